@@ -114,8 +114,16 @@ bool ParseDecimal(std::string_view text, char separator, long double& value) {
     }
     if (i != n) return false;
 
-    // The standard parser wants '.', no leading '+', and is independent of the C locale.
     const bool negative = text[0] == '-';
+    // Whole numbers of up to 19 digits, the usual operands, convert exactly without the general parser.
+    if (separatorAt == std::string_view::npos && i == mantissaStart + digits && digits <= 19) {
+        uint64_t whole = 0;
+        for (size_t k = mantissaStart; k < i; ++k) whole = whole * 10 + static_cast<uint64_t>(text[k] - '0');
+        const long double v = static_cast<long double>(whole);
+        value = negative ? -v : v;
+        return true;
+    }
+    // The standard parser wants '.', no leading '+', and is independent of the C locale.
     std::string_view body = text.substr(mantissaStart);
     std::string copy;
     if (separatorAt != std::string_view::npos && separator != '.') {
@@ -252,7 +260,7 @@ public:
         long double x = 0;
         if (!ToNumber(v, x)) throw EConvertError(std::string(v.text) + " is not number");
         // Rounded to the nearest, halves to even (the default floating-point rounding mode).
-        const long double r = std::nearbyint(x);
+        const long double r = std::rint(x);
         if (!(r >= -0x1p63L && r < 0x1p63L)) throw EMathError(kIntegerOverflow);
         return static_cast<int64_t>(r);
     }
@@ -298,9 +306,10 @@ public:
     }
 
     bool Run(std::string_view expanded) {
-        std::array<std::byte, 2048> buffer;
+        std::array<std::byte, 4096> buffer;
         std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
         std::pmr::vector<RpnToken> rpn(&arena);
+        rpn.reserve(32);
         Convert(expanded, ExpressionOperators,
                 [&](std::string_view text, int32_t row) { rpn.push_back({text, row}); });
         std::pmr::vector<Value> stack(&arena);
@@ -389,7 +398,7 @@ int32_t OperatorAt(std::string_view expression, size_t position, TPriorityTable 
     const std::string_view at = expression.substr(position - 1);
     for (size_t i = 0; i < table.size(); ++i) {
         const std::string_view op = table[i].Operator;
-        if (!op.empty() && at.starts_with(op)) return static_cast<int32_t>(i);
+        if (!op.empty() && op.front() == at.front() && at.starts_with(op)) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -447,7 +456,7 @@ bool EvaluateExpression(const std::string& expression, const TExpressionMacros& 
 
 bool MatchTextExpression(std::string_view expression, const std::function<bool(std::string_view)>& found) {
     try {
-        std::array<std::byte, 2048> buffer;
+        std::array<std::byte, 4096> buffer;
         std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
         std::pmr::vector<RpnToken> rpn(&arena);
         Convert(expression, TextMatchOperators,

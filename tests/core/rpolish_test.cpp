@@ -361,3 +361,22 @@ TEST(RPolishFuzz, TokenSoupEndsWithResultOrError) {
     EXPECT_GT(results, 100);
     EXPECT_GT(errors, 100);
 }
+
+// Nesting depth is bounded only by memory: no recursion, and long inputs stay linear.
+TEST(RPolishFuzz, DeepNestingAndLongInput) {
+    const int depth = 100000;
+    const std::string nested = std::string(depth, '(') + "1" + std::string(depth, ')');
+    std::string error;
+    EXPECT_TRUE(EvaluateExpandedExpression(nested, error)) << error;
+    EXPECT_FALSE(EvaluateExpandedExpression(std::string(depth, '(') + "1", error));
+    EXPECT_EQ(error, "invalid expression");
+    std::string chain = "1";
+    for (int i = 0; i < depth; ++i) chain += " and not 0";
+    EXPECT_TRUE(EvaluateExpandedExpression(chain, error)) << error;
+    const std::string word(depth, 'x');
+    EXPECT_FALSE(EvaluateExpandedExpression(word, error));
+    EXPECT_EQ(error.size(), depth + std::string("Unknown operator: \"\"").size());
+    const std::string nestedMatch = std::string(depth, '(') + "'xx'" + std::string(depth, ')');
+    EXPECT_TRUE(MatchTextExpression(word, "'" + word.substr(0, 100) + "' and " + nestedMatch, true, false));
+    EXPECT_FALSE(MatchTextExpression(word, "'y' or " + nestedMatch.substr(1), true, false));
+}
