@@ -1,5 +1,7 @@
 #include "core/rpolish.h"
 
+#include "core/yq_str.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -42,9 +44,6 @@ const char* const kIntegerOverflow = "Integer overflow";
 bool IsQuote(char c) { return c == '\'' || c == '"'; }
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsAsciiAlnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 std::string_view TrimBlanksAndControls(std::string_view s) {
     while (!s.empty() && IsBlankOrControl(s.front())) s.remove_prefix(1);
@@ -356,28 +355,6 @@ private:
     char separator_ = 0;
 };
 
-// Position (0-based) of the first occurrence of sub in text that counts, npos when none. Both are
-// already lower-cased when the search ignores case.
-size_t FindSearchText(std::string_view text, std::string_view sub, bool wholeWord) {
-    if (sub.empty()) return std::string_view::npos;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(sub, from);
-        if (at == std::string_view::npos || !wholeWord) return at;
-        const size_t after = at + sub.size();
-        const bool startOk = at == 0 || !IsAsciiAlnum(text[at - 1]);
-        const bool endOk = after >= text.size() || !IsAsciiAlnum(text[after]);
-        if (startOk && endOk) return at;
-        from = at + 1;
-    }
-}
-
-std::string LowerCopy(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
-
 }  // namespace
 
 const TPriorityTable ExpressionOperators{kExpressionRows};
@@ -484,14 +461,9 @@ bool MatchTextExpression(std::string_view expression, const std::function<bool(s
 }
 
 bool MatchTextExpression(std::string_view line, std::string_view expression, bool caseSensitive, bool wholeWord) {
-    if (caseSensitive) {
-        return MatchTextExpression(expression, [&](std::string_view search) {
-            return FindSearchText(line, search, wholeWord) != std::string_view::npos;
-        });
-    }
-    const std::string lowerLine = LowerCopy(line);
+    const std::string text(line);
     return MatchTextExpression(expression, [&](std::string_view search) {
-        return FindSearchText(lowerLine, LowerCopy(search), wholeWord) != std::string_view::npos;
+        return !search.empty() && SearchTextPos(text, std::string(search), caseSensitive, wholeWord) > 0;
     });
 }
 
