@@ -14,4 +14,10 @@ void CrcUpdate(uint8_t byte, uint32_t& crc);
 void CrcUpdateBuffer(const void* data, size_t size, uint32_t& crc);
 uint32_t CrcOfString(const std::string& text);
 
+namespace detail {
+// The table-driven path alone, which CrcUpdateBuffer falls back to on processors without carry-less
+// multiplication; open to the tests so both paths are checked on any machine.
+void CrcUpdateBufferTables(const void* data, size_t size, uint32_t& crc);
+}  // namespace detail
+
 }  // namespace nv

@@ -25,14 +25,17 @@ TEST(Crc, ComplementOfZlibOverRandomData) {
     for (auto& b : data) b = static_cast<uint8_t>(rng());
     std::uniform_int_distribution<size_t> len(0, 5000);
     // Many lengths and start offsets, so every alignment and every tail length of the buffer path runs.
-    for (int i = 0; i < 300; ++i) {
-        const size_t n = i < 40 ? static_cast<size_t>(i) : len(rng);
+    for (int i = 0; i < 500; ++i) {
+        const size_t n = i < 200 ? static_cast<size_t>(i) : len(rng);
         const size_t off = static_cast<size_t>(i % 13);
-        uint32_t crc;
-        CrcInit(crc);
-        CrcUpdateBuffer(data.data() + off, n, crc);
         const uLong ref = crc32(0L, data.data() + off, static_cast<uInt>(n));
+        uint32_t crc, tables;
+        CrcInit(crc);
+        CrcInit(tables);
+        CrcUpdateBuffer(data.data() + off, n, crc);
+        detail::CrcUpdateBufferTables(data.data() + off, n, tables);
         ASSERT_EQ(crc, ~static_cast<uint32_t>(ref)) << "length " << n << " offset " << off;
+        ASSERT_EQ(tables, ~static_cast<uint32_t>(ref)) << "length " << n << " offset " << off;
     }
     uint32_t whole;
     CrcInit(whole);
@@ -48,7 +51,7 @@ TEST(Crc, BufferAndByteStepsAgreeAcrossSplits) {
     CrcInit(bytewise);
     for (char c : text) CrcUpdate(static_cast<uint8_t>(c), bytewise);
     EXPECT_EQ(CrcOfString(text), bytewise);
-    for (size_t split : {0u, 1u, 7u, 8u, 9u, 400u, 777u}) {
+    for (size_t split : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 65u, 79u, 400u, 713u, 777u}) {
         uint32_t crc;
         CrcInit(crc);
         CrcUpdateBuffer(text.data(), split, crc);
