@@ -103,7 +103,7 @@ std::string Pad2(int v) {
     return buf;
 }
 
-// Weeks start on Sunday (day numbers divisible by 7) and the week holding 1 January is week 1.
+// The week rule of WeekNumberOfYear: Sunday weeks (day numbers from 1 Jan 0001 divisible by 7), 1 January in week 1.
 int WeekOfYear(TDateTime dt) {
     int y, m, d;
     DecodeDate(dt, y, m, d);
