@@ -1,5 +1,7 @@
 #include "core/nv_basic.h"
 
+#include "core/yq_date.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -103,15 +105,6 @@ std::string Pad2(int v) {
     return buf;
 }
 
-// The week rule of WeekNumberOfYear: Sunday weeks (day numbers from 1 Jan 0001 divisible by 7), 1 January in week 1.
-int WeekOfYear(TDateTime dt) {
-    int y, m, d;
-    DecodeDate(dt, y, m, d);
-    const int64_t day = static_cast<int64_t>(DateOf(dt)) + kDayNumberOfZeroDate;
-    const int64_t jan1 = static_cast<int64_t>(EncodeDate(y, 1, 1)) + kDayNumberOfZeroDate;
-    return static_cast<int>(day / 7 - jan1 / 7 + 1);
-}
-
 void ReplaceFirstIn(std::string& s, const std::string& find, const std::string& repl) {
     const size_t p = s.find(find);
     if (p != std::string::npos) s.replace(p, find.size(), repl);
@@ -210,7 +203,7 @@ std::string ExpandDateMacro(const std::string& text) {
     ReplaceFirstIn(pattern, "WW", "%ww%");
     const TDateTime today = Date();
     std::string expanded = pattern.empty() ? std::string() : FormatDateTime(pattern, today);
-    ReplaceEvery(expanded, "%ww%", Pad2(WeekOfYear(today)));
+    ReplaceEvery(expanded, "%ww%", Pad2(WeekNumberOfYear(today)));
     return text.substr(0, open) + expanded + text.substr(close + 1);
 }
 

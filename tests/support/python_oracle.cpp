@@ -1,5 +1,7 @@
 #include "python_oracle.h"
 
+#include "run_tool.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,16 +28,11 @@ std::string WriteTemp(const std::string& contents) {
 std::string RunPython(const std::string& script, const std::string& input) {
     const std::string scriptPath = WriteTemp(script);
     const std::string inputPath = WriteTemp(input);
-    const std::string cmd = "python3 '" + scriptPath + "' < '" + inputPath + "'";
     std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        const int rc = pclose(p);
-        EXPECT_EQ(rc, 0) << "python3 failed";
-    } else {
-        ADD_FAILURE() << "cannot start python3";
+    try {
+        out = nvtest::RunTool("python3 '" + scriptPath + "' < '" + inputPath + "'");
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
     }
     std::remove(scriptPath.c_str());
     std::remove(inputPath.c_str());
