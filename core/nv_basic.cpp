@@ -33,8 +33,6 @@ namespace {
 
 constexpr int kMaxTextLine = 99;
 constexpr int64_t kMsPerDay = 86400000;
-// 1899-12-30 counted from 1 January of year 1 as day 1.
-constexpr int64_t kDayNumberOfZeroDate = 693594;
 
 bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
