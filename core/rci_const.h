@@ -66,6 +66,13 @@ bool ParseLoginPacket(const std::string& frame, std::string& name, std::string& 
 // first 4 bytes: the server then takes everything after those 4 bytes as one message.
 bool PacketComplete(const std::string& buffer);
 
+// Requests are short command lines and parameter values; a frame announcing more than this is not one,
+// and a server closes the connection rather than buffer it.
+inline constexpr std::int64_t kRciMaxRequestSize = 1 << 20;
+
+// True when buffer holds a length (its first 4 bytes) that is negative or above kRciMaxRequestSize.
+bool PacketOversized(const std::string& buffer);
+
 // A fresh session key and the complete login frame for name and password: marker, name, MD5 digest of
 // the password (0 bytes for an empty one), and the session key enciphered under the password, each field
 // with a u16 length, the whole with a u32 length. Throws nv::Exception when the name does not fit a u16

@@ -256,6 +256,25 @@ TEST(RciFrame, PacketCompleteOnSplitAndShortBuffers) {
     for (const auto& c : cases) EXPECT_EQ(PacketComplete(c.buffer), c.complete) << Hex(c.buffer);
 }
 
+TEST(RciFrame, OversizedRequestsAreRecognisedFromTheirLength) {
+    const std::string atLimit = LengthPrefix(std::string(kRciMaxRequestSize, 'x'), 4);
+    struct Case {
+        std::string buffer;
+        bool oversized;
+    };
+    const std::vector<Case> cases = {
+        {"", false},
+        {std::string("\xff\xff\xff", 3), false},  // no length yet
+        {EncryptFramed("getstatus\n\r", "key", 4), false},
+        {atLimit, false},
+        {std::string(1, static_cast<char>(atLimit[0] + 1)) + atLimit.substr(1), true},
+        {std::string("\xff\xff\xff\x7f", 4), true},
+        {std::string("\x00\x00\x00\x80", 4), true},  // negative
+        {std::string("\xff\xff\xff\xff", 4) + "x", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PacketOversized(c.buffer), c.oversized) << Hex(c.buffer);
+}
+
 TEST(RciReply, CodesAndTheirTexts) {
     struct Case {
         std::string reply;
