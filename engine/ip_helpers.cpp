@@ -69,7 +69,9 @@ uint32_t GetLocalAddress() {
     }
     const std::string name = SystemHostName();
     const uint32_t addr = name.empty() ? kInaddrNone : LookupFirstAddress(name);
-    return addr == kInaddrNone ? htonl(INADDR_LOOPBACK) : addr;
+    // Without a route, a loopback alias of the host name (127.0.1.1) is still no use to a peer.
+    if (addr == kInaddrNone || (ntohl(addr) >> 24) == 127) return htonl(INADDR_LOOPBACK);
+    return addr;
 }
 
 std::string AddrToStr(uint32_t addr) {
