@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <thread>
 
 #include "support/loopback_servers.h"
@@ -70,7 +71,10 @@ TEST(SyncSocket, FailuresRaiseTheirClass) {
 }
 
 TEST(SyncSocket, SilentPeerTimesOutOnReceiveAndSend) {
-    FakeTcpServer server([](int) { usleep(1500000); });  // accepts, then neither reads nor writes
+    std::atomic<bool> done{false};
+    FakeTcpServer server([&](int) {  // accepts, then neither reads nor writes until the test ends
+        for (int i = 0; i < 1000 && !done; ++i) usleep(10000);
+    });
     TSyncSocket s;
     s.Connect("127.0.0.1", server.Port(), 300);
     std::string text;
@@ -81,6 +85,7 @@ TEST(SyncSocket, SilentPeerTimesOutOnReceiveAndSend) {
     EXPECT_EQ(e.ErrorCode(), 0);
     s.Close();
     EXPECT_FALSE(s.IsOpen());
+    done = true;
 }
 
 TEST(SyncSocket, DatagramConnectAndExchange) {
