@@ -1,5 +1,7 @@
 #include "engine/winsock_errors.h"
 
+#include "core/yq_win.h"
+
 #include <cerrno>
 #include <cstring>
 #include <netdb.h>
@@ -94,10 +96,6 @@ std::string WinSockErrorText(int code) {
     return "Not a Winsock error";
 }
 
-std::string SocketErrorText(int err) {
-    char buf[256];
-    // GNU strerror_r may return a static text instead of filling buf.
-    return strerror_r(err, buf, sizeof buf);
-}
+std::string SocketErrorText(int err) { return SystemErrorText(err); }
 
 }  // namespace nv

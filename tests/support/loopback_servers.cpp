@@ -124,28 +124,6 @@ int ClosedUdpPort() {
     return port;
 }
 
-std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
-    char path[] = "/tmp/nvtest_py_XXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    close(fd);
-    std::ofstream(path) << script;
-    // Debian's interpreter, not whatever a user's PATH puts first.
-    const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    std::string cmd = std::string(python) + " " + path;
-    for (const auto& a : args) cmd += " '" + a + "'";  // tests pass hex and plain words only
-    FILE* p = popen(cmd.c_str(), "r");
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = p ? pclose(p) : -1;
-    unlink(path);
-    EXPECT_EQ(rc, 0) << "python3 failed: " << out;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 std::string ToHex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
     std::string hex;

@@ -1,4 +1,5 @@
 #pragma once
+#include "run_tool.h"
 // Small servers on 127.0.0.1 for the probe tests, each on a free port, stopped by its destructor.
 // They are fakes: canned or scripted answers, written so that a test can make them misbehave
 // (stay silent, close early, answer short or garbage).
@@ -55,8 +56,6 @@ std::string ReadLine(int fd, int timeoutMs = 3000);  // without the CR LF; empty
 int ClosedTcpPort();
 int ClosedUdpPort();
 
-// Runs a Python 3 script with arguments; its standard output. Fails the test on a non-zero exit.
-std::string RunPython(const std::string& script, const std::vector<std::string>& args = {});
 
 std::string ToHex(const std::string& bytes);
 std::string FromHex(const std::string& hex);
