@@ -379,11 +379,11 @@ TEST(RciStamp, WritesAndReadsDDMMYYYYHHNNSS) {
     std::istringstream want(nvtest::RunPython(R"(
 import sys, datetime
 base = datetime.datetime(1899, 12, 30)
-for a in sys.argv[1:]:
+for a in sys.stdin.read().split():
     d = base + datetime.timedelta(days=float(a))
     d = d.replace(microsecond=0) + datetime.timedelta(seconds=round(d.microsecond / 1e6))
     print(d.strftime('%d%m') + '%04d' % d.year + d.strftime('%H%M%S'))
-)", args));
+)", {}, args));
     for (TDateTime v : times) {
         std::string line;
         std::getline(want, line);

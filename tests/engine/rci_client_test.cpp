@@ -1,8 +1,6 @@
 #include "engine/rci_client.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,19 +12,14 @@
 #include "core/cipher.h"
 #include "core/exceptions.h"
 #include "core/rci_const.h"
+#include "support/loopback_servers.h"
 
 using namespace nv;
 
 namespace {
 
-void SendAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (n <= 0) return;  // the client has gone
-        done += static_cast<std::size_t>(n);
-    }
-}
+using nvtest::FakeTcpServer;
+using nvtest::SendAll;
 
 // Reads until the buffer holds one complete frame, as the server's session does; empty when the peer
 // closed first.
@@ -43,70 +36,11 @@ std::string ReadFrame(int fd) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// A fake remote-control server on loopback: it accepts one connection and runs a scripted conversation
-// on it in its own thread, so the client's side of the exchange meets real sockets.
-class FakeRciServer {
-public:
-    explicit FakeRciServer(std::function<void(int)> script) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-            ::listen(listener_, 1) != 0)
-            throw std::runtime_error("fake server cannot listen");
-        socklen_t len = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        thread_ = std::thread([this, script] {
-            const int fd = ::accept(listener_, nullptr, nullptr);
-            if (fd < 0) return;
-            script(fd);
-            ::close(fd);
-        });
-    }
-    ~FakeRciServer() {
-        ::shutdown(listener_, SHUT_RDWR);
-        thread_.join();
-        ::close(listener_);
-    }
-    int Port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    int port_ = 0;
-    std::thread thread_;
-};
-
-// The client end for these tests: a blocking loopback connection with the two calls the exchange uses,
-// raising like the engine's blocking socket does.
-class LoopbackClient {
-public:
-    explicit LoopbackClient(int port) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd_ < 0 || ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
-            throw std::runtime_error("cannot connect to the fake server");
-    }
-    ~LoopbackClient() { ::close(fd_); }
-    void SendText(const std::string& text) {
-        if (::send(fd_, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size()))
-            throw Exception("Cannot send data");
-    }
-    void ReceiveText(int timeoutMs, std::string& text) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, timeoutMs) <= 0) throw Exception("Cannot read data");
-        char buf[20480];
-        const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-        if (n <= 0) throw Exception("Cannot read data");
-        text.assign(buf, static_cast<std::size_t>(n));
-    }
-
-private:
-    int fd_ = -1;
+// A client socket connected to a fake remote-control server on loopback (the server runs a scripted
+// conversation in its own thread).
+struct Connected {
+    explicit Connected(int port) { socket.Connect("127.0.0.1", port, 3000); }
+    TSyncSocket socket;
 };
 
 }  // namespace
@@ -114,7 +48,7 @@ private:
 TEST(RciClient, LogsInAndExchangesEncryptedRequests) {
     const std::string password = "pa55";
     std::string serverSawName, serverSawRequest1, serverSawRequest2;
-    FakeRciServer server([&](int fd) {
+    FakeTcpServer server([&](int fd) {
         std::string name, digest, reply, encKey;
         if (!ParseLoginPacket(ReadFrame(fd), name, digest, reply, encKey) || digest != Md5Digest(password)) return;
         serverSawName = name;
@@ -134,7 +68,8 @@ TEST(RciClient, LogsInAndExchangesEncryptedRequests) {
         // A reply immediately followed by an unsolicited notice in the same write.
         SendAll(fd, EncryptFramed("200\nMonitoring started.\n\r", key, 4) + EncryptFramed("701\n\r", key, 4));
     });
-    LoopbackClient socket(server.Port());
+    Connected client(server.Port());
+    TSyncSocket& socket = client.socket;
     std::string sessionKey, packet, reply, error;
     BuildRCILogin("admin", password, sessionKey, packet);
     RCIRequest(socket, 5000, packet, reply, error, "");
@@ -158,8 +93,9 @@ TEST(RciClient, LogsInAndExchangesEncryptedRequests) {
 
 TEST(RciClient, ReadsAnUnsolicitedNoticeWithoutSending) {
     const std::string key = MakeSessionKey();
-    FakeRciServer server([&](int fd) { SendAll(fd, EncryptFramed("303\n\r", key, 4)); });
-    LoopbackClient socket(server.Port());
+    FakeTcpServer server([&](int fd) { SendAll(fd, EncryptFramed("303\n\r", key, 4)); });
+    Connected client(server.Port());
+    TSyncSocket& socket = client.socket;
     std::string reply, error;
     RCIRequest(socket, 5000, "", reply, error, key);
     EXPECT_EQ(error, "");
@@ -201,10 +137,11 @@ TEST(RciClient, FaultyRepliesGiveTheirErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeRciServer server(c.script);
+        FakeTcpServer server(c.script);
         std::string reply = "stale", error;
         {
-            LoopbackClient socket(server.Port());
+            Connected client(server.Port());
+    TSyncSocket& socket = client.socket;
             RCIRequest(socket, 300, PlainFrame("x\n\r"), reply, error, "");
         }
         EXPECT_EQ(error, c.error);
