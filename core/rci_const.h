@@ -57,8 +57,8 @@ std::string PlainFrame(const std::string& payload);
 // Checks and splits a login frame (length prefix included). On success name, digest and
 // encryptedSessionKey hold the message's fields and replyText is "200\n". On failure replyText is
 // "602\nInvalid init packet" (too short, a stored length that does not match the frame, a field that
-// runs past the end) or "602\nInvalid authentication method" (a wrong marker); the outputs that were
-// not reached are left empty. Never reads outside frame.
+// runs past the end) or "602\nInvalid authentication method" (a wrong marker), and name, digest and
+// encryptedSessionKey are empty. Never reads outside frame.
 bool ParseLoginPacket(const std::string& frame, std::string& name, std::string& digest, std::string& replyText,
                       std::string& encryptedSessionKey);
 
