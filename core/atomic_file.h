@@ -1,0 +1,20 @@
+#pragma once
+// Whole-file reads and crash-safe writes: the new contents go to a temporary file in the same folder,
+// are flushed to disk and renamed over the old file, so a reader sees the old file or the new one,
+// never a half-written one.
+#include <string>
+#include <sys/types.h>
+
+namespace nv {
+
+// Reads the whole file; throws EInOutError with the system's reason when it cannot be opened or read.
+std::string ReadWholeFile(const std::string& path);
+
+// Replaces the file's contents atomically. mode applies to a newly created file; an existing file keeps
+// its permission bits unless forceMode is set (files that hold passwords force 0600).
+void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = 0644,
+                     bool forceMode = false);
+
+bool FileExists(const std::string& path);
+
+}  // namespace nv

@@ -1,0 +1,58 @@
+#include "core/profile_list.h"
+
+#include "core/atomic_file.h"
+#include "core/prompt.h"
+
+namespace nv {
+
+bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string ChangeFileExt(const std::string& fileName, const std::string& extension) {
+    const size_t slash = fileName.find_last_of('/');
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName + extension;
+    return fileName.substr(0, dot) + extension;
+}
+
+namespace {
+bool CopyFile(const std::string& from, const std::string& to) {
+    try {
+        WriteFileAtomic(to, ReadWholeFile(from));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+}  // namespace
+
+void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask) {
+    const std::string backup = ChangeFileExt(fileName, extension);
+    Prompt& prompt = CurrentPrompt();
+    if (ask && prompt.CanAsk()) {
+        const int answer = prompt.MessageDlg("File " + fileName + " will be converted into the new format.\r\n" +
+                                                 "Do you want to create a backup copy?",
+                                             TMsgDlgType::mtConfirmation, mbYes | mbNo);
+        if (answer != mrYes) return;
+        SaveDialogRequest req;
+        req.fileName = backup;
+        req.defaultExt = extension;
+        req.filter = extension + "|" + extension + "|All files (*.*)|*.*";
+        std::string chosen;
+        if (!prompt.SaveDialog(req, chosen) || chosen.empty()) return;
+        CopyFile(fileName, chosen);
+        return;
+    }
+    if (FileExists(backup)) return;
+    CopyFile(fileName, backup);
+}
+
+}  // namespace nv

@@ -1,0 +1,153 @@
+#pragma once
+// The frame shared by the profile list files (signature, version, count, optional last id, records)
+// and the in-memory list of records with integer ids and names unique ignoring ASCII case. Each list
+// adds only its record layout and its file format description.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/classEx.h"
+
+namespace nv {
+
+struct TListFileFormat {
+    std::string signature;         // written plain before the key is set; empty: the file has none
+    uint16_t currentVersion = 7;
+    uint16_t lowestVersion = 5;
+    uint16_t lastIdFromVersion = 0;  // versions at or above it carry LastID; 0: never
+    std::string key;                 // XOR key of the records
+    std::string wrongSignatureText;
+    std::string versionText = "Unsupported file version, please download the latest version of Norvane";
+    std::string tooFewRecordsText;
+    bool passwords = false;          // the file holds passwords: created with mode 0600
+};
+
+// Compares names the way every list does: ASCII A-Z folded to a-z, other bytes as they are.
+bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+// Rec needs the fields `int32_t ID` and `std::string Name`.
+template <class Rec>
+class TProfileList {
+public:
+    explicit TProfileList(TListFileFormat format) : format_(std::move(format)) {}
+    virtual ~TProfileList() { Clear(); }
+    TProfileList(const TProfileList&) = delete;
+    TProfileList& operator=(const TProfileList&) = delete;
+
+    int32_t LastID = 0;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    Rec* Item(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
+
+    int IndexOfID(int32_t id) const {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i]->ID == id) return static_cast<int>(i);
+        return -1;
+    }
+    Rec* FindByID(int32_t id) const {
+        const int i = IndexOfID(id);
+        return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+    }
+    int IndexOfName(const std::string& name) const {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (SameNameIgnoringAsciiCase(items_[i]->Name, name)) return static_cast<int>(i);
+        return -1;
+    }
+    Rec* FindByName(const std::string& name) const {
+        const int i = IndexOfName(name);
+        return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+    }
+    void GetNames(std::vector<std::string>& names) const {
+        names.clear();
+        for (const auto& r : items_) names.push_back(r->Name);
+    }
+
+    // -1 (nothing stored) for a name already present or, with keepID, an id already present.
+    int Add(const Rec& rec, bool keepID) {
+        if (IndexOfName(rec.Name) >= 0) return -1;
+        if (keepID && IndexOfID(rec.ID) >= 0) return -1;
+        auto copy = std::make_unique<Rec>(rec);
+        if (keepID) {
+            if (LastID < copy->ID) LastID = copy->ID;
+        } else {
+            copy->ID = ++LastID;
+        }
+        items_.push_back(std::move(copy));
+        return Count() - 1;
+    }
+    void Delete(int index) { items_.erase(items_.begin() + index); }
+    virtual void Clear() {
+        while (!items_.empty()) items_.pop_back();
+    }
+
+    void LoadFromFile(const std::string& fileName) {
+        TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+        LoadFromStream(s);
+    }
+    void SaveToFile(const std::string& fileName) {
+        TFileStreamEx s(fileName, TFileStreamEx::fmCreate, format_.passwords ? 0600 : 0644, format_.passwords);
+        SaveToStream(s);
+        s.Commit();
+    }
+
+    void LoadFromStream(TFileStreamEx& s) {
+        KeyRestorer restore(s);
+        Clear();
+        if (!format_.signature.empty()) {
+            if (s.ReadString() != format_.signature) throw EInOutError(format_.wrongSignatureText);
+        }
+        const uint16_t version = s.ReadWord();
+        if (version > format_.currentVersion || version < format_.lowestVersion)
+            throw EInOutError(format_.versionText);
+        int32_t count = s.ReadInt32();
+        if (format_.lastIdFromVersion != 0 && version >= format_.lastIdFromVersion) LastID = s.ReadInt32();
+        s.key = format_.key;
+        while (!s.AtEnd() && count > 0) {
+            --count;
+            Rec rec{};
+            ReadRecord(s, rec, version);
+            Add(rec, true);
+        }
+        if (count > 0) throw EInOutError(format_.tooFewRecordsText);
+    }
+
+    void SaveToStream(TFileStreamEx& s) const {
+        KeyRestorer restore(s);
+        if (!format_.signature.empty()) s.WriteString(format_.signature);
+        s.WriteWord(format_.currentVersion);
+        s.WriteInt32(Count());
+        if (format_.lastIdFromVersion != 0) s.WriteInt32(LastID);
+        s.key = format_.key;
+        for (const auto& r : items_) WriteRecord(s, *r);
+    }
+
+    const TListFileFormat& Format() const { return format_; }
+
+protected:
+    // Reads one record of the given file version into a zeroed record.
+    virtual void ReadRecord(TFileStreamEx& s, Rec& rec, uint16_t version) = 0;
+    // Writes one record in the current version.
+    virtual void WriteRecord(TFileStreamEx& s, const Rec& rec) const = 0;
+
+private:
+    struct KeyRestorer {
+        explicit KeyRestorer(TFileStreamEx& s) : s_(s), key_(s.key) {}
+        ~KeyRestorer() { s_.key = key_; }
+        TFileStreamEx& s_;
+        std::string key_;
+    };
+
+    TListFileFormat format_;
+    std::vector<std::unique_ptr<Rec>> items_;
+};
+
+// Before a file in an old format is converted and overwritten: with ask, the operator is asked and
+// may choose where to copy it; without (service mode), a silent copy next to it that never overwrites an
+// older backup. A failed copy is not reported.
+void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask);
+
+// The file name with its extension (from the last dot of the last path component) replaced.
+std::string ChangeFileExt(const std::string& fileName, const std::string& extension);
+
+}  // namespace nv

@@ -1,0 +1,44 @@
+#include "core/prompt.h"
+
+#include <atomic>
+#include <cstdio>
+
+namespace nv {
+
+namespace {
+SilentPrompt gSilent;
+std::atomic<Prompt*> gPrompt{nullptr};
+}  // namespace
+
+Prompt& CurrentPrompt() {
+    Prompt* p = gPrompt.load(std::memory_order_acquire);
+    return p ? *p : gSilent;
+}
+
+void SetPrompt(Prompt* prompt) { gPrompt.store(prompt, std::memory_order_release); }
+
+int SilentPrompt::MessageDlg(const std::string& text, TMsgDlgType, int buttons) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    if (buttons & mbNo) return mrNo;
+    if (buttons & mbCancel) return mrCancel;
+    if (buttons & mbOK) return mrOk;
+    return mrNone;
+}
+
+int ScriptedPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+    asked.push_back({text, type, buttons});
+    if (answers.empty()) return mrNone;
+    int a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+bool ScriptedPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen) {
+    saveRequests.push_back(request);
+    if (saveAnswers.empty()) return false;
+    chosen = saveAnswers.front();
+    saveAnswers.pop_front();
+    return !chosen.empty();
+}
+
+}  // namespace nv

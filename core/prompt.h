@@ -1,0 +1,75 @@
+#pragma once
+// Every question and message box of the system goes through one injectable interface: Qt dialogs in
+// application mode, the event log in service mode (a service never waits on a box), scripted answers in
+// tests.
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// Buttons as a bit set, results as the modal-result numbers.
+enum TMsgDlgBtn : int {
+    mbYes = 1, mbNo = 2, mbOK = 4, mbCancel = 8, mbAbort = 16, mbRetry = 32, mbIgnore = 64, mbAll = 128,
+    mbNoToAll = 256, mbYesToAll = 512
+};
+enum TModalResult : int {
+    mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8,
+    mrNoToAll = 9, mrYesToAll = 10
+};
+
+struct SaveDialogRequest {
+    std::string fileName;    // proposed name
+    std::string defaultExt;  // without the dot or with it, as the caller has it
+    std::string filter;      // "desc|pattern|desc|pattern"
+    bool overwritePrompt = true;
+    bool pathMustExist = true;
+    bool noReadOnly = true;
+};
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+    // Shows text with the given buttons and returns the modal result of the one chosen.
+    virtual int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) = 0;
+    // Asks for a file name to save to; false when cancelled.
+    virtual bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) = 0;
+    // Plain message without a choice.
+    virtual void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+    // False for prompts that cannot ask anybody (service mode): callers take their silent path then.
+    virtual bool CanAsk() const { return true; }
+};
+
+// The prompt in force. Without one installed, a prompt that never asks: questions get the answer of
+// their first "negative" button and messages go to standard error.
+Prompt& CurrentPrompt();
+void SetPrompt(Prompt* prompt);  // nullptr restores the default; the caller keeps the object alive
+
+// The prompt that never asks; the service-mode prompt builds on it.
+class SilentPrompt : public Prompt {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
+    bool SaveDialog(const SaveDialogRequest&, std::string&) override { return false; }
+    bool CanAsk() const override { return false; }
+};
+
+// Scripted answers for tests: every question is recorded; answers are taken in order.
+class ScriptedPrompt : public Prompt {
+public:
+    struct Asked {
+        std::string text;
+        TMsgDlgType type;
+        int buttons;
+    };
+    std::deque<int> answers;             // modal results, first asked first answered; mrNone when empty
+    std::deque<std::string> saveAnswers; // chosen file names; empty string = cancelled
+    std::vector<Asked> asked;
+    std::vector<SaveDialogRequest> saveRequests;
+
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
+    bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
+};
+
+}  // namespace nv
