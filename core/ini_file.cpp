@@ -1,15 +1,8 @@
 #include "core/ini_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
 
-#include "core/exceptions.h"
+#include "core/atomic_file.h"
 
 namespace nv {
 namespace {
@@ -42,24 +35,11 @@ std::string NoLineBreaks(const std::string& s) {
     return out;
 }
 
-std::string SystemReason(int err) { return std::strerror(err); }
-
 }  // namespace
 
 TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    std::FILE* f = std::fopen(fileName_.c_str(), "rb");
-    if (!f) {
-        if (errno == ENOENT) return;
-        throw EInOutError("Cannot open file \"" + fileName_ + "\". " + SystemReason(errno));
-    }
-    std::string text;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    const bool bad = std::ferror(f);
-    const int err = errno;
-    std::fclose(f);
-    if (bad) throw EInOutError("Cannot read file \"" + fileName_ + "\". " + SystemReason(err));
+    if (!FileExists(fileName_)) return;
+    const std::string text = ReadWholeFile(fileName_);
     existed_ = true;
     size_t pos = 0;
     bool first = true;
@@ -256,57 +236,7 @@ std::string TIniFile::Text() const {
 
 void TIniFile::UpdateFile() {
     if (!modified_ && existed_) return;
-    const std::string text = Text();
-    const auto fail = [&](const std::string& what, int err, const std::string& tmp) {
-        if (!tmp.empty()) unlink(tmp.c_str());
-        throw EInOutError(what + " \"" + fileName_ + "\". " + SystemReason(err));
-    };
-    mode_t mode = 0;
-    struct stat st {};
-    if (mode_) {
-        mode = *mode_;
-    } else if (stat(fileName_.c_str(), &st) == 0) {
-        mode = st.st_mode & 07777;
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        mode = 0644 & ~mask;
-    }
-    std::string tmp = fileName_ + ".XXXXXX";
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) fail("Cannot create file", errno, "");
-    // mkstemp creates 0600; the final mode is set before any byte is written.
-    if (fchmod(fd, mode) != 0) {
-        const int err = errno;
-        close(fd);
-        fail("Cannot create file", err, tmp);
-    }
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int err = errno;
-            close(fd);
-            fail("Cannot write file", err, tmp);
-        }
-        done += static_cast<size_t>(n);
-    }
-    if (fsync(fd) != 0) {
-        const int err = errno;
-        close(fd);
-        fail("Cannot write file", err, tmp);
-    }
-    if (close(fd) != 0) fail("Cannot write file", errno, tmp);
-    if (rename(tmp.c_str(), fileName_.c_str()) != 0) fail("Cannot write file", errno, tmp);
-    // The rename itself is made durable by syncing the folder.
-    const size_t slash = fileName_.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : fileName_.substr(0, slash));
-    const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-        fsync(dfd);
-        close(dfd);
-    }
+    WriteFileAtomic(fileName_, Text(), mode_.value_or(0644), mode_.has_value());
     existed_ = true;
     modified_ = false;
 }

@@ -43,7 +43,7 @@ public:
     void DeleteKey(const std::string& section, const std::string& key);
 
     // Mode given to the file on every write (for files that hold passwords: 0600). Without one an existing
-    // file keeps its mode and a new file gets 0644 less the umask.
+    // file keeps its mode and a new file gets 0644.
     void SetFileMode(mode_t mode) { mode_ = mode; }
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + fsync + rename) when something changed or it does not exist yet.

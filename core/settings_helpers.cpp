@@ -1,19 +1,15 @@
 #include "core/settings_helpers.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <thread>
 
 #include "core/settings.h"
-
-extern char** environ;
+#include "core/yq_win.h"
 
 namespace nv {
 namespace {
@@ -45,6 +41,19 @@ std::string FindProgram(std::initializer_list<const char*> names) {
         }
     }
     return {};
+}
+
+// Starts the program without waiting: each argument is quoted for StartProgram's split, so names with
+// blanks or quotes reach the program as one argument and no shell is involved.
+bool StartDetached(const std::vector<std::string>& argv) {
+    std::string commandLine;
+    for (const std::string& a : argv) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += '"';
+        for (char c : a) commandLine += c == '"' ? std::string("\"\"") : std::string(1, c);
+        commandLine += '"';
+    }
+    return StartProgram(commandLine, "", false, 0);
 }
 
 template <typename T>
@@ -124,21 +133,6 @@ std::string TimeToHhnnss(TDateTime time) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d%02d%02d", h, n, s);
     return buf;
-}
-
-bool StartDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
 }
 
 bool PlaySoundFile(const std::string& fileName) {

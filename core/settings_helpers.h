@@ -41,10 +41,6 @@ std::string ShowHelpTopic(const std::string& topic);
 // The help location the windows put in front of "::/": the help folder without its trailing '/'.
 std::string HelpFile();
 
-// Starts a program from its argv without a shell and without waiting; the child is reaped in the
-// background. False when it could not be started.
-bool StartDetached(const std::vector<std::string>& argv);
-
 // The proxy-bypass list (loaded at start-up from prbypass.lst) and the paging device names. Snapshots:
 // any thread reads, the main thread replaces.
 std::shared_ptr<const std::vector<std::string>> ProxyBypassList();

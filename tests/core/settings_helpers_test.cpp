@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <set>
+
+#include "core/atomic_file.h"
 #include "core/column_layout.h"
 #include "core/recent_list.h"
 #include "settings_test_home.h"
@@ -125,15 +130,49 @@ TEST_F(SettingsHelpers, SoundAndHelpNeedAnExistingFile) {
     EXPECT_EQ(ShowHelpTopic(HelpFile() + "::/HTML/../../norvan.ini"), kHelpNotAvailableText);
 }
 
-TEST_F(SettingsHelpers, StartDetachedRunsTheArgvWithoutAShell) {
-    // A shell would split this name into two files.
-    const std::string marker = Path("ran a;b");
-    EXPECT_TRUE(StartDetached({"touch", marker}));
-    for (int i = 0; i < 200 && !std::filesystem::exists(marker); ++i) usleep(10000);
-    EXPECT_TRUE(std::filesystem::exists(marker));
-    EXPECT_FALSE(std::filesystem::exists(Path("ran")));
-    EXPECT_FALSE(StartDetached({"/nonexistent/program"}));
-    EXPECT_FALSE(StartDetached({}));
+namespace {
+
+// Puts a fake program of the given name first in PATH: it writes each argument it got on a line of the
+// file "<name>.args" in the test folder, so the test sees the argv exactly.
+class FakeProgramOnPath {
+public:
+    FakeProgramOnPath(const std::string& folder, const std::string& name)
+        : argsFile_(folder + name + ".args"), oldPath_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        const std::string bin = folder + "fakebin";
+        std::filesystem::create_directories(bin);
+        WriteFileAtomic(bin + "/" + name, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                                            argsFile_ + ".tmp'\nmv '" + argsFile_ + ".tmp' '" + argsFile_ + "'\n",
+                        0755, true);
+        setenv("PATH", (bin + ":" + oldPath_).c_str(), 1);
+    }
+    ~FakeProgramOnPath() { setenv("PATH", oldPath_.c_str(), 1); }
+    // The arguments, one a line, once the program has run.
+    std::string Args() const {
+        for (int i = 0; i < 500 && !std::filesystem::exists(argsFile_); ++i) usleep(10000);
+        return std::filesystem::exists(argsFile_) ? ReadWholeFile(argsFile_) : "<not run>";
+    }
+
+private:
+    std::string argsFile_;
+    std::string oldPath_;
+};
+
+}  // namespace
+
+TEST_F(SettingsHelpers, SoundFilesPlayThroughThePlayerAsArgv) {
+    FakeProgramOnPath player(Folder(), "paplay");
+    const std::string sound = Path("alert \"one\"; rm x.wav");  // blanks, quotes and a semicolon
+    WriteFile(sound, "RIFF");
+    EXPECT_TRUE(PlaySoundFile(sound));
+    EXPECT_EQ(player.Args(), "--\n" + sound + "\n");
+}
+
+TEST_F(SettingsHelpers, HelpPagesOpenFromTheHelpFolder) {
+    FakeProgramOnPath opener(Folder(), "xdg-open");
+    std::filesystem::create_directories(Path("help/HTML"));
+    WriteFile(Path("help/HTML/mframe.htm"), "<html></html>");
+    EXPECT_EQ(ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#options.htm"), "");
+    EXPECT_EQ(opener.Args(), "file://" + Folder() + "help/HTML/mframe.htm#options.htm\n");
 }
 
 TEST(SettingsHelpersLists, SnapshotsReplaceWhole) {

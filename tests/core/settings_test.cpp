@@ -40,6 +40,30 @@ public:
     int writes = 0;
 };
 
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The Perl reference cipher (Crypt::Twofish, Digest::SHA) over one key text and data.
+std::string PerlCipher(const char* mode, const std::string& keyText, const std::string& data) {
+    std::string out = nvtest::RunTool(std::string("perl ") + NV_SOURCE_DIR + "/tests/support/twofish_cfb8.pl " + mode +
+                                      " '" + Hex(keyText) + "' '" + Hex(data) + "'");
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return Unhex(out);
+}
+
 bool AllDigits(const std::string& s) {
     return s.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -267,6 +291,26 @@ TEST_F(SettingsFile, PasswordsRoundTripEncrypted) {
         if (len) {
             EXPECT_EQ(ReadFile(Path("norvan.ini")).find(pw + "o"), std::string::npos);
         }
+    }
+}
+
+TEST_F(SettingsFile, StoredPasswordsMatchAnIndependentCipher) {
+    for (size_t len : {0u, 1u, 17u, 200u}) {
+        SCOPED_TRACE(len);
+        std::string pw;
+        for (size_t i = 0; i < len; ++i) pw.push_back(static_cast<char>(' ' + (i * 7) % 90));
+        // What we save, Perl decrypts.
+        TSettings s;
+        s.SMTP.Account[0].Password = pw;
+        s.Norvan.ProxyPswd = pw;
+        Save(s);
+        EXPECT_EQ(PerlCipher("dec", "p7mqlrzhaknt4gbj9cvye", UnscrambleFromHex(Key("SMTP", "smtpPrm11"))), pw);
+        EXPECT_EQ(PerlCipher("dec", "zq4nlgmra9tjbkv6pceyh", UnscrambleFromHex(Key("Norvan", "ProxyParam2"))), pw);
+        // What Perl encrypts, we load.
+        WriteFile(Path("norvan.ini"),
+                  "[Logging]\nodbcParam1=" + ScrambleToHex(PerlCipher("enc", "j2kgtmqzv8rnalcpfh3wu", pw)) +
+                      "\nodbcLogPswd=0000\n");
+        EXPECT_EQ(Load().Logging.odbcLogPswd, len ? pw : "0000");  // an empty encrypted key reads the filler
     }
 }
 

@@ -1,60 +1,42 @@
 #pragma once
-// A fresh program folder per test (NORVANE_HOME), removed afterwards, and a way to run a reference tool.
+// Fixture of the settings tests: a fresh program folder (NORVANE_HOME) and small file helpers.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+
+#include "core/atomic_file.h"
+#include "support/run_tool.h"
+#include "support/temp_home.h"
 
 namespace nv::testing {
 
 class TempHome : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/nvsettings.XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        setenv("NORVANE_HOME", home_.c_str(), 1);
+        temp_ = std::make_unique<nvtest::TempHome>();
+        home_ = temp_->Path();
     }
-    void TearDown() override {
-        unsetenv("NORVANE_HOME");
-        std::error_code ec;
-        std::filesystem::remove_all(home_, ec);
-    }
-    std::string Path(const std::string& name) const { return home_ + "/" + name; }
+    void TearDown() override { temp_.reset(); }
+
+    std::string Path(const std::string& name) const { return temp_->File(name); }
     std::string Folder() const { return home_ + "/"; }
 
-    static void WriteFile(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    static void WriteFile(const std::string& path, const std::string& text) { WriteFileAtomic(path, text); }
+    static std::string ReadFile(const std::string& path) { return ReadWholeFile(path); }
     static unsigned Mode(const std::string& path) {
         struct stat st {};
         stat(path.c_str(), &st);
         return st.st_mode & 07777;
     }
-    // Runs a shell command line built by the test (fixed texts and temp paths only) and returns its output.
-    static std::string Run(const std::string& command) {
-        std::string out;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-        return out;
-    }
+    static std::string Run(const std::string& command) { return nvtest::RunTool(command); }
 
     std::string home_;
+
+private:
+    std::unique_ptr<nvtest::TempHome> temp_;
 };
 
 }  // namespace nv::testing
