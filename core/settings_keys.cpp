@@ -5,6 +5,7 @@
 #include "core/ini_file.h"
 #include "core/nv_basic.h"
 #include "core/settings.h"
+#include "core/settings_helpers.h"
 #include "core/settings_registry.h"
 #include "core/yq_str.h"
 
@@ -270,7 +271,13 @@ void BuildWindowsAndMail(TKeyTable& t) {
     t.Int("pgCloseDelay", FIELD(Pagers.pgCloseDelay));
     t.Bool("pgWaitFreeDevice", FIELD(Pagers.pgWaitFreeDevice));
     t.Int("pgWaitDeviceDelay", FIELD(Pagers.pgWaitDeviceDelay));
-    t.Text("pgDebugFile", FIELD(Pagers.pgDebugFile), kNotSaved);
+    // A bare name lies in the program folder; one with a folder part becomes a full path.
+    t.Custom(
+        "pgDebugFile",
+        [](TSettings& s, TSettingsIo& io) {
+            s.Pagers.pgDebugFile = ResolveDataFilePath(io.Ini.ReadString("Pagers", "pgDebugFile", ""), "");
+        },
+        nullptr);
 }
 
 void BuildServiceAndReports(TKeyTable& t) {

@@ -397,13 +397,14 @@ TEST_F(SettingsFile, LogNamesLoseQuotesAndAreResolved) {
     std::filesystem::create_directory(Path("Logs"));
     WriteFile(Path("norvan.ini"),
               "[Norvan]\nLogFileName=\"app.log\"\nLogFile2Name=\"/var/log/x y.txt\"\n"
-              "[Logging]\nSysLogFileName=sub/sys.txt\n[Reports]\nReportFile2=r.htm\n");
+              "[Logging]\nSysLogFileName=sub/sys.txt\n[Reports]\nReportFile2=r.htm\n[Pagers]\npgDebugFile=pager.log\n");
     const TSettings s = Load();
     EXPECT_EQ(s.Norvan.LogFileName, Folder() + "Logs/app.log");
     EXPECT_EQ(s.Norvan.LogFile2Name, "/var/log/x y.txt");
     EXPECT_EQ(s.Logging.SysLogFileName, (std::filesystem::current_path() / "sub/sys.txt").string());
     EXPECT_EQ(s.Reports.ReportFile[1], Folder() + "Logs/r.htm");
     EXPECT_EQ(s.Reports.ReportFile[0], "");
+    EXPECT_EQ(s.Pagers.pgDebugFile, Folder() + "pager.log");  // not a log: never in the Logs folder
 }
 
 class ProcessSettings : public nv::testing::TempHome {
