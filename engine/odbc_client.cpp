@@ -1,10 +1,12 @@
 #include "engine/odbc_client.h"
 
+#include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <charconv>
 #include <cstring>
+#include <mutex>
 
 namespace nv {
 
@@ -48,6 +50,7 @@ struct Session {
 
     // Environment for ODBC 3 and a connection handle.
     bool Allocate() {
+        LoadOdbc();
         if (!Diag(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), SQL_HANDLE_ENV, env)) return false;
         if (!Diag(SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0),
                   SQL_HANDLE_ENV, env))
@@ -202,10 +205,18 @@ std::string TOdbcValue::AsString() const {
     return {};
 }
 
-void LoadOdbc() {}
+void LoadOdbc() {
+    // Drivers load the installer library for every connection to read their settings, and unload it
+    // again with the environment; each unload strands the settings it had cached. Keeping one copy
+    // resident for the life of the process makes it reuse that cache instead.
+    static std::once_flag once;
+    std::call_once(once, [] { ::dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE); });
+}
+
 void UnloadOdbc() {}
 
 bool GetOdbcDataSources(std::vector<std::string>& names, bool system) {
+    LoadOdbc();
     SQLHENV env = SQL_NULL_HENV;
     if (!Succeeded(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) return false;
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);

@@ -34,8 +34,9 @@ struct TOdbcValue {
     std::string AsString() const;
 };
 
-// The driver manager is linked into the program, so binding cannot fail half-way; these stay for the
-// callers' sake and do nothing.
+// The driver manager is linked into the program, so binding cannot fail half-way. LoadOdbc keeps the
+// ODBC installer library resident (drivers would otherwise load and unload it per connection, leaking
+// its cached settings each time); the operations below call it themselves too. UnloadOdbc does nothing.
 void LoadOdbc();
 void UnloadOdbc();
 
