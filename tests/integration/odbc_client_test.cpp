@@ -6,9 +6,11 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "engine/odbc_client.h"
 #include "support/odbc_ini.h"
@@ -202,11 +204,32 @@ TEST_F(OdbcSqliteTest, DataSourcesOfTheUser) {
     EXPECT_EQ(names, (std::vector<std::string>{"lite", "second"}));
 }
 
+// Each call has its own handles, so threads may query at the same time.
+TEST_F(OdbcSqliteTest, ConcurrentCalls) {
+    nv::LoadOdbc();
+    std::vector<std::thread> threads;
+    std::atomic<int> good{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&good] {
+            for (int i = 0; i < 5; ++i) {
+                TOdbcValue v;
+                std::string diag;
+                int16_t type = 0;
+                if (nv::OdbcQueryValue("lite", "", "", "select ci from typed order by ci", 5, 1, 2, v, diag, type) ==
+                        SQL_SUCCESS &&
+                    v.AsString() == "43")
+                    ++good;
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(good, 20);
+}
+
 class OdbcPostgresTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!nvtest::PostgresServer::Available()) GTEST_SKIP() << "PostgreSQL server binaries not installed";
-        if (nvtest::OdbcIni::DriverPath("psqlodbca.so").empty()) GTEST_SKIP() << "odbc-postgresql not installed";
         pg.Start();
         ini.AddPostgres("pg", pg.Host(), pg.Port(), pg.Database());
         pg.Psql(CreateTableSql(true) + "insert into typed (ci, cv) values (43, 'second');\n"
