@@ -291,9 +291,9 @@ int16_t OdbcQueryValue(const std::string& dsn, const std::string& user, const st
     SQLCHAR name[256] = {};
     SQLSMALLINT nameLen = 0, dataType = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (column < 1 || column > 0x7FFF ||
-        !s.Diag(SQLDescribeCol(s.stmt, SQLUSMALLINT(column), name, sizeof name, &nameLen, &dataType, &size, &digits,
-                               &nullable),
+    // A column number no driver could take is passed as 0, which every driver refuses as a data column.
+    const SQLUSMALLINT col = column >= 1 && column <= 0xFFFF ? SQLUSMALLINT(column) : 0;
+    if (!s.Diag(SQLDescribeCol(s.stmt, col, name, sizeof name, &nameLen, &dataType, &size, &digits, &nullable),
                 SQL_HANDLE_STMT, s.stmt)) {
         value = TOdbcValue::Text(kInaccessibleValue);
         return s.rc;
@@ -314,7 +314,7 @@ int16_t OdbcQueryValue(const std::string& dsn, const std::string& user, const st
         return s.rc;
     }
     sqlType = dataType;
-    const SQLRETURN rc = ReadValue(s.stmt, SQLUSMALLINT(column), dataType, value);
+    const SQLRETURN rc = ReadValue(s.stmt, col, dataType, value);
     s.Diag(rc, SQL_HANDLE_STMT, s.stmt);
     return s.rc;
 }

@@ -147,7 +147,8 @@ void CheckRowPositions(const std::string& dsn, const std::string& user, const st
         {1, 2, false, SQL_SUCCESS, "43"},  {2, 2, true, SQL_SUCCESS, "second"},
         {1, 1, true, SQL_SUCCESS, "42"},   {1, 3, false, SQL_SUCCESS, nv::kInaccessibleValue},
         {1, 3, true, SQL_SUCCESS, nv::kInaccessibleValue}, {1, 0, false, SQL_SUCCESS, nv::kInaccessibleValue},
-        {3, 1, false, SQL_ERROR, nv::kInaccessibleValue},
+        {3, 1, false, SQL_ERROR, nv::kInaccessibleValue},  {0, 1, false, SQL_ERROR, nv::kInaccessibleValue},
+        {-1, 1, false, SQL_ERROR, nv::kInaccessibleValue},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.column) + "," + std::to_string(c.row) + (c.noAbsolute ? " forward" : ""));
