@@ -23,7 +23,8 @@ namespace {
 const char kMagic[4] = {'N', 'V', 'M', 'B'};
 constexpr size_t kHeader = 8;
 constexpr char kAccepted = 'A';
-constexpr int kReplyTimeoutMs = 2000;
+constexpr int kClientTimeoutMs = 1000;  // a connected sender has this long to send its packet
+constexpr int kReplyTimeoutMs = 3000;   // a sender waits this long for the receiver's answer
 
 std::string ProgramFolder() {
     const char* home = std::getenv("NORVANE_HOME");
@@ -202,7 +203,7 @@ void MsgBusServer::Serve(int client) {
         return;  // closing without an answer is the refusal
     }
     // A sender that connects and says nothing must not hold the receiver up.
-    if (!WaitReadable(client, kReplyTimeoutMs)) return;
+    if (!WaitReadable(client, kClientTimeoutMs)) return;
     std::string packet(kHeader + kMsgBusMaxBody + 1, '\0');
     ssize_t n;
     do {

@@ -1,12 +1,19 @@
 #include "platform/event_log.h"
 
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "core/atomic_file.h"
 #include "datagram_receiver.h"
 #include "support/temp_home.h"
 #include "support/run_tool.h"
@@ -98,31 +105,79 @@ TEST(EventLog, LocalSyslogWhereThereIsNoJournal) {
     EXPECT_THROW(SystemEventLog(options).Write(r), EEventLogError);
 }
 
-bool JournalReadable() {
+bool SystemJournalRuns() {
     return ::access("/run/systemd/journal/socket", W_OK) == 0 &&
            std::system("journalctl -n 0 -q >/dev/null 2>&1") == 0;
 }
 
-TEST(EventLog, JournalEntryCarriesTheEventIdAndPriority) {
-    if (!JournalReadable()) GTEST_SKIP() << "no journald socket or journalctl here; the journal path is not checked";
-    const std::string source = "nvtest-" + Pid() + "-" + std::to_string(::time(nullptr));
-    SystemEventLog log({"norvan", true, "/dev/log", 514});
-    EventRecord r;
-    r.source = source;
-    r.type = EVENTLOG_ERROR_TYPE;
-    r.text = "Error: Cannot load OXA list";
-    log.Write(r);
+// Writes the event and returns what journalctl shows for its source, as JSON.
+std::string WriteAndRead(const EventRecord& r) {
+    SystemEventLog({"norvan", true, "/dev/log", 514}).Write(r);
     std::string json;
     for (int i = 0; i < 50 && json.empty(); ++i) {
-        json = nvtest::RunTool("journalctl -o json --no-pager EVENT_SOURCE=" + source + " 2>/dev/null");
+        json = nvtest::RunTool("journalctl -o json --no-pager EVENT_SOURCE=" + r.source + " 2>/dev/null");
         if (json.empty()) ::usleep(100000);
+    }
+    return json;
+}
+
+// Where no journal runs (containers), a child process gets a journald of its own: a private mount
+// namespace with fresh /run and journal folders, so nothing of the host's is touched. Needs root.
+bool WriteAndReadInPrivateJournal(const EventRecord& r, const std::string& outFile) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", "/run", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        if (::access("/var/log/journal", F_OK) == 0 && ::mount("tmpfs", "/var/log/journal", "tmpfs", 0, nullptr) != 0)
+            ::_exit(2);
+        std::filesystem::create_directories("/run/systemd/journal");
+        std::filesystem::create_directories("/run/log/journal");
+        const pid_t journald = ::fork();
+        if (journald == 0) {
+            ::execl("/lib/systemd/systemd-journald", "systemd-journald", nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && ::access("/run/systemd/journal/socket", W_OK) != 0; ++i) ::usleep(50000);
+        int rc = 3;
+        try {
+            std::ofstream(outFile) << WriteAndRead(r);
+            rc = 0;
+        } catch (...) {
+        }
+        ::kill(journald, SIGTERM);
+        ::waitpid(journald, nullptr, 0);
+        ::_exit(rc);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TEST(EventLog, JournalEntryCarriesTheEventIdAndPriority) {
+    nvtest::TempHome home;
+    EventRecord r;
+    r.source = "nvtest-" + Pid() + "-" + std::to_string(::time(nullptr));
+    r.type = EVENTLOG_ERROR_TYPE;
+    r.text = "Error: Cannot load OXA list\r\nline two";
+    std::string json;
+    if (SystemJournalRuns()) {
+        json = WriteAndRead(r);
+    } else {
+        if (::geteuid() != 0 || ::access("/lib/systemd/systemd-journald", X_OK) != 0)
+            GTEST_SKIP() << "no journal runs here and a private one needs root and systemd-journald";
+        ASSERT_TRUE(WriteAndReadInPrivateJournal(r, home.File("journal.json"))) << "private journald failed";
+        json = ReadWholeFile(home.File("journal.json"));
     }
     ASSERT_FALSE(json.empty()) << "the entry did not show up in the journal";
     const std::string fields = test::RunPython(
         "import json,sys\nr=json.loads(sys.stdin.readline())\n"
-        "print(r['EVENT_ID'], r['PRIORITY'], r['SYSLOG_IDENTIFIER'], r['MESSAGE'], sep='|')\n",
+        "m=r['MESSAGE']\n"  // journalctl shows a text with control characters as its bytes
+        "m=bytes(m).decode() if isinstance(m, list) else m\n"
+        "print(repr((r['EVENT_ID'], r['PRIORITY'], r['SYSLOG_IDENTIFIER'], r['EVENT_TYPE'], m)))\n",
         json);
-    EXPECT_EQ(fields, "1002|3|norvan|Error: Cannot load OXA list\n");
+    EXPECT_EQ(fields, "('1002', '3', 'norvan', '1', 'Error: Cannot load OXA list\\r\\nline two')\n");
 }
 
 }  // namespace
