@@ -92,6 +92,11 @@ int ConnectTo(const std::string& path) {
 
 }  // namespace
 
+uint32_t RegisterMessageName(const std::string& name) {
+    // Named ids live above the fixed ones, as registered window messages did.
+    return 0xC0000000u | (CrcOfString(name) & 0x3FFFFFFFu);
+}
+
 std::vector<std::string> MsgBusFolders() {
     const std::string program = ProgramFolder();
     std::vector<std::string> folders = {program};
@@ -214,7 +219,13 @@ void MsgBusServer::Serve(int client) {
     uint32_t id;
     std::string body;
     if (!DecodeMsgBusPacket(packet, id, body)) return;
-    if (callback_) callback_(id, body);
+    if (callback_) {
+        try {
+            callback_(id, body);
+        } catch (...) {
+            return;
+        }
+    }
     [[maybe_unused]] ssize_t sent = ::send(client, &kAccepted, 1, MSG_NOSIGNAL);
 }
 

@@ -21,6 +21,10 @@ public:
 // The largest message body one packet carries.
 constexpr size_t kMsgBusMaxBody = 64 * 1024;
 
+// The id of a named message, the same in every program and run (never 0), so sender and receiver agree
+// on "YQ Norvane Registered Message" without asking each other.
+uint32_t RegisterMessageName(const std::string& name);
+
 // Where receivers put their sockets, in the order senders look: the program folder (the executable's
 // folder or $NORVANE_HOME), then $XDG_RUNTIME_DIR/norvane-<8 hex digits naming the program folder>.
 std::vector<std::string> MsgBusFolders();
@@ -36,6 +40,7 @@ public:
 
     // Listens under name (letters, digits, "_", "-", "." only) in the first folder where the socket can
     // be made. The callback runs in the server's own thread: hand the work to the main thread from it.
+    // A message is accepted when the callback returns; one that throws counts as refused.
     // Throws EMsgBusError when the name is taken by a running receiver or no folder can hold it.
     MsgBusServer(const std::string& name, Callback callback, std::vector<std::string> folders = MsgBusFolders());
     ~MsgBusServer();

@@ -141,6 +141,22 @@ TEST_F(MsgBusTest, AnotherUserIsRefused) {
     EXPECT_TRUE(MsgBusSend("norvan", 1, "show", folders));  // root is always let in
 }
 
+TEST(MsgBusNames, RegisteredIdsAreStableAndDistinct) {
+    const uint32_t show = RegisterMessageName("YQ Norvane Registered Message");
+    EXPECT_EQ(show, RegisterMessageName("YQ Norvane Registered Message"));
+    EXPECT_NE(show, 0u);
+    EXPECT_GE(show, 0xC0000000u);
+    EXPECT_NE(show, RegisterMessageName("YQ Norvane Registered Messagf"));
+}
+
+TEST_F(MsgBusTest, AThrowingReceiverRefusesAndKeepsServing) {
+    MsgBusServer server("norvan", [](uint32_t id, const std::string&) {
+        if (id == 1) throw Exception("busy");
+    }, folders);
+    EXPECT_FALSE(MsgBusSend("norvan", 1, "", folders));
+    EXPECT_TRUE(MsgBusSend("norvan", 2, "", folders));
+}
+
 TEST(MsgBusFolders, ProgramFolderFirstThenThePrivateRuntimeFolder) {
     nvtest::TempHome home;
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
