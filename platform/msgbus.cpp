@@ -1,5 +1,7 @@
 #include "platform/msgbus.h"
 
+#include "core/settings_helpers.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,17 +27,6 @@ constexpr size_t kHeader = 8;
 constexpr char kAccepted = 'A';
 constexpr int kClientTimeoutMs = 1000;  // a connected sender has this long to send its packet
 constexpr int kReplyTimeoutMs = 3000;   // a sender waits this long for the receiver's answer
-
-std::string ProgramFolder() {
-    const char* home = std::getenv("NORVANE_HOME");
-    if (home && *home) return home;
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return ".";
-    std::string exe(buf, static_cast<size_t>(n));
-    const size_t slash = exe.rfind('/');
-    return slash == 0 ? "/" : exe.substr(0, slash);
-}
 
 void CheckName(const std::string& name) {
     bool ok = !name.empty() && name.size() <= 64 && name != "." && name != "..";
@@ -98,7 +89,8 @@ uint32_t RegisterMessageName(const std::string& name) {
 }
 
 std::vector<std::string> MsgBusFolders() {
-    const std::string program = ProgramFolder();
+    std::string program = ProgramFolder();
+    if (program.size() > 1 && program.back() == '/') program.pop_back();
     std::vector<std::string> folders = {program};
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime && *runtime) {

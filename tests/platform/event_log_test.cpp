@@ -17,7 +17,7 @@
 #include "datagram_receiver.h"
 #include "support/temp_home.h"
 #include "support/run_tool.h"
-#include "support/python_oracle.h"
+#include "support/run_tool.h"
 
 namespace nv {
 namespace {
@@ -171,13 +171,13 @@ TEST(EventLog, JournalEntryCarriesTheEventIdAndPriority) {
         json = ReadWholeFile(home.File("journal.json"));
     }
     ASSERT_FALSE(json.empty()) << "the entry did not show up in the journal";
-    const std::string fields = test::RunPython(
+    const std::string fields = nvtest::RunPython(
         "import json,sys\nr=json.loads(sys.stdin.readline())\n"
         "m=r['MESSAGE']\n"  // journalctl shows a text with control characters as its bytes
         "m=bytes(m).decode() if isinstance(m, list) else m\n"
         "print(repr((r['EVENT_ID'], r['PRIORITY'], r['SYSLOG_IDENTIFIER'], r['EVENT_TYPE'], m)))\n",
-        json);
-    EXPECT_EQ(fields, "('1002', '3', 'norvan', '1', 'Error: Cannot load OXA list\\r\\nline two')\n");
+        {}, json);
+    EXPECT_EQ(fields, "('1002', '3', 'norvan', '1', 'Error: Cannot load OXA list\\r\\nline two')");
 }
 
 }  // namespace
