@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "core/nv_basic_standin.h"
+#include "core/nv_basic.h"
 
 namespace nv {
 

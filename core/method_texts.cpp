@@ -2,7 +2,7 @@
 #include <array>
 #include <string>
 
-#include "core/nv_basic_standin.h"
+#include "core/nv_basic.h"
 #include "core/test_classes.h"
 #include "core/test_settings.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/custom_test.h"
-#include "core/nv_basic_standin.h"
+#include "core/nv_basic.h"
 #include "core/test_settings.h"
 
 namespace nv {

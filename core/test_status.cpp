@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "core/custom_test.h"
-#include "core/nv_basic_standin.h"
+#include "core/nv_basic.h"
+#include "core/yq_str.h"
 #include "core/test_methods.h"
 #include "core/test_settings.h"
 
