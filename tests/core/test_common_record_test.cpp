@@ -23,12 +23,14 @@ std::string FromHex(const std::string& hex) {
     return out;
 }
 
-std::string Fixture(int version, bool checking = false) {
-    static std::map<std::pair<int, bool>, std::string> cache;
-    auto it = cache.find({version, checking});
+std::string Fixture(int version, const std::string& variant = "") {
+    static std::map<std::pair<int, std::string>, std::string> cache;
+    auto it = cache.find({version, variant});
     if (it != cache.end()) return it->second;
-    return cache[{version, checking}] = FromHex(nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_common_record_fixture.py '" +
-                                   kKey + "' " + std::to_string(version) + (checking ? " checking" : "")));
+    const std::string hex = nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR +
+                                            "/tests/support/test_common_record_fixture.py '" + kKey + "' " +
+                                            std::to_string(version) + " " + variant);
+    return cache[{version, variant}] = FromHex(hex);
 }
 
 struct Scope {
@@ -148,11 +150,21 @@ TEST(TestCommonRecord, StatisticsSettingsOnLoad) {
     }
     {
         Scope scope(TTestModelSettings{});
-        auto t = Load(Fixture(8, true), 8);  // saved while checking
+        auto t = Load(Fixture(8, "checking"), 8);  // saved while checking
         EXPECT_EQ(t->Status, 1);
         EXPECT_EQ(t->Reply, "15 ms");
         EXPECT_EQ(t->Interval, 0.0125);
     }
+}
+
+TEST(TestCommonRecord, OverfullMastersAndHistoryStayInBounds) {
+    Scope scope(TTestModelSettings{});
+    auto t = Load(Fixture(8, "overfull"), 8);  // the reader stays in step with the ping record
+    EXPECT_EQ(t->MasterCount, kMaxMasters);
+    EXPECT_EQ(t->HistoryCount, kMaxHistory);
+    EXPECT_EQ(t->History[0].Reply, "entry 0");
+    EXPECT_EQ(t->History[9].Reply, "entry 9");
+    EXPECT_EQ(dynamic_cast<TPingTest&>(*t).Rec.Host, "gate");
 }
 
 TEST(TestCommonRecord, RecentStatusChangeTimesSurviveALoad) {

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 # Builds the common part of a test's record in the test-list file with struct, for list versions
-# 8, 7, 6 and 5, followed by a ping parameter record and a sentinel. Usage: <key> <version> [checking]
+# 8, 7, 6 and 5, followed by a ping parameter record and a sentinel. Usage: <key> <version> [checking|overfull]
 import struct
 import sys
 
 KEY = sys.argv[1].encode()
 VERSION = int(sys.argv[2])
 CHECKING = len(sys.argv) > 3 and sys.argv[3] == "checking"
+# More master entries and history entries than a test holds (damaged or foreign files).
+OVERFULL = len(sys.argv) > 3 and sys.argv[3] == "overfull"
 
 
 def keyed(b):
@@ -35,7 +37,7 @@ r += struct.pack("<H", 5)                       # ReportExclusion
 r += struct.pack("<ii", 42, 7)                  # TestId, FolderId
 r += struct.pack("<dd", 45000.5, 45001.25)      # CreatedTime, ModifiedTime
 r += struct.pack("<BB", 1, 0)                   # UnknownIsBad, ReverseAlert
-r += struct.pack("<i", 2)                       # MasterCount
+r += struct.pack("<i", 25 if OVERFULL else 2)   # MasterCount
 masters = [(11, 1), (12, 3)] + [(0, 0)] * 18
 for mid, cond in masters:
     r += struct.pack("<iB3x", mid, cond)
@@ -62,9 +64,12 @@ else:
 if VERSION >= 7:
     r += struct.pack("<B", 1) + s("%t1% and %t2%") + s("Bad")
     r += struct.pack("<dd", 1.5, -2.5)          # Reserved2, Reserved3
-    r += struct.pack("<B", 2)
-    r += struct.pack("<dB", 45002.5, 8) + s("No route")
-    r += struct.pack("<dB", 45002.4, 1) + s("15 ms")
+    entries = [(45002.5, 8, "No route"), (45002.4, 1, "15 ms")]
+    if OVERFULL:
+        entries = [(45002.0 - i, 1, "entry %d" % i) for i in range(12)]
+    r += struct.pack("<B", len(entries))
+    for when, status, reply in entries:
+        r += struct.pack("<dB", when, status) + s(reply)
 # ping record and a sentinel
 r += s("gate") + struct.pack("<iH", 750, 2) + b"\x01" + struct.pack("<iBH", 30, 1, 64) + bytes(range(1, 16))
 r += struct.pack("<i", 0x5EA7)
