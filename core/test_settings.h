@@ -1,6 +1,6 @@
 #pragma once
-// The settings the test model reads, gathered in one place so that the model depends on the
-// settings store through this file only. Defaults are those of a fresh settings file.
+// The settings the test model reads, taken from the process-wide settings snapshot in one place so
+// that the model depends on the settings store through this file only.
 namespace nv {
 
 struct TTestModelSettings {
@@ -11,7 +11,7 @@ struct TTestModelSettings {
 };
 
 TTestModelSettings TestModelSettings();
-// Replaces the values the model reads (start-up from the settings file, tests).
+// Publishes a settings snapshot with these values (main thread; tests).
 void SetTestModelSettings(const TTestModelSettings& settings);
 
 }  // namespace nv
