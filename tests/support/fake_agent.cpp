@@ -172,7 +172,8 @@ FakeAgentRequest FakeAgent::OpenRequest(const std::string& packet, const std::st
         return request;
     request.WellFormed = true;
     request.PasswordAccepted = request.Digest == nv::AgentMd5(password);
-    request.SessionKey = nv::AgentDecrypt(encryptedKey, password);
+    // Without a digest the client used no password, so its key is under the empty text.
+    request.SessionKey = nv::AgentDecrypt(encryptedKey, request.Digest.empty() ? std::string() : password);
     request.Text = nv::AgentDecrypt(encryptedText, request.SessionKey);
     request.Command = nv::AgentReplyLine(request.Text, 1, false);
     for (int i = 2; i <= nv::AgentLineCount(request.Text); ++i)
@@ -194,12 +195,17 @@ std::string FakeAgent::Answer(const FakeAgentRequest& request) {
     return "500 Wrong Command\n";
 }
 
-void FakeAgent::Serve(int fd) {
+std::string ReadFramedPacket(int fd) {
     std::string packet = ReadBytes(fd, 4);
     if (packet.size() == 4) {
         const std::size_t length = static_cast<std::uint32_t>(nv::ReadLittleEndian(packet, 4));
         packet += ReadBytes(fd, std::min(length, kMaxRequest));
     }
+    return packet;
+}
+
+void FakeAgent::Serve(int fd) {
+    const std::string packet = ReadFramedPacket(fd);
     const FakeAgentRequest request = OpenRequest(packet, password_);
     FakeAgentBehaviour behaviour;
     {
@@ -214,7 +220,7 @@ void FakeAgent::Serve(int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         replyPackets_.push_back(reply);
     }
-    std::string out = behaviour.RawReply ? *behaviour.RawReply : reply;
+    std::string out = (behaviour.RawReply ? *behaviour.RawReply : reply) + behaviour.Trailing;
     if (behaviour.CutAfter && *behaviour.CutAfter < out.size()) out.resize(*behaviour.CutAfter);
 
     Sleep(behaviour.DelayMs);

@@ -6,8 +6,8 @@
 // ping test with a canned success, and anything else with "500".
 //
 // A request whose password digest does not match the agent's password is answered "602" under the
-// session key as the agent's password opens it: readable for a client that sent no password (its key is
-// encrypted under the empty text), unreadable for one that sent a wrong password.
+// session key as the agent can open it: with the empty text when no digest came (readable for the
+// client), else with the agent's own password (noise for a client that sent a wrong password).
 //
 // Knobs make it misbehave: wait before replying, send the reply in several segments, cut it short,
 // send garbage, or answer a chosen text.
@@ -27,7 +27,7 @@ struct FakeAgentRequest {
     bool WellFormed = false; // the lengths in the packet add up
     std::string Digest;      // the password digest field (empty for an empty password)
     bool PasswordAccepted = false;
-    std::string SessionKey;  // opened with the agent's password
+    std::string SessionKey;  // opened with the agent's password (the empty text when no digest came)
     std::string Text;        // the request text opened with that key
     std::string Command;     // the first line
     std::vector<std::string> Params;  // the following lines, as sent (escaped)
@@ -41,7 +41,12 @@ struct FakeAgentBehaviour {
     bool HoldAfterCut = false;                // after the cut, stay silent until the client hangs up
     std::optional<std::string> RawReply;      // these bytes instead of the reply packet
     std::optional<std::string> ReplyText;     // this text as the reply to every request
+    std::string Trailing;                     // bytes sent after the reply packet
 };
+
+// One length-prefixed packet from fd (the four length bytes and what they announce, up to 1 MiB), fewer
+// bytes when the peer hangs up or stays silent for 3 seconds.
+std::string ReadFramedPacket(int fd);
 
 class FakeAgent {
 public:
