@@ -5,6 +5,7 @@
 #include "core/cipher.h"
 #include "core/exceptions.h"
 #include "core/nv_basic.h"
+#include "core/rci_const.h"
 #include "core/yq_str.h"
 
 namespace nv {
@@ -16,7 +17,9 @@ struct ReplyCodeText {
     const char* text;
 };
 
-// Codes outside 200-299 with a text of their own; every other code reads "Error".
+// Codes outside 200-299 with a text of their own; every other code reads "Error". The remote control
+// interface uses the same codes, but its table differs (602 "Authorization failed", codes 303, 700, 701),
+// so the agent keeps its own.
 constexpr ReplyCodeText kReplyCodeTexts[] = {
     {kAgentReplyTestError, "Test Error"},
     {kAgentReplyInProgress, "Operation already in progress"},
@@ -29,15 +32,9 @@ constexpr ReplyCodeText kReplyCodeTexts[] = {
     {kAgentReplyWrongPassword, "Wrong Password"},
 };
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-// Blanks and control characters removed at both ends.
-std::string TrimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(s[b])) ++b;
-    while (e > b && IsTrimmed(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
+// Blanks and control characters removed at both ends, as the remote control interface trims its fields
+// (a text without a line feed is its own first field).
+std::string TrimControls(const std::string& s) { return ParamLine(s, 1); }
 
 // One pass over text: each occurrence of find replaced, the inserted text never searched again.
 std::string ReplaceEach(const std::string& text, const std::string& find, const std::string& replacement) {
@@ -50,12 +47,8 @@ std::string ReplaceEach(const std::string& text, const std::string& find, const 
 
 }  // namespace
 
-int AgentReplyCode(const std::string& reply) {
-    const std::string head = reply.substr(0, 3);
-    int code = 0;
-    const auto r = std::from_chars(head.data(), head.data() + head.size(), code);
-    return r.ec == std::errc() && r.ptr == head.data() + head.size() ? code : 0;
-}
+// The code rule is the one the remote control interface reads its replies by.
+int AgentReplyCode(const std::string& reply) { return ReplyCode(reply); }
 
 std::string AgentReplyCodeText(int code) {
     if (code >= 200 && code <= 299) return "Ok";
@@ -73,8 +66,7 @@ int AgentLineCount(const std::string& text) {
 }
 
 std::string AgentReplyLine(const std::string& text, int n, bool trim) {
-    const std::string line = GetField(text, n, '\n');
-    return trim ? TrimControls(line) : line;
+    return trim ? ParamLine(text, n) : GetField(text, n, '\n');
 }
 
 std::string AgentReplyValue(const std::string& text, const std::string& name) {
