@@ -25,8 +25,9 @@ struct OxaResult {
 };
 
 // Sends request to the agent at host:port under password and returns its reply. The time-out (ms) bounds
-// the connect, every send and the whole wait for the reply, which may arrive in any number of segments;
-// bytes after the announced length are decrypted along. A socket of the caller is used when given (it is
+// the connect, every send and the wait for the first reply bytes; the rest of the reply, in any number of
+// segments, must be there before the time-out counted from the connect runs out. Bytes after the
+// announced length are decrypted along. A time-out of 0 waits without limit, as the socket layer does. A socket of the caller is used when given (it is
 // closed at the end as well), else one of its own.
 // Errors: kAgentWrongReplyPacket when fewer than the four length bytes came before the connection ended
 // or the time-out ran out; kAgentRequestTimedOut when the reply is still incomplete at the end of the time-out; a reply longer than
