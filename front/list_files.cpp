@@ -1,0 +1,77 @@
+#include "front/list_files.h"
+
+#include <sstream>
+
+#include "core/atomic_file.h"
+#include "core/settings.h"
+#include "core/settings_helpers.h"
+#include "front/app_state.h"
+#include "front/report_message.h"
+#include "front/startup_error.h"
+#include "front/status_window.h"
+
+namespace nv {
+
+std::vector<TListFileEntry>& ListFileTable() {
+    static std::vector<TListFileEntry> table = {
+        {"holidays.lst", "Error: Cannot load list of holidays\r\n", {}},
+        {"schedule.lst", "Error: Cannot load schedules\r\n", {}},
+        {"Palettes.lst", "Error: Cannot load color palettes\r\n", {}},
+        {"MailList.lst", "Error: Cannot load mail templates\r\n", {}},
+        {"RepPList.lst", "Error: Cannot load report profiles\r\n", {}},
+        {"prbypass.lst", "Error: Cannot load file \"prbypass.lst\"\r\n",
+         [](const std::string& path, bool) { LoadProxyBypassFile(path); }},
+        {"proxies.lst", "Error: Cannot load proxies list\r\n", {}},
+        {"actions.lst", "Error: Cannot load action profiles\r\n", {}},
+        {"users.lst", "Error: Cannot load user list\r\n", {}},
+        {"udvmacro.lst", "Error: Cannot load user defined variables\r\n", {}},
+        {"agents.lst", "Error: Cannot load OXA list\r\n", {}},
+        {"custmenu.lst", "", {}},
+    };
+    return table;
+}
+
+void SetListFileLoader(const std::string& fileName, std::function<void(const std::string&, bool)> load) {
+    for (TListFileEntry& e : ListFileTable())
+        if (e.fileName == fileName) {
+            e.load = std::move(load);
+            return;
+        }
+    throw Exception("Unknown list file: " + fileName);
+}
+
+void LoadProxyBypassFile(const std::string& path) {
+    std::istringstream in(ReadWholeFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    SetProxyBypassList(std::move(lines));
+}
+
+void LoadListFiles() {
+    const std::string folder = ProgramFolder();
+    for (const TListFileEntry& e : ListFileTable()) {
+        if (!e.load) continue;
+        try {
+            e.load(folder + e.fileName, !ServiceMode);
+        } catch (const std::exception& ex) {
+            if (!e.errorText.empty()) ReportMessage(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+        }
+    }
+    if (ListManagerMode) return;
+    const TStartupProbes& probes = StartupProbes();
+    if (!ServiceMode) LoadPagingDevices();
+    InitNetworking();
+    if (Settings()->Norvan.CheckInternetConnection && !ServiceMode && !probes.InternetConnected()) {
+        StatusLine("] Warning: Internet connection not detected");
+        HandleStartupError("Warning: Internet connection not detected", kExitInternet);
+    }
+    if (!ServiceMode && !probes.PagingLibraryLoads()) {
+        StatusLine(std::string("] Error: Cannot load ") + "POWERP32.DLL");
+        HandleStartupError("Error: Cannot load POWERP32.DLL", kExitPagingLibrary);
+    }
+}
+
+}  // namespace nv
