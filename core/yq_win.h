@@ -1,0 +1,40 @@
+#pragma once
+// Operating-system services: error texts, the system's version text and starting programs.
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <sys/types.h>
+
+namespace nv {
+
+// The system's message for an error code (errno values), at most 199 characters.
+std::string SystemErrorText(int code);
+
+// A module's own message table: returns the text for a code, or the empty text when it has none.
+using ModuleMessageTable = std::string (*)(int code);
+// The module's text when it has one for the code, else the system's; at most 255 characters.
+std::string ModuleErrorText(int code, ModuleMessageTable module = nullptr);
+
+// "<system> <major>.<minor>  Build <rest of the release>  <version>", e.g.
+// "Linux 6.1  Build 0-18-amd64  #1 SMP ..."; empty when the system does not answer.
+std::string WindowsVersionText();
+
+// The account a program is started as.
+struct UserToken {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// Starts the program of a command line split into arguments (double quotes group words; no shell
+// ever sees it) in directory (empty: the current one). With wait it blocks until the program ends;
+// without, the child is reaped in the background. With a token the program runs as that user, which
+// needs the right to switch to it (root, or the caller's own ids). Show mode has no effect here.
+// Returns whether the process was created; on false errno holds the reason.
+bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t showMode,
+                  const UserToken* userToken = nullptr);
+
+// The argument split StartProgram uses: blanks and tabs separate words outside double quotes;
+// quotes are removed, "" inside quotes gives one quote character.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+}  // namespace nv
