@@ -11,8 +11,8 @@ namespace {
 // an id is never handed out twice in a run, not even after all palettes were deleted.
 int32_t gPaletteIdCounter = 1;
 
-constexpr TColorValue Rgb(uint32_t hex) {
-    return static_cast<TColorValue>(((hex >> 16) & 0xFF) | (hex & 0xFF00) | ((hex & 0xFF) << 16));
+constexpr TColor Rgb(uint32_t hex) {
+    return static_cast<TColor>(((hex >> 16) & 0xFF) | (hex & 0xFF00) | ((hex & 0xFF) << 16));
 }
 }  // namespace
 

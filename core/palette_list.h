@@ -6,18 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "core/color.h"
 #include "core/profile_list.h"
 
 namespace nv {
 
-// red in the low byte, then green, then blue; high byte 0
-using TColorValue = int32_t;
-
 constexpr int kPaletteElements = 26;
 
 struct TColorPair {
-    TColorValue Text = 0;
-    TColorValue Background = 0;
+    TColor Text = 0;
+    TColor Background = 0;
 };
 
 using TPaletteColors = std::array<TColorPair, kPaletteElements>;
