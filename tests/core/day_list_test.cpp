@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -89,4 +90,8 @@ TEST(Holidays, DayNumbersRoundHalvesToEven) {
     EXPECT_EQ(list.Count(), 0);
     list.Remove(45000.6);  // absent: nothing
     EXPECT_FALSE(list.Contains(45001));
+}
+
+TEST(DayListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TDayList>(F("v5"));
 }

@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -93,4 +94,8 @@ TEST(MailsFile, FailuresAndTheLengthLimit) {
     list.Add(huge, false);
     EXPECT_THROW(list.SaveToFile(path), EInOutError);
     EXPECT_EQ(ReadWholeFile(path), F("v7"));
+}
+
+TEST(MailsListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TMailsList>(F("v7"));
 }

@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -165,4 +166,9 @@ TEST(Agents, TestKeywords) {
     } cases[] = {{0, "Ping"},         {7, "DLL"},    {14, "Postgre"}, {19, "NT Event Log"}, {29, "Count Files"},
                  {31, "Perf Counter"}, {37, "Text Log"}, {38, ""},     {-1, ""}};
     for (const auto& c : cases) EXPECT_EQ(AgentTestKeyword(c.id), c.keyword) << c.id;
+}
+
+TEST(OxaListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TOxaList>(F("v7"));
+    nvtest::LoadEveryPrefix<TOxaList>(F("v6"));
 }

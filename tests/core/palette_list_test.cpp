@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -141,4 +142,8 @@ TEST(PalettesFile, AStoredPaletteNamedDefaultDoesNotHideTheBuiltIn) {
     EXPECT_EQ(stored->Name, "<DEFAULT> (5)");
     EXPECT_EQ(stored->Colors[0].Text, 1);
     EXPECT_EQ(list.PaletteByID(77, true)->ID, 0);
+}
+
+TEST(PalettesListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TPalettesList>(F("with_default"));
 }

@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -100,4 +101,8 @@ TEST(ProxiesFile, Failures) {
         EXPECT_EQ(Load(list, path), c.message) << c.file;
         EXPECT_EQ(list.Count(), c.loaded) << c.file;
     }
+}
+
+TEST(ProxiesListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TProxiesList>(F("v7"));
 }

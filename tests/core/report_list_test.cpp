@@ -5,6 +5,7 @@
 #include "core/atomic_file.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -154,4 +155,9 @@ TEST(ReportsFile, Failures) {
         EXPECT_EQ(Load(list, path), c.message) << c.file;
         EXPECT_EQ(list.Count(), c.loaded) << c.file;
     }
+}
+
+TEST(ReportsListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TReportsList>(F("v7"));
+    nvtest::LoadEveryPrefix<TReportsList>(F("v5"));
 }

@@ -333,3 +333,24 @@ TEST(Schedule, IntervalIndexErrors) {
     }
     EXPECT_THROW(s.DeleteInterval(-1), ERangeError);
 }
+
+TEST(SchedulesFile, EveryPrefixFailsCleanly) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    for (const char* name : {"v7", "v5", "oldest"}) {
+        const std::string& bytes = F(name);
+        // The converted formats rewrite the file at each load: every byte of the current format, a
+        // sample of the others (the oldest format's fields are fixed-size, its only edges are records).
+        const size_t step = std::string(name) == "v7" ? 1 : std::string(name) == "v5" ? 3 : 37;
+        for (size_t n = 0; n <= bytes.size(); n += step) {
+            WriteFileAtomic(path, bytes.substr(0, n));
+            TSchedulesList list;
+            try {
+                list.LoadFromFile(path, false);
+            } catch (const EInOutError&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << " prefix " << n << ": " << e.what();
+            }
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "core/prompt.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
+#include "support/truncation.h"
 
 using namespace nv;
 
@@ -238,4 +239,9 @@ TEST(Rights, LoginAs) {
     SetPrompt(nullptr);
     UsersList = saved;
     CurrentUserID = TempUserID = -1;
+}
+
+TEST(UsersListTruncation, EveryPrefixFailsCleanly) {
+    nvtest::LoadEveryPrefix<TUsersList>(F("v7"));
+    nvtest::LoadEveryPrefix<TUsersList>(F("v5"));
 }
