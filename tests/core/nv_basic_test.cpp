@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/exceptions.h"
-#include "support/python_oracle.h"
+#include "support/run_tool.h"
 
 using namespace nv;
 
@@ -124,14 +124,14 @@ TEST(NvBasicStamp, MatchesPythonDatetime) {
     for (int i = 0; i < 400; ++i) values.emplace_back(day(rng), sec(rng));
     std::string input;
     for (auto [d, s] : values) input += std::to_string(d) + " " + std::to_string(s) + "\n";
-    const auto got = Lines(test::RunPython(R"(
+    const auto got = Lines(nvtest::RunPython(R"(
 import sys, datetime
 base = datetime.datetime(1899, 12, 30)
 for line in sys.stdin:
     d, s = map(int, line.split())
     t = base + datetime.timedelta(days=d, seconds=s)
     print(f"{t.day:02d}{t.month:02d}{t.year:04d}{t.hour:02d}{t.minute:02d}{t.second:02d}")
-)",
+)", {},
                                            input));
     ASSERT_EQ(got.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i) {
@@ -173,14 +173,14 @@ TEST(NvBasicDateMacro, WeekMatchesPythonSundayWeeks) {
     for (int i = 0; i < 300; ++i) dates.push_back(any(rng));
     std::string input;
     for (TDateTime d : dates) input += std::to_string(static_cast<int>(d)) + "\n";
-    const auto got = Lines(test::RunPython(R"(
+    const auto got = Lines(nvtest::RunPython(R"(
 import sys, datetime
 base = datetime.date(1899, 12, 30)
 for line in sys.stdin:
     t = base + datetime.timedelta(days=int(line))
     jan1_is_sunday = datetime.date(t.year, 1, 1).weekday() == 6
     print("%02d" % (int(t.strftime("%U")) + (0 if jan1_is_sunday else 1)))
-)",
+)", {},
                                            input));
     ASSERT_EQ(got.size(), dates.size());
     ScopedClock clock(0);
@@ -323,14 +323,14 @@ TEST(NvBasicDuration, MatchesPythonTimedelta) {
     for (int i = 0; i < 300; ++i) ms.push_back(any(rng));
     std::string input;
     for (long long v : ms) input += std::to_string(v) + "\n";
-    const auto got = Lines(test::RunPython(R"(
+    const auto got = Lines(nvtest::RunPython(R"(
 import sys, datetime
 for line in sys.stdin:
     td = datetime.timedelta(milliseconds=int(line))
     s = td.seconds
     clock = "%02d:%02d:%02d" % (s // 3600, s // 60 % 60, s % 60)
     print(clock if td.days == 0 else "%d day%s %s" % (td.days, "s" if td.days > 1 else "", clock))
-)",
+)", {},
                                            input));
     ASSERT_EQ(got.size(), ms.size());
     for (size_t i = 0; i < ms.size(); ++i)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_tool.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -12,15 +14,6 @@ using namespace nv;
 
 namespace {
 
-std::string RunPython(const std::string& script) {
-    const std::string cmd = "python3 -c '" + script + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[4096];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
 
 TFormatSettings British() {
     TFormatSettings fs;
@@ -34,7 +27,7 @@ TFormatSettings British() {
 // Python's %U counts Sunday-started weeks with the days before the first Sunday as week 0; the
 // week holding 1 January is week 1 here, so it is %U + 1 unless the year starts on a Sunday.
 TEST(YqDate, WeekNumberOfYearAgreesWithPython) {
-    const std::string out = RunPython(
+    const std::string out = nvtest::RunPython(
         "import datetime, random\n"
         "random.seed(7)\n"
         "days = [datetime.date(y, 1, d) for y in range(1900, 2101) for d in (1, 7, 8)]\n"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/run_tool.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string RunPython(const std::string& script) {
-    const std::string cmd = "python3 -c '" + script + "'";
-    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
-    std::string out;
-    char buf[512];
-    size_t n;
-    while (p && (n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
-    return out;
-}
 
 // Children of this process that have ended but were not reaped.
 int ZombieChildren() {
@@ -91,8 +84,8 @@ TEST(YqWin, SplitCommandLine) {
 }
 
 TEST(YqWin, ErrorTextsAgreeWithThePythonOnes) {
-    const std::string want = RunPython("import os, errno; print(os.strerror(errno.ENOENT)); print(os.strerror(errno.EACCES))");
-    EXPECT_EQ(SystemErrorText(ENOENT) + "\n" + SystemErrorText(EACCES) + "\n", want);
+    const std::string want = nvtest::RunPython("import os, errno; print(os.strerror(errno.ENOENT)); print(os.strerror(errno.EACCES))");
+    EXPECT_EQ(SystemErrorText(ENOENT) + "\n" + SystemErrorText(EACCES), want);
     EXPECT_LE(SystemErrorText(123456).size(), 199u);
     EXPECT_FALSE(SystemErrorText(123456).empty());
 
@@ -104,12 +97,12 @@ TEST(YqWin, ErrorTextsAgreeWithThePythonOnes) {
 }
 
 TEST(YqWin, VersionTextHasTheSystemsShape) {
-    const std::string want = RunPython(
+    const std::string want = nvtest::RunPython(
         "import os\n"
         "u = os.uname()\n"
         "p = u.release.split(\".\", 2)\n"
         "print(u.sysname + \" \" + p[0] + \".\" + p[1] + \"  Build \" + p[2] + \"  \" + u.version)");
-    EXPECT_EQ(WindowsVersionText() + "\n", want);
+    EXPECT_EQ(WindowsVersionText(), want);
 }
 
 TEST_F(StartProgramTest, RunsArgvWithoutAShellAndWaits) {

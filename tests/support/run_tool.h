@@ -1,29 +1,18 @@
 #pragma once
-// Runs an independent reference tool (python3, perl, crudini ...) and returns what it printed.
-#include <array>
-#include <cstdio>
-#include <stdexcept>
+// Runs an independent reference tool (python3, perl, crudini ...) and returns what it printed, so
+// tests can compare our results with a verdict that does not come from our own code.
 #include <string>
+#include <vector>
 
 namespace nvtest {
 
 // Runs a shell command line that the test itself wrote (never outside input) and returns its stdout;
-// throws when the command fails.
-inline std::string RunTool(const std::string& command) {
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run: " + command);
-    std::string out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    const int rc = ::pclose(p);
-    if (rc != 0) throw std::runtime_error("command failed (" + std::to_string(rc) + "): " + command);
-    return out;
-}
+// throws std::runtime_error when the command cannot run or exits non-zero.
+std::string RunTool(const std::string& command);
 
-// Python code passed through a quoted heredoc, so the test need not escape it.
-inline std::string RunPython(const std::string& code, const std::string& args = "") {
-    return RunTool("python3 - " + args + " <<'NV_PY_EOF'\n" + code + "\nNV_PY_EOF\n");
-}
+// Runs a Python script with the given arguments (each passed single-quoted; tests pass plain words and
+// hex) and text on its standard input; returns its stdout without the trailing line ends.
+std::string RunPython(const std::string& script, const std::vector<std::string>& args = {},
+                      const std::string& input = "");
 
 }  // namespace nvtest

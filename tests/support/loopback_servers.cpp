@@ -1,0 +1,143 @@
+#include "loopback_servers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace nvtest {
+
+namespace {
+
+int BindLoopback(int type, int& port) {
+    const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("socket failed");
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) throw std::runtime_error("bind failed");
+    socklen_t len = sizeof sa;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
+    port = ntohs(sa.sin_port);
+    return fd;
+}
+
+}  // namespace
+
+FakeTcpServer::FakeTcpServer(Handler handler) : handler_(std::move(handler)) {
+    listen_ = BindLoopback(SOCK_STREAM, port_);
+    listen(listen_, 16);
+    thread_ = std::thread([this] {
+        while (!stop_) {
+            pollfd p{listen_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            const int c = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (c < 0) continue;
+            handler_(c);
+            close(c);
+        }
+    });
+}
+
+FakeTcpServer::~FakeTcpServer() {
+    stop_ = true;
+    thread_.join();
+    close(listen_);
+}
+
+FakeUdpServer::FakeUdpServer(Handler handler) : handler_(std::move(handler)) {
+    fd_ = BindLoopback(SOCK_DGRAM, port_);
+    thread_ = std::thread([this] {
+        std::string buf(65536, '\0');
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 50) <= 0) continue;
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 0) continue;
+            const std::string request = buf.substr(0, static_cast<size_t>(n));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                requests_.push_back(request);
+            }
+            const std::string reply = handler_(request);
+            if (!reply.empty())
+                sendto(fd_, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+        }
+    });
+}
+
+FakeUdpServer::~FakeUdpServer() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+}
+
+std::vector<std::string> FakeUdpServer::Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+void SendAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        done += static_cast<size_t>(n);
+    }
+}
+
+std::string ReadLine(int fd, int timeoutMs) {
+    std::string line;
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0) return {};
+        char c;
+        if (recv(fd, &c, 1, 0) != 1) return {};
+        if (c == '\n') break;
+        line += c;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
+int ClosedTcpPort() {
+    int port = 0;
+    close(BindLoopback(SOCK_STREAM, port));
+    return port;
+}
+
+int ClosedUdpPort() {
+    int port = 0;
+    close(BindLoopback(SOCK_DGRAM, port));
+    return port;
+}
+
+std::string ToHex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+}  // namespace nvtest
