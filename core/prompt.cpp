@@ -17,12 +17,16 @@ Prompt& CurrentPrompt() {
 
 void SetPrompt(Prompt* prompt) { gPrompt.store(prompt, std::memory_order_release); }
 
-int SilentPrompt::MessageDlg(const std::string& text, TMsgDlgType, int buttons) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+int SilentAnswer(int buttons) {
     if (buttons & mbNo) return mrNo;
     if (buttons & mbCancel) return mrCancel;
     if (buttons & mbOK) return mrOk;
     return mrNone;
+}
+
+int SilentPrompt::MessageDlg(const std::string& text, TMsgDlgType, int buttons) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    return SilentAnswer(buttons);
 }
 
 int ScriptedPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {

@@ -69,6 +69,10 @@ public:
 Prompt& CurrentPrompt();
 void SetPrompt(Prompt* prompt);  // nullptr restores the default; the caller keeps the object alive
 
+// The answer of a prompt that cannot ask: the first "negative" button of the set (No, then Cancel),
+// else OK, else none.
+int SilentAnswer(int buttons);
+
 // The prompt that never asks; the service-mode prompt builds on it.
 class SilentPrompt : public Prompt {
 public:

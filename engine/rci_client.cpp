@@ -1,0 +1,50 @@
+#include "engine/rci_client.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "core/cipher.h"
+#include "core/exceptions.h"
+
+namespace nv {
+
+void RCIRequest(TSyncSocket& socket, int timeoutMs, const std::string& data, std::string& reply, std::string& error,
+                const std::string& sessionKey) {
+    using Clock = std::chrono::steady_clock;
+    reply.clear();
+    error.clear();
+    const auto start = Clock::now();
+    const auto limit = std::chrono::milliseconds(timeoutMs);
+    try {
+        if (!data.empty()) socket.SendText(data);
+        std::string received;
+        socket.ReceiveText(timeoutMs, received);
+        if (received.size() < 4) {
+            error = kRciErrorWrongReplyPacket;
+            return;
+        }
+        const std::int64_t payloadLength = ReadLittleEndian(received, 4);
+        const auto short_ = [&] { return static_cast<std::int64_t>(received.size()) < 4 + payloadLength; };
+        while (short_() && Clock::now() - start < limit) {
+            std::string more;
+            socket.ReceiveText(timeoutMs, more);
+            received += more;
+        }
+        std::string result;
+        if (short_()) {
+            error = kRciErrorRequestTimedOut;
+            result = received;
+        } else {
+            // Only this frame: a message that followed it in the same receive is not part of the reply,
+            // and deciphering it together with the reply would append garbage.
+            result = received.substr(4, payloadLength > 0 ? static_cast<std::size_t>(payloadLength) : 0);
+            if (!sessionKey.empty()) result = DecryptText(result, sessionKey);
+        }
+        if (result.find('\r') == std::string::npos) error = kRciErrorIncompleteReply;
+        reply = result;
+    } catch (const Exception& e) {
+        error = e.what();
+    }
+}
+
+}  // namespace nv

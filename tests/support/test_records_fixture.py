@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+# Builds parameter records of the 38 test methods with struct, independently of the C++ writer:
+# every field set to a distinct non-zero value, reserved bytes and strings included. Prints per
+# method "M <id> <hex of the record>" and one "F <name> <kind> <value>" line per field (texts as hex).
+# With "tcp6" or "ntlog5" it prints the older layouts instead.
+import struct
+import sys
+
+KEY = sys.argv[1].encode() if len(sys.argv) > 1 else b""
+
+LAYOUTS = {
+    0: "S Host; I Timeout; W Retries; R1; I MaxLostRatio; B DisplayMode; W PacketSize; R15",
+    1: "S Host; W Port; I Timeout; R13; F SendData; F CheckReply; B ReplyCheckMode; S DataToSend; S ExpectedReply; RS; RS; RS",
+    2: "S URL; RS; RS; F CheckCRC; L CRC; R1; R4; F is302ok; S Expression; F CheckContents; B ContentsMode; F CaseSensitive; F WholeWordsOnly; F UseTimeout; I Timeout; F UseFrames; F UseImages; F IgnoreUnknCA; R16",
+    3: "S Drive; I MinFreeSpace; R17",
+    4: "S File; F SubFolders; L MaxSize; R8; F UseMacros; R17",
+    5: "S File; F OkIfExists; R8; F UseMacros; F UseMinAge; I MinAge; F UseMaxAge; I MaxAge; R17",
+    6: "S CommandLine; RS; B Condition; I ErrorLevel; F UseKillAfter; I KillAfter; I WindowMode; R17",
+    7: "S DLLFile; RS; R17",
+    8: "S File; L CRC; R17",
+    10: "S UNC; B TestMode; I MinFreeSpace; F InPercent; F UseUser; S Username; S Password; R17",
+    16: "S Computer; S Process; S Username; S Password; W MinCount; F UseUser; F UseMinCount; F UseMaxCount; W MaxCount; R17",
+    17: "S Computer; S Service; S Username; S Password; F UseUser; R17",
+    18: "S Agent; S Community; S OID; S Value; I Timeout; I Retries; I Condition; R17",
+    19: "S Computer; S Source; S Log; S Username; S Password; B CheckComp; S CompList; B CheckID; S IDList; B CheckDescr; S DescrList; B CheckType; B TypeSet; B ReportMode; R1; RS; R1; RS; F UseUser; R17",
+    20: "S Computer; S Username; S Password; B OS; F UseUser; I MaxCPUUsage; R4; R17",
+    21: "S File1; S File2; I AlertMode; F MissingCheck; F CheckTime; F CheckSize; R1; F CheckContent; F CaseSensitive; F WholeWords; F UseMacros1; F UseMacros2; R17",
+    22: "S Datasource; S Login; S Password; S SQLQuery; S Value; I Timeout; I ExecuteQuery; I CheckField; I FieldRow; I FieldCol; I Condition; W EmptyStatus; R15; RS; RS",
+    23: "S Server; S Username; RS; I Port; R1; F VRFY; I Timeout; R17; RS; RS",
+    24: "S Server; S Username; S Password; I Port; I Timeout; F UseMsgsLimit; F UseSizeLimit; I MsgsLimit; L SizeLimit; R17; RS; RS",
+    25: "S Server; S Username; S Password; S MailBox; I Port; I Timeout; F CheckMailBox; F UseMsgsLimit; F UseSizeLimit; F RecentOnly; I MsgsLimit; L SizeLimit; R17; RS; RS",
+    26: "S Server; S Hostname; S ExpectedResult; R1; I Port; F UseUDP; I Timeout; B QueryFlags; I QueryType; I CheckResult; R17; RS; RS",
+    27: "S Server; RS; S Password; S BaseObject; S SearchFilter; RS; I Port; I Timeout; F Search; R4; R4; R4; R1; I ResultsLimit; R13; RS; RS",
+    28: "S Host; S CheckValueText; I Timeout; I Retries; I PacketSize; R8; I DisplayMode; I CheckMode; I CheckValue; R17",
+    29: "S Folder; S Mask; F SubFolders; F UseMacros; I CountMode; L CountValue; I FilesLimit; R17",
+    30: "S Connection; S Username; S Password; F SavePassword; I Retries; I Delay; R4; R17; RS; RS",
+    31: "S PerfCounter; S Username; S Password; I Condition; D Value; F UseUser; R4; I DisplayMode; R13; RS; RS",
+    32: "S ScriptFile; S Script; S Language; F ExternalFile; I Timeout; F AllowUI; F UseMacros; R18; RS; RS",
+    33: "S Server; I Port; I Timeout; I Retries; S DataToSend; S CheckData; RS; B AlertMode; R17; RS; RS",
+    34: "S Server; I Port; I Timeout; I Retries; F UseDifferenceLimit; I DifferenceLimit; B DisplayMode; R17; RS; RS",
+    35: "S Server; I Port; I Timeout; I Retries; S Username; S Password; S Secret; F RejectIsBad; R17; RS; RS",
+    36: "S URL; S PostData; S Agent; S OtherHeaders; S Username; S Password; RS; F AllowCookies; I ProxyId; B Request; F Redirect; I Timeout; F UseCheckTime; I CheckTime; B AuthMethod; S HExpression; F CheckHeader; B HeaderMode; F HMatchCase; F HWholeWord; S CExpression; F CheckContents; B ContentsMode; F CMatchCase; F CWholeWord; F UseFrames; F UseImages; F CheckCRC; L CRC; F ResetCRC; F TranslateMacros; R32; RS; RS; RS; RS",
+    37: "S File; S LookFor; RS; F FileMacros; B LookMode; F MatchCase; F WholeWord; F UseMacros; B AlertMode; B ReplyMode; R4; B ReplyFilter; I ReplyRange1; I ReplyRange2; R33; RS; RS; RS; RS",
+}
+SQL = "S Server; S Database; S User; S Password; I Port; I Protocol; R17"
+for i in (9, 11, 12, 13, 14, 15):
+    LAYOUTS[i] = SQL
+
+
+def keyed(b):
+    if not KEY:
+        return b
+    out = bytearray(b)
+    k = 1 % len(KEY)
+    for i in range(len(out)):
+        out[i] ^= KEY[k]
+        k = (k + 1) % len(KEY)
+    return bytes(out)
+
+
+def string(text):
+    b = text.encode("utf-8")
+    return struct.pack("<i", len(b)) + keyed(b)
+
+
+def build(method, layout, emit_fields=True):
+    rec = b""
+    fields = []
+    n = method * 100 + 1
+    for item in [x.strip() for x in layout.split(";")]:
+        n += 1
+        if item == "RS":
+            v = "kept-%d\u00e9" % n
+            rec += string(v)
+            fields.append(("", "rs", v.encode().hex()))
+        elif item.startswith("R"):
+            w = int(item[1:])
+            v = bytes(((n * 31 + i * 7) % 255) + 1 for i in range(w))
+            rec += v
+            fields.append(("", "r", v.hex()))
+        else:
+            kind, name = item.split()
+            if kind == "S":
+                v = "%s of %d \u00fcber" % (name, method)
+                rec += string(v)
+                fields.append((name, "s", v.encode().hex()))
+            elif kind == "B":
+                v = (n * 37 + 11) % 255 + 1
+                rec += struct.pack("<B", v)
+                fields.append((name, "i", str(v)))
+            elif kind == "F":
+                rec += struct.pack("<B", 1)
+                fields.append((name, "i", "1"))
+            elif kind == "W":
+                v = (n * 517) % 65535 + 1
+                rec += struct.pack("<H", v)
+                fields.append((name, "i", str(v)))
+            elif kind == "I":
+                v = -(n * 100003)
+                rec += struct.pack("<i", v)
+                fields.append((name, "i", str(v)))
+            elif kind == "L":
+                v = n * 10**12 + 7
+                rec += struct.pack("<q", v)
+                fields.append((name, "i", str(v)))
+            elif kind == "D":
+                v = n + 0.25
+                rec += struct.pack("<d", v)
+                fields.append((name, "d", repr(v)))
+            else:
+                raise SystemExit("bad layout item " + item)
+    print("M %d %s" % (method, rec.hex()))
+    if emit_fields:
+        for name, kind, value in fields:
+            if name:
+                print("F %s %s %s" % (name, kind, value))
+
+
+mode = sys.argv[2] if len(sys.argv) > 2 else "all"
+if mode == "all":
+    for m in range(38):
+        build(m, LAYOUTS[m])
+elif mode == "tcp6":
+    # A TCP record of list version 6: the fields up to the 13 reserved bytes, then a sentinel int32.
+    rec = string("host6") + struct.pack("<H", 8080) + struct.pack("<i", 1500) + bytes(range(1, 14))
+    print("M 1 %s" % (rec + struct.pack("<i", 0x5EA7)).hex())
+elif mode == "ntlog5":
+    # Event-log records of list version 5: (type flag, id flag, description flag, type value, id).
+    for flags in [(0, 1, 0, 0, 4625), (1, 0, 1, 8, 7), (1, 0, 0, 3, 0)]:
+        rec = string("pc") + string("src") + string("Security") + string("logon failed")
+        rec += string("user") + string("pw")
+        rec += struct.pack("<BBBii", flags[0], flags[1], flags[2], flags[3], flags[4])
+        rec += struct.pack("<B", 1) + bytes(range(40, 57)) + struct.pack("<i", 0x5EA7)
+        print("M 19 %s" % rec.hex())
