@@ -1,7 +1,7 @@
 #include "core/report_list.h"
 
 #include "core/list_keys.h"
-#include "core/list_settings.h"
+#include "core/settings.h"
 
 namespace nv {
 
@@ -33,6 +33,15 @@ constexpr size_t kGap2 = 11;  // reserved after TestTypes, written as 0xFF
 // excluded with the program's default widths.
 constexpr int kLateColumnsFirst = 33;
 constexpr int kLateColumnsLast = 37;
+
+// The width the program's column layout gives the column with that field id.
+int32_t DefaultLayoutColumnWidth(int fieldId) {
+    const auto settings = Settings();
+    const TColumnLayout& layout = settings->MonitorColumns.Layout;
+    for (const TColumnEntry& e : layout)
+        if (e.FieldId == fieldId) return e.Width;
+    return layout[static_cast<size_t>(fieldId)].Width;
+}
 
 template <class P>
 auto VersionSixTexts(P& p) {

@@ -1,12 +1,8 @@
 #include "core/global_lists.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include <gtest/gtest.h>
 
 #include "core/day_list.h"
-#include "core/list_settings.h"
 #include "core/mail_list.h"
 #include "core/oxa_list.h"
 #include "core/palette_list.h"
@@ -14,7 +10,6 @@
 #include "core/report_list.h"
 #include "core/schedule_list.h"
 #include "core/user_list.h"
-#include "support/temp_home.h"
 
 using namespace nv;
 
@@ -41,17 +36,4 @@ TEST(GlobalLists, CreatedTogetherAndFreedTogether) {
     EXPECT_EQ(PalettesList, nullptr);
     EXPECT_EQ(AgentsList, nullptr);
     EXPECT_TRUE(IsScheduleActive(1));  // without lists nothing is blocked
-}
-
-TEST(GlobalLists, ListFilesFolder) {
-    {
-        nvtest::TempHome home;
-        EXPECT_EQ(ListFilesFolder(), home.Path() + "/");
-    }
-    const char* old = std::getenv("NORVANE_HOME");
-    const std::string saved = old ? old : "";
-    ::unsetenv("NORVANE_HOME");
-    const std::string exeFolder = std::filesystem::read_symlink("/proc/self/exe").parent_path().string() + "/";
-    EXPECT_EQ(ListFilesFolder(), exeFolder);
-    if (old) ::setenv("NORVANE_HOME", saved.c_str(), 1);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/atomic_file.h"
+#include "core/settings.h"
 #include "support/list_file_py.h"
 #include "support/temp_home.h"
 #include "support/truncation.h"
@@ -133,6 +134,18 @@ TEST(ReportsFile, OlderVersionsAreReadAndSavedAsVersionSeven) {
     EXPECT_EQ(old->Columns[10].Width, -1);
     list.SaveToFile(path);
     EXPECT_EQ(ReadWholeFile(path), F("v5_saved"));
+
+    // The widths come from the program's column layout as the settings hold it.
+    TSettings changed;
+    for (TColumnEntry& e : changed.MonitorColumns.Layout)
+        if (e.FieldId == 34) e.Width = 222;
+    PublishSettings(changed);
+    WriteFileAtomic(path, F("v5"));
+    TReportsList again;
+    EXPECT_EQ(Load(again, path), "");
+    PublishSettings(TSettings());
+    EXPECT_EQ(again.FindByName("old")->Columns[34].Width, 222);
+    EXPECT_EQ(again.FindByName("old")->Columns[33].Width, 80);
 }
 
 TEST(ReportsFile, Failures) {
