@@ -3,6 +3,14 @@
 #include <sstream>
 
 #include "core/atomic_file.h"
+#include "core/day_list.h"
+#include "core/mail_list.h"
+#include "core/oxa_list.h"
+#include "core/palette_list.h"
+#include "core/proxy_list.h"
+#include "core/report_list.h"
+#include "core/schedule_list.h"
+#include "core/user_list.h"
 #include "core/settings.h"
 #include "core/settings_helpers.h"
 #include "front/app_state.h"
@@ -13,19 +21,28 @@
 namespace nv {
 
 std::vector<TListFileEntry>& ListFileTable() {
+    // The global lists exist (CreateGlobalLists) before the table is used.
     static std::vector<TListFileEntry> table = {
-        {"holidays.lst", "Error: Cannot load list of holidays\r\n", {}},
-        {"schedule.lst", "Error: Cannot load schedules\r\n", {}},
-        {"Palettes.lst", "Error: Cannot load color palettes\r\n", {}},
-        {"MailList.lst", "Error: Cannot load mail templates\r\n", {}},
-        {"RepPList.lst", "Error: Cannot load report profiles\r\n", {}},
+        {"holidays.lst", "Error: Cannot load list of holidays\r\n",
+         [](const std::string& path, bool) { HolidaysList->LoadFromFile(path); }},
+        {"schedule.lst", "Error: Cannot load schedules\r\n",
+         [](const std::string& path, bool interactive) { SchedulesList->LoadFromFile(path, interactive); }},
+        {"Palettes.lst", "Error: Cannot load color palettes\r\n",
+         [](const std::string& path, bool) { PalettesList->LoadFromFile(path); }},
+        {"MailList.lst", "Error: Cannot load mail templates\r\n",
+         [](const std::string& path, bool) { MailsList->LoadFromFile(path); }},
+        {"RepPList.lst", "Error: Cannot load report profiles\r\n",
+         [](const std::string& path, bool) { ReportsList->LoadFromFile(path); }},
         {"prbypass.lst", "Error: Cannot load file \"prbypass.lst\"\r\n",
          [](const std::string& path, bool) { LoadProxyBypassFile(path); }},
-        {"proxies.lst", "Error: Cannot load proxies list\r\n", {}},
+        {"proxies.lst", "Error: Cannot load proxies list\r\n",
+         [](const std::string& path, bool) { ProxiesList->LoadFromFile(path); }},
         {"actions.lst", "Error: Cannot load action profiles\r\n", {}},
-        {"users.lst", "Error: Cannot load user list\r\n", {}},
+        {"users.lst", "Error: Cannot load user list\r\n",
+         [](const std::string& path, bool) { UsersList->LoadFromFile(path); }},
         {"udvmacro.lst", "Error: Cannot load user defined variables\r\n", {}},
-        {"agents.lst", "Error: Cannot load OXA list\r\n", {}},
+        {"agents.lst", "Error: Cannot load OXA list\r\n",
+         [](const std::string& path, bool) { AgentsList->LoadFromFile(path); }},
         {"custmenu.lst", "", {}},
     };
     return table;

@@ -1,5 +1,7 @@
 #include "front/report_message.h"
 
+#include <cstdio>
+
 #include "core/prompt.h"
 #include "front/app_state.h"
 
@@ -15,8 +17,9 @@ void WriteEvent(const std::string& text, uint16_t type, uint16_t category, uint3
     r.text = text;
     try {
         CurrentEventLog().Write(r);
-    } catch (const std::exception&) {
-        // The event log is where failures would be told; there is nowhere else to go.
+    } catch (const std::exception& e) {
+        // Neither journal nor syslog takes it: standard error is the last place someone may read it.
+        std::fprintf(stderr, "%s: event %u: %s (%s)\n", kServiceName, eventId, text.c_str(), e.what());
     }
 }
 

@@ -1,0 +1,154 @@
+#pragma once
+// The monitor's main controller: what the main window does apart from drawing. It holds the loaded test
+// list's file state, the monitoring and alert state, the tray icon set and the test operations, and it
+// runs the same in service mode and in application mode; a window, when there is one, draws it and
+// forwards commands to it. Main thread only.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/datetime.h"
+#include "core/recent_list.h"
+
+namespace nv {
+
+class TCustomTest;
+class TFoldersList;
+class TTestList;
+
+// Tray icon sets.
+enum : uint8_t { kTrayIconBlue = 0, kTrayIconRed = 1, kTrayIconYellow = 2 };
+
+// What the controller asks of the rest of the program (the logger, the actions, the monitoring cycle).
+// Unset members do nothing.
+struct TMainFormServices {
+    std::function<void(const std::string& message)> WriteSystemLog;
+    std::function<void(int32_t profileId)> ExecuteScheduledActions;
+    // The monitoring timer on or off.
+    std::function<void(bool on)> SetCycleActive;
+    // The service timer, switched on once by InitMainForm.
+    std::function<void()> StartServiceTimer;
+};
+
+class TMainForm {
+public:
+    TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::string> args);
+    ~TMainForm();
+    TMainForm(const TMainForm&) = delete;
+    TMainForm& operator=(const TMainForm&) = delete;
+
+    TMainFormServices Services;
+
+    TFoldersList& Folders() const { return folders_; }
+    TTestList& Tests() const { return tests_; }
+
+    // --- start-up, layout, caption ---
+    void InitMainForm();
+    void LoadLayout();
+    void SaveLayout();
+    void UpdateCaption();
+    void SetModified(bool flag);
+    // Alerts by [Norvan] AlertsDisabled (the rest of the settings concern the windows).
+    void ApplySettings(bool reapplyColumns);
+    const std::string& Caption() const { return caption_; }
+    const std::string& TrayHint() const { return trayHint_; }
+
+    // --- list files ---
+    void LoadList(const std::string& fileName);
+    // False when nothing was saved (no name chosen, or the save failed).
+    bool SaveList();
+    // Writes the list under a new name; the old name stays when that fails.
+    bool SaveListAs(const std::string& fileName);
+    void NewList();
+    void AppendList(const std::string& fileName, bool silent);
+    // The save question before the list is replaced; the modal result (mrCancel stops the caller), 0 when
+    // nothing was asked.
+    int QuerySaveList();
+
+    // --- monitoring and alerts ---
+    bool IsMonitoring() const { return monitoring_; }
+    bool IsMonitoringStopped() const { return !monitoring_; }
+    void StartMonitoring();
+    void StopMonitoring();
+    void ToggleMonitoring();
+    bool AlertsDisabled() const;
+    void EnableAlerts();
+    void DisableAlerts();
+    // Applies new pause settings: wasMonitorPaused and wasAlertsPaused are the states noted before.
+    void ApplyPause(bool wasMonitorPaused, bool wasAlertsPaused);
+    // Whether the pause settings say that monitoring (alerts) is paused now.
+    static bool MonitorPausedNow();
+    static bool AlertsPausedNow();
+
+    // --- tray icon ---
+    uint8_t TrayIconSet() const { return FTrayIconSet; }
+    bool TrayAnimated() const { return trayAnimated_; }
+    void SetBlueTrayIcon();
+    void SetRedTrayIcon();
+    void SetYellowTrayIcon();
+    // Red when a test is bad, else yellow when one is unknown, else blue.
+    void SetTrayIconByTests();
+    bool HasBadTests(int32_t folderId, bool withSubfolders) const;
+    bool HasUnknownTests(int32_t folderId, bool withSubfolders) const;
+
+    // --- test operations (the callers check rights) ---
+    void DisableTest(TCustomTest& test);
+    void EnableTest(TCustomTest& test);
+    void ResetTest(TCustomTest& test);
+    void ResetFolderStatistics(int32_t folderId, bool withSubfolders);
+    void ResetAllTests();
+    void RefreshFolder(int32_t folderId, bool withSubfolders);
+    void RefreshTest(TCustomTest& test);
+    void RefreshAllTests();
+    // Copies of the tests (properties, not state) in the folder, with new ids.
+    void CopyTests(const std::vector<TCustomTest*>& tests, int32_t folderId);
+    // Asks "<n> test(s) will be deleted. Are you sure?"; on Yes deletes them. True when deleted.
+    bool RemoveTests(const std::vector<TCustomTest*>& tests);
+    // Called when a test's properties changed (statistics reset, edits).
+    std::function<void(TCustomTest&)> OnTestUpdated;
+
+    // --- closing ---
+    // The close query; canClose comes in true.
+    void FormCloseQuery(bool& canClose);
+    // The service's stop and shutdown: the close query, then the list saved by the service's rules.
+    void ServiceStopRequest();
+
+    // --- state (public as the other parts of the program read it) ---
+    std::string FListFileName;
+    TDateTime FListFileTime = 0.0;
+    bool FModified = false;
+    int32_t FCurrentFolderId = -1;  // none
+    std::unique_ptr<TRecentList> FRecentList;
+    bool FStartOnLoad = false;
+    TDateTime FServiceStartTime = 0.0;
+    uint8_t FTrayIconSet = kTrayIconBlue;
+    bool FSessionEnding = false;
+    std::string FSavedDateFormat;
+    std::string FSavedTimeFormat;
+    TDateTime FStartedAt = 0.0;
+
+private:
+    void WriteLog(const std::string& message) const;
+    bool InScope(const TCustomTest& test, int32_t folderId, bool withSubfolders) const;
+    bool ListFileChangedOnDisk() const;
+    void SaveStatisticsIfAllowed();
+    void ClearToNewList();
+    void TrayIconsAfterRemoval();
+
+    TFoldersList& folders_;
+    TTestList& tests_;
+    std::vector<std::string> args_;
+    std::string caption_;
+    std::string trayHint_;
+    bool monitoring_ = false;
+    bool alertButtonVisible_ = false;
+    bool trayAnimated_ = false;
+};
+
+// The controller of the running program (none before start-up creates it).
+TMainForm* MainForm();
+void SetMainForm(TMainForm* form);
+
+}  // namespace nv
