@@ -77,18 +77,7 @@ void LoadListFiles() {
             if (!e.errorText.empty()) ReportMessage(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
         }
     }
-    if (ListManagerMode) return;
-    const TStartupProbes& probes = StartupProbes();
-    if (!ServiceMode) LoadPagingDevices();
-    InitNetworking();
-    if (Settings()->Norvan.CheckInternetConnection && !ServiceMode && !probes.InternetConnected()) {
-        StatusLine("] Warning: Internet connection not detected");
-        HandleStartupError("Warning: Internet connection not detected", kExitInternet);
-    }
-    if (!ServiceMode && !probes.PagingLibraryLoads()) {
-        StatusLine(std::string("] Error: Cannot load ") + "POWERP32.DLL");
-        HandleStartupError("Error: Cannot load POWERP32.DLL", kExitPagingLibrary);
-    }
+    if (!ListManagerMode) RunStartupChecks();
 }
 
 }  // namespace nv

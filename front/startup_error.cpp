@@ -182,6 +182,20 @@ void InitNetworking() {
     }
 }
 
+void RunStartupChecks() {
+    const TStartupProbes& probes = Probes();
+    if (!ServiceMode) LoadPagingDevices();
+    InitNetworking();
+    if (Settings()->Norvan.CheckInternetConnection && !ServiceMode && !probes.InternetConnected()) {
+        StatusLine("] Warning: Internet connection not detected");
+        HandleStartupError("Warning: Internet connection not detected", kExitInternet);
+    }
+    if (!ServiceMode && !probes.PagingLibraryLoads()) {
+        StatusLine(std::string("] Error: Cannot load ") + "POWERP32.DLL");
+        HandleStartupError("Error: Cannot load POWERP32.DLL", kExitPagingLibrary);
+    }
+}
+
 void LoadPagingDevices() {
     if (Probes().PagingLibraryLoads()) SetPagingDeviceNames(Probes().PagingPorts());
 }

@@ -48,6 +48,9 @@ std::vector<std::string> SerialPortNames();
 
 // The socket start and the ICMP check, with their status lines and error policy.
 void InitNetworking();
+// After the list files: the paging devices (not in service mode, where the service's start does it),
+// the network checks, the Internet check and the paging library check.
+void RunStartupChecks();
 // The paging library's device list becomes the paging device names.
 void LoadPagingDevices();
 

@@ -1,18 +1,12 @@
 #include "front/test_list_io.h"
 
-#include "core/exceptions.h"
+#include "core/test_list_file.h"
 
 namespace nv {
 namespace {
 
 TTestListFileIO& Current() {
-    static TTestListFileIO io{
-        [](const std::string&, TFoldersList&, TTestList&, bool) {
-            throw Exception("Test-list files cannot be read by this build");
-        },
-        [](const std::string&, const TFoldersList&, const TTestList&) {
-            throw Exception("Test-list files cannot be written by this build");
-        }};
+    static TTestListFileIO io{LoadTestListFile, SaveTestListFile};
     return io;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Reading and writing test-list files as the main controller sees it. Bound to the list-file reader and
-// writer of the core at start-up; tests may bind their own.
+// Reading and writing test-list files as the main controller sees it: the core's reader and writer, which
+// tests may replace (to see how the controller treats a load that keeps part of a file).
 #include <functional>
 #include <string>
 
