@@ -14,6 +14,12 @@ bool BadOrCountsBad(uint8_t status, bool unknownIsBad) {
     return IsStatusBad(status) || (IsStatusUnknown(status) && unknownIsBad);
 }
 
+// The result a test had before it was disabled: disabling overwrites its status, so the newest entry of
+// its history tells it, else the status before its last change.
+uint8_t ResultBeforeDisabling(const TCustomTest& test) {
+    return test.HistoryCount > 0 ? test.History[0].Status : test.LastStatus;
+}
+
 // Edits the published settings.
 template <class Fn>
 void EditSettings(Fn fn) {
@@ -150,9 +156,10 @@ void TMainForm::EnableTest(TCustomTest& test) {
     test.SetDisabled(false);
     SetModified(true);
     // The result before the test was disabled shows at once, before the test runs again.
-    if (BadOrCountsBad(test.LastStatus, test.UnknownIsBad))
+    const uint8_t before = ResultBeforeDisabling(test);
+    if (BadOrCountsBad(before, test.UnknownIsBad))
         SetRedTrayIcon();
-    else if (IsStatusUnknown(test.LastStatus) && FTrayIconSet != kTrayIconRed)
+    else if (IsStatusUnknown(before) && FTrayIconSet != kTrayIconRed)
         SetYellowTrayIcon();
 }
 
