@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build test test-asan bench clean
+.PHONY: deps configure build run test test-asan bench clean
 
 deps:
 	@bash scripts/deps
@@ -16,6 +16,10 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The monitor in service mode in the foreground on build/run/ with a sample list; Ctrl-C stops it.
+run: build
+	@bash scripts/run_norvan $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
