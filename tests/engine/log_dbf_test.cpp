@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "core/prompt.h"
+#include "platform/service_prompt.h"
 #include "support/log_fixture.h"
 #include "support/run_tool.h"
 
@@ -127,6 +128,21 @@ TEST_F(DbfLogTest, DamagedHeaderIsReportedThroughThePromptAndRepaired) {
                            "print([r['host'].strip() for r in t])\n",
                            file),
               "['one', 'two', 'three']\n");
+}
+
+TEST_F(DbfLogTest, InServiceModeTheHeaderMessageBecomesAnEvent) {
+    struct RecordingLog : nv::EventLog {
+        std::vector<nv::EventRecord> events;
+        void Write(const nv::EventRecord& r) override { events.push_back(r); }
+    } log;
+    nv::EventLogPrompt service(log);
+    nv::SetPrompt(&service);
+    nv::WriteLog("one");
+    nvtest::RunPython("import sys\nf = open(sys.argv[1], 'r+b')\nf.seek(4)\nf.write(bytes([7]))\n", {file});
+    nv::WriteLog("two");
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_NE(log.events[0].text.find("RecordCount in Hdr : 7"), std::string::npos) << log.events[0].text;
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(DbfLogTest, NoFallbackToTheProgramFolder) {
