@@ -1,24 +1,23 @@
 #include "engine/log_palette.h"
 
 #include "core/nv_basic.h"
+#include "core/settings.h"
 
 namespace nv {
 
-namespace {
-TLogPaletteSource& Source() {
-    static TLogPaletteSource source;
-    return source;
-}
-}  // namespace
-
 std::string TLogPalette::Color(int entry, bool background) const {
-    const TLogColorPair pair = entry >= 0 && entry < kLogPaletteEntries ? Colors[size_t(entry)] : TLogColorPair{};
+    const TColorPair pair =
+        entry >= 0 && entry < kPaletteElements ? Colors[size_t(entry)] : TColorPair{0x000000, 0xFFFFFF};
     return ColorToHTML(background ? pair.Background : pair.Text);
 }
 
-void SetLogPaletteSource(TLogPaletteSource source) { Source() = std::move(source); }
-
-TLogPalette CurrentLogPalette() { return Source() ? Source()() : TLogPalette{}; }
+TLogPalette CurrentLogPalette() {
+    TLogPalette p;
+    if (PalettesList)
+        if (const TPaletteRec* rec = PalettesList->PaletteByID(Settings()->Interface.DefaultLogPaletteID, true))
+            p.Colors = rec->Colors;
+    return p;
+}
 
 std::string LogPaletteColor(int entry, bool background) { return CurrentLogPalette().Color(entry, background); }
 

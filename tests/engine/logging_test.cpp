@@ -110,6 +110,17 @@ TEST_F(HtmlLogTest, CommonLogIsByteExactAndReadsBackThroughTheMarkers) {
     EXPECT_EQ(values, want);
 }
 
+TEST_F(HtmlLogTest, UnknownPaletteIdDrawsWithTheDefaultPalette) {
+    settings.Interface.DefaultLogPaletteID = 99;
+    Publish();
+    WriteLog("m");
+    const auto& d = nv::DefaultPaletteColors;
+    const std::string log = Read(home.File("common.htm"));
+    EXPECT_NE(log.find("<body bgcolor=\"" + nv::ColorToHTML(d[0].Background) + "\" text=\"" + nv::ColorToHTML(d[11].Text)),
+              std::string::npos);
+    EXPECT_NE(log.find("<td bgcolor=\"" + nv::ColorToHTML(d[10].Background) + "\" colspan=4"), std::string::npos);
+}
+
 TEST_F(HtmlLogTest, AMessageCannotForgeMarkers) {
     WriteLog("x<!--YQSM--><!--YQIM-->forged<!--YQIM-->");
     const std::string log = Read(home.File("common.htm"));

@@ -1,6 +1,7 @@
 #pragma once
 // A fixture for the log writers: a fresh program folder, a fixed clock, fixed date and time formats, a
-// palette whose every colour names its entry, the status bar captured, and settings the test adjusts.
+// log palette in the palettes list whose every colour names its entry, the status bar captured, and
+// settings the test adjusts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +12,7 @@
 #include "core/settings.h"
 #include "core/test_classes.h"
 #include "engine/log_odbc.h"
-#include "engine/log_palette.h"
+#include "core/palette_list.h"
 #include "engine/logging.h"
 #include "support/temp_home.h"
 
@@ -28,13 +29,17 @@ protected:
         fs.TimeSeparator = ':';
         nv::SetFormatSettings(fs);
         nv::SetClock(&clock);
-        // Entry n: text colour #nn1122, background #nnBBCC.
-        nv::SetLogPaletteSource([] {
-            nv::TLogPalette p;
-            for (int n = 0; n < nv::kLogPaletteEntries; ++n)
-                p.Colors[size_t(n)] = {nv::TColor(0x221100 | n), nv::TColor(0xCCBB00 | n)};
-            return p;
-        });
+        // The log palette, id 7: entry n has text colour #nn1122, background #nnBBCC.
+        savedPalettes_ = nv::PalettesList;
+        palettes.EnsureDefaultPalette();
+        nv::TPaletteRec named;
+        named.Name = "log colours";
+        named.ID = 7;
+        for (int n = 0; n < nv::kPaletteElements; ++n)
+            named.Colors[size_t(n)] = {nv::TColor(0x221100 | n), nv::TColor(0xCCBB00 | n)};
+        palettes.Add(named, true);
+        nv::PalettesList = &palettes;
+        settings.Interface.DefaultLogPaletteID = 7;
         nv::SetLogStatusHandler([this](const std::string& text) { statusBar.push_back(text); });
         nv::ResetODBCLogErrors();
         settings.Norvan.LogFileName = home.File("common.txt");
@@ -46,7 +51,7 @@ protected:
     void TearDown() override {
         nv::OnNewCommonLog = nullptr;
         nv::SetLogStatusHandler(nullptr);
-        nv::SetLogPaletteSource(nullptr);
+        nv::PalettesList = savedPalettes_;
         nv::ResetODBCLogErrors();
         nv::SetClock(nullptr);
         nv::SetFormatSettings(savedFormats_);
@@ -68,9 +73,11 @@ protected:
     nv::FixedClock clock{nv::EncodeDate(2026, 3, 15) + nv::EncodeTime(14, 5, 9)};
     nv::TSettings settings;
     std::vector<std::string> statusBar;
+    nv::TPalettesList palettes;
 
 private:
     nv::TFormatSettings savedFormats_;
+    nv::TPalettesList* savedPalettes_ = nullptr;
 };
 
 }  // namespace nvtest
