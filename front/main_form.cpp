@@ -12,6 +12,7 @@
 #include "core/test_list.h"
 #include "core/yq_file.h"
 #include "front/app_state.h"
+#include "engine/logging.h"
 #include "front/command_line.h"
 
 namespace nv {
@@ -37,6 +38,7 @@ void SetMainForm(TMainForm* form) { g_mainForm = form; }
 TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::string> args)
     : folders_(folders), tests_(tests), args_(std::move(args)) {
     FStartedAt = Now();
+    Services.WriteSystemLog = [](const std::string& message) { nv::WriteLog(message); };
     UpdateCaption();
 }
 
@@ -45,7 +47,13 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::WriteLog(const std::string& message) const {
-    if (Services.WriteSystemLog) Services.WriteSystemLog(message);
+    if (!Services.WriteSystemLog) return;
+    try {
+        Services.WriteSystemLog(message);
+    } catch (const std::exception& e) {
+        // A log that cannot be written must not stop the operation that reports into it.
+        ShowLogError(e.what());
+    }
 }
 
 void TMainForm::InitMainForm() {
