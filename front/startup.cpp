@@ -74,11 +74,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         TProgram program(args);
         TNorvanService service(*program.form);
         service.ServiceCreate();
-        LoadListFiles();
-        SetDebugForm(nullptr);
-        program.form->InitMainForm();
-        service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
-
+        // Caught from here on, so a stop that comes during start-up waits for the event loop.
         ServiceSignals sigs({
             [&] {
                 service.ServiceStop();
@@ -88,6 +84,10 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
             [&] { service.ServiceContinue(); },
             {},
         });
+        LoadListFiles();
+        SetDebugForm(nullptr);
+        program.form->InitMainForm();
+        service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
         service.ServiceStart();
         rc = RunEventLoop(app, sigs);
     }
@@ -119,12 +119,8 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         return 0;
     }
     StatusLine("] Tools Forms ..");
-    StatusLine("] Load settings  ..");
-    LoadListFiles();
-    SetDebugForm(nullptr);
     // Without a display the main window is not drawn: the same controller as in service mode runs, and
     // the program ends on SIGTERM or SIGINT (Ctrl-C) as if its window were closed.
-    program.form->InitMainForm();
     ServiceSignals sigs({
         [&] {
             program.form->FSessionEnding = true;
@@ -136,6 +132,10 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         {},
         {},
     });
+    StatusLine("] Load settings  ..");
+    LoadListFiles();
+    SetDebugForm(nullptr);
+    program.form->InitMainForm();
     return RunEventLoop(app, sigs);
 }
 
