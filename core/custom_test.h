@@ -173,6 +173,8 @@ public:
 
     std::string GetScheduleName() const;
     std::string GetAlertProfileName() const;
+    // The test's %NAME% macros in text replaced (core/test_macros.h has the quoting variants).
+    std::string ExpandTestMacros(const std::string& text) const;
 
     void SetStatus(uint8_t status, const std::string& reply, uint8_t masterStatus);
     void SetDisabled(bool flag);
