@@ -1,5 +1,6 @@
 #include "core/macro_text.h"
 
+#include <cstring>
 #include <optional>
 
 #include "core/nv_basic.h"
@@ -37,10 +38,18 @@ size_t FindTokenNoCase(std::string_view text, std::string_view upperToken, size_
     const size_t n = upperToken.size();
     if (n == 0 || text.size() < n) return std::string_view::npos;
     const char first = upperToken[0];
-    const char firstLower = (first >= 'A' && first <= 'Z') ? static_cast<char>(first - 'A' + 'a') : first;
+    const bool letter = first >= 'A' && first <= 'Z';
+    const char firstLower = letter ? static_cast<char>(first - 'A' + 'a') : first;
     for (size_t i = from; i + n <= text.size(); ++i) {
-        const char c = text[i];
-        if (c != first && c != firstLower) continue;
+        if (!letter) {
+            // Tokens open with "%": jump from sign to sign.
+            const void* hit = std::memchr(text.data() + i, first, text.size() - n + 1 - i);
+            if (!hit) break;
+            i = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+        } else {
+            const char c = text[i];
+            if (c != first && c != firstLower) continue;
+        }
         size_t k = 1;
         for (; k < n; ++k) {
             char t = text[i + k];
@@ -66,6 +75,39 @@ std::string TMacroText::Str() const {
 bool TMacroText::OpenContains(std::string_view upperToken) const {
     for (const auto& r : runs_)
         if (!r.Sealed && FindTokenNoCase(r.Text, upperToken, 0) != std::string_view::npos) return true;
+    return false;
+}
+
+void TMacroNames::Fill(const TMacroText& text) {
+    upper_.clear();
+    spans_.clear();
+    for (const auto& r : text.Runs()) {
+        if (r.Sealed) continue;
+        const size_t base = upper_.size();
+        upper_ += r.Text;
+        size_t open = std::string::npos;
+        for (size_t i = base; i < upper_.size(); ++i) {
+            char& c = upper_[i];
+            if (c >= 'a' && c <= 'z') {
+                c = static_cast<char>(c - 'a' + 'A');
+            } else if (c == '%') {
+                if (open != std::string::npos) spans_.emplace_back(open + 1, i - open - 1);
+                open = i;
+            }
+        }
+    }
+}
+
+bool TMacroNames::Has(std::string_view upperName) const {
+    for (const auto& [off, len] : spans_)
+        if (len == upperName.size() && std::string_view(upper_).substr(off, len) == upperName) return true;
+    return false;
+}
+
+bool TMacroNames::HasPrefix(std::string_view upperPrefix) const {
+    for (const auto& [off, len] : spans_)
+        if (len >= upperPrefix.size() && std::string_view(upper_).substr(off, upperPrefix.size()) == upperPrefix)
+            return true;
     return false;
 }
 

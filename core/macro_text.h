@@ -65,6 +65,21 @@ private:
     std::vector<TMacroRun> runs_;
 };
 
+// The upper-cased texts between neighbouring "%" signs of a macro text's open runs. A token "%NAME%"
+// (NAME without "%") occurs exactly when NAME is one of them, so one look here spares a search per
+// macro. Refill after the text changed; the buffers are reused.
+class TMacroNames {
+public:
+    void Fill(const TMacroText& text);
+    bool Has(std::string_view upperName) const;
+    // Whether a name starts with the prefix.
+    bool HasPrefix(std::string_view upperPrefix) const;
+
+private:
+    std::string upper_;
+    std::vector<std::pair<size_t, size_t>> spans_;  // offset and length in upper_
+};
+
 // ASCII case-insensitive search of an upper-case token; npos when absent.
 size_t FindTokenNoCase(std::string_view text, std::string_view upperToken, size_t from);
 

@@ -97,15 +97,16 @@ void ExpandMessageMacros(TMacroText& message, const TMacroFolder* folder, const 
     if (test) ExpandTestMacros(*test, message);
     ExpandTestReferences(message);
     UDVList.ExpandVariables(message);
-    if (message.OpenContains("%")) {
-        bool any = false;
-        for (const auto& d : kDateTokens) any = any || message.OpenContains(d.Token);
-        if (any) {
-            const TDateTime now = Now();
-            for (const auto& d : kDateTokens)
-                if (message.OpenContains(d.Token))
-                    ReplaceTokenRepeatedly(message, d.Token, FormatDateTime(d.Pattern, now), TMacroSource::Operator);
-        }
+    thread_local TMacroNames names;
+    names.Fill(message);
+    bool now = false;
+    TDateTime at = 0.0;
+    for (const auto& d : kDateTokens) {
+        const std::string_view token = d.Token;
+        if (!names.Has(token.substr(1, token.size() - 2))) continue;
+        if (!now) at = Now(), now = true;
+        ReplaceTokenRepeatedly(message, d.Token, FormatDateTime(d.Pattern, at), TMacroSource::Operator);
+        names.Fill(message);
     }
 }
 

@@ -214,9 +214,13 @@ void ReplaceMacro(TMacroText& text, std::string_view token, const std::function<
 }
 
 void ReplaceRows(TMacroText& text, const TCustomTest& test, const TTestMacro* rows, size_t count) {
+    thread_local TMacroNames names;
+    names.Fill(text);
     for (size_t i = 0; i < count; ++i) {
         const TTestMacro& m = rows[i];
+        if (!names.Has(m.Token.substr(1, m.Token.size() - 2))) continue;
         ReplaceMacro(text, m.Token, [&] { return m.Value(test); }, m.Source);
+        names.Fill(text);  // the value may bring macros of later rows
     }
 }
 
