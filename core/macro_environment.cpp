@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+#include "core/folders_list.h"
+#include "core/test_list.h"
+
 namespace nv {
 
 namespace {
@@ -16,6 +19,15 @@ std::atomic<std::shared_ptr<const TMacroEnvironment>>& Installed() {
 }  // namespace
 
 std::shared_ptr<const TMacroEnvironment> MacroEnvironment() { return Installed().load(); }
+
+const TFolderRec* TListsMacroEnvironment::FindFolder(int32_t id) const { return folders_.FindById(id); }
+
+std::string TListsMacroEnvironment::FolderPath(int32_t id) const { return folders_.GetFolderPath(id); }
+
+const TCustomTest* TListsMacroEnvironment::FindTestByTitle(const std::string& title) const {
+    const int i = tests_.IndexOfName(title, 0);
+    return i < 0 ? nullptr : tests_.GetTest(i);
+}
 
 void SetMacroEnvironment(std::shared_ptr<const TMacroEnvironment> environment) {
     Installed().store(environment ? std::move(environment) : DefaultEnvironment());

@@ -1,34 +1,46 @@
 #pragma once
-// What the macros need to know of the running program: the monitoring state, the folder tree, the
-// test list and the agents list. Start-up installs the program's environment; until then (and in
-// tools that have none) monitoring is stopped and no folder, test or agent is found.
+// What the macros need to know of the running program: the monitoring state, the folder tree and the
+// test list. Start-up installs the program's environment (TListsMacroEnvironment over the program's
+// lists); until then, and in tools that have none, monitoring is stopped and no folder or test is found.
+// The lists change only in the main thread, so the expansions that look into them run there too.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace nv {
 
 class TCustomTest;
-
-// The folder values the folder macros insert.
-struct TMacroFolder {
-    int32_t Id = 0;
-    std::string Name;
-    std::string Comment;  // the folder's own comment, not an inherited one
-};
+class TFoldersList;
+class TTestList;
+struct TFolderRec;
 
 class TMacroEnvironment {
 public:
     virtual ~TMacroEnvironment() = default;
     virtual bool MonitoringActive() const { return false; }
-    // The folder of that id in the program's folder list; false when it is missing.
-    virtual bool FindFolder(int32_t /*id*/, TMacroFolder& /*folder*/) const { return false; }
+    // The folder of that id in the program's folder list; none when it is missing.
+    virtual const TFolderRec* FindFolder(int32_t /*id*/) const { return nullptr; }
     // The folder's path in the program's folder list; empty for an unknown id.
     virtual std::string FolderPath(int32_t /*id*/) const { return {}; }
     // The first test of the program's test list with that title (ignoring case); none when absent.
     virtual const TCustomTest* FindTestByTitle(const std::string& /*title*/) const { return nullptr; }
-    // The agent's name; empty when the id names no agent.
-    virtual std::string AgentName(int32_t /*agentId*/) const { return {}; }
+};
+
+// The environment over the program's folder list and test list and its monitoring flag.
+class TListsMacroEnvironment : public TMacroEnvironment {
+public:
+    TListsMacroEnvironment(const TFoldersList& folders, const TTestList& tests, std::function<bool()> monitoring)
+        : folders_(folders), tests_(tests), monitoring_(std::move(monitoring)) {}
+    bool MonitoringActive() const override { return monitoring_ && monitoring_(); }
+    const TFolderRec* FindFolder(int32_t id) const override;
+    std::string FolderPath(int32_t id) const override;
+    const TCustomTest* FindTestByTitle(const std::string& title) const override;
+
+private:
+    const TFoldersList& folders_;
+    const TTestList& tests_;
+    std::function<bool()> monitoring_;
 };
 
 // The installed environment (a default one that knows nothing when none is installed); any thread.

@@ -80,7 +80,7 @@ std::string ReplaceMacroToken(const std::string& text, const std::string& token,
     return t.Str();
 }
 
-void ExpandMessageMacros(TMacroText& message, const TMacroFolder* folder, const TCustomTest* test) {
+void ExpandMessageMacros(TMacroText& message, const TFolderRec* folder, const TCustomTest* test) {
     UDVList.ExpandVariables(message);
     const std::shared_ptr<const TMacroEnvironment> env = MacroEnvironment();
     if (message.OpenContains("%MONITORSTATE%"))
@@ -91,8 +91,7 @@ void ExpandMessageMacros(TMacroText& message, const TMacroFolder* folder, const 
         ReplaceTokenRepeatedly(message, "%ALERTSSTATE%",
                                Settings()->Norvan.AlertsDisabled ? "Alerts Disabled" : "Alerts Enabled",
                                TMacroSource::Operator);
-    TMacroFolder testFolder;
-    if (!folder && test && env->FindFolder(test->FolderId, testFolder)) folder = &testFolder;
+    if (!folder && test) folder = env->FindFolder(test->FolderId);
     if (folder) ExpandFolderMacros(message, *folder);
     if (test) ExpandTestMacros(*test, message);
     ExpandTestReferences(message);
@@ -110,7 +109,7 @@ void ExpandMessageMacros(TMacroText& message, const TMacroFolder* folder, const 
     }
 }
 
-std::string ExpandMessageMacros(const std::string& message, const TMacroFolder* folder, const TCustomTest* test,
+std::string ExpandMessageMacros(const std::string& message, const TFolderRec* folder, const TCustomTest* test,
                                 TMacroQuoting quoting) {
     if (message.find('%') == std::string::npos) return message;
     TMacroText t(message, quoting);

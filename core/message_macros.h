@@ -11,6 +11,7 @@
 namespace nv {
 
 class TCustomTest;
+struct TFolderRec;
 
 // "%::test title::macro%" replaced by that test's expansion of "%macro%"; references without "::"
 // inside, to unknown tests or without a closing "%" stay as written.
@@ -22,9 +23,9 @@ void ExpandTestReferences(TMacroText& text);
 std::string ReplaceMacroToken(const std::string& text, const std::string& token, const std::string& value);
 
 // folder and test may be null; without a folder the test's folder is used.
-std::string ExpandMessageMacros(const std::string& message, const TMacroFolder* folder, const TCustomTest* test,
+std::string ExpandMessageMacros(const std::string& message, const TFolderRec* folder, const TCustomTest* test,
                                 TMacroQuoting quoting = TMacroQuoting::None);
-void ExpandMessageMacros(TMacroText& message, const TMacroFolder* folder, const TCustomTest* test);
+void ExpandMessageMacros(TMacroText& message, const TFolderRec* folder, const TCustomTest* test);
 
 // The logical expression of test evaluated after its message macros were expanded; false with the
 // error's text in errorText when it is malformed or its arithmetic fails.

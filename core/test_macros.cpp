@@ -8,6 +8,7 @@
 
 #include "core/custom_test.h"
 #include "core/datetime.h"
+#include "core/folders_list.h"
 #include "core/nv_basic.h"
 #include "core/settings.h"
 #include "core/test_classes.h"
@@ -30,31 +31,6 @@ std::string StatusName(int status) {
 }
 
 std::string DateTimeOrEmpty(TDateTime t) { return t == 0.0 ? std::string() : DateTimeToStr(t); }
-
-std::string Percent(int32_t part, int32_t total) {
-    if (total < 1) return {};
-    const double value = part * 100.0 / total;
-    const int digits = Settings()->Environ.DigitsAfterDotStat;
-    char buf[64];
-    if (digits > 0) {
-        std::snprintf(buf, sizeof buf, "%.*f %%", digits > 20 ? 20 : digits, value);
-    } else {
-        std::snprintf(buf, sizeof buf, "%.0f %%", std::round(value));
-    }
-    return buf;
-}
-
-std::string MasterTitle(const TCustomTest& t) {
-    if (t.MasterCount <= 0 || !t.Owner) return {};
-    const TCustomTest* m = t.Owner->FindById(t.Masters[0].MasterId);
-    return m ? m->Title : std::string();
-}
-
-std::string AgentText(const TCustomTest& t) {
-    if (t.AgentId < 0) return "Norvane";
-    const std::string name = MacroEnvironment()->AgentName(t.AgentId);
-    return name.empty() ? "Norvane" : name;
-}
 
 // A field of the method's parameter record by name; nothing when the record has no such field.
 std::optional<std::string> ParamText(const TCustomTest& t, const char* field) {
@@ -146,11 +122,11 @@ const TTestMacro kTestMacros[] = {
     {"%LASTREPLY%", NV_V(t.LastReply), kOutside},
     {"%PRIVATELOG%", NV_V(t.UsePrivateLog ? t.PrivateLog : std::string())},
     {"%RELATEDURL%", NV_V(t.RelatedURL)},
-    {"%FOLDER%", NV_V([&] { TMacroFolder f; return MacroEnvironment()->FindFolder(t.FolderId, f) ? f.Name : std::string(); }())},
+    {"%FOLDER%", NV_V([&] { const TFolderRec* f = MacroEnvironment()->FindFolder(t.FolderId); return f ? f->Name : std::string(); }())},
     {"%FULLPATH%", NV_V(MacroEnvironment()->FolderPath(t.FolderId))},
     {"%RECURRENCES%", NV_V(Num(t.Recurrences))},
     {"%ITERATIONS%", NV_V(Num(t.Recurrences))},
-    {"%MASTERTEST%", NV_V(MasterTitle(t))},
+    {"%MASTERTEST%", NV_V(t.GetFieldText(11))},
     {"%TOTALTESTS%", NV_V(Num(t.TestsCount))},
     {"%TOTALTIME%", NV_V(DateTimeToDurationText(t.TotalTime))},
     {"%FAILEDCNT%", NV_V(Num(t.FailedCount))},
@@ -159,16 +135,16 @@ const TTestMacro kTestMacros[] = {
     {"%ALIVETIME%", NV_V(DateTimeToDurationText(t.AliveTime))},
     {"%DEADTIME%", NV_V(DateTimeToDurationText(t.DeadTime))},
     {"%UNKNOWNTIME%", NV_V(DateTimeToDurationText(t.UnknownTime))},
-    {"%ALIVERATIO%", NV_V(Percent(t.PassedCount, t.TestsCount))},
-    {"%DEADRATIO%", NV_V(Percent(t.FailedCount, t.TestsCount))},
-    {"%UNKNOWNRATIO%", NV_V(Percent(t.UnknownCount, t.TestsCount))},
+    {"%ALIVERATIO%", NV_V(t.GetFieldText(15))},
+    {"%DEADRATIO%", NV_V(t.GetFieldText(16))},
+    {"%UNKNOWNRATIO%", NV_V(t.GetFieldText(17))},
     {"%AVERAGEREPLY%", NV_V(Num(std::llround(t.AverageReply)))},
     {"%MINREPLY%", NV_V(Num(t.MinReply))},
     {"%MAXREPLY%", NV_V(Num(t.MaxReply))},
     {"%STATUSCHANGEDTIME%", NV_V(t.StatusChangedTime > 1.0 ? DateTimeToStr(t.StatusChangedTime) : std::string())},
     {"%STATUSCHANGESCNT%", NV_V(Num(t.StatusChanges))},
-    {"%CREATEDTIME%", NV_V(DateTimeOrEmpty(t.CreatedTime))},
-    {"%MODIFIEDTIME%", NV_V(DateTimeOrEmpty(t.ModifiedTime))},
+    {"%CREATEDTIME%", NV_V(t.GetFieldText(31))},
+    {"%MODIFIEDTIME%", NV_V(t.GetFieldText(32))},
 };
 
 // Event-log macros: only for event-log tests; other tests keep them.
@@ -189,7 +165,7 @@ const TTestMacro kLateMacros[] = {
     {"%PREVIOUSSTATUSTIME%", NV_V(PreviousStatusKnown(t) ? DateTimeToStr(t.PrevStatusChangedTime) : std::string())},
     {"%PREVIOUSSTATUSDURATION%", NV_V(PreviousStatusKnown(t) ? DateTimeToDurationText(t.StatusChangedTime - t.PrevStatusChangedTime) : std::string())},
     {"%PREVIOUSSTATUSDURATION_SEC%", NV_V(PreviousStatusKnown(t) ? Num(std::llround((t.StatusChangedTime - t.PrevStatusChangedTime) * kSecsPerDay)) : std::string())},
-    {"%AGENT%", NV_V(AgentText(t))},
+    {"%AGENT%", NV_V(t.GetFieldText(37))},
     {"%TESTID%", NV_V(Num(t.TestId))},
 };
 // clang-format on
@@ -281,7 +257,7 @@ std::string ExpandTestMacros(const TCustomTest& test, const std::string& text, T
 
 std::string TCustomTest::ExpandTestMacros(const std::string& text) const { return nv::ExpandTestMacros(*this, text); }
 
-void ExpandFolderMacros(TMacroText& text, const TMacroFolder& folder) {
+void ExpandFolderMacros(TMacroText& text, const TFolderRec& folder) {
     if (!HasMacroSign(text)) return;
     ReplaceMacro(text, "%FOLDERCOMMENT%", [&] { return std::optional<std::string>(folder.Comment); },
                  TMacroSource::Operator);
@@ -292,7 +268,7 @@ void ExpandFolderMacros(TMacroText& text, const TMacroFolder& folder) {
     ReplaceCommentLines(text, "%FCOMMENTLINE", folder.Comment);
 }
 
-std::string ExpandFolderMacros(const std::string& text, const TMacroFolder& folder, TMacroQuoting quoting) {
+std::string ExpandFolderMacros(const std::string& text, const TFolderRec& folder, TMacroQuoting quoting) {
     TMacroText t(text, quoting);
     ExpandFolderMacros(t, folder);
     return t.Str();

@@ -12,16 +12,18 @@
 namespace nv {
 
 class TCustomTest;
+struct TFolderRec;
 
 // The test macros of test (same as TCustomTest::ExpandTestMacros).
 std::string ExpandTestMacros(const TCustomTest& test, const std::string& text,
                              TMacroQuoting quoting = TMacroQuoting::None);
 void ExpandTestMacros(const TCustomTest& test, TMacroText& text);
 
-// "%FOLDERCOMMENT%", "%FOLDER%", "%FULLPATH%" and "%FCOMMENTLINEn%" of one folder.
-std::string ExpandFolderMacros(const std::string& text, const TMacroFolder& folder,
+// "%FOLDERCOMMENT%", "%FOLDER%", "%FULLPATH%" and "%FCOMMENTLINEn%" of one folder (its own comment,
+// not an inherited one; the path from the program's folder list).
+std::string ExpandFolderMacros(const std::string& text, const TFolderRec& folder,
                                TMacroQuoting quoting = TMacroQuoting::None);
-void ExpandFolderMacros(TMacroText& text, const TMacroFolder& folder);
+void ExpandFolderMacros(TMacroText& text, const TFolderRec& folder);
 
 // The threshold text of the test's method ("%ALERTTHRESHOLD%").
 std::string AlertThresholdText(const TCustomTest& test);

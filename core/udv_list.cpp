@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/list_keys.h"
 #include "core/yq_str.h"
 
 namespace nv {
@@ -9,8 +10,7 @@ namespace nv {
 TUDVList UDVList;
 
 namespace {
-const char kUDVKey[] = "Ys8EquslnKmpd4k3wo0i6V5duu1W9N7aUBoGsLoc8seGik7vwJFeM7eGy54qAl2itHQOCeO2OKYMVcIAOIzZJ3";
-static_assert(sizeof(kUDVKey) - 1 == 86);
+static_assert(sizeof(kUdvListKey) - 1 == 86);
 
 const std::shared_ptr<const TUDVPairs>& EmptyPairs() {
     static const auto empty = std::make_shared<const TUDVPairs>();
@@ -37,7 +37,7 @@ const TListFileFormat& TUDVList::FileFormat() {
         f.currentVersion = 5;
         f.lowestVersion = 5;
         f.lastIdFromVersion = 0;
-        f.key = kUDVKey;
+        f.key = kUdvListKey;
         f.wrongSignatureText = "File is corrupt, or is not a UDV file";
         f.tooFewRecordsText = "Cannot read UDV list. File may be corrupt";
         return f;

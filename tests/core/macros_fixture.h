@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the macro tests: a fixed clock (Sunday 13 December 2026, 14:05:09), fixed date and time
 // formats, settings put back afterwards, the variables emptied, and a fake program environment (folder
-// tree, test list, agents) standing in for the program's lists.
+// tree, test list) standing in for the program's lists.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +10,7 @@
 
 #include "core/custom_test.h"
 #include "core/datetime.h"
+#include "core/folders_list.h"
 #include "core/macro_environment.h"
 #include "core/settings.h"
 #include "core/udv_list.h"
@@ -19,17 +20,14 @@ namespace nvtest {
 class FakeMacroEnvironment : public nv::TMacroEnvironment {
 public:
     bool Monitoring = false;
-    std::map<int32_t, nv::TMacroFolder> Folders;
+    std::map<int32_t, nv::TFolderRec> Folders;
     std::map<int32_t, std::string> Paths;
     std::map<std::string, const nv::TCustomTest*> Tests;  // by lower-case title
-    std::map<int32_t, std::string> Agents;
 
     bool MonitoringActive() const override { return Monitoring; }
-    bool FindFolder(int32_t id, nv::TMacroFolder& folder) const override {
+    const nv::TFolderRec* FindFolder(int32_t id) const override {
         auto it = Folders.find(id);
-        if (it == Folders.end()) return false;
-        folder = it->second;
-        return true;
+        return it == Folders.end() ? nullptr : &it->second;
     }
     std::string FolderPath(int32_t id) const override {
         auto it = Paths.find(id);
@@ -41,11 +39,15 @@ public:
         auto it = Tests.find(key);
         return it == Tests.end() ? nullptr : it->second;
     }
-    std::string AgentName(int32_t id) const override {
-        auto it = Agents.find(id);
-        return it == Agents.end() ? std::string() : it->second;
-    }
 };
+
+inline nv::TFolderRec Folder(int32_t id, const std::string& name, const std::string& comment) {
+    nv::TFolderRec f;
+    f.Id = id;
+    f.Name = name;
+    f.Comment = comment;
+    return f;
+}
 
 class MacrosTest : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/message_macros.h"
+#include "core/test_list.h"
 #include "core/test_classes.h"
 #include "core/test_macros.h"
 #include "macros_fixture.h"
@@ -25,7 +26,7 @@ protected:
         web_->FolderId = 2;
         web_->Comment = "front";
         env_->Tests["web server"] = web_.get();
-        env_->Folders[2] = TMacroFolder{2, "DMZ", "outside zone\r\nline two"};
+        env_->Folders[2] = nvtest::Folder(2, "DMZ", "outside zone\r\nline two");
         env_->Paths[2] = "Root\\DMZ\\";
     }
     std::unique_ptr<TCustomTest> web_;
@@ -58,7 +59,7 @@ TEST_F(MessageMacros, Stages) {
     EXPECT_EQ(ExpandMessageMacros("%MONITORSTATE%, %ALERTSSTATE%", nullptr, nullptr),
               "Monitoring Stopped, Alerts Disabled");
     // A given folder wins over the test's own.
-    const TMacroFolder other{9, "Other", ""};
+    const TFolderRec other = nvtest::Folder(9, "Other", "");
     EXPECT_EQ(ExpandMessageMacros("%FOLDER%", &other, web_.get()), "Other");
 }
 
@@ -138,7 +139,7 @@ TEST_F(MessageMacros, TestMacroQuotingVariants) {
     web_->TestId = 4;
     EXPECT_EQ(ExpandTestMacros(*web_, "%REPLY% %TESTNAME%", TMacroQuoting::Html), "%TESTID% A&ltB&gt's");
     EXPECT_EQ(ExpandTestMacros(*web_, "%REPLY% %TESTNAME%", TMacroQuoting::None), "4 A<B>'s");
-    EXPECT_EQ(ExpandFolderMacros("'%FOLDER%'", TMacroFolder{1, "Bob's", ""}, TMacroQuoting::Sql), "'Bob''s'");
+    EXPECT_EQ(ExpandFolderMacros("'%FOLDER%'", nvtest::Folder(1, "Bob's", ""), TMacroQuoting::Sql), "'Bob''s'");
     EXPECT_EQ(QuoteMacroValue("a'b\nc", TMacroQuoting::Html), "a'b<br>c");
     EXPECT_EQ(QuoteMacroValue("a''b", TMacroQuoting::Sql), "a''''b");
 }
@@ -164,6 +165,35 @@ TEST_F(MessageMacros, DependencyExpressionThroughMacros) {
     EXPECT_FALSE(error.empty());
     EXPECT_TRUE(EvaluateExpression("%RECURRENCES% == 5", *web_, error));
     EXPECT_TRUE(error.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The environment over the program's real folder tree and test list.
+TEST_F(MessageMacros, ListsEnvironment) {
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    TFolderRec dmz;
+    dmz.Name = "DMZ";
+    dmz.ParentId = 0;
+    dmz.Comment = "edge";
+    const int32_t dmzId = folders.GetFolder(folders.AddCopy(dmz, false))->Id;
+    auto web = CreateTestByMethod(1);
+    web->Title = "Web";
+    web->Status = 7;
+    web->FolderId = dmzId;
+    TCustomTest* added = tests.GetTest(tests.AddTest(std::move(web), false));
+    bool monitoring = true;
+    SetMacroEnvironment(std::make_shared<TListsMacroEnvironment>(folders, tests, [&] { return monitoring; }));
+    EXPECT_EQ(ExpandMessageMacros("%FOLDER% %FULLPATH% %FOLDERCOMMENT% %::WEB::Status% %MONITORSTATE%", nullptr, added),
+              "DMZ Root\\DMZ\\ edge Ok Monitoring Started");
+    monitoring = false;
+    EXPECT_EQ(ExpandMessageMacros("%::Web::TestName% %::Gone::Status% %MONITORSTATE%", nullptr, nullptr),
+              "Web %::Gone::Status% Monitoring Stopped");
+    SetMacroEnvironment(nullptr);
 }
 
 }  // namespace

@@ -61,8 +61,8 @@ TEST_F(TestMacros, CommonValuesInAnyLetterCase) {
     t->PrevStatusChangedTime = EncodeDate(2026, 12, 12) + EncodeTime(12, 0, 0);
     t->Interval = EncodeTime(0, 1, 30);
     t->AgentId = 5;
-    env_->Agents[5] = "branch-agent";
-    env_->Folders[0] = TMacroFolder{0, "Root", ""};
+    SetTestAgentNameLookup([](int32_t id) { return id == 5 ? std::string("branch-agent") : std::string(); });
+    env_->Folders[0] = nvtest::Folder(0, "Root", "");
     env_->Paths[0] = "Root\\";
 
     const struct {
@@ -97,6 +97,7 @@ TEST_F(TestMacros, CommonValuesInAnyLetterCase) {
         {"%unknown% 100%", "%unknown% 100%"},
     };
     for (const auto& c : cases) EXPECT_EQ(t->ExpandTestMacros(c.text), c.want) << c.text;
+    SetTestAgentNameLookup(nullptr);
 }
 
 TEST_F(TestMacros, TitleThatIsItsOwnMacroExpandsOnce) {
@@ -326,7 +327,7 @@ TEST_F(TestMacros, AlertThreshold) {
 
 TEST_F(TestMacros, FolderMacros) {
     env_->Paths[4] = "Root\\Servers\\";
-    const TMacroFolder folder{4, "Servers", "north room\r\nrack 2"};
+    const TFolderRec folder = nvtest::Folder(4, "Servers", "north room\r\nrack 2");
     const struct {
         const char* text;
         const char* want;
@@ -338,7 +339,7 @@ TEST_F(TestMacros, FolderMacros) {
     };
     for (const auto& c : cases) EXPECT_EQ(ExpandFolderMacros(c.text, folder), c.want) << c.text;
     // A comment that names the folder macro is expanded by the later "%FOLDER%" row, as any value is.
-    EXPECT_EQ(ExpandFolderMacros("%FOLDERCOMMENT%", TMacroFolder{4, "S", "in %FOLDER%"}), "in S");
+    EXPECT_EQ(ExpandFolderMacros("%FOLDERCOMMENT%", nvtest::Folder(4, "S", "in %FOLDER%")), "in S");
 }
 
 }  // namespace
