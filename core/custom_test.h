@@ -181,6 +181,8 @@ public:
 
     // The text of display field 0..37 of the test view; "unknown field!" for other ids.
     std::string GetFieldText(int field) const;
+    // The test's %NAME% macros in text replaced (core/test_macros.h has the quoting variants).
+    std::string ExpandTestMacros(const std::string& text) const;
 
     void SetStatus(uint8_t status, const std::string& reply, uint8_t masterStatus);
     void SetDisabled(bool flag);
