@@ -10,6 +10,7 @@
 #include "core/proxy_list.h"
 #include "core/report_list.h"
 #include "core/schedule_list.h"
+#include "core/udv_list.h"
 #include "core/user_list.h"
 #include "core/settings.h"
 #include "core/settings_helpers.h"
@@ -40,7 +41,8 @@ std::vector<TListFileEntry>& ListFileTable() {
         {"actions.lst", "Error: Cannot load action profiles\r\n", {}},
         {"users.lst", "Error: Cannot load user list\r\n",
          [](const std::string& path, bool) { UsersList->LoadFromFile(path); }},
-        {"udvmacro.lst", "Error: Cannot load user defined variables\r\n", {}},
+        {"udvmacro.lst", "Error: Cannot load user defined variables\r\n",
+         [](const std::string& path, bool) { UDVList.LoadFromFile(path); }},
         {"agents.lst", "Error: Cannot load OXA list\r\n",
          [](const std::string& path, bool) { AgentsList->LoadFromFile(path); }},
         {"custmenu.lst", "", {}},

@@ -13,6 +13,7 @@
 #include "core/proxy_list.h"
 #include "core/report_list.h"
 #include "core/schedule_list.h"
+#include "core/udv_list.h"
 #include "core/user_list.h"
 #include "core/custom_test.h"
 #include "core/folders_list.h"
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         nv::ProxiesList->SaveToFile(dir + "proxies.lst");
         nv::UsersList->SaveToFile(dir + "users.lst");
         nv::AgentsList->SaveToFile(dir + "agents.lst");
+        nv::UDVList.SaveToFile(dir + "udvmacro.lst");
         nv::DestroyGlobalLists();
         nv::WriteFileAtomic(dir + "prbypass.lst", "");
 

@@ -15,6 +15,7 @@
 #include "core/report_list.h"
 #include "core/schedule_list.h"
 #include "core/settings_helpers.h"
+#include "core/udv_list.h"
 #include "core/user_list.h"
 #include "front/list_files.h"
 #include "front/startup_error.h"
@@ -56,6 +57,9 @@ protected:
         ProxiesList->SaveToFile(f + "proxies.lst");
         UsersList->SaveToFile(f + "users.lst");
         AgentsList->SaveToFile(f + "agents.lst");
+        UDVList.SetValue("site", "north");
+        UDVList.SaveToFile(f + "udvmacro.lst");
+        UDVList.Clear();
         WriteFileAtomic(f + "prbypass.lst", "10.*\r\nintranet\r\n");
         // Fresh, empty lists as at start-up.
         DestroyGlobalLists();
@@ -64,6 +68,7 @@ protected:
     }
     void TearDown() override {
         DestroyGlobalLists();
+        UDVList.Clear();
         SetStartupProbes(oldProbes);
         FrontTest::TearDown();
     }
@@ -83,6 +88,7 @@ protected:
         EXPECT_GE(ReportsList->IndexOfName("Daily"), 0);
         EXPECT_GE(ProxiesList->IndexOfName("Office"), 0);
         EXPECT_GE(AgentsList->IndexOfName("db-host"), 0);
+        EXPECT_EQ(UDVList.ExpandVariables("%udv_site%"), "north");
         EXPECT_EQ(*ProxyBypassList(), (std::vector<std::string>{"10.*", "intranet"}));
     }
 
