@@ -1,17 +1,23 @@
-// The main-thread handover. A call is queued on the main thread's event loop and the worker waits on a
-// condition of its own; the main thread runs the call unless the group was stopped meanwhile. Both the
-// running and the dropping of a call happen in the main thread, so they never race; the call's mutex is
-// taken on both sides, which also orders the worker's writes before the main thread's reads.
+// The main-thread handover. A worker puts its call on a queue of our own and wakes the main thread's event
+// loop through an eventfd watched by a socket notifier; the main thread takes the queue and runs each call
+// unless its group was stopped meanwhile. Every piece of shared data passes through our own mutexes (none
+// through the event loop's internal queue), so the hand-over is ordered for the thread checker as well.
+// Both the running and the dropping of a call happen in the main thread, so they never race.
 #include "engine/synchronize.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
-#include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QThread>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <set>
@@ -20,15 +26,6 @@
 namespace nv {
 
 namespace {
-
-std::atomic<std::thread::id> gMainThreadId{std::this_thread::get_id()};
-std::mutex gMainObjectLock;
-QPointer<QObject> gMainObject;
-
-QObject* MainObject() {
-    std::lock_guard<std::mutex> g(gMainObjectLock);
-    return gMainObject.data();
-}
 
 struct TSyncCall {
     std::function<void()> Fn;
@@ -39,14 +36,62 @@ struct TSyncCall {
     std::exception_ptr Error;
 };
 
+std::atomic<std::thread::id> gMainThreadId{std::this_thread::get_id()};
+
+// The wake-up channel of the main thread and its queue of calls.
+std::mutex gQueueLock;
+std::deque<std::shared_ptr<TSyncCall>> gQueue;
+int gWakeFd = -1;
+QPointer<QSocketNotifier> gNotifier;
+
+void RunQueuedCalls() {
+    uint64_t count = 0;
+    while (::read(gWakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::deque<std::shared_ptr<TSyncCall>> calls;
+    {
+        std::lock_guard<std::mutex> g(gQueueLock);
+        calls.swap(gQueue);
+    }
+    for (const auto& call : calls) {
+        {
+            std::lock_guard<std::mutex> g(call->Lock);
+            if (call->Dropped || call->Finished) continue;
+        }
+        std::exception_ptr error;
+        try {
+            call->Fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> g(call->Lock);
+        call->Error = error;
+        call->Finished = true;
+        call->Done.notify_all();
+    }
+}
+
+// False when no main thread listens (no InitMainThread yet).
+bool QueueCall(const std::shared_ptr<TSyncCall>& call) {
+    std::lock_guard<std::mutex> g(gQueueLock);
+    if (gWakeFd < 0) return false;
+    gQueue.push_back(call);
+    const uint64_t one = 1;
+    while (::write(gWakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
 }  // namespace
 
 void InitMainThread() {
     gMainThreadId = std::this_thread::get_id();
-    std::lock_guard<std::mutex> g(gMainObjectLock);
-    if (gMainObject && gMainObject->thread() == QThread::currentThread()) return;
+    std::lock_guard<std::mutex> g(gQueueLock);
+    if (gNotifier && gNotifier->thread() == QThread::currentThread()) return;
+    if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     // Parented to the application, so it goes with it; a later application gets a fresh one.
-    gMainObject = new QObject(QCoreApplication::instance());
+    gNotifier = new QSocketNotifier(gWakeFd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(gNotifier.data(), &QSocketNotifier::activated, [] { RunQueuedCalls(); });
 }
 
 bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load(); }
@@ -90,8 +135,6 @@ bool TWorkerGroup::Synchronize(const std::function<void()>& fn) {
         fn();
         return true;
     }
-    QObject* target = MainObject();
-    if (!target) return false;
     auto call = std::make_shared<TSyncCall>();
     call->Fn = fn;
     {
@@ -99,27 +142,11 @@ bool TWorkerGroup::Synchronize(const std::function<void()>& fn) {
         if (state_->Stopping) return false;
         state_->Pending.insert(call);
     }
-    {
-        // Taken before queueing so the main thread's lock of the same mutex orders this thread's writes.
-        std::lock_guard<std::mutex> g(call->Lock);
+    if (!QueueCall(call)) {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        state_->Pending.erase(call);
+        return false;
     }
-    std::weak_ptr<State> weakState = state_;
-    QMetaObject::invokeMethod(
-        target,
-        [call, weakState]() {
-            std::unique_lock<std::mutex> lk(call->Lock);
-            if (call->Dropped || call->Finished) return;
-            lk.unlock();
-            try {
-                call->Fn();
-            } catch (...) {
-                call->Error = std::current_exception();
-            }
-            lk.lock();
-            call->Finished = true;
-            call->Done.notify_all();
-        },
-        Qt::QueuedConnection);
 
     bool ran = false;
     {
