@@ -24,8 +24,8 @@ std::unique_ptr<TCustomTest> NewTest(const std::string& title, int32_t id = 0, i
 TEST(TestList, IdsOwnerHandlerAndEvents) {
     FixedClock clock(46000.5);
     SetClock(&clock);
+    std::vector<std::string> events;  // outlives the list, whose destructor still reports deletions
     TTestList l;
-    std::vector<std::string> events;
     l.OnAddTest = [&](TTestList& list, TCustomTest& t) {
         events.push_back("add " + t.Title + " " + std::to_string(list.IndexOfId(t.TestId)));
     };
