@@ -12,7 +12,12 @@
 #include "core/test_list.h"
 #include "core/yq_file.h"
 #include "front/app_state.h"
+#include "engine/list_views.h"
 #include "engine/logging.h"
+#include "engine/monitor.h"
+#include "engine/synchronize.h"
+#include "front/monitor_parts.h"
+#include "front/report_message.h"
 #include "front/command_line.h"
 
 namespace nv {
@@ -43,7 +48,68 @@ TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::s
 }
 
 TMainForm::~TMainForm() {
+    if (monitor_) {
+        tests_.SetOnTestChange(nullptr);
+        nv::OnNewCommonLog = nullptr;
+        monitor_.reset();
+    }
     if (g_mainForm == this) g_mainForm = nullptr;
+}
+
+void TMainForm::CreateMonitor() {
+    InitMainThread();
+    testsView_ = std::make_unique<TTestListView>(tests_);
+    foldersView_ = std::make_unique<TFoldersCycleView>(folders_);
+    services_ = std::make_unique<TProgramMonitorServices>();
+    log_ = std::make_unique<TProgramLogSink>();
+    alerts_ = std::make_unique<TProgramAlertSink>();
+    TMonitorParts parts;
+    parts.Host = this;
+    parts.Tests = testsView_.get();
+    parts.Folders = foldersView_.get();
+    parts.Services = services_.get();
+    parts.Log = log_.get();
+    parts.Alerts = alerts_.get();
+    monitor_ = std::make_unique<TMonitor>(parts);
+    monitor_->SetErrorHandler([](const std::exception& e) {
+        ReportMessage(e.what(), EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+    });
+    TMonitor* m = monitor_.get();
+    tests_.SetOnTestChange([m](TCustomTest& test) { m->TestChanged(test); });
+    log_->SetOnNewCommonLog([m](TCustomTest* test) { m->LogCurrentStates(test); });
+    Services.SetCycleActive = [m](bool on) {
+        if (on)
+            m->StartCycle();
+        else
+            m->StopCycle();
+    };
+    Services.StartServiceTimer = [m] { m->StartServiceTimer(); };
+    Services.ExecuteScheduledActions = [this](int32_t profileId) { alerts_->ExecuteScheduledActions(profileId, -1); };
+}
+
+bool TMainForm::IsServiceMode() const { return ServiceMode; }
+bool TMainForm::IsClosing() const { return MainFormState == 2; }
+
+void TMainForm::UpdateFolderCounters(int32_t folderId) {
+    if (TFolderRec* f = folders_.FindById(folderId)) CountFolderTests(*f, tests_);
+}
+
+bool TMainForm::CalculateFolderColors() const {
+    try {
+        return TIniFile(SettingsFilePath()).ReadBool("Interface", "CalculateFolderColors", true);
+    } catch (const std::exception&) {
+        return true;
+    }
+}
+
+std::vector<int> TMainForm::CurrentSortKeys() const {
+    std::vector<int> out;
+    TSortKeys keys{};
+    const int n = FCurrentFolderId >= 0 && folders_.FindById(FCurrentFolderId)
+                      ? folders_.GetSortKeysById(FCurrentFolderId, keys)
+                      : 0;
+    for (int i = 0; i < n && i < kMaxSortKeys; ++i) out.push_back(keys[static_cast<size_t>(i)].FieldId);
+    return out;
 }
 
 void TMainForm::WriteLog(const std::string& message) const {
@@ -64,6 +130,7 @@ void TMainForm::InitMainForm() {
     FSavedDateFormat = FormatSettings()->ShortDateFormat;
     FSavedTimeFormat = FormatSettings()->LongTimeFormat;
     LoadLayout();
+    if (monitor_) monitor_->FStartOnLoad = FStartOnLoad;
     FRecentList = std::make_unique<TRecentList>(SettingsFilePath());
     LoadList(FListFileName);
     if (Services.StartServiceTimer) Services.StartServiceTimer();
@@ -71,10 +138,15 @@ void TMainForm::InitMainForm() {
     ApplySettings(false);
     MainFormState = 1;
     if (FStartOnLoad) {
-        if (ServiceMode && Settings()->Service.Delay != 0)
+        if (ServiceMode && Settings()->Service.Delay != 0) {
             FServiceStartTime = Now();  // the service timer starts monitoring once the delay has passed
-        else
+            if (monitor_) {
+                monitor_->FStartOnLoad = true;
+                monitor_->FServiceStartTime = FServiceStartTime;
+            }
+        } else {
             StartMonitoring();
+        }
     }
 }
 

@@ -11,12 +11,19 @@
 
 #include "core/datetime.h"
 #include "core/recent_list.h"
+#include "engine/monitor_host.h"
 
 namespace nv {
 
 class TCustomTest;
 class TFoldersList;
+class TMonitor;
+class TProgramAlertSink;
+class TProgramLogSink;
+class TProgramMonitorServices;
 class TTestList;
+class TTestListView;
+class TFoldersCycleView;
 
 // Tray icon sets.
 enum : uint8_t { kTrayIconBlue = 0, kTrayIconRed = 1, kTrayIconYellow = 2 };
@@ -32,10 +39,10 @@ struct TMainFormServices {
     std::function<void()> StartServiceTimer;
 };
 
-class TMainForm {
+class TMainForm final : public TMonitorHost {
 public:
     TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::string> args);
-    ~TMainForm();
+    ~TMainForm() override;
     TMainForm(const TMainForm&) = delete;
     TMainForm& operator=(const TMainForm&) = delete;
 
@@ -43,6 +50,13 @@ public:
 
     TFoldersList& Folders() const { return folders_; }
     TTestList& Tests() const { return tests_; }
+
+    // Creates the monitor (its timers, the test results handed back to the main thread) and binds the
+    // test list's change event to it; needs the event loop's application object. Without it (unit tests)
+    // the controller runs the Services hooks alone.
+    void CreateMonitor();
+    TMonitor* Monitor() const { return monitor_.get(); }
+    TProgramAlertSink* AlertSink() const { return alerts_.get(); }
 
     // --- start-up, layout, caption ---
     void InitMainForm();
@@ -68,13 +82,15 @@ public:
     int QuerySaveList();
 
     // --- monitoring and alerts ---
-    bool IsMonitoring() const { return monitoring_; }
-    bool IsMonitoringStopped() const { return !monitoring_; }
-    void StartMonitoring();
+    bool IsServiceMode() const override;
+    bool IsClosing() const override;
+    bool IsMonitoring() const override { return monitoring_; }
+    bool IsMonitoringStopped() const override { return !monitoring_; }
+    void StartMonitoring() override;
     void StopMonitoring();
     void ToggleMonitoring();
     bool AlertsDisabled() const;
-    void EnableAlerts();
+    void EnableAlerts() override;
     void DisableAlerts();
     // Applies new pause settings: wasMonitorPaused and wasAlertsPaused are the states noted before.
     void ApplyPause(bool wasMonitorPaused, bool wasAlertsPaused);
@@ -83,21 +99,35 @@ public:
     static bool AlertsPausedNow();
 
     // --- tray icon ---
-    uint8_t TrayIconSet() const { return FTrayIconSet; }
+    int TrayIconSet() const override { return FTrayIconSet; }
     bool TrayAnimated() const { return trayAnimated_; }
-    void SetBlueTrayIcon();
-    void SetRedTrayIcon();
-    void SetYellowTrayIcon();
+    void SetBlueTrayIcon() override;
+    void SetRedTrayIcon() override;
+    void SetYellowTrayIcon() override;
     // Red when a test is bad, else yellow when one is unknown, else blue.
     void SetTrayIconByTests();
-    bool HasBadTests(int32_t folderId, bool withSubfolders) const;
-    bool HasUnknownTests(int32_t folderId, bool withSubfolders) const;
+    // folderId kAllFolders (or 0 with subfolders): every test.
+    bool HasBadTests(int32_t folderId, bool withSubfolders) const override;
+    bool HasUnknownTests(int32_t folderId, bool withSubfolders) const override;
+    // Without a display there is no tray and no desktop shell to show one in.
+    bool TrayIconActive() const override { return false; }
+    bool DesktopShellExists() const override { return false; }
+    void RecreateTrayIcon(bool) override {}
+
+    // --- what the monitor tells the views ---
+    void UpdateFolderCounters(int32_t folderId) override;
+    bool CalculateFolderColors() const override;
+    void ShowTestsStarted(uint64_t count) override { testsStarted_ = count; }
+    uint64_t TestsStarted() const { return testsStarted_; }
+    void RefreshTestItem(TCustomTest&, bool) override {}
+    std::vector<int> CurrentSortKeys() const override;
+    void SortTestList() override {}
 
     // --- test operations (the callers check rights) ---
     void DisableTest(TCustomTest& test);
     void EnableTest(TCustomTest& test);
     void ResetTest(TCustomTest& test);
-    void ResetFolderStatistics(int32_t folderId, bool withSubfolders);
+    void ResetFolderStatistics(int32_t folderId, bool withSubfolders) override;
     void ResetAllTests();
     void RefreshFolder(int32_t folderId, bool withSubfolders);
     void RefreshTest(TCustomTest& test);
@@ -145,6 +175,14 @@ private:
     bool monitoring_ = false;
     bool alertButtonVisible_ = false;
     bool trayAnimated_ = false;
+    uint64_t testsStarted_ = 0;
+    // The monitor and the parts it is given; the monitor goes first.
+    std::unique_ptr<TTestListView> testsView_;
+    std::unique_ptr<TFoldersCycleView> foldersView_;
+    std::unique_ptr<TProgramMonitorServices> services_;
+    std::unique_ptr<TProgramLogSink> log_;
+    std::unique_ptr<TProgramAlertSink> alerts_;
+    std::unique_ptr<TMonitor> monitor_;
 };
 
 // The controller of the running program (none before start-up creates it).

@@ -121,7 +121,7 @@ void TMainForm::SetTrayIconByTests() {
 }
 
 bool TMainForm::InScope(const TCustomTest& test, int32_t folderId, bool withSubfolders) const {
-    if (test.FolderId == folderId) return true;
+    if (folderId == kAllFolders || test.FolderId == folderId) return true;
     if (!withSubfolders) return false;
     return folderId == 0 || folders_.IsSubfolderOf(test.FolderId, folderId);
 }

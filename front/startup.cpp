@@ -38,6 +38,7 @@ struct TProgram {
     explicit TProgram(const std::vector<std::string>& args) {
         CreateGlobalLists();
         form = std::make_unique<TMainForm>(folders, tests, args);
+        form->CreateMonitor();
         SetMainForm(form.get());
     }
     ~TProgram() {
