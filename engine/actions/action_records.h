@@ -11,7 +11,7 @@
 // clang-format off
 #define NV_AREC_TActionCommonRec(S, B, W, I, D, F, R, R2, RS) \
     S(Name) RS(ReservedText) B(BadList) I(StartAfter) I(RepeatCount) I(ScheduleId) F(UseSchedule) \
-    I(PairedBadAction) B(ConditionMode) S(Expression) R(7, Reserved)
+    I(PairedBadAction) B(ConditionMode) S(Expression) R(7, CommonReserved)
 
 #define NV_AREC_TPopupActionRec(S, B, W, I, D, F, R, R2, RS) \
     R(16, Reserved)

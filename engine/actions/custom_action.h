@@ -21,7 +21,7 @@ struct TFolderRec;
 constexpr int kActionsFileVersion = 7;
 
 // The common fields are the members of TActionCommonRec: Name, ReservedText, BadList, StartAfter,
-// RepeatCount, ScheduleId, UseSchedule, PairedBadAction, ConditionMode, Expression, Reserved.
+// RepeatCount, ScheduleId, UseSchedule, PairedBadAction, ConditionMode, Expression, CommonReserved.
 class TCustomAction : public TActionCommonRec {
 public:
     TCustomAction();
