@@ -131,6 +131,8 @@ TEST_F(ActionsFile, InteractiveConversionAsksAndCopiesWhereChosen) {
         if (c.answer == mrYes) {
             ASSERT_EQ(prompt.saveRequests.size(), 1u);
             EXPECT_EQ(prompt.saveRequests[0].fileName, home.File("actions.~ls"));
+            EXPECT_EQ(prompt.saveRequests[0].filter, "*.~ls|*.~ls|All files (*.*)|*.*");
+            EXPECT_TRUE(prompt.saveRequests[0].overwritePrompt);
         }
         if (c.copied) {
             EXPECT_EQ(ReadWholeFile(home.File(c.chosen)), fx.File);
