@@ -89,9 +89,15 @@ void TActionsList::SaveActionsFile(const std::string& fileName) const {
     s.Commit();
 }
 
-void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive) {
-    TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
+    const std::string key = s.key;
     s.key = kActionsFileKey;
+    struct RestoreKey {
+        TFileStreamEx& s;
+        std::string key;
+        ~RestoreKey() { s.key = key; }
+    } restore{s, key};
+
     if (s.AtEnd()) throw EInOutError("Cannot read alert profiles. File may be corrupted");
     const uint16_t version = s.ReadWord();
     if (version < kLowestVersion || version > kActionsFileVersion) throw EInOutError("Unknown file version");
@@ -112,8 +118,12 @@ void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive
     }
     Profiles.swap(loaded.Profiles);
     LastId = loaded.LastId;
+    return version;
+}
 
-    if (version <= kLastLegacyVersion) {
+void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive) {
+    TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+    if (LoadFromStream(s) <= kLastLegacyVersion) {
         OfferBackupCopy(fileName, ".~ls", interactive);
         SaveActionsFile(fileName);
     }

@@ -50,6 +50,8 @@ public:
     // version 3 or 4 are then converted: a backup copy is offered (asked when interactive, else made
     // silently) and the list is written back as version 7.
     void LoadActionsFile(const std::string& fileName, bool interactive);
+    // The reading part of LoadActionsFile, without the conversion; returns the version read.
+    uint16_t LoadFromStream(TFileStreamEx& stream);
 };
 
 // Orders profiles by name, ignoring ASCII case.

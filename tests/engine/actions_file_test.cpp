@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
 
 #include "actions_fixture.h"
 #include "core/atomic_file.h"
@@ -86,6 +85,13 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
         loaded.LoadActionsFile(file, false);
         nvtest::ExpectProfiles(loaded, fx);
         EXPECT_EQ(loaded.LastId, fx.LastId);
+        // The first record has bad set 2 and good set 17.
+        const TActionsProfile& edge = *loaded.Item(0);
+        ASSERT_EQ(edge.BadCount(), 1);
+        ASSERT_EQ(edge.GoodCount(), 2);
+        EXPECT_EQ(edge.BadAction(0)->Name, "Play sound");
+        EXPECT_EQ(edge.GoodAction(0)->Name, "Show popup window");
+        EXPECT_EQ(edge.GoodAction(1)->Name, "Send e-mail");
 
         EXPECT_EQ(ReadWholeFile(h.File("actions.~ls")), keepOld ? "older backup" : fx.File);
         // Rewritten as version 7, which reads back the same.
@@ -183,32 +189,28 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
     EXPECT_EQ(list.Count(), 1);
 }
 
-void WritePlain(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 TEST_F(ActionsFile, EveryTruncationOrFlippedByteIsRefusedOrLoadedWithoutCrashing) {
-    for (const char* mode : {"v7", "v4"}) {
+    for (const std::string mode : {"dups", "v4", "v7"}) {
         SCOPED_TRACE(mode);
         const auto fx = RunActionsFixture(mode);
-        const bool legacy = std::string(mode) == "v4";
+        const bool legacy = mode == "v4";
         for (size_t len = 0; len < fx.File.size(); ++len) {
-            WritePlain(path, fx.File.substr(0, len));
+            auto s = TFileStreamEx::FromBytes(fx.File.substr(0, len));
             TActionsList loaded;
             try {
-                loaded.LoadActionsFile(path, false);
+                loaded.LoadFromStream(s);
                 // The oldest layout has no count: a file cut between two records is a shorter list.
                 EXPECT_TRUE(legacy) << "length " << len;
             } catch (const std::exception&) {
             }
         }
-        for (size_t i = 0; i < fx.File.size(); i += 3) {
+        for (size_t i = 0; i < fx.File.size(); ++i) {
             std::string bytes = fx.File;
             bytes[i] = static_cast<char>(bytes[i] ^ 0xA5);
-            WritePlain(path, bytes);
+            auto s = TFileStreamEx::FromBytes(bytes);
             TActionsList loaded;
             try {
-                loaded.LoadActionsFile(path, false);
+                loaded.LoadFromStream(s);
             } catch (const std::exception&) {
             }
         }

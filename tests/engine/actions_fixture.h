@@ -3,7 +3,8 @@
 // reader and writer) and the profiles they are expected to load as.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,8 +42,9 @@ struct TActionsFixture {
 };
 
 inline TActionsFixture RunActionsFixture(const std::string& mode, int mailTemplate = 0) {
-    const std::string out = RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/actions_file_fixture.py '" +
-                                    nv::kActionsFileKey + "' " + mode + " " + std::to_string(mailTemplate));
+    std::ifstream script(std::string(NV_SOURCE_DIR) + "/tests/support/actions_file_fixture.py", std::ios::binary);
+    const std::string code((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    const std::string out = RunPython(code, {nv::kActionsFileKey, mode, std::to_string(mailTemplate)});
     TActionsFixture fx;
     std::istringstream in(out);
     std::string tag;
