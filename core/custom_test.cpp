@@ -12,6 +12,7 @@ namespace nv {
 namespace {
 std::mutex gLookupsLock;
 TTestNameLookups gLookups;
+std::function<std::string(int32_t)> gAgentName;
 
 TTestNameLookups Lookups() {
     std::lock_guard<std::mutex> g(gLookupsLock);
@@ -37,6 +38,24 @@ std::string TCustomTest::GetScheduleName() const {
 std::string TCustomTest::GetAlertProfileName() const {
     const TTestNameLookups l = Lookups();
     return l.AlertProfileName ? l.AlertProfileName(AlertProfileId) : std::string();
+}
+
+void SetTestAgentNameLookup(std::function<std::string(int32_t)> lookup) {
+    std::lock_guard<std::mutex> g(gLookupsLock);
+    gAgentName = std::move(lookup);
+}
+
+std::string TCustomTest::GetAgentName() const {
+    if (AgentId >= 0) {
+        std::function<std::string(int32_t)> lookup;
+        {
+            std::lock_guard<std::mutex> g(gLookupsLock);
+            lookup = gAgentName;
+        }
+        std::string name = lookup ? lookup(AgentId) : std::string();
+        if (!name.empty()) return name;
+    }
+    return "Norvane";
 }
 
 void TCustomTest::AssignTo(TCustomTest& d) const {

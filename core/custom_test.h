@@ -32,6 +32,9 @@ struct TTestNameLookups {
     std::function<std::string(int32_t)> AlertProfileName;
 };
 void SetTestNameLookups(TTestNameLookups lookups);
+// The name of an agent of the agents list by id; empty when the id names none. Installed by the
+// agents list; until then every test runs locally as far as the views know.
+void SetTestAgentNameLookup(std::function<std::string(int32_t)> lookup);
 
 constexpr int kMaxMasters = 20;
 constexpr int kMaxPeriods = 16;
@@ -173,6 +176,11 @@ public:
 
     std::string GetScheduleName() const;
     std::string GetAlertProfileName() const;
+    // "Norvane" for a local test or an agent the agents list no longer holds.
+    std::string GetAgentName() const;
+
+    // The text of display field 0..37 of the test view; "unknown field!" for other ids.
+    std::string GetFieldText(int field) const;
 
     void SetStatus(uint8_t status, const std::string& reply, uint8_t masterStatus);
     void SetDisabled(bool flag);

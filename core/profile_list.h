@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/classEx.h"
@@ -19,14 +20,18 @@ struct TListFileFormat {
     std::string key;                 // XOR key of the records
     std::string wrongSignatureText;
     std::string versionText = "Unsupported file version, please download the latest version of Norvane";
-    std::string tooFewRecordsText;
+    std::string tooFewRecordsText;   // empty: a file that ends early keeps what was read, silently
     bool passwords = false;          // the file holds passwords: created with mode 0600
 };
 
 // Compares names the way every list does: ASCII A-Z folded to a-z, other bytes as they are.
 bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b);
 
-// Rec needs the fields `int32_t ID` and `std::string Name`.
+template <class Rec>
+concept NamedRecord = requires(const Rec& r) { r.Name; };
+
+// Rec needs the field `int32_t ID`, and usually `std::string Name`; a list of records without names
+// (the holidays) keeps only the ids unique.
 template <class Rec>
 class TProfileList {
 public:
@@ -49,34 +54,52 @@ public:
         const int i = IndexOfID(id);
         return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
     }
-    int IndexOfName(const std::string& name) const {
+    int IndexOfName(const std::string& name) const
+        requires NamedRecord<Rec>
+    {
         for (size_t i = 0; i < items_.size(); ++i)
             if (SameNameIgnoringAsciiCase(items_[i]->Name, name)) return static_cast<int>(i);
         return -1;
     }
-    Rec* FindByName(const std::string& name) const {
+    Rec* FindByName(const std::string& name) const
+        requires NamedRecord<Rec>
+    {
         const int i = IndexOfName(name);
         return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
     }
-    void GetNames(std::vector<std::string>& names) const {
+    void GetNames(std::vector<std::string>& names) const
+        requires NamedRecord<Rec>
+    {
         names.clear();
         for (const auto& r : items_) names.push_back(r->Name);
     }
 
     // -1 (nothing stored) for a name already present or, with keepID, an id already present.
-    int Add(const Rec& rec, bool keepID) {
-        if (IndexOfName(rec.Name) >= 0) return -1;
+    int Add(const Rec& rec, bool keepID) { return Insert(Count(), rec, keepID); }
+    // Like Add, but the copy is placed before index (0..Count()); returns that index or -1.
+    int Insert(int index, const Rec& rec, bool keepID) {
+        if constexpr (NamedRecord<Rec>) {
+            if (IndexOfName(rec.Name) >= 0) return -1;
+        }
         if (keepID && IndexOfID(rec.ID) >= 0) return -1;
         auto copy = std::make_unique<Rec>(rec);
+        int32_t& counter = IdCounter();
         if (keepID) {
-            if (LastID < copy->ID) LastID = copy->ID;
+            if (counter < copy->ID) counter = copy->ID;
         } else {
-            copy->ID = ++LastID;
+            copy->ID = ++counter;
         }
-        items_.push_back(std::move(copy));
-        return Count() - 1;
+        if (index < 0 || index > Count()) index = Count();
+        items_.insert(items_.begin() + index, std::move(copy));
+        return index;
     }
     void Delete(int index) { items_.erase(items_.begin() + index); }
+    // Exchanges the records and LastID with another list of the same kind: a load into a temporary list
+    // replaces the live one only when it succeeded.
+    void Swap(TProfileList& other) {
+        items_.swap(other.items_);
+        std::swap(LastID, other.LastID);
+    }
     virtual void Clear() {
         while (!items_.empty()) items_.pop_back();
     }
@@ -106,10 +129,19 @@ public:
         while (!s.AtEnd() && count > 0) {
             --count;
             Rec rec{};
-            ReadRecord(s, rec, version);
+            if (format_.tooFewRecordsText.empty()) {
+                // Lists without a too-few-records error stop quietly inside a cut record.
+                try {
+                    ReadRecord(s, rec, version);
+                } catch (const EStreamUnexpectedEnd&) {
+                    return;
+                }
+            } else {
+                ReadRecord(s, rec, version);
+            }
             Add(rec, true);
         }
-        if (count > 0) throw EInOutError(format_.tooFewRecordsText);
+        if (count > 0 && !format_.tooFewRecordsText.empty()) throw EInOutError(format_.tooFewRecordsText);
     }
 
     void SaveToStream(TFileStreamEx& s) const {
@@ -125,6 +157,8 @@ public:
     const TListFileFormat& Format() const { return format_; }
 
 protected:
+    // The counter that new ids come from: LastID, unless the kind keeps one shared by all its lists.
+    virtual int32_t& IdCounter() { return LastID; }
     // Reads one record of the given file version into a zeroed record.
     virtual void ReadRecord(TFileStreamEx& s, Rec& rec, uint16_t version) = 0;
     // Writes one record in the current version.

@@ -45,4 +45,12 @@ bool ScriptedPrompt::SaveDialog(const SaveDialogRequest& request, std::string& c
     return !chosen.empty();
 }
 
+bool ScriptedPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
+    loginRequests.push_back(request);
+    if (loginAnswers.empty()) return false;
+    answer = loginAnswers.front();
+    loginAnswers.pop_front();
+    return true;
+}
+
 }  // namespace nv

@@ -29,6 +29,22 @@ struct SaveDialogRequest {
     bool noReadOnly = true;
 };
 
+// The "Access validation" question: who is to act, and with which password.
+struct LoginRequest {
+    std::string message;                 // the line above "Would you like to login using another account?"
+    std::vector<std::string> userNames;  // the drop-down of login names
+    std::string userName;                // the name filled in
+    bool normalLogin = false;            // mode: false "Temporarily change login (to perform operation)",
+                                         // true "Normal login"
+    bool modeFixed = false;              // the mode cannot be changed
+};
+
+struct LoginAnswer {
+    std::string userName;
+    std::string password;
+    bool normalLogin = false;
+};
+
 class Prompt {
 public:
     virtual ~Prompt() = default;
@@ -38,6 +54,12 @@ public:
     virtual bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) = 0;
     // Plain message without a choice.
     virtual void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
+    // Asks for an operator's name and password; false when cancelled. Prompts that cannot ask refuse.
+    virtual bool AskLogin(const LoginRequest& request, LoginAnswer& answer) {
+        (void)request;
+        (void)answer;
+        return false;
+    }
     // False for prompts that cannot ask anybody (service mode): callers take their silent path then.
     virtual bool CanAsk() const { return true; }
 };
@@ -71,9 +93,12 @@ public:
     std::deque<std::string> saveAnswers; // chosen file names; empty string = cancelled
     std::vector<Asked> asked;
     std::vector<SaveDialogRequest> saveRequests;
+    std::deque<LoginAnswer> loginAnswers;  // answers to AskLogin in order; none left = Cancel
+    std::vector<LoginRequest> loginRequests;
 
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
+    bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
 };
 
 }  // namespace nv

@@ -9,11 +9,6 @@
 
 namespace nv {
 
-namespace {
-// 9999-12-31, the last day a date-time can hold.
-constexpr double kLastDay = 2958465.0;
-}  // namespace
-
 void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     Title = s.ReadString();
     Comment = s.ReadString();
@@ -57,9 +52,10 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
         CommLogMode = s.ReadByte();
         PrevStatusChangedTime = s.ReadDouble();
         AgentId = s.ReadInt32() - 1;
-        // Older writers left garbage here; a value that is no date at all is dropped.
+        // Older writers left garbage here: a time before 1899 or in the future (more than a day
+        // after this load, which allows for clocks and time zones) cannot be a past status change.
         if (!std::isfinite(PrevStatusChangedTime) || PrevStatusChangedTime < 0.0 ||
-            PrevStatusChangedTime > kLastDay)
+            PrevStatusChangedTime > Now() + 1.0)
             PrevStatusChangedTime = 0.0;
     } else {
         AgentId = s.ReadInt32() - 1;

@@ -3,6 +3,7 @@
 // byte write-back of the current version with reserved bytes and informational names.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -167,17 +168,45 @@ TEST(TestCommonRecord, OverfullMastersAndHistoryStayInBounds) {
     EXPECT_EQ(dynamic_cast<TPingTest&>(*t).Rec.Host, "gate");
 }
 
-TEST(TestCommonRecord, RecentStatusChangeTimesSurviveALoad) {
+// The previous status-change time is kept when it lies in the past (old dates included) or up to
+// a day after the moment of loading; negative, later and non-finite values become 0.
+TEST(TestCommonRecord, PrevStatusChangedTimeIsCheckedAgainstTheLoadTime) {
     Scope scope(TTestModelSettings{});
-    TPingTest t;
-    t.PrevStatusChangedTime = EncodeDate(2026, 1, 2);
-    auto out = TFileStreamEx::InMemory();
-    t.SaveToStream(out);
-    TPingTest back;
-    auto in = TFileStreamEx::FromBytes(out.Bytes());
-    back.LoadFromStream(in, 8);
-    EXPECT_EQ(back.PrevStatusChangedTime, EncodeDate(2026, 1, 2));
-    EXPECT_TRUE(in.AtEnd());
+    const TDateTime now = EncodeDate(2026, 3, 10) + EncodeTime(12, 0, 0);
+    FixedClock clock(now);
+    SetClock(&clock);
+    struct Case {
+        double stored;
+        double loaded;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Case cases[] = {
+        {EncodeDate(2026, 1, 2), EncodeDate(2026, 1, 2)},  // recent: kept (an early-2010 cut-off would drop it)
+        {40100.5, 40100.5},                                // 2009: kept
+        {0.0, 0.0},
+        {now, now},
+        {now + 1.0, now + 1.0},      // one day ahead: still accepted
+        {now + 1.001, 0.0},          // beyond: dropped
+        {EncodeDate(2100, 1, 1), 0.0},
+        {-0.5, 0.0},
+        {nan, 0.0},
+        {inf, 0.0},
+    };
+    for (const Case& c : cases) {
+        TPingTest t;
+        t.PrevStatusChangedTime = c.stored;
+        auto out = TFileStreamEx::InMemory();
+        t.SaveToStream(out);
+        for (int version : {7, 8}) {
+            TPingTest back;
+            auto in = TFileStreamEx::FromBytes(out.Bytes());
+            back.LoadFromStream(in, version);
+            EXPECT_EQ(back.PrevStatusChangedTime, c.loaded) << c.stored << " version " << version;
+            EXPECT_TRUE(in.AtEnd());
+        }
+    }
+    SetClock(nullptr);
 }
 
 }  // namespace

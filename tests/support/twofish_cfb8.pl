@@ -1,7 +1,6 @@
 #!/usr/bin/perl
 # Reference for the stored-password and remote-control cipher and the remote-control frames, written
-# apart from the C++ code: Twofish keyed with SHA-1(key text) zero-padded to 24 bytes, 8-bit cipher
-# feedback, initial register = sixteen 0xFF bytes enciphered once, a fresh register for every message.
+# apart from the C++ code (the cipher itself is NvCfb8.pm beside this script, shared with oxa_golden.pl).
 # Frames are a little-endian u32 length followed by the payload.
 #
 # Usage: twofish_cfb8.pl enc|dec|frame KEYHEX DATAHEX [KEYHEX DATAHEX ...]
@@ -13,23 +12,10 @@
 # mode, the arguments are read from standard input, one per line (for data too long for a command line).
 use strict;
 use warnings;
-use Crypt::Twofish;
 use Digest::MD5 qw(md5);
-use Digest::SHA qw(sha1);
-
-sub cfb8 {
-    my ($decrypt, $keytext, $data) = @_;
-    my $cipher = Crypt::Twofish->new(sha1($keytext) . ("\0" x 4));
-    my $reg = $cipher->encrypt("\xFF" x 16);
-    my $out = '';
-    for my $i (0 .. length($data) - 1) {
-        my $in = substr($data, $i, 1);
-        my $o = substr($cipher->encrypt($reg), 0, 1) ^ $in;
-        $out .= $o;
-        $reg = substr($reg, 1) . ($decrypt ? $in : $o);
-    }
-    return $out;
-}
+use FindBin;
+use lib $FindBin::Bin;
+use NvCfb8 qw(cfb8);
 
 sub u16field { my ($s) = @_; return pack('v', length $s) . $s; }
 

@@ -1,0 +1,51 @@
+#include "core/global_lists.h"
+
+#include "core/day_list.h"
+#include "core/mail_list.h"
+#include "core/oxa_list.h"
+#include "core/palette_list.h"
+#include "core/proxy_list.h"
+#include "core/report_list.h"
+#include "core/schedule_list.h"
+#include "core/user_list.h"
+
+namespace nv {
+
+namespace {
+template <class List>
+void Create(List*& global) {
+    if (!global) global = new List();
+}
+template <class List>
+void Destroy(List*& global) {
+    delete global;
+    global = nullptr;
+}
+}  // namespace
+
+void CreateGlobalLists() {
+    Create(MailsList);  // the senders and editors count on it before the list files load
+    Create(HolidaysList);
+    Create(SchedulesList);
+    Create(PalettesList);
+    PalettesList->EnsureDefaultPalette();
+    Create(ReportsList);
+    Create(ProxiesList);
+    Create(UsersList);
+    CurrentUserID = -1;
+    TempUserID = -1;
+    Create(AgentsList);
+}
+
+void DestroyGlobalLists() {
+    Destroy(AgentsList);
+    Destroy(UsersList);
+    Destroy(ProxiesList);
+    Destroy(ReportsList);
+    Destroy(PalettesList);
+    Destroy(SchedulesList);
+    Destroy(HolidaysList);
+    Destroy(MailsList);
+}
+
+}  // namespace nv

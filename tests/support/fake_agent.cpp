@@ -1,0 +1,238 @@
+#include "fake_agent.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+
+#include "core/cipher.h"
+#include "engine/oxa_const.h"
+#include "engine/oxa_test_requests.h"
+#include "engine/sync_socket.h"
+
+namespace nvtest {
+
+namespace {
+
+constexpr int kReadTimeoutMs = 3000;
+constexpr std::size_t kMaxRequest = 1 << 20;
+constexpr int kHoldLimitMs = 10000;
+
+// Up to n bytes, fewer when the client hangs up or stays silent.
+std::string ReadBytes(int fd, std::size_t n) {
+    std::string data;
+    while (data.size() < n) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, kReadTimeoutMs) <= 0) break;
+        char buf[4096];
+        const ssize_t got = recv(fd, buf, std::min(sizeof buf, n - data.size()), 0);
+        if (got <= 0) break;
+        data.append(buf, static_cast<std::size_t>(got));
+    }
+    return data;
+}
+
+void Sleep(int ms) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// Waits until the client closes its end (or a limit passes), reading and dropping whatever it sends.
+void WaitForHangUp(int fd) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHoldLimitMs);
+    while (std::chrono::steady_clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        char c;
+        if (recv(fd, &c, 1, 0) <= 0) return;
+    }
+}
+
+// Takes n bytes off the front of rest; false when there are fewer.
+bool Take(std::string& rest, std::size_t n, std::string& part) {
+    if (rest.size() < n) return false;
+    part = rest.substr(0, n);
+    rest.erase(0, n);
+    return true;
+}
+
+bool TakeLength(std::string& rest, int size, std::size_t& value) {
+    std::string bytes;
+    if (!Take(rest, static_cast<std::size_t>(size), bytes)) return false;
+    value = static_cast<std::uint32_t>(nv::ReadLittleEndian(bytes, size));
+    return true;
+}
+
+std::string Ok(const std::vector<std::string>& lines) { return nv::AgentRequestText("200 Ok", lines, false); }
+std::string TestError(const std::string& message, int code) {
+    return nv::AgentRequestText("301 Test Error", {message, std::to_string(code)}, false);
+}
+
+std::string Param(const std::vector<std::string>& params, std::size_t i) {
+    return i < params.size() ? params[i] : std::string();
+}
+
+int IntParam(const std::vector<std::string>& params, std::size_t i) {
+    try {
+        return std::stoi(Param(params, i));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// mode, host, time-out, size, count: every echo answered in 1 ms, unless the name does not resolve.
+std::string AnswerPing(const std::vector<std::string>& p) {
+    uint32_t addr;
+    if (!nv::ResolveIPv4(Param(p, 1), addr)) return TestError("Unknown host", nv::kSockResolveFailed);
+    const std::string count = std::to_string(std::max(1, IntParam(p, 4)));
+    return Ok({count, count, "0", "0", "1"});
+}
+
+// host, port, time-out, data (escaped), receive limit: the real request.
+std::string AnswerTcp(const std::vector<std::string>& p) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string data = nv::AgentUnescapeCrLf(Param(p, 3));
+    const int limit = std::max(0, IntParam(p, 4));
+    std::string reply(static_cast<std::size_t>(limit), '\0');
+    std::string error;
+    const int r = nv::TcpRequest(Param(p, 0), IntParam(p, 1), IntParam(p, 2), error, limit,
+                                 static_cast<int>(data.size()), reply.data(), data.data());
+    if (r <= 0) return TestError(error, r);
+    reply.resize(limit > 0 ? static_cast<std::size_t>(r) : 0);
+    return Ok({std::to_string(MsSince(start)), nv::AgentEscapeCrLf(reply)});
+}
+
+// server, port, time-out ms, retries, data (escaped), receive limit: the real request, retried on silence.
+std::string AnswerUdp(const std::vector<std::string>& p) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string data = nv::AgentUnescapeCrLf(Param(p, 4));
+    const int limit = std::max(1, IntParam(p, 5));
+    std::string reply(static_cast<std::size_t>(limit), '\0');
+    std::string error;
+    int r = 0;
+    for (int tries = std::max(1, IntParam(p, 3)); tries > 0; --tries) {
+        r = nv::UdpRequest(Param(p, 0), IntParam(p, 1), std::max(1, IntParam(p, 2) / 1000), error, limit,
+                           static_cast<int>(data.size()), reply.data(), data.data());
+        if (r != 0) break;
+    }
+    if (r <= 0) return TestError(error, r);
+    reply.resize(static_cast<std::size_t>(r));
+    return Ok({std::to_string(MsSince(start)), nv::AgentEscapeCrLf(reply)});
+}
+
+std::string AnswerInfo() {
+    return Ok({"AgentName=fake agent", "AgentPlatform=Linux", "AgentVersion=1.0", "AgentDeveloper=Norvane tests",
+               "Comment=stand-in for tests", "Available tests=Ping%0D%0ATCP%0D%0AUDP", "Enabled tests=111"});
+}
+
+}  // namespace
+
+FakeAgent::FakeAgent(std::string password) : password_(std::move(password)) {
+    server_.emplace([this](int fd) { Serve(fd); });
+}
+
+FakeAgent::~FakeAgent() { server_.reset(); }
+
+void FakeAgent::SetBehaviour(const FakeAgentBehaviour& behaviour) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    behaviour_ = behaviour;
+}
+
+void FakeAgent::SetReply(const std::string& command, const std::string& replyText) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[command] = replyText;
+}
+
+std::vector<FakeAgentRequest> FakeAgent::Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+std::vector<std::string> FakeAgent::ReplyPackets() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replyPackets_;
+}
+
+FakeAgentRequest FakeAgent::OpenRequest(const std::string& packet, const std::string& password) {
+    FakeAgentRequest request;
+    request.Packet = packet;
+    std::string rest = packet, kind, encryptedKey, encryptedText;
+    std::size_t outer = 0, digestLength = 0, keyLength = 0, textLength = 0;
+    if (!TakeLength(rest, 4, outer) || outer != rest.size() || !Take(rest, 2, kind) ||
+        kind != std::string(nv::kAgentPacketKind, 2) || !TakeLength(rest, 2, digestLength) ||
+        !Take(rest, digestLength, request.Digest) || !TakeLength(rest, 2, keyLength) ||
+        !Take(rest, keyLength, encryptedKey) || !TakeLength(rest, 4, textLength) ||
+        !Take(rest, textLength, encryptedText) || !rest.empty())
+        return request;
+    request.WellFormed = true;
+    request.PasswordAccepted = request.Digest == nv::AgentMd5(password);
+    // Without a digest the client used no password, so its key is under the empty text.
+    request.SessionKey = nv::AgentDecrypt(encryptedKey, request.Digest.empty() ? std::string() : password);
+    request.Text = nv::AgentDecrypt(encryptedText, request.SessionKey);
+    request.Command = nv::AgentReplyLine(request.Text, 1, false);
+    for (int i = 2; i <= nv::AgentLineCount(request.Text); ++i)
+        request.Params.push_back(nv::AgentReplyLine(request.Text, i, false));
+    return request;
+}
+
+std::string FakeAgent::Answer(const FakeAgentRequest& request) {
+    if (!request.PasswordAccepted) return "602\n";
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (behaviour_.ReplyText) return *behaviour_.ReplyText;
+        if (const auto it = replies_.find(request.Command); it != replies_.end()) return it->second;
+    }
+    if (request.Command == "GetInfo") return AnswerInfo();
+    if (request.Command == nv::kAgentPingCommand) return AnswerPing(request.Params);
+    if (request.Command == nv::kAgentTcpCommand) return AnswerTcp(request.Params);
+    if (request.Command == nv::kAgentUdpCommand) return AnswerUdp(request.Params);
+    return "500 Wrong Command\n";
+}
+
+std::string ReadFramedPacket(int fd) {
+    std::string packet = ReadBytes(fd, 4);
+    if (packet.size() == 4) {
+        const std::size_t length = static_cast<std::uint32_t>(nv::ReadLittleEndian(packet, 4));
+        packet += ReadBytes(fd, std::min(length, kMaxRequest));
+    }
+    return packet;
+}
+
+void FakeAgent::Serve(int fd) {
+    const std::string packet = ReadFramedPacket(fd);
+    const FakeAgentRequest request = OpenRequest(packet, password_);
+    FakeAgentBehaviour behaviour;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.push_back(request);
+        behaviour = behaviour_;
+    }
+    if (!request.WellFormed) return;
+
+    const std::string reply = nv::AgentEncrypt(Answer(request), request.SessionKey, 4);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        replyPackets_.push_back(reply);
+    }
+    std::string out = (behaviour.RawReply ? *behaviour.RawReply : reply) + behaviour.Trailing;
+    if (behaviour.CutAfter && *behaviour.CutAfter < out.size()) out.resize(*behaviour.CutAfter);
+
+    Sleep(behaviour.DelayMs);
+    std::size_t sent = 0;
+    for (std::size_t end : behaviour.SplitAt) {
+        if (end <= sent || end >= out.size()) continue;
+        SendAll(fd, out.substr(sent, end - sent));
+        sent = end;
+        Sleep(behaviour.SegmentPauseMs);
+    }
+    SendAll(fd, out.substr(sent));
+    if (behaviour.CutAfter && behaviour.HoldAfterCut) WaitForHangUp(fd);
+}
+
+}  // namespace nvtest
