@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/exceptions.h"
+#include "core/mail_list.h"
 #include "core/profile_list.h"
 #include "engine/actions/actions_legacy.h"
 
 namespace nv {
 
-const char kActionsFileKey[] = "E21lmgvSaKKaqi1Ub64kQU5HhJOpMJ6EHy7MTIVEwsXu7jMLD5Wh9ruv1";
-static_assert(sizeof(kActionsFileKey) == 57 + 1);
+static_assert(sizeof(kActionsListKey) == 57 + 1);
 
 TActionsList* ActionsList = nullptr;
 
@@ -17,6 +17,8 @@ namespace {
 constexpr uint16_t kLowestVersion = 3;
 constexpr uint16_t kLastLegacyVersion = 4;
 constexpr uint16_t kFirstVersionWithLastId = 7;
+
+int32_t FirstMailTemplateId() { return MailsList && MailsList->Count() > 0 ? MailsList->Item(0)->ID : 0; }
 
 char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 }  // namespace
@@ -62,7 +64,10 @@ int TActionsList::AddNew(const std::string& name) {
     return Add(std::move(profile), false);
 }
 
-void TActionsList::Delete(int index) { Profiles.erase(Profiles.begin() + index); }
+void TActionsList::Delete(int index) {
+    Profiles.at(static_cast<size_t>(index));  // an index out of range throws instead of erasing past the end
+    Profiles.erase(Profiles.begin() + index);
+}
 
 void TActionsList::Clear() {
     while (!Profiles.empty()) Profiles.pop_back();
@@ -84,14 +89,14 @@ void TActionsList::SaveActionsFile(const std::string& fileName) const {
     s.WriteWord(kActionsFileVersion);
     s.WriteWord(static_cast<uint16_t>(Count()));
     s.WriteInt32(LastId);
-    s.key = kActionsFileKey;
+    s.key = kActionsListKey;
     for (const auto& p : Profiles) p->SaveToStream(s);
     s.Commit();
 }
 
 uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
     const std::string key = s.key;
-    s.key = kActionsFileKey;
+    s.key = kActionsListKey;
     struct RestoreKey {
         TFileStreamEx& s;
         std::string key;
@@ -107,7 +112,7 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
     loaded.LastId = LastId;  // clearing the list does not give its ids out again
     if (version <= kLastLegacyVersion) {
         s.key.clear();  // the oldest files keep their strings unscrambled
-        ReadLegacyActionProfiles(s, loaded, FirstMailTemplateId ? FirstMailTemplateId() : 0);
+        ReadLegacyActionProfiles(s, loaded, FirstMailTemplateId());
     } else {
         if (version >= kFirstVersionWithLastId) loaded.LastId = s.ReadInt32();
         for (uint16_t i = 0; i < count; ++i) {

@@ -2,17 +2,14 @@
 // All action profiles of the monitor and their file, actions.lst: the current version 7 and the
 // older versions 3 to 6 (3 and 4 are converted to version 7 on load, with a backup copy offered).
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/list_keys.h"
 #include "engine/actions/actions_profile.h"
 
 namespace nv {
-
-// The XOR key of the strings of actions.lst.
-extern const char kActionsFileKey[];
 
 class TActionsList {
 public:
@@ -23,9 +20,6 @@ public:
 
     std::vector<std::unique_ptr<TActionsProfile>> Profiles;
     int32_t LastId = 0;  // the highest id given out
-    // The id of the first mail template, given to the mail actions made from the oldest files; none
-    // installed (or no template) counts as 0. Start-up wires it to the mail templates.
-    std::function<int32_t()> FirstMailTemplateId;
 
     int Count() const { return static_cast<int>(Profiles.size()); }
     TActionsProfile* Item(int index) const { return Profiles.at(static_cast<size_t>(index)).get(); }
@@ -48,7 +42,8 @@ public:
     void SaveActionsFile(const std::string& fileName) const;
     // Reads the file into the list; the list is replaced only when the whole file was read. Files of
     // version 3 or 4 are then converted: a backup copy is offered (asked when interactive, else made
-    // silently) and the list is written back as version 7.
+    // silently) and the list is written back as version 7. Their mail actions get the id of the first
+    // mail template (MailsList), or 0 when there is none.
     void LoadActionsFile(const std::string& fileName, bool interactive);
     // The reading part of LoadActionsFile, without the conversion; returns the version read.
     uint16_t LoadFromStream(TFileStreamEx& stream);

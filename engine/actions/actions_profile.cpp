@@ -42,6 +42,7 @@ int TActionsProfile::AddAction(std::unique_ptr<TCustomAction> action) {
 }
 
 void TActionsProfile::DeleteBadAction(int index) {
+    BadActions.at(static_cast<size_t>(index));  // out of range throws
     BadActions.erase(BadActions.begin() + index);
     for (auto& good : GoodActions) {
         if (good->PairedBadAction == index + 1)
@@ -51,7 +52,10 @@ void TActionsProfile::DeleteBadAction(int index) {
     }
 }
 
-void TActionsProfile::DeleteGoodAction(int index) { GoodActions.erase(GoodActions.begin() + index); }
+void TActionsProfile::DeleteGoodAction(int index) {
+    GoodActions.at(static_cast<size_t>(index));  // out of range throws
+    GoodActions.erase(GoodActions.begin() + index);
+}
 
 void TActionsProfile::Clear() {
     while (!BadActions.empty()) BadActions.pop_back();

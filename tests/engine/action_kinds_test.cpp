@@ -14,7 +14,7 @@ namespace {
 
 std::string Saved(const TCustomAction& a) {
     auto s = TFileStreamEx::InMemory();
-    s.key = kActionsFileKey;
+    s.key = kActionsListKey;
     a.SaveToStream(s);
     return s.Bytes();
 }
@@ -101,7 +101,7 @@ TEST(ActionKinds, MailReservedBlockIsStoredTwiceAndReadIntoOne) {
     EXPECT_EQ(static_cast<uint8_t>(block[0]), 0xA0);
 
     auto in = TFileStreamEx::FromBytes(bytes);
-    in.key = kActionsFileKey;
+    in.key = kActionsListKey;
     TMailAction back;
     back.LoadFromStream(in);
     EXPECT_TRUE(in.AtEnd());

@@ -7,6 +7,7 @@
 
 #include "actions_fixture.h"
 #include "core/atomic_file.h"
+#include "core/mail_list.h"
 #include "core/prompt.h"
 #include "engine/actions/actions_list.h"
 #include "support/temp_home.h"
@@ -80,9 +81,19 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
         const bool keepOld = std::string(mode) == "v3";
         if (keepOld) WriteFileAtomic(h.File("actions.~ls"), "older backup");
 
+        // Mail actions take the first mail template's id.
+        TMailsList mails;
+        TMailRec other, first;
+        first.Name = "first";
+        first.ID = 42;
+        other.Name = "other";
+        other.ID = 50;
+        mails.Add(first, true);
+        mails.Add(other, true);
+        MailsList = &mails;
         TActionsList loaded;
-        loaded.FirstMailTemplateId = [] { return 42; };
         loaded.LoadActionsFile(file, false);
+        MailsList = nullptr;
         nvtest::ExpectProfiles(loaded, fx);
         EXPECT_EQ(loaded.LastId, fx.LastId);
         // The first record has bad set 2 and good set 17.
@@ -110,7 +121,10 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
 TEST_F(ActionsFile, OldestVersionWithoutMailTemplatesGivesMailTemplate0) {
     const auto fx = RunActionsFixture("v4", 0);
     WriteFileAtomic(path, fx.File);
-    list.LoadActionsFile(path, false);  // no lookup installed
+    TMailsList empty;
+    MailsList = &empty;
+    list.LoadActionsFile(path, false);
+    MailsList = nullptr;
     nvtest::ExpectProfiles(list, fx);
 }
 

@@ -44,7 +44,7 @@ struct TActionsFixture {
 inline TActionsFixture RunActionsFixture(const std::string& mode, int mailTemplate = 0) {
     std::ifstream script(std::string(NV_SOURCE_DIR) + "/tests/support/actions_file_fixture.py", std::ios::binary);
     const std::string code((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
-    const std::string out = RunPython(code, {nv::kActionsFileKey, mode, std::to_string(mailTemplate)});
+    const std::string out = RunPython(code, {nv::kActionsListKey, mode, std::to_string(mailTemplate)});
     TActionsFixture fx;
     std::istringstream in(out);
     std::string tag;
