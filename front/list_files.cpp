@@ -14,6 +14,7 @@
 #include "core/user_list.h"
 #include "core/settings.h"
 #include "core/settings_helpers.h"
+#include "engine/actions/actions_list.h"
 #include "front/app_state.h"
 #include "front/report_message.h"
 #include "front/startup_error.h"
@@ -22,7 +23,7 @@
 namespace nv {
 
 std::vector<TListFileEntry>& ListFileTable() {
-    // The global lists exist (CreateGlobalLists) before the table is used.
+    // The global lists exist (CreateGlobalLists, CreateActionsList) before the table is used.
     static std::vector<TListFileEntry> table = {
         {"holidays.lst", "Error: Cannot load list of holidays\r\n",
          [](const std::string& path, bool) { HolidaysList->LoadFromFile(path); }},
@@ -38,7 +39,8 @@ std::vector<TListFileEntry>& ListFileTable() {
          [](const std::string& path, bool) { LoadProxyBypassFile(path); }},
         {"proxies.lst", "Error: Cannot load proxies list\r\n",
          [](const std::string& path, bool) { ProxiesList->LoadFromFile(path); }},
-        {"actions.lst", "Error: Cannot load action profiles\r\n", {}},
+        {"actions.lst", "Error: Cannot load action profiles\r\n",
+         [](const std::string& path, bool interactive) { ActionsList->LoadActionsFile(path, interactive); }},
         {"users.lst", "Error: Cannot load user list\r\n",
          [](const std::string& path, bool) { UsersList->LoadFromFile(path); }},
         {"udvmacro.lst", "Error: Cannot load user defined variables\r\n",
@@ -57,6 +59,15 @@ void SetListFileLoader(const std::string& fileName, std::function<void(const std
             return;
         }
     throw Exception("Unknown list file: " + fileName);
+}
+
+void CreateActionsList() {
+    if (!ActionsList) ActionsList = new TActionsList();
+}
+
+void DestroyActionsList() {
+    delete ActionsList;
+    ActionsList = nullptr;
 }
 
 void LoadProxyBypassFile(const std::string& path) {

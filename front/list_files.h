@@ -21,6 +21,10 @@ std::vector<TListFileEntry>& ListFileTable();
 // Sets the loader of one file of the table (the lists bind themselves at start-up).
 void SetListFileLoader(const std::string& fileName, std::function<void(const std::string&, bool)> load);
 
+// The monitor's action profiles (ActionsList), created after the core's global lists and freed before them.
+void CreateActionsList();
+void DestroyActionsList();
+
 // Loads prbypass.lst: its lines become the proxy-bypass list. Raises when the file cannot be read.
 void LoadProxyBypassFile(const std::string& path);
 

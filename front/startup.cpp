@@ -37,6 +37,7 @@ namespace {
 struct TProgram {
     explicit TProgram(const std::vector<std::string>& args) {
         CreateGlobalLists();
+        CreateActionsList();
         form = std::make_unique<TMainForm>(folders, tests, args);
         form->CreateMonitor();
         SetMainForm(form.get());
@@ -46,6 +47,7 @@ struct TProgram {
         form.reset();
         tests.Clear(true);
         folders.Clear(true);
+        DestroyActionsList();
         DestroyGlobalLists();
     }
     TFoldersList folders;

@@ -15,6 +15,7 @@
 #include "core/schedule_list.h"
 #include "core/udv_list.h"
 #include "core/user_list.h"
+#include "engine/actions/actions_list.h"
 #include "core/custom_test.h"
 #include "core/folders_list.h"
 #include "core/test_list.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
         nv::UsersList->SaveToFile(dir + "users.lst");
         nv::AgentsList->SaveToFile(dir + "agents.lst");
         nv::UDVList.SaveToFile(dir + "udvmacro.lst");
+        nv::TActionsList().SaveActionsFile(dir + "actions.lst");
         nv::DestroyGlobalLists();
         nv::WriteFileAtomic(dir + "prbypass.lst", "");
 

@@ -17,6 +17,7 @@
 #include "core/settings_helpers.h"
 #include "core/udv_list.h"
 #include "core/user_list.h"
+#include "engine/actions/actions_list.h"
 #include "front/list_files.h"
 #include "front/startup_error.h"
 #include "front_fixture.h"
@@ -57,6 +58,11 @@ protected:
         ProxiesList->SaveToFile(f + "proxies.lst");
         UsersList->SaveToFile(f + "users.lst");
         AgentsList->SaveToFile(f + "agents.lst");
+        {
+            TActionsList actions;
+            actions.AddNew("Page the admin");
+            actions.SaveActionsFile(f + "actions.lst");
+        }
         UDVList.SetValue("site", "north");
         UDVList.SaveToFile(f + "udvmacro.lst");
         UDVList.Clear();
@@ -64,9 +70,11 @@ protected:
         // Fresh, empty lists as at start-up.
         DestroyGlobalLists();
         CreateGlobalLists();
+        CreateActionsList();
         SetProxyBypassList({});
     }
     void TearDown() override {
+        DestroyActionsList();
         DestroyGlobalLists();
         UDVList.Clear();
         SetStartupProbes(oldProbes);
@@ -89,6 +97,7 @@ protected:
         EXPECT_GE(ProxiesList->IndexOfName("Office"), 0);
         EXPECT_GE(AgentsList->IndexOfName("db-host"), 0);
         EXPECT_EQ(UDVList.ExpandVariables("%udv_site%"), "north");
+        EXPECT_GE(ActionsList->IndexOfName("Page the admin"), 0);
         EXPECT_EQ(*ProxyBypassList(), (std::vector<std::string>{"10.*", "intranet"}));
     }
 
