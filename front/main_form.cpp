@@ -14,6 +14,7 @@
 #include "front/app_state.h"
 #include "engine/list_views.h"
 #include "engine/logging.h"
+#include "engine/logging_sink.h"
 #include "engine/monitor.h"
 #include "engine/synchronize.h"
 #include "front/monitor_parts.h"
@@ -61,7 +62,7 @@ void TMainForm::CreateMonitor() {
     testsView_ = std::make_unique<TTestListView>(tests_);
     foldersView_ = std::make_unique<TFoldersCycleView>(folders_);
     services_ = std::make_unique<TProgramMonitorServices>();
-    log_ = std::make_unique<TProgramLogSink>();
+    log_ = std::make_unique<TLoggingSink>();
     alerts_ = std::make_unique<TProgramAlertSink>();
     TMonitorParts parts;
     parts.Host = this;

@@ -19,7 +19,7 @@ class TCustomTest;
 class TFoldersList;
 class TMonitor;
 class TProgramAlertSink;
-class TProgramLogSink;
+class TLoggingSink;
 class TProgramMonitorServices;
 class TTestList;
 class TTestListView;
@@ -180,7 +180,7 @@ private:
     std::unique_ptr<TTestListView> testsView_;
     std::unique_ptr<TFoldersCycleView> foldersView_;
     std::unique_ptr<TProgramMonitorServices> services_;
-    std::unique_ptr<TProgramLogSink> log_;
+    std::unique_ptr<TLoggingSink> log_;
     std::unique_ptr<TProgramAlertSink> alerts_;
     std::unique_ptr<TMonitor> monitor_;
 };

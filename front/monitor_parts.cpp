@@ -4,20 +4,9 @@
 #include "core/schedule_list.h"
 #include "core/settings.h"
 #include "core/settings_helpers.h"
-#include "engine/logging.h"
 #include "engine/test_thread.h"
 
 namespace nv {
-
-void TProgramLogSink::WriteLog(const std::string& message, TCustomTest* test) { nv::WriteLog(message, test); }
-
-void TProgramLogSink::WritePrivateLog(const std::string& message, TCustomTest* test, const std::string& fileName) {
-    nv::WritePrivateLog(message, test, fileName);
-}
-
-void TProgramLogSink::SetOnNewCommonLog(TNewCommonLogHandler handler) { nv::OnNewCommonLog = std::move(handler); }
-
-TLogSink::TNewCommonLogHandler TProgramLogSink::OnNewCommonLog() const { return nv::OnNewCommonLog; }
 
 bool TProgramMonitorServices::IsScheduleActive(int32_t scheduleId) const { return nv::IsScheduleActive(scheduleId); }
 

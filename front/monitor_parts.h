@@ -1,22 +1,13 @@
 #pragma once
 // What the monitor needs of the rest of the program, bound to the program's own lists and units: the
-// logger, the schedules and agents, the settings file, and the alert actions.
+// schedules and agents, the settings file, and the alert actions (the logger's sink is the logging
+// unit's TLoggingSink).
 #include <functional>
 
 #include "engine/alert_sink.h"
-#include "engine/log_sink.h"
 #include "engine/monitor_lists.h"
 
 namespace nv {
-
-// The log files of the logging unit.
-class TProgramLogSink final : public TLogSink {
-public:
-    void WriteLog(const std::string& message, TCustomTest* test) override;
-    void WritePrivateLog(const std::string& message, TCustomTest* test, const std::string& fileName) override;
-    void SetOnNewCommonLog(TNewCommonLogHandler handler) override;
-    TNewCommonLogHandler OnNewCommonLog() const override;
-};
 
 // The schedules list, the agents list (agents.lst of the program folder) and the settings file.
 class TProgramMonitorServices final : public TMonitorServices {
