@@ -8,6 +8,7 @@
 #include "core/test_classes.h"
 #include "core/test_list.h"
 #include "core/test_text_export.h"
+#include "core/text_log_reply_mode.h"
 #include "text_io_env.h"
 
 using namespace nv;
@@ -359,4 +360,23 @@ TEST(TextExport, FolderModesAndTheWholeFile) {
     const std::string selected = sel.Bytes();
     EXPECT_EQ(selected.find("; Folder:"), std::string::npos);
     EXPECT_LT(selected.find(";DestFolder = Root\\B\\\r\n"), selected.find(";DestFolder = Root\\A\\A1\\\r\n"));
+}
+
+TEST(TextLogReplyMode, OnePhrasePerSetting) {
+    struct Case {
+        uint8_t Mode, Filter;
+        int32_t R1, R2;
+        const char* Text;
+    };
+    for (const Case& c : {Case{1, 3, 2, 4, "line offset"}, Case{2, 0, 0, 0, "file size"},
+                          Case{0, 0, 5, 6, "found line"}, Case{0, 1, 5, 6, "found line [5]"},
+                          Case{0, 2, 5, 6, "found line [-5]"}, Case{7, 3, 2, 9, "found line [2..9]"},
+                          Case{0, 4, -1, 12, "found line (-1..12)"}, Case{0, 9, 1, 2, "found line"}}) {
+        TTextLogTest t;
+        t.Rec.ReplyMode = c.Mode;
+        t.Rec.ReplyFilter = c.Filter;
+        t.Rec.ReplyRange1 = c.R1;
+        t.Rec.ReplyRange2 = c.R2;
+        EXPECT_EQ(GetReplyModeText(t), c.Text);
+    }
 }
