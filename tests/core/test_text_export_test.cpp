@@ -163,6 +163,17 @@ TEST(TextExport, ScheduleModesDependenciesAndMissingNames) {
     }));
 }
 
+TEST(TextExport, NoMastersAndNoExpressionWriteNoDependencyLines) {
+    nvtest::TextIoEnv env;
+    auto t = Make<TTCPTest>();
+    t->SyncCounters = true;
+    const std::string b = Block(*t);
+    EXPECT_EQ(b.find("Sync"), std::string::npos);
+    EXPECT_EQ(b.find("DependsOn"), std::string::npos);
+    EXPECT_NE(b.find("ScheduleMode= Regular\r\nSchedule    = \r\nInterval    = 0\r\n"), std::string::npos);
+    EXPECT_EQ(b.find("Timeout"), std::string::npos);  // a connection test's zero timeout is left out
+}
+
 TEST(TextExport, SizesInKilobytesAndBytes) {
     nvtest::TextIoEnv env;
     struct Kb {
