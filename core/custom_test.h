@@ -17,6 +17,7 @@
 namespace nv {
 
 class TCustomTest;
+class TFoldersList;
 
 // What a test needs of the list that holds it: finding another test by id (master chains).
 class TTestOwner {
@@ -171,6 +172,11 @@ public:
     virtual int GetMethodId() const = 0;
     // The method's parameter record seen through its descriptor.
     virtual TRecordView Params() = 0;
+
+    // Writes the test's block of the text export file (core/test_text_export.h): the method keyword,
+    // the common lines and the method's keys. With a folder list the block names its folder in a
+    // ";DestFolder = " comment line. One implementation serves every method through its key table.
+    void ExportAsText(TFileStreamEx& stream, const TFoldersList* folders) const;
 
     // Effective status: 9 "Disabled" while disabled.
     uint8_t GetStatus() const { return Disabled ? 9 : Status; }
