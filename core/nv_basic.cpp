@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/exceptions.h"
+#include "core/log_format.h"
 
 namespace nv {
 
@@ -353,8 +354,8 @@ std::string HTMLToText(const std::string& text) {
 }
 
 int ExtractLogMarkerText(const std::string& line, std::string& text) {
-    static const std::string kRecord = "<!--YQIM-->";
-    static const std::string kSystem = "<!--YQSM-->";
+    static const std::string kRecord = kLogRecordMarker;
+    static const std::string kSystem = kLogSystemMarker;
     auto between = [&](const std::string& marker) {
         const size_t b = line.find(marker) + marker.size();
         const size_t e = line.find(marker, b);
@@ -364,8 +365,9 @@ int ExtractLogMarkerText(const std::string& line, std::string& text) {
         text = HTMLToText(between(kRecord));
         return 2;
     }
+    // System messages are escaped as test values are (they carry socket and server texts).
     if (line.find(kSystem) != std::string::npos) {
-        text = between(kSystem);
+        text = HTMLToText(between(kSystem));
         return 1;
     }
     return 0;

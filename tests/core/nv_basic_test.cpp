@@ -293,7 +293,9 @@ TEST(NvBasicHtml, ColorsEscapingAndMarkers) {
     const struct { const char* line; int kind; const char* text; } markers[] = {
         {"<tr><!--YQIM-->a&ltb<!--YQIM--></tr>", 2, "a<b"},
         {"<!--YQIM-->tail&gt", 2, "tail>"},
-        {"x<!--YQSM-->sys &lt<!--YQSM-->y", 1, "sys &lt"},
+        // System messages are escaped by the writer and read back the same way as test values.
+        {"x<!--YQSM-->sys &lt<!--YQSM-->y", 1, "sys <"},
+        {"<!--YQSM-->connect: &lt!--YQSM--&gt refused<!--YQSM-->", 1, "connect: <!--YQSM--> refused"},
         {"<!--YQSM--><!--YQIM-->r<!--YQIM-->", 2, "r"},
         {"plain line", 0, "keep"},
     };

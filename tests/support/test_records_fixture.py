@@ -64,6 +64,16 @@ def string(text):
 
 
 def build(method, layout, emit_fields=True):
+    rec, fields = record(method, layout)
+    print("M %d %s" % (method, rec.hex()))
+    if emit_fields:
+        for name, kind, value in fields:
+            if name:
+                print("F %s %s %s" % (name, kind, value))
+
+
+def record(method, layout):
+    """The record's bytes and its (name, kind, value) list; reserved items have an empty name."""
     rec = b""
     fields = []
     n = method * 100 + 1
@@ -109,15 +119,13 @@ def build(method, layout, emit_fields=True):
                 fields.append((name, "d", repr(v)))
             else:
                 raise SystemExit("bad layout item " + item)
-    print("M %d %s" % (method, rec.hex()))
-    if emit_fields:
-        for name, kind, value in fields:
-            if name:
-                print("F %s %s %s" % (name, kind, value))
+    return rec, fields
 
 
 mode = sys.argv[2] if len(sys.argv) > 2 else "all"
-if mode == "all":
+if __name__ != "__main__":
+    pass
+elif mode == "all":
     for m in range(38):
         build(m, LAYOUTS[m])
 elif mode == "tcp6":

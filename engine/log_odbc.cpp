@@ -1,0 +1,121 @@
+#include "engine/log_odbc.h"
+
+#include <exception>
+
+#include "core/custom_test.h"
+#include "core/log_format.h"
+#include "core/settings.h"
+#include "engine/log_record.h"
+#include "engine/logging.h"
+#include "engine/odbc_client.h"
+
+namespace nv {
+
+namespace {
+
+constexpr int kMaxConsecutiveErrors = 20;
+constexpr TDateTime kOdbcLogPause = 10.0 / (24 * 60);         // 10 minutes
+constexpr TDateTime kErrorReportInterval = 10.0 / (24 * 60);  // the same error again after 10 minutes
+
+TOdbcLogState& State() {
+    static TOdbcLogState state;
+    return state;
+}
+
+std::string AsciiUpper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return s;
+}
+
+// Every occurrence of macro (upper case) in any letter case; the search goes on after the inserted value.
+void ReplaceMacro(std::string& text, const std::string& macro, const std::string& value) {
+    std::string upper = AsciiUpper(text);
+    const std::string upperValue = AsciiUpper(value);
+    size_t p = 0;
+    while ((p = upper.find(macro, p)) != std::string::npos) {
+        text.replace(p, macro.size(), value);
+        upper.replace(p, macro.size(), upperValue);
+        p += value.size();
+    }
+}
+
+// The reply with [Misc] SubstituteFieldFrom's characters replaced by SubstituteFieldTo's, position by
+// position, when both are set and of the same length.
+std::string SubstitutedReply(const std::string& reply) {
+    const auto s = Settings();
+    const std::string& from = s->Misc.SubstituteFieldFrom;
+    const std::string& to = s->Misc.SubstituteFieldTo;
+    if (from.empty() || from.size() != to.size()) return reply;
+    std::string out = reply;
+    for (size_t i = 0; i < from.size(); ++i)
+        for (char& c : out)
+            if (c == from[i]) c = to[i];
+    return out;
+}
+
+}  // namespace
+
+const TOdbcLogState& OdbcLogState() { return State(); }
+
+void ResetODBCLogErrors() { State() = TOdbcLogState{}; }
+
+std::string QuoteSqlValue(const std::string& value) {
+    std::string out;
+    out.reserve(value.size() + 2);
+    for (char c : value) {
+        out += c;
+        if (c == '\'') out += '\'';
+    }
+    return out;
+}
+
+std::string ExpandOdbcLogQuery(const std::string& query, const TCustomTest& test) {
+    std::string sql = query;
+    ReplaceMacro(sql, "%DATETIME%", QuoteSqlValue(FormatDateTime(kLogDateTimeFormat, Now())));
+    ReplaceMacro(sql, "%TESTNAME%", QuoteSqlValue(test.Title));
+    ReplaceMacro(sql, "%STATUS%", QuoteSqlValue(LogStatusName(test.GetStatus())));
+    ReplaceMacro(sql, "%REPLY%", QuoteSqlValue(SubstitutedReply(test.Reply)));
+    return sql;
+}
+
+void WriteODBCLog(TCustomTest& test) {
+    TOdbcLogState& st = State();
+    if (Now() < st.PausedUntil) {
+        st.ConsecutiveErrors = 10;
+        ShowLogStatus("ODBC logging paused due to recurring error(s). See system log file..");
+        return;
+    }
+    const auto s = Settings();
+    std::string error;
+    try {
+        LoadOdbc();
+        const std::string sql = ExpandOdbcLogQuery(s->Logging.odbcLogSQLQuery, test);
+        std::string diagnostics;
+        const int16_t rc = OdbcExecute(s->Logging.odbcLogSource, s->Logging.odbcLogUser, s->Logging.odbcLogPswd, sql,
+                                       s->Logging.odbcLogTimeout, diagnostics);
+        // Success with information counts as a failure too: the row may not be what was meant.
+        if (rc != 0) error = "Error code: " + std::to_string(rc) + " (" + diagnostics + ")";
+    } catch (const std::exception& e) {
+        error = std::string("Error: ") + e.what();
+    }
+    if (error.empty()) {
+        st.ConsecutiveErrors = 0;
+        return;
+    }
+    ShowLogStatus("Cannot write to ODBC log. " + error);
+    ++st.ConsecutiveErrors;
+    const TDateTime now = Now();
+    if (s->Logging.LogFailedActions && (error != st.LastError || now - st.LastReported > kErrorReportInterval)) {
+        WriteLog("ODBC log error. " + error + " Logging initiated by \"" + test.Title + "\" test.");
+        st.LastError = error;
+        st.LastReported = now;
+    }
+    if (st.ConsecutiveErrors > kMaxConsecutiveErrors) {
+        WriteLog("More than " + std::to_string(kMaxConsecutiveErrors) + " consecutive ODBC errors occured." +
+                 kLogLineEnd + "ODBC logging paused for 10 min (use Options dialog to enable it again).");
+        st.PausedUntil = now + kOdbcLogPause;
+    }
+}
+
+}  // namespace nv
