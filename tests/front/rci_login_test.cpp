@@ -22,7 +22,7 @@ struct LoginCase {
 
 }  // namespace
 
-TEST(RciLogin, OperatorChecksInOrder) {
+TEST(RciOperatorLogin, OperatorChecksInOrder) {
     RecordingHost h;
     h.AddOperator("Ann", "pa55", 0xFFFF, "10.0.0.9\r\n127.0.0.1\r\n 192.168.1.5 ", "011");
     h.AddOperator("Bob", "", 0, "127.0.0.1", "1");
@@ -54,7 +54,7 @@ TEST(RciLogin, OperatorChecksInOrder) {
     }
 }
 
-TEST(RciLogin, FrameRefusalsComeFromTheFrame) {
+TEST(RciOperatorLogin, FrameRefusalsComeFromTheFrame) {
     RecordingHost h;
     h.AddOperator("Ann", "pa55", 0xFFFF);
     std::string key, packet;
@@ -70,7 +70,7 @@ TEST(RciLogin, FrameRefusalsComeFromTheFrame) {
     EXPECT_EQ(op.Name, "");
 }
 
-TEST(RciLogin, AddressMarksPairWithAddressLines) {
+TEST(RciOperatorLogin, AddressMarksPairWithAddressLines) {
     TUserRec u;
     u.Status = usEnabled;
     u.Addresses = "1.1.1.1\r\n2.2.2.2\r\n3.3.3.3";
