@@ -176,6 +176,7 @@ TRCIForm::~TRCIForm() {
         delete s;
     }
     sessions_.clear();
+    for (const QPointer<TClientThread>& s : endedSessions_) delete s.data();
 }
 
 int TRCIForm::IdleTimeoutMs() const {
@@ -260,6 +261,8 @@ void TRCIForm::SessionEnded(TClientThread* session) {
     status_.RemoveOperator(session);
     UpdateCounters();
     std::erase(sessions_, session);
+    std::erase_if(endedSessions_, [](const QPointer<TClientThread>& s) { return s.isNull(); });
+    endedSessions_.emplace_back(session);
     session->deleteLater();
 }
 

@@ -6,6 +6,7 @@
 // at the same time as the monitoring cycle. The wire format is core/rci_const.h.
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,8 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::unique_ptr<QTimer> timer_;
     std::vector<TClientThread*> sessions_;
+    // Ended sessions waiting for the event loop to delete them; the form deletes what is left.
+    std::vector<QPointer<TClientThread>> endedSessions_;
     int openedPort_ = 0;     // [RCI] Port the server was opened with
     int handling_ = 0;       // depth of message handling under way
     bool stopPending_ = false;
