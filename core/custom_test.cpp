@@ -1,6 +1,7 @@
 // The common properties of a test: status groups, names, copying, masters.
 #include "core/custom_test.h"
 
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -23,6 +24,11 @@ TTestNameLookups Lookups() {
 void SetTestNameLookups(TTestNameLookups lookups) {
     std::lock_guard<std::mutex> g(gLookupsLock);
     gLookups = std::move(lookups);
+}
+
+uint64_t TCustomTest::NextInstanceId() {
+    static std::atomic<uint64_t> last{0};
+    return ++last;
 }
 
 bool TCustomTest::IsGood() const { return IsStatusGood(GetStatus()); }

@@ -150,6 +150,11 @@ public:
 
     TChangeEvent OnChange;
 
+    // A number no other test object of this process ever had: a result that comes back for a test tells
+    // by it whether the object in the list is still the one it was run for, even when a reloaded list
+    // put another object with the same id at the same address.
+    uint64_t InstanceId() const { return instanceId_; }
+
     // Virtual operations.
     // The common record, then the method's parameter record (the test-list file of the given version).
     virtual void LoadFromStream(TFileStreamEx& stream, int version);
@@ -181,6 +186,8 @@ public:
 
     // The text of display field 0..37 of the test view; "unknown field!" for other ids.
     std::string GetFieldText(int field) const;
+    // The test's %NAME% macros in text replaced (core/test_macros.h has the quoting variants).
+    std::string ExpandTestMacros(const std::string& text) const;
 
     void SetStatus(uint8_t status, const std::string& reply, uint8_t masterStatus);
     void SetDisabled(bool flag);
@@ -198,6 +205,9 @@ protected:
     void SaveCommonRecord(TFileStreamEx& stream) const;
 
 private:
+    static uint64_t NextInstanceId();
+    const uint64_t instanceId_ = NextInstanceId();
+
     void UpdateStatistics(uint8_t status, const std::string& reply);
     void AddHistory(uint8_t status, const std::string& reply);
     void Changed();

@@ -16,6 +16,27 @@ bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
+uint16_t ReadListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t& count, int32_t* lastID) {
+    if (!format.signature.empty()) {
+        if (s.ReadString() != format.signature) throw EInOutError(format.wrongSignatureText);
+    }
+    const uint16_t version = s.ReadWord();
+    if (version > format.currentVersion || version < format.lowestVersion) throw EInOutError(format.versionText);
+    count = s.ReadInt32();
+    if (format.lastIdFromVersion != 0 && version >= format.lastIdFromVersion) {
+        const int32_t id = s.ReadInt32();
+        if (lastID) *lastID = id;
+    }
+    return version;
+}
+
+void WriteListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t count, int32_t lastID) {
+    if (!format.signature.empty()) s.WriteString(format.signature);
+    s.WriteWord(format.currentVersion);
+    s.WriteInt32(count);
+    if (format.lastIdFromVersion != 0) s.WriteInt32(lastID);
+}
+
 std::string ChangeFileExt(const std::string& fileName, const std::string& extension) {
     const size_t slash = fileName.find_last_of('/');
     const size_t dot = fileName.find_last_of('.');

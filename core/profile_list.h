@@ -24,6 +24,11 @@ struct TListFileFormat {
     bool passwords = false;          // the file holds passwords: created with mode 0600
 };
 
+// The header of a list file (signature, version, count, last id when the version carries it), read with
+// the stream's current key; throws the format's wrong-signature or version text. Returns the version.
+uint16_t ReadListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t& count, int32_t* lastID);
+void WriteListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t count, int32_t lastID);
+
 // Compares names the way every list does: ASCII A-Z folded to a-z, other bytes as they are.
 bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b);
 
@@ -117,14 +122,8 @@ public:
     void LoadFromStream(TFileStreamEx& s) {
         KeyRestorer restore(s);
         Clear();
-        if (!format_.signature.empty()) {
-            if (s.ReadString() != format_.signature) throw EInOutError(format_.wrongSignatureText);
-        }
-        const uint16_t version = s.ReadWord();
-        if (version > format_.currentVersion || version < format_.lowestVersion)
-            throw EInOutError(format_.versionText);
-        int32_t count = s.ReadInt32();
-        if (format_.lastIdFromVersion != 0 && version >= format_.lastIdFromVersion) LastID = s.ReadInt32();
+        int32_t count = 0;
+        const uint16_t version = ReadListFrameHeader(s, format_, count, &LastID);
         s.key = format_.key;
         while (!s.AtEnd() && count > 0) {
             --count;
@@ -146,10 +145,7 @@ public:
 
     void SaveToStream(TFileStreamEx& s) const {
         KeyRestorer restore(s);
-        if (!format_.signature.empty()) s.WriteString(format_.signature);
-        s.WriteWord(format_.currentVersion);
-        s.WriteInt32(Count());
-        if (format_.lastIdFromVersion != 0) s.WriteInt32(LastID);
+        WriteListFrameHeader(s, format_, Count(), LastID);
         s.key = format_.key;
         for (const auto& r : items_) WriteRecord(s, *r);
     }

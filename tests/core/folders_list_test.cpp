@@ -50,8 +50,8 @@ std::vector<std::string> Names(const TFoldersList& l) {
 }
 
 TEST(FoldersList, IdsEventsMovesAndClear) {
+    std::vector<std::string> events;  // outlives the list, whose destructor still reports deletions
     TFoldersList l;
-    std::vector<std::string> events;
     l.OnAddFolder = [&](TFoldersList& list, TFolderRec& f) {
         events.push_back("add " + f.Name + " " + std::to_string(list.IndexOfId(f.Id)));
     };

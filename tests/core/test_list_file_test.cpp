@@ -463,6 +463,7 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
         EXPECT_EQ(folders.Count(), 1);
         EXPECT_EQ(deleted, 0);
     }
+    tests.OnDeleteTest = nullptr;  // the counter goes out of scope before the fixture's lists
 }
 
 // Every truncation and a spread of single-byte changes of a good file: an error or a list, never a

@@ -24,15 +24,15 @@ std::unique_ptr<TCustomTest> NewTest(const std::string& title, int32_t id = 0, i
 TEST(TestList, IdsOwnerHandlerAndEvents) {
     FixedClock clock(46000.5);
     SetClock(&clock);
+    std::vector<std::string> events;  // outlives the list, whose destructor still reports deletions
+    int changes = 0;
     TTestList l;
-    std::vector<std::string> events;
     l.OnAddTest = [&](TTestList& list, TCustomTest& t) {
         events.push_back("add " + t.Title + " " + std::to_string(list.IndexOfId(t.TestId)));
     };
     l.OnDeleteTest = [&](TTestList&, TCustomTest& t) { events.push_back("del " + t.Title); };
     l.OnTestDeleted = [&](TTestList&, int32_t folder) { events.push_back("gone " + std::to_string(folder)); };
     l.OnTestEdited = [&](TTestList&, TCustomTest& t) { events.push_back("edit " + t.Title); };
-    int changes = 0;
     l.SetOnTestChange([&](TCustomTest&) { ++changes; });
 
     for (const char* n : {"a", "b", "c"}) l.AddTest(NewTest(n, 500), false);

@@ -1,0 +1,186 @@
+// The monitoring cycle: one tick over 100,000 tests of which none is due, per test, against a plain loop
+// over the same tests doing the same due check inline; and the cost from a test becoming due to its result
+// stored, per test, against starting and joining a bare thread per test.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/test_classes.h"
+#include "engine/alert_sink.h"
+#include "engine/log_sink.h"
+#include "engine/monitor.h"
+#include "engine/monitor_host.h"
+#include "engine/monitor_lists.h"
+
+using namespace nv;
+
+namespace {
+
+class BenchList : public TMonitoredTests {
+public:
+    std::vector<std::unique_ptr<TCustomTest>> Items;
+    int Count() const override { return static_cast<int>(Items.size()); }
+    TCustomTest& GetTest(int i) const override { return *Items[static_cast<size_t>(i)]; }
+    TCustomTest* FindById(int32_t id) const override {
+        return id >= 1 && id <= Count() ? Items[static_cast<size_t>(id - 1)].get() : nullptr;
+    }
+    int IndexOfName(const std::string&, int) const override { return -1; }
+};
+
+class QuietHost : public TMonitorHost {
+public:
+    bool IsServiceMode() const override { return false; }
+    bool IsClosing() const override { return false; }
+    bool IsMonitoring() const override { return true; }
+    bool IsMonitoringStopped() const override { return false; }
+    void StartMonitoring() override {}
+    void EnableAlerts() override {}
+    void ResetFolderStatistics(int32_t, bool) override {}
+    bool HasBadTests(int32_t, bool) const override { return false; }
+    bool HasUnknownTests(int32_t, bool) const override { return false; }
+    void UpdateFolderCounters(int32_t) override {}
+    bool CalculateFolderColors() const override { return true; }
+    bool TrayIconActive() const override { return true; }
+    int TrayIconSet() const override { return kTrayBlue; }
+    void SetBlueTrayIcon() override {}
+    void SetRedTrayIcon() override {}
+    void SetYellowTrayIcon() override {}
+    bool DesktopShellExists() const override { return false; }
+    void RecreateTrayIcon(bool) override {}
+    void ShowTestsStarted(uint64_t) override {}
+    void RefreshTestItem(TCustomTest&, bool) override {}
+    std::vector<int> CurrentSortKeys() const override { return {}; }
+    void SortTestList() override {}
+};
+
+class NullSinks : public TLogSink, public TAlertSink, public TMonitorServices {
+public:
+    void WriteLog(const std::string&, TCustomTest*) override {}
+    void WritePrivateLog(const std::string&, TCustomTest*, const std::string&) override {}
+    void SetOnNewCommonLog(TNewCommonLogHandler) override {}
+    TNewCommonLogHandler OnNewCommonLog() const override { return {}; }
+    void ExecuteTestActions(TCustomTest&) override {}
+    void ExecuteScheduledActions(int32_t, int32_t) override {}
+    bool IsScheduleActive(int32_t) const override { return true; }
+    bool FindAgent(int32_t, TAgentRecord&) const override { return false; }
+    void ReloadAgentsIfChanged() override {}
+    void GenerateFolderReports(int32_t, int) override {}
+    void SaveSettings() override {}
+};
+
+class InstantThread : public TCustomTestThread {
+public:
+    using TCustomTestThread::TCustomTestThread;
+
+protected:
+    void DoLocalTest() override {
+        Status = 1;
+        Reply = "1 ms";
+    }
+};
+
+struct Rig {
+    FixedClock clock{EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0)};
+    BenchList list;
+    QuietHost host;
+    NullSinks sinks;
+    std::unique_ptr<TMonitor> monitor;
+
+    explicit Rig(int count) {
+        SetClock(&clock);
+        for (int i = 0; i < count; ++i) {
+            auto t = CreateTestByMethod(0);
+            t->TestId = i + 1;
+            t->AgentId = -1;
+            t->Interval = 60.0 / kSecsPerDay;
+            list.Items.push_back(std::move(t));
+        }
+        monitor = std::make_unique<TMonitor>(TMonitorParts{&host, &list, nullptr, &sinks, &sinks, &sinks});
+        monitor->SetThreadFactory([](TCustomTest& t) { return std::make_unique<InstantThread>(t); });
+        for (auto& t : list.Items) {
+            t->SetStatus(1, "1 ms", 0);
+            t->OnChange = [this](TCustomTest& x) { monitor->TestChanged(x); };
+        }
+    }
+    ~Rig() {
+        monitor.reset();
+        SetClock(nullptr);
+    }
+};
+
+template <class F>
+double SecondsOf(F&& f) {
+    const auto a = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+void BM_TickNoneDue(benchmark::State& state) {
+    const int n = 100000;
+    Rig rig(n);
+    double tickTime = 0.0, loopTime = 0.0;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        tickTime += SecondsOf([&] { rig.monitor->NorvanTimerTimer(); });
+        // The same walk done as plainly as possible: two passes, the same status and due checks inline.
+        loopTime += SecondsOf([&] {
+            int due = 0;
+            const TDateTime now = Now();
+            for (int pass = 0; pass < 2; ++pass)
+                for (const auto& t : rig.list.Items)
+                    due += (t->Status == 0) | (!t->Disabled && now >= t->LastRunTime + t->Interval);
+            benchmark::DoNotOptimize(due);
+        });
+        ++rounds;
+    }
+    state.counters["ns_per_test"] = tickTime / rounds / n * 1e9;
+    state.counters["plain_loop_ns_per_test"] = loopTime / rounds / n * 1e9;
+    state.counters["ratio_vs_plain_loop"] = tickTime / loopTime;
+}
+BENCHMARK(BM_TickNoneDue)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_DueToStored(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    TSettings s = *Settings();
+    s.Norvan.MaxThreads = n;
+    PublishSettings(s);
+    Rig rig(n);
+    double runTime = 0.0, bareTime = 0.0;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        rig.clock.Set(rig.clock.Now() + 61.0 / kSecsPerDay);  // every test due
+        runTime += SecondsOf([&] {
+            rig.monitor->NorvanTimerTimer();
+            while (rig.monitor->Workers().Running() > 0) QCoreApplication::processEvents();
+        });
+        bareTime += SecondsOf([&] {
+            std::vector<std::thread> threads;
+            threads.reserve(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i) threads.emplace_back([] {});
+            for (auto& t : threads) t.join();
+        });
+        ++rounds;
+    }
+    state.counters["us_per_test"] = runTime / rounds / n * 1e6;
+    state.counters["bare_thread_us"] = bareTime / rounds / n * 1e6;
+    state.counters["ratio_vs_bare_thread"] = runTime / bareTime;
+}
+BENCHMARK(BM_DueToStored)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    InitMainThread();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Handing work to the main thread. Shared objects (the test list, folders, logs, the window) change only in
+// the main thread; a worker thread runs its private work and then asks the main thread, through
+// Synchronize, to store what it found, waiting until that is done. Workers are started in a TWorkerGroup so
+// that at exit they can be told to stop and be waited for with a deadline; a worker of a stopped group gets
+// false from Synchronize and its call is never run.
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace nv {
+
+// Records the calling thread as the main thread and creates the object that receives queued calls there.
+// Call once in the main thread after the QCoreApplication exists (again after a new one was created).
+void InitMainThread();
+bool IsMainThread();
+
+class TWorkerGroup {
+public:
+    TWorkerGroup();
+    ~TWorkerGroup();  // stops the group and waits up to the default deadline
+    TWorkerGroup(const TWorkerGroup&) = delete;
+    TWorkerGroup& operator=(const TWorkerGroup&) = delete;
+
+    // Runs body in a new thread of the group. Refused (false, body not run) once the group is stopping.
+    bool Start(std::function<void()> body);
+    // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
+    // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.
+    bool Synchronize(const std::function<void()>& fn);
+    // True once the group was told to stop; long checks poll it.
+    bool Terminated() const;
+    // Waits up to the time given, returning early (true) when the group is told to stop.
+    bool WaitTerminated(std::chrono::milliseconds time) const;
+    // Main thread: tells every worker to stop, drops the calls they are waiting on, and waits until all
+    // bodies have returned or the deadline passed. True when none is left running.
+    bool StopAndJoin(std::chrono::milliseconds deadline);
+    // Number of bodies still running.
+    int Running() const;
+
+    static constexpr std::chrono::milliseconds kDefaultDeadline{5000};
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+// The process's own group: action threads and other workers that are not owned by a monitor use it.
+TWorkerGroup& ProcessWorkers();
+// Synchronize through the process's group.
+bool Synchronize(const std::function<void()>& fn);
+
+}  // namespace nv
