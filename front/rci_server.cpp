@@ -9,6 +9,7 @@
 
 #include "core/cipher.h"
 #include "core/folders_list.h"
+#include "core/prompt.h"
 #include "core/rci_const.h"
 #include "core/settings.h"
 #include "front/rci_host.h"
@@ -264,6 +265,17 @@ void TRCIForm::SessionEnded(TClientThread* session) {
     std::erase_if(endedSessions_, [](const QPointer<TClientThread>& s) { return s.isNull(); });
     endedSessions_.emplace_back(session);
     session->deleteLater();
+}
+
+bool TRCIForm::DisconnectOperator(int index) {
+    if (index < 0 || index >= static_cast<int>(status_.Operators.size())) return false;
+    TClientThread* session = status_.Operators[static_cast<size_t>(index)].Session;
+    const std::string question = "Disconnect " + session->Session().Operator.Name + "?";
+    if (CurrentPrompt().MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return false;
+    // The session may have ended while the question was open.
+    if (std::find(sessions_.begin(), sessions_.end(), session) == sessions_.end()) return false;
+    session->ForceDisconnect();
+    return true;
 }
 
 void TRCIForm::Tick() {

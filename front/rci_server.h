@@ -88,6 +88,10 @@ public:
     TRciCommandProcessor& Processor() { return processor_; }
     const std::vector<TClientThread*>& Sessions() const { return sessions_; }
 
+    // The disconnect button on operator line index: asks "Disconnect <login name>?" (Yes/No) and, on Yes,
+    // disconnects that session. False when nothing was done.
+    bool DisconnectOperator(int index);
+
     // The once-a-second work: the terminate and restart requests, and a reopen when [RCI] Port changed.
     void Tick();
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "core/cipher.h"
+#include "core/prompt.h"
 #include "core/rci_const.h"
 #include "core/settings.h"
 #include "engine/rci_client.h"
@@ -297,7 +298,16 @@ TEST_F(RciServerTest, ForceDisconnectAndTheDisconnectCommand) {
     ServeUntil([&] { return loggedIn.load() && form->Status().Operators.size() == 1; });
     ASSERT_EQ(form->Status().Operators.size(), 1u);
     EXPECT_NE(form->Status().Operators[0].Text.find(" admin"), std::string::npos);
-    form->Status().Operators[0].Session->ForceDisconnect();
+    // The disconnect button asks first; No leaves the session alone.
+    ScriptedPrompt prompt;
+    prompt.answers = {mrNo, mrYes};
+    SetPrompt(&prompt);
+    EXPECT_FALSE(form->DisconnectOperator(0));
+    EXPECT_TRUE(form->DisconnectOperator(0));
+    SetPrompt(nullptr);
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[0].text, "Disconnect admin?");
+    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
     ServeUntil([&] { return !bye.empty() && form->Status().Active == 0; });
     t.join();
     EXPECT_EQ(notice, "701\n\r");
