@@ -65,8 +65,10 @@ void OfferBackupCopy(const std::string& fileName, const std::string& extension, 
         if (answer != mrYes) return;
         SaveDialogRequest req;
         req.fileName = backup;
-        req.defaultExt = extension;
-        req.filter = extension + "|" + extension + "|All files (*.*)|*.*";
+        // A dialog filter needs a pattern ("*.~ls") and the default extension goes without its dot.
+        const std::string bare = !extension.empty() && extension[0] == '.' ? extension.substr(1) : extension;
+        req.defaultExt = bare;
+        req.filter = "*." + bare + "|*." + bare + "|All files (*.*)|*.*";
         std::string chosen;
         if (!prompt.SaveDialog(req, chosen) || chosen.empty()) return;
         CopyFile(fileName, chosen);

@@ -2,6 +2,8 @@
 // and conversion of older files.
 #include "core/test_list_file.h"
 
+#include "core/list_keys.h"
+
 #include <utility>
 
 #include "core/classEx.h"
@@ -10,7 +12,7 @@
 
 namespace nv {
 
-const char* const kTestListKey = "ALgbVivHN8amEpLAErXIDljqhbnKyUEGZXWQs65m3hngapyNcJnEGyqP5";
+const char* const kTestListKey = kTestListFileKey;
 const char* const kTestListSignature = "YQNVL";
 
 namespace {

@@ -1,4 +1,5 @@
-// The one reader and writer of test parameter records, walking a record's descriptor.
+// The one reader and writer of descriptor-driven records (test parameters, action kinds), walking a
+// record's descriptor.
 #include "core/test_record_fields.h"
 
 #include <algorithm>
@@ -15,6 +16,40 @@ int TRecordDesc::IndexOf(const std::string& name) const {
     return -1;
 }
 
+namespace {
+
+void LoadField(const TFieldDesc& f, void* p, TFileStreamEx& s) {
+    switch (f.Kind) {
+        case TFieldKind::Byte: *static_cast<uint8_t*>(p) = s.ReadByte(); break;
+        case TFieldKind::Word: *static_cast<uint16_t*>(p) = s.ReadWord(); break;
+        case TFieldKind::Int32: *static_cast<int32_t*>(p) = s.ReadInt32(); break;
+        case TFieldKind::Int64: *static_cast<int64_t*>(p) = s.ReadInt64(); break;
+        case TFieldKind::Double: *static_cast<double*>(p) = s.ReadDouble(); break;
+        case TFieldKind::Flag: static_cast<TFlag*>(p)->Value = s.ReadByte(); break;
+        case TFieldKind::String: *static_cast<std::string*>(p) = s.ReadString(); break;
+        case TFieldKind::ReservedString: static_cast<TReservedString*>(p)->Text = s.ReadString(); break;
+        case TFieldKind::Reserved: s.ReadBuffer(p, f.Width); break;
+        case TFieldKind::VersionGate: break;
+    }
+}
+
+void SaveField(const TFieldDesc& f, const void* p, TFileStreamEx& s) {
+    switch (f.Kind) {
+        case TFieldKind::Byte: s.WriteByte(*static_cast<const uint8_t*>(p)); break;
+        case TFieldKind::Word: s.WriteWord(*static_cast<const uint16_t*>(p)); break;
+        case TFieldKind::Int32: s.WriteInt32(*static_cast<const int32_t*>(p)); break;
+        case TFieldKind::Int64: s.WriteInt64(*static_cast<const int64_t*>(p)); break;
+        case TFieldKind::Double: s.WriteDouble(*static_cast<const double*>(p)); break;
+        case TFieldKind::Flag: s.WriteByte(static_cast<const TFlag*>(p)->Value); break;
+        case TFieldKind::String: s.WriteString(*static_cast<const std::string*>(p)); break;
+        case TFieldKind::ReservedString: s.WriteString(static_cast<const TReservedString*>(p)->Text); break;
+        case TFieldKind::Reserved: s.WriteBuffer(p, f.Width); break;
+        case TFieldKind::VersionGate: break;
+    }
+}
+
+}  // namespace
+
 void LoadRecord(const TRecordDesc& desc, void* record, TFileStreamEx& s, int version) {
     if (desc.LegacyReader && version < desc.LegacyBelow) {
         desc.LegacyReader(s, record, version);
@@ -26,18 +61,7 @@ void LoadRecord(const TRecordDesc& desc, void* record, TFileStreamEx& s, int ver
             continue;
         }
         void* p = f.Address(record);
-        switch (f.Kind) {
-            case TFieldKind::Byte: *static_cast<uint8_t*>(p) = s.ReadByte(); break;
-            case TFieldKind::Word: *static_cast<uint16_t*>(p) = s.ReadWord(); break;
-            case TFieldKind::Int32: *static_cast<int32_t*>(p) = s.ReadInt32(); break;
-            case TFieldKind::Int64: *static_cast<int64_t*>(p) = s.ReadInt64(); break;
-            case TFieldKind::Double: *static_cast<double*>(p) = s.ReadDouble(); break;
-            case TFieldKind::Flag: static_cast<TFlag*>(p)->Value = s.ReadByte(); break;
-            case TFieldKind::String: *static_cast<std::string*>(p) = s.ReadString(); break;
-            case TFieldKind::ReservedString: static_cast<TReservedString*>(p)->Text = s.ReadString(); break;
-            case TFieldKind::Reserved: s.ReadBuffer(p, f.Width); break;
-            case TFieldKind::VersionGate: break;
-        }
+        for (uint8_t copy = 0; copy < f.Copies; ++copy) LoadField(f, p, s);
     }
 }
 
@@ -46,18 +70,7 @@ void SaveRecord(const TRecordDesc& desc, const void* record, TFileStreamEx& s) {
     for (const TFieldDesc& f : desc.Fields) {
         if (f.Kind == TFieldKind::VersionGate) continue;  // always written in the current layout
         const void* p = f.Address(rec);
-        switch (f.Kind) {
-            case TFieldKind::Byte: s.WriteByte(*static_cast<const uint8_t*>(p)); break;
-            case TFieldKind::Word: s.WriteWord(*static_cast<const uint16_t*>(p)); break;
-            case TFieldKind::Int32: s.WriteInt32(*static_cast<const int32_t*>(p)); break;
-            case TFieldKind::Int64: s.WriteInt64(*static_cast<const int64_t*>(p)); break;
-            case TFieldKind::Double: s.WriteDouble(*static_cast<const double*>(p)); break;
-            case TFieldKind::Flag: s.WriteByte(static_cast<const TFlag*>(p)->Value); break;
-            case TFieldKind::String: s.WriteString(*static_cast<const std::string*>(p)); break;
-            case TFieldKind::ReservedString: s.WriteString(static_cast<const TReservedString*>(p)->Text); break;
-            case TFieldKind::Reserved: s.WriteBuffer(p, f.Width); break;
-            case TFieldKind::VersionGate: break;
-        }
+        for (uint8_t copy = 0; copy < f.Copies; ++copy) SaveField(f, p, s);
     }
 }
 

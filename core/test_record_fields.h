@@ -1,7 +1,8 @@
 #pragma once
-// The building blocks of the test parameter records: the kinds of stored fields, the record
-// descriptor (ordered field list with kinds, widths, reserved bytes and version gates) and the
-// generic reader, writer and field access that every consumer of a record goes through.
+// The building blocks of descriptor-driven records (test parameters, action kinds): the kinds of
+// stored fields, the record descriptor (ordered field list with kinds, widths, reserved bytes and
+// version gates) and the generic reader, writer and field access that every consumer of a record
+// goes through.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +63,9 @@ struct TFieldDesc {
     TFieldKind Kind;
     uint16_t Width;                   // bytes in the stream; 0 for strings; the version for a gate
     void* (*Address)(void* record);  // the field inside a record of the descriptor's type
+    // How often the field follows itself in the stream: every copy is written from the one value and
+    // read into it, so the last copy read wins.
+    uint8_t Copies;
 };
 
 struct TRecordDesc;
@@ -79,13 +83,35 @@ struct TRecordDesc {
 };
 
 template <class R, class T, T R::*Member>
-TFieldDesc MakeRecordField(const char* name) {
+TFieldDesc MakeRecordField(const char* name, uint8_t copies = 1) {
     return TFieldDesc{name, TFieldKindOf<T>::Kind, TFieldKindOf<T>::Width,
-                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }};
+                      [](void* r) -> void* { return &(static_cast<R*>(r)->*Member); }, copies};
 }
 inline TFieldDesc MakeVersionGate(uint16_t version) {
-    return TFieldDesc{"", TFieldKind::VersionGate, version, nullptr};
+    return TFieldDesc{"", TFieldKind::VersionGate, version, nullptr, 1};
 }
+
+// The pieces from which a family of records is generated out of its field lists: one macro per
+// field letter for the structure member (NV_RECF_*) and one for the descriptor entry (NV_RECD_*,
+// expanded where `R` names the record type). Letters: S string, B byte, W uint16, I int32, L int64,
+// D float64, F flag, R(n, name) n reserved bytes, R2(n, name) n reserved bytes stored twice,
+// RS reserved string, V(n) the following fields exist from list version n on.
+#define NV_RECF_S(n) std::string n{};
+#define NV_RECF_B(n) uint8_t n{};
+#define NV_RECF_W(n) uint16_t n{};
+#define NV_RECF_I(n) int32_t n{};
+#define NV_RECF_L(n) int64_t n{};
+#define NV_RECF_D(n) double n{};
+#define NV_RECF_F(n) ::nv::TFlag n{};
+#define NV_RECF_R(w, n) ::nv::TReservedBytes<w> n{};
+#define NV_RECF_R2(w, n) ::nv::TReservedBytes<w> n{};
+#define NV_RECF_RS(n) ::nv::TReservedString n{};
+#define NV_RECF_V(v)
+
+#define NV_RECD_FIELD(n) ::nv::MakeRecordField<R, decltype(R::n), &R::n>(#n),
+#define NV_RECD_RES(w, n) NV_RECD_FIELD(n)
+#define NV_RECD_RES2(w, n) ::nv::MakeRecordField<R, decltype(R::n), &R::n>(#n, 2),
+#define NV_RECD_V(v) ::nv::MakeVersionGate(v),
 
 // Reads the record's fields in order; fields behind a version gate above the file's version stay
 // as they are (zero in a new test).

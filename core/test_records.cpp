@@ -65,9 +65,6 @@ struct TLegacyLayout<TNTLogRec> {
 
 }  // namespace
 
-#define NV_RECD_FIELD(n) MakeRecordField<R, decltype(R::n), &R::n>(#n),
-#define NV_RECD_RES(w, n) NV_RECD_FIELD(n)
-#define NV_RECD_V(v) MakeVersionGate(v),
 #define NV_DEFINE_RECORD_DESC(Rec)                                                                  \
     const TRecordDesc& Rec::Desc() {                                                                \
         using R = Rec;                                                                              \
@@ -80,8 +77,5 @@ struct TLegacyLayout<TNTLogRec> {
     }
 NV_TEST_RECORDS(NV_DEFINE_RECORD_DESC)
 #undef NV_DEFINE_RECORD_DESC
-#undef NV_RECD_FIELD
-#undef NV_RECD_RES
-#undef NV_RECD_V
 
 }  // namespace nv

@@ -149,16 +149,6 @@
 
 namespace nv {
 
-#define NV_RECF_S(n) std::string n{};
-#define NV_RECF_B(n) uint8_t n{};
-#define NV_RECF_W(n) uint16_t n{};
-#define NV_RECF_I(n) int32_t n{};
-#define NV_RECF_L(n) int64_t n{};
-#define NV_RECF_D(n) double n{};
-#define NV_RECF_F(n) TFlag n{};
-#define NV_RECF_R(w, n) TReservedBytes<w> n{};
-#define NV_RECF_RS(n) TReservedString n{};
-#define NV_RECF_V(v)
 #define NV_DECLARE_TEST_RECORD(Rec)                                                                 \
     struct Rec {                                                                                    \
         NV_REC_##Rec(NV_RECF_S, NV_RECF_B, NV_RECF_W, NV_RECF_I, NV_RECF_L, NV_RECF_D, NV_RECF_F, \
@@ -168,15 +158,5 @@ namespace nv {
     };
 NV_TEST_RECORDS(NV_DECLARE_TEST_RECORD)
 #undef NV_DECLARE_TEST_RECORD
-#undef NV_RECF_S
-#undef NV_RECF_B
-#undef NV_RECF_W
-#undef NV_RECF_I
-#undef NV_RECF_L
-#undef NV_RECF_D
-#undef NV_RECF_F
-#undef NV_RECF_R
-#undef NV_RECF_RS
-#undef NV_RECF_V
 
 }  // namespace nv

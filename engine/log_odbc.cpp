@@ -1,5 +1,7 @@
 #include "engine/log_odbc.h"
 
+#include "core/test_macros.h"
+
 #include <exception>
 
 #include "core/custom_test.h"
@@ -22,38 +24,6 @@ TOdbcLogState& State() {
     return state;
 }
 
-std::string AsciiUpper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
-
-// Every occurrence of macro (upper case) in any letter case; the search goes on after the inserted value.
-void ReplaceMacro(std::string& text, const std::string& macro, const std::string& value) {
-    std::string upper = AsciiUpper(text);
-    const std::string upperValue = AsciiUpper(value);
-    size_t p = 0;
-    while ((p = upper.find(macro, p)) != std::string::npos) {
-        text.replace(p, macro.size(), value);
-        upper.replace(p, macro.size(), upperValue);
-        p += value.size();
-    }
-}
-
-// The reply with [Misc] SubstituteFieldFrom's characters replaced by SubstituteFieldTo's, position by
-// position, when both are set and of the same length.
-std::string SubstitutedReply(const std::string& reply) {
-    const auto s = Settings();
-    const std::string& from = s->Misc.SubstituteFieldFrom;
-    const std::string& to = s->Misc.SubstituteFieldTo;
-    if (from.empty() || from.size() != to.size()) return reply;
-    std::string out = reply;
-    for (size_t i = 0; i < from.size(); ++i)
-        for (char& c : out)
-            if (c == from[i]) c = to[i];
-    return out;
-}
-
 }  // namespace
 
 const TOdbcLogState& OdbcLogState() { return State(); }
@@ -71,12 +41,8 @@ std::string QuoteSqlValue(const std::string& value) {
 }
 
 std::string ExpandOdbcLogQuery(const std::string& query, const TCustomTest& test) {
-    std::string sql = query;
-    ReplaceMacro(sql, "%DATETIME%", QuoteSqlValue(FormatDateTime(kLogDateTimeFormat, Now())));
-    ReplaceMacro(sql, "%TESTNAME%", QuoteSqlValue(test.Title));
-    ReplaceMacro(sql, "%STATUS%", QuoteSqlValue(LogStatusName(test.GetStatus())));
-    ReplaceMacro(sql, "%REPLY%", QuoteSqlValue(SubstitutedReply(test.Reply)));
-    return sql;
+    // Replies and other outside values end up inside the query's own quotes: each is quoted as it goes in.
+    return ExpandTestMacros(test, query, TMacroQuoting::Sql);
 }
 
 void WriteODBCLog(TCustomTest& test) {

@@ -204,6 +204,7 @@ TEST(BackupCopy, AsksOrCopiesSilentlyWithoutOverwriting) {
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text, "File " + file + " will be converted into the new format.\r\nDo you want to create a backup copy?");
     EXPECT_EQ(prompt.saveRequests[0].fileName, home.File("schedule.~ls"));
-    EXPECT_EQ(prompt.saveRequests[0].filter, ".~ls|.~ls|All files (*.*)|*.*");
+    EXPECT_EQ(prompt.saveRequests[0].filter, "*.~ls|*.~ls|All files (*.*)|*.*");
+    EXPECT_EQ(prompt.saveRequests[0].defaultExt, "~ls");
     EXPECT_EQ(ReadWholeFile(home.File("chosen.bak")), "v6");
 }

@@ -1,6 +1,7 @@
 // The HTML and text logs against golden bytes written by hand (fixed clock, fixed formats, a palette whose
 // colours name their entries), the routing of records, creation, appending and the size limit.
 #include "engine/logging.h"
+#include "engine/logging_sink.h"
 
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -352,3 +353,15 @@ TEST_F(LogRoutingTest, WriteErrorsReachTheCallerAndReleaseTheFile) {
 }
 
 }  // namespace
+
+// The monitor records through its sink; the sink must land in the same files, handler included.
+TEST_F(HtmlLogTest, MonitorSinkWritesTheLogFiles) {
+    nv::TLoggingSink sink;
+    std::vector<nv::TCustomTest*> created;
+    sink.SetOnNewCommonLog([&](nv::TCustomTest* t) { created.push_back(t); });
+    sink.WriteLog("Connect failed: <x>\r\nagain", nullptr);
+    EXPECT_EQ(Read(home.File("common.htm")), kHtmlHeader + kCommonColumns + kSystemRow + "</table>\r\n");
+    EXPECT_EQ(created, std::vector<nv::TCustomTest*>{nullptr});
+    ASSERT_TRUE(sink.OnNewCommonLog());
+    sink.SetOnNewCommonLog(nullptr);
+}
