@@ -5,7 +5,7 @@ TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build test test-asan test-tsan bench clean
+.PHONY: deps configure build run test test-asan test-tsan bench clean
 
 deps:
 	@bash scripts/deps
@@ -17,6 +17,10 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The monitor in service mode in the foreground on build/run/ with a sample list; Ctrl-C stops it.
+run: build
+	@bash scripts/run_norvan $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600

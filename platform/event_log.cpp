@@ -77,7 +77,8 @@ void SystemEventLog::Write(const EventRecord& record) {
         }
         return;
     }
-    if (options_.useJournal) {
+    // sd_journal_send reports success when no journal runs at all, so the socket is looked for first.
+    if (options_.useJournal && ::access("/run/systemd/journal/socket", F_OK) == 0) {
         const int rc = sd_journal_send("MESSAGE=%s", record.text.c_str(), "PRIORITY=%d", priority,
                                        "SYSLOG_FACILITY=%d", LOG_USER >> 3, "SYSLOG_IDENTIFIER=%s",
                                        options_.identifier.c_str(), "EVENT_ID=%u", unsigned(record.eventId),

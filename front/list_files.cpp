@@ -1,0 +1,96 @@
+#include "front/list_files.h"
+
+#include <sstream>
+
+#include "core/atomic_file.h"
+#include "core/day_list.h"
+#include "core/mail_list.h"
+#include "core/oxa_list.h"
+#include "core/palette_list.h"
+#include "core/proxy_list.h"
+#include "core/report_list.h"
+#include "core/schedule_list.h"
+#include "core/udv_list.h"
+#include "core/user_list.h"
+#include "core/settings.h"
+#include "core/settings_helpers.h"
+#include "engine/actions/actions_list.h"
+#include "front/app_state.h"
+#include "front/report_message.h"
+#include "front/startup_error.h"
+#include "front/status_window.h"
+
+namespace nv {
+
+std::vector<TListFileEntry>& ListFileTable() {
+    // The global lists exist (CreateGlobalLists, CreateActionsList) before the table is used.
+    static std::vector<TListFileEntry> table = {
+        {"holidays.lst", "Error: Cannot load list of holidays\r\n",
+         [](const std::string& path, bool) { HolidaysList->LoadFromFile(path); }},
+        {"schedule.lst", "Error: Cannot load schedules\r\n",
+         [](const std::string& path, bool interactive) { SchedulesList->LoadFromFile(path, interactive); }},
+        {"Palettes.lst", "Error: Cannot load color palettes\r\n",
+         [](const std::string& path, bool) { PalettesList->LoadFromFile(path); }},
+        {"MailList.lst", "Error: Cannot load mail templates\r\n",
+         [](const std::string& path, bool) { MailsList->LoadFromFile(path); }},
+        {"RepPList.lst", "Error: Cannot load report profiles\r\n",
+         [](const std::string& path, bool) { ReportsList->LoadFromFile(path); }},
+        {"prbypass.lst", "Error: Cannot load file \"prbypass.lst\"\r\n",
+         [](const std::string& path, bool) { LoadProxyBypassFile(path); }},
+        {"proxies.lst", "Error: Cannot load proxies list\r\n",
+         [](const std::string& path, bool) { ProxiesList->LoadFromFile(path); }},
+        {"actions.lst", "Error: Cannot load action profiles\r\n",
+         [](const std::string& path, bool interactive) { ActionsList->LoadActionsFile(path, interactive); }},
+        {"users.lst", "Error: Cannot load user list\r\n",
+         [](const std::string& path, bool) { UsersList->LoadFromFile(path); }},
+        {"udvmacro.lst", "Error: Cannot load user defined variables\r\n",
+         [](const std::string& path, bool) { UDVList.LoadFromFile(path); }},
+        {"agents.lst", "Error: Cannot load OXA list\r\n",
+         [](const std::string& path, bool) { AgentsList->LoadFromFile(path); }},
+        {"custmenu.lst", "", {}},
+    };
+    return table;
+}
+
+void SetListFileLoader(const std::string& fileName, std::function<void(const std::string&, bool)> load) {
+    for (TListFileEntry& e : ListFileTable())
+        if (e.fileName == fileName) {
+            e.load = std::move(load);
+            return;
+        }
+    throw Exception("Unknown list file: " + fileName);
+}
+
+void CreateActionsList() {
+    if (!ActionsList) ActionsList = new TActionsList();
+}
+
+void DestroyActionsList() {
+    delete ActionsList;
+    ActionsList = nullptr;
+}
+
+void LoadProxyBypassFile(const std::string& path) {
+    std::istringstream in(ReadWholeFile(path));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    SetProxyBypassList(std::move(lines));
+}
+
+void LoadListFiles() {
+    const std::string folder = ProgramFolder();
+    for (const TListFileEntry& e : ListFileTable()) {
+        if (!e.load) continue;
+        try {
+            e.load(folder + e.fileName, !ServiceMode);
+        } catch (const std::exception& ex) {
+            if (!e.errorText.empty()) ReportMessage(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+        }
+    }
+    if (!ListManagerMode) RunStartupChecks();
+}
+
+}  // namespace nv

@@ -1,0 +1,43 @@
+#include "front/report_message.h"
+
+#include <cstdio>
+
+#include "core/prompt.h"
+#include "front/app_state.h"
+
+namespace nv {
+namespace {
+
+void WriteEvent(const std::string& text, uint16_t type, uint16_t category, uint32_t eventId) {
+    EventRecord r;
+    r.source = kServiceName;
+    r.type = type;
+    r.category = category;
+    r.eventId = eventId;
+    r.text = text;
+    try {
+        CurrentEventLog().Write(r);
+    } catch (const std::exception& e) {
+        // Neither journal nor syslog takes it: standard error is the last place someone may read it.
+        std::fprintf(stderr, "%s: event %u: %s (%s)\n", kServiceName, eventId, text.c_str(), e.what());
+    }
+}
+
+}  // namespace
+
+void WriteServiceEvent(const std::string& text, uint16_t eventType) {
+    WriteEvent(text, eventType, 0, kNorvanEventId);
+}
+
+void ReportMessage(const std::string& message, uint16_t eventType, uint16_t category, uint32_t eventId) {
+    if (ServiceMode) {
+        WriteEvent(message, eventType, category, eventId);
+        return;
+    }
+    const TMsgDlgType type = eventType == EVENTLOG_ERROR_TYPE     ? TMsgDlgType::mtError
+                             : eventType == EVENTLOG_WARNING_TYPE ? TMsgDlgType::mtWarning
+                                                                  : TMsgDlgType::mtInformation;
+    CurrentPrompt().MessageDlg(message, type, mbOK);
+}
+
+}  // namespace nv

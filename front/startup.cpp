@@ -1,0 +1,186 @@
+#include "front/startup.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "core/folders_list.h"
+#include "core/global_lists.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/start_switches.h"
+#include "core/test_list.h"
+#include "core/yq_win.h"
+#include "front/app_state.h"
+#include "front/command_line.h"
+#include "front/date_format_check.h"
+#include "front/list_files.h"
+#include "front/main_form.h"
+#include "front/norvan_service.h"
+#include "front/service_install.h"
+#include "front/status_window.h"
+#include "platform/event_log.h"
+#include "platform/msgbus.h"
+#include "platform/registry.h"
+#include "platform/service_prompt.h"
+#include "platform/service_signals.h"
+
+namespace nv {
+namespace {
+
+// The objects of a running monitor, created in a fixed order and freed in the reverse order.
+struct TProgram {
+    explicit TProgram(const std::vector<std::string>& args) {
+        CreateGlobalLists();
+        CreateActionsList();
+        form = std::make_unique<TMainForm>(folders, tests, args);
+        form->CreateMonitor();
+        SetMainForm(form.get());
+    }
+    ~TProgram() {
+        SetMainForm(nullptr);
+        form.reset();
+        tests.Clear(true);
+        folders.Clear(true);
+        DestroyActionsList();
+        DestroyGlobalLists();
+    }
+    TFoldersList folders;
+    TTestList tests;
+    std::unique_ptr<TMainForm> form;
+};
+
+// Runs the event loop until a stop signal has been handled; returns the loop's exit code.
+int RunEventLoop(QCoreApplication& app, ServiceSignals& sigs) {
+    QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
+    return app.exec();
+}
+
+int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
+    ServiceMode = true;
+    EventLogPrompt prompt(CurrentEventLog(), kServiceName);
+    SetPrompt(&prompt);
+    int rc = 0;
+    {
+        // The status window exists, unseen, while the service starts.
+        TDebugForm status(false);
+        SetDebugForm(&status);
+        ApplyIniSwitch(args);
+        LoadSettings();
+        CheckDateFormat();
+        TProgram program(args);
+        TNorvanService service(*program.form);
+        service.ServiceCreate();
+        // Caught from here on, so a stop that comes during start-up waits for the event loop.
+        ServiceSignals sigs({
+            [&] {
+                service.ServiceStop();
+                app.quit();
+            },
+            [&] { service.ServicePause(); },
+            [&] { service.ServiceContinue(); },
+            {},
+        });
+        LoadListFiles();
+        SetDebugForm(nullptr);
+        program.form->InitMainForm();
+        service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
+        service.ServiceStart();
+        rc = RunEventLoop(app, sigs);
+    }
+    SetPrompt(nullptr);
+    return rc;
+}
+
+int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) {
+    ServiceMode = false;
+    TDebugForm status(::isatty(STDOUT_FILENO) != 0);
+    SetDebugForm(&status);
+    status.Add("Norvane status window");
+    status.Add("");
+    StatusLine("] Started");
+    StatusLine("] App Init ..");
+    ApplyIniSwitch(args);
+    LoadSettings();
+    ApplyStartSwitches(args);
+    StatusLine("] Check regional settings ..");
+    CheckDateFormat();
+    StatusLine("] Main Form ..");
+    TProgram program(args);
+    if (RunModeOf(args) == TRunMode::ListManager) {
+        ListManagerMode = true;
+        StatusLine("] Load settings  ..");
+        LoadListFiles();
+        SetDebugForm(nullptr);
+        CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; this build runs headless.");
+        return 0;
+    }
+    StatusLine("] Tools Forms ..");
+    // Without a display the main window is not drawn: the same controller as in service mode runs, and
+    // the program ends on SIGTERM or SIGINT (Ctrl-C) as if its window were closed.
+    ServiceSignals sigs({
+        [&] {
+            program.form->FSessionEnding = true;
+            bool canClose = true;
+            program.form->FormCloseQuery(canClose);
+            if (canClose) app.quit();
+        },
+        {},
+        {},
+        {},
+    });
+    StatusLine("] Load settings  ..");
+    LoadListFiles();
+    SetDebugForm(nullptr);
+    program.form->InitMainForm();
+    return RunEventLoop(app, sigs);
+}
+
+}  // namespace
+
+void RestartProgram() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    if (ServiceMode && std::getenv("INVOCATION_ID")) {
+        // Started by systemd: the manager restarts the unit once this process has ended.
+        StartProgram("systemctl --no-block restart " + std::string(kServiceName) + ".service", "", false, 1);
+        return;
+    }
+    const std::string self = ProgramFilePath();
+    StartProgram("\"" + self + "\"", "", false, 1);
+}
+
+int RunNorvan(int argc, char** argv) {
+    const std::vector<std::string> args = ArgsOf(argc, argv);
+    switch (RunModeOf(args)) {
+    case TRunMode::InstallService:
+        return RunInstallService();
+    case TRunMode::UninstallService:
+        return RunUninstallService();
+    case TRunMode::ShowServiceWindow:
+        ShowWindowMessage = RegisterMessageName("YQ Norvane Registered Message");
+        if (ShowWindowMessage == 0) {
+            CurrentPrompt().ShowMessage("Error: cannot register window message");
+        } else {
+            CurrentPrompt().ShowMessage(
+                "The service runs without a display on this system: it has no window to show.");
+        }
+        return 0;
+    default:
+        break;
+    }
+    MainFormState = 0;
+    ShowWindowMessage = RegisterMessageName("YQ Norvane Registered Message");
+    QCoreApplication app(argc, argv);
+    SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());
+    const int rc = RunModeOf(args) == TRunMode::Service ? RunService(app, args) : RunApplication(app, args);
+    if (RestartRequested) RestartProgram();
+    return rc;
+}
+
+}  // namespace nv

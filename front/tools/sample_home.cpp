@@ -1,0 +1,99 @@
+// Fills the program folder of `make run` as a fresh installation has it: empty profile list files and a
+// sample test list ("sample.nvl") of tests of this machine with the methods the monitor checks.
+// Usage: nv_sample_home <folder>
+#include <cstdio>
+#include <string>
+
+#include "core/atomic_file.h"
+#include "core/day_list.h"
+#include "core/global_lists.h"
+#include "core/mail_list.h"
+#include "core/oxa_list.h"
+#include "core/palette_list.h"
+#include "core/proxy_list.h"
+#include "core/report_list.h"
+#include "core/schedule_list.h"
+#include "core/udv_list.h"
+#include "core/user_list.h"
+#include "engine/actions/actions_list.h"
+#include "core/custom_test.h"
+#include "core/folders_list.h"
+#include "core/test_list.h"
+#include "core/test_list_file.h"
+#include "core/test_methods.h"
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400.0;
+
+void Set(nv::TCustomTest& test, const char* field, const std::string& value) {
+    nv::TRecordView p = test.Params();
+    const int i = p.Desc().IndexOf(field);
+    if (i < 0) throw nv::Exception(std::string("no field ") + field);
+    if (p.Field(static_cast<size_t>(i)).Kind == nv::TFieldKind::String)
+        p.SetText(static_cast<size_t>(i), value);
+    else
+        p.SetInt(static_cast<size_t>(i), std::stoll(value));
+}
+
+nv::TCustomTest& Add(nv::TTestList& tests, int method, const std::string& title, int32_t folder) {
+    auto t = nv::CreateTestByMethod(method);
+    t->Title = title;
+    t->FolderId = folder;
+    t->Interval = 10 * kSecond;
+    t->ScheduleId = -1;
+    t->AlertProfileId = -1;
+    t->AgentId = -1;
+    t->UseCommonLog = true;
+    const int i = tests.AddTest(std::move(t), false);
+    return *tests.GetTest(i);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+        return 2;
+    }
+    try {
+        const std::string dir = std::string(argv[1]) + "/";
+        nv::CreateGlobalLists();
+        nv::HolidaysList->SaveToFile(dir + "holidays.lst");
+        nv::SchedulesList->SaveToFile(dir + "schedule.lst");
+        nv::PalettesList->SaveToFile(dir + "Palettes.lst");
+        nv::MailsList->SaveToFile(dir + "MailList.lst");
+        nv::ReportsList->SaveToFile(dir + "RepPList.lst");
+        nv::ProxiesList->SaveToFile(dir + "proxies.lst");
+        nv::UsersList->SaveToFile(dir + "users.lst");
+        nv::AgentsList->SaveToFile(dir + "agents.lst");
+        nv::UDVList.SaveToFile(dir + "udvmacro.lst");
+        nv::TActionsList().SaveActionsFile(dir + "actions.lst");
+        nv::DestroyGlobalLists();
+        nv::WriteFileAtomic(dir + "prbypass.lst", "");
+
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        nv::TFolderRec f;
+        f.Name = "This machine";
+        f.ParentId = 0;
+        f.InheritColumns = f.InheritColors = f.InheritReports = f.InheritStatistics = f.InheritComment = true;
+        const int32_t local = folders.GetFolder(folders.AddCopy(f, false))->Id;
+
+        nv::TCustomTest& ping = Add(tests, 0, "Ping loopback", local);
+        Set(ping, "Host", "127.0.0.1");
+        Set(ping, "Timeout", "1000");
+        Set(ping, "Retries", "1");
+        Set(ping, "PacketSize", "32");
+        nv::TCustomTest& ssh = Add(tests, 1, "SSH port", local);
+        Set(ssh, "Host", "127.0.0.1");
+        Set(ssh, "Port", "22");
+        Set(ssh, "Timeout", "2000");
+        nv::SaveTestListFile(dir + "sample.nvl", folders, tests);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

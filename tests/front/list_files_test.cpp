@@ -1,0 +1,167 @@
+// Loading the profile list files at start-up: each file by itself, failures reported with their fixed
+// texts, the rest loaded and start-up going on.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "core/atomic_file.h"
+#include "core/day_list.h"
+#include "core/global_lists.h"
+#include "core/mail_list.h"
+#include "core/oxa_list.h"
+#include "core/palette_list.h"
+#include "core/proxy_list.h"
+#include "core/report_list.h"
+#include "core/schedule_list.h"
+#include "core/settings_helpers.h"
+#include "core/udv_list.h"
+#include "core/user_list.h"
+#include "engine/actions/actions_list.h"
+#include "front/list_files.h"
+#include "front/startup_error.h"
+#include "front_fixture.h"
+
+namespace nv::testing {
+namespace {
+
+template <class Rec, class List>
+void AddNamed(List* list, const std::string& name) {
+    Rec r;
+    r.Name = name;
+    list->Add(r, false);
+}
+
+class ListFiles : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        TStartupProbes p = DefaultStartupProbes();
+        p.IcmpStatus = [] { return 0; };
+        p.InternetConnected = [] { return true; };
+        oldProbes = SetStartupProbes(p);
+        CreateGlobalLists();
+        HolidaysList->Add(EncodeDate(2026, 12, 25));
+        SchedulesList->AddNew("Weekdays");
+        AddNamed<TPaletteRec>(PalettesList, "Night");
+        AddNamed<TMailRec>(MailsList, "Short");
+        AddNamed<TReportProfile>(ReportsList, "Daily");
+        AddNamed<TProxyRec>(ProxiesList, "Office");
+        AddNamed<TUserRec>(UsersList, "alice");
+        AddNamed<TOXARec>(AgentsList, "db-host");
+        const std::string f = ProgramFolder();
+        HolidaysList->SaveToFile(f + "holidays.lst");
+        SchedulesList->SaveToFile(f + "schedule.lst");
+        PalettesList->SaveToFile(f + "Palettes.lst");
+        MailsList->SaveToFile(f + "MailList.lst");
+        ReportsList->SaveToFile(f + "RepPList.lst");
+        ProxiesList->SaveToFile(f + "proxies.lst");
+        UsersList->SaveToFile(f + "users.lst");
+        AgentsList->SaveToFile(f + "agents.lst");
+        {
+            TActionsList actions;
+            actions.AddNew("Page the admin");
+            actions.SaveActionsFile(f + "actions.lst");
+        }
+        UDVList.SetValue("site", "north");
+        UDVList.SaveToFile(f + "udvmacro.lst");
+        UDVList.Clear();
+        WriteFileAtomic(f + "prbypass.lst", "10.*\r\nintranet\r\n");
+        // Fresh, empty lists as at start-up.
+        DestroyGlobalLists();
+        CreateGlobalLists();
+        CreateActionsList();
+        SetProxyBypassList({});
+    }
+    void TearDown() override {
+        DestroyActionsList();
+        DestroyGlobalLists();
+        UDVList.Clear();
+        SetStartupProbes(oldProbes);
+        FrontTest::TearDown();
+    }
+    // What the loader of a file says about it.
+    static std::string LoadError(const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "(loaded)";
+    }
+    void ExpectOthersLoaded() const {
+        EXPECT_EQ(HolidaysList->Count(), 1);
+        EXPECT_GE(SchedulesList->IndexOfName("Weekdays"), 0);
+        EXPECT_GE(PalettesList->IndexOfName("Night"), 0);
+        EXPECT_GE(ReportsList->IndexOfName("Daily"), 0);
+        EXPECT_GE(ProxiesList->IndexOfName("Office"), 0);
+        EXPECT_GE(AgentsList->IndexOfName("db-host"), 0);
+        EXPECT_EQ(UDVList.ExpandVariables("%udv_site%"), "north");
+        EXPECT_GE(ActionsList->IndexOfName("Page the admin"), 0);
+        EXPECT_EQ(*ProxyBypassList(), (std::vector<std::string>{"10.*", "intranet"}));
+    }
+
+    TStartupProbes oldProbes;
+};
+
+TEST_F(ListFiles, CorruptAndMissingFilesAreReportedInServiceModeAndTheRestLoads) {
+    const std::string f = ProgramFolder();
+    WriteFileAtomic(f + "MailList.lst", "this is no list file");
+    std::filesystem::remove(f + "users.lst");
+    TMailsList probeMails;
+    TUsersList probeUsers;
+    const std::string mailError = LoadError([&] { probeMails.LoadFromFile(f + "MailList.lst"); });
+    const std::string userError = LoadError([&] { probeUsers.LoadFromFile(f + "users.lst"); });
+    ASSERT_NE(mailError, "(loaded)");
+    ASSERT_NE(userError, "(loaded)");
+
+    ServiceMode = true;
+    LoadListFiles();
+
+    ASSERT_EQ(events.records.size(), 2u) << ::testing::PrintToString(events.Texts());
+    EXPECT_EQ(events.records[0].text, "Error: Cannot load mail templates\r\n" + mailError);
+    EXPECT_EQ(events.records[1].text, "Error: Cannot load user list\r\n" + userError);
+    for (const auto& r : events.records) {
+        EXPECT_EQ(r.type, EVENTLOG_ERROR_TYPE);
+        EXPECT_EQ(r.eventId, 1002u);
+        EXPECT_EQ(r.category, 0);
+        EXPECT_EQ(r.source, "NorvanService");
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+    ExpectOthersLoaded();
+    EXPECT_EQ(MailsList->Count(), 0);
+    EXPECT_EQ(UsersList->Count(), 0);
+}
+
+TEST_F(ListFiles, InApplicationModeTheSameTextsAreShown) {
+    const std::string f = ProgramFolder();
+    std::filesystem::remove(f + "holidays.lst");
+    std::filesystem::remove(f + "prbypass.lst");
+    WriteFileAtomic(f + "agents.lst", std::string(3, '\x01'));
+    Edit([](TSettings& s) { s.Norvan.CheckInternetConnection = false; });
+    LoadListFiles();
+    const auto asked = AskedTexts();
+    ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
+    EXPECT_EQ(asked[0].rfind("Error: Cannot load list of holidays\r\n", 0), 0u);
+    EXPECT_EQ(asked[1].rfind("Error: Cannot load file \"prbypass.lst\"\r\n", 0), 0u);
+    EXPECT_EQ(asked[2].rfind("Error: Cannot load OXA list\r\n", 0), 0u);
+    EXPECT_GT(asked[1].size(), std::string("Error: Cannot load file \"prbypass.lst\"\r\n").size());
+    EXPECT_TRUE(events.records.empty());
+    EXPECT_GE(UsersList->IndexOfName("alice"), 0);
+    EXPECT_GE(MailsList->IndexOfName("Short"), 0);
+}
+
+TEST_F(ListFiles, TheTableKeepsItsOrderAndTexts) {
+    const auto& t = ListFileTable();
+    const char* const names[] = {"holidays.lst", "schedule.lst", "Palettes.lst", "MailList.lst",
+                                 "RepPList.lst", "prbypass.lst", "proxies.lst",  "actions.lst",
+                                 "users.lst",    "udvmacro.lst", "agents.lst",   "custmenu.lst"};
+    ASSERT_EQ(t.size(), 12u);
+    for (size_t i = 0; i < t.size(); ++i) EXPECT_EQ(t[i].fileName, names[i]);
+    EXPECT_EQ(t[7].errorText, "Error: Cannot load action profiles\r\n");
+    EXPECT_EQ(t[9].errorText, "Error: Cannot load user defined variables\r\n");
+    EXPECT_EQ(t[11].errorText, "");  // the custom menus fail silently
+}
+
+}  // namespace
+}  // namespace nv::testing
