@@ -2,6 +2,7 @@
 #include <array>
 #include <string>
 
+#include "core/yq_str.h"
 #include "core/nv_basic.h"
 #include "core/test_classes.h"
 #include "core/test_settings.h"
@@ -21,13 +22,6 @@ std::string Num(int64_t v) { return std::to_string(v); }
 std::string FileNameOf(const std::string& path) {
     const size_t p = path.find_last_of("/\\");
     return p == std::string::npos ? path : path.substr(p + 1);
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 bool HintMode() { return TestModelSettings().TestHintMode == 1; }

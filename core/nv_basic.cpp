@@ -1,6 +1,7 @@
 #include "core/nv_basic.h"
 
 #include "core/yq_date.h"
+#include "core/yq_str.h"
 
 #include <charconv>
 #include <cmath>
@@ -35,16 +36,8 @@ namespace {
 constexpr int kMaxTextLine = 99;
 constexpr int64_t kMsPerDay = 86400000;
 
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 // Blanks and control characters removed at both ends.
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(s[b])) ++b;
-    while (e > b && IsTrimmed(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsAsciiAlnum(char c) { return IsAsciiLetter(c) || IsAsciiDigit(c); }

@@ -25,6 +25,8 @@ int WordStartPos(const std::string& text, int n);
 std::string RepeatChar(char c, int count);
 std::string PadRight(const std::string& text, int width);
 std::string TrimBlanks(const std::string& text);  // blanks (code 32) only
+// Blanks and control characters (codes 0 to 32) removed at both ends.
+std::string Trim(const std::string& text);
 std::string ByteToHex(uint8_t value);              // two upper-case digits
 
 // First case-sensitive occurrence replaced; the text unchanged when absent.

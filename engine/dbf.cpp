@@ -1,5 +1,6 @@
 #include "engine/dbf.h"
 
+#include "core/yq_str.h"
 #include "core/settings_helpers.h"
 
 #include <strings.h>
@@ -20,13 +21,6 @@ namespace {
 
 std::string MemoFileName(const std::string& tableName) {
     return fs::path(tableName).replace_extension(".dbt").string();
-}
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
 }
 
 // Cuts text to at most width bytes without splitting a UTF-8 character.
