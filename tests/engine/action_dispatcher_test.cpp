@@ -28,7 +28,7 @@ using TJournal = nvtest::TActionJournal;
 
 enum TSched { kUnrestricted, kNever, kAlways, kNoSuchSchedule };
 
-struct TActionSpec {
+struct TActionSetup {
     std::string Name;
     bool Bad = true;
     int32_t StartAfter = 1;
@@ -39,9 +39,9 @@ struct TActionSpec {
     TSched Schedule = kUnrestricted;
 };
 
-TActionSpec Spec(std::string name, bool bad, int32_t start, int32_t repeat, uint8_t mode, int32_t paired,
+TActionSetup Setup(std::string name, bool bad, int32_t start, int32_t repeat, uint8_t mode, int32_t paired,
                  std::string expression) {
-    TActionSpec a;
+    TActionSetup a;
     a.Name = std::move(name);
     a.Bad = bad;
     a.StartAfter = start;
@@ -51,15 +51,15 @@ TActionSpec Spec(std::string name, bool bad, int32_t start, int32_t repeat, uint
     a.Expression = std::move(expression);
     return a;
 }
-TActionSpec Bad(std::string name, int32_t start, int32_t repeat) { return Spec(std::move(name), true, start, repeat, 0, 0, ""); }
-TActionSpec Good(std::string name, int32_t start, int32_t repeat, int32_t paired = 0) {
-    return Spec(std::move(name), false, start, repeat, 0, paired, "");
+TActionSetup Bad(std::string name, int32_t start, int32_t repeat) { return Setup(std::move(name), true, start, repeat, 0, 0, ""); }
+TActionSetup Good(std::string name, int32_t start, int32_t repeat, int32_t paired = 0) {
+    return Setup(std::move(name), false, start, repeat, 0, paired, "");
 }
-TActionSpec Advanced(std::string name, bool bad, std::string expression, int32_t paired = 0) {
-    return Spec(std::move(name), bad, 1, 1, 1, paired, std::move(expression));
+TActionSetup Advanced(std::string name, bool bad, std::string expression, int32_t paired = 0) {
+    return Setup(std::move(name), bad, 1, 1, 1, paired, std::move(expression));
 }
-TActionSpec OnSchedule(std::string name, bool bad) { return Spec(std::move(name), bad, 1, 1, 2, 0, ""); }
-TActionSpec Limited(TActionSpec a, TSched s) {
+TActionSetup OnSchedule(std::string name, bool bad) { return Setup(std::move(name), bad, 1, 1, 2, 0, ""); }
+TActionSetup Limited(TActionSetup a, TSched s) {
     a.Schedule = s;
     return a;
 }
@@ -83,7 +83,7 @@ protected:
 
     TActionsProfile& Profile() { return *profiles.Item(profiles.IndexOfID(profileId)); }
 
-    FakeRecordingAction& AddAction(const TActionSpec& s, std::function<void(TCustomTest*)> deed = nullptr) {
+    FakeRecordingAction& AddAction(const TActionSetup& s, std::function<void(TCustomTest*)> deed = nullptr) {
         auto a = std::make_unique<FakeRecordingAction>(&journal, std::move(deed));
         a->Name = s.Name;
         a->BadList = s.Bad ? 1 : 0;
@@ -137,7 +137,7 @@ TEST_F(ActionDispatcher, ResultsFireTheActionsTheirCountsPeriodsSchedulesAndMode
     const std::string holds = "1 == 1";
     const struct {
         const char* what;
-        std::vector<TActionSpec> actions;
+        std::vector<TActionSetup> actions;
         bool unknownIsBad;
         const char* results;
         std::vector<std::string> fired;
@@ -187,7 +187,7 @@ TEST_F(ActionDispatcher, ResultsFireTheActionsTheirCountsPeriodsSchedulesAndMode
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         Profile().Clear();
-        for (const TActionSpec& a : row.actions) AddAction(a);
+        for (const TActionSetup& a : row.actions) AddAction(a);
         auto test = CreateTestByMethod(0);
         test->AlertProfileId = profileId;
         test->UnknownIsBad = row.unknownIsBad;
