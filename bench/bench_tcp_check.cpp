@@ -155,13 +155,16 @@ struct Rig {
         monitor.reset();
         std::filesystem::remove_all(dir);
     }
-    // One check: started by the monitor, done when the worker has handed its result over and ended.
+    // One check: started by the monitor, done when the worker has handed its result over (its thread
+    // may still be ending; the batch waits for all of them before it is timed).
     void Check() {
         int started = 0;
         monitor->RunTest(*list.Test, started);
         while (list.Test->IsChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        while (monitor->Workers().Running() > 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
         if (list.Test->Status != 1) std::abort();
+    }
+    void WaitForWorkers() {
+        while (monitor->Workers().Running() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
 };
 
@@ -173,6 +176,7 @@ void BM_TcpCheckThroughFrame(benchmark::State& state) {
     for (auto _ : state) {
         double c0 = CpuSeconds(RUSAGE_SELF), w0 = WallSeconds();
         for (int i = 0; i < kChecks; ++i) rig.Check();
+        rig.WaitForWorkers();
         frameCpu += CpuSeconds(RUSAGE_SELF) - c0;
         frameWall += WallSeconds() - w0;
 
