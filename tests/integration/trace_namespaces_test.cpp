@@ -195,9 +195,7 @@ TEST_F(TraceNamespaces, SilentHopGivesItsRetriesAndOneError) {
     route.Timeout = 300;
     route.TimeToLive = 2;
     route.Retries = 3;
-    std::vector<std::string> hops;
     std::vector<std::string> errors;
-    route.OnRoute = [&](TTraceRoute&, uint8_t, uint32_t ip, int) { hops.push_back(std::to_string(ip & 0xFF)); };
     route.OnError = [&](TTraceRoute& r, int code, const std::string& msg) {
         errors.push_back(std::to_string(r.CurrentHop()) + " " + std::to_string(code) + " " + msg);
     };
