@@ -155,7 +155,7 @@ struct RciService : ::testing::Test {
         users.SaveToFile(home.File("users.lst"));
     }
 
-    void Start(int maxClients = 4, int timeoutSeconds = 300) {
+    void Start(int maxClients = 4, int timeoutSeconds = 300, bool asService = true) {
         TIniFile ini(home.File("norvan.ini"));
         ini.WriteInteger("Environ", "FileLoadMode", 1);
         ini.WriteString("Environ", "LoadFileName", list);
@@ -176,8 +176,10 @@ struct RciService : ::testing::Test {
         ini.WriteBool("RCI", "LogSuccess", true);
         ini.WriteBool("RCI", "LogError", true);
         ini.UpdateFile();
-        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
-        ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled")) << norvan.Output() << norvan.SystemLog();
+        const int enabledBefore = norvan.LogCount("\tRCI enabled");
+        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, asService ? std::vector<std::string>{"/service"}
+                                                              : std::vector<std::string>{}));
+        ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled", enabledBefore + 1)) << norvan.Output() << norvan.SystemLog();
     }
 
     // Runs the Perl client as the operator with the requests ("-" waits for a frame without sending).
@@ -481,13 +483,57 @@ TEST_F(RciService, AnIdleSessionGetsTheEncryptedTimeoutNoticeAndIsClosed) {
     EXPECT_EQ(run.replies[2], "CLOSED");
 }
 
-TEST_F(RciService, TerminateEndsTheServiceAfterItsReply) {
+TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
     Start();
-    const PerlRun run = Perl("admin", "adm1n", {Request("terminate")});
-    EXPECT_EQ(run.replies, std::vector<std::string>{"200\nNorvane will be terminated.\n\r"});
-    ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
-    EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
-    EXPECT_EQ(norvan.LogCount("\tRCI disabled"), 1) << norvan.SystemLog();
+    // A new port: the reply comes on the old connection, then the server moves.
+    const int oldPort = port;
+    const int newPort = FreePort();
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("RCI", "Port", newPort);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
+              std::vector<std::string>{"200\nSettings reloaded\n\r"});
+    port = newPort;
+    PerlRun moved;
+    for (int attempt = 0; attempt < 100 && ReplyCode(moved.login) != 200; ++attempt) {
+        try {
+            moved = Perl("admin", "adm1n", {Request("getstatus")});
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
+        }
+    }
+    EXPECT_EQ(moved.login, "200\nHello Ann Admin\n\r");
+    TSyncSocket old;
+    EXPECT_THROW(old.Connect("127.0.0.1", oldPort, 3000), EYQSyncSockError);
+
+    // Switched off: the request that did it is still answered, then the server closes.
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteBool("RCI", "Enabled", false);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
+              std::vector<std::string>{"200\nSettings reloaded\n\r"});
+    EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled"));
+    TSyncSocket after;
+    EXPECT_THROW(after.Connect("127.0.0.1", newPort, 3000), EYQSyncSockError);
+    EXPECT_FALSE(norvan.Ended(0));
+}
+
+// Ending the program: the service by its stop, the application (headless here) by its close.
+TEST_F(RciService, TerminateEndsTheProgramAfterItsReply) {
+    for (const bool asService : {true, false}) {
+        SCOPED_TRACE(asService ? "service" : "application");
+        Start(4, 300, asService);
+        const int disabledBefore = norvan.LogCount("\tRCI disabled");
+        const PerlRun run = Perl("admin", "adm1n", {Request("terminate")});
+        EXPECT_EQ(run.replies, std::vector<std::string>{"200\nNorvane will be terminated.\n\r"});
+        ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
+        EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
+        EXPECT_EQ(norvan.LogCount("\tRCI disabled"), disabledBefore + 1) << norvan.SystemLog();
+    }
 }
 
 }  // namespace
