@@ -399,17 +399,38 @@ TEST_F(RciService, ListBodiesDecodeToTheLoadedList) {
 
 // --- monitoring, as the system log records it ---
 
-TEST_F(RciService, StartAndStopMonitoringShowInTheSystemLog) {
+TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {
     Start();
-    ASSERT_EQ(norvan.LogCount("\tMonitor started"), 0);
-    PerlRun run = Perl("admin", "adm1n", {Request("start_monitoring"), Request("getstatus")});
-    EXPECT_EQ(run.replies.at(0), "200\nMonitoring started.\n\r");
-    EXPECT_NE(run.replies.at(1).find("\nmonitoring=1\n"), std::string::npos) << run.replies.at(1);
-    EXPECT_TRUE(norvan.WaitForLog("\tMonitor started"));
-    run = Perl("admin", "adm1n", {Request("stop_monitoring"), Request("getstatus")});
-    EXPECT_EQ(run.replies.at(0), "200\nMonitoring stopped.\n\r");
-    EXPECT_NE(run.replies.at(1).find("\nmonitoring=0\n"), std::string::npos) << run.replies.at(1);
-    EXPECT_TRUE(norvan.WaitForLog("\tMonitor stopped"));
+    struct Row {
+        const char* name;
+        const char* password;
+        std::string request;
+        std::string reply;
+        std::string status;  // a line getstatus then holds
+        std::string logged;  // what the system log then records one more time ("" nothing)
+    };
+    const std::vector<Row> rows = {
+        {"admin", "adm1n", Request("start_monitoring"), "200\nMonitoring started.\n\r", "\nmonitoring=1\n",
+         "\tMonitor started"},
+        {"admin", "adm1n", Request("stop_monitoring"), "200\nMonitoring stopped.\n\r", "\nmonitoring=0\n",
+         "\tMonitor stopped"},
+        {"viewer", "v", Request("disable_alerts"), "200\nAlerts disabled.\n\r", "\nalerts=0\n", ""},
+        {"viewer", "v", Request("enable_alerts"), "200\nAlerts enabled.\n\r", "\nalerts=1\n", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request);
+        const int before = row.logged.empty() ? 0 : norvan.LogCount(row.logged);
+        const PerlRun run = Perl(row.name, row.password, {row.request, Request("getstatus")});
+        ASSERT_EQ(run.replies.size(), 2u);
+        EXPECT_EQ(run.replies[0], row.reply);
+        EXPECT_NE(run.replies[1].find(row.status), std::string::npos) << run.replies[1];
+        if (!row.logged.empty()) {
+            EXPECT_TRUE(norvan.WaitForLog(row.logged, before + 1)) << norvan.SystemLog();
+        }
+    }
+    // The rest of the status: the loaded list and its size.
+    const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
+    EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=6\nstarted at="), std::string::npos) << status;
     // Successful logins are logged by name.
     EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 2);
 }
