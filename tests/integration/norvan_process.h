@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,12 +65,13 @@ public:
         return n;
     }
     // Waits until text occurs at least count times in the system log; false after 30 s or when the
-    // process ended first.
+    // process ended while waiting (once it has ended, the log is watched for the whole time: another
+    // instance may write to it).
     bool WaitForLog(const std::string& text, int count = 1) {
         using namespace std::chrono_literals;
         for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
             if (LogCount(text) >= count) return true;
-            if (Ended(0)) return false;
+            if (pid_ > 0 && Ended(0)) return LogCount(text) >= count;
             std::this_thread::sleep_for(50ms);
         }
         return false;
@@ -102,5 +105,23 @@ private:
     pid_t pid_ = -1;
     int exitCode_ = -1;
 };
+
+// Kills every other process whose environment names home as NORVANE_HOME: a program that started
+// itself again is no child of the test, and must not outlive it.
+inline void KillProgramsIn(const std::string& home) {
+    const std::string mark = "NORVANE_HOME=" + home;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(name));
+        if (pid == ::getpid()) continue;
+        std::ifstream in(entry.path() / "environ", std::ios::binary);
+        for (std::string var; std::getline(in, var, '\0');)
+            if (var == mark) {
+                ::kill(pid, SIGKILL);
+                break;
+            }
+    }
+}
 
 }  // namespace nvtest

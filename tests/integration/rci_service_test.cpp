@@ -543,6 +543,36 @@ TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
     EXPECT_FALSE(norvan.Ended(0));
 }
 
+TEST_F(RciService, ReloadAppStartsTheProgramAgain) {
+    // Outside systemd the program starts its own file again once it has ended.
+    ::unsetenv("INVOCATION_ID");
+    struct Cleanup {
+        const nvtest::TempHome& home;
+        ~Cleanup() { nvtest::KillProgramsIn(home.Path()); }
+    } cleanup{home};
+    Start();
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_app")}).replies,
+              std::vector<std::string>{"200\nNorvane will be restarted.\n\r"});
+    ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
+    EXPECT_EQ(norvan.ExitCode(), 0);
+    // The new instance answers on the same port with the same list.
+    PerlRun again;
+    for (int attempt = 0; attempt < 300 && ReplyCode(again.login) != 200; ++attempt) {
+        try {
+            again = Perl("admin", "adm1n", {Request("getstatus"), Request("terminate")});
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_EQ(again.login, "200\nHello Ann Admin\n\r") << norvan.SystemLog();
+    ASSERT_EQ(again.replies.size(), 2u);
+    EXPECT_NE(again.replies[0].find("\nfile loaded=" + list + "\n"), std::string::npos) << again.replies[0];
+    EXPECT_EQ(again.replies[1], "200\nNorvane will be terminated.\n\r");
+    // It ends in turn: its last "RCI disabled" follows a second "RCI enabled".
+    EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled", 2)) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("\tRCI enabled"), 2);
+}
+
 // Ending the program: the service by its stop, the application (headless here) by its close.
 TEST_F(RciService, TerminateEndsTheProgramAfterItsReply) {
     for (const bool asService : {true, false}) {
