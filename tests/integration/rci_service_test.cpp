@@ -294,7 +294,10 @@ TEST_F(RciService, EveryCommandAnswersByTheOperatorsRights) {
 
 // --- golden texts ---
 
-std::string Pad(const std::string& s, size_t n) { return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' '); }
+// Cut or padded with blanks to n characters.
+std::string Pad(const std::string& s, size_t n) {
+    return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');
+}
 
 TEST_F(RciService, HelpFolderTestAndTestInfoTexts) {
     Start();
