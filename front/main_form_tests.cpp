@@ -5,6 +5,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/test_list.h"
+#include "engine/actions/action_host.h"
 #include "front/main_form.h"
 
 namespace nv {
@@ -146,6 +147,12 @@ bool TMainForm::HasUnknownTests(int32_t folderId, bool withSubfolders) const {
 }
 
 // --- test operations ---
+
+void TMainForm::TestUpdated(TCustomTest& test) {
+    RefreshTestItem(test, true);
+    if (OnTestUpdated) OnTestUpdated(test);
+    if (!EditedByAction) SetModified(true);
+}
 
 void TMainForm::DisableTest(TCustomTest& test) {
     test.SetDisabled(true);
