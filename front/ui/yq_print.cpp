@@ -10,7 +10,6 @@
 #include <QTreeView>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "core/exceptions.h"
@@ -169,7 +168,9 @@ private:
 }  // namespace
 
 QPrinter& Printer() {
-    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Kept to the very end of the process: a printer torn down after the application object may
+    // still call into its print plug-in.
+    static QPrinter* printer = new QPrinter(QPrinter::HighResolution);
     return *printer;
 }
 

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <filesystem>
 
 #include "core/user_list.h"
 #include "front/ui/pswd_form.h"
@@ -198,8 +197,7 @@ TEST(QtPromptTest, AccessValidationDialogShowsTheRequest) {
     TPswdForm temporary(request);
     EXPECT_TRUE(temporary.ModeCombo()->isEnabled());
     EXPECT_FALSE(temporary.Answer().normalLogin);
-    // The picture a user would see, kept for a look when the test runs by hand.
-    form.grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "pswd_form.png").string()));
+    nvtest::SaveShot(form, "access_validation");
 }
 
 TEST(QtPromptTest, AskLoginReturnsWhatWasTypedOrCancel) {

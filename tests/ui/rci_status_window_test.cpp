@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -113,7 +112,7 @@ TEST_F(RciWindowTest, ShowsCaptionEventsAndCountersAndFollowsChanges) {
     EXPECT_EQ(window.AcceptedLabel()->text(), "Accepted: 1");
     EXPECT_EQ(window.RejectedLabel()->text(), "Rejected: 1");
     EXPECT_TRUE(MemoLines(window).first().endsWith(" RCI connection established. Operator: admin"));
-    window.grab().save(QString::fromStdString((std::filesystem::temp_directory_path() / "rci_status.png").string()));
+    nvtest::SaveShot(window, "rci_status");
 
     release = true;
     client.join();

@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QStandardItemModel>
+#include <QTextEdit>
 #include <QTreeView>
 #include <gtest/gtest.h>
 
@@ -47,7 +48,15 @@ struct PrintTest : ::testing::Test {
         Printer().setDocName("untitled");
         SetPrompt(&prompt);
     }
-    ~PrintTest() override { SetPrompt(nullptr); }
+    ~PrintTest() override {
+        SetPrompt(nullptr);
+        // Kept for a look beside the windows' pictures when asked for.
+        const char* shots = std::getenv("NORVANE_UI_SHOTS");
+        if (shots && *shots && Printed())
+            std::filesystem::copy_file(
+                pdf, std::string(shots) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf",
+                std::filesystem::copy_options::overwrite_existing);
+    }
 
     // What the dialog looked like, then a press of Print (after choosing the selection range when
     // asked) or Cancel.
@@ -306,6 +315,18 @@ TEST_F(PrintTest, MemoPrintsItsLinesOrTheKeptSelection) {
     EXPECT_NE(text.find("second line"), std::string::npos);
     EXPECT_NE(text.find("third"), std::string::npos);
     EXPECT_EQ(text.find("third line"), std::string::npos);
+}
+
+// A rich edit prints as its plain lines.
+TEST_F(PrintTest, RichEditPrintsItsPlainText) {
+    QTextEdit edit;
+    edit.setHtml("<p><b>Alert</b> on <i>web1</i></p><p>second paragraph</p>");
+    Seen seen;
+    AnswerDialog(seen, true);
+    PrintMemo(&edit, "Report", "Print");
+    const std::string text = Text();
+    EXPECT_NE(text.find("Alert on web1"), std::string::npos) << text;
+    EXPECT_LT(text.find("Alert on web1"), text.find("second paragraph"));
 }
 
 TEST_F(PrintTest, LongMemoGoesOnToTheNextPage) {
