@@ -147,15 +147,22 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
 
 }  // namespace
 
-void RestartProgram() {
+void RestartProgram(const std::vector<std::string>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     if (ServiceMode && std::getenv("INVOCATION_ID")) {
         // Started by systemd: the manager restarts the unit once this process has ended.
         StartProgram("systemctl --no-block restart " + std::string(kServiceName) + ".service", "", false, 1);
         return;
     }
-    const std::string self = ProgramFilePath();
-    StartProgram("\"" + self + "\"", "", false, 1);
+    // Each word quoted, quotes inside doubled: the split StartProgram does gives the words back as they were.
+    auto quoted = [](const std::string& word) {
+        std::string out = "\"";
+        for (const char c : word) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    std::string commandLine = quoted(ProgramFilePath());
+    for (const std::string& a : args) commandLine += " " + quoted(a);
+    StartProgram(commandLine, "", false, 1);
 }
 
 int RunNorvan(int argc, char** argv) {
@@ -182,7 +189,7 @@ int RunNorvan(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());
     const int rc = RunModeOf(args) == TRunMode::Service ? RunService(app, args) : RunApplication(app, args);
-    if (RestartRequested) RestartProgram();
+    if (RestartRequested) RestartProgram(args);
     return rc;
 }
 

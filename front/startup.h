@@ -10,7 +10,8 @@ namespace nv {
 int RunNorvan(int argc, char** argv);
 
 // Starts the program again once this process ends: under systemd by restarting its unit, otherwise by
-// running its own file without parameters.
-void RestartProgram();
+// running its own file with the arguments this process was given, so a service comes back as a service
+// and keeps its settings file.
+void RestartProgram(const std::vector<std::string>& args);
 
 }  // namespace nv

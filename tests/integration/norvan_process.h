@@ -35,6 +35,7 @@ public:
 
     // Starts the program with the given parameters; false when it could not be spawned.
     bool Start(const std::string& program, const std::vector<std::string>& args) {
+        args_ = args;
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 1, home_.File("out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -99,15 +100,38 @@ public:
     }
     int ExitCode() const { return exitCode_; }
     pid_t Pid() const { return pid_; }
+    const std::vector<std::string>& Args() const { return args_; }
 
 private:
     const TempHome& home_;
+    std::vector<std::string> args_;
     pid_t pid_ = -1;
     int exitCode_ = -1;
 };
 
 // Kills every other process whose environment names home as NORVANE_HOME: a program that started
 // itself again is no child of the test, and must not outlive it.
+// The arguments (after the program's name) of each running process started on that program folder.
+inline std::vector<std::vector<std::string>> ProgramArgsIn(const std::string& home) {
+    const std::string mark = "NORVANE_HOME=" + home;
+    std::vector<std::vector<std::string>> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (static_cast<pid_t>(std::stol(name)) == ::getpid()) continue;
+        std::ifstream env(entry.path() / "environ", std::ios::binary);
+        bool ours = false;
+        for (std::string var; !ours && std::getline(env, var, '\0');) ours = var == mark;
+        if (!ours) continue;
+        std::ifstream cmd(entry.path() / "cmdline", std::ios::binary);
+        std::vector<std::string> args;
+        for (std::string a; std::getline(cmd, a, '\0');) args.push_back(a);
+        if (!args.empty()) args.erase(args.begin());
+        found.push_back(args);
+    }
+    return found;
+}
+
 inline void KillProgramsIn(const std::string& home) {
     const std::string mark = "NORVANE_HOME=" + home;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

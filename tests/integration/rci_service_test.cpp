@@ -558,6 +558,10 @@ TEST_F(RciService, ReloadAppStartsTheProgramAgain) {
               std::vector<std::string>{"200\nNorvane will be restarted.\n\r"});
     ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
     EXPECT_EQ(norvan.ExitCode(), 0);
+    // The new instance was started with the same arguments: a service comes back as a service.
+    const auto running = nvtest::ProgramArgsIn(home.Path());
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_EQ(running[0], norvan.Args());
     // The new instance answers on the same port with the same list.
     PerlRun again;
     for (int attempt = 0; attempt < 300 && ReplyCode(again.login) != 200; ++attempt) {
