@@ -45,6 +45,7 @@ void TMainForm::NewList() {
     SetModified(false);
     UpdateCaption();
     SetBlueTrayIcon();
+    NotifyListReplaced();
 }
 
 void TMainForm::LoadList(const std::string& fileName) {
@@ -92,6 +93,7 @@ void TMainForm::LoadList(const std::string& fileName) {
     }
     UpdateCaption();
     SetTrayIconByTests();
+    NotifyListReplaced();
 }
 
 bool TMainForm::SaveList() {
@@ -171,6 +173,7 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
         for (TCustomTest* t : movedTests) tests_.AddTest(std::unique_ptr<TCustomTest>(t), true);
         if (appendedTop >= 0) FCurrentFolderId = appendedTop;
         SetModified(true);
+        NotifyListReplaced();
         const std::string counts =
             std::to_string(testCount) + " test(s) and " + std::to_string(folderCount) + " folder(s)";
         if (silent)

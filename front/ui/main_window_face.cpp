@@ -1,0 +1,30 @@
+#include "front/ui/main_window_face.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "front/ui/main_window.h"
+
+namespace nv::ui {
+
+bool DisplayPresent() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+TWindowFace MainWindowFace() {
+    TWindowFace face;
+    face.DisplayPresent = &DisplayPresent;
+    face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
+        return std::make_unique<QApplication>(argc, argv);
+    };
+    face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
+        auto window = std::make_shared<TMainWindow>(form);
+        window->show();
+        return window;
+    };
+    return face;
+}
+
+}  // namespace nv::ui
