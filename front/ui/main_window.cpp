@@ -190,6 +190,10 @@ void TMainWindow::BuildWidgets() {
     list_->horizontalHeader()->setHighlightSections(false);
     connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
             [this](int column) { form_.SortByColumnField(model_->FieldOfColumn(column)); });
+    // The header flips its own marker on a click; the marker shows the folder's first key instead.
+    connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (!showingMarker_) ShowSortMarker();
+    });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { HostList1SelectItem(); });
 
     bottom_ = new QStackedWidget(vSplit_);
@@ -400,7 +404,10 @@ void TMainWindow::TestAdded(TCustomTest& test) { model_->AddTest(test); }
 
 void TMainWindow::TestDeleted(TCustomTest& test) { model_->RemoveTest(test); }
 
-void TMainWindow::SortList() { model_->Sort(); }
+void TMainWindow::SortList() {
+    model_->Sort();
+    ShowSortMarker();
+}
 
 void TMainWindow::FolderColorsChanged() {
     tree_->RefreshColors();
@@ -457,6 +464,8 @@ void TMainWindow::ApplyListViewStyle() {
 
 void TMainWindow::ShowSortMarker() {
     QHeaderView* header = list_->horizontalHeader();
+    const QSignalBlocker block(header);
+    showingMarker_ = true;
     TSortKeys keys{};
     const int count = form_.Folders().FindById(form_.FCurrentFolderId)
                           ? form_.Folders().GetSortKeysById(form_.FCurrentFolderId, keys)
@@ -466,6 +475,8 @@ void TMainWindow::ShowSortMarker() {
         if (model_->FieldOfColumn(c) == keys[0].FieldId) column = c;
     header->setSortIndicatorShown(column >= 0);
     if (column >= 0) header->setSortIndicator(column, keys[0].Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showingMarker_ = false;
+    header->viewport()->update();
 }
 
 std::vector<TCustomTest*> TMainWindow::SelectedTests() const {

@@ -119,6 +119,7 @@ private:
     size_t frame_ = 0;
     QTimer animation_;
     bool closing_ = false;
+    bool showingMarker_ = false;
     int infoPaneHeight_ = 160;
 };
 
