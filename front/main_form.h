@@ -139,6 +139,15 @@ public:
     void SetCurrentFolder(int32_t folderId);
     // Moves the tests that still exist into the folder; true when one moved. The list is marked modified.
     bool MoveTestsToFolder(const std::vector<int32_t>& testIds, int32_t folderId);
+    // A new folder named name (backslashes dropped) beside the selected folder, or below it with
+    // asSubfolder or when the selected one is the top folder; its id, or -1 when none was made (no
+    // folder selected, an empty name, a sibling of that name). The list is marked modified.
+    int32_t AddFolder(int32_t selectedId, bool asSubfolder, std::string name);
+    // A non-empty name that differs renames the folder; true when renamed.
+    bool RenameFolder(int32_t folderId, const std::string& name);
+    // Removes the folder with its subfolders and their tests after asking when tests would go; the top
+    // folder stays. The parent becomes current when the current folder went. True when removed.
+    bool RemoveFolder(int32_t folderId);
     // A click on the header of the column showing field: it becomes the current folder's first sort key
     // with its direction inverted (one descending key is made first when the folder has none).
     void SortByColumnField(int field);

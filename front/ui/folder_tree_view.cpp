@@ -31,31 +31,31 @@ TFolderTreeView::TFolderTreeView(TMainForm& form, QWidget* parent) : QTreeWidget
     connect(this, &QTreeWidget::itemCollapsed, this, [this] { RefreshColors(); });
 }
 
+void FillFolderTree(QTreeWidget& tree, const TFoldersList& folders) {
+    tree.clear();
+    if (folders.Count() == 0) return;
+    std::unordered_map<int32_t, std::vector<const TFolderRec*>> children;
+    for (int i = 1; i < folders.Count(); ++i) children[folders.GetFolder(i)->ParentId].push_back(folders.GetFolder(i));
+    const TFolderRec* top = folders.GetFolder(0);
+    const auto node = [](QTreeWidgetItem* n, const TFolderRec& f) {
+        n->setText(0, QString::fromStdString(f.Name));
+        n->setData(0, kFolderIdRole, f.Id);
+        n->setIcon(0, TestImageList()[kFolderImageIndex]);
+        return n;
+    };
+    QTreeWidgetItem* root = node(new QTreeWidgetItem(&tree), *top);
+    std::function<void(QTreeWidgetItem*, int32_t, int)> add = [&](QTreeWidgetItem* parent, int32_t id, int depth) {
+        if (depth > folders.Count()) return;  // a loop in a damaged tree
+        for (const TFolderRec* f : children[id])
+            if (f->Id != top->Id) add(node(new QTreeWidgetItem(parent), *f), f->Id, depth + 1);
+    };
+    add(root, top->Id, 0);
+    root->setExpanded(true);
+}
+
 void TFolderTreeView::FillFolderTree() {
     filling_ = true;
-    clear();
-    const TFoldersList& folders = form_.Folders();
-    if (folders.Count() > 0) {
-        std::unordered_map<int32_t, QTreeWidgetItem*> nodes;
-        std::unordered_map<int32_t, std::vector<const TFolderRec*>> children;
-        for (int i = 1; i < folders.Count(); ++i) children[folders.GetFolder(i)->ParentId].push_back(folders.GetFolder(i));
-        const TFolderRec* top = folders.GetFolder(0);
-        auto* root = new QTreeWidgetItem(this, {QString::fromStdString(top->Name)});
-        root->setData(0, kFolderIdRole, top->Id);
-        root->setIcon(0, TestImageList()[kFolderImageIndex]);
-        std::function<void(QTreeWidgetItem*, int32_t, int)> add = [&](QTreeWidgetItem* parent, int32_t id, int depth) {
-            if (depth > folders.Count()) return;  // a loop in a damaged tree
-            for (const TFolderRec* f : children[id]) {
-                if (f->Id == top->Id) continue;
-                auto* node = new QTreeWidgetItem(parent, {QString::fromStdString(f->Name)});
-                node->setData(0, kFolderIdRole, f->Id);
-                node->setIcon(0, TestImageList()[kFolderImageIndex]);
-                add(node, f->Id, depth + 1);
-            }
-        };
-        add(root, top->Id, 0);
-        root->setExpanded(true);
-    }
+    ::nv::ui::FillFolderTree(*this, form_.Folders());
     filling_ = false;
     SelectFolder(form_.FCurrentFolderId);
     RefreshColors();

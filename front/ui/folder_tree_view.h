@@ -7,10 +7,14 @@
 #include <cstdint>
 
 namespace nv {
+class TFoldersList;
 class TMainForm;
 }
 
 namespace nv::ui {
+
+// Nodes for every folder of the list under the top folder, in list order, the root expanded one level.
+void FillFolderTree(QTreeWidget& tree, const TFoldersList& folders);
 
 class TFolderTreeView final : public QTreeWidget {
     Q_OBJECT

@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,6 +29,7 @@
 #include "core/user_list.h"
 #include "front/main_form.h"
 #include "front/ui/folder_tree_view.h"
+#include "front/ui/folders_dlg.h"
 #include "front/ui/info_pane.h"
 #include "front/ui/quick_log_view.h"
 #include "front/ui/res_module.h"
@@ -38,7 +40,7 @@ namespace nv::ui {
 namespace {
 
 // Operator rights of the commands.
-constexpr uint16_t kRightRemove = 4, kRightDisable = 8, kRightReset = 16, kRightMonitoring = 32;
+constexpr uint16_t kRightAdd = 1, kRightConfigure = 2, kRightRemove = 4, kRightDisable = 8, kRightReset = 16, kRightMonitoring = 32;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -124,7 +126,8 @@ void TMainWindow::BuildWidgets() {
     bar->addSeparator();
     colorsBtn_ = button("FolderColorsBtn", "Use color palette", true);
     colorsBtn_->setCheckable(true);
-    button("NewFolderBtn", "New folder", false);
+    newFolderBtn_ = button("NewFolderBtn", "New folder", false);
+    connect(newFolderBtn_, &QToolButton::clicked, this, [this] { NewFolder(false); });
 
     connect(del, &QToolButton::clicked, this, [this] {
         Guarded(kRightRemove, [this] { form_.RemoveTests(SelectedTests()); });
@@ -168,7 +171,10 @@ void TMainWindow::BuildWidgets() {
     auto* chooser = new QToolButton(folderLine_);
     chooser->setObjectName("FoldersTreeBtn");
     chooser->setText("...");
-    chooser->setEnabled(false);
+    connect(chooser, &QToolButton::clicked, this, [this] {
+        const int32_t id = SelectFolderDialog(form_.Folders(), form_.FCurrentFolderId, {}, this);
+        if (id >= 0) form_.SetCurrentFolder(id);
+    });
     lineLayout->addWidget(chooser);
     rightLayout->addWidget(folderLine_);
 
@@ -299,7 +305,28 @@ TMenuCommands TMainWindow::Commands() {
         raise();
     };
     c["SetBlueIcon1"] = [this] { form_.SetBlueTrayIcon(); };
+    c["NewFolder1"] = [this] { NewFolder(false); };
+    c["NewSubfolder1"] = [this] { NewFolder(true); };
+    c["RenameFolder1"] = [this] {
+        const TFolderRec* f = form_.Folders().FindById(form_.FCurrentFolderId);
+        if (!f) return CurrentPrompt().ShowMessage("Please, select a folder");
+        Guarded(kRightConfigure, [this, id = f->Id, old = f->Name] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, "Rename folder", "Rename to", QLineEdit::Normal, Q(old), &ok);
+            if (ok) form_.RenameFolder(id, name.toStdString());
+        });
+    };
+    c["RemoveFolder1"] = [this] { Guarded(kRightRemove, [this] { form_.RemoveFolder(form_.FCurrentFolderId); }); };
     return c;
+}
+
+void TMainWindow::NewFolder(bool asSubfolder) {
+    Guarded(kRightAdd, [this, asSubfolder] {
+        if (!form_.Folders().FindById(form_.FCurrentFolderId)) return CurrentPrompt().ShowMessage("Please, select a folder");
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, "New folder", "Folder name", QLineEdit::Normal, {}, &ok);
+        if (ok) form_.AddFolder(form_.FCurrentFolderId, asSubfolder, name.toStdString());
+    });
 }
 
 void TMainWindow::ShowPane(bool quickLog) {
@@ -385,6 +412,8 @@ void TMainWindow::ListReplaced() {
         const int w = model_->WidthOfColumn(c);
         header->resizeSection(c, w > 0 ? w : 100);
     }
+    const TFolderRec* current = form_.Folders().FindById(form_.FCurrentFolderId);
+    newFolderBtn_->setEnabled(current && current->ParentId != -1);
     folderPath_->setText(Q(form_.Folders().FindById(form_.FCurrentFolderId)
                                ? form_.Folders().GetFolderPath(form_.FCurrentFolderId)
                                : std::string()));

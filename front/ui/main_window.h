@@ -85,6 +85,8 @@ private:
     void BuildWidgets();
     TMenuCommands Commands();
     void ShowPane(bool quickLog);
+    // Asks the new folder's name and has the controller make it.
+    void NewFolder(bool asSubfolder);
     void SetTrayActive(bool on);
     void UpdateTray();
     void NextTrayFrame();
@@ -110,6 +112,7 @@ private:
     QToolButton* onOffBtn_ = nullptr;
     QToolButton* alertBtn_ = nullptr;
     QToolButton* colorsBtn_ = nullptr;
+    QToolButton* newFolderBtn_ = nullptr;
     QAction* alertBtnAction_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;  // only where the desktop has a tray
     QMenu* trayMenu_ = nullptr;

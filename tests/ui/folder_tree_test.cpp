@@ -6,6 +6,7 @@
 
 #include "core/palette_list.h"
 #include "front/ui/folder_tree_view.h"
+#include "front/ui/folders_dlg.h"
 #include "front/ui/ui_colors.h"
 #include "main_window_fixture.h"
 
@@ -155,6 +156,36 @@ TEST_F(DragTestsTest, OtherDragsAreRefused) {
     form->FModified = false;
     EXPECT_FALSE(DropOn(region, &damaged));
     EXPECT_FALSE(form->FModified);
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+namespace nv::testing {
+namespace {
+
+TEST_F(FolderTreeTest, FolderChooserStartsOnTheGivenFolderAndReturnsTheChoice) {
+    ui::TFoldersDlg dlg(folders, site, {});
+    EXPECT_EQ(dlg.windowTitle(), "Select folder");
+    EXPECT_EQ(dlg.SelectedFolder(), site);
+    dlg.Tree().setCurrentItem(dlg.Tree().topLevelItem(0));
+    EXPECT_EQ(dlg.SelectedFolder(), 0);
+    dlg.Tree().clearSelection();
+    EXPECT_EQ(dlg.SelectedFolder(), -1);
+    EXPECT_EQ(ui::TFoldersDlg(folders, -1, "Move to").windowTitle(), "Move to");
+}
+
+TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFoldersAreNotForTheRoot) {
+    OpenWindow();
+    const auto* newFolder = window->findChild<QWidget*>("NewFolderBtn");
+    ASSERT_NE(newFolder, nullptr);
+    EXPECT_FALSE(newFolder->isEnabled());  // the root is current
+    window->FoldersTree().setCurrentItem(Node(rack));
+    EXPECT_EQ(form->FCurrentFolderId, rack);
+    EXPECT_TRUE(newFolder->isEnabled());
+    form->AddFolder(rack, true, "Shelf");
+    EXPECT_NE(window->FoldersTree().findItems("Shelf", Qt::MatchRecursive).size(), 0);
+    EXPECT_EQ(window->FoldersTree().currentItem(), Node(rack));
 }
 
 }  // namespace
