@@ -148,6 +148,9 @@ public:
     // Removes the folder with its subfolders and their tests after asking when tests would go; the top
     // folder stays. The parent becomes current when the current folder went. True when removed.
     bool RemoveFolder(int32_t folderId);
+    // A folder dropped on another becomes its sibling at its place in the list; refused for the top
+    // folder, onto the top folder and into its own subtree ("You cannot move folder into its subfolder").
+    bool MoveFolder(int32_t folderId, int32_t targetId);
     // A click on the header of the column showing field: it becomes the current folder's first sort key
     // with its direction inverted (one descending key is made first when the folder has none).
     void SortByColumnField(int field);

@@ -94,4 +94,21 @@ bool TMainForm::RemoveFolder(int32_t folderId) {
     return true;
 }
 
+bool TMainForm::MoveFolder(int32_t folderId, int32_t targetId) {
+    TFolderRec* folder = folders_.FindById(folderId);
+    const TFolderRec* target = folders_.FindById(targetId);
+    if (!folder || !target || folderId == targetId || folder->ParentId == -1) return false;
+    if (folders_.IsSubfolderOf(targetId, folderId)) {
+        CurrentPrompt().ShowMessage("You cannot move folder into its subfolder");
+        return false;
+    }
+    if (target->ParentId == -1) return false;
+    // The folder becomes the target's sibling and takes its place in the list.
+    folder->ParentId = target->ParentId;
+    folders_.Move(folders_.IndexOfId(folderId), folders_.IndexOfId(targetId));
+    SetModified(true);
+    NotifyListReplaced();
+    return true;
+}
+
 }  // namespace nv

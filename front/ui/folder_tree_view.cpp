@@ -21,7 +21,8 @@ TFolderTreeView::TFolderTreeView(TMainForm& form, QWidget* parent) : QTreeWidget
     setColumnCount(1);
     setAcceptDrops(true);
     setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DropOnly);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
     setItemDelegate(new TFolderNodeDelegate(this));
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
         if (!filling_ && item) emit FolderChosen(item->data(0, kFolderIdRole).toInt());
@@ -44,6 +45,7 @@ void FillFolderTree(QTreeWidget& tree, const TFoldersList& folders) {
         return n;
     };
     QTreeWidgetItem* root = node(new QTreeWidgetItem(&tree), *top);
+    root->setFlags(root->flags() & ~Qt::ItemIsDragEnabled);  // the top folder stays where it is
     std::function<void(QTreeWidgetItem*, int32_t, int)> add = [&](QTreeWidgetItem* parent, int32_t id, int depth) {
         if (depth > folders.Count()) return;  // a loop in a damaged tree
         for (const TFolderRec* f : children[id])
@@ -123,16 +125,40 @@ int32_t TFolderTreeView::FolderAt(const QPoint& pos) const {
     return node ? node->data(0, kFolderIdRole).toInt() : -1;
 }
 
+QStringList TFolderTreeView::mimeTypes() const { return {kTestsMimeType, kFolderMimeType}; }
+
+QMimeData* TFolderTreeView::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    if (items.isEmpty()) return nullptr;
+    auto* mime = new QMimeData;
+    mime->setData(kFolderMimeType, QByteArray::number(items.front()->data(0, kFolderIdRole).toInt()));
+    return mime;
+}
+
+namespace {
+
+int32_t DraggedFolder(const QMimeData* mime) {
+    bool ok = false;
+    const int id = mime->data(kFolderMimeType).toInt(&ok);
+    return ok ? id : -1;
+}
+
+}  // namespace
+
 void TFolderTreeView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(kTestsMimeType))
+    if (event->mimeData()->hasFormat(kTestsMimeType) || event->mimeData()->hasFormat(kFolderMimeType))
         event->acceptProposedAction();
     else
         event->ignore();
 }
 
 void TFolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
-    // Tests may be dropped on any folder node.
-    if (event->mimeData()->hasFormat(kTestsMimeType) && FolderAt(event->position().toPoint()) >= 0)
+    // Tests may be dropped on any folder node, a folder on another one that is not the top folder.
+    const int32_t target = FolderAt(event->position().toPoint());
+    const QMimeData* mime = event->mimeData();
+    const TFolderRec* t = form_.Folders().FindById(target);
+    const bool tests = mime->hasFormat(kTestsMimeType) && t;
+    const bool folder = mime->hasFormat(kFolderMimeType) && t && t->ParentId != -1 && DraggedFolder(mime) != target;
+    if (tests || folder)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -140,6 +166,13 @@ void TFolderTreeView::dragMoveEvent(QDragMoveEvent* event) {
 
 void TFolderTreeView::dropEvent(QDropEvent* event) {
     const int32_t folder = FolderAt(event->position().toPoint());
+    if (event->mimeData()->hasFormat(kFolderMimeType)) {
+        const int32_t dragged = DraggedFolder(event->mimeData());
+        event->setDropAction(Qt::IgnoreAction);  // the controller moves it; the tree is filled again
+        event->accept();
+        if (dragged >= 0 && folder >= 0) form_.MoveFolder(dragged, folder);
+        return;
+    }
     TTestsDrag drag;
     if (folder < 0 || !DecodeTestsDrag(event->mimeData()->data(kTestsMimeType), drag)) {
         event->ignore();

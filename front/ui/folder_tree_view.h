@@ -30,6 +30,10 @@ public:
     // The palette element a node is painted with now (2 good, 3 bad, 4 unknown), 0 with colours off.
     int NodeElement(int32_t folderId) const;
 
+    // The drag of a folder node: its folder id.
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
+
 signals:
     void FolderChosen(int32_t folderId);
 
@@ -52,6 +56,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 };
+
+// The drag format of a folder: its id (int32).
+constexpr char kFolderMimeType[] = "application/x-norvane-folder";
 
 // Item data role holding a node's folder id, and the role holding its palette background as a TColor.
 constexpr int kFolderIdRole = Qt::UserRole + 1;

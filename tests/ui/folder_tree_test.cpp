@@ -190,3 +190,32 @@ TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFoldersAreNotForTheRo
 
 }  // namespace
 }  // namespace nv::testing
+
+namespace nv::testing {
+namespace {
+
+TEST_F(DragTestsTest, AFolderDroppedOnAnotherBecomesItsSibling) {
+    const int32_t other = AddFolder("Other", region);
+    OpenWindow();
+    for (QTreeWidgetItemIterator it(&window->FoldersTree()); *it; ++it) (*it)->setExpanded(true);
+    // The top folder cannot be dragged.
+    EXPECT_FALSE(Node(0)->flags() & Qt::ItemIsDragEnabled);
+    // The drag the tree makes of a folder's node.
+    const auto drag = [this](int32_t id) {
+        return std::unique_ptr<QMimeData>(window->FoldersTree().mimeData({Node(id)}));
+    };
+    EXPECT_FALSE(DropOn(0, drag(rack).get()));      // onto the top folder: refused
+    EXPECT_FALSE(DropOn(rack, drag(rack).get()));   // onto itself
+    EXPECT_TRUE(DropOn(rack, drag(region).get()));  // into its own subtree: said, and nothing moves
+    EXPECT_EQ(folders.FindById(region)->ParentId, 0);
+    EXPECT_EQ(prompt.asked.back().text, "You cannot move folder into its subfolder");
+    EXPECT_FALSE(form->FModified);
+
+    ASSERT_TRUE(DropOn(other, drag(rack).get()));
+    EXPECT_EQ(folders.FindById(rack)->ParentId, region);
+    EXPECT_EQ(Node(rack)->parent(), Node(region));
+    EXPECT_TRUE(form->FModified);
+}
+
+}  // namespace
+}  // namespace nv::testing
