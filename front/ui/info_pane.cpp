@@ -103,7 +103,7 @@ TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(
     Add(infoGroup_, "infoVisTests", "Visible tests:");
     Add(infoGroup_, "infoSelTests", "Selected tests:");
     Add(infoGroup_, "infoStarted", "Started at:");
-    Add(infoGroup_, "infoPerformed", "Tests performed:");
+    performed_ = Add(infoGroup_, "infoPerformed", "Tests performed:");
 
     auto* left = new QVBoxLayout;
     left->addWidget(currStatGroup_);
@@ -152,7 +152,11 @@ void TInfoPane::ShowSummary(const TListSummary& s) {
     set("infoVisTests", std::to_string(s.TestRows) + inFolders(s.FolderRows));
     set("infoSelTests", std::to_string(s.SelectedTests) + inFolders(s.SelectedFolders));
     set("infoStarted", DateTimeToStr(form_.FStartedAt));
-    set("infoPerformed", std::to_string(form_.TestsStarted()));
+    ShowTestsPerformed();
+}
+
+void TInfoPane::ShowTestsPerformed() {
+    performed_->setText(QString::number(form_.TestsStarted()));
 }
 
 }  // namespace nv::ui

@@ -29,6 +29,8 @@ public:
 
     void ShowTest(const TCustomTest& test);
     void ShowSummary(const TListSummary& summary);
+    // The summary's count of tests performed since start, from the controller.
+    void ShowTestsPerformed();
     // The text of a named label ("" when there is none).
     QString Text(const QString& name) const;
 
@@ -41,6 +43,7 @@ private:
     QGroupBox* replyGroup_;
     QGroupBox* statGroup_;
     QGroupBox* propertiesGroup_;
+    QLabel* performed_ = nullptr;
 };
 
 }  // namespace nv::ui

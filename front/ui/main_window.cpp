@@ -426,7 +426,12 @@ void TMainWindow::TestChanged(TCustomTest& test, bool refreshPane) {
     model_->UpdateTest(test);
     if (!refreshPane) return;
     const auto selected = list_->selectionModel()->selectedRows();
-    if (selected.size() == 1 && model_->TestAt(selected.front().row()) == &test) HostList1SelectItem();
+    if (selected.size() == 1 && model_->TestAt(selected.front().row()) == &test) {
+        HostList1SelectItem();
+    } else if (selected.size() != 1 || !model_->TestAt(selected.front().row())) {
+        // The summary counts the tests performed: it follows every result.
+        info_->ShowTestsPerformed();
+    }
 }
 
 void TMainWindow::TestAdded(TCustomTest& test) { model_->AddTest(test); }
