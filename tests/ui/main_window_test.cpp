@@ -4,6 +4,7 @@
 #include <QMenuBar>
 #include <filesystem>
 
+#include "core/ini_file.h"
 #include "front/ui/main_menu.h"
 #include "main_window_fixture.h"
 
@@ -130,6 +131,41 @@ TEST_F(MainWindowTest, TrayAnimatesWhileMonitoringAndRestsAfterwards) {
     form->StopMonitoring();
     EXPECT_FALSE(w.TrayAnimating());
     EXPECT_EQ(w.TrayPicture(), 1);  // Image1, the red set's resting picture
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+namespace nv::testing {
+namespace {
+
+TEST_F(MainWindowTest, LayoutComesFromTheSettingsFileAndGoesBackWithTheControllers) {
+    WriteFile("norvan.ini",
+              "[Interface]\r\nViewFolders=0\r\nViewFolderLine=1\r\nViewQuickLog=1\r\nViewStatusBar=0\r\n"
+              "CalculateFolderColors=0\r\n");
+    form->LoadLayout();
+    auto& w = OpenWindow();
+    const auto hidden = [&w](const char* name) {
+        const auto* widget = w.findChild<QWidget*>(name);
+        return !widget || widget->isHidden();
+    };
+    EXPECT_TRUE(hidden("Panel2"));
+    EXPECT_FALSE(hidden("Panel4"));
+    EXPECT_FALSE(hidden("QuickLogView"));
+    EXPECT_TRUE(ui::FindMenuItem(*w.menuBar(), "QuickLog1")->isChecked());
+    EXPECT_FALSE(ui::FindMenuItem(*w.menuBar(), "InfoPane1")->isChecked());
+    EXPECT_FALSE(form->CalculateFolderColors());
+
+    ui::FindMenuItem(*w.menuBar(), "FoldersTree1")->trigger();
+    ui::FindMenuItem(*w.menuBar(), "InfoPane1")->trigger();  // takes the place of the quick log
+    form->SetCalculateFolderColors(true);
+    form->SaveLayout();
+    const TIniFile ini(home_->File("norvan.ini"));
+    EXPECT_TRUE(ini.ReadBool("Interface", "ViewFolders", false));
+    EXPECT_TRUE(ini.ReadBool("Interface", "ViewInfoPane", false));
+    EXPECT_FALSE(ini.ReadBool("Interface", "ViewQuickLog", true));
+    EXPECT_FALSE(ini.ReadBool("Interface", "ViewStatusBar", true));
+    EXPECT_TRUE(ini.ReadBool("Interface", "CalculateFolderColors", false));
 }
 
 }  // namespace
