@@ -170,6 +170,17 @@ TColumnLayout TFoldersList::GetColumns(const TFolderRec& folder) const {
     return f ? FolderColumnsToLayout(f->Columns) : Settings()->MonitorColumns.Layout;
 }
 
+void TFoldersList::SetColumns(TFolderRec& folder, const TColumnLayout& layout) {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        LayoutToFolderColumns(layout, const_cast<TFolderRec*>(f)->Columns);
+        return;
+    }
+    TSettings s = *Settings();
+    s.MonitorColumns.Layout = layout;
+    PublishSettings(std::move(s));
+}
+
 int TFoldersList::GetSortKeys(const TFolderRec& folder, TSortKeys& keys) const {
     const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
     if (f) {

@@ -156,6 +156,24 @@ bool TMainForm::MoveTestsToFolder(const std::vector<int32_t>& testIds, int32_t f
     return true;
 }
 
+void TMainForm::StoreColumnWidths(int32_t folderId, const std::vector<int>& widths) {
+    TFolderRec* f = folders_.FindById(folderId);
+    if (!f) return;
+    TColumnLayout layout = folders_.GetColumns(*f);
+    bool changed = false;
+    size_t n = 0;
+    for (TColumnEntry& e : layout) {
+        if (!e.Visible) continue;
+        if (n >= widths.size()) break;
+        if (widths[n] > 0 && e.Width != widths[n]) {
+            e.Width = widths[n];
+            changed = true;
+        }
+        ++n;
+    }
+    if (changed) folders_.SetColumns(*f, layout);
+}
+
 void TMainForm::SortByColumnField(int field) {
     TFolderRec* f = folders_.FindById(FCurrentFolderId);
     if (!f || field < 0 || field >= kColumnCount) return;

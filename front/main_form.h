@@ -151,6 +151,11 @@ public:
     // A folder dropped on another becomes its sibling at its place in the list; refused for the top
     // folder, onto the top folder and into its own subtree ("You cannot move folder into its subfolder").
     bool MoveFolder(int32_t folderId, int32_t targetId);
+    // The widths the user gave the shown columns (the visible entries of the folder's layout, in order)
+    // go back into that layout, so the folder keeps them.
+    void StoreColumnWidths(int32_t folderId, const std::vector<int>& widths);
+    // Counts the lists loaded, cleared or appended: folder ids of another generation name other folders.
+    uint64_t ListGeneration() const { return listGeneration_; }
     // A click on the header of the column showing field: it becomes the current folder's first sort key
     // with its direction inverted (one descending key is made first when the folder has none).
     void SortByColumnField(int field);
@@ -216,6 +221,7 @@ private:
     bool trayAnimated_ = false;
     uint64_t testsStarted_ = 0;
     TMainFormView* view_ = nullptr;
+    uint64_t listGeneration_ = 0;
     // The monitor and the parts it is given; the monitor goes first.
     std::unique_ptr<TTestListView> testsView_;
     std::unique_ptr<TFoldersCycleView> foldersView_;

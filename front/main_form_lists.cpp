@@ -34,6 +34,7 @@ TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? Ge
 }  // namespace
 
 void TMainForm::ClearToNewList() {
+    ++listGeneration_;
     NewTestList(folders_, tests_);
     FListFileName.clear();
 }
@@ -61,6 +62,7 @@ void TMainForm::LoadList(const std::string& fileName) {
         TTestList tests;
         try {
             TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
+            ++listGeneration_;
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
             FListFileTime = FileTimeOrZero(fileName);
@@ -77,6 +79,7 @@ void TMainForm::LoadList(const std::string& fileName) {
                                                   TMsgDlgType::mtError, mbYes | mbNo) == mrYes;
             }
             if (keep) {
+                ++listGeneration_;
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
                 FListFileTime = 0.0;  // what is in memory is not what the file holds

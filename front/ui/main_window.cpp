@@ -404,6 +404,14 @@ void TMainWindow::UpdateMenuStates() {
 // --- what the controller tells the window ---
 
 void TMainWindow::ListReplaced() {
+    // The folder whose columns were shown keeps the widths the user set.
+    if (shownColumnsFolder_ >= 0 && shownGeneration_ == form_.ListGeneration() && model_->columnCount() > 0) {
+        std::vector<int> widths;
+        for (int c = 0; c < model_->columnCount(); ++c) widths.push_back(list_->horizontalHeader()->sectionSize(c));
+        form_.StoreColumnWidths(shownColumnsFolder_, widths);
+    }
+    shownColumnsFolder_ = form_.FCurrentFolderId;
+    shownGeneration_ = form_.ListGeneration();
     tree_->FillFolderTree();
     model_->ApplyColumns();
     if (!form_.Folders().FindById(form_.FCurrentFolderId)) model_->RebuildList();

@@ -123,6 +123,8 @@ private:
     QTimer animation_;
     bool closing_ = false;
     bool showingMarker_ = false;
+    int32_t shownColumnsFolder_ = -1;  // the folder whose layout the list's columns show
+    uint64_t shownGeneration_ = 0;     // of this list
     int infoPaneHeight_ = 160;
 };
 

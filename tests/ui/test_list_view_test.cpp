@@ -131,3 +131,22 @@ TEST_F(TestListViewTest, AddedAndDeletedTestsChangeTheirLinesOnly) {
 
 }  // namespace
 }  // namespace nv::testing
+
+namespace nv::testing {
+namespace {
+
+TEST_F(TestListViewTest, AFolderKeepsTheColumnWidthsTheUserSet) {
+    OpenWindow();
+    QHeaderView* h = window->HostList().horizontalHeader();
+    const int name = ColumnOf(kNameField);
+    h->resizeSection(name, 233);
+    form->SetCurrentFolder(0);  // the root's layout: the program's settings
+    EXPECT_NE(h->sectionSize(ColumnOf(kNameField)), 233);
+    EXPECT_EQ(folders.GetColumnsById(servers)[kNameField].Width, 233);
+    EXPECT_EQ(folders.GetColumnsById(web)[kNameField].Width, 233);  // inherits Servers' columns
+    form->SetCurrentFolder(servers);
+    EXPECT_EQ(h->sectionSize(ColumnOf(kNameField)), 233);
+}
+
+}  // namespace
+}  // namespace nv::testing
