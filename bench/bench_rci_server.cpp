@@ -12,11 +12,12 @@
 #include <chrono>
 #include <memory>
 #include <cstdio>
-#include <random>
 #include <thread>
 
 #include "core/cipher.h"
 #include "core/rci_const.h"
+#include "core/test_classes.h"
+#include "core/test_snapshots.h"
 #include "core/settings.h"
 #include "engine/rci_client.h"
 #include "engine/sync_socket.h"
@@ -28,14 +29,26 @@ using namespace nv;
 namespace {
 
 constexpr int kListTests = 10000;
-constexpr size_t kBytesPerTest = 260;  // about one test record of the list body
+
+// The "testlist" body of a list of 10,000 Ping tests with titles, comments and hosts of usual lengths.
+std::string TenThousandTestsBody() {
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    for (int i = 0; i < kListTests; ++i) {
+        auto t = CreateTestByMethod(0);
+        t->Title = "host-" + std::to_string(i) + ".branch.example";
+        t->Comment = "rack " + std::to_string(i % 40) + ", row " + std::to_string(i % 7);
+        static_cast<TPingTest&>(*t).Rec.Host = "10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250);
+        tests.AddTest(std::move(t), false);
+    }
+    return TestListBody(tests);
+}
 
 class ServerThread {
 public:
     ServerThread() {
-        std::mt19937 rng(7);
-        body_.resize(kListTests * kBytesPerTest);
-        for (char& c : body_) c = static_cast<char>(rng());
+        body_ = TenThousandTestsBody();
         thread_ = std::thread([this] { Run(); });
         while (port_ == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

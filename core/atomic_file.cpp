@@ -49,7 +49,7 @@ std::string ReadWholeFile(const std::string& path) {
     return data;
 }
 
-void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode, bool forceMode) {
+TAtomicFileWriter::TAtomicFileWriter(const std::string& path, mode_t mode, bool forceMode) : path_(path) {
     struct stat st {};
     mode_t finalMode = mode;
     if (!forceMode && ::stat(path.c_str(), &st) == 0) finalMode = st.st_mode & 07777;
@@ -57,41 +57,66 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t m
     std::string tmpl = path + ".XXXXXX";
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) throw EInOutError(Reason("Cannot create file", path, errno));
-    const std::string tmp(name.data());
-    auto fail = [&](const char* what) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        throw EInOutError(Reason(what, path, err));
-    };
-    if (::fchmod(fd, finalMode) != 0) fail("Cannot set the mode of file");
+    fd_ = ::mkstemp(name.data());
+    if (fd_ < 0) throw EInOutError(Reason("Cannot create file", path, errno));
+    tmp_ = name.data();
+    if (::fchmod(fd_, finalMode) != 0) Fail("Cannot set the mode of file");
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(tmp_.c_str());
+    }
+}
+
+void TAtomicFileWriter::Fail(const char* what) {
+    const int err = errno;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    ::unlink(tmp_.c_str());
+    throw EInOutError(Reason(what, path_, err));
+}
+
+void TAtomicFileWriter::Append(const char* bytes, size_t count) {
+    if (fd_ < 0) throw EInOutError("Cannot write file \"" + path_ + "\": it is closed");
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    while (done < count) {
+        const ssize_t n = ::write(fd_, bytes + done, count - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail("Cannot write file");
+            Fail("Cannot write file");
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) fail("Cannot write file");
+}
+
+void TAtomicFileWriter::Commit() {
+    if (fd_ < 0) throw EInOutError("Cannot write file \"" + path_ + "\": it is closed");
+    if (::fsync(fd_) != 0) Fail("Cannot write file");
+    const int fd = fd_;
+    fd_ = -1;
     if (::close(fd) != 0) {
         const int err = errno;
-        ::unlink(tmp.c_str());
-        throw EInOutError(Reason("Cannot write file", path, err));
+        ::unlink(tmp_.c_str());
+        throw EInOutError(Reason("Cannot write file", path_, err));
     }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
         const int err = errno;
-        ::unlink(tmp.c_str());
-        throw EInOutError(Reason("Cannot replace file", path, err));
+        ::unlink(tmp_.c_str());
+        throw EInOutError(Reason("Cannot replace file", path_, err));
     }
-    const int dfd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dfd = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+}
+
+void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode, bool forceMode) {
+    TAtomicFileWriter out(path, mode, forceMode);
+    out.Append(bytes.data(), bytes.size());
+    out.Commit();
 }
 
 bool FileExists(const std::string& path) {

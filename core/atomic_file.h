@@ -2,6 +2,7 @@
 // Whole-file reads and crash-safe writes: the new contents go to a temporary file in the same folder,
 // are flushed to disk and renamed over the old file, so a reader sees the old file or the new one,
 // never a half-written one.
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 
@@ -14,6 +15,26 @@ std::string ReadWholeFile(const std::string& path);
 // its permission bits unless forceMode is set (files that hold passwords force 0600).
 void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t mode = 0644,
                      bool forceMode = false);
+
+// The same replacement written in pieces, for contents too large to gather first: the temporary file is
+// created at once, Append writes to it, and Commit flushes and renames it. A writer destroyed without
+// Commit removes its temporary file and leaves the old file alone.
+class TAtomicFileWriter {
+public:
+    TAtomicFileWriter(const std::string& path, mode_t mode = 0644, bool forceMode = false);
+    ~TAtomicFileWriter();
+    TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+    TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+    void Append(const char* bytes, size_t count);
+    void Commit();
+
+private:
+    [[noreturn]] void Fail(const char* what);
+    std::string path_;
+    std::string tmp_;
+    int fd_ = -1;
+};
 
 bool FileExists(const std::string& path);
 

@@ -29,9 +29,23 @@ TFileStreamEx TFileStreamEx::InMemory() {
     return s;
 }
 
+TFileStreamEx::~TFileStreamEx() = default;
+TFileStreamEx::TFileStreamEx(TFileStreamEx&&) noexcept = default;
+TFileStreamEx& TFileStreamEx::operator=(TFileStreamEx&&) noexcept = default;
+
 void TFileStreamEx::Seek(int64_t pos) {
     if (pos < 0) pos = 0;
-    pos_ = static_cast<size_t>(pos);
+    if (static_cast<size_t>(pos) < flushed_)
+        throw EStreamError("Cannot seek back into the part of \"" + fileName_ + "\" already written.");
+    pos_ = static_cast<size_t>(pos) - flushed_;
+}
+
+void TFileStreamEx::PassOn() {
+    if (!out_) out_ = std::make_unique<TAtomicFileWriter>(fileName_, createMode_, forceMode_);
+    out_->Append(data_.data(), data_.size());
+    flushed_ += data_.size();
+    data_.clear();  // keeps its capacity for the next piece
+    pos_ = 0;
 }
 
 void TFileStreamEx::Need(size_t count) {
@@ -134,19 +148,21 @@ void TFileStreamEx::WriteBuffer(const void* src, size_t count) {
         std::memcpy(&data_[pos_], src, count);
     }
     pos_ += count;
+    MaybePassOn();
 }
 
-void TFileStreamEx::WriteByte(uint8_t v) { StoreLE<uint8_t>(data_, pos_, v); }
-void TFileStreamEx::WriteWord(uint16_t v) { StoreLE<uint16_t>(data_, pos_, v); }
-void TFileStreamEx::WriteInt16(int16_t v) { StoreLE<int16_t>(data_, pos_, v); }
-void TFileStreamEx::WriteInt32(int32_t v) { StoreLE<int32_t>(data_, pos_, v); }
-void TFileStreamEx::WriteUInt32(uint32_t v) { StoreLE<uint32_t>(data_, pos_, v); }
-void TFileStreamEx::WriteInt64(int64_t v) { StoreLE<int64_t>(data_, pos_, v); }
+void TFileStreamEx::WriteByte(uint8_t v) { StoreLE<uint8_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteWord(uint16_t v) { StoreLE<uint16_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt16(int16_t v) { StoreLE<int16_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt32(int32_t v) { StoreLE<int32_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteUInt32(uint32_t v) { StoreLE<uint32_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt64(int64_t v) { StoreLE<int64_t>(data_, pos_, v); MaybePassOn(); }
 
 void TFileStreamEx::WriteDouble(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
     StoreLE<uint64_t>(data_, pos_, bits);
+    MaybePassOn();
 }
 
 void TFileStreamEx::WriteString(const std::string& text) {
@@ -154,6 +170,10 @@ void TFileStreamEx::WriteString(const std::string& text) {
         throw EStreamError("String is too long to be saved (" + std::to_string(text.size()) +
                            " bytes, at most 65535).");
     WriteInt32(static_cast<int32_t>(text.size()));
+    if (key.empty()) {
+        WriteBuffer(text.data(), text.size());
+        return;
+    }
     std::string scrambled = text;
     ApplyKey(scrambled, key);
     WriteBuffer(scrambled.data(), scrambled.size());
@@ -163,7 +183,13 @@ void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(),
 
 void TFileStreamEx::Commit() {
     if (!toFile_) return;
-    WriteFileAtomic(fileName_, data_, createMode_, forceMode_);
+    if (!out_) {
+        WriteFileAtomic(fileName_, data_, createMode_, forceMode_);
+        return;
+    }
+    out_->Append(data_.data(), data_.size());
+    out_->Commit();
+    out_.reset();
 }
 
 void TFileStreamEx::ApplyKey(std::string& bytes, const std::string& key) {

@@ -2,7 +2,9 @@
 // The stream of every list file and test-list file: little-endian numbers and length-prefixed strings
 // whose bytes are XORed with a per-file key string. Reading loads the whole file into memory; writing
 // collects the bytes and Commit() replaces the file atomically, so a failed save leaves the old file.
+// A large save goes to the temporary file in pieces as it grows, so it never gathers the whole file.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
@@ -20,6 +22,8 @@ public:
     using EStreamError::EStreamError;
 };
 
+class TAtomicFileWriter;
+
 class TFileStreamEx {
 public:
     enum Mode { fmOpenRead, fmCreate };
@@ -30,14 +34,20 @@ public:
     // A stream over bytes held in memory (snapshots, protocol bodies, tests).
     static TFileStreamEx FromBytes(std::string bytes);
     static TFileStreamEx InMemory();
+    ~TFileStreamEx();
+    TFileStreamEx(TFileStreamEx&&) noexcept;
+    TFileStreamEx& operator=(TFileStreamEx&&) noexcept;
 
     // Scrambling key for keyed strings; empty means no scrambling.
     std::string key;
 
     const std::string& FileName() const { return fileName_; }
+    // The bytes held: the whole stream when read or in memory (a file being written holds only its
+    // part not yet passed to the temporary file).
     const std::string& Bytes() const { return data_; }
-    int64_t Position() const { return static_cast<int64_t>(pos_); }
-    int64_t Size() const { return static_cast<int64_t>(data_.size()); }
+    int64_t Position() const { return static_cast<int64_t>(flushed_ + pos_); }
+    int64_t Size() const { return static_cast<int64_t>(flushed_ + data_.size()); }
+    // A file being written cannot go back into the part already passed on; that raises EStreamError.
     void Seek(int64_t pos);
     bool AtEnd() const { return pos_ >= data_.size(); }
 
@@ -78,9 +88,18 @@ public:
 private:
     TFileStreamEx() = default;
     void Need(size_t count);
+    // Passes the gathered bytes on to the temporary file once they are many and the writing is at
+    // the end.
+    void MaybePassOn() {
+        if (toFile_ && data_.size() >= kPassOnBytes && pos_ == data_.size()) PassOn();
+    }
+    void PassOn();
+    static constexpr size_t kPassOnBytes = size_t{1} << 20;
     std::string fileName_;
     std::string data_;
     size_t pos_ = 0;
+    size_t flushed_ = 0;
+    std::unique_ptr<TAtomicFileWriter> out_;
     bool writable_ = false;
     bool toFile_ = false;
     mode_t createMode_ = 0644;

@@ -162,7 +162,7 @@ struct TServiceSettings {
     bool Logon = false;  // false: the system account; true: log on as User
     std::string User;
     std::string Pswd;    // plain; kept in the registry value InitData1, never in the file
-    int Delay = 0;       // seconds
+    int Delay = 0;       // minutes after the service started before the first test runs
     int SaveMode = 1;    // 0 save the changes of the test list when the service stops, 1 discard them
     // The other registry values, read and written back unchanged.
     bool InitData2 = false;

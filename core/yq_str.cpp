@@ -191,11 +191,11 @@ std::string ReplaceAll(const std::string& find, const std::string& replacement, 
     return result;
 }
 
-int SearchTextPos(const std::string& text, const std::string& sub, bool caseSensitive, bool wholeWord) {
-    if (sub.empty() || sub.size() > text.size()) return 0;
+int SearchTextPos(const std::string& text, const std::string& sub, bool caseSensitive, bool wholeWord,
+                  size_t from) {
+    if (sub.empty() || from > text.size() || sub.size() > text.size() - from) return 0;
     const std::string t = caseSensitive ? text : LowerText(text);
     const std::string s = caseSensitive ? sub : LowerText(sub);
-    size_t from = 0;
     size_t pos;
     while ((pos = t.find(s, from)) != std::string::npos) {
         if (!wholeWord) return static_cast<int>(pos + 1);

@@ -37,9 +37,10 @@ std::string ReplaceFirst(const std::string& find, const std::string& replacement
 std::string ReplaceAll(const std::string& find, const std::string& replacement, const std::string& text,
                        bool caseSensitive);
 
-// Position of the first occurrence of sub (with wholeWord: not touching a letter or digit on
-// either side), 0 when none.
-int SearchTextPos(const std::string& text, const std::string& sub, bool caseSensitive, bool wholeWord);
+// Position of the first occurrence of sub at or after the 0-based byte offset from (with wholeWord: not
+// touching a letter or digit on either side, the bytes before from included), 0 when none.
+int SearchTextPos(const std::string& text, const std::string& sub, bool caseSensitive, bool wholeWord,
+                  size_t from = 0);
 
 // n-th field between single separators; empty fields count; n <= 1 gives the first.
 std::string GetField(const std::string& text, int n, char separator);

@@ -100,6 +100,18 @@ TDateTime AgentTextDate(const std::string& text) {
     return StampTextToDateTime(text);
 }
 
+int AgentTextInt(const std::string& text) {
+    const std::string plain = TrimControls(text);
+    const char* b = plain.data();
+    const char* e = b + plain.size();
+    if (b != e && *b == '+' && ++b != e && *b == '-') b = e;  // "+-1" is no number
+    int value = 0;
+    const auto r = std::from_chars(b, e, value);
+    if (b == e || r.ec != std::errc() || r.ptr != e)
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
 double AgentTextFloat(const std::string& text) {
     // The wire always writes ".", the local separator is accepted as well: the first "." stands for it.
     const char sep = FormatSettings()->DecimalSeparator;

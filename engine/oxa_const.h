@@ -71,6 +71,9 @@ TDateTime AgentTextDate(const std::string& text);
 
 // A decimal number written with "." (leading and trailing blanks allowed); throws EConvertError otherwise.
 double AgentTextFloat(const std::string& text);
+// A whole decimal number (blanks and control characters around it allowed); throws EConvertError with
+// "'<text>' is not a valid integer value" otherwise.
+int AgentTextInt(const std::string& text);
 
 // The length of data as n little-endian bytes for n = 1, 2 or 4; n = 8 gives the four length bytes and
 // four zero bytes; n = 5..7 gives four bytes; any other n gives nothing. Throws nv::Exception when the

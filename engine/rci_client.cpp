@@ -1,34 +1,29 @@
 #include "engine/rci_client.h"
 
-#include <chrono>
 #include <cstdint>
 
 #include "core/cipher.h"
 #include "core/exceptions.h"
+#include "engine/frame_reader.h"
 
 namespace nv {
 
 void RCIRequest(TSyncSocket& socket, int timeoutMs, const std::string& data, std::string& reply, std::string& error,
                 const std::string& sessionKey) {
-    using Clock = std::chrono::steady_clock;
     reply.clear();
     error.clear();
-    const auto start = Clock::now();
-    const auto limit = std::chrono::milliseconds(timeoutMs);
+    TFrameReader reader(socket, timeoutMs);
     try {
         if (!data.empty()) socket.SendText(data);
         std::string received;
         socket.ReceiveText(timeoutMs, received);
-        if (received.size() < 4) {
+        if (!reader.ReadLengthField(received)) {
             error = kRciErrorWrongReplyPacket;
             return;
         }
-        const std::int64_t payloadLength = ReadLittleEndian(received, 4);
+        const std::int64_t payloadLength = ReadLittleEndian(received, kFrameLengthBytes);
         const auto short_ = [&] { return static_cast<std::int64_t>(received.size()) < 4 + payloadLength; };
-        while (short_() && Clock::now() - start < limit) {
-            std::string more;
-            socket.ReceiveText(timeoutMs, more);
-            received += more;
+        while (short_() && reader.ReadMore(received)) {
         }
         std::string result;
         if (short_()) {

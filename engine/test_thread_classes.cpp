@@ -3,6 +3,10 @@
 #include "core/custom_test.h"
 #include "core/exceptions.h"
 #include "engine/test_thread.h"
+#include "engine/tests/ping_test_thread.h"
+#include "engine/tests/tcp_test_thread.h"
+#include "engine/tests/trace_test_thread.h"
+#include "engine/tests/udp_test_thread.h"
 
 namespace nv {
 
@@ -26,8 +30,8 @@ std::unique_ptr<TCustomTestThread> CreatePlaceholder(TCustomTest& test) {
 
 // clang-format off
 const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
-    {0,  "TPingTestThread",        false, &CreatePlaceholder},
-    {1,  "TTCPTestThread",         false, &CreatePlaceholder},
+    {0,  "TPingTestThread",        false, &CreatePingTestThread},
+    {1,  "TTCPTestThread",         false, &CreateTCPTestThread},
     {2,  "TURLTestThread",         true,  &CreatePlaceholder},
     {3,  "TDriveTestThread",       true,  &CreatePlaceholder},
     {4,  "TFolderTestThread",      true,  &CreatePlaceholder},
@@ -54,12 +58,12 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {25, "TIMAPTestThread",        false, &CreatePlaceholder},
     {26, "TDNSTestThread",         false, &CreatePlaceholder},
     {27, "TLDAPTestThread",        false, &CreatePlaceholder},
-    {28, "TTraceTestThread",       false, &CreatePlaceholder},
+    {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreatePlaceholder},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
     {31, "TPerfTestThread",        true,  &CreatePlaceholder},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
-    {33, "TUdpTestThread",         false, &CreatePlaceholder},
+    {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
     {36, "THttpTestThread",        false, &CreatePlaceholder},

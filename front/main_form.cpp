@@ -11,6 +11,7 @@
 #include "core/settings_helpers.h"
 #include "core/test_list.h"
 #include "core/yq_file.h"
+#include "front/alert_actions.h"
 #include "front/app_state.h"
 #include "engine/list_views.h"
 #include "engine/logging.h"
@@ -45,16 +46,16 @@ TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::s
     : folders_(folders), tests_(tests), args_(std::move(args)) {
     FStartedAt = Now();
     Services.WriteSystemLog = [](const std::string& message) { nv::WriteLog(message); };
+    tests_.OnTestEdited = [this](TTestList&, TCustomTest& test) { TestUpdated(test); };
     UpdateCaption();
 }
 
 TMainForm::~TMainForm() {
-    if (tests_.OnAddTest || tests_.OnDeleteTest) {
-        tests_.OnAddTest = nullptr;
-        tests_.OnTestEdited = nullptr;
-        tests_.OnDeleteTest = nullptr;
-        tests_.OnTestDeleted = nullptr;
-    }
+    tests_.OnAddTest = nullptr;
+    tests_.OnTestEdited = nullptr;
+    tests_.OnDeleteTest = nullptr;
+    tests_.OnTestDeleted = nullptr;
+    alertActions_.reset();
     if (monitor_) {
         tests_.SetOnTestChange(nullptr);
         nv::OnNewCommonLog = nullptr;
@@ -92,6 +93,7 @@ void TMainForm::CreateMonitor() {
     };
     Services.StartServiceTimer = [m] { m->StartServiceTimer(); };
     Services.ExecuteScheduledActions = [this](int32_t profileId) { alerts_->ExecuteScheduledActions(profileId, -1); };
+    alertActions_ = std::make_unique<TAlertActions>(*this);
 }
 
 bool TMainForm::IsServiceMode() const { return ServiceMode; }
@@ -193,13 +195,6 @@ void TMainForm::BindTestListEvents() {
     tests_.OnAddTest = [this](TTestList&, TCustomTest& test) {
         if (view_) view_->TestAdded(test);
         SetModified(true);
-    };
-    tests_.OnTestEdited = [this](TTestList&, TCustomTest& test) {
-        SetModified(true);
-        if (view_) {
-            view_->TestChanged(test, !test.IsChecking());
-            view_->SortList();
-        }
     };
     tests_.OnDeleteTest = [this](TTestList&, TCustomTest& test) {
         if (view_) view_->TestDeleted(test);

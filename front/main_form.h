@@ -19,6 +19,7 @@ namespace nv {
 class TCustomTest;
 class TFoldersList;
 class TMonitor;
+class TAlertActions;
 class TProgramAlertSink;
 class TLoggingSink;
 class TProgramMonitorServices;
@@ -58,7 +59,7 @@ public:
     TTestList& Tests() const { return tests_; }
 
     // Creates the monitor (its timers, the test results handed back to the main thread) and binds the
-    // test list's change event to it; needs the event loop's application object. Without it (unit tests)
+    // test list's change event to it and its alerts to the action profiles; needs the event loop's application object. Without it (unit tests)
     // the controller runs the Services hooks alone.
     void CreateMonitor();
     TMonitor* Monitor() const { return monitor_.get(); }
@@ -177,6 +178,9 @@ public:
     bool RemoveTests(const std::vector<TCustomTest*>& tests);
     // Called when a test's properties changed (statistics reset, edits).
     std::function<void(TCustomTest&)> OnTestUpdated;
+    // The test list's edit event: refreshes the test and marks the list modified, except for an edit
+    // made by an alert action.
+    void TestUpdated(TCustomTest& test);
 
     // --- closing ---
     // The close query; canClose comes in true.
@@ -229,6 +233,8 @@ private:
     std::unique_ptr<TLoggingSink> log_;
     std::unique_ptr<TProgramAlertSink> alerts_;
     std::unique_ptr<TMonitor> monitor_;
+    // The dispatcher bound to alerts_; unbound first.
+    std::unique_ptr<TAlertActions> alertActions_;
 };
 
 // The controller of the running program (none before start-up creates it).

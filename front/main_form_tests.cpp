@@ -5,6 +5,7 @@
 #include "core/prompt.h"
 #include "core/settings.h"
 #include "core/test_list.h"
+#include "engine/actions/action_host.h"
 #include "front/main_form.h"
 
 namespace nv {
@@ -156,6 +157,13 @@ bool TMainForm::HasUnknownTests(int32_t folderId, bool withSubfolders) const {
 }
 
 // --- test operations ---
+
+void TMainForm::TestUpdated(TCustomTest& test) {
+    RefreshTestItem(test, !test.IsChecking());
+    if (OnTestUpdated) OnTestUpdated(test);
+    if (!EditedByAction) SetModified(true);
+    SortTestList();
+}
 
 void TMainForm::DisableTest(TCustomTest& test) {
     test.SetDisabled(true);

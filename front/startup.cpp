@@ -21,6 +21,7 @@
 #include "front/date_format_check.h"
 #include "front/list_files.h"
 #include "front/main_form.h"
+#include "front/main_form_rci_host.h"
 #include "front/norvan_service.h"
 #include "front/service_install.h"
 #include "front/status_window.h"
@@ -114,6 +115,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         program.form->InitMainForm();
         service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
         service.ServiceStart();
+        const auto remote = StartRemoteControl(*program.form);
         rc = RunEventLoop(app, sigs);
     }
     SetPrompt(nullptr);
@@ -161,6 +163,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     LoadListFiles();
     SetDebugForm(nullptr);
     program.form->InitMainForm();
+    const auto remote = StartRemoteControl(*program.form);
     const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);
     return RunEventLoop(app, sigs);
 }

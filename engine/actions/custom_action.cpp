@@ -2,6 +2,7 @@
 #include "engine/actions/custom_action.h"
 
 #include "core/exceptions.h"
+#include "engine/actions/action_host.h"
 
 namespace nv {
 
@@ -25,6 +26,12 @@ void TCustomAction::AssignTo(TCustomAction& dest) const {
 
 const TActionKindInfo& TCustomAction::Kind() const {
     return ActionKinds().at(static_cast<size_t>(GetMethodId()));
+}
+
+void LogActionNotAvailable(const TCustomAction& action) {
+    const std::string kind = action.Kind().DisplayName;
+    LogActionFailure("Error: Cannot execute action \"" + (action.Name.empty() ? kind : action.Name) + "\": \"" +
+                     kind + "\" is not available in this version");
 }
 
 }  // namespace nv

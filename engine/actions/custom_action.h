@@ -50,6 +50,9 @@ public:
 };
 
 // An action with its kind's record.
+// The failure line of an action whose kind cannot run in this version (LogFailedActions).
+void LogActionNotAvailable(const TCustomAction& action);
+
 template <class R>
 class TRecordAction : public TCustomAction {
 public:
@@ -99,9 +102,9 @@ public:
         if (copyFields) this->AssignTo(*copy);
         return copy;
     }
-    // The kinds whose work is not built in this module do nothing here; each kind that works gets
-    // its own definition in its own file (declared below).
-    void Execute(TFolderRec* /*folder*/, TCustomTest* /*test*/) override {}
+    // A kind whose work is not built yet only writes a failure line; each kind that works gets its
+    // own definition in its own file (declared below).
+    void Execute(TFolderRec* /*folder*/, TCustomTest* /*test*/) override { LogActionNotAvailable(*this); }
 };
 
 template <>

@@ -1,6 +1,7 @@
 // Fills the program folder of `make run` as a fresh installation has it: empty profile list files and a
-// sample test list ("sample.nvl") of tests of this machine with the methods the monitor checks.
-// Usage: nv_sample_home <folder>
+// sample test list ("sample.nvl") of tests of this machine with the methods the monitor checks. The
+// optional ports are those of echo listeners on 127.0.0.1 that `make run` starts for the TCP and UDP tests.
+// Usage: nv_sample_home <folder> [<tcp echo port> <udp echo port>]
 #include <cstdio>
 #include <string>
 
@@ -52,8 +53,8 @@ nv::TCustomTest& Add(nv::TTestList& tests, int method, const std::string& title,
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s <folder>\n", argv[0]);
+    if (argc != 2 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <folder> [<tcp echo port> <udp echo port>]\n", argv[0]);
         return 2;
     }
     try {
@@ -86,10 +87,40 @@ int main(int argc, char** argv) {
         Set(ping, "Timeout", "1000");
         Set(ping, "Retries", "1");
         Set(ping, "PacketSize", "32");
+        Set(ping, "MaxLostRatio", "50");  // alive while under half of the echoes are lost
+        Set(ping, "DisplayMode", "1");    // the average round trip
         nv::TCustomTest& ssh = Add(tests, 1, "SSH port", local);
         Set(ssh, "Host", "127.0.0.1");
         Set(ssh, "Port", "22");
         Set(ssh, "Timeout", "2000");
+        nv::TCustomTest& trace = Add(tests, 28, "Trace loopback", local);
+        Set(trace, "Host", "127.0.0.1");
+        Set(trace, "Timeout", "1000");
+        Set(trace, "Retries", "1");
+        Set(trace, "PacketSize", "32");
+        Set(trace, "DisplayMode", "6");  // the hop report
+        Set(trace, "CheckMode", "2");    // alert when more hops than
+        Set(trace, "CheckValue", "1");
+        if (argc == 4) {
+            // Alert when the echo does not carry the request back.
+            nv::TCustomTest& tcp = Add(tests, 1, "Echo over TCP", local);
+            Set(tcp, "Host", "127.0.0.1");
+            Set(tcp, "Port", argv[2]);
+            Set(tcp, "Timeout", "2000");
+            Set(tcp, "SendData", "1");
+            Set(tcp, "DataToSend", "hello%0A");
+            Set(tcp, "CheckReply", "1");
+            Set(tcp, "ReplyCheckMode", "3");
+            Set(tcp, "ExpectedReply", "hello");
+            nv::TCustomTest& udp = Add(tests, 33, "Echo over UDP", local);
+            Set(udp, "Server", "127.0.0.1");
+            Set(udp, "Port", argv[3]);
+            Set(udp, "Timeout", "2");
+            Set(udp, "Retries", "2");
+            Set(udp, "DataToSend", "hello%0A");
+            Set(udp, "AlertMode", "3");
+            Set(udp, "CheckData", "hello");
+        }
         nv::SaveTestListFile(dir + "sample.nvl", folders, tests);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

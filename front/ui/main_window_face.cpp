@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "front/ui/main_window.h"
+#include "front/ui/qt_prompt.h"
 
 namespace nv::ui {
 
@@ -17,7 +18,11 @@ TWindowFace MainWindowFace() {
     TWindowFace face;
     face.DisplayPresent = &DisplayPresent;
     face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
-        return std::make_unique<QApplication>(argc, argv);
+        auto app = std::make_unique<QApplication>(argc, argv);
+        // With windows, questions and messages are boxes over them from the start on.
+        static QtPrompt prompt;
+        SetPrompt(&prompt);
+        return app;
     };
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);

@@ -95,6 +95,17 @@ TEST(YqStrSearch, PositionsAndWholeWords) {
         EXPECT_EQ(SearchTextPos(c.text, c.sub, c.cs, c.whole), c.want) << c.text << " / " << c.sub;
 }
 
+// A search that starts inside a text still sees the byte before its start for the whole-word rule.
+TEST(YqStrSearch, StartOffset) {
+    struct Case { const char* text; const char* sub; bool whole; size_t from; int want; } cases[] = {
+        {"ab ab ab", "ab", false, 0, 1}, {"ab ab ab", "ab", false, 1, 4}, {"ab ab ab", "ab", false, 4, 7},
+        {"ab ab ab", "ab", false, 7, 0}, {"xab ab", "ab", true, 1, 5},    {"xab ab", "ab", false, 1, 2},
+        {"ab", "ab", false, 3, 0},       {"ab", "ab", false, 2, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchTextPos(c.text, c.sub, true, c.whole, c.from), c.want) << c.text << " from " << c.from;
+}
+
 TEST(YqStrSmall, PaddingTrimmingHexAndReverse) {
     EXPECT_EQ(PadRight("abc", 5), "abc  ");
     EXPECT_EQ(PadRight("abc", 2), "abc");

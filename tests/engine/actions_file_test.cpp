@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 
 #include "actions_fixture.h"
 #include "core/atomic_file.h"
@@ -50,6 +51,26 @@ TEST_F(ActionsFile, Version7IsWrittenBackByteForByteWithMode0600) {
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // actions keep passwords
+}
+
+// A file that other users could read before (created by hand, or by an older program) loses that
+// right on the next save; the old file is replaced whole, by a rename, and no temporary file is left.
+TEST_F(ActionsFile, SavingOverAReadableFileReplacesItWithMode0600) {
+    const auto fx = RunActionsFixture("v7");
+    WriteFileAtomic(path, fx.File, 0644, true);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_EQ(before.st_mode & 0777, 0644u);
+    list.LoadActionsFile(path, false);
+    list.SaveActionsFile(path);
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 0777, 0600u);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(ReadWholeFile(path), fx.File);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(home.Path())) ++files;
+    EXPECT_EQ(files, 1u);
 }
 
 TEST_F(ActionsFile, Version6BecomesVersion7WhenSaved) {

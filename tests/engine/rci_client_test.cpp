@@ -151,3 +151,31 @@ TEST(RciClient, FaultyRepliesGiveTheirErrors) {
             EXPECT_EQ(reply, c.reply);
     }
 }
+
+TEST(RciClient, AReplyIsReadWholeWhereverTheStreamSplitsIt) {
+    // Each case cuts the reply frame at these offsets and pauses between the pieces, so the client's
+    // first receive ends there; the length field itself is split in the first cases.
+    const std::string key = MakeSessionKey();
+    const std::string text = "200\n" + EncodeCrLf("Current folder is Root\\\r\nSubfolders:\r\n") + "\n\r";
+    const std::string frame = EncryptFramed(text, key, 4);
+    const std::vector<std::vector<std::size_t>> cuts = {{1}, {2}, {3}, {1, 2, 3}, {2, 9}, {4}, {3, 4, 5}};
+    for (const auto& at : cuts) {
+        SCOPED_TRACE(::testing::PrintToString(at));
+        FakeTcpServer server([&](int fd) {
+            ReadFrame(fd);
+            std::size_t from = 0;
+            for (std::size_t cut : at) {
+                SendAll(fd, frame.substr(from, cut - from));
+                Pause(30);
+                from = cut;
+            }
+            SendAll(fd, frame.substr(from));
+            ReadFrame(fd);  // holds the connection open until the client is done
+        });
+        Connected client(server.Port());
+        std::string reply, error;
+        RCIRequest(client.socket, 5000, EncryptFramed("fl\n\r", key, 4), reply, error, key);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(reply, text);
+    }
+}

@@ -225,6 +225,20 @@ TEST_F(RciServerTest, MaxClientsRefusesTheNextConnection) {
               host.systemLog.end());
 }
 
+TEST_F(RciServerTest, ABurstOfConnectionsCannotPassMaxClients) {
+    // Six connections complete in the kernel before the server's loop has seen any of them, so they
+    // all wait to be accepted at once: each one accepted counts before the next is looked at.
+    std::vector<std::unique_ptr<TSyncSocket>> burst;
+    for (int i = 0; i < 6; ++i) {
+        burst.push_back(std::make_unique<TSyncSocket>());
+        burst.back()->Connect("127.0.0.1", port, 3000);
+    }
+    ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 6; });
+    EXPECT_EQ(form->Status().Active, 4);
+    EXPECT_EQ(form->Status().Rejected, 2);
+    EXPECT_EQ(form->Sessions().size(), 4u);
+}
+
 TEST_F(RciServerTest, IdleSessionsGetTheTimeoutNoticeAndClose) {
     form->IdleTimeoutMsOverride = 300;
     std::string loggedIn, notice, beforeLogin;

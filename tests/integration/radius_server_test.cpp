@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/probes/radius.h"
+#include "support/child_process.h"
 #include "support/loopback_servers.h"
 
 using namespace nv;
@@ -105,4 +106,44 @@ TEST_F(RadiusServer, AcceptsAndRejects) {
     const int r = RadiusCheck("127.0.0.1", port_, 2, err, "not-the-secret", "pw", "bob");
     EXPECT_EQ(r, -201) << err;
     EXPECT_EQ(err, "incorrect reply packet");
+}
+
+// The same answers judged by monitoring-plugins' check_radius (radcli), configured with the same secret.
+TEST_F(RadiusServer, AgreesWithCheckRadius) {
+    const std::string plugin = "/usr/lib/nagios/plugins/check_radius";
+    if (access(plugin.c_str(), X_OK) != 0 || access("/etc/radcli/dictionary", R_OK) != 0)
+        GTEST_SKIP() << "check_radius and radcli are needed (scripts/deps)";
+    const auto config = [&](const std::string& secret) {
+        const fs::path servers = dir_ / ("servers-" + secret);
+        std::ofstream(servers) << "127.0.0.1 " << secret << "\n";
+        const fs::path conf = dir_ / ("radcli-" + secret + ".conf");
+        std::ofstream(conf) << "nas-identifier norvane-test\nauthserver 127.0.0.1:" << port_
+                            << "\nacctserver 127.0.0.1:" << port_ + 1 << "\nservers " << servers.string()
+                            << "\ndictionary /etc/radcli/dictionary\nradius_timeout 2\nradius_retries 1\n"
+                               "bindaddr *\n";
+        return conf.string();
+    };
+    struct Case {
+        const char* user;
+        const char* password;
+        const char* secret;
+        int result;  // ours: 2 accept, 3 reject, -201 an answer we cannot verify
+        // check_radius's exit code: OK only for an accept; this build reports a reject as UNKNOWN
+        // ("Unexpected result code 2"), so both call the same answers good and bad.
+        int plugin;
+    } cases[] = {
+        {"bob", "pw", "testing123", 2, 0},
+        {"bob", "wrong", "testing123", 3, 3},
+        {"nobody", "pw", "testing123", 3, 3},
+        {"bob", "pw", "not-the-secret", -201, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + "/" + c.password + "/" + c.secret);
+        std::string err;
+        EXPECT_EQ(RadiusCheck("127.0.0.1", port_, 2, err, c.secret, c.password, c.user), c.result) << err;
+        const nvtest::ProgramResult r = nvtest::RunProgram({plugin, "-H", "127.0.0.1", "-P", std::to_string(port_),
+                                                            "-F", config(c.secret), "-u", c.user, "-p", c.password,
+                                                            "-t", "3"});
+        EXPECT_EQ(r.ExitCode, c.plugin) << r.Output;
+    }
 }

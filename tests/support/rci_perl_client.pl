@@ -2,7 +2,13 @@
 # An independent remote-control client, written from the wire format alone: it logs in, sends each
 # request and prints every reply as hex, one line each ("LOGIN <hex>", then "REPLY <hex>"; "CLOSED" when
 # the server ended the connection). Usage: rci_perl_client.pl host port name password request-hex...
-# Each request is given as the hex of its text (command, LF, parameters each followed by LF, CR).
+# Each request is given as the hex of its text (command, LF, parameters each followed by LF, CR); a "-"
+# in its place sends nothing and reads the next frame the server sends on its own.
+# With -d before the host, the binary bodies of the folder and test list replies are also decoded, one
+# line per record after the reply's line (texts as hex, numbers in decimal, times with 17 digits):
+#   BODY <version> <count>
+#   FOLDER <name> <comment> <id> <parent id> <counts valid> <good> <bad> <unknown>
+#   TEST <title> <comment> <method text> <interval> <disabled> <id> <folder id> <status> <reply> <tests performed>
 use strict;
 use warnings;
 use FindBin;
@@ -11,6 +17,7 @@ use IO::Socket::INET;
 use Digest::MD5 qw(md5);
 use NvCfb8 qw(cfb8);
 
+my $decode = @ARGV && $ARGV[0] eq '-d' ? shift @ARGV : '';
 my ($host, $port, $name, $password, @requests) = @ARGV;
 my $sock = IO::Socket::INET->new(PeerAddr => $host, PeerPort => $port, Proto => 'tcp', Timeout => 5)
     or die "connect: $!";
@@ -44,9 +51,85 @@ my $login = read_frame();
 if (!defined $login) { print "CLOSED\n"; exit 0; }
 print 'LOGIN ', unpack('H*', $login), "\n";
 for my $hex (@requests) {
-    my $cipher = cfb8(0, $key, pack('H*', $hex));
-    print $sock pack('V', length $cipher) . $cipher;
+    if ($hex ne '-') {
+        my $cipher = cfb8(0, $key, pack('H*', $hex));
+        print $sock pack('V', length $cipher) . $cipher;
+    }
     my $reply = read_frame();
     if (!defined $reply) { print "CLOSED\n"; exit 0; }
-    print 'REPLY ', unpack('H*', cfb8(1, $key, $reply)), "\n";
+    my $text = cfb8(1, $key, $reply);
+    print 'REPLY ', unpack('H*', $text), "\n";
+    decode_body(pack('H*', $hex), $text) if $decode && $hex ne '-';
+}
+
+# A reader over one body: each call takes the next field off the front.
+sub take {
+    my ($body, $n) = @_;
+    die "body ends early\n" if length($$body) < $n;
+    my $bytes = substr($$body, 0, $n);
+    substr($$body, 0, $n) = '';
+    return $bytes;
+}
+sub u8  { unpack('C',  take($_[0], 1)) }
+sub u16 { unpack('v',  take($_[0], 2)) }
+sub u32 { unpack('V',  take($_[0], 4)) }
+sub i32 { unpack('l<', take($_[0], 4)) }
+sub i64 { unpack('q<', take($_[0], 8)) }
+sub f64 { sprintf('%.17g', unpack('d<', take($_[0], 8))) }
+sub str {
+    my $n = i32($_[0]);
+    die "negative string length\n" if $n < 0;
+    return unpack('H*', take($_[0], $n));
+}
+
+sub decode_body {
+    my ($request, $text) = @_;
+    my ($command) = $request =~ /^([^\n\r]*)/;
+    return unless $command eq 'folderlist' || $command eq 'testlist';
+    return unless $text =~ /^200\n(.*)\n\r\z/s;
+    my $body = $1;
+    my $version = u16(\$body);
+    my $count = u32(\$body);
+    print "BODY $version $count\n";
+    for (1 .. $count) {
+        if ($command eq 'folderlist') {
+            my @f = (str(\$body), str(\$body), i32(\$body), i32(\$body), u8(\$body), i32(\$body), i32(\$body),
+                     i32(\$body));
+            str(\$body); str(\$body); take(\$body, 16);
+            print join(' ', 'FOLDER', @f), "\n";
+            next;
+        }
+        my ($title, $comment) = (str(\$body), str(\$body));
+        str(\$body) for 1 .. 4;                     # schedule, alert profile, URL, private log
+        my $method = str(\$body);
+        u8(\$body) for 1 .. 2;                      # unknown is bad, reverse alert
+        str(\$body);                                # master test
+        u8(\$body) for 1 .. 4;                      # synchronise counters and alerts, common and private log
+        my $interval = f64(\$body);
+        f64(\$body);                                # saved interval
+        my $disabled = u8(\$body);
+        u16(\$body);                                # excluded from reports
+        my ($id, $folder) = (i32(\$body), i32(\$body));
+        f64(\$body) for 1 .. 2;                     # created, modified
+        u8(\$body) for 1 .. 3;                      # schedule mode, weekly, monthly
+        i32(\$body) for 1 .. 2;                     # day of the week, of the month
+        f64(\$body) for 1 .. 2;                     # weekly and monthly time
+        my $status = u8(\$body);
+        my $reply = str(\$body);
+        str(\$body);                                # last reply
+        f64(\$body); i32(\$body); u8(\$body);     # previous status time, recurrences, previous status
+        f64(\$body) for 1 .. 2;                     # last test, statistics start
+        my $performed = i32(\$body);
+        f64(\$body);                                # total time
+        i32(\$body) for 1 .. 3;                     # failed, passed, unknown
+        f64(\$body) for 1 .. 4;                     # alive, dead, unknown time, status changed at
+        i32(\$body) for 1 .. 2;                     # status changes, replies counted
+        f64(\$body);                                # average reply
+        i64(\$body) for 1 .. 2;                     # minimum and maximum reply
+        str(\$body) for 1 .. 2;
+        take(\$body, 56);
+        print join(' ', 'TEST', $title, $comment, $method, $interval, $disabled, $id, $folder, $status, $reply,
+                   $performed), "\n";
+    }
+    die "bytes left after the last record\n" if length $body;
 }

@@ -2,6 +2,8 @@
 // One QApplication for every window test of the program, on Qt's offscreen platform so the tests need
 // no display; created on first use and kept until the program ends.
 #include <QApplication>
+#include <QString>
+#include <QWidget>
 #include <cstdlib>
 
 namespace nvtest {
@@ -15,6 +17,13 @@ inline QApplication& QtApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
+}
+
+// With NORVANE_UI_SHOTS naming a folder, saves the window's picture there as <name>.png, so a person
+// can look at the windows the tests drew.
+inline void SaveShot(QWidget& window, const char* name) {
+    const char* folder = std::getenv("NORVANE_UI_SHOTS");
+    if (folder && *folder) window.grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
 }
 
 }  // namespace nvtest

@@ -1,0 +1,24 @@
+#pragma once
+// The prompt of the program with a window: message boxes, the save dialog and the "Access
+// validation" dialog, each modal over the active window.
+#include <QString>
+
+#include "core/prompt.h"
+
+namespace nv {
+
+class QtPrompt : public Prompt {
+public:
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
+    bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
+    // A plain box with the program's name as caption and an OK button.
+    void ShowMessage(const std::string& text) override;
+    bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
+};
+
+// "Warning", "Error", "Information", "Confirm"; the program's name for a custom box.
+QString MessageDlgCaption(TMsgDlgType type);
+// The file dialog's filter list from "description|pattern|description|pattern" (patterns joined by ";").
+QString QtFileFilter(const std::string& filter);
+
+}  // namespace nv

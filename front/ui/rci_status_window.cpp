@@ -1,0 +1,113 @@
+#include "front/ui/rci_status_window.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "front/rci_server.h"
+
+namespace nv {
+
+RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName(QStringLiteral("RCIForm"));
+
+    operators_ = new QListWidget(this);
+    operators_->setObjectName(QStringLiteral("ListBox1"));
+    memo_ = new QPlainTextEdit(this);
+    memo_->setObjectName(QStringLiteral("Memo2"));
+    memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    active_ = new QLabel(this);
+    accepted_ = new QLabel(this);
+    rejected_ = new QLabel(this);
+    active_->setObjectName(QStringLiteral("ActiveLbl"));
+    accepted_->setObjectName(QStringLiteral("ConnectedLbl"));
+    rejected_->setObjectName(QStringLiteral("RejectedLbl"));
+
+    disconnect_ = new QPushButton(QStringLiteral("Disconnect"), this);
+    disconnect_->setObjectName(QStringLiteral("DisconnectBtn"));
+    disconnect_->setToolTip(QStringLiteral("Disconnect"));
+    // The operator profiles editor and the options dialog are not part of the program yet.
+    users_ = new QPushButton(QStringLiteral("User profiles"), this);
+    users_->setObjectName(QStringLiteral("UsersBtn"));
+    users_->setEnabled(false);
+    options_ = new QPushButton(QStringLiteral("RCI Settings"), this);
+    options_->setObjectName(QStringLiteral("OptionsBtn"));
+    options_->setEnabled(false);
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(disconnect_);
+    buttons->addWidget(users_);
+    buttons->addWidget(options_);
+    buttons->addStretch();
+
+    auto* counters = new QHBoxLayout;
+    counters->setSpacing(24);
+    counters->addWidget(active_);
+    counters->addWidget(accepted_);
+    counters->addWidget(rejected_);
+    counters->addStretch();
+
+    auto* grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(QStringLiteral("Active remote operators"), this), 0, 0);
+    grid->addWidget(operators_, 1, 0);
+    grid->addLayout(buttons, 1, 1);
+    grid->addLayout(counters, 2, 0, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Latest commands:"), this), 3, 0, 1, 2);
+    grid->addWidget(memo_, 4, 0, 1, 2);
+    grid->setRowStretch(1, 1);
+    grid->setRowStretch(4, 2);
+    resize(520, 360);
+
+    connect(operators_, &QListWidget::itemSelectionChanged, this, &RciStatusWindow::SelectionChanged);
+    connect(disconnect_, &QPushButton::clicked, this, &RciStatusWindow::Disconnect);
+
+    TRciStatus& status = form_.Status();
+    previousOnChange_ = status.OnChange;
+    status.OnChange = [this] {
+        if (previousOnChange_) previousOnChange_();
+        Refresh();
+    };
+    Refresh();
+}
+
+RciStatusWindow::~RciStatusWindow() { form_.Status().OnChange = previousOnChange_; }
+
+void RciStatusWindow::Refresh() {
+    const TRciStatus& st = form_.Status();
+    setWindowTitle(QString::fromStdString(st.Caption));
+
+    // The selection follows its session, wherever its line moves.
+    const int row = operators_->currentRow();
+    const TClientThread* selected =
+        row >= 0 && row < static_cast<int>(shownSessions_.size()) ? shownSessions_[static_cast<size_t>(row)] : nullptr;
+    shownSessions_.clear();
+    operators_->clear();
+    for (const TRciOperatorLine& line : st.Operators) {
+        operators_->addItem(QString::fromStdString(line.Text));
+        shownSessions_.push_back(line.Session);
+        if (selected && line.Session == selected) operators_->setCurrentRow(operators_->count() - 1);
+    }
+
+    QStringList lines;
+    for (const std::string& l : st.Memo) lines << QString::fromStdString(l);
+    memo_->setPlainText(lines.join(QLatin1Char('\n')));
+
+    active_->setText(QString::fromStdString(st.ActiveText()));
+    accepted_->setText(QString::fromStdString(st.AcceptedText()));
+    rejected_->setText(QString::fromStdString(st.RejectedText()));
+    SelectionChanged();
+}
+
+void RciStatusWindow::SelectionChanged() { disconnect_->setEnabled(!operators_->selectedItems().isEmpty()); }
+
+void RciStatusWindow::Disconnect() {
+    const int row = operators_->currentRow();
+    if (row >= 0 && !operators_->selectedItems().isEmpty()) form_.DisconnectOperator(row);
+}
+
+}  // namespace nv

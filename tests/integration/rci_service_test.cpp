@@ -1,0 +1,593 @@
+// The remote control of a running "norvan /service": a program folder with a test list, two operators of
+// complementary rights and [RCI] Enabled on a free loopback port, driven by the independent Perl client
+// (tests/support/rci_perl_client.pl), which logs in, sends the requests and decodes the list bodies.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+#include <memory>
+#include <sstream>
+#include <tuple>
+
+#include "core/folders_list.h"
+#include "core/ini_file.h"
+#include "core/rci_const.h"
+#include "core/test_classes.h"
+#include "core/test_list.h"
+#include "core/test_list_file.h"
+#include "core/udv_list.h"
+#include "core/user_list.h"
+#include "engine/sync_socket.h"
+#include "norvan_process.h"
+#include "support/run_tool.h"
+#include "support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+// The rights the two operators hold: together every right, each right held by exactly one of them.
+constexpr TUserRights kViewerRights = urEnableTests | urManageActionProfiles;
+constexpr TUserRights kAdminRights = 0x1FFF & ~kViewerRights;
+
+std::string Hex(const std::string& s) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+    return out;
+}
+
+std::string Unhex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// A request as a client sends it: the command, each parameter followed by LF, then CR.
+std::string Request(const std::string& command, const std::vector<std::string>& params = {}) {
+    std::string text = command + "\n";
+    for (const std::string& p : params) text += p + "\n";
+    return text + "\r";
+}
+
+// A port on loopback that nothing listens on just now.
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// What the Perl client printed: the login reply, then one entry per request ("CLOSED" when the server
+// ended the connection first), and the decoded body lines.
+struct PerlRun {
+    std::string login;                 // the plain login reply, or "CLOSED"
+    std::vector<std::string> replies;  // deciphered replies in request order, "CLOSED" at the end if closed
+    std::vector<std::string> body;     // BODY, FOLDER and TEST lines
+};
+
+struct RciService : ::testing::Test {
+    nvtest::TempHome home;
+    nvtest::NorvanProcess norvan{home};
+    std::string list;
+    int port = FreePort();
+
+    void SetUp() override {
+        std::filesystem::create_directories(home.File("Logs"));
+        ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+        list = home.File("watch.nvl");
+        WriteList();
+        WriteOperators();
+    }
+    void TearDown() override { ::unsetenv("NORVANE_REGISTRY"); }
+
+    // Root (gateway)
+    //   Servers (web1 Ping, db1 MySQL)
+    //     Web (web1 HTTP, web2 Ping)
+    //   Desktops (pc1 Ping, disabled)
+    void WriteList() {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        const int32_t root = folders.GetFolder(0)->Id;
+        auto folder = [&](const std::string& name, int32_t parent, const std::string& comment = "") {
+            TFolderRec f;
+            f.Name = name;
+            f.Comment = comment;
+            f.ParentId = parent;
+            return folders.GetFolder(folders.AddCopy(f, false))->Id;
+        };
+        const int32_t servers = folder("Servers", root, "rack 1");
+        const int32_t web = folder("Web", servers);
+        const int32_t desktops = folder("Desktops", root);
+        auto test = [&](int method, const std::string& title, int32_t folderId, const std::string& comment = "") {
+            auto t = CreateTestByMethod(method);
+            t->Title = title;
+            t->FolderId = folderId;
+            t->Comment = comment;
+            t->Interval = 60.0 / 86400;
+            t->CreatedTime = 46000.25;
+            t->ModifiedTime = 46001.5;
+            if (auto* ping = dynamic_cast<TPingTest*>(t.get())) {
+                ping->Rec.Host = "127.0.0.1";
+                ping->Rec.Timeout = 1000;
+            }
+            return tests.GetTest(tests.AddTest(std::move(t), false));
+        };
+        test(0, "gateway", root, "main line")->Status = 1;  // Host is alive
+        test(0, "web1", servers)->Status = 2;               // No answer
+        test(13, "db1", servers)->Status = 3;               // Unknown
+        test(36, "web1", web, "front page");
+        test(0, "web2", web);
+        test(0, "pc1", desktops)->Disabled = true;
+        SaveTestListFile(list, folders, tests);
+    }
+
+    void WriteOperators() {
+        TUsersList users;
+        auto add = [&](const std::string& name, const std::string& password, TUserRights rights,
+                       const std::string& addresses, const std::string& marks, uint8_t status) {
+            TUserRec u;
+            u.Name = name;
+            u.FullName = name == "admin" ? "Ann Admin" : "";
+            u.Password = password;
+            u.Rights = rights;
+            u.Addresses = addresses;
+            u.AddressMarks = marks;
+            u.Status = status;
+            users.Add(u, false);
+        };
+        add("admin", "adm1n", kAdminRights, "127.0.0.1", "1", usEnabled);
+        add("viewer", "v", kViewerRights, "10.1.1.1\r\n127.0.0.1", "01", usEnabled);
+        add("unmarked", "pw", 0x1FFF, "10.1.1.1\r\n127.0.0.1", "10", usEnabled);
+        add("nomarks", "pw", 0x1FFF, "127.0.0.1", "", usEnabled);
+        add("off", "pw", 0x1FFF, "127.0.0.1", "1", usDisabled);
+        users.SaveToFile(home.File("users.lst"));
+    }
+
+    void Start(int maxClients = 4, int timeoutSeconds = 300, bool asService = true) {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 1);  // loaded, not monitoring: statuses stay put
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteBool("Misc", "StoreStatistics", true);  // the statuses in the file are loaded
+        // Dates in the texts come out the same whatever the machine's locale.
+        ini.WriteBool("FixedFormats", "UseFixedFormats", true);
+        ini.WriteString("FixedFormats", "FixedDateFormat", "yyyy-mm-dd");
+        ini.WriteString("FixedFormats", "FixedTimeFormat", "hh:nn:ss");
+        ini.WriteInteger("FixedFormats", "DateSeparator", '-');
+        ini.WriteInteger("FixedFormats", "TimeSeparator", ':');
+        ini.WriteBool("RCI", "Enabled", true);
+        ini.WriteInteger("RCI", "Port", port);
+        ini.WriteInteger("RCI", "MaxClients", maxClients);
+        ini.WriteInteger("RCI", "Timeout", timeoutSeconds);
+        ini.WriteBool("RCI", "LogSuccess", true);
+        ini.WriteBool("RCI", "LogError", true);
+        ini.UpdateFile();
+        const int enabledBefore = norvan.LogCount("\tRCI enabled");
+        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, asService ? std::vector<std::string>{"/service"}
+                                                              : std::vector<std::string>{}));
+        ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled", enabledBefore + 1)) << norvan.Output() << norvan.SystemLog();
+    }
+
+    // Runs the Perl client as the operator with the requests ("-" waits for a frame without sending).
+    PerlRun Perl(const std::string& name, const std::string& password, const std::vector<std::string>& requests,
+                 bool decode = false) {
+        std::string command = std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl " +
+                              (decode ? "-d " : "") + "127.0.0.1 " + std::to_string(port) + " " + name + " " +
+                              (password.empty() ? "''" : password);
+        for (const std::string& r : requests) command += " " + (r == "-" ? r : Hex(r));
+        std::istringstream out(nvtest::RunTool(command));
+        PerlRun run;
+        for (std::string line; std::getline(out, line);) {
+            const std::string word = line.substr(0, line.find(' '));
+            const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+            if (word == "LOGIN") run.login = Unhex(rest);
+            else if (word == "REPLY") run.replies.push_back(Unhex(rest));
+            else if (word == "CLOSED") (run.login.empty() ? run.login : run.replies.emplace_back()) = "CLOSED";
+            else run.body.push_back(line);
+        }
+        return run;
+    }
+};
+
+// --- every command, by the operator's rights ---
+
+struct CommandRow {
+    std::string request;
+    TUserRights right;  // 0: any operator
+    std::string held;   // the reply (its start, when it ends in "...") when the right is held
+};
+
+bool Matches(const std::string& reply, const std::string& expected) {
+    if (expected.size() > 3 && expected.substr(expected.size() - 3) == "...")
+        return reply.rfind(expected.substr(0, expected.size() - 3), 0) == 0;
+    return reply == expected;
+}
+
+TEST_F(RciService, EveryCommandAnswersByTheOperatorsRights) {
+    Start();
+    const std::string applied = "200\ncommand has been applied to ...";
+    const std::vector<CommandRow> rows = {
+        {Request("getstatus"), 0, "200\nnv version=Advanced Norvane v 4.16\nnv running on=..."},
+        {Request("stop_monitoring"), urStartStopMonitoring, "200\nMonitoring stopped.\n\r"},
+        {Request("start_monitoring"), urStartStopMonitoring, "200\nMonitoring started.\n\r"},
+        {Request("stop_monitoring"), urStartStopMonitoring, "200\nMonitoring stopped.\n\r"},
+        {Request("disable_alerts"), urManageActionProfiles, "200\nAlerts disabled.\n\r"},
+        {Request("enable_alerts"), urManageActionProfiles, "200\nAlerts enabled.\n\r"},
+        {Request("reload_cfg"), urChangeOptions, "200\nSettings reloaded\n\r"},
+        {Request("folderlist"), 0, std::string("200\n\x05\x00\x04\x00\x00\x00", 10) + "..."},
+        {Request("testlist"), 0, std::string("200\n\x05\x00\x06\x00\x00\x00", 10) + "..."},
+        {Request("disabletestsbyid", {"2"}), urEnableTests, "200\n\n\r"},
+        {Request("enabletestsbyid", {"2"}), urEnableTests, "200\n\n\r"},
+        {Request("resettestsbyid", {"2", "x"}), urResetStatistics, "200\n\n\r"},
+        {Request("refreshtestsbyid", {"2"}), 0, "200\n\n\r"},
+        {Request("cd", {"servers"}), 0, "200\nCurrent folder is Root\\Servers\\\n\r"},
+        {Request("fl"), 0, "200\nCurrent folder is Root\\Servers\\%0D%0ASubfolders:..."},
+        {Request("tl"), 0, "200\nCurrent folder is Root\\Servers\\%0D%0ATests:..."},
+        {Request("ti", {"db1"}), 0, "200\n%0D%0A..."},
+        {Request("disabletest", {"web1"}), urEnableTests, "200\ncommand has been applied to 1 test item(s)\n\r"},
+        {Request("enabletest", {"web1"}), urEnableTests, "200\ncommand has been applied to 1 test item(s)\n\r"},
+        {Request("disableall", {"-r"}), urEnableTests, "200\ncommand has been applied to 4 test item(s)\n\r"},
+        {Request("enableall", {"-r"}), urEnableTests, "200\ncommand has been applied to 4 test item(s)\n\r"},
+        {Request("resettest", {"db1"}), urResetStatistics, "200\ncommand has been applied to 1 test item(s)\n\r"},
+        {Request("resetall"), urResetStatistics, "200\ncommand has been applied to 2 test item(s)\n\r"},
+        {Request("refreshtest", {"_AllPing", "-r"}), 0, applied},
+        {Request("refreshall"), 0, applied},
+        {Request("settestparam", {"_AllPing", "timeout", "1500", "-r"}), urConfigureTests,
+         "200\ncommand has been applied to 2 test item(s)\n\r"},
+        {Request("replacetestparam", {"_AllPing", "timeout", "1500", "2500"}), urConfigureTests,
+         "200\ncommand has been applied to 1 test item(s)\n\r"},
+        {Request("setuservariable", {"udv_site", "north"}), urManageActionProfiles, "200\n\n\r"},
+        {Request("saveuservariables"), urManageActionProfiles, "200\n\n\r"},
+        {Request("loaduservariables"), urManageActionProfiles, "200\n\n\r"},
+        {Request("showuservariables"), urManageActionProfiles, "200\nudv_site\tnorth%0D%0A\n\r"},
+        {Request("help"), 0, "200\nAvailable commands:%0D%0A..."},
+        {Request("terminate"), urStartStopMonitoring, ""},
+        {Request("reload_app"), urStartStopMonitoring, ""},
+        {Request("disconnect"), 0, "200\nBye\n\r"},
+    };
+    for (const auto& [name, password, rights] : {std::tuple{"admin", "adm1n", kAdminRights},
+                                                 std::tuple{"viewer", "v", kViewerRights}}) {
+        SCOPED_TRACE(name);
+        // Ending or restarting the program is tried only by the operator who may not.
+        std::vector<const CommandRow*> sent;
+        std::vector<std::string> requests;
+        for (const CommandRow& row : rows) {
+            if (row.held.empty() && (rights & row.right) != 0) continue;
+            sent.push_back(&row);
+            requests.push_back(row.request);
+        }
+        const PerlRun run = Perl(name, password, requests);
+        EXPECT_EQ(ReplyCode(run.login), 200) << run.login;
+        ASSERT_EQ(run.replies.size(), sent.size());
+        for (size_t i = 0; i < sent.size(); ++i) {
+            const CommandRow& row = *sent[i];
+            SCOPED_TRACE(row.request);
+            const bool held = row.right == 0 || (rights & row.right) == row.right;
+            if (held)
+                EXPECT_TRUE(Matches(run.replies[i], row.held)) << Hex(run.replies[i]) << "\n" << run.replies[i];
+            else
+                EXPECT_EQ(run.replies[i], "600\n\n\r");
+        }
+    }
+    // The variable the viewer saved is in the program's variables file.
+    TUDVList saved;
+    saved.LoadFromFile(home.File("udvmacro.lst"));
+    EXPECT_EQ(saved.ExpandVariables("%udv_site%"), "north");
+    // Nothing asked for an end or a restart: the service still runs and answers.
+    EXPECT_FALSE(norvan.Ended(0));
+    EXPECT_EQ(ReplyCode(Perl("viewer", "v", {Request("getstatus")}).replies.at(0)), 200);
+}
+
+// --- golden texts ---
+
+// Cut or padded with blanks to n characters.
+std::string Pad(const std::string& s, size_t n) {
+    return s.size() >= n ? s.substr(0, n) : s + std::string(n - s.size(), ' ');
+}
+
+TEST_F(RciService, HelpFolderTestAndTestInfoTexts) {
+    Start();
+    const PerlRun run = Perl("viewer", "v",
+                             {Request("help"), Request("fl", {"-r"}), Request("tl", {"-r", "-s:name"}),
+                              Request("cd", {"servers\\web"}), Request("fl"), Request("tl"), Request("ti", {"web1"}),
+                              Request("ti", {"gateway"}), Request("ti", {"nothing"})});
+    ASSERT_EQ(run.replies.size(), 9u);
+    const std::string help =
+        "Available commands:%0D%0A%0D%0A-- managment commands: --%0D%0Agetstatus%0D%0Astart monitoring%0D%0A"
+        "stop monitoring%0D%0Aenable alerts%0D%0Adisable alerts%0D%0Areload app%0D%0Areload cfg%0D%0Aterminate"
+        "%0D%0A%0D%0A-- folder/test lists: --%0D%0Acd | ChangeFolder <folder name>|<path>%0D%0A"
+        "fl | ShowFolders [-r]%0D%0Atl | ShowTests [-r] [-s:name|-s:status|-s:testtime|-s:reply|-s:method]%0D%0A"
+        "ti | TestInfo <test name>%0D%0A%0D%0A-- test manipulation: --%0D%0A"
+        "DisableTest <test name>|<group name> [-r]%0D%0AEnableTest  <test name>|<group name> [-r]%0D%0A"
+        "RefreshTest <test name>|<group name> [-r]%0D%0AResetTest   <test name>|<group name> [-r]%0D%0A"
+        "DisableAll  [-r]%0D%0AEnableAll   [-r]%0D%0ARefreshAll  [-r]%0D%0AResetAll    [-r]%0D%0A"
+        "SetTestParam     <test name>|<group name> <param> <new value> [-r]%0D%0A"
+        "ReplaceTestParam <test name>|<group name> <param> <old value> <new value> [-r]%0D%0A%0D%0A"
+        "-- other: --%0D%0AShowUserVariables [<variable>]%0D%0ASetUserVariable <variable> <value>%0D%0A"
+        "SaveUserVariables%0D%0ALoadUserVariables%0D%0Ahelp%0D%0Adisconnect%0D%0A%0D%0A"
+        "For more information visit http://www.norvane.example/velmora.htm";
+    EXPECT_EQ(run.replies[0], "200\n" + help + "\n\r");
+
+    const std::string crlf = "%0D%0A";
+    // Folder lines: name padded to 30, two blanks, good/bad/unknown of the folder's own tests.
+    EXPECT_EQ(run.replies[1], "200\nCurrent folder is Root\\" + crlf + "Subfolders:" + crlf + crlf +
+                                  Pad("Servers", 30) + "  0/1/1" + crlf + Pad(" Web", 30) + "  0/0/0" + crlf +
+                                  Pad("Desktops", 30) + "  0/0/0" + crlf + "\n\r");
+    // Test lines: title padded to 30, two blanks, status padded to 18, reply; sorted by title with the
+    // exchange sort, which leaves the two web1 tests in the order its exchanges give (Web's first).
+    auto line = [&](const std::string& title, const std::string& status) {
+        return Pad(title, 30) + "  " + Pad(status, 18) + crlf;
+    };
+    EXPECT_EQ(run.replies[2], "200\nCurrent folder is Root\\" + crlf + "Tests:" + crlf + crlf +
+                                  line("db1", "Unknown") + line("gateway", "Host is alive") +
+                                  line("pc1", "Disabled") + line("web1", "Not tested") +
+                                  line("web1", "No answer") + line("web2", "Not tested") + "\n\r");
+    EXPECT_EQ(run.replies[3], "200\nCurrent folder is Root\\Servers\\Web\\\n\r");
+    EXPECT_EQ(run.replies[4], "200\nCurrent folder is Root\\Servers\\Web\\" + crlf + "Subfolders:" + crlf + crlf +
+                                  "\n\r");
+    EXPECT_EQ(run.replies[5], "200\nCurrent folder is Root\\Servers\\Web\\" + crlf + "Tests:" + crlf + crlf +
+                                  line("web1", "Not tested") + line("web2", "Not tested") + "\n\r");
+    // Test details: every field with a text, name padded to 18. The title is looked for in the current
+    // folder first (the HTTP test of Web), then anywhere (gateway in the root).
+    auto details = [&](const std::vector<std::pair<std::string, std::string>>& head) {
+        std::string text = "200\n" + crlf;
+        for (const auto& [field, value] : head) text += Pad(field, 18) + ": " + value + crlf;
+        for (const char* field : {"Total time", "Alive time", "Dead time", "Unknown time"})
+            text += Pad(field, 18) + ": 00:00:00" + crlf;
+        for (const char* field : {"Total tests", "Passed tests", "Failed tests", "Unknown tests"})
+            text += Pad(field, 18) + ": 0" + crlf;
+        text += Pad("Average reply", 18) + ": 0.0" + crlf;
+        for (const char* field : {"Min reply", "Max reply", "Status changes"}) text += Pad(field, 18) + ": 0" + crlf;
+        return text + Pad("Created at", 18) + ": 2025-12-09 06:00:00" + crlf + Pad("Modified at", 18) +
+               ": 2025-12-10 12:00:00" + crlf + Pad("Test by", 18) + ": Norvane" + crlf + "\n\r";
+    };
+    EXPECT_EQ(run.replies[6], details({{"Test name", "web1"},
+                                       {"Status", "Not tested"},
+                                       {"Recurrences", "0"},
+                                       {"Interval", "00:01:00"},
+                                       {"Test method", "HTTP test ()"},
+                                       {"Comment", "front page"}}));
+    EXPECT_EQ(run.replies[7], details({{"Test name", "gateway"},
+                                       {"Status", "Host is alive"},
+                                       {"Recurrences", "0"},
+                                       {"Interval", "00:01:00"},
+                                       {"Test method", "ping (timeout - 1000 ms)"},
+                                       {"Comment", "main line"}}));
+    EXPECT_EQ(run.replies[8], "300\ntest \"nothing\" not found\n\r");
+}
+
+// --- the list bodies, decoded by the Perl client ---
+
+TEST_F(RciService, ListBodiesDecodeToTheLoadedList) {
+    Start();
+    const PerlRun run = Perl("admin", "adm1n", {Request("folderlist"), Request("testlist")}, true);
+    ASSERT_EQ(run.replies.size(), 2u);
+    TFoldersList folders;
+    TTestList tests;
+    LoadTestListFile(list, folders, tests, false);
+    std::vector<std::string> expected{"BODY 5 " + std::to_string(folders.Count())};
+    const std::vector<std::string> counts = {"1 0 0", "0 1 1", "0 0 0", "0 0 0"};  // Root, Servers, Web, Desktops
+    for (int i = 0; i < folders.Count(); ++i) {
+        const TFolderRec& f = *folders.GetFolder(i);
+        expected.push_back("FOLDER " + Hex(f.Name) + " " + Hex(f.Comment) + " " + std::to_string(f.Id) + " " +
+                           std::to_string(f.ParentId) + " 1 " + counts.at(static_cast<size_t>(i)));
+    }
+    expected.push_back("BODY 5 " + std::to_string(tests.Count()));
+    for (int i = 0; i < tests.Count(); ++i) {
+        const TCustomTest& t = *tests.GetTest(i);
+        char interval[64];
+        std::snprintf(interval, sizeof interval, "%.17g", t.Interval);
+        expected.push_back("TEST " + Hex(t.Title) + " " + Hex(t.Comment) + " " + Hex(t.GetFieldText(8)) + " " +
+                           interval + " " + (t.Disabled ? "1" : "0") + " " + std::to_string(t.TestId) + " " +
+                           std::to_string(t.FolderId) + " " + std::to_string(t.GetStatus()) + " " + " 0");
+    }
+    EXPECT_EQ(run.body, expected);
+    // The method texts are the ones a person reads, not empty fields.
+    EXPECT_NE(run.body.back().find(Hex("ping (timeout - 1000 ms)")), std::string::npos) << run.body.back();
+}
+
+// --- monitoring, as the system log records it ---
+
+TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {
+    Start();
+    struct Row {
+        const char* name;
+        const char* password;
+        std::string request;
+        std::string reply;
+        std::string status;  // a line getstatus then holds
+        std::string logged;  // what the system log then records one more time ("" nothing)
+    };
+    const std::vector<Row> rows = {
+        {"admin", "adm1n", Request("start_monitoring"), "200\nMonitoring started.\n\r", "\nmonitoring=1\n",
+         "\tMonitor started"},
+        {"admin", "adm1n", Request("stop_monitoring"), "200\nMonitoring stopped.\n\r", "\nmonitoring=0\n",
+         "\tMonitor stopped"},
+        {"viewer", "v", Request("disable_alerts"), "200\nAlerts disabled.\n\r", "\nalerts=0\n", ""},
+        {"viewer", "v", Request("enable_alerts"), "200\nAlerts enabled.\n\r", "\nalerts=1\n", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.request);
+        const int before = row.logged.empty() ? 0 : norvan.LogCount(row.logged);
+        const PerlRun run = Perl(row.name, row.password, {row.request, Request("getstatus")});
+        ASSERT_EQ(run.replies.size(), 2u);
+        EXPECT_EQ(run.replies[0], row.reply);
+        EXPECT_NE(run.replies[1].find(row.status), std::string::npos) << run.replies[1];
+        if (!row.logged.empty()) {
+            EXPECT_TRUE(norvan.WaitForLog(row.logged, before + 1)) << norvan.SystemLog();
+        }
+    }
+    // The rest of the status: the loaded list and its size.
+    const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
+    EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=6\nstarted at="), std::string::npos) << status;
+    // Successful logins are logged by name.
+    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 2);
+}
+
+// --- refused logins and sessions ---
+
+TEST_F(RciService, RefusedLoginsAnswerInTheClearAndClose) {
+    Start();
+    struct Case {
+        const char* what;
+        const char* name;
+        const char* password;
+        const char* reply;
+        const char* logged;  // the system log's line
+    };
+    const Case cases[] = {
+        {"unknown operator", "nobody", "adm1n", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password."},
+        {"wrong password", "admin", "admin", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password. Operator: admin"},
+        {"disabled operator", "off", "pw", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password. Operator: off"},
+        {"address listed but not marked", "unmarked", "pw", "602\nUnacceptable IP address\n\r",
+         "RCI Authorization failed: Unacceptable IP address. Operator: unmarked"},
+        {"no address marks at all", "nomarks", "pw", "602\nUnacceptable IP address\n\r",
+         "RCI Authorization failed: Unacceptable IP address. Operator: nomarks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = norvan.LogCount(c.logged);
+        const PerlRun run = Perl(c.name, c.password, {Request("getstatus")});
+        EXPECT_EQ(run.login, c.reply);
+        EXPECT_EQ(run.replies, std::vector<std::string>{"CLOSED"});
+        EXPECT_TRUE(norvan.WaitForLog(c.logged, before + 1)) << norvan.SystemLog();
+    }
+    // Only a name that names an operator is logged.
+    EXPECT_EQ(norvan.LogCount("nobody"), 0);
+    // The password never reaches the log.
+    EXPECT_EQ(norvan.SystemLog().find("adm1n"), std::string::npos);
+}
+
+TEST_F(RciService, AFifthClientIsRefusedWhileFourAreConnected) {
+    Start(4, 300);
+    std::vector<std::unique_ptr<TSyncSocket>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<TSyncSocket>());
+        held.back()->Connect("127.0.0.1", port, 3000);
+    }
+    const PerlRun fifth = Perl("admin", "adm1n", {Request("getstatus")});
+    EXPECT_EQ(fifth.login, "CLOSED");
+    EXPECT_TRUE(norvan.WaitForLog("IP Connection from 127.0.0.1 .. Rejected"));
+    // Once one of the four has gone, there is room again.
+    held.pop_back();
+    PerlRun next;
+    for (int attempt = 0; attempt < 100 && ReplyCode(next.login) != 200; ++attempt) {
+        next = Perl("admin", "adm1n", {Request("getstatus")});
+        if (ReplyCode(next.login) != 200) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(next.login, "200\nHello Ann Admin\n\r");
+}
+
+TEST_F(RciService, AnIdleSessionGetsTheEncryptedTimeoutNoticeAndIsClosed) {
+    Start(4, 2);
+    // Logged in, then silent: the next frame is the notice (the client deciphers it under the session
+    // key), and the one after it is the end of the connection.
+    const PerlRun run = Perl("viewer", "v", {Request("getstatus"), "-", "-"});
+    EXPECT_EQ(run.login, "200\nHello viewer\n\r");
+    ASSERT_EQ(run.replies.size(), 3u);
+    EXPECT_EQ(ReplyCode(run.replies[0]), 200);
+    EXPECT_EQ(run.replies[1], "303\n\r");
+    EXPECT_EQ(run.replies[2], "CLOSED");
+}
+
+TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
+    Start();
+    // A new port: the reply comes on the old connection, then the server moves.
+    const int oldPort = port;
+    const int newPort = FreePort();
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("RCI", "Port", newPort);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
+              std::vector<std::string>{"200\nSettings reloaded\n\r"});
+    port = newPort;
+    PerlRun moved;
+    for (int attempt = 0; attempt < 100 && ReplyCode(moved.login) != 200; ++attempt) {
+        try {
+            moved = Perl("admin", "adm1n", {Request("getstatus")});
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
+        }
+    }
+    EXPECT_EQ(moved.login, "200\nHello Ann Admin\n\r");
+    TSyncSocket old;
+    EXPECT_THROW(old.Connect("127.0.0.1", oldPort, 3000), EYQSyncSockError);
+
+    // Switched off: the request that did it is still answered, then the server closes.
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteBool("RCI", "Enabled", false);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
+              std::vector<std::string>{"200\nSettings reloaded\n\r"});
+    EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled"));
+    TSyncSocket after;
+    EXPECT_THROW(after.Connect("127.0.0.1", newPort, 3000), EYQSyncSockError);
+    EXPECT_FALSE(norvan.Ended(0));
+}
+
+TEST_F(RciService, ReloadAppStartsTheProgramAgain) {
+    // Outside systemd the program starts its own file again once it has ended.
+    ::unsetenv("INVOCATION_ID");
+    struct Cleanup {
+        const nvtest::TempHome& home;
+        ~Cleanup() { nvtest::KillProgramsIn(home.Path()); }
+    } cleanup{home};
+    Start();
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_app")}).replies,
+              std::vector<std::string>{"200\nNorvane will be restarted.\n\r"});
+    ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
+    EXPECT_EQ(norvan.ExitCode(), 0);
+    // The new instance answers on the same port with the same list.
+    PerlRun again;
+    for (int attempt = 0; attempt < 300 && ReplyCode(again.login) != 200; ++attempt) {
+        try {
+            again = Perl("admin", "adm1n", {Request("getstatus"), Request("terminate")});
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ASSERT_EQ(again.login, "200\nHello Ann Admin\n\r") << norvan.SystemLog();
+    ASSERT_EQ(again.replies.size(), 2u);
+    EXPECT_NE(again.replies[0].find("\nfile loaded=" + list + "\n"), std::string::npos) << again.replies[0];
+    EXPECT_EQ(again.replies[1], "200\nNorvane will be terminated.\n\r");
+    // It ends in turn: its last "RCI disabled" follows a second "RCI enabled".
+    EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled", 2)) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("\tRCI enabled"), 2);
+}
+
+// Ending the program: the service by its stop, the application (headless here) by its close.
+TEST_F(RciService, TerminateEndsTheProgramAfterItsReply) {
+    for (const bool asService : {true, false}) {
+        SCOPED_TRACE(asService ? "service" : "application");
+        Start(4, 300, asService);
+        const int disabledBefore = norvan.LogCount("\tRCI disabled");
+        const PerlRun run = Perl("admin", "adm1n", {Request("terminate")});
+        EXPECT_EQ(run.replies, std::vector<std::string>{"200\nNorvane will be terminated.\n\r"});
+        ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
+        EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
+        EXPECT_EQ(norvan.LogCount("\tRCI disabled"), disabledBefore + 1) << norvan.SystemLog();
+    }
+}
+
+}  // namespace

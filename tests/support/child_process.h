@@ -1,0 +1,46 @@
+#pragma once
+// Real programs from Debian's packages for the tests: a server started as a child on loopback and
+// stopped by the destructor, and a one-shot run of a check program whose exit code is its verdict.
+// Programs are started from argv, never through a shell.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace nvtest {
+
+// A server process; stopped with SIGTERM (SIGKILL after a second) and reaped by the destructor.
+class ChildServer {
+public:
+    // Starts argv[0] with argv; its output goes to logFile (empty: /dev/null).
+    explicit ChildServer(const std::vector<std::string>& argv, const std::string& logFile = "");
+    ~ChildServer();
+    ChildServer(const ChildServer&) = delete;
+    ChildServer& operator=(const ChildServer&) = delete;
+
+    bool Running();
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Waits (up to about 5 seconds) until something listens on 127.0.0.1:port ("tcp" or "udp", read from
+// /proc/net); false when nothing came.
+bool WaitForLoopbackPort(const std::string& proto, int port);
+
+struct ProgramResult {
+    int ExitCode = -1;   // -1 when it did not end normally
+    std::string Output;  // standard output and error together
+};
+
+// Runs a program with argv and waits for it (stdin from /dev/null).
+ProgramResult RunProgram(const std::vector<std::string>& argv);
+
+// The path of a monitoring-plugins check program, empty when it is not installed.
+std::string PluginPath(const std::string& name);
+
+// Whether an executable exists at path.
+bool HaveProgram(const std::string& path);
+
+}  // namespace nvtest
