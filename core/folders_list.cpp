@@ -170,6 +170,17 @@ TColumnLayout TFoldersList::GetColumns(const TFolderRec& folder) const {
     return f ? FolderColumnsToLayout(f->Columns) : Settings()->MonitorColumns.Layout;
 }
 
+void TFoldersList::SetColumns(TFolderRec& folder, const TColumnLayout& layout) {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        LayoutToFolderColumns(layout, const_cast<TFolderRec*>(f)->Columns);
+        return;
+    }
+    TSettings s = *Settings();
+    s.MonitorColumns.Layout = layout;
+    PublishSettings(std::move(s));
+}
+
 int TFoldersList::GetSortKeys(const TFolderRec& folder, TSortKeys& keys) const {
     const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
     if (f) {
@@ -193,6 +204,24 @@ void TFoldersList::SetSortKeyCount(TFolderRec& folder, int count) {
     }
     TSettings s = *Settings();
     s.SortingColumns.Count = count;
+    PublishSettings(std::move(s));
+}
+
+void TFoldersList::SetSortKeys(TFolderRec& folder, const TSortKeys& keys, int count) {
+    count = std::clamp(count, 0, kMaxSortKeys);
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        auto* owner = const_cast<TFolderRec*>(f);
+        owner->SortKeys = keys;
+        owner->SortKeyCount = count;
+        return;
+    }
+    TSettings s = *Settings();
+    s.SortingColumns.Count = count;
+    for (int i = 0; i < kMaxSortKeys; ++i) {
+        s.SortingColumns.Entry[static_cast<size_t>(i)].Field = keys[static_cast<size_t>(i)].FieldId;
+        s.SortingColumns.Entry[static_cast<size_t>(i)].Order = keys[static_cast<size_t>(i)].Descending ? 1 : 0;
+    }
     PublishSettings(std::move(s));
 }
 

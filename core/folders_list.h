@@ -134,6 +134,12 @@ public:
     TColumnLayout GetColumns(const TFolderRec& folder) const;
     int GetSortKeys(const TFolderRec& folder, TSortKeys& keys) const;
     void SetSortKeyCount(TFolderRec& folder, int count);
+    // The layout, stored where GetColumns reads it (the folder that owns the column settings, or the
+    // program's settings when the chain inherits up to the root).
+    void SetColumns(TFolderRec& folder, const TColumnLayout& layout);
+    // The keys and their count, stored where GetSortKeys reads them (the folder that owns the column
+    // settings, or the program's settings when the chain inherits up to the root).
+    void SetSortKeys(TFolderRec& folder, const TSortKeys& keys, int count);
     int32_t GetPaletteId(const TFolderRec& folder) const;
     TReportsRec GetReportSettings(const TFolderRec& folder) const;
     TStatResetRec GetStatSettings(const TFolderRec& folder) const;

@@ -51,10 +51,12 @@ void TMonitor::UpdateTrayIcon(const TCustomTest& test) {
             }
             break;
         case kTrayYellow:
-            if (!now.Unknown && (prev.Unknown || prev.Good)) {
-                if (now.Bad) h.SetRedTrayIcon();
-                else if (now.Good && !h.HasUnknownTests(kAllFolders, true)) h.SetBlueTrayIcon();
-            }
+            // A test that turns bad turns the icon red whatever it showed before, also on its first
+            // result or after being disabled: yellow would hide a bad test.
+            if (now.Bad && !prev.Bad) h.SetRedTrayIcon();
+            else if (!now.Unknown && (prev.Unknown || prev.Good) && now.Good &&
+                     !h.HasUnknownTests(kAllFolders, true))
+                h.SetBlueTrayIcon();
             break;
         default: break;
     }

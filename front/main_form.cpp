@@ -51,7 +51,10 @@ TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::s
 }
 
 TMainForm::~TMainForm() {
+    tests_.OnAddTest = nullptr;
     tests_.OnTestEdited = nullptr;
+    tests_.OnDeleteTest = nullptr;
+    tests_.OnTestDeleted = nullptr;
     alertActions_.reset();
     if (monitor_) {
         tests_.SetOnTestChange(nullptr);
@@ -97,15 +100,108 @@ bool TMainForm::IsServiceMode() const { return ServiceMode; }
 bool TMainForm::IsClosing() const { return MainFormState == 2; }
 
 void TMainForm::UpdateFolderCounters(int32_t folderId) {
-    if (TFolderRec* f = folders_.FindById(folderId)) CountFolderTests(*f, tests_);
+    TFolderRec* f = folders_.FindById(folderId);
+    if (!f) return;
+    const bool wasValid = f->CountsValid;
+    const bool good = f->GoodCount > 0, bad = f->BadCount > 0, unknown = f->UnknownCount > 0;
+    CountFolderTests(*f, tests_);
+    if (view_ && (!wasValid || good != (f->GoodCount > 0) || bad != (f->BadCount > 0) ||
+                  unknown != (f->UnknownCount > 0)))
+        view_->FolderColorsChanged();
 }
 
-bool TMainForm::CalculateFolderColors() const {
-    try {
-        return TIniFile(SettingsFilePath()).ReadBool("Interface", "CalculateFolderColors", true);
-    } catch (const std::exception&) {
-        return true;
+void TMainForm::SetCalculateFolderColors(bool on) {
+    FCalculateFolderColors = on;
+    for (int i = 0; i < folders_.Count(); ++i) folders_.GetFolder(i)->CountsValid = false;
+    if (view_) view_->FolderColorsChanged();
+}
+
+void TMainForm::RefreshTestItem(TCustomTest& test, bool refreshPane) {
+    if (view_) view_->TestChanged(test, refreshPane);
+}
+
+void TMainForm::SortTestList() {
+    if (view_) view_->SortList();
+}
+
+void TMainForm::NotifyState() const {
+    if (view_) view_->StateChanged();
+}
+
+void TMainForm::NotifyListReplaced() const {
+    if (view_) view_->ListReplaced();
+}
+
+void TMainForm::SetCurrentFolder(int32_t folderId) {
+    if (folderId != -1 && !folders_.FindById(folderId)) return;
+    if (folderId == FCurrentFolderId) return;
+    FCurrentFolderId = folderId;
+    NotifyListReplaced();
+}
+
+bool TMainForm::MoveTestsToFolder(const std::vector<int32_t>& testIds, int32_t folderId) {
+    if (!folders_.FindById(folderId)) return false;
+    bool moved = false;
+    for (int32_t id : testIds) {
+        // A test deleted while it was dragged is gone from the list: nothing to move.
+        TCustomTest* t = tests_.FindById(id);
+        if (!t) continue;
+        t->FolderId = folderId;
+        moved = true;
     }
+    if (!moved) return false;
+    SetModified(true);
+    if (FCalculateFolderColors)
+        for (int i = 0; i < folders_.Count(); ++i) folders_.GetFolder(i)->CountsValid = false;
+    NotifyListReplaced();
+    if (view_) view_->FolderColorsChanged();
+    return true;
+}
+
+void TMainForm::StoreColumnWidths(int32_t folderId, const std::vector<int>& widths) {
+    TFolderRec* f = folders_.FindById(folderId);
+    if (!f) return;
+    TColumnLayout layout = folders_.GetColumns(*f);
+    bool changed = false;
+    size_t n = 0;
+    for (TColumnEntry& e : layout) {
+        if (!e.Visible) continue;
+        if (n >= widths.size()) break;
+        if (widths[n] > 0 && e.Width != widths[n]) {
+            e.Width = widths[n];
+            changed = true;
+        }
+        ++n;
+    }
+    if (changed) folders_.SetColumns(*f, layout);
+}
+
+void TMainForm::SortByColumnField(int field) {
+    TFolderRec* f = folders_.FindById(FCurrentFolderId);
+    if (!f || field < 0 || field >= kColumnCount) return;
+    TSortKeys keys{};
+    int count = folders_.GetSortKeys(*f, keys);
+    if (count == 0) {
+        count = 1;
+        keys[0].Descending = 1;
+    }
+    keys[0].FieldId = static_cast<uint8_t>(field);
+    keys[0].Descending = keys[0].Descending ? 0 : 1;
+    folders_.SetSortKeys(*f, keys, count);
+    SortTestList();
+}
+
+void TMainForm::BindTestListEvents() {
+    tests_.OnAddTest = [this](TTestList&, TCustomTest& test) {
+        if (view_) view_->TestAdded(test);
+        SetModified(true);
+    };
+    tests_.OnDeleteTest = [this](TTestList&, TCustomTest& test) {
+        if (view_) view_->TestDeleted(test);
+    };
+    tests_.OnTestDeleted = [this](TTestList&, int32_t folderId) {
+        if (FCalculateFolderColors) UpdateFolderCounters(folderId);
+    };
 }
 
 std::vector<int> TMainForm::CurrentSortKeys() const {
@@ -139,6 +235,7 @@ void TMainForm::InitMainForm() {
     if (monitor_) monitor_->FStartOnLoad = FStartOnLoad;
     FRecentList = std::make_unique<TRecentList>(SettingsFilePath());
     LoadList(FListFileName);
+    BindTestListEvents();
     if (Services.StartServiceTimer) Services.StartServiceTimer();
     alertButtonVisible_ = Settings()->Norvan.AlertsDisabled;
     ApplySettings(false);
@@ -170,6 +267,7 @@ void TMainForm::LoadLayout() {
     name = FullPath(name, ProgramFolder());
     if (auto typed = ListSwitchFileName(args_)) name = FullPath(*typed, std::filesystem::current_path().string());
     FListFileName = name;
+    FCalculateFolderColors = ini.ReadBool("Interface", "CalculateFolderColors", true);
     switch (s->Environ.StartStopMode) {
     case 0: FStartOnLoad = true; break;
     case 2: FStartOnLoad = ini.ReadInteger("Norvane", "Start", 0) == 1; break;
@@ -183,6 +281,10 @@ void TMainForm::SaveLayout() {
         ini.WriteInteger("Environ", "OptionsMode", ini.ReadInteger("Environ", "OptionsMode", 0));
         ini.WriteString("Norvane", "FileList", FListFileName);
         ini.WriteInteger("Norvane", "Start", monitoring_ ? 1 : 0);
+        if (Settings()->Environ.AutoSave) {
+            ini.WriteBool("Interface", "CalculateFolderColors", FCalculateFolderColors);
+            if (view_) view_->SaveLayout(ini);
+        }
         ini.UpdateFile();
     } catch (const std::exception&) {
         // The layout is a convenience; a settings file that cannot be written is not worth a message.
@@ -199,6 +301,7 @@ void TMainForm::UpdateCaption() {
     caption_ = FListFileName.empty() ? "YQ-Norvane  [new list]" : "YQ-Norvane  [" + FListFileName + "]";
     if (ServiceMode) caption_ += "       started as service";
     trayHint_ = FListFileName.empty() ? "Norvane\r\n(new list)" : "Norvane\r\n" + FileNameOnly(FListFileName);
+    NotifyState();
 }
 
 void TMainForm::SetModified(bool flag) {
@@ -207,10 +310,12 @@ void TMainForm::SetModified(bool flag) {
         return;
     }
     FModified = flag;
+    NotifyState();
 }
 
-void TMainForm::ApplySettings(bool) {
+void TMainForm::ApplySettings(bool reapplyColumns) {
     if (ListManagerMode) return;
+    if (view_) view_->SettingsApplied(reapplyColumns);
     if (Settings()->Norvan.AlertsDisabled)
         DisableAlerts();
     else

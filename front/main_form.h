@@ -12,6 +12,7 @@
 #include "core/datetime.h"
 #include "core/recent_list.h"
 #include "engine/monitor_host.h"
+#include "front/main_form_view.h"
 
 namespace nv {
 
@@ -48,6 +49,11 @@ public:
     TMainForm& operator=(const TMainForm&) = delete;
 
     TMainFormServices Services;
+
+    // The window that draws this controller, or none (service mode, tests without a window). The
+    // controller tells it every change; the view must outlive its registration.
+    void SetView(TMainFormView* view) { view_ = view; }
+    TMainFormView* View() const { return view_; }
 
     TFoldersList& Folders() const { return folders_; }
     TTestList& Tests() const { return tests_; }
@@ -91,6 +97,8 @@ public:
     void StopMonitoring();
     void ToggleMonitoring();
     bool AlertsDisabled() const;
+    // The "Enable Alerts" button is shown: alerts were disabled by this run.
+    bool AlertButtonVisible() const { return alertButtonVisible_; }
     void EnableAlerts() override;
     void DisableAlerts();
     // Applies new pause settings: wasMonitorPaused and wasAlertsPaused are the states noted before.
@@ -110,19 +118,50 @@ public:
     // folderId kAllFolders (or 0 with subfolders): every test.
     bool HasBadTests(int32_t folderId, bool withSubfolders) const override;
     bool HasUnknownTests(int32_t folderId, bool withSubfolders) const override;
-    // Without a display there is no tray and no desktop shell to show one in.
-    bool TrayIconActive() const override { return false; }
-    bool DesktopShellExists() const override { return false; }
+    // Without a window there is no tray and no desktop shell to show one in.
+    bool TrayIconActive() const override { return view_ && view_->TrayIconActive(); }
+    bool DesktopShellExists() const override { return view_ != nullptr; }
     void RecreateTrayIcon(bool) override {}
 
     // --- what the monitor tells the views ---
+    // Recounts the folder; the view repaints its tree when a counter changed between zero and non-zero.
     void UpdateFolderCounters(int32_t folderId) override;
-    bool CalculateFolderColors() const override;
+    bool CalculateFolderColors() const override { return FCalculateFolderColors; }
+    // Switching folder colours marks every folder's counters for a recount.
+    void SetCalculateFolderColors(bool on);
     void ShowTestsStarted(uint64_t count) override { testsStarted_ = count; }
     uint64_t TestsStarted() const { return testsStarted_; }
-    void RefreshTestItem(TCustomTest&, bool) override {}
+    void RefreshTestItem(TCustomTest& test, bool refreshPane) override;
     std::vector<int> CurrentSortKeys() const override;
-    void SortTestList() override {}
+    void SortTestList() override;
+
+    // --- the shown folder and the tests' folders ---
+    // Makes the folder current (none: -1); an unknown id changes nothing.
+    void SetCurrentFolder(int32_t folderId);
+    // Moves the tests that still exist into the folder; true when one moved. The list is marked modified.
+    bool MoveTestsToFolder(const std::vector<int32_t>& testIds, int32_t folderId);
+    // A new folder named name (backslashes dropped) beside the selected folder, or below it with
+    // asSubfolder or when the selected one is the top folder; its id, or -1 when none was made (no
+    // folder selected, an empty name, a sibling of that name). The list is marked modified.
+    int32_t AddFolder(int32_t selectedId, bool asSubfolder, std::string name);
+    // A non-empty name that differs renames the folder; true when renamed.
+    bool RenameFolder(int32_t folderId, const std::string& name);
+    // Removes the folder with its subfolders and their tests after asking when tests would go; the top
+    // folder stays. The parent becomes current when the current folder went. True when removed.
+    bool RemoveFolder(int32_t folderId);
+    // A folder dropped on another becomes its sibling at its place in the list; refused for the top
+    // folder, onto the top folder and into its own subtree ("You cannot move folder into its subfolder").
+    bool MoveFolder(int32_t folderId, int32_t targetId);
+    // The widths the user gave the shown columns (the visible entries of the folder's layout, in order)
+    // go back into that layout, so the folder keeps them.
+    void StoreColumnWidths(int32_t folderId, const std::vector<int>& widths);
+    // Counts the lists loaded, cleared or appended: folder ids of another generation name other folders.
+    uint64_t ListGeneration() const { return listGeneration_; }
+    // A click on the header of the column showing field: it becomes the current folder's first sort key
+    // with its direction inverted (one descending key is made first when the folder has none).
+    void SortByColumnField(int field);
+    // The test list's events, bound by InitMainForm.
+    void BindTestListEvents();
 
     // --- test operations (the callers check rights) ---
     void DisableTest(TCustomTest& test);
@@ -162,8 +201,13 @@ public:
     std::string FSavedDateFormat;
     std::string FSavedTimeFormat;
     TDateTime FStartedAt = 0.0;
+    // Folder colours follow the test states ([Interface] CalculateFolderColors).
+    bool FCalculateFolderColors = true;
 
 private:
+    void NotifyState() const;
+    void SetTrayIconSet(uint8_t set);
+    void NotifyListReplaced() const;
     void WriteLog(const std::string& message) const;
     bool InScope(const TCustomTest& test, int32_t folderId, bool withSubfolders) const;
     bool ListFileChangedOnDisk() const;
@@ -180,6 +224,8 @@ private:
     bool alertButtonVisible_ = false;
     bool trayAnimated_ = false;
     uint64_t testsStarted_ = 0;
+    TMainFormView* view_ = nullptr;
+    uint64_t listGeneration_ = 0;
     // The monitor and the parts it is given; the monitor goes first.
     std::unique_ptr<TTestListView> testsView_;
     std::unique_ptr<TFoldersCycleView> foldersView_;

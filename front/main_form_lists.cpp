@@ -34,6 +34,7 @@ TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? Ge
 }  // namespace
 
 void TMainForm::ClearToNewList() {
+    ++listGeneration_;
     NewTestList(folders_, tests_);
     FListFileName.clear();
 }
@@ -45,6 +46,7 @@ void TMainForm::NewList() {
     SetModified(false);
     UpdateCaption();
     SetBlueTrayIcon();
+    NotifyListReplaced();
 }
 
 void TMainForm::LoadList(const std::string& fileName) {
@@ -60,6 +62,7 @@ void TMainForm::LoadList(const std::string& fileName) {
         TTestList tests;
         try {
             TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
+            ++listGeneration_;
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
             FListFileTime = FileTimeOrZero(fileName);
@@ -76,6 +79,7 @@ void TMainForm::LoadList(const std::string& fileName) {
                                                   TMsgDlgType::mtError, mbYes | mbNo) == mrYes;
             }
             if (keep) {
+                ++listGeneration_;
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
                 FListFileTime = 0.0;  // what is in memory is not what the file holds
@@ -92,6 +96,7 @@ void TMainForm::LoadList(const std::string& fileName) {
     }
     UpdateCaption();
     SetTrayIconByTests();
+    NotifyListReplaced();
 }
 
 bool TMainForm::SaveList() {
@@ -171,6 +176,7 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
         for (TCustomTest* t : movedTests) tests_.AddTest(std::unique_ptr<TCustomTest>(t), true);
         if (appendedTop >= 0) FCurrentFolderId = appendedTop;
         SetModified(true);
+        NotifyListReplaced();
         const std::string counts =
             std::to_string(testCount) + " test(s) and " + std::to_string(folderCount) + " folder(s)";
         if (silent)

@@ -39,6 +39,7 @@ void TMainForm::StartMonitoring() {
     trayAnimated_ = Settings()->Environ.AnimateIcon;
     if (Services.SetCycleActive) Services.SetCycleActive(true);
     EditSettings([](TSettings& s) { s.MonitorPause.Paused = false; });
+    NotifyState();
     const TPauseSettings p = Settings()->MonitorPause;
     if (p.UseStartAction && p.StartProfile != -1 && Services.ExecuteScheduledActions)
         Services.ExecuteScheduledActions(p.StartProfile);
@@ -49,6 +50,7 @@ void TMainForm::StopMonitoring() {
     WriteLog("Monitor stopped");
     trayAnimated_ = false;
     if (Services.SetCycleActive) Services.SetCycleActive(false);
+    NotifyState();
     const TPauseSettings p = Settings()->MonitorPause;
     if (p.UseStopAction && p.StopProfile != -1 && Services.ExecuteScheduledActions)
         Services.ExecuteScheduledActions(p.StopProfile);
@@ -70,6 +72,7 @@ void TMainForm::EnableAlerts() {
         Services.ExecuteScheduledActions(p.StartProfile);
     alertButtonVisible_ = false;
     EditSettings([](TSettings& s) { s.AlertsPause.Paused = false; });
+    NotifyState();
 }
 
 void TMainForm::DisableAlerts() {
@@ -78,6 +81,7 @@ void TMainForm::DisableAlerts() {
     if (!alertButtonVisible_ && p.UseStopAction && p.StopProfile != -1 && Services.ExecuteScheduledActions)
         Services.ExecuteScheduledActions(p.StopProfile);
     alertButtonVisible_ = true;
+    NotifyState();
 }
 
 bool TMainForm::MonitorPausedNow() {
@@ -108,9 +112,15 @@ void TMainForm::ApplyPause(bool wasMonitorPaused, bool wasAlertsPaused) {
 
 // --- tray icon ---
 
-void TMainForm::SetBlueTrayIcon() { FTrayIconSet = kTrayIconBlue; }
-void TMainForm::SetRedTrayIcon() { FTrayIconSet = kTrayIconRed; }
-void TMainForm::SetYellowTrayIcon() { FTrayIconSet = kTrayIconYellow; }
+void TMainForm::SetBlueTrayIcon() { SetTrayIconSet(kTrayIconBlue); }
+void TMainForm::SetRedTrayIcon() { SetTrayIconSet(kTrayIconRed); }
+void TMainForm::SetYellowTrayIcon() { SetTrayIconSet(kTrayIconYellow); }
+
+void TMainForm::SetTrayIconSet(uint8_t set) {
+    if (FTrayIconSet == set) return;
+    FTrayIconSet = set;
+    NotifyState();
+}
 
 void TMainForm::SetTrayIconByTests() {
     if (HasBadTests(0, true))
@@ -149,9 +159,10 @@ bool TMainForm::HasUnknownTests(int32_t folderId, bool withSubfolders) const {
 // --- test operations ---
 
 void TMainForm::TestUpdated(TCustomTest& test) {
-    RefreshTestItem(test, true);
+    RefreshTestItem(test, !test.IsChecking());
     if (OnTestUpdated) OnTestUpdated(test);
     if (!EditedByAction) SetModified(true);
+    SortTestList();
 }
 
 void TMainForm::DisableTest(TCustomTest& test) {
@@ -173,6 +184,7 @@ void TMainForm::EnableTest(TCustomTest& test) {
 void TMainForm::ResetTest(TCustomTest& test) {
     test.ResetStatistics(false);
     if (OnTestUpdated) OnTestUpdated(test);
+    RefreshTestItem(test, true);
 }
 
 void TMainForm::ResetFolderStatistics(int32_t folderId, bool withSubfolders) {

@@ -56,6 +56,28 @@ struct TProgram {
     std::unique_ptr<TMainForm> form;
 };
 
+TWindowFace& WindowFace() {
+    static TWindowFace face;
+    return face;
+}
+
+bool WindowsShown(const std::vector<std::string>& args) {
+    const TWindowFace& f = WindowFace();
+    return RunModeOf(args) != TRunMode::Service && f.DisplayPresent && f.CreateApplication && f.OpenMainWindow &&
+           f.DisplayPresent();
+}
+
+// The application object: one that shows windows when the program has them and a display is there.
+std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, const std::vector<std::string>& args) {
+    if (WindowsShown(args)) return WindowFace().CreateApplication(argc, argv);
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
+// The main window over the controller, when the program shows windows; none otherwise.
+std::shared_ptr<void> OpenMainWindow(TMainForm& form, const std::vector<std::string>& args) {
+    return WindowsShown(args) ? WindowFace().OpenMainWindow(form) : nullptr;
+}
+
 // Runs the event loop until a stop signal has been handled; returns the loop's exit code.
 int RunEventLoop(QCoreApplication& app, ServiceSignals& sigs) {
     QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
@@ -142,10 +164,13 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     SetDebugForm(nullptr);
     program.form->InitMainForm();
     const auto remote = StartRemoteControl(*program.form);
+    const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);
     return RunEventLoop(app, sigs);
 }
 
 }  // namespace
+
+void SetWindowFace(TWindowFace face) { WindowFace() = std::move(face); }
 
 void RestartProgram(const std::vector<std::string>& args) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
@@ -186,9 +211,9 @@ int RunNorvan(int argc, char** argv) {
     }
     MainFormState = 0;
     ShowWindowMessage = RegisterMessageName("YQ Norvane Registered Message");
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = CreateApplication(argc, argv, args);
     SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());
-    const int rc = RunModeOf(args) == TRunMode::Service ? RunService(app, args) : RunApplication(app, args);
+    const int rc = RunModeOf(args) == TRunMode::Service ? RunService(*app, args) : RunApplication(*app, args);
     if (RestartRequested) RestartProgram(args);
     return rc;
 }

@@ -1,10 +1,26 @@
 #pragma once
 // The entry of the monitor program: the mode chosen by the command line, the start-up sequences of the
 // application and of the service, the event loop and the restart after it.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QCoreApplication;
+
 namespace nv {
+
+class TMainForm;
+
+// The windows of the program, given by its main file when it is built with them: whether a display is
+// there, the application object that can show windows, and the main window opened over the controller
+// (kept until the event loop ends). Without them, or without a display, the program runs headless.
+struct TWindowFace {
+    std::function<bool()> DisplayPresent;
+    std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)> CreateApplication;
+    std::function<std::shared_ptr<void>(TMainForm& form)> OpenMainWindow;
+};
+void SetWindowFace(TWindowFace face);
 
 // Runs the program; returns the process's exit code.
 int RunNorvan(int argc, char** argv);

@@ -1,0 +1,162 @@
+#include "front/ui/info_pane.h"
+
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+
+#include "core/custom_test.h"
+#include "core/datetime.h"
+#include "core/folders_list.h"
+#include "core/nv_basic.h"
+#include "core/test_list.h"
+#include "front/main_form.h"
+
+namespace nv::ui {
+namespace {
+
+std::string Field(const TCustomTest& t, int field) { return t.GetFieldText(field); }
+
+// A reply shown up to its first CR.
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\r')); }
+
+// A time followed by its share of the total time.
+std::string WithShare(const TCustomTest& t, int field, double part) {
+    std::string s = Field(t, field);
+    if (t.TotalTime > 0) s += " (" + std::to_string(std::lround(part * 100 / t.TotalTime)) + "%)";
+    return s;
+}
+
+struct TInfoLine {
+    int Group;  // 0 current status, 1 reply, 2 statistics, 3 properties
+    const char* Name;
+    const char* Caption;
+    std::function<std::string(const TCustomTest&)> Text;
+};
+
+const std::vector<TInfoLine>& InfoLines() {
+    static const std::vector<TInfoLine> lines = {
+        {0, "infoStatus", "Status:", [](const TCustomTest& t) { return Field(t, 1); }},
+        {0, "infoIterations", "Recurrences:", [](const TCustomTest& t) { return Field(t, 2); }},
+        {0, "infoLastTest", "Last test:", [](const TCustomTest& t) { return Field(t, 4); }},
+        {0, "infoLastStatus", "Last status:", [](const TCustomTest& t) { return Field(t, 5); }},
+        {0, "infoStatusChanged", "Status changed:", [](const TCustomTest& t) { return Field(t, 29); }},
+        {1, "infoReply", "Reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 3)); }},
+        {1, "infoLastReply", "Last reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 6)); }},
+        {2, "statTests", "Tests:", [](const TCustomTest& t) { return Field(t, 22); }},
+        {2, "statPassed", "Passed:", [](const TCustomTest& t) { return Field(t, 23) + " (" + Field(t, 15) + ")"; }},
+        {2, "statFailed", "Failed:", [](const TCustomTest& t) { return Field(t, 24) + " (" + Field(t, 16) + ")"; }},
+        {2, "statUnknown", "Unknown:", [](const TCustomTest& t) { return Field(t, 25) + " (" + Field(t, 17) + ")"; }},
+        {2, "statTime", "Total time:", [](const TCustomTest& t) { return Field(t, 18); }},
+        {2, "statAliveTime", "Alive time:", [](const TCustomTest& t) { return WithShare(t, 19, t.AliveTime); }},
+        {2, "statDeadTime", "Dead time:", [](const TCustomTest& t) { return WithShare(t, 20, t.DeadTime); }},
+        {2, "statUnknTime", "Unknown time:", [](const TCustomTest& t) { return WithShare(t, 21, t.UnknownTime); }},
+        {2, "statChanges", "Status changes:", [](const TCustomTest& t) { return Field(t, 30); }},
+        {2, "statStatusInterval", "Mean time between changes:",
+         [](const TCustomTest& t) {
+             return t.StatusChanges > 0 ? DateTimeToDurationText(t.TotalTime / t.StatusChanges) : std::string();
+         }},
+        {2, "statMin", "Min reply:", [](const TCustomTest& t) { return Field(t, 27); }},
+        {2, "statMax", "Max reply:", [](const TCustomTest& t) { return Field(t, 28); }},
+        {2, "statAverage", "Average reply:", [](const TCustomTest& t) { return Field(t, 26); }},
+        {3, "InfoAgent", "Test by:", [](const TCustomTest& t) { return Field(t, 37); }},
+        {3, "infoMethod", "Method:", [](const TCustomTest& t) { return Field(t, 8); }},
+        {3, "infoInterval", "Interval:", [](const TCustomTest& t) { return Field(t, 7); }},
+        {3, "infoSchedule", "Schedule:", [](const TCustomTest& t) { return Field(t, 12); }},
+        {3, "infoAlerts", "Alerts:", [](const TCustomTest& t) { return Field(t, 13); }},
+        {3, "infoComment", "Comment:", [](const TCustomTest& t) { return Field(t, 9); }},
+        {3, "infoURL", "Related URL:", [](const TCustomTest& t) { return Field(t, 10); }},
+        {3, "infoMaster", "Master test:", [](const TCustomTest& t) { return Field(t, 11); }},
+        {3, "infoPrivLog", "Private log:", [](const TCustomTest& t) { return Field(t, 14); }},
+        {3, "infoCreated", "Created:", [](const TCustomTest& t) { return Field(t, 31); }},
+        {3, "infoModified", "Modified:", [](const TCustomTest& t) { return Field(t, 32); }},
+    };
+    return lines;
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* title) {
+    auto* g = new QGroupBox(QString::fromLatin1(title), parent);
+    g->setObjectName(name);
+    g->setLayout(new QFormLayout);
+    return g;
+}
+
+}  // namespace
+
+TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+    setObjectName("InfoPane");
+    infoGroup_ = Group(this, "InfoGroup", " Info ");
+    currStatGroup_ = Group(this, "CurrStatGroup", " Current and last status ");
+    replyGroup_ = Group(this, "ReplyGroup", " Reply ");
+    statGroup_ = Group(this, "StatGroup", " Statistics ");
+    propertiesGroup_ = Group(this, "PropertiesGroup", " Test properties ");
+    const QGroupBox* groups[] = {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_};
+    for (const TInfoLine& l : InfoLines()) Add(const_cast<QGroupBox*>(groups[l.Group]), l.Name, l.Caption);
+    Add(infoGroup_, "infoFile", "List file:");
+    Add(infoGroup_, "infoFolders", "Folders:");
+    Add(infoGroup_, "infoTests", "Tests:");
+    Add(infoGroup_, "infoVisTests", "Visible tests:");
+    Add(infoGroup_, "infoSelTests", "Selected tests:");
+    Add(infoGroup_, "infoStarted", "Started at:");
+    performed_ = Add(infoGroup_, "infoPerformed", "Tests performed:");
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(currStatGroup_);
+    left->addWidget(replyGroup_);
+    left->addStretch();
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->addWidget(infoGroup_, 1);
+    row->addLayout(left, 2);
+    row->addWidget(statGroup_, 1);
+    row->addWidget(propertiesGroup_, 2);
+    ShowSummary({});
+}
+
+QLabel* TInfoPane::Add(QGroupBox* group, const char* name, const char* caption) {
+    auto* label = new QLabel(group);
+    label->setObjectName(name);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    static_cast<QFormLayout*>(group->layout())->addRow(QString::fromLatin1(caption), label);
+    return label;
+}
+
+QString TInfoPane::Text(const QString& name) const {
+    const auto* label = findChild<QLabel*>(name);
+    return label ? label->text() : QString();
+}
+
+void TInfoPane::ShowTest(const TCustomTest& test) {
+    infoGroup_->hide();
+    for (QGroupBox* g : {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_}) g->show();
+    for (const TInfoLine& l : InfoLines())
+        if (auto* label = findChild<QLabel*>(l.Name)) label->setText(QString::fromStdString(l.Text(test)));
+}
+
+void TInfoPane::ShowSummary(const TListSummary& s) {
+    for (QGroupBox* g : {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_}) g->hide();
+    infoGroup_->show();
+    const auto set = [this](const char* name, const std::string& text) {
+        if (auto* label = findChild<QLabel*>(name)) label->setText(QString::fromStdString(text));
+    };
+    const std::string& file = form_.FListFileName;
+    set("infoFile", file.empty() ? std::string() : std::filesystem::path(file).filename().string() + "  (" + file + ")");
+    set("infoFolders", std::to_string(form_.Folders().Count()));
+    set("infoTests", std::to_string(form_.Tests().Count()));
+    const auto inFolders = [](int n) { return n > 0 ? " in " + std::to_string(n) + " folder(s)" : std::string(); };
+    set("infoVisTests", std::to_string(s.TestRows) + inFolders(s.FolderRows));
+    set("infoSelTests", std::to_string(s.SelectedTests) + inFolders(s.SelectedFolders));
+    set("infoStarted", DateTimeToStr(form_.FStartedAt));
+    ShowTestsPerformed();
+}
+
+void TInfoPane::ShowTestsPerformed() {
+    performed_->setText(QString::number(form_.TestsStarted()));
+}
+
+}  // namespace nv::ui

@@ -1,0 +1,220 @@
+#include "front/ui/main_menu.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <cctype>
+#include <filesystem>
+#include <vector>
+
+#include "core/ini_file.h"
+#include "core/nv_basic.h"
+
+namespace nv::ui {
+namespace {
+
+struct TItem {
+    const char* Name;  // "-" for a separator
+    const char* Caption;
+    std::vector<TItem> Items = {};
+    const char* Shortcut = nullptr;
+    bool Checkable = false;
+};
+
+// One "new test" item per method, named after the method ("Pingtest2").
+std::vector<TItem> NewTestItems() {
+    static std::vector<std::string> names, captions;
+    if (names.empty())
+        for (const char* m : TestMethodNames) {
+            std::string n;
+            for (const char* p = m; *p; ++p)
+                if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+            names.push_back(n + "test2");
+            captions.push_back(std::string(m) + " test...");
+        }
+    std::vector<TItem> items;
+    for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), captions[i].c_str()});
+    return items;
+}
+
+const std::vector<TItem>& MainMenuTable() {
+    static const std::vector<TItem> table = {
+        {"File1", "&File",
+         {{"NewHostList1", "&New list"},
+          {"Open1", "&Open...", {}, "Ctrl+O"},
+          {"Append1", "&Append..."},
+          {"Save1", "&Save", {}, "Ctrl+S"},
+          {"SaveAs1", "Save &as..."},
+          {"RecentList1", "Recent &list"},
+          {"-", ""},
+          {"Import1", "&Import",
+           {{"ImportfromLintora1", "from host list..."}, {"ImportfromText1", "from text file..."}}},
+          {"Export1", "&Export",
+           {{"ExportAll1", "Export all tests..."},
+            {"ExportSelected1", "Export selected test(s)..."},
+            {"ExportFolder1", "Export current folder..."},
+            {"ExportFolderSub1", "Export current folder with subfolders..."}}},
+          {"-", ""},
+          {"ExecuteScript1", "E&xecute script..."},
+          {"StartNVLManager1", "Start NVL Manager"},
+          {"Print1", "&Print...", {}, "Ctrl+P"},
+          {"-", ""},
+          {"Exit1", "&Exit"}}},
+        {"View1", "&View",
+         {{"FoldersTree1", "Folders &Tree", {}, nullptr, true},
+          {"FolderLine1", "Folder &Line", {}, nullptr, true},
+          {"InfoPane1", "&Info pane", {}, nullptr, true},
+          {"QuickLog1", "&Quick log", {}, nullptr, true},
+          {"StatusBar2", "&Status bar", {}, nullptr, true},
+          {"-", ""},
+          {"Find1", "&Find...", {}, "Ctrl+F"},
+          {"Searchagain1", "Search &again", {}, "F3"},
+          {"-", ""},
+          {"Viewlog1", "Log &viewer"},
+          {"Systemlog1", "System log"},
+          {"Viewprivatelog1", "View private log"},
+          {"Logfile1", "&Quillet"},
+          {"Dependants1", "&Dependants..."}}},
+        {"Monitoring1", "&Monitoring",
+         {{"StartMonitoring1", "&Start monitoring"},
+          {"StopMonitoring1", "S&top monitoring"},
+          {"-", ""},
+          {"EnableAlerts1", "&Enable alerts"},
+          {"DisableAlerts1", "&Disable alerts"},
+          {"Pause1", "&Pause..."}}},
+        {"Test1", "&Test",
+         {{"New1", "&New", NewTestItems()},
+          {"Edit1", "&Edit..."},
+          {"Copy1", "&Copy..."},
+          {"Delete1", "&Delete", {}, "Del"},
+          {"-", ""},
+          {"DisableTest1", "D&isable"},
+          {"EnableTest1", "E&nable"},
+          {"Refresh1", "&Refresh", {}, "Space"},
+          {"Reset1", "Reset &statistics"},
+          {"ResetAll1", "Reset statistics of &all tests"},
+          {"-", ""},
+          {"Trace2", "&Trace"},
+          {"Telnet2", "T&elnet"},
+          {"OpenURL1", "Open related &URL"}}},
+        {"Folder1", "F&older",
+         {{"NewFolder1", "&New folder..."},
+          {"NewSubfolder1", "New &subfolder..."},
+          {"RenameFolder1", "&Rename..."},
+          {"RemoveFolder1", "&Delete"},
+          {"-", ""},
+          {"FolderProperties1", "&Properties..."},
+          {"Resort1", "Resort &alphabetically"}}},
+        {"Reports1", "&Reports",
+         {{"-", ""}, {"ReportManager1", "Report manager..."}, {"AutoGenerate1", "Autogenerate options..."}}},
+        {"Tools1", "T&ools",
+         {{"LocalInfo1", "&Local Info"},
+          {"Trace1", "&Trace"},
+          {"Telnet1", "T&elnet"},
+          {"IPMonitor1", "&IP Monitor"},
+          {"RSIStatus1", "&RCI Status"}}},
+        {"Options2", "O&ptions",
+         {{"Options1", "&Options..."},
+          {"-", ""},
+          {"Schedules1", "&Schedules..."},
+          {"Actionsprofiles1", "&Action profiles..."},
+          {"Colorschemes1", "&Color schemes..."},
+          {"Mailprofiles1", "&Mail profiles..."},
+          {"Reportprofiles1", "&Report profiles..."},
+          {"Popupmenuprofiles1", "Custom menu &profiles..."},
+          {"Globalmacrovariables1", "&Global macro variables..."},
+          {"-", ""},
+          {"Operators1", "O&perators..."},
+          {"Loginas1", "&Login as..."}}},
+        {"Help1", "&Help",
+         {{"Help2", "&Help", {}, "F1"},
+          {"HomePage1", "Home &Page"},
+          {"WWWForum1", "&WWW Forum"},
+          {"Support1", "&Support"},
+          {"-", ""},
+          {"About1", "&About..."}}},
+    };
+    return table;
+}
+
+QAction* MakeAction(QObject* parent, const TItem& item, const TMenuCommands& commands) {
+    auto* a = new QAction(QString::fromUtf8(item.Caption), parent);
+    a->setObjectName(item.Name);
+    if (item.Shortcut) a->setShortcut(QKeySequence(QString::fromLatin1(item.Shortcut)));
+    a->setCheckable(item.Checkable);
+    const auto it = commands.find(item.Name);
+    if (it == commands.end() || !it->second) {
+        a->setEnabled(false);
+    } else {
+        auto fn = it->second;
+        QObject::connect(a, &QAction::triggered, a, [fn] { fn(); });
+    }
+    return a;
+}
+
+void Fill(QMenu& menu, const std::vector<TItem>& items, const TMenuCommands& commands) {
+    for (const TItem& item : items) {
+        if (std::string(item.Name) == "-") {
+            menu.addSeparator();
+        } else if (!item.Items.empty()) {
+            QMenu* sub = menu.addMenu(QString::fromUtf8(item.Caption));
+            sub->setObjectName(QString(item.Name) + "Menu");
+            sub->menuAction()->setObjectName(item.Name);
+            Fill(*sub, item.Items, commands);
+        } else {
+            menu.addAction(MakeAction(&menu, item, commands));
+        }
+    }
+}
+
+void CollectActions(const QList<QAction*>& actions, std::vector<QAction*>& out) {
+    for (QAction* a : actions) {
+        if (a->isSeparator()) continue;
+        out.push_back(a);
+        if (QMenu* m = a->menu()) CollectActions(m->actions(), out);
+    }
+}
+
+std::vector<QAction*> AllItems(const QMenuBar& bar) {
+    std::vector<QAction*> out;
+    CollectActions(bar.actions(), out);
+    return out;
+}
+
+}  // namespace
+
+void BuildMainMenu(QMenuBar& bar, const TMenuCommands& commands) {
+    for (const TItem& top : MainMenuTable()) {
+        QMenu* menu = bar.addMenu(QString::fromUtf8(top.Caption));
+        menu->setObjectName(QString(top.Name) + "Menu");
+        menu->menuAction()->setObjectName(top.Name);
+        Fill(*menu, top.Items, commands);
+    }
+}
+
+void BuildTrayMenu(QMenu& menu, const TMenuCommands& commands) {
+    Fill(menu,
+         {{"Restore1", "&Show"}, {"StartStop1", "&Start/Stop"}, {"SetBlueIcon1", "Set &Blue Icon"}, {"-", ""}, {"Exit2", "&Exit"}},
+         commands);
+}
+
+void ApplyLanguageFile(QMenuBar& bar, const std::string& fileName) {
+    try {
+        if (!std::filesystem::exists(fileName)) return;
+        const TIniFile ini(fileName);
+        for (QAction* a : AllItems(bar)) {
+            const std::string value = ini.ReadString("MainMenu1", a->objectName().toStdString(), "");
+            if (!value.empty()) a->setText(QString::fromStdString(value));
+        }
+    } catch (const std::exception&) {
+        // A language file that cannot be read leaves the built-in captions.
+    }
+}
+
+QAction* FindMenuItem(const QMenuBar& bar, const QString& name) {
+    for (QAction* a : AllItems(bar))
+        if (a->objectName() == name) return a;
+    return nullptr;
+}
+
+}  // namespace nv::ui

@@ -1,0 +1,31 @@
+#pragma once
+// The main window's menus, built from one table. Every item is a QAction named as its component
+// (NewHostList1, Pingtest2, ...); items whose command this program does not offer yet are present and
+// disabled. Captions can be replaced from "language.ini".
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+class QMenuBar;
+class QMenu;
+class QAction;
+
+namespace nv::ui {
+
+// Component name -> command; items without one stay disabled.
+using TMenuCommands = std::map<std::string, std::function<void()>>;
+
+// Fills the bar with the main menu. Checkable items: the view toggles.
+void BuildMainMenu(QMenuBar& bar, const TMenuCommands& commands);
+// The tray icon's menu ("&Show", "&Start/Stop", "Set &Blue Icon", "&Exit").
+void BuildTrayMenu(QMenu& menu, const TMenuCommands& commands);
+
+// Every item of the bar, through all sub-menus, whose component name has a non-empty value in section
+// [MainMenu1] of the file takes that value as caption. A missing or unreadable file changes nothing.
+void ApplyLanguageFile(QMenuBar& bar, const std::string& fileName);
+
+// The action of that component name in the bar, or none.
+QAction* FindMenuItem(const QMenuBar& bar, const QString& name);
+
+}  // namespace nv::ui

@@ -1,0 +1,625 @@
+#include "front/ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWindowStateChangeEvent>
+
+#include "core/custom_test.h"
+#include "core/folders_list.h"
+#include "core/ini_file.h"
+#include "core/prompt.h"
+#include "core/settings.h"
+#include "core/settings_helpers.h"
+#include "core/test_list.h"
+#include "core/user_list.h"
+#include "front/main_form.h"
+#include "front/ui/folder_tree_view.h"
+#include "front/ui/folders_dlg.h"
+#include "front/ui/info_pane.h"
+#include "front/ui/quick_log_view.h"
+#include "front/ui/res_module.h"
+#include "front/ui/test_list_model.h"
+#include "front/ui/ui_colors.h"
+
+namespace nv::ui {
+namespace {
+
+// Operator rights of the commands.
+constexpr uint16_t kRightAdd = 1, kRightConfigure = 2, kRightRemove = 4, kRightDisable = 8, kRightReset = 16, kRightMonitoring = 32;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Pick(QWidget* parent, bool save, const char* title, const char* filter) {
+    const QString name = save ? QFileDialog::getSaveFileName(parent, title, Q(ProgramFolder()), filter)
+                              : QFileDialog::getOpenFileName(parent, title, Q(ProgramFolder()), filter);
+    return name.toStdString();
+}
+
+constexpr char kListFilter[] = "NorvaneList (NVL) (*.nvl);;LST files (*.lst);;All files (*)";
+
+}  // namespace
+
+const std::array<TTrayIconSetPictures, 3>& TrayIconSets() {
+    // The fourth picture of each set shows twice, so the animation has six frames.
+    static const std::array<TTrayIconSetPictures, 3> sets{{
+        {6, {6, 7, 8, 9, 9, 10}},
+        {1, {1, 2, 3, 4, 4, 5}},
+        {11, {11, 12, 13, 14, 14, 15}},
+    }};
+    return sets;
+}
+
+TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
+    setObjectName("MainForm");
+    BuildWidgets();
+    BuildMainMenu(*menuBar(), Commands());
+    LoadLanguage();
+    trayMenu_ = new QMenu(this);
+    BuildTrayMenu(*trayMenu_, Commands());
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setContextMenu(trayMenu_);
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) {
+                showNormal();
+                raise();
+                activateWindow();
+            }
+        });
+    }
+    animation_.setInterval(300);
+    connect(&animation_, &QTimer::timeout, this, [this] { NextTrayFrame(); });
+    LoadLayout();
+    form_.SetView(this);
+    // The tray icon is on while [Environ] MinToTray is; off, the window has its task-bar button only.
+    SetTrayActive(Settings()->Environ.MinToTray);
+    SettingsApplied(false);
+    ListReplaced();
+    StateChanged();
+    if (Settings()->Environ.StayFormTop && !form_.IsServiceMode()) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+}
+
+TMainWindow::~TMainWindow() {
+    if (form_.View() == this) form_.SetView(nullptr);
+}
+
+void TMainWindow::BuildWidgets() {
+    auto* bar = addToolBar("ToolBar1");
+    bar->setObjectName("ToolBar1");
+    bar->setMovable(false);
+    const auto button = [bar, this](const char* name, const QString& text, bool enabled) {
+        auto* b = new QToolButton(this);
+        b->setObjectName(name);
+        b->setText(text);
+        b->setEnabled(enabled);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        bar->addWidget(b);
+        return b;
+    };
+    // Buttons of commands this program does not offer yet stay disabled, as their menu items do.
+    button("AddBtn", "Add", false);
+    button("EditBtn", "Edit", false);
+    auto* del = button("DelBtn", "Delete", true);
+    auto* refresh = button("RefreshBtn", "Refresh", true);
+    auto* reset = button("ResetBtn", "Reset", true);
+    bar->addSeparator();
+    onOffBtn_ = button("NorvanOnOffBtn", "Start", true);
+    alertBtn_ = new QToolButton(this);
+    alertBtn_->setObjectName("AlertBtn");
+    alertBtn_->setText("Enable Alerts");
+    alertBtnAction_ = bar->addWidget(alertBtn_);
+    bar->addSeparator();
+    colorsBtn_ = button("FolderColorsBtn", "Use color palette", true);
+    colorsBtn_->setCheckable(true);
+    newFolderBtn_ = button("NewFolderBtn", "New folder", false);
+    connect(newFolderBtn_, &QToolButton::clicked, this, [this] { NewFolder(false); });
+
+    connect(del, &QToolButton::clicked, this, [this] {
+        Guarded(kRightRemove, [this] { form_.RemoveTests(SelectedTests()); });
+    });
+    connect(refresh, &QToolButton::clicked, this, [this] {
+        for (TCustomTest* t : SelectedTests()) form_.RefreshTest(*t);
+    });
+    connect(reset, &QToolButton::clicked, this, [this] {
+        Guarded(kRightReset, [this] {
+            for (TCustomTest* t : SelectedTests()) form_.ResetTest(*t);
+        });
+    });
+    connect(onOffBtn_, &QToolButton::clicked, this, [this] { Guarded(kRightMonitoring, [this] { form_.ToggleMonitoring(); }); });
+    connect(alertBtn_, &QToolButton::clicked, this, [this] { Guarded(kRightMonitoring, [this] { form_.EnableAlerts(); }); });
+    connect(colorsBtn_, &QToolButton::toggled, this, [this](bool on) {
+        if (on != form_.CalculateFolderColors()) form_.SetCalculateFolderColors(on);
+    });
+
+    hSplit_ = new QSplitter(Qt::Horizontal, this);
+    hSplit_->setObjectName("Splitter1");
+    treePane_ = new QWidget(hSplit_);
+    treePane_->setObjectName("Panel2");
+    auto* treeLayout = new QVBoxLayout(treePane_);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    tree_ = new TFolderTreeView(form_, treePane_);
+    treeLayout->addWidget(tree_);
+    connect(tree_, &TFolderTreeView::FolderChosen, this, [this](int32_t id) { form_.SetCurrentFolder(id); });
+
+    auto* right = new QWidget(hSplit_);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
+    folderLine_ = new QWidget(right);
+    folderLine_->setObjectName("Panel4");
+    auto* lineLayout = new QHBoxLayout(folderLine_);
+    lineLayout->setContentsMargins(2, 2, 2, 2);
+    folderPath_ = new QLineEdit(folderLine_);
+    folderPath_->setObjectName("FolderLine");
+    folderPath_->setReadOnly(true);
+    lineLayout->addWidget(folderPath_);
+    auto* chooser = new QToolButton(folderLine_);
+    chooser->setObjectName("FoldersTreeBtn");
+    chooser->setText("...");
+    connect(chooser, &QToolButton::clicked, this, [this] {
+        const int32_t id = SelectFolderDialog(form_.Folders(), form_.FCurrentFolderId, {}, this);
+        if (id >= 0) form_.SetCurrentFolder(id);
+    });
+    lineLayout->addWidget(chooser);
+    rightLayout->addWidget(folderLine_);
+
+    vSplit_ = new QSplitter(Qt::Vertical, right);
+    vSplit_->setObjectName("Splitter2");
+    model_ = new TTestListModel(form_, this);
+    list_ = new QTableView(vSplit_);
+    list_->setObjectName("HostList1");
+    list_->setModel(model_);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setDragEnabled(true);
+    list_->setDragDropMode(QAbstractItemView::DragOnly);
+    list_->setDefaultDropAction(Qt::MoveAction);
+    list_->setWordWrap(false);
+    list_->verticalHeader()->hide();
+    list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+    list_->horizontalHeader()->setSectionsClickable(true);
+    list_->horizontalHeader()->setHighlightSections(false);
+    connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int column) { form_.SortByColumnField(model_->FieldOfColumn(column)); });
+    // The header flips its own marker on a click; the marker shows the folder's first key instead.
+    connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        if (!showingMarker_) ShowSortMarker();
+    });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { HostList1SelectItem(); });
+
+    bottom_ = new QStackedWidget(vSplit_);
+    info_ = new TInfoPane(form_, bottom_);
+    quickLog_ = new TQuickLogView(form_, bottom_);
+    bottom_->addWidget(info_);
+    bottom_->addWidget(quickLog_);
+    vSplit_->addWidget(list_);
+    vSplit_->addWidget(bottom_);
+    vSplit_->setStretchFactor(0, 3);
+    vSplit_->setStretchFactor(1, 1);
+    rightLayout->addWidget(vSplit_);
+    hSplit_->addWidget(treePane_);
+    hSplit_->addWidget(right);
+    hSplit_->setStretchFactor(1, 1);
+    setCentralWidget(hSplit_);
+    statusBar()->setObjectName("StatusBar1");
+    resize(1000, 640);
+}
+
+void TMainWindow::Guarded(uint16_t rights, const std::function<void()>& fn) {
+    if (!CheckUserRights(rights, true)) return;
+    TempUserID = -1;  // a temporary login serves one command
+    fn();
+}
+
+TMenuCommands TMainWindow::Commands() {
+    TMenuCommands c;
+    c["NewHostList1"] = [this] {
+        if (form_.QuerySaveList() != mrCancel) form_.NewList();
+    };
+    c["Open1"] = [this] {
+        if (form_.QuerySaveList() == mrCancel) return;
+        const std::string name = Pick(this, false, "Open", kListFilter);
+        if (!name.empty()) form_.LoadList(name);
+    };
+    c["Append1"] = [this] {
+        const std::string name = Pick(this, false, "Append", kListFilter);
+        if (!name.empty()) form_.AppendList(name, false);
+    };
+    c["Save1"] = [this] { form_.SaveList(); };
+    c["SaveAs1"] = [this] {
+        const std::string name = Pick(this, true, "Save as", "NorvaneList (NVL) (*.nvl);;All files (*)");
+        if (!name.empty()) form_.SaveListAs(name);
+    };
+    c["Exit1"] = c["Exit2"] = [this] { close(); };
+    c["FoldersTree1"] = [this] {
+        treePane_->setVisible(treePane_->isHidden());
+        if (treePane_->isHidden() && folderLine_->isHidden()) folderLine_->show();
+        UpdateMenuStates();
+    };
+    c["FolderLine1"] = [this] {
+        folderLine_->setVisible(folderLine_->isHidden());
+        UpdateMenuStates();
+    };
+    c["InfoPane1"] = [this] {
+        const bool shown = !bottom_->isHidden() && bottom_->currentWidget() == info_;
+        ShowPane(false);
+        bottom_->setVisible(!shown);
+        UpdateMenuStates();
+    };
+    c["QuickLog1"] = [this] {
+        const bool shown = !bottom_->isHidden() && bottom_->currentWidget() == quickLog_;
+        ShowPane(true);
+        bottom_->setVisible(!shown);
+        UpdateMenuStates();
+    };
+    c["StatusBar2"] = [this] {
+        statusBar()->setVisible(statusBar()->isHidden());
+        UpdateMenuStates();
+    };
+    c["StartMonitoring1"] = [this] { Guarded(kRightMonitoring, [this] { form_.StartMonitoring(); }); };
+    c["StopMonitoring1"] = [this] { Guarded(kRightMonitoring, [this] { form_.StopMonitoring(); }); };
+    c["StartStop1"] = [this] { Guarded(kRightMonitoring, [this] { form_.ToggleMonitoring(); }); };
+    c["EnableAlerts1"] = [this] { Guarded(kRightMonitoring, [this] { form_.EnableAlerts(); }); };
+    c["DisableAlerts1"] = [this] { Guarded(kRightMonitoring, [this] { form_.DisableAlerts(); }); };
+    c["Delete1"] = [this] {
+        const auto tests = SelectedTests();
+        if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
+        Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
+    };
+    c["DisableTest1"] = [this] {
+        Guarded(kRightDisable, [this] {
+            for (TCustomTest* t : SelectedTests()) form_.DisableTest(*t);
+        });
+    };
+    c["EnableTest1"] = [this] {
+        Guarded(kRightDisable, [this] {
+            for (TCustomTest* t : SelectedTests()) form_.EnableTest(*t);
+        });
+    };
+    c["Refresh1"] = [this] {
+        for (TCustomTest* t : SelectedTests()) form_.RefreshTest(*t);
+    };
+    c["Reset1"] = [this] {
+        Guarded(kRightReset, [this] {
+            for (TCustomTest* t : SelectedTests()) form_.ResetTest(*t);
+        });
+    };
+    c["ResetAll1"] = [this] { Guarded(kRightReset, [this] { form_.ResetAllTests(); }); };
+    c["Restore1"] = [this] {
+        showNormal();
+        raise();
+    };
+    c["SetBlueIcon1"] = [this] { form_.SetBlueTrayIcon(); };
+    c["NewFolder1"] = [this] { NewFolder(false); };
+    c["NewSubfolder1"] = [this] { NewFolder(true); };
+    c["RenameFolder1"] = [this] {
+        const TFolderRec* f = form_.Folders().FindById(form_.FCurrentFolderId);
+        if (!f) return CurrentPrompt().ShowMessage("Please, select a folder");
+        Guarded(kRightConfigure, [this, id = f->Id, old = f->Name] {
+            bool ok = false;
+            const QString name = QInputDialog::getText(this, "Rename folder", "Rename to", QLineEdit::Normal, Q(old), &ok);
+            if (ok) form_.RenameFolder(id, name.toStdString());
+        });
+    };
+    c["RemoveFolder1"] = [this] { Guarded(kRightRemove, [this] { form_.RemoveFolder(form_.FCurrentFolderId); }); };
+    return c;
+}
+
+void TMainWindow::NewFolder(bool asSubfolder) {
+    Guarded(kRightAdd, [this, asSubfolder] {
+        if (!form_.Folders().FindById(form_.FCurrentFolderId)) return CurrentPrompt().ShowMessage("Please, select a folder");
+        bool ok = false;
+        const QString name = QInputDialog::getText(this, "New folder", "Folder name", QLineEdit::Normal, {}, &ok);
+        if (ok) form_.AddFolder(form_.FCurrentFolderId, asSubfolder, name.toStdString());
+    });
+}
+
+void TMainWindow::ShowPane(bool quickLog) {
+    // The info pane and the quick log share the place below the list; one of them shows.
+    bottom_->setCurrentWidget(quickLog ? static_cast<QWidget*>(quickLog_) : static_cast<QWidget*>(info_));
+    if (quickLog) HostList1SelectItem();
+}
+
+void TMainWindow::LoadLanguage() { ApplyLanguageFile(*menuBar(), ProgramFolder() + "/language.ini"); }
+
+void TMainWindow::LoadLayout() {
+    try {
+        const TIniFile ini(SettingsFilePath());
+        treePane_->setVisible(ini.ReadBool("Interface", "ViewFolders", true));
+        folderLine_->setVisible(ini.ReadBool("Interface", "ViewFolderLine", false));
+        const bool infoPane = ini.ReadBool("Interface", "ViewInfoPane", true);
+        const bool quickLog = ini.ReadBool("Interface", "ViewQuickLog", false);
+        statusBar()->setVisible(ini.ReadBool("Interface", "ViewStatusBar", true));
+        infoPaneHeight_ = ini.ReadInteger("Interface", "InfoPaneHeight", infoPaneHeight_);
+        const int quickLogHeight = ini.ReadInteger("Interface", "QuickLogHeight", 120);
+        const int treeWidth = ini.ReadInteger("Interface", "TreePaneWidth", 200);
+        for (int i = 0; i < 5; ++i)
+            if (const int w = ini.ReadInteger("Interface", "QLColumn" + std::to_string(i) + "Width", -1); w > 0)
+                quickLog_->setColumnWidth(i, w);
+        ShowPane(quickLog);
+        bottom_->setVisible(quickLog || infoPane);
+        hSplit_->setSizes({treeWidth, width() - treeWidth});
+        const int paneHeight = quickLog ? quickLogHeight : infoPaneHeight_;
+        vSplit_->setSizes({height() - paneHeight, paneHeight});
+    } catch (const std::exception&) {
+        // A settings file that cannot be read leaves the built-in layout.
+    }
+    UpdateMenuStates();
+}
+
+void TMainWindow::SaveLayout(TIniFile& ini) {
+    ini.WriteBool("Interface", "ViewFolders", !treePane_->isHidden());
+    ini.WriteBool("Interface", "ViewFolderLine", !folderLine_->isHidden());
+    const bool quickLog = bottom_->currentWidget() == quickLog_;
+    ini.WriteBool("Interface", "ViewInfoPane", !bottom_->isHidden() && !quickLog);
+    ini.WriteBool("Interface", "ViewQuickLog", !bottom_->isHidden() && quickLog);
+    ini.WriteBool("Interface", "ViewStatusBar", !statusBar()->isHidden());
+    const QList<int> v = vSplit_->sizes();
+    if (v.size() == 2 && !bottom_->isHidden())
+        ini.WriteInteger("Interface", quickLog ? "QuickLogHeight" : "InfoPaneHeight", v[1]);
+    const QList<int> h = hSplit_->sizes();
+    if (!h.isEmpty() && !treePane_->isHidden()) ini.WriteInteger("Interface", "TreePaneWidth", h[0]);
+    for (int i = 0; i < quickLog_->columnCount(); ++i)
+        ini.WriteInteger("Interface", "QLColumn" + std::to_string(i) + "Width", quickLog_->columnWidth(i));
+}
+
+void TMainWindow::UpdateMenuStates() {
+    const auto check = [this](const char* name, bool on) {
+        if (QAction* a = FindMenuItem(*menuBar(), name)) a->setChecked(on);
+    };
+    check("FoldersTree1", !treePane_->isHidden());
+    check("FolderLine1", !folderLine_->isHidden());
+    check("InfoPane1", !bottom_->isHidden() && bottom_->currentWidget() == info_);
+    check("QuickLog1", !bottom_->isHidden() && bottom_->currentWidget() == quickLog_);
+    check("StatusBar2", !statusBar()->isHidden());
+    const auto enable = [this](const char* name, bool on) {
+        if (QAction* a = FindMenuItem(*menuBar(), name)) a->setEnabled(on);
+    };
+    const bool monitoring = form_.IsMonitoring();
+    const bool alertsOff = form_.AlertsDisabled();
+    enable("StartMonitoring1", !monitoring);
+    enable("StopMonitoring1", monitoring);
+    enable("EnableAlerts1", alertsOff);
+    enable("DisableAlerts1", !alertsOff);
+    enable("Save1", form_.FModified);
+    for (QAction* a : trayMenu_ ? trayMenu_->actions() : QList<QAction*>())
+        if (a->objectName() == "SetBlueIcon1") a->setEnabled(form_.TrayIconSet() != 0);
+}
+
+// --- what the controller tells the window ---
+
+void TMainWindow::ListReplaced() {
+    // The folder whose columns were shown keeps the widths the user set.
+    if (shownColumnsFolder_ >= 0 && shownGeneration_ == form_.ListGeneration() && model_->columnCount() > 0) {
+        std::vector<int> widths;
+        for (int c = 0; c < model_->columnCount(); ++c) widths.push_back(list_->horizontalHeader()->sectionSize(c));
+        form_.StoreColumnWidths(shownColumnsFolder_, widths);
+    }
+    shownColumnsFolder_ = form_.FCurrentFolderId;
+    shownGeneration_ = form_.ListGeneration();
+    tree_->FillFolderTree();
+    model_->ApplyColumns();
+    if (!form_.Folders().FindById(form_.FCurrentFolderId)) model_->RebuildList();
+    QHeaderView* header = list_->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int w = model_->WidthOfColumn(c);
+        header->resizeSection(c, w > 0 ? w : 100);
+    }
+    const TFolderRec* current = form_.Folders().FindById(form_.FCurrentFolderId);
+    newFolderBtn_->setEnabled(current && current->ParentId != -1);
+    folderPath_->setText(Q(form_.Folders().FindById(form_.FCurrentFolderId)
+                               ? form_.Folders().GetFolderPath(form_.FCurrentFolderId)
+                               : std::string()));
+    ShowSortMarker();
+    HostList1SelectItem();
+    StateChanged();
+}
+
+void TMainWindow::TestChanged(TCustomTest& test, bool refreshPane) {
+    model_->UpdateTest(test);
+    if (!refreshPane) return;
+    const auto selected = list_->selectionModel()->selectedRows();
+    if (selected.size() == 1 && model_->TestAt(selected.front().row()) == &test) {
+        HostList1SelectItem();
+    } else if (selected.size() != 1 || !model_->TestAt(selected.front().row())) {
+        // The summary counts the tests performed: it follows every result.
+        info_->ShowTestsPerformed();
+    }
+}
+
+void TMainWindow::TestAdded(TCustomTest& test) { model_->AddTest(test); }
+
+void TMainWindow::TestDeleted(TCustomTest& test) { model_->RemoveTest(test); }
+
+void TMainWindow::SortList() {
+    model_->Sort();
+    ShowSortMarker();
+}
+
+void TMainWindow::FolderColorsChanged() {
+    tree_->RefreshColors();
+    if (!bottom_->isHidden() && bottom_->currentWidget() == quickLog_) HostList1SelectItem();
+}
+
+void TMainWindow::StateChanged() {
+    setWindowTitle(Q(form_.Caption()));
+    const bool monitoring = form_.IsMonitoring();
+    onOffBtn_->setText(monitoring ? "Stop" : "Start");
+    alertBtnAction_->setVisible(form_.AlertButtonVisible());
+    {
+        const QSignalBlocker block(colorsBtn_);
+        colorsBtn_->setChecked(form_.CalculateFolderColors());
+    }
+    UpdateMenuStates();
+    UpdateTray();
+}
+
+void TMainWindow::SettingsApplied(bool) {
+    ApplyPaletteColors();
+    ApplyFonts();
+    ApplyListViewStyle();
+    // Folder rows come and go with [Interface] ShowSubfolders; the columns follow the folder's layout.
+    ListReplaced();
+}
+
+void TMainWindow::ApplyPaletteColors() {
+    const TPaletteRec p = PaletteOrDefault(Settings()->Interface.DefaultMonPaletteID);
+    const QColor bg = ToQColor(p.Colors[kListBackgroundElement].Background);
+    const QColor text = ToQColor(p.Colors[kListTextElement].Text);
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, tree_, info_, quickLog_}) {
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Base, bg);
+        pal.setColor(QPalette::Window, bg);
+        pal.setColor(QPalette::Text, text);
+        pal.setColor(QPalette::WindowText, text);
+        w->setPalette(pal);
+        w->setAutoFillBackground(true);
+    }
+}
+
+void TMainWindow::ApplyFonts() {
+    const auto s = Settings();
+    QFont font(Q(s->Environ.FontName), s->Environ.FontSize > 0 ? s->Environ.FontSize : 8);
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, tree_, quickLog_}) w->setFont(font);
+    list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
+}
+
+void TMainWindow::ApplyListViewStyle() {
+    // The report view is the one style of a table; the grid follows [Norvan] ShowGrid.
+    list_->setShowGrid(Settings()->Norvan.ShowGrid);
+}
+
+void TMainWindow::ShowSortMarker() {
+    QHeaderView* header = list_->horizontalHeader();
+    const QSignalBlocker block(header);
+    showingMarker_ = true;
+    TSortKeys keys{};
+    const int count = form_.Folders().FindById(form_.FCurrentFolderId)
+                          ? form_.Folders().GetSortKeysById(form_.FCurrentFolderId, keys)
+                          : 0;
+    int column = -1;
+    for (int c = 0; count > 0 && c < model_->columnCount() && column < 0; ++c)
+        if (model_->FieldOfColumn(c) == keys[0].FieldId) column = c;
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0) header->setSortIndicator(column, keys[0].Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    showingMarker_ = false;
+    header->viewport()->update();
+}
+
+std::vector<TCustomTest*> TMainWindow::SelectedTests() const {
+    std::vector<int> rows;
+    for (const QModelIndex& i : list_->selectionModel()->selectedRows()) rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    std::vector<TCustomTest*> out;
+    for (int r : rows)
+        if (TCustomTest* t = model_->TestAt(r)) out.push_back(t);
+    return out;
+}
+
+void TMainWindow::HostList1SelectItem() {
+    const auto selected = list_->selectionModel()->selectedRows();
+    TCustomTest* only = selected.size() == 1 ? model_->TestAt(selected.front().row()) : nullptr;
+    if (only) {
+        info_->ShowTest(*only);
+    } else {
+        TListSummary s;
+        s.FolderRows = model_->FolderRowCount();
+        s.TestRows = model_->rowCount() - s.FolderRows;
+        for (const QModelIndex& i : selected) ++(model_->TestAt(i.row()) ? s.SelectedTests : s.SelectedFolders);
+        info_->ShowSummary(s);
+    }
+    if (bottom_->isHidden() || bottom_->currentWidget() != quickLog_) return;
+    if (only) {
+        quickLog_->ShowTest(*only);
+    } else {
+        std::vector<const TCustomTest*> tests;
+        for (int r = 0; r < model_->rowCount(); ++r)
+            if (const TCustomTest* t = model_->TestAt(r)) tests.push_back(t);
+        quickLog_->ShowTests(tests);
+    }
+}
+
+// --- tray icon ---
+
+void TMainWindow::SetTrayActive(bool on) {
+    trayActive_ = on;
+    if (tray_) tray_->setVisible(on);
+    UpdateTray();
+}
+
+void TMainWindow::UpdateTray() {
+    const int set = std::clamp(form_.TrayIconSet(), 0, 2);
+    const bool animate = trayActive_ && form_.TrayAnimated() && form_.IsMonitoring();
+    if (set != shownSet_) {
+        // A new set starts at its resting picture; the animation goes on as it was.
+        shownSet_ = set;
+        animation_.stop();
+        frame_ = 0;
+        trayPicture_ = TrayIconSets()[static_cast<size_t>(set)].Resting;
+    }
+    if (animate && !animation_.isActive()) animation_.start();
+    if (!animate && animation_.isActive()) {
+        animation_.stop();
+        trayPicture_ = TrayIconSets()[static_cast<size_t>(set)].Resting;
+    }
+    if (tray_) {
+        tray_->setIcon(QIcon(TrayImage(trayPicture_)));
+        tray_->setToolTip(Q(form_.TrayHint()).replace("\r\n", "\n"));
+    }
+    setWindowIcon(QIcon(TrayImage(TrayIconSets()[static_cast<size_t>(set)].Resting)));
+}
+
+void TMainWindow::NextTrayFrame() {
+    const auto& frames = TrayIconSets()[static_cast<size_t>(shownSet_ < 0 ? 0 : shownSet_)].Frames;
+    trayPicture_ = frames[frame_ % frames.size()];
+    ++frame_;
+    if (tray_) tray_->setIcon(QIcon(TrayImage(trayPicture_)));
+}
+
+// --- window events ---
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        bool canClose = true;
+        form_.FormCloseQuery(canClose);
+        if (!canClose) {
+            event->ignore();
+            return;
+        }
+        closing_ = true;
+    }
+    SetTrayActive(false);
+    event->accept();
+}
+
+void TMainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const bool minToTray = Settings()->Environ.MinToTray;
+    if (isMinimized()) {
+        // Minimized to the tray: the window leaves the task bar while the tray icon shows.
+        if (minToTray && tray_) {
+            SetTrayActive(true);
+            QTimer::singleShot(0, this, [this] { hide(); });
+        }
+    } else {
+        SetTrayActive(minToTray);
+    }
+}
+
+}  // namespace nv::ui

@@ -1,0 +1,131 @@
+#pragma once
+// The monitor's main window: menus, tool bar, folder tree, test list, info pane or quick log, status bar
+// and tray icon, drawing the headless controller TMainForm and forwarding commands to it. It keeps only
+// layout (pane sizes, what is shown) and the tray icon's animation frame of its own.
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <array>
+#include <vector>
+
+#include "front/main_form_view.h"
+#include "front/ui/main_menu.h"
+
+class QLabel;
+class QLineEdit;
+class QSplitter;
+class QStackedWidget;
+class QTableView;
+class QToolButton;
+class QMenu;
+
+namespace nv {
+class TCustomTest;
+class TMainForm;
+}  // namespace nv
+
+namespace nv::ui {
+
+class TFolderTreeView;
+class TInfoPane;
+class TQuickLogView;
+class TTestListModel;
+
+// Tray icon sets: the resting picture and the six animation frames (Image numbers), blue, red, yellow.
+struct TTrayIconSetPictures {
+    int Resting;
+    std::array<int, 6> Frames;
+};
+const std::array<TTrayIconSetPictures, 3>& TrayIconSets();
+
+class TMainWindow final : public QMainWindow, public TMainFormView {
+    Q_OBJECT
+public:
+    explicit TMainWindow(TMainForm& form, QWidget* parent = nullptr);
+    ~TMainWindow() override;
+
+    // --- what the controller tells the window ---
+    void ListReplaced() override;
+    void TestChanged(TCustomTest& test, bool refreshPane) override;
+    void TestAdded(TCustomTest& test) override;
+    void TestDeleted(TCustomTest& test) override;
+    void SortList() override;
+    void FolderColorsChanged() override;
+    void StateChanged() override;
+    void SettingsApplied(bool reapplyColumns) override;
+    bool TrayIconActive() const override { return trayActive_; }
+    void SaveLayout(TIniFile& ini) override;
+
+    // [Interface] view switches, pane sizes and column widths from the settings file.
+    void LoadLayout();
+    // Captions of the main menu from "language.ini" in the program folder.
+    void LoadLanguage();
+    // Refills the info pane and the quick log from the selection.
+    void HostList1SelectItem();
+    void ShowSortMarker();
+
+    // The parts, for the program's other windows and for tests.
+    TTestListModel& ListModel() const { return *model_; }
+    QTableView& HostList() const { return *list_; }
+    TFolderTreeView& FoldersTree() const { return *tree_; }
+    TInfoPane& InfoPane() const { return *info_; }
+    TQuickLogView& QuickLogView() const { return *quickLog_; }
+    // The selected tests, in list order.
+    std::vector<TCustomTest*> SelectedTests() const;
+    // The icon set the tray shows, its current picture (Image number) and whether it is animated.
+    int ShownTrayIconSet() const { return shownSet_; }
+    int TrayPicture() const { return trayPicture_; }
+    bool TrayAnimating() const { return animation_.isActive(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildWidgets();
+    TMenuCommands Commands();
+    void ShowPane(bool quickLog);
+    // Asks the new folder's name and has the controller make it.
+    void NewFolder(bool asSubfolder);
+    void SetTrayActive(bool on);
+    void UpdateTray();
+    void NextTrayFrame();
+    void ApplyPaletteColors();
+    void ApplyFonts();
+    void ApplyListViewStyle();
+    void UpdateMenuStates();
+    // Runs fn when the acting operator holds the rights (the access question may be asked).
+    void Guarded(uint16_t rights, const std::function<void()>& fn);
+
+    TMainForm& form_;
+    TTestListModel* model_ = nullptr;
+    QTableView* list_ = nullptr;
+    TFolderTreeView* tree_ = nullptr;
+    TInfoPane* info_ = nullptr;
+    TQuickLogView* quickLog_ = nullptr;
+    QStackedWidget* bottom_ = nullptr;
+    QSplitter* hSplit_ = nullptr;
+    QSplitter* vSplit_ = nullptr;
+    QWidget* treePane_ = nullptr;   // Panel2
+    QWidget* folderLine_ = nullptr; // Panel4
+    QLineEdit* folderPath_ = nullptr;
+    QToolButton* onOffBtn_ = nullptr;
+    QToolButton* alertBtn_ = nullptr;
+    QToolButton* colorsBtn_ = nullptr;
+    QToolButton* newFolderBtn_ = nullptr;
+    QAction* alertBtnAction_ = nullptr;
+    QSystemTrayIcon* tray_ = nullptr;  // only where the desktop has a tray
+    QMenu* trayMenu_ = nullptr;
+    bool trayActive_ = false;
+    int shownSet_ = -1;
+    int trayPicture_ = 0;
+    size_t frame_ = 0;
+    QTimer animation_;
+    bool closing_ = false;
+    bool showingMarker_ = false;
+    int32_t shownColumnsFolder_ = -1;  // the folder whose layout the list's columns show
+    uint64_t shownGeneration_ = 0;     // of this list
+    int infoPaneHeight_ = 160;
+};
+
+}  // namespace nv::ui

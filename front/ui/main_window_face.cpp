@@ -1,0 +1,35 @@
+#include "front/ui/main_window_face.h"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "front/ui/main_window.h"
+#include "front/ui/qt_prompt.h"
+
+namespace nv::ui {
+
+bool DisplayPresent() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+TWindowFace MainWindowFace() {
+    TWindowFace face;
+    face.DisplayPresent = &DisplayPresent;
+    face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
+        auto app = std::make_unique<QApplication>(argc, argv);
+        // With windows, questions and messages are boxes over them from the start on.
+        static QtPrompt prompt;
+        SetPrompt(&prompt);
+        return app;
+    };
+    face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
+        auto window = std::make_shared<TMainWindow>(form);
+        window->show();
+        return window;
+    };
+    return face;
+}
+
+}  // namespace nv::ui

@@ -1,0 +1,23 @@
+#pragma once
+// The pictures of the monitor's views: the status images of the test list (0-12 by status, 13 a folder
+// row), the method pictures (TestImageList, 16 x 16) and the fifteen tray images, all drawn here.
+#include <QIcon>
+#include <QPixmap>
+#include <vector>
+
+namespace nv::ui {
+
+constexpr int kFolderRowImage = 13;
+constexpr int kFolderImageIndex = 35;
+constexpr int kTrayImageCount = 15;
+
+// Picture index in TestImageList (0..34) of method id 0..37; folders use kFolderImageIndex.
+int MethodImageIndex(int methodId);
+// 36 pictures: the methods' 0..34 and the folder's 35.
+const std::vector<QIcon>& TestImageList();
+// Status 0..12, or kFolderRowImage.
+const QIcon& StatusImage(int index);
+// Image1 .. Image15 (1-based), the tray pictures: 1-5 red, 6-10 blue, 11-15 yellow.
+const QPixmap& TrayImage(int number);
+
+}  // namespace nv::ui
