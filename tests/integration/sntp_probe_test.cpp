@@ -15,8 +15,8 @@ namespace {
 // for the given UTC date; "short" cuts the packet to 40 bytes.
 const char* kReplies = R"(
 import struct, sys, datetime
-for spec in sys.argv[1:]:
-    li, when, frac = spec.split(',')
+for row in sys.argv[1:]:
+    li, when, frac = row.split(',')
     if when == 'zero':
         secs = 0
     else:
@@ -28,7 +28,7 @@ for spec in sys.argv[1:]:
 )";
 
 struct Reply {
-    const char* spec;
+    const char* row;
     int result;
     const char* error;
     int year, month, day, hour, minute, second, msec;
@@ -43,9 +43,9 @@ TEST(SntpQuery, AgainstFakeResponder) {
         {"3,2024-03-05T14:07:09,0", -100, "server's clock not synchronized", 0, 0, 0, 0, 0, 0, 0},
         {"0,zero,0", -100, "server's clock not synchronized", 0, 0, 0, 0, 0, 0, 0},
     };
-    std::vector<std::string> specs;
-    for (const auto& c : cases) specs.push_back(c.spec);
-    std::istringstream hex(RunPython(kReplies, specs));
+    std::vector<std::string> rows;
+    for (const auto& c : cases) rows.push_back(c.row);
+    std::istringstream hex(RunPython(kReplies, rows));
     std::vector<std::string> packets;
     for (std::string line; std::getline(hex, line);) packets.push_back(FromHex(line));
     ASSERT_EQ(packets.size(), std::size(cases));
@@ -56,15 +56,15 @@ TEST(SntpQuery, AgainstFakeResponder) {
         FakeUdpServer server([&](const std::string&) { return packet; });
         std::string err = "stale";
         TDateTime when = -1;
-        EXPECT_EQ(SntpQuery("127.0.0.1", server.Port(), 2, err, when), c.result) << c.spec;
-        EXPECT_EQ(err, c.error) << c.spec;
+        EXPECT_EQ(SntpQuery("127.0.0.1", server.Port(), 2, err, when), c.result) << c.row;
+        EXPECT_EQ(err, c.error) << c.row;
         if (c.result > 0) {
             int y, m, d, h, n, s, z;
             DecodeDate(when, y, m, d);
             DecodeTime(when, h, n, s, z);
             EXPECT_EQ((std::vector<int>{y, m, d, h, n, s, z}),
                       (std::vector<int>{c.year, c.month, c.day, c.hour, c.minute, c.second, c.msec}))
-                << c.spec;
+                << c.row;
         }
         // The request is the 48-byte client packet: version 1, mode 3.
         const auto requests = server.Requests();
