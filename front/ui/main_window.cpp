@@ -8,11 +8,13 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
@@ -181,7 +183,8 @@ void TMainWindow::BuildWidgets() {
     vSplit_ = new QSplitter(Qt::Vertical, right);
     vSplit_->setObjectName("Splitter2");
     model_ = new TTestListModel(form_, this);
-    list_ = new QTableView(vSplit_);
+    listStyles_ = new QStackedWidget(vSplit_);
+    list_ = new QTableView(listStyles_);
     list_->setObjectName("HostList1");
     list_->setModel(model_);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -201,13 +204,26 @@ void TMainWindow::BuildWidgets() {
         if (!showingMarker_) ShowSortMarker();
     });
     connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { HostList1SelectItem(); });
+    icons_ = new QListView(listStyles_);
+    icons_->setObjectName("HostIcons");
+    icons_->setModel(model_);
+    icons_->setModelColumn(0);
+    icons_->setSelectionModel(list_->selectionModel());
+    icons_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    icons_->setDragEnabled(true);
+    icons_->setDragDropMode(QAbstractItemView::DragOnly);
+    icons_->setDefaultDropAction(Qt::MoveAction);
+    icons_->setResizeMode(QListView::Adjust);
+    icons_->setWrapping(true);
+    listStyles_->addWidget(list_);
+    listStyles_->addWidget(icons_);
 
     bottom_ = new QStackedWidget(vSplit_);
     info_ = new TInfoPane(form_, bottom_);
     quickLog_ = new TQuickLogView(form_, bottom_);
     bottom_->addWidget(info_);
     bottom_->addWidget(quickLog_);
-    vSplit_->addWidget(list_);
+    vSplit_->addWidget(listStyles_);
     vSplit_->addWidget(bottom_);
     vSplit_->setStretchFactor(0, 3);
     vSplit_->setStretchFactor(1, 1);
@@ -481,7 +497,7 @@ void TMainWindow::ApplyPaletteColors() {
     const TPaletteRec p = PaletteOrDefault(Settings()->Interface.DefaultMonPaletteID);
     const QColor bg = ToQColor(p.Colors[kListBackgroundElement].Background);
     const QColor text = ToQColor(p.Colors[kListTextElement].Text);
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, tree_, info_, quickLog_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, icons_, tree_, info_, quickLog_}) {
         QPalette pal = w->palette();
         pal.setColor(QPalette::Base, bg);
         pal.setColor(QPalette::Window, bg);
@@ -495,14 +511,34 @@ void TMainWindow::ApplyPaletteColors() {
 void TMainWindow::ApplyFonts() {
     const auto s = Settings();
     QFont font(Q(s->Environ.FontName), s->Environ.FontSize > 0 ? s->Environ.FontSize : 8);
-    for (QWidget* w : std::initializer_list<QWidget*>{list_, tree_, quickLog_}) w->setFont(font);
+    for (QWidget* w : std::initializer_list<QWidget*>{list_, icons_, tree_, quickLog_}) w->setFont(font);
     list_->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 4);
 }
 
 void TMainWindow::ApplyListViewStyle() {
-    // The report view is the one style of a table; the grid follows [Norvan] ShowGrid.
-    list_->setShowGrid(Settings()->Norvan.ShowGrid);
+    // [Norvan] MonitorStyle: 0 the report view (a table with the folder's columns; the grid follows
+    // [Norvan] ShowGrid), 1 a list of names in columns, 2 large icons, 3 small icons in rows.
+    const auto s = Settings();
+    list_->setShowGrid(s->Norvan.ShowGrid);
+    const int style = s->Norvan.MonitorStyle;
+    if (style < 1 || style > 3) {
+        listStyles_->setCurrentWidget(list_);
+        return;
+    }
+    const int small = list_->style()->pixelMetric(QStyle::PM_SmallIconSize);
+    const int large = list_->style()->pixelMetric(QStyle::PM_LargeIconSize);
+    icons_->setViewMode(style == 2 ? QListView::IconMode : QListView::ListMode);
+    icons_->setFlow(style == 1 ? QListView::TopToBottom : QListView::LeftToRight);
+    icons_->setIconSize(QSize(style == 2 ? large : small, style == 2 ? large : small));
+    icons_->setGridSize(style == 2 ? QSize(large * 3, large * 2 + icons_->fontMetrics().height()) : QSize());
+    icons_->setSpacing(style == 2 ? 0 : 2);
+    icons_->setMovement(QListView::Static);
+    icons_->setWordWrap(style == 2);
+    icons_->doItemsLayout();
+    listStyles_->setCurrentWidget(icons_);
 }
+
+QWidget* TMainWindow::ShownListView() const { return listStyles_->currentWidget(); }
 
 void TMainWindow::ShowSortMarker() {
     QHeaderView* header = list_->horizontalHeader();

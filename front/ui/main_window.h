@@ -15,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QSplitter;
 class QStackedWidget;
+class QListView;
 class QTableView;
 class QToolButton;
 class QMenu;
@@ -67,6 +68,11 @@ public:
     // The parts, for the program's other windows and for tests.
     TTestListModel& ListModel() const { return *model_; }
     QTableView& HostList() const { return *list_; }
+    // The list, large-icon and small-icon styles of the test list: the same lines and selection as the
+    // report view, drawn by their first column.
+    QListView& HostIcons() const { return *icons_; }
+    // The view of the test list that [Norvan] MonitorStyle shows.
+    QWidget* ShownListView() const;
     TFolderTreeView& FoldersTree() const { return *tree_; }
     TInfoPane& InfoPane() const { return *info_; }
     TQuickLogView& QuickLogView() const { return *quickLog_; }
@@ -100,6 +106,8 @@ private:
     TMainForm& form_;
     TTestListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
+    QListView* icons_ = nullptr;
+    QStackedWidget* listStyles_ = nullptr;
     TFolderTreeView* tree_ = nullptr;
     TInfoPane* info_ = nullptr;
     TQuickLogView* quickLog_ = nullptr;

@@ -1,6 +1,7 @@
 // The test list of the main window: folder rows, sorting by the folder's keys within each folder, the
 // header click, and results updating one line without rebuilding the list.
 #include <QHeaderView>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -129,6 +130,7 @@ TEST_F(TestListViewTest, AddedAndDeletedTestsChangeTheirLinesOnly) {
     EXPECT_TRUE(form->FModified);
 }
 
+
 }  // namespace
 }  // namespace nv::testing
 
@@ -146,6 +148,50 @@ TEST_F(TestListViewTest, AFolderKeepsTheColumnWidthsTheUserSet) {
     EXPECT_EQ(folders.GetColumnsById(web)[kNameField].Width, 233);  // inherits Servers' columns
     form->SetCurrentFolder(servers);
     EXPECT_EQ(h->sectionSize(ColumnOf(kNameField)), 233);
+}
+
+
+// [Norvan] MonitorStyle: the report view, or the same lines by name as a list, large or small icons;
+// the other styles share the report view's selection, so the info pane follows either.
+TEST_F(TestListViewTest, MonitorStyleChoosesTheViewOfTheSameLines) {
+    OpenWindow();
+    struct Row {
+        int style;
+        bool table;
+        QListView::ViewMode mode;
+        QListView::Flow flow;
+        bool largeIcons;
+    };
+    const Row rows[] = {
+        {0, true, QListView::ListMode, QListView::TopToBottom, false},
+        {1, false, QListView::ListMode, QListView::TopToBottom, false},
+        {2, false, QListView::IconMode, QListView::LeftToRight, true},
+        {3, false, QListView::ListMode, QListView::LeftToRight, false},
+        {7, true, QListView::ListMode, QListView::TopToBottom, false},  // unknown: the report view
+    };
+    QListView& icons = window->HostIcons();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.style);
+        Edit([&](TSettings& s) { s.Norvan.MonitorStyle = static_cast<uint8_t>(r.style); });
+        form->ApplySettings(false);
+        EXPECT_EQ(window->ShownListView(), r.table ? static_cast<QWidget*>(&window->HostList()) : &icons);
+        if (r.table) continue;
+        EXPECT_EQ(icons.viewMode(), r.mode);
+        EXPECT_EQ(icons.flow(), r.flow);
+        EXPECT_EQ(icons.iconSize().width() > 16, r.largeIcons);
+        EXPECT_EQ(icons.model(), &window->ListModel());
+        EXPECT_EQ(icons.modelColumn(), 0);
+        nvtest::SaveShot(*window, ("monitor_style_" + std::to_string(r.style)).c_str());
+    }
+
+    Edit([](TSettings& s) { s.Norvan.MonitorStyle = 2; });
+    form->ApplySettings(false);
+    const int db = window->ListModel().IndexOfTestItem(tests.GetTest(tests.IndexOfName("db", 0)));
+    ASSERT_GE(db, 0);
+    icons.selectionModel()->select(window->ListModel().index(db, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_EQ(window->SelectedTests().size(), 1u);
+    EXPECT_EQ(window->SelectedTests()[0]->Title, "db");
 }
 
 }  // namespace
