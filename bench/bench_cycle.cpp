@@ -15,6 +15,7 @@
 #include "engine/alert_sink.h"
 #include "engine/log_sink.h"
 #include "engine/monitor.h"
+#include "quiet_host.h"
 #include "engine/monitor_host.h"
 #include "engine/monitor_lists.h"
 
@@ -31,32 +32,6 @@ public:
         return id >= 1 && id <= Count() ? Items[static_cast<size_t>(id - 1)].get() : nullptr;
     }
     int IndexOfName(const std::string&, int) const override { return -1; }
-};
-
-class QuietHost : public TMonitorHost {
-public:
-    bool IsServiceMode() const override { return false; }
-    bool IsClosing() const override { return false; }
-    bool IsMonitoring() const override { return true; }
-    bool IsMonitoringStopped() const override { return false; }
-    void StartMonitoring() override {}
-    void EnableAlerts() override {}
-    void ResetFolderStatistics(int32_t, bool) override {}
-    bool HasBadTests(int32_t, bool) const override { return false; }
-    bool HasUnknownTests(int32_t, bool) const override { return false; }
-    void UpdateFolderCounters(int32_t) override {}
-    bool CalculateFolderColors() const override { return true; }
-    bool TrayIconActive() const override { return true; }
-    int TrayIconSet() const override { return kTrayBlue; }
-    void SetBlueTrayIcon() override {}
-    void SetRedTrayIcon() override {}
-    void SetYellowTrayIcon() override {}
-    bool DesktopShellExists() const override { return false; }
-    void RecreateTrayIcon(bool) override {}
-    void ShowTestsStarted(uint64_t) override {}
-    void RefreshTestItem(TCustomTest&, bool) override {}
-    std::vector<int> CurrentSortKeys() const override { return {}; }
-    void SortTestList() override {}
 };
 
 class NullSinks : public TLogSink, public TAlertSink, public TMonitorServices {
@@ -88,7 +63,7 @@ protected:
 struct Rig {
     FixedClock clock{EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0)};
     BenchList list;
-    QuietHost host;
+    nvbench::QuietHost host{true};
     NullSinks sinks;
     std::unique_ptr<TMonitor> monitor;
 

@@ -28,6 +28,7 @@
 #include "engine/alert_sink.h"
 #include "engine/logging_sink.h"
 #include "engine/monitor.h"
+#include "quiet_host.h"
 #include "engine/monitor_host.h"
 #include "engine/monitor_lists.h"
 #include "engine/synchronize.h"
@@ -85,32 +86,6 @@ public:
     int IndexOfName(const std::string&, int) const override { return -1; }
 };
 
-class QuietHost : public TMonitorHost {
-public:
-    bool IsServiceMode() const override { return false; }
-    bool IsClosing() const override { return false; }
-    bool IsMonitoring() const override { return true; }
-    bool IsMonitoringStopped() const override { return false; }
-    void StartMonitoring() override {}
-    void EnableAlerts() override {}
-    void ResetFolderStatistics(int32_t, bool) override {}
-    bool HasBadTests(int32_t, bool) const override { return false; }
-    bool HasUnknownTests(int32_t, bool) const override { return false; }
-    void UpdateFolderCounters(int32_t) override {}
-    bool CalculateFolderColors() const override { return false; }
-    bool TrayIconActive() const override { return false; }
-    int TrayIconSet() const override { return kTrayBlue; }
-    void SetBlueTrayIcon() override {}
-    void SetRedTrayIcon() override {}
-    void SetYellowTrayIcon() override {}
-    bool DesktopShellExists() const override { return false; }
-    void RecreateTrayIcon(bool) override {}
-    void ShowTestsStarted(uint64_t) override {}
-    void RefreshTestItem(TCustomTest&, bool) override {}
-    std::vector<int> CurrentSortKeys() const override { return {}; }
-    void SortTestList() override {}
-};
-
 class NoServices : public TAlertSink, public TMonitorServices {
 public:
     void ExecuteTestActions(TCustomTest&) override {}
@@ -126,7 +101,7 @@ public:
 struct Rig {
     std::filesystem::path dir;
     OneTestList list;
-    QuietHost host;
+    nvbench::QuietHost host;
     NoServices services;
     TLoggingSink log;
     std::unique_ptr<TMonitor> monitor;

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/test_classes.h"
+#include "support/private_loopback.h"
 #include "support/frame_runner.h"
 #include "support/loopback_servers.h"
 
@@ -30,34 +31,6 @@ std::unique_ptr<T> NewTest() {
     return t;
 }
 
-// The calling (main) thread in a fresh network namespace with lo up, until the end of the scope, so the
-// echo requests seen there are this test's only.
-class PrivateLoopback {
-public:
-    PrivateLoopback() {
-        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || unshare(CLONE_NEWNET) != 0) return;
-        entered_ = true;
-        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq ifr{};
-        std::snprintf(ifr.ifr_name, IFNAMSIZ, "lo");
-        ioctl(s, SIOCGIFFLAGS, &ifr);
-        ifr.ifr_flags |= IFF_UP;
-        ok_ = ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-        close(s);
-    }
-    ~PrivateLoopback() {
-        if (entered_) setns(home_, CLONE_NEWNET);
-        if (home_ >= 0) close(home_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-    bool ok_ = false;
-};
-
 int CountEchoRequests(int watcher) {
     int n = 0;
     char buf[2048];
@@ -71,7 +44,7 @@ int CountEchoRequests(int watcher) {
 }  // namespace
 
 TEST(PingTestLocal, EchoesSentAndVerdicts) {
-    PrivateLoopback net;
+    nvtest::PrivateLoopback net;
     if (!net.Ok()) GTEST_SKIP() << "cannot create a network namespace here";
     const int watcher = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     ASSERT_GE(watcher, 0);

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "core/test_classes.h"
+#include "support/private_loopback.h"
 #include "support/child_process.h"
 #include "support/frame_runner.h"
 #include "support/loopback_servers.h"
@@ -156,35 +157,6 @@ TEST(UdpTestVersusCheckUdp, SameVerdictsOnTheSameServer) {
 
 namespace {
 
-// Moves the calling (main) thread into a fresh network namespace whose loopback ignores echo requests,
-// and back at the end; threads and programs started meanwhile live there.
-class SilentLoopback {
-public:
-    SilentLoopback() {
-        home_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (home_ < 0 || unshare(CLONE_NEWNET) != 0) return;
-        entered_ = true;
-        const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        ifreq ifr{};
-        std::snprintf(ifr.ifr_name, IFNAMSIZ, "lo");
-        ioctl(s, SIOCGIFFLAGS, &ifr);
-        ifr.ifr_flags |= IFF_UP;
-        ok_ = ioctl(s, SIOCSIFFLAGS, &ifr) == 0;
-        close(s);
-        std::ofstream("/proc/sys/net/ipv4/icmp_echo_ignore_all") << "1\n";
-    }
-    ~SilentLoopback() {
-        if (entered_) setns(home_, CLONE_NEWNET);
-        if (home_ >= 0) close(home_);
-    }
-    bool Ok() const { return ok_; }
-
-private:
-    int home_ = -1;
-    bool entered_ = false;
-    bool ok_ = false;
-};
-
 FrameResult Ping(int retries, int displayMode, int maxLost) {
     auto t = NewTest<TPingTest>();
     t->Rec.Host = "127.0.0.1";
@@ -210,7 +182,7 @@ TEST(PingTestVersusCheckIcmp, AnsweringAndSilentLoopback) {
     const ProgramResult answered = checkIcmp();
     EXPECT_EQ(answered.ExitCode, 0) << answered.Output;
 
-    SilentLoopback silent;
+    nvtest::PrivateLoopback silent(true);
     if (!silent.Ok()) GTEST_SKIP() << "cannot create a network namespace here";
     const FrameResult none = Ping(2, 2, 50);
     EXPECT_EQ(none.Status, 2);
