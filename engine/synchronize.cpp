@@ -96,11 +96,19 @@ void InitMainThread() {
 
 bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load(); }
 
+// A thread that finished its body waits a while for the next one: creating a thread costs far more
+// than most checks, so a busy monitor reuses its threads instead of starting one per test run.
+constexpr std::chrono::seconds kIdleWorkerTime{10};
+constexpr int kMaxIdleWorkers = 64;
+
 struct TWorkerGroup::State {
     mutable std::mutex Lock;
     mutable std::condition_variable Changed;
+    std::condition_variable Work;  // a body queued for an idle thread, or the group stopping
     bool Stopping = false;
     int Running = 0;
+    int Idle = 0;
+    std::deque<std::function<void()>> Queue;
     std::set<std::shared_ptr<TSyncCall>> Pending;
 };
 
@@ -113,18 +121,34 @@ bool TWorkerGroup::Start(std::function<void()> body) {
         std::lock_guard<std::mutex> g(state_->Lock);
         if (state_->Stopping) return false;
         ++state_->Running;
+        if (state_->Idle > static_cast<int>(state_->Queue.size())) {
+            state_->Queue.push_back(std::move(body));
+            state_->Work.notify_one();
+            return true;
+        }
     }
     // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
     std::thread([st = state_, body = std::move(body)]() mutable {
-        try {
-            body();
-        } catch (...) {
-            // A body reports its own failures; nothing may escape a thread.
+        for (;;) {
+            try {
+                body();
+            } catch (...) {
+                // A body reports its own failures; nothing may escape a thread.
+            }
+            body = nullptr;  // the body's captures go before the group hears of the end
+            std::unique_lock<std::mutex> lk(st->Lock);
+            --st->Running;
+            st->Changed.notify_all();
+            if (st->Stopping || st->Idle >= kMaxIdleWorkers) return;
+            ++st->Idle;
+            st->Work.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || !st->Queue.empty(); });
+            --st->Idle;
+            // A body queued for this thread runs even when the group stops meanwhile: it was counted as
+            // running, and it sees the stop through Terminated().
+            if (st->Queue.empty()) return;
+            body = std::move(st->Queue.front());
+            st->Queue.pop_front();
         }
-        body = nullptr;  // the body's captures go before the group hears of the end
-        std::lock_guard<std::mutex> g(st->Lock);
-        --st->Running;
-        st->Changed.notify_all();
     }).detach();
     return true;
 }
@@ -179,6 +203,7 @@ bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
         state_->Stopping = true;
         pending.swap(state_->Pending);
         state_->Changed.notify_all();
+        state_->Work.notify_all();
     }
     for (const auto& call : pending) {
         std::lock_guard<std::mutex> g(call->Lock);

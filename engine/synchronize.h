@@ -22,7 +22,8 @@ public:
     TWorkerGroup(const TWorkerGroup&) = delete;
     TWorkerGroup& operator=(const TWorkerGroup&) = delete;
 
-    // Runs body in a new thread of the group. Refused (false, body not run) once the group is stopping.
+    // Runs body in a thread of the group: an idle one when there is one, else a new one. Refused (false,
+    // body not run) once the group is stopping.
     bool Start(std::function<void()> body);
     // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
     // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.
