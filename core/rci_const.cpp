@@ -12,16 +12,6 @@ namespace nv {
 
 namespace {
 
-// Blanks and control characters, as trimmed from the fields of requests and replies.
-bool IsTrimmed(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string TrimControls(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsTrimmed(s[b])) ++b;
-    while (e > b && IsTrimmed(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
 std::string ReplaceEach(const std::string& text, const std::string& find, const std::string& with) {
     std::string out;
     out.reserve(text.size());
@@ -72,7 +62,7 @@ std::string ReplyCodeText(const std::string& reply) {
 
 int CountLineFeeds(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-std::string ParamLine(const std::string& text, int index) { return TrimControls(GetField(text, index, '\n')); }
+std::string ParamLine(const std::string& text, int index) { return Trim(GetField(text, index, '\n')); }
 
 std::string EncodeCrLf(const std::string& text) { return ReplaceEach(text, "\r\n", "%0D%0A"); }
 

@@ -1,22 +1,16 @@
 #include "core/start_switches.h"
 
 #include "core/settings.h"
+#include "core/yq_str.h"
 
 namespace nv {
 namespace {
-
-std::string Lower(const std::string& s) {
-    std::string out = s;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 }  // namespace
 
 std::optional<std::string> IniSwitchFileName(const std::vector<std::string>& args) {
     for (const std::string& a : args)
-        if (Lower(a.substr(0, 5)) == "/ini=") return a.substr(5, 200);
+        if (LowerAscii(a.substr(0, 5)) == "/ini=") return a.substr(5, 200);
     return std::nullopt;
 }
 
@@ -35,7 +29,7 @@ TStartSwitches ParseStartSwitches(const std::vector<std::string>& args) {
     };
     TStartSwitches out;
     for (const std::string& a : args) {
-        const std::string low = Lower(a);
+        const std::string low = LowerAscii(a);
         for (const auto& sw : kSwitches)
             if (low == sw.text) (sw.errorHandler ? out.ErrorHandlerMode : out.StartStopMode) = sw.value;
     }

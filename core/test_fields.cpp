@@ -100,14 +100,6 @@ int CompareText(const std::string& a, const std::string& b) {
     return Sign(la, lb);
 }
 
-// Bytes up to 32 off both ends.
-std::string TrimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= 32) ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32) --e;
-    return s.substr(b, e - b);
-}
-
 double Ratio(int32_t part, int32_t total) { return total < 1 ? -1.0 : static_cast<double>(part) * 100.0 / total; }
 
 int32_t RatioPart(const TCustomTest& t, int field) {
@@ -302,8 +294,8 @@ int CompareTests(const TCustomTest& a, const TCustomTest& b, int field) {
         case TSortKind::Ratio:
             return CompareDouble(Ratio(RatioPart(a, field), a.TestsCount), Ratio(RatioPart(b, field), b.TestsCount));
         case TSortKind::CommentLine:
-            return CompareText(TrimControls(GetTextLine(a.Comment, field - 31)),
-                               TrimControls(GetTextLine(b.Comment, field - 31)));
+            return CompareText(Trim(GetTextLine(a.Comment, field - 31)),
+                               Trim(GetTextLine(b.Comment, field - 31)));
         case TSortKind::None: break;
     }
     return 0;

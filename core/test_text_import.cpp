@@ -19,6 +19,7 @@
 #include "core/test_methods.h"
 #include "core/test_text_export.h"
 #include "core/test_text_keys.h"
+#include "core/yq_str.h"
 
 namespace nv {
 
@@ -34,21 +35,6 @@ int32_t AlertProfileIdOf(const std::string& name) {
         lookup = gAlertProfileId;
     }
     return lookup ? lookup(name) : -1;
-}
-
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string Trim(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 // A decimal integer with an optional sign, the whole text.
@@ -191,7 +177,7 @@ bool TTextImporter::ReadFloat(const std::string& v, double& out) {
 }
 
 bool TTextImporter::ReadBool(const std::string& v, bool& out) {
-    const std::string l = Lower(v);
+    const std::string l = LowerAscii(v);
     if (l == "yes" || l == "1") {
         out = true;
     } else if (l == "no" || l == "0") {
@@ -214,7 +200,7 @@ bool TTextImporter::ReadTime(const std::string& v, double& out) {
 }
 
 bool TTextImporter::ReadByteSize(const std::string& v, int64_t& out) {
-    std::string l = Lower(v);
+    std::string l = LowerAscii(v);
     int64_t unit = 1;
     if (!l.empty()) {
         const char c = l.back();
@@ -234,7 +220,7 @@ bool TTextImporter::ReadByteSize(const std::string& v, int64_t& out) {
 // Kilobytes, with a unit letter required; the field holds an unsigned 32-bit number, so a size that
 // does not fit is refused instead of stored cut.
 bool TTextImporter::ReadKbSize(const std::string& v, int64_t& out) {
-    std::string l = Lower(v);
+    std::string l = LowerAscii(v);
     int64_t unit = 0;
     if (!l.empty()) {
         const char c = l.back();
@@ -335,7 +321,7 @@ void TTextImporter::StartTest(const std::string& value) {
     FinishTest();
     method_ = -1;
     // The export's own keyword of the plug-in test is read too, so its files come back whole.
-    const int id = MethodIdOfKeyword(Lower(value));
+    const int id = MethodIdOfKeyword(LowerAscii(value));
     if (id < 0) {
         Error("  Wrong test method in line #");
         return;
@@ -415,7 +401,7 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
             (key == "privlogmode" ? t.PrivLogMode : t.CommLogMode) = static_cast<uint8_t>(v);
         }
     } else if (key == "dependson") {
-        const std::string l = Lower(value);
+        const std::string l = LowerAscii(value);
         if (l == "list") {
             t.DependsOn = 0;
         } else if (l == "expression") {
@@ -428,7 +414,7 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
     } else if (key == "dpostatus") {
         t.DpOStatus = value;
     } else if (key == "schedulemode") {
-        const std::string l = Lower(value);
+        const std::string l = LowerAscii(value);
         if (l == "regular") {
             t.ScheduleMode = 0;
         } else if (l == "onetestperweek") {
@@ -480,7 +466,7 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
     TRecordView rec = cur_->Params();
     const TTextKey* row = nullptr;
     for (const TTextKey& k : keys.Keys) {
-        if (Lower(k.Key) != key) continue;
+        if (LowerAscii(k.Key) != key) continue;
         if (k.ImportWhen && !(KeyCondHolds(k.When, rec) && KeyCondHolds(k.When2, rec))) continue;
         row = &k;
         break;
@@ -669,7 +655,7 @@ void SetAlertProfileIdLookup(std::function<int32_t(const std::string&)> lookup) 
 std::string ImportLineKey(const std::string& line) {
     const size_t eq = line.find('=');
     if (eq == std::string::npos) return {};
-    return Lower(Trim(line.substr(0, eq)));
+    return LowerAscii(Trim(line.substr(0, eq)));
 }
 
 std::string ImportLineValue(const std::string& line) {

@@ -17,11 +17,6 @@ const std::shared_ptr<const TUDVPairs>& EmptyPairs() {
     return empty;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 }  // namespace
 
 int TUDVPairs::IndexOf(const std::string& name) const {

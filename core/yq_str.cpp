@@ -29,11 +29,6 @@ int HexValue(char c) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string LowerText(const std::string& s) {
-    std::string out(s);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
-}
 
 // Fixed for good: passwords already stored were scrambled with it.
 constexpr std::array<uint8_t, 11> kScrambleTable{0x5A, 0xC3, 0x17, 0x8E, 0x21, 0xF4, 0x69, 0xB0, 0x3D, 0x92, 0x4C};
@@ -138,6 +133,12 @@ std::string Trim(const std::string& text) {
     return text.substr(b, e - b);
 }
 
+std::string LowerAscii(const std::string& text) {
+    std::string out(text);
+    for (char& c : out) c = LowerAscii(c);
+    return out;
+}
+
 std::string TrimBlanks(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
@@ -162,10 +163,10 @@ std::string ReplaceFirst(const std::string& find, const std::string& replacement
 std::string ReplaceAll(const std::string& find, const std::string& replacement, const std::string& text,
                        bool caseSensitive) {
     if (find.empty()) return text;
-    const std::string findCmp = caseSensitive ? find : LowerText(find);
-    const std::string replCmp = caseSensitive ? replacement : LowerText(replacement);
+    const std::string findCmp = caseSensitive ? find : LowerAscii(find);
+    const std::string replCmp = caseSensitive ? replacement : LowerAscii(replacement);
     std::string result(text);
-    std::string compared = caseSensitive ? std::string() : LowerText(text);
+    std::string compared = caseSensitive ? std::string() : LowerAscii(text);
     std::string& haystack = caseSensitive ? result : compared;
     // A replacement holding the searched text would be found again forever, so then the search
     // goes on after each inserted text. Some replacements without it still feed themselves through
@@ -194,8 +195,8 @@ std::string ReplaceAll(const std::string& find, const std::string& replacement, 
 int SearchTextPos(const std::string& text, const std::string& sub, bool caseSensitive, bool wholeWord,
                   size_t from) {
     if (sub.empty() || from > text.size() || sub.size() > text.size() - from) return 0;
-    const std::string t = caseSensitive ? text : LowerText(text);
-    const std::string s = caseSensitive ? sub : LowerText(sub);
+    const std::string t = caseSensitive ? text : LowerAscii(text);
+    const std::string s = caseSensitive ? sub : LowerAscii(sub);
     size_t pos;
     while ((pos = t.find(s, from)) != std::string::npos) {
         if (!wholeWord) return static_cast<int>(pos + 1);

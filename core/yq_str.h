@@ -27,6 +27,8 @@ std::string PadRight(const std::string& text, int width);
 std::string TrimBlanks(const std::string& text);  // blanks (code 32) only
 // Blanks and control characters (codes 0 to 32) removed at both ends.
 std::string Trim(const std::string& text);
+// A to Z made a to z; other bytes, UTF-8 ones included, stay as they are.
+std::string LowerAscii(const std::string& text);
 std::string ByteToHex(uint8_t value);              // two upper-case digits
 
 // First case-sensitive occurrence replaced; the text unchanged when absent.

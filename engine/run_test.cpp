@@ -7,17 +7,13 @@
 #include "core/nv_basic.h"
 #include "core/rpolish.h"
 #include "core/settings.h"
+#include "core/yq_str.h"
 #include "engine/monitor.h"
 #include "engine/monitor_lists.h"
 
 namespace nv {
 
 namespace {
-
-std::string Lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 bool ConditionHolds(uint8_t condition, uint8_t masterStatus) {
     if (IsStatusGood(masterStatus)) return condition == mcAlive || condition == mcAliveOrUnknown;
@@ -84,10 +80,10 @@ void TMonitor::RunTest(TCustomTest& test, int& started) {
         std::string error;
         const TTestMacros macros([&](const std::string& text) { return Expand(text, test); });
         if (!EvaluateExpression(test.DpExpression, macros, error)) {
-            const std::string wanted = Lower(Expand(test.DpOStatus, test));
+            const std::string wanted = LowerAscii(Expand(test.DpOStatus, test));
             uint8_t status = 11;
             for (size_t i = 0; i < StatusNames.size(); ++i) {
-                if (Lower(StatusNames[i]) == wanted) {
+                if (LowerAscii(StatusNames[i]) == wanted) {
                     status = static_cast<uint8_t>(i);
                     break;
                 }

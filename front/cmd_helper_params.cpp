@@ -57,18 +57,6 @@ const std::vector<TParamRow>& ParamTable() {
     return table;
 }
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string TrimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 // A decimal 32-bit integer, an optional sign and digits only.
 bool ParseDecimal(const std::string& text, int64_t& out) {
     size_t i = 0;
@@ -141,7 +129,7 @@ int TCmdHelper::ChangeTestParam(bool replace, const std::string& name, const std
 
     if (param.rfind("commentline", 0) == 0) {
         int64_t line = 0;
-        const std::string rest = TrimControls(param.size() > 11 ? param.substr(11, 22) : std::string());
+        const std::string rest = Trim(param.size() > 11 ? param.substr(11, 22) : std::string());
         if (!ParseDecimal(rest, line) || line < 1 || line > 99) {
             error = "Wrong commentline number";
             return -1;

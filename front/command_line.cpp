@@ -2,13 +2,6 @@
 
 namespace nv {
 
-std::string LowerAscii(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 TRunMode RunModeOf(const std::vector<std::string>& args) {
     if (args.empty()) return TRunMode::Application;
     const std::string& p1 = args[0];

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/yq_str.h"
+
 namespace nv {
 
 enum class TRunMode {
@@ -33,8 +35,5 @@ std::optional<std::string> ListSwitchFileName(const std::vector<std::string>& ar
 
 // The parameters of argv without the program name.
 std::vector<std::string> ArgsOf(int argc, char** argv);
-
-// ASCII letters lowered, other bytes as they are (the switches compare this way).
-std::string LowerAscii(const std::string& text);
 
 }  // namespace nv

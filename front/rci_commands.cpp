@@ -19,19 +19,6 @@ namespace nv {
 
 namespace {
 
-std::string LowerAscii(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Blanks and control characters off both ends.
-std::string TrimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
-
 bool ParseId(const std::string& text, int32_t& id) {
     if (text.empty() || text.size() > 11) return false;
     size_t i = text[0] == '-' ? 1 : 0;
@@ -145,9 +132,9 @@ TRciReply TRciCommandProcessor::Execute(TRciSession& session, const std::string&
     TRequest request{session, {}, {}};
     const size_t lf = text.find('\n');
     if (lf == std::string::npos) {
-        request.Command = TrimControls(text);
+        request.Command = Trim(text);
     } else {
-        request.Command = TrimControls(text.substr(0, lf));
+        request.Command = Trim(text.substr(0, lf));
         request.Params = text.substr(lf + 1);
     }
     request.Command = LowerAscii(request.Command);

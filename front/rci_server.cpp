@@ -14,17 +14,11 @@
 #include "core/settings.h"
 #include "front/rci_host.h"
 #include "front/rci_login.h"
+#include "core/yq_str.h"
 
 namespace nv {
 
 namespace {
-
-std::string TrimControls(const std::string& s) {
-    size_t b = 0, e = s.size();
-    while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-    while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-    return s.substr(b, e - b);
-}
 
 std::string PortInUseText(int port) {
     return "Error: cannot open port #" + std::to_string(port) + ". Probably port in use";
@@ -93,7 +87,7 @@ void TClientThread::HandleMessage() {
     }
     buffer_.clear();
     --form_.handling_;
-    const std::string log = TrimControls(pendingLog_);
+    const std::string log = Trim(pendingLog_);
     if (!log.empty()) form_.host_.WriteSystemLog(log);
     if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
 }
