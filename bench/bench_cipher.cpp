@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/cipher.h"
+#include "core/base/cipher.h"
 
 namespace {
 

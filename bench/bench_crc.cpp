@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "core/crc.h"
+#include "core/base/crc.h"
 
 namespace {
 

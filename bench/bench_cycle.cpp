@@ -10,14 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "core/settings.h"
-#include "core/test_classes.h"
-#include "engine/alert_sink.h"
-#include "engine/log_sink.h"
-#include "engine/monitor.h"
-#include "quiet_host.h"
-#include "engine/monitor_host.h"
-#include "engine/monitor_lists.h"
+#include "core/settings/settings.h"
+#include "core/model/test_classes.h"
+#include "engine/cycle/alert_sink.h"
+#include "engine/logging/log_sink.h"
+#include "engine/cycle/monitor.h"
+#include "bench/quiet_host.h"
+#include "engine/cycle/monitor_host.h"
+#include "engine/cycle/monitor_lists.h"
 
 using namespace nv;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "core/file_crc.h"
+#include "core/base/file_crc.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "core/folders_list.h"
-#include "core/settings.h"
-#include "core/test_list.h"
-#include "core/test_methods.h"
-#include "front/main_form.h"
+#include "core/model/folders_list.h"
+#include "core/settings/settings.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
+#include "front/main_form/main_form.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
 

@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/test_classes.h"
-#include "engine/log_html.h"
-#include "engine/log_record.h"
-#include "engine/log_text.h"
-#include "engine/logging.h"
+#include "core/model/test_classes.h"
+#include "engine/logging/log_html.h"
+#include "engine/logging/log_record.h"
+#include "engine/logging/log_text.h"
+#include "engine/logging/logging.h"
 
 namespace {
 

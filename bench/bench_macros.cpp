@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "core/message_macros.h"
-#include "core/test_classes.h"
-#include "core/udv_list.h"
+#include "core/text/message_macros.h"
+#include "core/model/test_classes.h"
+#include "core/lists/user_variables_list.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/cipher.h"
-#include "core/rci_const.h"
-#include "core/test_classes.h"
-#include "core/test_snapshots.h"
-#include "core/settings.h"
-#include "engine/rci_client.h"
-#include "engine/sync_socket.h"
-#include "front/rci_server.h"
+#include "core/base/cipher.h"
+#include "core/base/rci_protocol.h"
+#include "core/model/test_classes.h"
+#include "core/files/test_snapshots.h"
+#include "core/settings/settings.h"
+#include "engine/net/rci_client.h"
+#include "engine/net/blocking_socket.h"
+#include "front/rci/rci_server.h"
 #include "tests/front/rci_fixture.h"
 
 using namespace nv;

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/rpolish.h"
+#include "core/text/expressions.h"
 
 namespace {
 

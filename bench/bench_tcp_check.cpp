@@ -23,15 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include "core/settings.h"
-#include "core/test_classes.h"
-#include "engine/alert_sink.h"
-#include "engine/logging_sink.h"
-#include "engine/monitor.h"
-#include "quiet_host.h"
-#include "engine/monitor_host.h"
-#include "engine/monitor_lists.h"
-#include "engine/synchronize.h"
+#include "core/settings/settings.h"
+#include "core/model/test_classes.h"
+#include "engine/cycle/alert_sink.h"
+#include "engine/logging/logging_sink.h"
+#include "engine/cycle/monitor.h"
+#include "bench/quiet_host.h"
+#include "engine/cycle/monitor_host.h"
+#include "engine/cycle/monitor_lists.h"
+#include "engine/cycle/synchronize.h"
 
 extern char** environ;
 

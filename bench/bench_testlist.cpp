@@ -14,8 +14,8 @@
 #include <fstream>
 #include <string>
 
-#include "core/test_classes.h"
-#include "core/test_list_file.h"
+#include "core/model/test_classes.h"
+#include "core/files/test_list_file.h"
 
 namespace {
 

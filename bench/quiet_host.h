@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/monitor_host.h"
+#include "engine/cycle/monitor_host.h"
 
 namespace nvbench {
 

@@ -17,10 +17,14 @@ function(nv_library name)
   endif()
 endfunction()
 
-# One GoogleTest program per test folder; every case is its own CTest test with the given label.
+# One GoogleTest program per test folder and the topic folders below it (but those named in EXCLUDE,
+# which build programs of their own); every case is its own CTest test with the given label.
 function(nv_test_folder name label)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "LIBS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${CMAKE_CURRENT_SOURCE_DIR}/${ex}/")
+  endforeach()
   if(NOT srcs)
     return()
   endif()

@@ -1,12 +1,12 @@
 #pragma once
 // The monitor's command line: which of its modes the process runs in (decided by the first parameter)
 // and the switches read by the window and the list loader. The settings switches (/ini=, /errorhandler=,
-// /start, /stop) live with the settings (core/start_switches.h). Parameters exclude the program name.
+// /start, /stop) live with the settings (core/settings/start_switches.h). Parameters exclude the program name.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/yq_str.h"
+#include "core/base/strings.h"
 
 namespace nv {
 

@@ -2,23 +2,23 @@
 
 #include <sstream>
 
-#include "core/atomic_file.h"
-#include "core/day_list.h"
-#include "core/mail_list.h"
-#include "core/oxa_list.h"
-#include "core/palette_list.h"
-#include "core/proxy_list.h"
-#include "core/report_list.h"
-#include "core/schedule_list.h"
-#include "core/udv_list.h"
-#include "core/user_list.h"
-#include "core/settings.h"
-#include "core/settings_helpers.h"
+#include "core/base/atomic_file.h"
+#include "core/lists/holiday_list.h"
+#include "core/lists/mail_list.h"
+#include "core/lists/agent_list.h"
+#include "core/lists/palette_list.h"
+#include "core/lists/proxy_list.h"
+#include "core/lists/report_list.h"
+#include "core/lists/schedule_list.h"
+#include "core/lists/user_variables_list.h"
+#include "core/lists/user_list.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
 #include "front/app_state.h"
 #include "front/report_message.h"
 #include "front/startup_error.h"
-#include "front/status_window.h"
+#include "front/startup_status.h"
 
 namespace nv {
 

@@ -1,6 +1,6 @@
 #include "front/norvan_service.h"
 
-#include "front/main_form.h"
+#include "front/main_form/main_form.h"
 #include "front/report_message.h"
 #include "front/startup_error.h"
 

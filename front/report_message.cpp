@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/prompt.h"
+#include "core/base/prompt.h"
 #include "front/app_state.h"
 
 namespace nv {

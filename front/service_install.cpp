@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "core/prompt.h"
+#include "core/base/prompt.h"
 #include "front/app_state.h"
 #include "platform/systemd_service_control.h"
 

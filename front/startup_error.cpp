@@ -11,12 +11,12 @@
 #include <sstream>
 #include <thread>
 
-#include "core/prompt.h"
-#include "core/settings.h"
-#include "core/settings_helpers.h"
+#include "core/base/prompt.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
 #include "front/app_state.h"
 #include "front/report_message.h"
-#include "front/status_window.h"
+#include "front/startup_status.h"
 #include "platform/icmp.h"
 
 namespace nv {

@@ -9,8 +9,8 @@
 #include <cctype>
 #include <cerrno>
 
-#include "core/datetime.h"
-#include "core/yq_win.h"
+#include "core/base/datetime.h"
+#include "core/base/system_helpers.h"
 #include "platform/syslog_line.h"
 
 namespace nv {

@@ -1,6 +1,6 @@
 #include "platform/msgbus.h"
 
-#include "core/settings_helpers.h"
+#include "core/settings/settings_helpers.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/crc.h"
-#include "core/yq_win.h"
+#include "core/base/crc.h"
+#include "core/base/system_helpers.h"
 
 namespace nv {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "core/exceptions.h"
-#include "core/ini_file.h"
+#include "core/base/exceptions.h"
+#include "core/base/ini_file.h"
 
 namespace nv {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "core/settings_registry.h"
+#include "core/settings/settings_registry.h"
 
 namespace nv {
 

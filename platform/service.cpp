@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/atomic_file.h"
-#include "core/yq_win.h"
+#include "core/base/atomic_file.h"
+#include "core/base/system_helpers.h"
 
 namespace nv {
 

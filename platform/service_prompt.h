@@ -3,7 +3,7 @@
 // event-log entry and the question gets the answer a silent prompt gives, at once.
 #include <string>
 
-#include "core/prompt.h"
+#include "core/base/prompt.h"
 #include "platform/event_log.h"
 
 namespace nv {

@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <map>
 
-#include "core/exceptions.h"
-#include "core/yq_win.h"
+#include "core/base/exceptions.h"
+#include "core/base/system_helpers.h"
 
 namespace nv {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/yq_win.h"
+#include "core/base/system_helpers.h"
 
 namespace nv {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/datetime.h"
-#include "core/exceptions.h"
+#include "core/base/datetime.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 

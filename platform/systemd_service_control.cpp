@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/yq_win.h"
+#include "core/base/system_helpers.h"
 
 namespace nv {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/custom_test.h"
-#include "core/message_macros.h"
-#include "core/schedule_list.h"
+#include "core/model/custom_test.h"
+#include "core/text/message_macros.h"
+#include "core/lists/schedule_list.h"
 #include "engine/actions/actions_list.h"
 
 namespace nv {

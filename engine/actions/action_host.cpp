@@ -1,6 +1,6 @@
 #include "engine/actions/action_host.h"
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace nv {
 

@@ -1,7 +1,7 @@
 // The rows of the kind table, the factory and the texts of the SNMP trap kind.
 #include "engine/actions/action_kinds.h"
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "engine/actions/custom_action.h"
 
 namespace nv {

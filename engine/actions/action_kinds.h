@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/test_record_fields.h"
+#include "core/model/test_record_fields.h"
 #include "engine/actions/action_records.h"
 
 // clang-format off

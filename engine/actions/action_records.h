@@ -2,11 +2,11 @@
 // The stored records of the alert actions: the fields every action shares and, per kind, the fields
 // that follow them in actions.lst, each written once as an ordered field list from which both the
 // structure and its descriptor (read, write, copy, editors) are generated. Field letters as for the
-// test parameter records (core/test_record_fields.h); R2 marks a reserved block stored twice.
+// test parameter records (core/model/test_record_fields.h); R2 marks a reserved block stored twice.
 #include <cstdint>
 #include <string>
 
-#include "core/test_record_fields.h"
+#include "core/model/test_record_fields.h"
 
 // clang-format off
 #define NV_AREC_TActionCommonRec(S, B, W, I, D, F, R, R2, RS) \

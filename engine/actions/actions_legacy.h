@@ -3,7 +3,7 @@
 // bit masks of the kinds that run on bad and good results, turned into profiles of actions.
 #include <cstdint>
 
-#include "core/classEx.h"
+#include "core/files/list_file_stream.h"
 
 namespace nv {
 

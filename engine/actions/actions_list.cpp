@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/exceptions.h"
-#include "core/mail_list.h"
-#include "core/profile_list.h"
+#include "core/base/exceptions.h"
+#include "core/lists/mail_list.h"
+#include "core/lists/profile_list.h"
 #include "engine/actions/actions_legacy.h"
 
 namespace nv {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/list_keys.h"
+#include "core/files/list_keys.h"
 #include "engine/actions/actions_profile.h"
 
 namespace nv {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/classEx.h"
+#include "core/files/list_file_stream.h"
 #include "engine/actions/custom_action.h"
 
 namespace nv {

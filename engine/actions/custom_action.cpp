@@ -1,7 +1,7 @@
 // The common part of every action and the rows of the kind table.
 #include "engine/actions/custom_action.h"
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "engine/actions/action_host.h"
 
 namespace nv {

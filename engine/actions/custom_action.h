@@ -7,8 +7,8 @@
 #include <string>
 #include <type_traits>
 
-#include "core/classEx.h"
-#include "core/test_record_fields.h"
+#include "core/files/list_file_stream.h"
+#include "core/model/test_record_fields.h"
 #include "engine/actions/action_kinds.h"
 #include "engine/actions/action_records.h"
 

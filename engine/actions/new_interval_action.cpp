@@ -1,6 +1,6 @@
 // "Change test interval": sets the test's interval to a time or a percentage of the current one, or
 // restores the interval it had before the first change.
-#include "core/custom_test.h"
+#include "core/model/custom_test.h"
 #include "engine/actions/action_host.h"
 #include "engine/actions/custom_action.h"
 

@@ -1,5 +1,5 @@
 // "Repeat test": the test is tested again at the next tick of the monitoring cycle.
-#include "core/custom_test.h"
+#include "core/model/custom_test.h"
 #include "engine/actions/custom_action.h"
 
 namespace nv {

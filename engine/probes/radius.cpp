@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "engine/ip_helpers.h"
-#include "engine/sync_socket.h"
+#include "engine/net/ip_helpers.h"
+#include "engine/net/blocking_socket.h"
 
 namespace nv {
 

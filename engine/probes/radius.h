@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 

@@ -1,7 +1,7 @@
 #include "engine/probes/smtp.h"
 
-#include "engine/ip_helpers.h"
-#include "engine/sync_socket.h"
+#include "engine/net/ip_helpers.h"
+#include "engine/net/blocking_socket.h"
 
 namespace nv {
 

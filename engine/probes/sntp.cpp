@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/sync_socket.h"
+#include "engine/net/blocking_socket.h"
 
 namespace nv {
 

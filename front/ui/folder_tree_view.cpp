@@ -6,10 +6,10 @@
 #include <functional>
 #include <unordered_map>
 
-#include "core/folders_list.h"
-#include "core/test_list.h"
-#include "front/main_form.h"
-#include "front/ui/res_module.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+#include "front/main_form/main_form.h"
+#include "front/ui/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 

@@ -4,7 +4,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "core/settings.h"
+#include "core/settings/settings.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
 

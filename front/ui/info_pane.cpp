@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <functional>
 
-#include "core/custom_test.h"
-#include "core/datetime.h"
-#include "core/folders_list.h"
-#include "core/nv_basic.h"
-#include "core/test_list.h"
-#include "front/main_form.h"
+#include "core/model/custom_test.h"
+#include "core/base/datetime.h"
+#include "core/model/folders_list.h"
+#include "core/base/product_basics.h"
+#include "core/model/test_list.h"
+#include "front/main_form/main_form.h"
 
 namespace nv::ui {
 namespace {

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/ini_file.h"
-#include "core/nv_basic.h"
+#include "core/base/ini_file.h"
+#include "core/base/product_basics.h"
 
 namespace nv::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-#include "front/main_form_view.h"
+#include "front/main_form/main_form_view.h"
 #include "front/ui/main_menu.h"
 
 class QLabel;

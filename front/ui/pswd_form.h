@@ -3,7 +3,7 @@
 // checks decide what the answer means. The password is masked and is never written anywhere.
 #include <QDialog>
 
-#include "core/prompt.h"
+#include "core/base/prompt.h"
 
 class QComboBox;
 class QLabel;

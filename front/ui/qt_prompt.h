@@ -3,7 +3,7 @@
 // validation" dialog, each modal over the active window.
 #include <QString>
 
-#include "core/prompt.h"
+#include "core/base/prompt.h"
 
 namespace nv {
 

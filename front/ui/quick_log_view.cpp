@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "core/custom_test.h"
-#include "core/datetime.h"
-#include "core/folders_list.h"
-#include "core/nv_basic.h"
-#include "front/main_form.h"
+#include "core/model/custom_test.h"
+#include "core/base/datetime.h"
+#include "core/model/folders_list.h"
+#include "core/base/product_basics.h"
+#include "front/main_form/main_form.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::ui {

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "front/rci_server.h"
+#include "front/rci/rci_server.h"
 
 namespace nv {
 

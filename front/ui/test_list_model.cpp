@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <set>
 
-#include "core/custom_test.h"
-#include "core/folders_list.h"
-#include "core/settings.h"
-#include "core/test_fields.h"
-#include "core/test_list.h"
-#include "front/main_form.h"
-#include "front/ui/res_module.h"
+#include "core/model/custom_test.h"
+#include "core/model/folders_list.h"
+#include "core/settings/settings.h"
+#include "core/model/test_fields.h"
+#include "core/model/test_list.h"
+#include "front/main_form/main_form.h"
+#include "front/ui/view_images.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::ui {

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/column_layout.h"
+#include "core/model/column_layout.h"
 
 namespace nv {
 class TCustomTest;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/custom_test.h"
+#include "core/model/custom_test.h"
 
 namespace nv::ui {
 

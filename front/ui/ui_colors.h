@@ -4,8 +4,8 @@
 #include <QColor>
 #include <cstdint>
 
-#include "core/color.h"
-#include "core/palette_list.h"
+#include "core/base/color.h"
+#include "core/lists/palette_list.h"
 
 namespace nv::ui {
 

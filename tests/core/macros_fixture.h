@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "core/custom_test.h"
-#include "core/datetime.h"
-#include "core/folders_list.h"
-#include "core/macro_environment.h"
-#include "core/settings.h"
-#include "core/udv_list.h"
+#include "core/model/custom_test.h"
+#include "core/base/datetime.h"
+#include "core/model/folders_list.h"
+#include "core/text/macro_environment.h"
+#include "core/settings/settings.h"
+#include "core/lists/user_variables_list.h"
 
 namespace nvtest {
 

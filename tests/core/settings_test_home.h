@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/atomic_file.h"
-#include "support/run_tool.h"
-#include "support/temp_home.h"
+#include "core/base/atomic_file.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 
 namespace nv::testing {
 

@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "core/custom_test.h"
-#include "core/datetime.h"
-#include "core/global_lists.h"
-#include "core/oxa_list.h"
-#include "core/proxy_list.h"
-#include "core/schedule_list.h"
-#include "core/test_text_import.h"
-#include "support/temp_home.h"
+#include "core/model/custom_test.h"
+#include "core/base/datetime.h"
+#include "core/lists/global_lists.h"
+#include "core/lists/agent_list.h"
+#include "core/lists/proxy_list.h"
+#include "core/lists/schedule_list.h"
+#include "core/files/test_text_import.h"
+#include "tests/support/temp_home.h"
 
 namespace nvtest {
 

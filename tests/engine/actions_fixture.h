@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/actions/actions_list.h"
-#include "support/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace nvtest {
 

@@ -18,17 +18,17 @@
 #include <string>
 #include <vector>
 
-#include "core/custom_test.h"
-#include "core/datetime.h"
-#include "core/settings.h"
-#include "core/test_classes.h"
-#include "engine/alert_sink.h"
-#include "engine/log_sink.h"
-#include "engine/monitor.h"
-#include "engine/monitor_host.h"
-#include "engine/monitor_lists.h"
-#include "engine/synchronize.h"
-#include "engine/test_thread.h"
+#include "core/model/custom_test.h"
+#include "core/base/datetime.h"
+#include "core/settings/settings.h"
+#include "core/model/test_classes.h"
+#include "engine/cycle/alert_sink.h"
+#include "engine/logging/log_sink.h"
+#include "engine/cycle/monitor.h"
+#include "engine/cycle/monitor_host.h"
+#include "engine/cycle/monitor_lists.h"
+#include "engine/cycle/synchronize.h"
+#include "engine/cycle/test_thread.h"
 
 namespace nvtest {
 

@@ -1,8 +1,8 @@
 // The monitor's command line: which mode the first parameter chooses, and which of several switches wins.
 #include <gtest/gtest.h>
 
-#include "core/settings.h"
-#include "core/start_switches.h"
+#include "core/settings/settings.h"
+#include "core/settings/start_switches.h"
 #include "front/command_line.h"
 
 namespace nv {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "core/prompt.h"
-#include "core/settings.h"
+#include "core/base/prompt.h"
+#include "core/settings/settings.h"
 #include "front/app_state.h"
 #include "platform/event_log.h"
-#include "support/temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace nv::testing {
 

@@ -5,22 +5,22 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "core/atomic_file.h"
-#include "core/day_list.h"
-#include "core/global_lists.h"
-#include "core/mail_list.h"
-#include "core/oxa_list.h"
-#include "core/palette_list.h"
-#include "core/proxy_list.h"
-#include "core/report_list.h"
-#include "core/schedule_list.h"
-#include "core/settings_helpers.h"
-#include "core/udv_list.h"
-#include "core/user_list.h"
+#include "core/base/atomic_file.h"
+#include "core/lists/holiday_list.h"
+#include "core/lists/global_lists.h"
+#include "core/lists/mail_list.h"
+#include "core/lists/agent_list.h"
+#include "core/lists/palette_list.h"
+#include "core/lists/proxy_list.h"
+#include "core/lists/report_list.h"
+#include "core/lists/schedule_list.h"
+#include "core/settings/settings_helpers.h"
+#include "core/lists/user_variables_list.h"
+#include "core/lists/user_list.h"
 #include "engine/actions/actions_list.h"
 #include "front/list_files.h"
 #include "front/startup_error.h"
-#include "front_fixture.h"
+#include "tests/front/front_fixture.h"
 
 namespace nv::testing {
 namespace {

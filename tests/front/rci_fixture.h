@@ -8,12 +8,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/custom_test.h"
-#include "core/folders_list.h"
-#include "core/test_classes.h"
-#include "core/test_list.h"
-#include "core/user_list.h"
-#include "front/rci_host.h"
+#include "core/model/custom_test.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "core/lists/user_list.h"
+#include "front/rci/rci_host.h"
 
 namespace nvtest {
 

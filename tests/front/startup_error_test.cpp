@@ -2,10 +2,10 @@
 // countdown, service mode.
 #include <gtest/gtest.h>
 
-#include "core/start_switches.h"
+#include "core/settings/start_switches.h"
 #include "front/startup_error.h"
-#include "front/status_window.h"
-#include "front_fixture.h"
+#include "front/startup_status.h"
+#include "tests/front/front_fixture.h"
 
 namespace nv::testing {
 namespace {

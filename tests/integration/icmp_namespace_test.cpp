@@ -15,7 +15,7 @@
 #include <functional>
 #include <thread>
 
-#include "engine/icmp.h"
+#include "engine/net/icmp.h"
 #include "platform/icmp.h"
 
 using namespace nv;

@@ -5,12 +5,12 @@
 
 #include <algorithm>
 
-#include "engine/log_odbc.h"
-#include "engine/logging.h"
-#include "support/log_fixture.h"
-#include "support/odbc_ini.h"
-#include "support/postgres_server.h"
-#include "support/run_tool.h"
+#include "engine/logging/log_odbc.h"
+#include "engine/logging/logging.h"
+#include "tests/support/log_fixture.h"
+#include "tests/support/odbc_ini.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/run_tool.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/atomic_file.h"
-#include "support/temp_home.h"
+#include "core/base/atomic_file.h"
+#include "tests/support/temp_home.h"
 
 extern char** environ;
 

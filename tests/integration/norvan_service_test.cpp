@@ -13,13 +13,13 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/atomic_file.h"
-#include "core/folders_list.h"
-#include "core/ini_file.h"
-#include "core/test_list.h"
-#include "core/test_list_file.h"
-#include "core/test_methods.h"
-#include "support/temp_home.h"
+#include "core/base/atomic_file.h"
+#include "core/model/folders_list.h"
+#include "core/base/ini_file.h"
+#include "core/model/test_list.h"
+#include "core/files/test_list_file.h"
+#include "core/model/test_methods.h"
+#include "tests/support/temp_home.h"
 
 extern char** environ;
 

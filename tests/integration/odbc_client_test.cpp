@@ -12,11 +12,11 @@
 #include <sstream>
 #include <thread>
 
-#include "engine/odbc_client.h"
-#include "support/odbc_ini.h"
-#include "support/postgres_server.h"
-#include "support/run_tool.h"
-#include "support/temp_home.h"
+#include "engine/db/odbc_client.h"
+#include "tests/support/odbc_ini.h"
+#include "tests/support/postgres_server.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "engine/probes/smtp.h"
 #include "engine/probes/sntp.h"
-#include "support/child_process.h"
-#include "support/loopback_servers.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "engine/probes/radius.h"
-#include "support/child_process.h"
-#include "support/loopback_servers.h"
+#include "tests/support/child_process.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 namespace fs = std::filesystem;

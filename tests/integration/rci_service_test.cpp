@@ -14,18 +14,18 @@
 #include <sstream>
 #include <tuple>
 
-#include "core/folders_list.h"
-#include "core/ini_file.h"
-#include "core/rci_const.h"
-#include "core/test_classes.h"
-#include "core/test_list.h"
-#include "core/test_list_file.h"
-#include "core/udv_list.h"
-#include "core/user_list.h"
-#include "engine/sync_socket.h"
-#include "norvan_process.h"
-#include "support/run_tool.h"
-#include "support/temp_home.h"
+#include "core/model/folders_list.h"
+#include "core/base/ini_file.h"
+#include "core/base/rci_protocol.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "core/files/test_list_file.h"
+#include "core/lists/user_variables_list.h"
+#include "core/lists/user_list.h"
+#include "engine/net/blocking_socket.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 
 using namespace nv;
 

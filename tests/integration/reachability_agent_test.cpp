@@ -5,11 +5,11 @@
 
 #include <memory>
 
-#include "core/test_classes.h"
-#include "engine/oxa_request.h"
-#include "support/fake_agent.h"
-#include "support/frame_runner.h"
-#include "support/loopback_servers.h"
+#include "core/model/test_classes.h"
+#include "engine/agent/agent_request.h"
+#include "tests/support/fake_agent.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -13,10 +13,10 @@
 
 #include <memory>
 
-#include "core/test_classes.h"
-#include "support/private_loopback.h"
-#include "support/frame_runner.h"
-#include "support/loopback_servers.h"
+#include "core/model/test_classes.h"
+#include "tests/support/private_loopback.h"
+#include "tests/support/frame_runner.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

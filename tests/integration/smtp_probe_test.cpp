@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "engine/ip_helpers.h"
-#include "support/loopback_servers.h"
+#include "engine/net/ip_helpers.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "support/loopback_servers.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -6,8 +6,8 @@
 
 #include <thread>
 
-#include "engine/sync_socket.h"
-#include "support/loopback_servers.h"
+#include "engine/net/blocking_socket.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -13,11 +13,11 @@
 #include <regex>
 #include <sstream>
 
-#include "core/settings.h"
-#include "core/test_classes.h"
-#include "engine/icmp.h"
-#include "support/child_process.h"
-#include "support/frame_runner.h"
+#include "core/settings/settings.h"
+#include "core/model/test_classes.h"
+#include "engine/net/icmp.h"
+#include "tests/support/child_process.h"
+#include "tests/support/frame_runner.h"
 
 using namespace nv;
 using namespace nvtest;

@@ -13,11 +13,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/atomic_file.h"
-#include "datagram_receiver.h"
-#include "support/temp_home.h"
-#include "support/run_tool.h"
-#include "support/run_tool.h"
+#include "core/base/atomic_file.h"
+#include "tests/platform/datagram_receiver.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace nv {
 namespace {

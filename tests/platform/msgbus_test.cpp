@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/temp_home.h"
+#include "tests/support/temp_home.h"
 
 namespace nv {
 namespace {

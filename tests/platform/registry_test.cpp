@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/ini_file.h"
-#include "core/settings.h"
+#include "core/base/ini_file.h"
+#include "core/settings/settings.h"
 
 using namespace nv;
 

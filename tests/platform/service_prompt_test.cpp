@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "datagram_receiver.h"
-#include "support/temp_home.h"
+#include "tests/platform/datagram_receiver.h"
+#include "tests/support/temp_home.h"
 
 namespace nv {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 namespace {

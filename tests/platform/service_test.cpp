@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/atomic_file.h"
+#include "core/base/atomic_file.h"
 #include "platform/fake_service_control.h"
 #include "platform/systemd_service_control.h"
-#include "support/run_tool.h"
-#include "support/temp_home.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 
 namespace nv {
 namespace {

@@ -1,4 +1,4 @@
-#include "fake_agent.h"
+#include "tests/support/fake_agent.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <thread>
 
-#include "core/cipher.h"
-#include "engine/oxa_const.h"
-#include "engine/oxa_test_requests.h"
-#include "engine/sync_socket.h"
+#include "core/base/cipher.h"
+#include "engine/agent/agent_protocol.h"
+#include "engine/agent/agent_test_requests.h"
+#include "engine/net/blocking_socket.h"
 
 namespace nvtest {
 

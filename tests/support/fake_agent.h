@@ -1,6 +1,6 @@
 #pragma once
 // FakeAgent: a stand-in for the remote monitoring agent, for tests only. It listens on 127.0.0.1 on a
-// free port, opens each request with the agent protocol module (engine/oxa_const.h), keeps what it
+// free port, opens each request with the agent protocol module (engine/agent/agent_protocol.h), keeps what it
 // received and answers one reply per connection. The real agent is a separate program that cannot run
 // here; this fake answers "GetInfo" and the TCP and UDP tests for real (it runs the probe itself), the
 // ping test with a canned success, and anything else with "500".
@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "loopback_servers.h"
+#include "tests/support/loopback_servers.h"
 
 namespace nvtest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/folders_list.h"
+#include "core/model/folders_list.h"
 #include "engine/actions/custom_action.h"
 
 namespace nvtest {

@@ -1,11 +1,11 @@
-#include "frame_runner.h"
+#include "tests/support/frame_runner.h"
 
 #include <QCoreApplication>
 
 #include <stdexcept>
 
-#include "engine/synchronize.h"
-#include "engine/test_thread_classes.h"
+#include "engine/cycle/synchronize.h"
+#include "engine/cycle/test_thread_classes.h"
 
 namespace nvtest {
 

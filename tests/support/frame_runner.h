@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "core/custom_test.h"
-#include "engine/test_thread.h"
+#include "core/model/custom_test.h"
+#include "engine/cycle/test_thread.h"
 
 namespace nvtest {
 

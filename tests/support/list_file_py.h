@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "support/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace nvtest {
 

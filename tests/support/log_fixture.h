@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "core/atomic_file.h"
-#include "core/datetime.h"
-#include "core/settings.h"
-#include "core/test_classes.h"
-#include "engine/log_odbc.h"
-#include "core/palette_list.h"
-#include "engine/logging.h"
-#include "support/temp_home.h"
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/settings/settings.h"
+#include "core/model/test_classes.h"
+#include "engine/logging/log_odbc.h"
+#include "core/lists/palette_list.h"
+#include "engine/logging/logging.h"
+#include "tests/support/temp_home.h"
 
 namespace nvtest {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "run_tool.h"
+#include "tests/support/run_tool.h"
 // Small servers on 127.0.0.1 for the probe tests, each on a free port, stopped by its destructor.
 // They are fakes: canned or scripted answers, written so that a test can make them misbehave
 // (stay silent, close early, answer short or garbage).

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "loopback_servers.h"
-#include "run_tool.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/run_tool.h"
 
 namespace nvtest {
 

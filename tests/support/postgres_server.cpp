@@ -1,4 +1,4 @@
-#include "support/postgres_server.h"
+#include "tests/support/postgres_server.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_tool.h"
+#include "tests/support/run_tool.h"
 
 namespace nvtest {
 

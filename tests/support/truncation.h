@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/classEx.h"
+#include "core/files/list_file_stream.h"
 
 namespace nvtest {
 

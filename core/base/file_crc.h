@@ -1,0 +1,18 @@
+#pragma once
+// The checksum of a whole file in the register form of core/base/crc.h, read in small blocks so a large
+// file never sits in memory. The file-checksum test, its editor and the text import share it.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nv {
+
+// Told the file size once (position 0) and then the position after every block; may be empty.
+using TCrcProgress = std::function<void(int64_t position, int64_t size)>;
+
+// The CRC register after every byte of the file, without final inversion, as a 64-bit value whose
+// high half is 0 (an empty file gives 0xFFFFFFFF). Throws EInOutError when the file cannot be
+// opened or read.
+int64_t FileCrc32(const std::string& fileName, const TCrcProgress& progress = {});
+
+}  // namespace nv

@@ -1,0 +1,244 @@
+#include "core/base/ini_file.h"
+
+#include <charconv>
+
+#include "core/base/atomic_file.h"
+
+namespace nv {
+namespace {
+
+constexpr size_t npos = static_cast<size_t>(-1);
+
+std::string Trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+    while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+    return s.substr(b, e - b);
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::string NoLineBreaks(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s)
+        if (c != '\r' && c != '\n') out.push_back(c);
+    return out;
+}
+
+}  // namespace
+
+TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+    if (!FileExists(fileName_)) return;
+    const std::string text = ReadWholeFile(fileName_);
+    existed_ = true;
+    size_t pos = 0;
+    bool first = true;
+    while (pos < text.size()) {
+        size_t nl = text.find('\n', pos);
+        std::string raw = text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos);
+        pos = nl == std::string::npos ? text.size() : nl + 1;
+        if (!raw.empty() && raw.back() == '\r') {
+            raw.pop_back();
+            if (first) eol_ = "\r\n";
+        }
+        first = false;
+        Line line;
+        line.raw = raw;
+        const std::string t = Trim(raw);
+        if (!t.empty() && t[0] == '[') {
+            const size_t close = t.find(']');
+            line.kind = LineKind::Section;
+            line.name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        } else if (!t.empty() && t[0] != ';') {
+            const size_t eq = t.find('=');
+            if (eq != std::string::npos && eq > 0) {
+                line.kind = LineKind::Key;
+                line.name = Trim(t.substr(0, eq));
+                line.value = Trim(t.substr(eq + 1));
+            }
+        }
+        lines_.push_back(std::move(line));
+    }
+}
+
+size_t TIniFile::FindSection(const std::string& section) const {
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == LineKind::Section && SameName(lines_[i].name, section)) return i;
+    return npos;
+}
+
+size_t TIniFile::SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != LineKind::Section) ++i;
+    return i;
+}
+
+size_t TIniFile::FindKey(const std::string& section, const std::string& key) const {
+    const size_t h = FindSection(section);
+    if (h == npos) return npos;
+    const size_t end = SectionEnd(h);
+    for (size_t i = h + 1; i < end; ++i)
+        if (lines_[i].kind == LineKind::Key && SameName(lines_[i].name, key)) return i;
+    return npos;
+}
+
+std::string TIniFile::ReadString(const std::string& section, const std::string& key,
+                                 const std::string& def) const {
+    const size_t i = FindKey(section, key);
+    return i == npos ? def : lines_[i].value;
+}
+
+int TIniFile::ReadInteger(const std::string& section, const std::string& key, int def) const {
+    const size_t i = FindKey(section, key);
+    if (i == npos) return def;
+    const std::string& v = lines_[i].value;
+    const char* b = v.data();
+    const char* e = v.data() + v.size();
+    if (b != e && *b == '+') ++b;
+    int out = 0;
+    auto [p, ec] = std::from_chars(b, e, out);
+    if (ec != std::errc() || p != e || b == e) return def;
+    return out;
+}
+
+bool TIniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+double TIniFile::ReadFloat(const std::string& section, const std::string& key, double def) const {
+    const size_t i = FindKey(section, key);
+    if (i == npos) return def;
+    const std::string& v = lines_[i].value;
+    double out = 0;
+    auto [p, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (ec != std::errc() || p != v.data() + v.size() || v.empty()) return def;
+    return out;
+}
+
+void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string sec = NoLineBreaks(section);
+    const std::string name = NoLineBreaks(key);
+    const std::string val = NoLineBreaks(value);
+    size_t i = FindKey(sec, name);
+    if (i != npos) {
+        Line& line = lines_[i];
+        if (line.value == Trim(val)) return;
+        line.value = Trim(val);
+        line.raw = line.name + "=" + val;
+        modified_ = true;
+        return;
+    }
+    Line line;
+    line.kind = LineKind::Key;
+    line.name = Trim(name);
+    line.value = Trim(val);
+    line.raw = line.name + "=" + val;
+    size_t h = FindSection(sec);
+    if (h == npos) {
+        if (!lines_.empty() && !Trim(lines_.back().raw).empty()) lines_.push_back(Line{});
+        Line header;
+        header.kind = LineKind::Section;
+        header.name = Trim(sec);
+        header.raw = "[" + header.name + "]";
+        lines_.push_back(std::move(header));
+        lines_.push_back(std::move(line));
+    } else {
+        // After the last key of the section, so comments and blank lines before the next section stay there.
+        const size_t end = SectionEnd(h);
+        size_t at = h + 1;
+        for (size_t k = h + 1; k < end; ++k)
+            if (lines_[k].kind == LineKind::Key) at = k + 1;
+        lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+    }
+    modified_ = true;
+}
+
+void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void TIniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+void TIniFile::WriteFloat(const std::string& section, const std::string& key, double value) {
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    (void)ec;
+    WriteString(section, key, std::string(buf, p));
+}
+
+bool TIniFile::SectionExists(const std::string& section) const { return FindSection(section) != npos; }
+
+bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {
+    return FindKey(section, key) != npos;
+}
+
+std::vector<std::string> TIniFile::ReadSections() const {
+    std::vector<std::string> out;
+    for (const Line& l : lines_) {
+        if (l.kind != LineKind::Section) continue;
+        bool seen = false;
+        for (const std::string& s : out) seen = seen || SameName(s, l.name);
+        if (!seen) out.push_back(l.name);
+    }
+    return out;
+}
+
+std::vector<std::string> TIniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> out;
+    const size_t h = FindSection(section);
+    if (h == npos) return out;
+    const size_t end = SectionEnd(h);
+    for (size_t i = h + 1; i < end; ++i) {
+        if (lines_[i].kind != LineKind::Key) continue;
+        bool seen = false;
+        for (const std::string& s : out) seen = seen || SameName(s, lines_[i].name);
+        if (!seen) out.push_back(lines_[i].name);
+    }
+    return out;
+}
+
+void TIniFile::EraseSection(const std::string& section) {
+    size_t h;
+    while ((h = FindSection(section)) != npos) {
+        lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h),
+                     lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(h)));
+        modified_ = true;
+    }
+}
+
+void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
+    const size_t i = FindKey(section, key);
+    if (i == npos) return;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+    modified_ = true;
+}
+
+std::string TIniFile::Text() const {
+    std::string out;
+    for (const Line& l : lines_) {
+        out += l.raw;
+        out += eol_;
+    }
+    return out;
+}
+
+void TIniFile::UpdateFile() {
+    if (!modified_ && existed_) return;
+    WriteFileAtomic(fileName_, Text(), mode_.value_or(0644), mode_.has_value());
+    existed_ = true;
+    modified_ = false;
+}
+
+}  // namespace nv

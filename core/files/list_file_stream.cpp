@@ -1,0 +1,205 @@
+#include "core/files/list_file_stream.h"
+
+#include <cstring>
+
+#include "core/base/atomic_file.h"
+
+namespace nv {
+
+TFileStreamEx::TFileStreamEx(const std::string& fileName, Mode mode, mode_t createMode, bool forceMode)
+    : fileName_(fileName), createMode_(createMode), forceMode_(forceMode) {
+    if (mode == fmOpenRead) {
+        data_ = ReadWholeFile(fileName);
+    } else {
+        writable_ = true;
+        toFile_ = true;
+    }
+}
+
+TFileStreamEx TFileStreamEx::FromBytes(std::string bytes) {
+    TFileStreamEx s;
+    s.data_ = std::move(bytes);
+    s.writable_ = true;
+    return s;
+}
+
+TFileStreamEx TFileStreamEx::InMemory() {
+    TFileStreamEx s;
+    s.writable_ = true;
+    return s;
+}
+
+TFileStreamEx::~TFileStreamEx() = default;
+TFileStreamEx::TFileStreamEx(TFileStreamEx&&) noexcept = default;
+TFileStreamEx& TFileStreamEx::operator=(TFileStreamEx&&) noexcept = default;
+
+void TFileStreamEx::Seek(int64_t pos) {
+    if (pos < 0) pos = 0;
+    if (static_cast<size_t>(pos) < flushed_)
+        throw EStreamError("Cannot seek back into the part of \"" + fileName_ + "\" already written.");
+    pos_ = static_cast<size_t>(pos) - flushed_;
+}
+
+void TFileStreamEx::PassOn() {
+    if (!out_) out_ = std::make_unique<TAtomicFileWriter>(fileName_, createMode_, forceMode_);
+    out_->Append(data_.data(), data_.size());
+    flushed_ += data_.size();
+    data_.clear();  // keeps its capacity for the next piece
+    pos_ = 0;
+}
+
+void TFileStreamEx::Need(size_t count) {
+    if (pos_ > data_.size() || data_.size() - pos_ < count) {
+        pos_ = data_.size();
+        throw EStreamUnexpectedEnd("Unexpected end of file.");
+    }
+}
+
+void TFileStreamEx::ReadBuffer(void* dest, size_t count) {
+    Need(count);
+    std::memcpy(dest, data_.data() + pos_, count);
+    pos_ += count;
+}
+
+std::string TFileStreamEx::ReadBytes(size_t count) {
+    Need(count);
+    std::string s = data_.substr(pos_, count);
+    pos_ += count;
+    return s;
+}
+
+namespace {
+template <typename T>
+T LoadLE(const unsigned char* p) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    T out;
+    if constexpr (sizeof(T) == 8) {
+        std::memcpy(&out, &v, 8);
+    } else {
+        out = static_cast<T>(v);
+    }
+    return out;
+}
+
+template <typename T>
+void StoreLE(std::string& data, size_t& pos, T value) {
+    unsigned char buf[sizeof(T)];
+    uint64_t v = 0;
+    if constexpr (sizeof(T) == 8) {
+        std::memcpy(&v, &value, 8);
+    } else {
+        v = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
+    }
+    for (size_t i = 0; i < sizeof(T); ++i) buf[i] = static_cast<unsigned char>(v >> (8 * i));
+    if (pos == data.size()) {
+        data.append(reinterpret_cast<const char*>(buf), sizeof(T));
+    } else {
+        if (data.size() < pos + sizeof(T)) data.resize(pos + sizeof(T));
+        std::memcpy(&data[pos], buf, sizeof(T));
+    }
+    pos += sizeof(T);
+}
+}  // namespace
+
+uint8_t TFileStreamEx::ReadByte() {
+    Need(1);
+    return static_cast<uint8_t>(data_[pos_++]);
+}
+
+#define NV_READ_LE(NAME, T)                                                             \
+    T TFileStreamEx::NAME() {                                                           \
+        Need(sizeof(T));                                                                \
+        T v = LoadLE<T>(reinterpret_cast<const unsigned char*>(data_.data() + pos_));   \
+        pos_ += sizeof(T);                                                              \
+        return v;                                                                       \
+    }
+NV_READ_LE(ReadWord, uint16_t)
+NV_READ_LE(ReadInt16, int16_t)
+NV_READ_LE(ReadInt32, int32_t)
+NV_READ_LE(ReadUInt32, uint32_t)
+NV_READ_LE(ReadInt64, int64_t)
+#undef NV_READ_LE
+
+double TFileStreamEx::ReadDouble() {
+    Need(8);
+    uint64_t bits = LoadLE<uint64_t>(reinterpret_cast<const unsigned char*>(data_.data() + pos_));
+    pos_ += 8;
+    double d;
+    std::memcpy(&d, &bits, 8);
+    return d;
+}
+
+std::string TFileStreamEx::ReadString() {
+    const int32_t len = ReadInt32();
+    if (len > kMaxKeyedStringLength) throw EStreamError("String is too long. File may be corrupt.");
+    if (len <= 0) return std::string();
+    std::string s = ReadBytes(static_cast<size_t>(len));
+    ApplyKey(s, key);
+    return s;
+}
+
+void TFileStreamEx::WriteBuffer(const void* src, size_t count) {
+    if (count == 0) return;
+    if (pos_ == data_.size()) {
+        data_.append(static_cast<const char*>(src), count);
+    } else {
+        if (data_.size() < pos_ + count) data_.resize(pos_ + count);
+        std::memcpy(&data_[pos_], src, count);
+    }
+    pos_ += count;
+    MaybePassOn();
+}
+
+void TFileStreamEx::WriteByte(uint8_t v) { StoreLE<uint8_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteWord(uint16_t v) { StoreLE<uint16_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt16(int16_t v) { StoreLE<int16_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt32(int32_t v) { StoreLE<int32_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteUInt32(uint32_t v) { StoreLE<uint32_t>(data_, pos_, v); MaybePassOn(); }
+void TFileStreamEx::WriteInt64(int64_t v) { StoreLE<int64_t>(data_, pos_, v); MaybePassOn(); }
+
+void TFileStreamEx::WriteDouble(double v) {
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    StoreLE<uint64_t>(data_, pos_, bits);
+    MaybePassOn();
+}
+
+void TFileStreamEx::WriteString(const std::string& text) {
+    if (text.size() > static_cast<size_t>(kMaxKeyedStringLength))
+        throw EStreamError("String is too long to be saved (" + std::to_string(text.size()) +
+                           " bytes, at most 65535).");
+    WriteInt32(static_cast<int32_t>(text.size()));
+    if (key.empty()) {
+        WriteBuffer(text.data(), text.size());
+        return;
+    }
+    std::string scrambled = text;
+    ApplyKey(scrambled, key);
+    WriteBuffer(scrambled.data(), scrambled.size());
+}
+
+void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(), text.size()); }
+
+void TFileStreamEx::Commit() {
+    if (!toFile_) return;
+    if (!out_) {
+        WriteFileAtomic(fileName_, data_, createMode_, forceMode_);
+        return;
+    }
+    out_->Append(data_.data(), data_.size());
+    out_->Commit();
+    out_.reset();
+}
+
+void TFileStreamEx::ApplyKey(std::string& bytes, const std::string& key) {
+    const size_t l = key.size();
+    if (l == 0) return;
+    size_t k = 1 % l;
+    for (char& c : bytes) {
+        c = static_cast<char>(c ^ key[k]);
+        if (++k == l) k = 0;
+    }
+}
+
+}  // namespace nv

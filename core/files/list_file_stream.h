@@ -1,0 +1,113 @@
+#pragma once
+// The stream of every list file and test-list file: little-endian numbers and length-prefixed strings
+// whose bytes are XORed with a per-file key string. Reading loads the whole file into memory; writing
+// collects the bytes and Commit() replaces the file atomically, so a failed save leaves the old file.
+// A large save goes to the temporary file in pieces as it grows, so it never gathers the whole file.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "core/base/exceptions.h"
+
+namespace nv {
+
+class EStreamError : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+class EStreamUnexpectedEnd : public EStreamError {
+public:
+    using EStreamError::EStreamError;
+};
+
+class TAtomicFileWriter;
+
+class TFileStreamEx {
+public:
+    enum Mode { fmOpenRead, fmCreate };
+
+    // fmOpenRead reads the file (throws EInOutError when it cannot); fmCreate starts an empty stream
+    // that Commit() writes to fileName (mode is used for a new file; forceMode for files with secrets).
+    TFileStreamEx(const std::string& fileName, Mode mode, mode_t createMode = 0644, bool forceMode = false);
+    // A stream over bytes held in memory (snapshots, protocol bodies, tests).
+    static TFileStreamEx FromBytes(std::string bytes);
+    static TFileStreamEx InMemory();
+    ~TFileStreamEx();
+    TFileStreamEx(TFileStreamEx&&) noexcept;
+    TFileStreamEx& operator=(TFileStreamEx&&) noexcept;
+
+    // Scrambling key for keyed strings; empty means no scrambling.
+    std::string key;
+
+    const std::string& FileName() const { return fileName_; }
+    // The bytes held: the whole stream when read or in memory (a file being written holds only its
+    // part not yet passed to the temporary file).
+    const std::string& Bytes() const { return data_; }
+    int64_t Position() const { return static_cast<int64_t>(flushed_ + pos_); }
+    int64_t Size() const { return static_cast<int64_t>(flushed_ + data_.size()); }
+    // A file being written cannot go back into the part already passed on; that raises EStreamError.
+    void Seek(int64_t pos);
+    bool AtEnd() const { return pos_ >= data_.size(); }
+
+    uint8_t ReadByte();
+    uint16_t ReadWord();
+    int16_t ReadInt16();
+    int32_t ReadInt32();
+    uint32_t ReadUInt32();
+    int64_t ReadInt64();
+    double ReadDouble();
+    bool ReadBool() { return ReadByte() != 0; }
+    std::string ReadBytes(size_t count);
+    void ReadBuffer(void* dest, size_t count);
+    // A keyed string: i32 length, then the bytes. Lengths of 0 or less read as empty; above 65535 raise
+    // "String is too long. File may be corrupt.".
+    std::string ReadString();
+
+    void WriteByte(uint8_t v);
+    void WriteWord(uint16_t v);
+    void WriteInt16(int16_t v);
+    void WriteInt32(int32_t v);
+    void WriteUInt32(uint32_t v);
+    void WriteInt64(int64_t v);
+    void WriteDouble(double v);
+    void WriteBool(bool v) { WriteByte(v ? 1 : 0); }
+    void WriteBuffer(const void* src, size_t count);
+    void WriteString(const std::string& text);
+    // The text's bytes as they are: no length, no key.
+    void WriteRaw(const std::string& text);
+
+    // Writes the collected bytes to the file (temporary file, flush, rename). Streams opened for reading
+    // or held in memory have nothing to commit.
+    void Commit();
+
+    // The keyed-string scrambling, which undoes itself.
+    static void ApplyKey(std::string& bytes, const std::string& key);
+
+private:
+    TFileStreamEx() = default;
+    void Need(size_t count);
+    // Passes the gathered bytes on to the temporary file once they are many and the writing is at
+    // the end.
+    void MaybePassOn() {
+        if (toFile_ && data_.size() >= kPassOnBytes && pos_ == data_.size()) PassOn();
+    }
+    void PassOn();
+    static constexpr size_t kPassOnBytes = size_t{1} << 20;
+    std::string fileName_;
+    std::string data_;
+    size_t pos_ = 0;
+    size_t flushed_ = 0;
+    std::unique_ptr<TAtomicFileWriter> out_;
+    bool writable_ = false;
+    bool toFile_ = false;
+    mode_t createMode_ = 0644;
+    bool forceMode_ = false;
+};
+
+// The longest text a keyed string may hold; longer texts are refused when saving, since no reader
+// would take them back.
+constexpr int32_t kMaxKeyedStringLength = 65535;
+
+}  // namespace nv

@@ -1,0 +1,84 @@
+// Reading and writing the test-list file: signature, version, folder block, test block; backups
+// and conversion of older files.
+#include "core/files/test_list_file.h"
+
+#include "core/files/list_keys.h"
+
+#include <utility>
+
+#include "core/files/list_file_stream.h"
+#include "core/lists/profile_list.h"
+#include "core/base/prompt.h"
+
+namespace nv {
+
+const char* const kTestListKey = kTestListFileKey;
+const char* const kTestListSignature = "YQNVL";
+
+namespace {
+
+const char* const kBackupExtension = ".~nv";
+
+// The loaded lists replace the caller's; the views see every old entry leave and every new one
+// arrive.
+void ReplaceLists(TFoldersList& folders, TTestList& tests, TFoldersList& newFolders, TTestList& newTests) {
+    tests.Clear(true);
+    folders.Clear(true);
+    folders.TakeFrom(newFolders);
+    tests.TakeFrom(newTests);
+    if (folders.OnAddFolder)
+        for (int i = 0; i < folders.Count(); ++i) folders.OnAddFolder(folders, *folders.GetFolder(i));
+    if (tests.OnAddTest)
+        for (int i = 0; i < tests.Count(); ++i) tests.OnAddTest(tests, *tests.GetTest(i));
+}
+
+}  // namespace
+
+void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive) {
+    int version = 0;
+    TFoldersList newFolders;
+    TTestList newTests;
+    {
+        TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+        s.key = kTestListKey;
+        if (s.Size() == 0) throw EInOutError("File is empty");
+        const uint8_t first = s.ReadByte();
+        if (first <= 3) {
+            OfferBackupCopy(fileName, kBackupExtension, interactive);
+            version = first;
+            LoadOldTestListFile(s.Bytes(), newFolders, newTests);
+        } else {
+            s.Seek(0);
+            std::string signature;
+            try {
+                signature = s.ReadString();
+            } catch (const EStreamError&) {
+                // A length that runs past the file or is absurd: not our file.
+                throw EInOutError("File is corrupt, or is not a NVL file");
+            }
+            if (signature != kTestListSignature) throw EInOutError("File is corrupt, or is not a NVL file");
+            version = s.ReadWord();
+            if (version > kTestListFileVersion)
+                throw EInOutError("Unsupported file version, please download the latest version of Norvane");
+            if (version < kTestListFileVersion) OfferBackupCopy(fileName, kBackupExtension, interactive);
+            newFolders.LoadFromStream(s, version);
+            RepairOrphanFolders(newFolders);
+            newTests.LoadFromStream(s, version);
+            newTests.RepairOrphanTests(newFolders);
+        }
+    }
+    ReplaceLists(folders, tests, newFolders, newTests);
+    if (version != 0 && version < kTestListFileVersion) SaveTestListFile(fileName, folders, tests);
+}
+
+void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests) {
+    TFileStreamEx s(fileName, TFileStreamEx::fmCreate, 0600, true);
+    s.key = kTestListKey;
+    s.WriteString(kTestListSignature);
+    s.WriteWord(kTestListFileVersion);
+    folders.SaveToStream(s);
+    tests.SaveToStream(s);
+    s.Commit();
+}
+
+}  // namespace nv

@@ -1,0 +1,38 @@
+#pragma once
+// The test-list file (.nvl): the folder tree and all tests with their state and statistics, read in
+// every version from 5 on and in the legacy fixed-record format, always written in the current
+// version. A load fills temporary lists and replaces the caller's lists only when it succeeded.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+
+namespace nv {
+
+constexpr uint16_t kTestListFileVersion = 8;
+// The key of every test-list file; it scrambles the signature too.
+extern const char* const kTestListKey;
+extern const char* const kTestListSignature;  // "YQNVL"
+
+// Fills folders and tests from the file; raises EInOutError with the file's fault on failure, the
+// lists then stay as they were. Older files are backed up (asking when interactive and a user can
+// answer) and rewritten in the current version.
+void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
+// Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
+// since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays.
+void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests);
+
+// The legacy fixed-record format (the whole file): a root folder and one test per record in it.
+void LoadOldTestListFile(const std::string& bytes, TFoldersList& folders, TTestList& tests);
+
+// Legacy records name their schedule and alert profile; the lists that know the ids install these
+// lookups (-1 when the name is unknown or no lookup is installed).
+struct TLegacyNameLookups {
+    std::function<int32_t(const std::string&)> ScheduleId;
+    std::function<int32_t(const std::string&)> ActionProfileId;
+};
+void SetLegacyNameLookups(TLegacyNameLookups lookups);
+
+}  // namespace nv

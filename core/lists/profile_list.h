@@ -1,0 +1,183 @@
+#pragma once
+// The frame shared by the profile list files (signature, version, count, optional last id, records)
+// and the in-memory list of records with integer ids and names unique ignoring ASCII case. Each list
+// adds only its record layout and its file format description.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/files/list_file_stream.h"
+
+namespace nv {
+
+struct TListFileFormat {
+    std::string signature;         // written plain before the key is set; empty: the file has none
+    uint16_t currentVersion = 7;
+    uint16_t lowestVersion = 5;
+    uint16_t lastIdFromVersion = 0;  // versions at or above it carry LastID; 0: never
+    std::string key;                 // XOR key of the records
+    std::string wrongSignatureText;
+    std::string versionText = "Unsupported file version, please download the latest version of Norvane";
+    std::string tooFewRecordsText;   // empty: a file that ends early keeps what was read, silently
+    bool passwords = false;          // the file holds passwords: created with mode 0600
+};
+
+// The header of a list file (signature, version, count, last id when the version carries it), read with
+// the stream's current key; throws the format's wrong-signature or version text. Returns the version.
+uint16_t ReadListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t& count, int32_t* lastID);
+void WriteListFrameHeader(TFileStreamEx& s, const TListFileFormat& format, int32_t count, int32_t lastID);
+
+// Compares names the way every list does: ASCII A-Z folded to a-z, other bytes as they are.
+bool SameNameIgnoringAsciiCase(const std::string& a, const std::string& b);
+
+template <class Rec>
+concept NamedRecord = requires(const Rec& r) { r.Name; };
+
+// Rec needs the field `int32_t ID`, and usually `std::string Name`; a list of records without names
+// (the holidays) keeps only the ids unique.
+template <class Rec>
+class TProfileList {
+public:
+    explicit TProfileList(TListFileFormat format) : format_(std::move(format)) {}
+    virtual ~TProfileList() { Clear(); }
+    TProfileList(const TProfileList&) = delete;
+    TProfileList& operator=(const TProfileList&) = delete;
+
+    int32_t LastID = 0;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    Rec* Item(int index) const { return items_.at(static_cast<size_t>(index)).get(); }
+
+    int IndexOfID(int32_t id) const {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (items_[i]->ID == id) return static_cast<int>(i);
+        return -1;
+    }
+    Rec* FindByID(int32_t id) const {
+        const int i = IndexOfID(id);
+        return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+    }
+    int IndexOfName(const std::string& name) const
+        requires NamedRecord<Rec>
+    {
+        for (size_t i = 0; i < items_.size(); ++i)
+            if (SameNameIgnoringAsciiCase(items_[i]->Name, name)) return static_cast<int>(i);
+        return -1;
+    }
+    Rec* FindByName(const std::string& name) const
+        requires NamedRecord<Rec>
+    {
+        const int i = IndexOfName(name);
+        return i < 0 ? nullptr : items_[static_cast<size_t>(i)].get();
+    }
+    void GetNames(std::vector<std::string>& names) const
+        requires NamedRecord<Rec>
+    {
+        names.clear();
+        for (const auto& r : items_) names.push_back(r->Name);
+    }
+
+    // -1 (nothing stored) for a name already present or, with keepID, an id already present.
+    int Add(const Rec& rec, bool keepID) { return Insert(Count(), rec, keepID); }
+    // Like Add, but the copy is placed before index (0..Count()); returns that index or -1.
+    int Insert(int index, const Rec& rec, bool keepID) {
+        if constexpr (NamedRecord<Rec>) {
+            if (IndexOfName(rec.Name) >= 0) return -1;
+        }
+        if (keepID && IndexOfID(rec.ID) >= 0) return -1;
+        auto copy = std::make_unique<Rec>(rec);
+        int32_t& counter = IdCounter();
+        if (keepID) {
+            if (counter < copy->ID) counter = copy->ID;
+        } else {
+            copy->ID = ++counter;
+        }
+        if (index < 0 || index > Count()) index = Count();
+        items_.insert(items_.begin() + index, std::move(copy));
+        return index;
+    }
+    void Delete(int index) { items_.erase(items_.begin() + index); }
+    // Exchanges the records and LastID with another list of the same kind: a load into a temporary list
+    // replaces the live one only when it succeeded.
+    void Swap(TProfileList& other) {
+        items_.swap(other.items_);
+        std::swap(LastID, other.LastID);
+    }
+    virtual void Clear() {
+        while (!items_.empty()) items_.pop_back();
+    }
+
+    void LoadFromFile(const std::string& fileName) {
+        TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+        LoadFromStream(s);
+    }
+    void SaveToFile(const std::string& fileName) {
+        TFileStreamEx s(fileName, TFileStreamEx::fmCreate, format_.passwords ? 0600 : 0644, format_.passwords);
+        SaveToStream(s);
+        s.Commit();
+    }
+
+    void LoadFromStream(TFileStreamEx& s) {
+        KeyRestorer restore(s);
+        Clear();
+        int32_t count = 0;
+        const uint16_t version = ReadListFrameHeader(s, format_, count, &LastID);
+        s.key = format_.key;
+        while (!s.AtEnd() && count > 0) {
+            --count;
+            Rec rec{};
+            if (format_.tooFewRecordsText.empty()) {
+                // Lists without a too-few-records error stop quietly inside a cut record.
+                try {
+                    ReadRecord(s, rec, version);
+                } catch (const EStreamUnexpectedEnd&) {
+                    return;
+                }
+            } else {
+                ReadRecord(s, rec, version);
+            }
+            Add(rec, true);
+        }
+        if (count > 0 && !format_.tooFewRecordsText.empty()) throw EInOutError(format_.tooFewRecordsText);
+    }
+
+    void SaveToStream(TFileStreamEx& s) const {
+        KeyRestorer restore(s);
+        WriteListFrameHeader(s, format_, Count(), LastID);
+        s.key = format_.key;
+        for (const auto& r : items_) WriteRecord(s, *r);
+    }
+
+    const TListFileFormat& Format() const { return format_; }
+
+protected:
+    // The counter that new ids come from: LastID, unless the kind keeps one shared by all its lists.
+    virtual int32_t& IdCounter() { return LastID; }
+    // Reads one record of the given file version into a zeroed record.
+    virtual void ReadRecord(TFileStreamEx& s, Rec& rec, uint16_t version) = 0;
+    // Writes one record in the current version.
+    virtual void WriteRecord(TFileStreamEx& s, const Rec& rec) const = 0;
+
+private:
+    struct KeyRestorer {
+        explicit KeyRestorer(TFileStreamEx& s) : s_(s), key_(s.key) {}
+        ~KeyRestorer() { s_.key = key_; }
+        TFileStreamEx& s_;
+        std::string key_;
+    };
+
+    TListFileFormat format_;
+    std::vector<std::unique_ptr<Rec>> items_;
+};
+
+// Before a file in an old format is converted and overwritten: with ask, the operator is asked and
+// may choose where to copy it; without (service mode), a silent copy next to it that never overwrites an
+// older backup. A failed copy is not reported.
+void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask);
+
+// The file name with its extension (from the last dot of the last path component) replaced.
+std::string ChangeFileExt(const std::string& fileName, const std::string& extension);
+
+}  // namespace nv

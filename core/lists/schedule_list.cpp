@@ -1,0 +1,135 @@
+#include "core/lists/schedule_list.h"
+
+#include "core/base/atomic_file.h"
+
+namespace nv {
+
+TSchedulesList* SchedulesList = nullptr;
+
+namespace {
+const char kScheduleSignature[] = "YqNvSched";
+const char kVersionText[] = "Unsupported file version, please download the latest version of Norvane";
+constexpr size_t kOldestRecordSize = 448;  // length byte + 255 name bytes + the hour grid
+constexpr size_t kOldestNameSize = 256;
+}  // namespace
+
+TListFileFormat SchedulesFileFormat() {
+    TListFileFormat f;
+    f.signature = kScheduleSignature;
+    f.currentVersion = 7;
+    f.lowestVersion = 6;
+    f.lastIdFromVersion = 7;
+    f.key = "";
+    f.versionText = kVersionText;
+    f.tooFewRecordsText = "";  // a file that ends early keeps the schedules read so far
+    return f;
+}
+
+int TSchedulesList::AddNew(const std::string& name) {
+    if (IndexOfName(name) >= 0) return -1;
+    TSchedule s;
+    s.Name = name;
+    for (uint8_t day = 1; day <= 8; ++day) s.AddInterval({day, 0, 1439});
+    return Add(s, false);
+}
+
+void TSchedulesList::Clear() {
+    TProfileList::Clear();
+    LastID = 0;
+}
+
+void TSchedulesList::ReadRecord(TFileStreamEx& s, TSchedule& rec, uint16_t) {
+    rec.Name = s.ReadString();
+    rec.ID = s.ReadInt32();
+    s.ReadBuffer(rec.Reserved.data(), rec.Reserved.size());
+    int32_t count = s.ReadInt32();
+    // A file cut inside the interval list keeps the intervals read so far.
+    while (count-- > 0 && !s.AtEnd()) {
+        TInterval v;
+        try {
+            v.day = s.ReadByte();
+            v.start = s.ReadWord();
+            v.end = s.ReadWord();
+            s.ReadBytes(16);
+        } catch (const EStreamUnexpectedEnd&) {
+            break;
+        }
+        rec.AddInterval(v);
+    }
+}
+
+void TSchedulesList::WriteRecord(TFileStreamEx& s, const TSchedule& rec) const {
+    s.WriteString(rec.Name);
+    s.WriteInt32(rec.ID);
+    s.WriteBuffer(rec.Reserved.data(), rec.Reserved.size());
+    s.WriteInt32(rec.Count());
+    static const uint8_t zeros[16] = {};
+    for (const TInterval& v : rec.Intervals()) {
+        s.WriteByte(v.day);
+        s.WriteWord(v.start);
+        s.WriteWord(v.end);
+        s.WriteBuffer(zeros, sizeof zeros);
+    }
+}
+
+void TSchedulesList::ReadVersion5(TFileStreamEx& s) {
+    Clear();
+    int32_t count = s.ReadInt32();
+    while (count-- > 0 && !s.AtEnd()) {
+        TSchedule sched;
+        try {
+            sched.Name = s.ReadString();
+            s.ReadInt32();  // the stored id is not kept: converted schedules get new ones
+            sched.FromGrid(s.ReadBytes(kScheduleGridSize));
+        } catch (const EStreamUnexpectedEnd&) {
+            return;
+        }
+        Add(sched, false);
+    }
+}
+
+void TSchedulesList::ReadOldestFormat(const std::string& bytes, const std::string& fileName) {
+    Clear();
+    for (size_t at = 0; at + kOldestRecordSize <= bytes.size(); at += kOldestRecordSize) {
+        const size_t len = static_cast<uint8_t>(bytes[at]);
+        TSchedule sched;
+        sched.Name = bytes.substr(at + 1, len);
+        sched.FromGrid(bytes.substr(at + kOldestNameSize, kScheduleGridSize));
+        Add(sched, false);
+    }
+    if (Count() == 0) throw EInOutError("File \"" + fileName + "\" is empty");
+}
+
+void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive) {
+    TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
+    if (s.Size() == 0) throw EInOutError("File is empty");
+    bool signed_ = false;
+    if (s.Size() >= 4) {
+        const int32_t first = s.ReadInt32();
+        s.Seek(0);
+        if (first == static_cast<int32_t>(sizeof(kScheduleSignature) - 1)) {
+            try {
+                signed_ = s.ReadString() == kScheduleSignature;
+            } catch (const EStreamUnexpectedEnd&) {
+                signed_ = false;
+            }
+        }
+    }
+    if (!signed_) {
+        OfferBackupCopy(fileName, ".~ls", interactive);
+        ReadOldestFormat(s.Bytes(), fileName);
+        SaveToFile(fileName);
+        return;
+    }
+    const uint16_t version = s.ReadWord();
+    if (version == 5) {
+        OfferBackupCopy(fileName, ".~ls", interactive);
+        ReadVersion5(s);
+        SaveToFile(fileName);
+        return;
+    }
+    s.Seek(0);
+    LoadFromStream(s);
+}
+
+}  // namespace nv

@@ -1,0 +1,65 @@
+#pragma once
+// User-defined variables: named texts that alert texts, commands, queries and expressions refer to as
+// "%udv_name%", kept in udvmacro.lst. Test threads expand variables while the main thread or the remote
+// control change them, so the pairs are an immutable snapshot: every change builds a new one and swaps
+// it in, and a reader works on the snapshot it took, never on a value being changed.
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/files/list_file_stream.h"
+#include "core/text/macro_text.h"
+#include "core/lists/profile_list.h"
+
+namespace nv {
+
+struct TUDVPairs {
+    std::vector<std::string> Names;
+    std::vector<std::string> Values;  // same index as the name
+    // Index of the first name equal to name ignoring ASCII case; -1 when none.
+    int IndexOf(const std::string& name) const;
+};
+
+class TUDVList {
+public:
+    TUDVList() = default;
+    TUDVList(const TUDVList&) = delete;
+    TUDVList& operator=(const TUDVList&) = delete;
+
+    // The frame of udvmacro.lst: signature, version 5 only, count, no last id, the list's key.
+    static const TListFileFormat& FileFormat();
+
+    // The pairs as they are now; the snapshot never changes after it was taken. Any thread.
+    std::shared_ptr<const TUDVPairs> Snapshot() const;
+    int Count() const { return static_cast<int>(Snapshot()->Names.size()); }
+
+    void Clear();
+    // Replaces all pairs at once (the variables editor).
+    void Assign(TUDVPairs pairs);
+    // The name trimmed of blanks and lower-cased, "udv_" put in front unless it starts with it; an
+    // empty name does nothing; an existing variable of that name (ignoring case) gets the value,
+    // otherwise the pair is appended.
+    void SetValue(const std::string& name, const std::string& value);
+
+    void LoadFromFile(const std::string& fileName);
+    void SaveToFile(const std::string& fileName) const;
+    // A load builds the new pairs aside and replaces the live ones only when the whole file was read.
+    void LoadFromStream(TFileStreamEx& stream);
+    void SaveToStream(TFileStreamEx& stream) const;
+
+    // "%udv_name%" references (opener in exact case, name ignoring case) replaced by their values from
+    // one snapshot; unknown and unterminated references stay; inserted values are not scanned again.
+    std::string ExpandVariables(const std::string& text, TMacroQuoting quoting = TMacroQuoting::None) const;
+    void ExpandVariables(TMacroText& text) const;
+
+private:
+    void Publish(std::shared_ptr<const TUDVPairs> pairs);
+    mutable std::mutex mutex_;
+    std::shared_ptr<const TUDVPairs> pairs_;
+};
+
+// The program's variables.
+extern TUDVList UDVList;
+
+}  // namespace nv

@@ -1,0 +1,499 @@
+// The folder tree: records, inherited settings, paths, the folder block of the test-list file and
+// the repair of orphaned folders.
+#include "core/model/folders_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/base/prompt.h"
+#include "core/settings/settings.h"
+
+namespace nv {
+
+namespace {
+
+const char* const kLostFound = "Lost&Found";
+
+// Walks up a damaged tree stop after this many steps: a ParentId loop must not hang the caller.
+int WalkLimit(const std::vector<TFolderRec*>& items) { return static_cast<int>(items.size()) + 1; }
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+TReportsRec GlobalReports() {
+    const auto s = Settings();
+    TReportsRec r;
+    r.AutoCreate = s->Reports.AutoCreate;
+    r.Interval = s->Reports.Interval;
+    for (int i = 0; i < kReportSlots; ++i) {
+        r.Reports[i].Enabled = s->Reports.CreateReport[i];
+        r.Reports[i].ProfileId = s->Reports.ReportType[i];
+        r.Reports[i].FileName = s->Reports.ReportFile[i];
+    }
+    r.RunActions = s->Reports.ExecuteActions;
+    r.ActionProfileId = s->Reports.ActionsProfile;
+    return r;
+}
+
+void ReadArray(TFileStreamEx& s, uint8_t* dest, size_t n) { s.ReadBuffer(dest, n); }
+
+}  // namespace
+
+void InitRootFolder(TFolderRec& folder) {
+    folder = TFolderRec{};
+    folder.Name = "Root";
+    folder.Id = 0;
+    folder.ParentId = -1;
+    folder.InheritColumns = true;
+    folder.InheritColors = true;
+    folder.InheritReports = true;
+}
+
+TFoldersList::~TFoldersList() { Clear(true); }
+
+TFolderRec* TFoldersList::FindById(int32_t id) const {
+    const int i = IndexOfId(id);
+    return i < 0 ? nullptr : items_[static_cast<size_t>(i)];
+}
+
+int TFoldersList::IndexOfId(int32_t id) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->Id == id) return static_cast<int>(i);
+    return -1;
+}
+
+int TFoldersList::AddRec(TFolderRec* folder, bool keepId) {
+    if (keepId) {
+        LastId = std::max(LastId, folder->Id);
+    } else {
+        folder->Id = ++LastId;
+    }
+    items_.push_back(folder);
+    if (OnAddFolder) OnAddFolder(*this, *folder);
+    return Count() - 1;
+}
+
+int TFoldersList::AddCopy(const TFolderRec& folder, bool keepId) {
+    auto copy = std::make_unique<TFolderRec>(folder);
+    const int i = AddRec(copy.get(), keepId);
+    copy.release();
+    return i;
+}
+
+void TFoldersList::Delete(int index, bool dispose) {
+    TFolderRec* f = items_.at(static_cast<size_t>(index));
+    if (OnDeleteFolder) OnDeleteFolder(*this, *f);
+    items_.erase(items_.begin() + index);
+    if (dispose) delete f;
+}
+
+void TFoldersList::Clear(bool dispose) {
+    for (int i = Count() - 1; i >= 0; --i) Delete(i, dispose);
+    LastId = 0;
+}
+
+void TFoldersList::Move(int index, int newIndex) {
+    if (index < 0 || index >= Count() || newIndex < 0 || newIndex > Count() || index == newIndex) return;
+    TFolderRec* f = items_[static_cast<size_t>(index)];
+    items_.erase(items_.begin() + index);
+    if (newIndex > index) --newIndex;
+    items_.insert(items_.begin() + newIndex, f);
+}
+
+void TFoldersList::Exchange(int i, int j) {
+    std::swap(items_.at(static_cast<size_t>(i)), items_.at(static_cast<size_t>(j)));
+}
+
+void TFoldersList::TakeFrom(TFoldersList& other) {
+    for (TFolderRec* f : items_) delete f;
+    items_ = std::move(other.items_);
+    other.items_.clear();
+    LastId = other.LastId;
+    other.LastId = 0;
+}
+
+std::string TFoldersList::GetFolderPath(int32_t id) const {
+    std::string path;
+    const TFolderRec* f = FindById(id);
+    for (int steps = WalkLimit(items_); f && steps > 0; --steps) {
+        path = f->Name + "\\" + path;
+        if (f->ParentId == -1) return path;
+        f = FindById(f->ParentId);
+    }
+    // An unknown id, or a chain that never reaches the root.
+    return id == -1 || !FindById(id) ? std::string() : path;
+}
+
+int TFoldersList::FindByPath(const std::string& path) const {
+    if (path.empty()) return -1;
+    std::string p = path;
+    if (p.back() != '\\') p += '\\';
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (EqualIgnoringAsciiCase(GetFolderPath(items_[i]->Id), p)) return static_cast<int>(i);
+    return -1;
+}
+
+bool TFoldersList::IsSubfolderOf(int32_t id, int32_t ancestorId) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) return false;
+    f = FindById(f->ParentId);
+    for (int steps = WalkLimit(items_); f && steps > 0; --steps) {
+        if (f->Id == ancestorId) return true;
+        if (f->ParentId == -1) return false;
+        f = FindById(f->ParentId);
+    }
+    return false;
+}
+
+template <class Inherits>
+const TFolderRec* TFoldersList::Source(const TFolderRec& folder, Inherits inherits) const {
+    const TFolderRec* f = &folder;
+    for (int steps = WalkLimit(items_); steps > 0; --steps) {
+        if (!inherits(*f) || f->ParentId == -1) return inherits(*f) ? nullptr : f;
+        const TFolderRec* parent = FindById(f->ParentId);
+        if (!parent) throw Exception("Folder not found!");
+        f = parent;
+    }
+    throw Exception("Folder not found!");
+}
+
+TColumnLayout TFoldersList::GetColumns(const TFolderRec& folder) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    return f ? FolderColumnsToLayout(f->Columns) : Settings()->MonitorColumns.Layout;
+}
+
+void TFoldersList::SetColumns(TFolderRec& folder, const TColumnLayout& layout) {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        LayoutToFolderColumns(layout, const_cast<TFolderRec*>(f)->Columns);
+        return;
+    }
+    TSettings s = *Settings();
+    s.MonitorColumns.Layout = layout;
+    PublishSettings(std::move(s));
+}
+
+int TFoldersList::GetSortKeys(const TFolderRec& folder, TSortKeys& keys) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        keys = f->SortKeys;
+        return std::clamp(f->SortKeyCount, 0, kMaxSortKeys);
+    }
+    const auto s = Settings();
+    keys = {};
+    for (int i = 0; i < kMaxSortKeys; ++i) {
+        keys[i].FieldId = static_cast<uint8_t>(s->SortingColumns.Entry[i].Field);
+        keys[i].Descending = s->SortingColumns.Entry[i].Order == 1 ? 1 : 0;
+    }
+    return std::clamp(s->SortingColumns.Count, 0, kMaxSortKeys);
+}
+
+void TFoldersList::SetSortKeyCount(TFolderRec& folder, int count) {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        const_cast<TFolderRec*>(f)->SortKeyCount = count;
+        return;
+    }
+    TSettings s = *Settings();
+    s.SortingColumns.Count = count;
+    PublishSettings(std::move(s));
+}
+
+void TFoldersList::SetSortKeys(TFolderRec& folder, const TSortKeys& keys, int count) {
+    count = std::clamp(count, 0, kMaxSortKeys);
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColumns; });
+    if (f) {
+        auto* owner = const_cast<TFolderRec*>(f);
+        owner->SortKeys = keys;
+        owner->SortKeyCount = count;
+        return;
+    }
+    TSettings s = *Settings();
+    s.SortingColumns.Count = count;
+    for (int i = 0; i < kMaxSortKeys; ++i) {
+        s.SortingColumns.Entry[static_cast<size_t>(i)].Field = keys[static_cast<size_t>(i)].FieldId;
+        s.SortingColumns.Entry[static_cast<size_t>(i)].Order = keys[static_cast<size_t>(i)].Descending ? 1 : 0;
+    }
+    PublishSettings(std::move(s));
+}
+
+int32_t TFoldersList::GetPaletteId(const TFolderRec& folder) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritColors; });
+    return f ? f->PaletteId : Settings()->Interface.DefaultMonPaletteID;
+}
+
+TReportsRec TFoldersList::GetReportSettings(const TFolderRec& folder) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritReports; });
+    return f ? f->ReportSettings : GlobalReports();
+}
+
+TStatResetRec TFoldersList::GetStatSettings(const TFolderRec& folder) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritStatistics; });
+    if (f) return f->StatReset;
+    // Even the root inherits: its own block is the top.
+    const TFolderRec* top = &folder;
+    for (int steps = WalkLimit(items_); top->ParentId != -1 && steps > 0; --steps) top = FindById(top->ParentId);
+    return top->StatReset;
+}
+
+std::string TFoldersList::GetFolderComment(const TFolderRec& folder) const {
+    const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritComment; });
+    if (f) return f->Comment;
+    const TFolderRec* top = &folder;
+    for (int steps = WalkLimit(items_); top->ParentId != -1 && steps > 0; --steps) top = FindById(top->ParentId);
+    return top->Comment;
+}
+
+TColumnLayout TFoldersList::GetColumnsById(int32_t id) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) throw Exception("Folder not found!");
+    return GetColumns(*f);
+}
+
+int32_t TFoldersList::GetPaletteIdById(int32_t id) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) throw Exception("Folder not found!");
+    return GetPaletteId(*f);
+}
+
+TReportsRec TFoldersList::GetReportSettingsById(int32_t id) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) throw Exception("Folder not found!");
+    return GetReportSettings(*f);
+}
+
+int TFoldersList::GetSortKeysById(int32_t id, TSortKeys& keys) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) throw Exception("Folder not found!");
+    return GetSortKeys(*f, keys);
+}
+
+void TFoldersList::GetNames(std::vector<std::string>& names, bool fullPaths) const {
+    names.clear();
+    for (const TFolderRec* f : items_) names.push_back(fullPaths ? GetFolderPath(f->Id) : f->Name);
+}
+
+TColumnLayout FolderColumnsToLayout(const std::array<TFolderColumn, kFolderColumnSlots>& columns) {
+    TColumnLayout layout;
+    for (int i = 0; i < kColumnCount; ++i) {
+        layout[i].FieldId = columns[i].FieldId;
+        layout[i].Width = columns[i].Width;
+        layout[i].Visible = columns[i].Visible != 0;
+        layout[i].Centred = columns[i].Centered != 0;
+    }
+    return layout;
+}
+
+void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn, kFolderColumnSlots>& columns) {
+    for (int i = 0; i < kColumnCount; ++i) {
+        columns[i].FieldId = layout[i].FieldId;
+        columns[i].Width = layout[i].Width;
+        columns[i].Visible = layout[i].Visible ? 1 : 0;
+        columns[i].Centered = layout[i].Centred ? 1 : 0;
+    }
+}
+
+void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
+    Clear(true);
+    int32_t count = s.ReadInt32();
+    if (version >= 8) LastId = s.ReadInt32();
+    while (count > 0 && !s.AtEnd()) {
+        --count;
+        TFolderRec r{};
+        r.Name = s.ReadString();
+        r.Comment = s.ReadString();
+        r.ReservedStr1 = s.ReadString();
+        r.ReservedStr2 = s.ReadString();
+        r.Id = s.ReadInt32();
+        r.ParentId = s.ReadInt32();
+        r.Reserved1 = s.ReadByte();
+        ReadArray(s, r.Reserved2.data(), r.Reserved2.size());
+        r.InheritColumns = s.ReadBool();
+        r.InheritColors = s.ReadBool();
+        r.InheritReports = s.ReadBool();
+        for (TFolderColumn& c : r.Columns) {
+            c.FieldId = s.ReadByte();
+            ReadArray(s, c.Pad1.data(), c.Pad1.size());
+            c.Width = s.ReadInt32();
+            c.Visible = s.ReadByte();
+            c.Centered = s.ReadByte();
+            ReadArray(s, c.Pad2.data(), c.Pad2.size());
+        }
+        {
+            TColumnLayout defaults;
+            for (auto& e : defaults) e.Width = -1;
+            SetDefaultColumns(defaults);
+            for (int i = 0; i < kColumnCount; ++i) {
+                if (r.Columns[i].Width != -1) continue;
+                r.Columns[i].FieldId = defaults[i].FieldId;
+                r.Columns[i].Width = defaults[i].Width;
+                r.Columns[i].Visible = defaults[i].Visible ? 1 : 0;
+                r.Columns[i].Centered = defaults[i].Centred ? 1 : 0;
+            }
+        }
+        r.SortKeyCount = s.ReadInt32();
+        for (TSortKey& k : r.SortKeys) {
+            k.FieldId = s.ReadByte();
+            k.Descending = s.ReadByte();
+        }
+        r.PaletteId = s.ReadInt32();
+        TReportsRec& rep = r.ReportSettings;
+        rep.AutoCreate = s.ReadBool();
+        rep.Interval = s.ReadInt32();
+        for (TReportSlot& slot : rep.Reports) {
+            slot.Enabled = s.ReadBool();
+            slot.ProfileId = s.ReadInt32();
+            slot.FileName = s.ReadString();
+        }
+        rep.RunActions = s.ReadBool();
+        if (version >= 7) {
+            rep.ActionProfileId = s.ReadInt32();
+        } else {
+            s.ReadString();
+            rep.ActionProfileId = -1;
+            rep.RunActions = false;
+        }
+        r.StatReset.ResetRunActions = s.ReadBool();
+        ReadArray(s, r.Reserved3.data(), r.Reserved3.size());
+        ReadArray(s, r.Reserved4.data(), r.Reserved4.size());
+        if (version >= 6) {
+            r.InheritStatistics = s.ReadBool();
+            r.StatReset.ResetMode = s.ReadByte();
+            r.StatReset.ResetTime = s.ReadDouble();
+            r.StatReset.ResetDayOfWeek = s.ReadWord();
+            r.StatReset.ResetDayOfMonth = s.ReadWord();
+            r.StatReset.LastResetTime = s.ReadDouble();
+        }
+        if (version >= 7) {
+            r.StatReset.ResetActionProfileId = s.ReadInt32();
+            r.InheritComment = s.ReadBool();
+        } else {
+            r.StatReset.ResetActionProfileId = -1;
+            r.StatReset.ResetRunActions = false;
+            r.InheritComment = true;
+        }
+        if (r.StatReset.ResetDayOfWeek == 0) r.InheritStatistics = r.ParentId != -1;
+        AddCopy(r, true);
+    }
+    if (count > 0) throw EInOutError("Cannot read list of folders. File may be damaged");
+}
+
+void TFoldersList::SaveToStream(TFileStreamEx& s) const {
+    s.WriteInt32(Count());
+    s.WriteInt32(LastId);
+    for (const TFolderRec* f : items_) {
+        const TFolderRec& r = *f;
+        s.WriteString(r.Name);
+        s.WriteString(r.Comment);
+        s.WriteString(r.ReservedStr1);
+        s.WriteString(r.ReservedStr2);
+        s.WriteInt32(r.Id);
+        s.WriteInt32(r.ParentId);
+        s.WriteByte(r.Reserved1);
+        s.WriteBuffer(r.Reserved2.data(), r.Reserved2.size());
+        s.WriteBool(r.InheritColumns);
+        s.WriteBool(r.InheritColors);
+        s.WriteBool(r.InheritReports);
+        for (const TFolderColumn& c : r.Columns) {
+            s.WriteByte(c.FieldId);
+            s.WriteBuffer(c.Pad1.data(), c.Pad1.size());
+            s.WriteInt32(c.Width);
+            s.WriteByte(c.Visible);
+            s.WriteByte(c.Centered);
+            s.WriteBuffer(c.Pad2.data(), c.Pad2.size());
+        }
+        s.WriteInt32(r.SortKeyCount);
+        for (const TSortKey& k : r.SortKeys) {
+            s.WriteByte(k.FieldId);
+            s.WriteByte(k.Descending);
+        }
+        s.WriteInt32(r.PaletteId);
+        const TReportsRec& rep = r.ReportSettings;
+        s.WriteBool(rep.AutoCreate);
+        s.WriteInt32(rep.Interval);
+        for (const TReportSlot& slot : rep.Reports) {
+            s.WriteBool(slot.Enabled);
+            s.WriteInt32(slot.ProfileId);
+            s.WriteString(slot.FileName);
+        }
+        s.WriteBool(rep.RunActions);
+        s.WriteInt32(rep.ActionProfileId);
+        s.WriteBool(r.StatReset.ResetRunActions);
+        s.WriteBuffer(r.Reserved3.data(), r.Reserved3.size());
+        s.WriteBuffer(r.Reserved4.data(), r.Reserved4.size());
+        s.WriteBool(r.InheritStatistics);
+        s.WriteByte(r.StatReset.ResetMode);
+        s.WriteDouble(r.StatReset.ResetTime);
+        s.WriteWord(r.StatReset.ResetDayOfWeek);
+        s.WriteWord(r.StatReset.ResetDayOfMonth);
+        s.WriteDouble(r.StatReset.LastResetTime);
+        s.WriteInt32(r.StatReset.ResetActionProfileId);
+        s.WriteBool(r.InheritComment);
+    }
+}
+
+int32_t GetLostFoundFolderId(TFoldersList& folders) {
+    for (int i = 0; i < folders.Count(); ++i) {
+        const TFolderRec* f = folders.GetFolder(i);
+        if (f->ParentId == 0 && f->Name == kLostFound) return f->Id;
+    }
+    TFolderRec r{};
+    r.Name = kLostFound;
+    r.ParentId = 0;
+    r.InheritColumns = true;
+    r.InheritColors = true;
+    const int i = folders.AddCopy(r, false);
+    return folders.GetFolder(i)->Id;
+}
+
+std::string OrphansWarningText(const std::string& head, const std::vector<std::string>& names,
+                               const std::string& tail) {
+    std::string text = head;
+    for (size_t i = 0; i < names.size() && i < 10; ++i) text += "\r\n  " + names[i];
+    if (names.size() > 10) text += "\r\n...";
+    text += "\r\n\r\n" + tail;
+    return text;
+}
+
+void RepairOrphanFolders(TFoldersList& folders) {
+    std::vector<TFolderRec*> orphans;
+    const int n = folders.Count();
+    for (int i = 0; i < n; ++i) {
+        TFolderRec* f = folders.GetFolder(i);
+        if (f->ParentId == -1) continue;
+        if (!folders.FindById(f->ParentId)) {
+            orphans.push_back(f);
+            continue;
+        }
+        // A folder that comes back to itself walking up is cut off from the root as well.
+        const TFolderRec* p = folders.FindById(f->ParentId);
+        for (int steps = n; p && steps > 0; --steps) {
+            if (p == f) {
+                orphans.push_back(f);
+                break;
+            }
+            if (p->ParentId == -1) break;
+            p = folders.FindById(p->ParentId);
+        }
+    }
+    if (orphans.empty()) return;
+    std::vector<std::string> names;
+    for (const TFolderRec* f : orphans) names.push_back(f->Name);
+    CurrentPrompt().MessageDlg(
+        OrphansWarningText("Error detected in NVL file. " + std::to_string(orphans.size()) +
+                               " following subfolder(s) do not belong to any parent folder.",
+                           names, std::string("These subfolders will be added into \"") + kLostFound + "\" folder."),
+        TMsgDlgType::mtWarning, mbOK);
+    const int32_t lostFound = GetLostFoundFolderId(folders);
+    for (TFolderRec* f : orphans) f->ParentId = lostFound;
+}
+
+}  // namespace nv

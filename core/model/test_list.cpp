@@ -1,0 +1,169 @@
+// The test list: ids, events, the test block of the test-list file and the repair of tests whose
+// folder is missing.
+#include "core/model/test_list.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/model/test_methods.h"
+
+namespace nv {
+
+namespace {
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TTestList::~TTestList() { Clear(true); }
+
+TCustomTest* TTestList::FindById(int32_t testId) const {
+    const int i = IndexOfId(testId);
+    return i < 0 ? nullptr : items_[static_cast<size_t>(i)];
+}
+
+int TTestList::IndexOfId(int32_t testId) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->TestId == testId) return static_cast<int>(i);
+    return -1;
+}
+
+int TTestList::IndexOfName(const std::string& name, int start) const {
+    if (start < 0) start = 0;
+    for (int i = start; i < Count(); ++i)
+        if (EqualIgnoringAsciiCase(items_[static_cast<size_t>(i)]->Title, name)) return i;
+    return -1;
+}
+
+void TTestList::SetOnTestChange(TCustomTest::TChangeEvent handler) {
+    // Handlers cannot be compared; storing the same one again is harmless.
+    onTestChange_ = std::move(handler);
+    for (TCustomTest* t : items_) t->OnChange = onTestChange_;
+}
+
+int TTestList::AddTest(std::unique_ptr<TCustomTest> test, bool keepId) {
+    if (test->CreatedTime == 0.0) test->CreatedTime = Now();
+    if (keepId) {
+        LastId = std::max(LastId, test->TestId);
+    } else {
+        test->TestId = ++LastId;
+    }
+    test->OnChange = onTestChange_;
+    test->Owner = this;
+    items_.push_back(test.release());
+    TCustomTest& added = *items_.back();
+    if (OnAddTest) OnAddTest(*this, added);
+    return Count() - 1;
+}
+
+void TTestList::NotifyTestEdited(TCustomTest& test) {
+    if (OnTestEdited) OnTestEdited(*this, test);
+}
+
+void TTestList::Delete(int index, bool free) {
+    TCustomTest* t = items_.at(static_cast<size_t>(index));
+    if (OnDeleteTest) OnDeleteTest(*this, *t);
+    const int32_t folderId = t->FolderId;
+    items_.erase(items_.begin() + index);
+    if (free) {
+        delete t;
+    } else if (t->Owner == this) {
+        t->Owner = nullptr;
+    }
+    if (OnTestDeleted) OnTestDeleted(*this, folderId);
+}
+
+void TTestList::Clear(bool free) {
+    for (int i = Count() - 1; i >= 0; --i) Delete(i, free);
+    LastId = 0;
+}
+
+void TTestList::TakeFrom(TTestList& other) {
+    for (TCustomTest* t : items_) delete t;
+    items_ = std::move(other.items_);
+    other.items_.clear();
+    LastId = other.LastId;
+    other.LastId = 0;
+    for (TCustomTest* t : items_) {
+        t->Owner = this;
+        t->OnChange = onTestChange_;
+    }
+}
+
+void TTestList::LoadFromStream(TFileStreamEx& s, int version) {
+    Clear(true);
+    int32_t count = s.ReadInt32();
+    if (version >= 8) LastId = s.ReadInt32();
+    while (count > 0 && !s.AtEnd()) {
+        --count;
+        std::unique_ptr<TCustomTest> t = CreateTestByMethod(s.ReadInt32());
+        t->LoadFromStream(s, version);
+        AddTest(std::move(t), true);
+    }
+    if (count > 0) throw EInOutError("Cannot read list of tests. File may be damaged");
+}
+
+void TTestList::SaveToStream(TFileStreamEx& s) const {
+    s.WriteInt32(Count());
+    s.WriteInt32(LastId);
+    for (const TCustomTest* t : items_) {
+        s.WriteInt32(t->GetMethodId());
+        t->SaveToStream(s);
+    }
+}
+
+void TTestList::RepairOrphanTests(TFoldersList& folders) {
+    std::vector<TCustomTest*> orphans;
+    for (TCustomTest* t : items_)
+        if (!folders.FindById(t->FolderId)) orphans.push_back(t);
+    if (orphans.empty()) return;
+    std::vector<std::string> names;
+    for (const TCustomTest* t : orphans) names.push_back(t->Title);
+    CurrentPrompt().MessageDlg(
+        OrphansWarningText("Error detected in NVL file. " + std::to_string(orphans.size()) +
+                               " following tet(s) do not belong to any folder.",
+                           names, "These tests will be added into \"Lost&Found\" folder."),
+        TMsgDlgType::mtWarning, mbOK);
+    const int32_t lostFound = GetLostFoundFolderId(folders);
+    for (TCustomTest* t : orphans) t->FolderId = lostFound;
+}
+
+void NewTestList(TFoldersList& folders, TTestList& tests) {
+    tests.Clear(true);
+    folders.Clear(true);
+    TFolderRec root;
+    InitRootFolder(root);
+    folders.AddCopy(root, true);
+}
+
+void CountFolderTests(TFolderRec& folder, const TTestList& tests) {
+    folder.GoodCount = 0;
+    folder.BadCount = 0;
+    folder.UnknownCount = 0;
+    for (int i = 0; i < tests.Count(); ++i) {
+        const TCustomTest* t = tests.GetTest(i);
+        if (t->FolderId != folder.Id) continue;
+        const int status = t->GetStatus() == 5 ? t->StatusBefore : t->GetStatus();
+        if (IsStatusGood(status)) {
+            ++folder.GoodCount;
+        } else if (IsStatusBad(status)) {
+            ++folder.BadCount;
+        } else if (IsStatusUnknown(status)) {
+            ++folder.UnknownCount;
+        }
+    }
+    folder.CountsValid = true;
+}
+
+}  // namespace nv

@@ -1,0 +1,68 @@
+#pragma once
+// The list that owns all tests of a loaded test list: ids, the change handler every test gets, the
+// events the views follow, the test block of the test-list file, and the display fields and
+// sorting of the test view.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/custom_test.h"
+#include "core/model/folders_list.h"
+
+namespace nv {
+
+class TTestList : public TTestOwner {
+public:
+    using TTestEvent = std::function<void(TTestList&, TCustomTest&)>;
+    using TTestDeletedEvent = std::function<void(TTestList&, int32_t folderId)>;
+
+    TTestList() = default;
+    ~TTestList() override;
+    TTestList(const TTestList&) = delete;
+    TTestList& operator=(const TTestList&) = delete;
+
+    int32_t LastId = 0;
+    TTestEvent OnDeleteTest;
+    TTestEvent OnAddTest;
+    TTestEvent OnTestEdited;
+    TTestDeletedEvent OnTestDeleted;
+
+    int Count() const { return static_cast<int>(items_.size()); }
+    TCustomTest* GetTest(int index) const { return items_.at(static_cast<size_t>(index)); }
+    TCustomTest* FindById(int32_t testId) const override;
+    int IndexOfId(int32_t testId) const;
+    int IndexOfName(const std::string& name, int start) const;
+
+    const TCustomTest::TChangeEvent& OnTestChange() const { return onTestChange_; }
+    void SetOnTestChange(TCustomTest::TChangeEvent handler);
+
+    // The list owns the test from then on.
+    int AddTest(std::unique_ptr<TCustomTest> test, bool keepId);
+    void NotifyTestEdited(TCustomTest& test);
+    // Without free the caller takes the test over (it was handed out by GetTest).
+    void Delete(int index, bool free);
+    void Clear(bool free);
+    // Takes the tests and LastId of other, which ends empty; the tests get this list as owner and
+    // its change handler. No events fire.
+    void TakeFrom(TTestList& other);
+
+    void LoadFromStream(TFileStreamEx& stream, int version);
+    void SaveToStream(TFileStreamEx& stream) const;
+
+    // Tests whose folder is missing move into "Lost&Found" after a warning.
+    void RepairOrphanTests(TFoldersList& folders);
+
+private:
+    std::vector<TCustomTest*> items_;
+    TCustomTest::TChangeEvent onTestChange_;
+};
+
+// Clears both lists and adds the root folder.
+void NewTestList(TFoldersList& folders, TTestList& tests);
+
+// Counts the tests of one folder (not its subfolders) by status group into the folder's counts.
+void CountFolderTests(TFolderRec& folder, const TTestList& tests);
+
+}  // namespace nv

@@ -1,0 +1,61 @@
+#include "core/settings/recent_list.h"
+
+#include <algorithm>
+
+#include "core/base/ini_file.h"
+
+namespace nv {
+
+TRecentList::TRecentList(std::string settingsFileName) : fileName_(std::move(settingsFileName)) {
+    if (!fileName_.empty()) Load();
+}
+
+std::string TRecentList::GetFile(int i) const {
+    return i >= 1 && i <= Count() ? entries_[static_cast<size_t>(i - 1)].File : std::string();
+}
+
+int TRecentList::FolderOf(const std::string& fileName) const {
+    for (const TEntry& e : entries_)
+        if (e.File == fileName) return e.Folder;
+    return -1;
+}
+
+void TRecentList::Add(const std::string& fileName, int folderId) {
+    if (fileName.empty()) return;
+    auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TEntry& e) { return e.File == fileName; });
+    if (it != entries_.end()) {
+        // Known name: it moves to the front, the entries before it move down one place.
+        TEntry e = *it;
+        e.Folder = folderId;
+        entries_.erase(it);
+        entries_.insert(entries_.begin(), std::move(e));
+        return;
+    }
+    entries_.insert(entries_.begin(), TEntry{fileName.substr(0, kMaxFileName), folderId});
+    if (entries_.size() > static_cast<size_t>(kMaxEntries)) entries_.pop_back();
+}
+
+void TRecentList::Load() {
+    entries_.clear();
+    const TIniFile ini(fileName_);
+    const int count = std::clamp(ini.ReadInteger(section_, "Count", 0), 0, kMaxEntries);
+    for (int n = 1; n <= count; ++n) {
+        TEntry e;
+        e.File = ini.ReadString(section_, "File" + std::to_string(n), "").substr(0, kMaxFileName);
+        e.Folder = ini.ReadInteger(section_, "Folder" + std::to_string(n), -1);
+        entries_.push_back(std::move(e));
+    }
+}
+
+void TRecentList::Save() const {
+    TIniFile ini(fileName_);
+    ini.SetFileMode(0600);  // the settings file also holds the encrypted passwords
+    ini.WriteInteger(section_, "Count", Count());
+    for (int n = 1; n <= Count(); ++n) {
+        ini.WriteString(section_, "File" + std::to_string(n), entries_[static_cast<size_t>(n - 1)].File);
+        ini.WriteInteger(section_, "Folder" + std::to_string(n), entries_[static_cast<size_t>(n - 1)].Folder);
+    }
+    ini.UpdateFile();
+}
+
+}  // namespace nv

@@ -1,0 +1,184 @@
+#include "core/settings/settings.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "core/base/ini_file.h"
+#include "core/base/product_basics.h"
+#include "core/settings/settings_helpers.h"
+#include "core/settings/settings_keys.h"
+#include "core/settings/settings_registry.h"
+
+namespace nv {
+namespace {
+
+const TFormatSettings& LocaleFormats() {
+    static const TFormatSettings fs = TFormatSettings::FromLocale();
+    return fs;
+}
+
+void LoadKey(const TKeyDef& d, TSettings& s, TSettingsIo& io) {
+    const TIniFile& ini = io.Ini;
+    auto readInt = [&](int mask) {
+        int& v = d.IntField(s);
+        int r = ini.ReadInteger(d.Section, d.Key, v);
+        if (mask == 0xFFFF + 1) r = static_cast<int16_t>(r & 0xFFFF);  // signed 16-bit
+        else if (mask) r &= mask;
+        v = d.Clamp ? d.Clamp(r) : r;
+    };
+    switch (d.Kind) {
+    case TKeyKind::Int: readInt(0); break;
+    case TKeyKind::Int16: readInt(0xFFFF + 1); break;
+    case TKeyKind::Word: readInt(0xFFFF); break;
+    case TKeyKind::Byte: readInt(0xFF); break;
+    case TKeyKind::Flag: {
+        bool& v = d.BoolField(s);
+        v = ini.ReadInteger(d.Section, d.Key, v ? 1 : 0) == 1;
+        break;
+    }
+    case TKeyKind::Bool: {
+        bool& v = d.BoolField(s);
+        v = ini.ReadInteger(d.Section, d.Key, v ? 1 : 0) != 0;
+        break;
+    }
+    case TKeyKind::Text: {
+        std::string& v = d.TextField(s);
+        v = ini.ReadString(d.Section, d.Key, v);
+        if (d.MaxLen && v.size() > d.MaxLen) v.resize(d.MaxLen);
+        break;
+    }
+    case TKeyKind::Hhnnss: d.TimeField(s) = HhnnssToTime(ini.ReadString(d.Section, d.Key, "")); break;
+    case TKeyKind::Stamp: {
+        TDateTime& v = d.TimeField(s);
+        try {
+            v = StampTextToDateTime(ini.ReadString(d.Section, d.Key, ""));
+        } catch (const std::exception&) {
+            v = 0;  // empty or malformed: never
+        }
+        break;
+    }
+    case TKeyKind::Custom: d.Load(s, io); break;
+    }
+}
+
+void SaveKey(const TKeyDef& d, const TSettings& cs, TSettingsIo& io) {
+    if (!d.Saved) return;
+    TIniFile& ini = io.Ini;
+    // The accessors hand out references; saving only reads through them.
+    TSettings& s = const_cast<TSettings&>(cs);
+    switch (d.Kind) {
+    case TKeyKind::Int:
+    case TKeyKind::Int16:
+    case TKeyKind::Word:
+    case TKeyKind::Byte: ini.WriteInteger(d.Section, d.Key, d.IntField(s)); break;
+    case TKeyKind::Flag:
+    case TKeyKind::Bool: ini.WriteBool(d.Section, d.Key, d.BoolField(s)); break;
+    case TKeyKind::Text: ini.WriteString(d.Section, d.Key, d.TextField(s)); break;
+    case TKeyKind::Hhnnss: ini.WriteString(d.Section, d.Key, TimeToHhnnss(d.TimeField(s))); break;
+    case TKeyKind::Stamp: ini.WriteString(d.Section, d.Key, DateTimeToStampText(d.TimeField(s))); break;
+    case TKeyKind::Custom: d.Save(cs, io); break;
+    }
+}
+
+struct TProcessSettings {
+    std::atomic<std::shared_ptr<const TSettings>> current{std::make_shared<const TSettings>()};
+    std::mutex mutex;  // guards the two below
+    std::string fileName = "norvan.ini";
+    std::shared_ptr<TSettingsRegistry> registry;
+};
+
+TProcessSettings& Process() {
+    static TProcessSettings p;
+    return p;
+}
+
+std::shared_ptr<TSettingsRegistry> CurrentRegistry() {
+    std::lock_guard lock(Process().mutex);
+    return Process().registry;
+}
+
+}  // namespace
+
+TSettings::TSettings() {
+    const TFormatSettings& fs = LocaleFormats();
+    FixedFormats.FixedDateFormat = fs.ShortDateFormat;
+    FixedFormats.FixedTimeFormat = fs.LongTimeFormat;
+    FixedFormats.DateSeparator = static_cast<unsigned char>(fs.DateSeparator);
+    FixedFormats.TimeSeparator = static_cast<unsigned char>(fs.TimeSeparator);
+    for (int n = 0; n < kColumnCount; ++n) {
+        MonitorColumns.Layout[static_cast<size_t>(n)].FieldId = static_cast<uint8_t>(n);
+        MonitorColumns.Name[static_cast<size_t>(n)] = DefaultColumnTitle(n);
+    }
+    SetDefaultColumns(MonitorColumns.Layout);
+    for (size_t i = 0; i < SortingColumns.Entry.size(); ++i) SortingColumns.Entry[i].Field = static_cast<int>(i) + 1;
+}
+
+void LoadSettingsFile(TSettings& s, const std::string& fileName, TSettingsRegistry* registry) {
+    TIniFile ini(fileName);
+    TSettings fresh;
+    TSettingsIo io{ini, registry};
+    for (const TKeyDef& d : SettingsKeys()) LoadKey(d, fresh, io);
+    ResolveLogFileNames(fresh);
+    s = std::move(fresh);
+}
+
+void SaveSettingsFile(TSettings& s, const std::string& fileName, TSettingsRegistry* registry) {
+    ResolveLogFileNames(s);
+    TIniFile ini(fileName);
+    ini.SetFileMode(0600);  // the file holds the encrypted passwords
+    TSettingsIo io{ini, registry};
+    for (const TKeyDef& d : SettingsKeys()) SaveKey(d, s, io);
+    ini.UpdateFile();
+}
+
+std::shared_ptr<const TSettings> Settings() { return Process().current.load(); }
+
+void PublishSettings(TSettings s) { Process().current.store(std::make_shared<const TSettings>(std::move(s))); }
+
+std::string SettingsFileName() {
+    std::lock_guard lock(Process().mutex);
+    return Process().fileName;
+}
+
+void SetSettingsFileName(const std::string& name) {
+    std::lock_guard lock(Process().mutex);
+    Process().fileName = name;
+}
+
+std::string SettingsFilePath() { return ProgramFolder() + SettingsFileName(); }
+
+void SetSettingsRegistry(std::shared_ptr<TSettingsRegistry> registry) {
+    std::lock_guard lock(Process().mutex);
+    Process().registry = std::move(registry);
+}
+
+void LoadSettings() {
+    TSettings s;
+    const auto registry = CurrentRegistry();
+    LoadSettingsFile(s, SettingsFilePath(), registry.get());
+    ApplyFixedFormats(s);
+    PublishSettings(std::move(s));
+}
+
+void SaveSettings() { SaveSettings(*Settings()); }
+
+void SaveSettings(TSettings s) {
+    const auto registry = CurrentRegistry();
+    ResolveLogFileNames(s);
+    PublishSettings(s);
+    SaveSettingsFile(s, SettingsFilePath(), registry.get());
+}
+
+void ApplyFixedFormats(const TSettings& s) {
+    TFormatSettings fs = LocaleFormats();
+    if (s.FixedFormats.UseFixedFormats) {
+        fs.ShortDateFormat = s.FixedFormats.FixedDateFormat;
+        fs.LongTimeFormat = s.FixedFormats.FixedTimeFormat;
+        fs.DateSeparator = static_cast<char>(s.FixedFormats.DateSeparator);
+        fs.TimeSeparator = static_cast<char>(s.FixedFormats.TimeSeparator);
+    }
+    SetFormatSettings(fs);
+}
+
+}  // namespace nv

@@ -1,0 +1,40 @@
+#pragma once
+// One exchange with a remote monitoring agent: connect, send one encrypted request (engine/agent/agent_protocol.h),
+// read the length-prefixed reply and decrypt it. No state between calls; many threads may run requests at
+// the same time, each on its own connection.
+#include <cstddef>
+#include <string>
+
+#include "engine/net/blocking_socket.h"
+
+namespace nv {
+
+// The largest reply length a peer may announce. A reply is a few lines of text; a larger figure is a
+// broken or hostile peer, and believing it would have the client buffer without bound.
+constexpr std::size_t kAgentMaxReplyLength = 16u * 1024 * 1024;
+
+// Error texts of the exchange itself (socket failures carry the socket layer's text).
+constexpr char kAgentWrongReplyPacket[] = "Wrong reply packet received";
+constexpr char kAgentRequestTimedOut[] = "Request timed out";
+
+// Exactly one of the two is meaningful: an empty ErrorText means ReplyText holds the decrypted reply.
+struct OxaResult {
+    std::string ReplyText;
+    std::string ErrorText;
+    bool Ok() const { return ErrorText.empty(); }
+};
+
+// Sends request to the agent at host:port under password and returns its reply. The time-out (ms) bounds
+// the connect, every send and the wait for the first reply bytes; the rest of the reply, in any number of
+// segments, must be there before the time-out counted from the connect runs out. Bytes after the
+// announced length are decrypted along. A time-out of 0 waits without limit, as the socket layer does. A socket of the caller is used when given (it is
+// closed at the end as well), else one of its own.
+// Errors: kAgentWrongReplyPacket when fewer than the four length bytes came before the connection ended
+// or the time-out ran out; kAgentRequestTimedOut when the reply is still incomplete at the end of the time-out; a reply longer than
+// kAgentMaxReplyLength is refused with a text naming the length; socket failures (refused, unknown host,
+// nothing received in time, connection closed) give the socket layer's message.
+// Throws nv::Exception only when no session key can be drawn from the random source.
+OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int timeoutMs,
+                     const std::string& password, const std::string& request);
+
+}  // namespace nv

@@ -1,0 +1,28 @@
+#include "engine/cycle/list_views.h"
+
+namespace nv {
+
+int TFoldersCycleView::Count() const { return folders_.Count(); }
+
+TFolderCycleInfo TFoldersCycleView::Get(int index) const {
+    const TFolderRec& f = *folders_.GetFolder(index);
+    const TStatResetRec rule = folders_.GetStatSettings(f);
+    TFolderCycleInfo info;
+    info.FolderId = f.Id;
+    info.Reset = TStatResetRule{rule.ResetMode, rule.ResetTime, rule.ResetDayOfWeek, rule.ResetDayOfMonth};
+    info.LastResetTime = f.StatReset.LastResetTime;
+    info.ResetRunActions = f.StatReset.ResetRunActions;
+    info.ResetActionProfileId = f.StatReset.ResetActionProfileId;
+    info.OwnAutoReports = !f.InheritReports && f.ReportSettings.AutoCreate;
+    info.ReportInterval = f.ReportSettings.Interval;
+    info.LastReportTime = f.LastReportTime;
+    return info;
+}
+
+void TFoldersCycleView::SetLastResetTime(int index, TDateTime time) {
+    folders_.GetFolder(index)->StatReset.LastResetTime = time;
+}
+
+void TFoldersCycleView::SetLastReportTime(int index, TDateTime time) { folders_.GetFolder(index)->LastReportTime = time; }
+
+}  // namespace nv

@@ -1,0 +1,107 @@
+// PAM conversation answering the password prompt, and the file-system id switch of one thread.
+#include "engine/cycle/service_logon.h"
+
+#include <security/pam_appl.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace nv {
+
+namespace {
+
+// The PAM service consulted; without a file of its own PAM uses its "other" rules.
+constexpr char kPamService[] = "norvane";
+
+struct TConversationData {
+    const std::string* Password;
+};
+
+int Conversation(int count, const pam_message** messages, pam_response** responses, void* data) {
+    if (count <= 0) return PAM_CONV_ERR;
+    auto* replies = static_cast<pam_response*>(std::calloc(static_cast<size_t>(count), sizeof(pam_response)));
+    if (!replies) return PAM_BUF_ERR;
+    const auto* d = static_cast<const TConversationData*>(data);
+    for (int i = 0; i < count; ++i) {
+        const int style = messages[i]->msg_style;
+        if (style == PAM_PROMPT_ECHO_OFF || style == PAM_PROMPT_ECHO_ON) {
+            replies[i].resp = ::strdup(d->Password->c_str());
+            if (!replies[i].resp) {
+                for (int j = 0; j < i; ++j) std::free(replies[j].resp);
+                std::free(replies);
+                return PAM_BUF_ERR;
+            }
+        }
+    }
+    *responses = replies;
+    return PAM_SUCCESS;
+}
+
+std::mutex gTokenLock;
+std::optional<UserToken> gToken;
+
+}  // namespace
+
+bool LogonUserPam(const std::string& name, const std::string& password, UserToken& token, std::string& error) {
+    error.clear();
+    TConversationData data{&password};
+    pam_conv conv{&Conversation, &data};
+    pam_handle_t* handle = nullptr;
+    int rc = pam_start(kPamService, name.c_str(), &conv, &handle);
+    if (rc != PAM_SUCCESS) {
+        error = pam_strerror(handle, rc);
+        if (handle) pam_end(handle, rc);
+        return false;
+    }
+    rc = pam_authenticate(handle, PAM_SILENT);
+    if (rc == PAM_SUCCESS) rc = pam_acct_mgmt(handle, PAM_SILENT);
+    if (rc != PAM_SUCCESS) {
+        error = pam_strerror(handle, rc);
+        pam_end(handle, rc);
+        return false;
+    }
+    pam_end(handle, rc);
+
+    std::vector<char> buf(16384);
+    passwd pw{};
+    passwd* found = nullptr;
+    const int e = ::getpwnam_r(name.c_str(), &pw, buf.data(), buf.size(), &found);
+    if (e != 0 || !found) {
+        error = e != 0 ? std::strerror(e) : "Unknown user";
+        return false;
+    }
+    token.uid = found->pw_uid;
+    token.gid = found->pw_gid;
+    return true;
+}
+
+std::optional<UserToken> ServiceLogonToken() {
+    std::lock_guard<std::mutex> g(gTokenLock);
+    return gToken;
+}
+
+void SetServiceLogonToken(std::optional<UserToken> token) {
+    std::lock_guard<std::mutex> g(gTokenLock);
+    gToken = token;
+}
+
+// setfsuid and setfsgid act on the calling thread only, which is what a test thread needs.
+TServiceUserScope::TServiceUserScope(const UserToken* token) {
+    if (!token) return;
+    oldGid_ = ::setfsgid(token->gid);
+    oldUid_ = ::setfsuid(token->uid);
+    active_ = true;
+}
+
+TServiceUserScope::~TServiceUserScope() {
+    if (!active_) return;
+    ::setfsuid(static_cast<uid_t>(oldUid_));
+    ::setfsgid(static_cast<gid_t>(oldGid_));
+}
+
+}  // namespace nv

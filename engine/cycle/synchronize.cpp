@@ -1,0 +1,229 @@
+// The main-thread handover. A worker puts its call on a queue of our own and wakes the main thread's event
+// loop through an eventfd watched by a socket notifier; the main thread takes the queue and runs each call
+// unless its group was stopped meanwhile. Every piece of shared data passes through our own mutexes (none
+// through the event loop's internal queue), so the hand-over is ordered for the thread checker as well.
+// Both the running and the dropping of a call happen in the main thread, so they never race.
+#include "engine/cycle/synchronize.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace nv {
+
+namespace {
+
+struct TSyncCall {
+    std::function<void()> Fn;
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Finished = false;
+    bool Dropped = false;
+    std::exception_ptr Error;
+};
+
+std::atomic<std::thread::id> gMainThreadId{std::this_thread::get_id()};
+
+// The wake-up channel of the main thread and its queue of calls.
+std::mutex gQueueLock;
+std::deque<std::shared_ptr<TSyncCall>> gQueue;
+int gWakeFd = -1;
+QPointer<QSocketNotifier> gNotifier;
+
+void RunQueuedCalls() {
+    uint64_t count = 0;
+    while (::read(gWakeFd, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    std::deque<std::shared_ptr<TSyncCall>> calls;
+    {
+        std::lock_guard<std::mutex> g(gQueueLock);
+        calls.swap(gQueue);
+    }
+    for (const auto& call : calls) {
+        {
+            std::lock_guard<std::mutex> g(call->Lock);
+            if (call->Dropped || call->Finished) continue;
+        }
+        std::exception_ptr error;
+        try {
+            call->Fn();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::lock_guard<std::mutex> g(call->Lock);
+        call->Error = error;
+        call->Finished = true;
+        call->Done.notify_all();
+    }
+}
+
+// False when no main thread listens (no InitMainThread yet).
+bool QueueCall(const std::shared_ptr<TSyncCall>& call) {
+    std::lock_guard<std::mutex> g(gQueueLock);
+    if (gWakeFd < 0) return false;
+    gQueue.push_back(call);
+    const uint64_t one = 1;
+    while (::write(gWakeFd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+    return true;
+}
+
+}  // namespace
+
+void InitMainThread() {
+    gMainThreadId = std::this_thread::get_id();
+    std::lock_guard<std::mutex> g(gQueueLock);
+    if (gNotifier && gNotifier->thread() == QThread::currentThread()) return;
+    if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    // Parented to the application, so it goes with it; a later application gets a fresh one.
+    gNotifier = new QSocketNotifier(gWakeFd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(gNotifier.data(), &QSocketNotifier::activated, [] { RunQueuedCalls(); });
+}
+
+bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load(); }
+
+// A thread that finished its body waits a while for the next one: creating a thread costs far more
+// than most checks, so a busy monitor reuses its threads instead of starting one per test run.
+constexpr std::chrono::seconds kIdleWorkerTime{10};
+constexpr int kMaxIdleWorkers = 64;
+
+struct TWorkerGroup::State {
+    mutable std::mutex Lock;
+    mutable std::condition_variable Changed;
+    std::condition_variable Work;  // a body queued for an idle thread, or the group stopping
+    bool Stopping = false;
+    int Running = 0;
+    int Idle = 0;
+    std::deque<std::function<void()>> Queue;
+    std::set<std::shared_ptr<TSyncCall>> Pending;
+};
+
+TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
+
+TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
+
+bool TWorkerGroup::Start(std::function<void()> body) {
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        if (state_->Stopping) return false;
+        ++state_->Running;
+        if (state_->Idle > static_cast<int>(state_->Queue.size())) {
+            state_->Queue.push_back(std::move(body));
+            state_->Work.notify_one();
+            return true;
+        }
+    }
+    // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
+    std::thread([st = state_, body = std::move(body)]() mutable {
+        for (;;) {
+            try {
+                body();
+            } catch (...) {
+                // A body reports its own failures; nothing may escape a thread.
+            }
+            body = nullptr;  // the body's captures go before the group hears of the end
+            std::unique_lock<std::mutex> lk(st->Lock);
+            --st->Running;
+            st->Changed.notify_all();
+            if (st->Stopping || st->Idle >= kMaxIdleWorkers) return;
+            ++st->Idle;
+            st->Work.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || !st->Queue.empty(); });
+            --st->Idle;
+            // A body queued for this thread runs even when the group stops meanwhile: it was counted as
+            // running, and it sees the stop through Terminated().
+            if (st->Queue.empty()) return;
+            body = std::move(st->Queue.front());
+            st->Queue.pop_front();
+        }
+    }).detach();
+    return true;
+}
+
+bool TWorkerGroup::Synchronize(const std::function<void()>& fn) {
+    if (IsMainThread()) {
+        if (Terminated()) return false;
+        fn();
+        return true;
+    }
+    auto call = std::make_shared<TSyncCall>();
+    call->Fn = fn;
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        if (state_->Stopping) return false;
+        state_->Pending.insert(call);
+    }
+    if (!QueueCall(call)) {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        state_->Pending.erase(call);
+        return false;
+    }
+
+    bool ran = false;
+    {
+        std::unique_lock<std::mutex> lk(call->Lock);
+        call->Done.wait(lk, [&] { return call->Finished || call->Dropped; });
+        ran = call->Finished;
+    }
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        state_->Pending.erase(call);
+    }
+    if (ran && call->Error) std::rethrow_exception(call->Error);
+    return ran;
+}
+
+bool TWorkerGroup::Terminated() const {
+    std::lock_guard<std::mutex> g(state_->Lock);
+    return state_->Stopping;
+}
+
+bool TWorkerGroup::WaitTerminated(std::chrono::milliseconds time) const {
+    std::unique_lock<std::mutex> lk(state_->Lock);
+    return state_->Changed.wait_for(lk, time, [&] { return state_->Stopping; });
+}
+
+bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
+    std::set<std::shared_ptr<TSyncCall>> pending;
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        state_->Stopping = true;
+        pending.swap(state_->Pending);
+        state_->Changed.notify_all();
+        state_->Work.notify_all();
+    }
+    for (const auto& call : pending) {
+        std::lock_guard<std::mutex> g(call->Lock);
+        if (!call->Finished) call->Dropped = true;
+        call->Done.notify_all();
+    }
+    std::unique_lock<std::mutex> lk(state_->Lock);
+    return state_->Changed.wait_for(lk, deadline, [&] { return state_->Running == 0; });
+}
+
+int TWorkerGroup::Running() const {
+    std::lock_guard<std::mutex> g(state_->Lock);
+    return state_->Running;
+}
+
+TWorkerGroup& ProcessWorkers() {
+    static TWorkerGroup* group = new TWorkerGroup();  // lives to the end; the exit path stops it
+    return *group;
+}
+
+bool Synchronize(const std::function<void()>& fn) { return ProcessWorkers().Synchronize(fn); }
+
+}  // namespace nv

@@ -1,0 +1,87 @@
+#include "engine/cycle/test_thread_classes.h"
+
+#include "core/model/custom_test.h"
+#include "core/base/exceptions.h"
+#include "engine/cycle/test_thread.h"
+#include "engine/checks/ping_test_thread.h"
+#include "engine/checks/tcp_test_thread.h"
+#include "engine/checks/trace_test_thread.h"
+#include "engine/checks/udp_test_thread.h"
+
+namespace nv {
+
+namespace {
+
+// Stands for a check whose thread class is not built in yet.
+class TPlaceholderTestThread final : public TCustomTestThread {
+public:
+    using TCustomTestThread::TCustomTestThread;
+
+protected:
+    void DoLocalTest() override {
+        Status = 3;
+        Reply = "not implemented";
+    }
+};
+
+std::unique_ptr<TCustomTestThread> CreatePlaceholder(TCustomTest& test) {
+    return std::make_unique<TPlaceholderTestThread>(test);
+}
+
+// clang-format off
+const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
+    {0,  "TPingTestThread",        false, &CreatePingTestThread},
+    {1,  "TTCPTestThread",         false, &CreateTCPTestThread},
+    {2,  "TURLTestThread",         true,  &CreatePlaceholder},
+    {3,  "TDriveTestThread",       true,  &CreatePlaceholder},
+    {4,  "TFolderTestThread",      true,  &CreatePlaceholder},
+    {5,  "TFileTestThread",        true,  &CreatePlaceholder},
+    {6,  "TExternalTestThread",    true,  &CreatePlaceholder},
+    {7,  "TDLLTestThread",         false, &CreatePlaceholder},
+    {8,  "TFileCRCTestThread",     true,  &CreatePlaceholder},
+    {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
+    {10, "TUNCTestThread",         true,  &CreatePlaceholder},
+    {11, "TIbSQLTestThread",       false, &CreatePlaceholder},
+    {12, "TMsSQLTestThread",       false, &CreatePlaceholder},
+    {13, "TMySQLTestThread",       false, &CreatePlaceholder},
+    {14, "TPgSQLTestThread",       false, &CreatePlaceholder},
+    {15, "TSySQLTestThread",       false, &CreatePlaceholder},
+    {16, "TProcessTestThread",     true,  &CreatePlaceholder},
+    {17, "TServiceTestThread",     true,  &CreatePlaceholder},
+    {18, "TSNMPTestThread",        false, &CreatePlaceholder},
+    {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
+    {20, "TCPUTestThread",         true,  &CreatePlaceholder},
+    {21, "TFileCompareTestThread", true,  &CreatePlaceholder},
+    {22, "TODBCTestThread",        true,  &CreatePlaceholder},
+    {23, "TSMTPTestThread",        false, &CreatePlaceholder},
+    {24, "TPOP3TestThread",        false, &CreatePlaceholder},
+    {25, "TIMAPTestThread",        false, &CreatePlaceholder},
+    {26, "TDNSTestThread",         false, &CreatePlaceholder},
+    {27, "TLDAPTestThread",        false, &CreatePlaceholder},
+    {28, "TTraceTestThread",       false, &CreateTraceTestThread},
+    {29, "TCountFilesTestThread",  true,  &CreatePlaceholder},
+    {30, "TRASTestThread",         false, &CreatePlaceholder},
+    {31, "TPerfTestThread",        true,  &CreatePlaceholder},
+    {32, "TScriptTestThread",      true,  &CreatePlaceholder},
+    {33, "TUdpTestThread",         false, &CreateUdpTestThread},
+    {34, "TNtpTestThread",         false, &CreatePlaceholder},
+    {35, "TRadiusTestThread",      false, &CreatePlaceholder},
+    {36, "THttpTestThread",        false, &CreatePlaceholder},
+    {37, "TTextLogTestThread",     true,  &CreatePlaceholder},
+}};
+// clang-format on
+
+}  // namespace
+
+const std::array<TTestThreadClass, kTestMethodsCount>& TestThreadClasses() { return kClasses; }
+
+const TTestThreadClass& TestThreadClass(int methodId) {
+    if (methodId < 0 || methodId >= kTestMethodsCount) throw Exception("Unknown test method");
+    return kClasses[static_cast<size_t>(methodId)];
+}
+
+std::unique_ptr<TCustomTestThread> CreateTestThread(TCustomTest& test) {
+    return TestThreadClass(test.GetMethodId()).Create(test);
+}
+
+}  // namespace nv

@@ -1,0 +1,59 @@
+#include "engine/logging/log_text.h"
+
+#include "core/files/log_format.h"
+#include "engine/logging/log_file.h"
+#include "engine/logging/log_target.h"
+
+namespace nv {
+
+namespace {
+
+// Pads with blanks to width characters (UTF-8 continuation bytes do not count); longer texts unchanged.
+std::string PadName(const std::string& name) {
+    int chars = 0;
+    for (unsigned char c : name)
+        if ((c & 0xC0) != 0x80) ++chars;
+    return chars >= kTextLogNameWidth ? name : name + std::string(size_t(kTextLogNameWidth - chars), ' ');
+}
+
+}  // namespace
+
+std::string TextLogRecord(const TLogRecord& r) {
+    std::string out = "[" + FormatDateTime(kLogDateTimeFormat, r.Time) + "]";
+    out += kTextLogSeparator;
+    if (r.System) {
+        // A message with line breaks (server and socket errors often have them) would split the record.
+        out += kTextLogSystemTag;
+        out += kTextLogSeparator;
+        out += EscapeLogText(r.Message);
+    } else {
+        out += kTextLogTestTag;
+        for (const std::string& field : {PadName(r.TestName), r.StatusName, EscapeLogText(r.Reply), r.MethodText}) {
+            out += kTextLogSeparator;
+            out += field;
+        }
+    }
+    return out + kLogLineEnd;
+}
+
+namespace {
+
+class TTextLogTarget : public TLogTarget {
+public:
+    explicit TTextLogTarget(const TLogTargetContext& context) : name_(context.FileName) {}
+    bool Create() override { return file_.Create(name_); }
+    bool OpenForAppend() override { return file_.OpenForAppend(name_, false); }
+    void Write(const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+
+private:
+    std::string name_;
+    TLogFile file_;
+};
+
+}  // namespace
+
+std::unique_ptr<TLogTarget> MakeTextLogTarget(const TLogTargetContext& context) {
+    return std::make_unique<TTextLogTarget>(context);
+}
+
+}  // namespace nv

@@ -1,0 +1,92 @@
+#pragma once
+// Blocking IPv4 sockets with time-outs for the probes and the agent client, and the one-shot
+// request helpers that answer with a result number and an error text instead of raising.
+#include <cstdint>
+#include <string>
+
+#include "core/base/exceptions.h"
+
+namespace nv {
+
+// Error classes of socket failures (also the negative results of the one-shot helpers).
+enum SyncSockErrorClass {
+    kSockTimeout = 0,
+    kSockInitFailed = -1,
+    kSockResolveFailed = -2,
+    kSockCreateFailed = -3,
+    kSockSendFailed = -4,
+    kSockReadFailed = -5,
+    kSockConnectFailed = -6,
+    kSockWinsockError = -7,
+};
+
+// The message of an error class ("Timeout", "Connection error" ...).
+std::string SyncSockErrorClassText(int errorClass);
+
+class EYQSyncSockError : public Exception {
+public:
+    EYQSyncSockError(int errorClass, std::string errorText, int errorCode);
+    int ErrorClass() const { return FErrorClass; }
+    int ErrorCode() const { return FErrorCode; }  // WinSock code (0 for a plain time-out)
+    const std::string& ErrorText() const { return FErrorText; }  // the system's text for the code
+
+private:
+    int FErrorClass;
+    int FErrorCode;
+    std::string FErrorText;
+};
+
+class TSyncSocket {
+public:
+    enum { kStream = 1, kDatagram = 2 };
+
+    // startWinSock is kept for callers written for a platform that needs a start-up; nothing
+    // needs starting on Linux.
+    explicit TSyncSocket(int socketType = kStream, bool startWinSock = false);
+    ~TSyncSocket();
+    TSyncSocket(const TSyncSocket&) = delete;
+    TSyncSocket& operator=(const TSyncSocket&) = delete;
+
+    // Opens a new socket and connects; the time-out (ms, 0 = none) also bounds later SendText calls.
+    void Connect(const std::string& host, int port, int timeoutMs);
+    void Close();
+    bool IsOpen() const { return FHandle >= 0; }
+
+    // Time-out 0 waits without limit, -1 only polls.
+    bool WaitForRead(int timeoutMs);
+    bool WaitForWrite(int timeoutMs);
+
+    void SendBuffer(const void* data, size_t length, int timeoutMs);
+    void SendText(const std::string& text);
+    void ReceiveText(int timeoutMs, std::string& text);
+    [[noreturn]] void RaiseError(int errorClass, int code);
+
+    int LastError() const { return FLastError; }
+    int LastErrorClass() const { return FLastErrorClass; }
+    int Handle() const { return FHandle; }
+
+private:
+    bool Wait(short events, int timeoutMs);
+
+    int FHandle = -1;
+    int FType;
+    int FLastErrorClass = 0;
+    int FLastError = 0;
+    int FSendTimeout = 0;
+};
+
+// All three never raise; errorText is empty on success.
+// Bytes received (or sent when replySize is 0); 0 time-out; -1..-5 error class.
+int UdpRequest(const std::string& host, int port, int timeoutSec, std::string& errorText, int replySize,
+               int requestLength, void* reply, const void* request);
+// 1 connected (socket left non-blocking in sock); 0 time-out; -2, -3, -6 error class. sock is -1
+// when no socket was created; the caller closes it otherwise.
+int TcpConnect(int& sock, const std::string& host, int port, std::string& errorText, int timeoutMs);
+// Bytes received, 1 when connected and no reply was wanted; 0 time-out or closed; -1..-6.
+int TcpRequest(const std::string& host, int port, int timeoutMs, std::string& errorText, int replySize,
+               int requestLength, void* reply, const void* request);
+
+// The IPv4 address of a dotted text or host name (network order); false when it has none.
+bool ResolveIPv4(const std::string& host, uint32_t& address);
+
+}  // namespace nv

@@ -1,0 +1,44 @@
+#include "front/main_form/alert_actions.h"
+
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+#include "engine/actions/action_dispatcher.h"
+#include "engine/logging/logging.h"  // ShowLogError
+#include "front/main_form/main_form.h"
+#include "front/main_form/monitor_parts.h"
+
+namespace nv {
+
+TAlertActions::TAlertActions(TMainForm& form) : form_(form) {
+    if (TProgramAlertSink* sink = form_.AlertSink()) {
+        sink->TestActions = [](TCustomTest& test) { ExecuteTestActions(test); };
+        // A folder id that names no folder (-1 for the start and stop profiles) runs with none.
+        sink->ScheduledActions = [this](int32_t profileId, int32_t folderId) {
+            ExecuteScheduledActions(profileId, folderId < 0 ? nullptr : form_.Folders().FindById(folderId));
+        };
+    }
+    SetActionHost(this);
+}
+
+TAlertActions::~TAlertActions() {
+    if (CurrentActionHost() == this) SetActionHost(nullptr);
+    if (TProgramAlertSink* sink = form_.AlertSink()) {
+        sink->TestActions = nullptr;
+        sink->ScheduledActions = nullptr;
+    }
+}
+
+void TAlertActions::WriteLog(const std::string& text) {
+    // The controller's system log (nv::WriteLog unless replaced).
+    if (!form_.Services.WriteSystemLog) return;
+    try {
+        form_.Services.WriteSystemLog(text);
+    } catch (const std::exception& e) {
+        // A log that cannot be written must not stop the actions that follow.
+        ShowLogError(e.what());
+    }
+}
+
+void TAlertActions::NotifyTestEdited(TCustomTest& test) { form_.Tests().NotifyTestEdited(test); }
+
+}  // namespace nv

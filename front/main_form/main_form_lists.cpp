@@ -1,0 +1,194 @@
+// The controller's list-file operations: new, load, save, save as, append.
+#include <filesystem>
+
+#include "core/model/custom_test.h"
+#include "core/base/atomic_file.h"
+#include "core/model/folders_list.h"
+#include "core/base/prompt.h"
+#include "core/settings/settings.h"
+#include "core/model/test_list.h"
+#include "core/base/file_helpers.h"
+#include "front/app_state.h"
+#include "front/main_form/main_form.h"
+#include "front/report_message.h"
+#include "front/main_form/test_list_io.h"
+
+namespace nv {
+namespace {
+
+// Switches the list's added-test event off for a bulk change and back on at the end.
+class AddEventOff {
+public:
+    explicit AddEventOff(TTestList& tests) : tests_(tests), saved_(std::move(tests.OnAddTest)) {
+        tests_.OnAddTest = nullptr;
+    }
+    ~AddEventOff() { tests_.OnAddTest = std::move(saved_); }
+
+private:
+    TTestList& tests_;
+    TTestList::TTestEvent saved_;
+};
+
+TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
+
+}  // namespace
+
+void TMainForm::ClearToNewList() {
+    ++listGeneration_;
+    NewTestList(folders_, tests_);
+    FListFileName.clear();
+}
+
+void TMainForm::NewList() {
+    if (!FListFileName.empty() && FCurrentFolderId >= 0 && FRecentList) FRecentList->Add(FListFileName, FCurrentFolderId);
+    ClearToNewList();
+    FCurrentFolderId = folders_.Count() > 0 ? folders_.GetFolder(0)->Id : -1;
+    SetModified(false);
+    UpdateCaption();
+    SetBlueTrayIcon();
+    NotifyListReplaced();
+}
+
+void TMainForm::LoadList(const std::string& fileName) {
+    SetModified(false);
+    AddEventOff eventOff(tests_);
+    if (fileName.empty()) {
+        ClearToNewList();
+    } else {
+        // The file is read into lists of its own; the live lists change only when the load succeeded or
+        // the user keeps what could be read.
+        FListFileName = fileName;
+        TFoldersList folders;
+        TTestList tests;
+        try {
+            TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
+            ++listGeneration_;
+            folders_.TakeFrom(folders);
+            tests_.TakeFrom(tests);
+            FListFileTime = FileTimeOrZero(fileName);
+        } catch (const std::exception& e) {
+            const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
+            bool keep = false;
+            if (ServiceMode) {
+                ReportMessage(head, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+            } else if (tests.Count() == 0) {
+                CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "0 tests was loaded", TMsgDlgType::mtError, mbOK);
+            } else {
+                keep = CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "Only " + std::to_string(tests.Count()) +
+                                                      " tests was loaded\r\nDo you want to see saved tests",
+                                                  TMsgDlgType::mtError, mbYes | mbNo) == mrYes;
+            }
+            if (keep) {
+                ++listGeneration_;
+                folders_.TakeFrom(folders);
+                tests_.TakeFrom(tests);
+                FListFileTime = 0.0;  // what is in memory is not what the file holds
+            } else {
+                ClearToNewList();
+            }
+        }
+    }
+    if (folders_.Count() == 0) NewTestList(folders_, tests_);
+    FCurrentFolderId = folders_.GetFolder(0)->Id;
+    if (Settings()->Interface.SaveCurrFolder && FRecentList && !FListFileName.empty()) {
+        const int id = FRecentList->FolderOf(FListFileName);
+        if (id >= 0 && folders_.FindById(id)) FCurrentFolderId = id;
+    }
+    UpdateCaption();
+    SetTrayIconByTests();
+    NotifyListReplaced();
+}
+
+bool TMainForm::SaveList() {
+    std::string name = FListFileName;
+    if (name.empty()) {
+        SaveDialogRequest r;
+        r.defaultExt = "nvl";
+        r.filter = "NorvaneList (NVL)|*.nvl|All files|*.*";
+        if (!CurrentPrompt().SaveDialog(r, name) || name.empty()) {
+            UpdateCaption();
+            return false;
+        }
+        FListFileName = name;
+    }
+    bool saved = false;
+    try {
+        TestListFileIO().Save(name, folders_, tests_);
+        FListFileTime = FileTimeOrZero(name);
+        FModified = false;
+        saved = true;
+    } catch (const std::exception& e) {
+        ReportMessage("Cannot save TestList to file \"" + name + "\"\r" + e.what(), EVENTLOG_ERROR_TYPE, 0,
+                      kNorvanEventId);
+    }
+    UpdateCaption();
+    return saved;
+}
+
+bool TMainForm::SaveListAs(const std::string& fileName) {
+    // The writer replaces the file only once the new contents are complete, so a failed save leaves both
+    // the old file and the old name as they were.
+    const std::string oldName = FListFileName;
+    FListFileName = fileName;
+    if (SaveList()) return true;
+    FListFileName = oldName;
+    UpdateCaption();
+    return false;
+}
+
+void TMainForm::AppendList(const std::string& fileName, bool silent) {
+    AddEventOff eventOff(tests_);
+    TFoldersList folders;
+    TTestList tests;
+    try {
+        TestListFileIO().Load(fileName, folders, tests, !silent);
+        const int32_t lastFolder = folders_.LastId;
+        const int32_t lastTest = tests_.LastId;
+        if (folders_.Count() == 0) NewTestList(folders_, tests_);
+        const TFolderRec& top = *folders_.GetFolder(0);
+        int32_t appendedTop = -1;
+        for (int i = 0; i < folders.Count(); ++i) {
+            TFolderRec& f = *folders.GetFolder(i);
+            const bool isTop = f.ParentId == -1;
+            f.Id += lastFolder + 1;
+            f.ParentId += lastFolder + 1;
+            if (isTop) {
+                f.ParentId = top.Id;
+                if (f.Name == top.Name || f.Name == "Root") f.Name = std::filesystem::path(fileName).filename().string();
+                if (appendedTop < 0) appendedTop = f.Id;
+            }
+        }
+        for (int i = 0; i < tests.Count(); ++i) {
+            TCustomTest& t = *tests.GetTest(i);
+            t.TestId += lastTest + 1;
+            t.FolderId += lastFolder + 1;
+            for (int m = 0; m < t.MasterCount && m < kMaxMasters; ++m) t.Masters[m].MasterId += lastTest + 1;
+        }
+        const int folderCount = folders.Count();
+        const int testCount = tests.Count();
+        std::vector<TFolderRec*> movedFolders;
+        for (int i = 0; i < folderCount; ++i) movedFolders.push_back(folders.GetFolder(i));
+        std::vector<TCustomTest*> movedTests;
+        for (int i = 0; i < testCount; ++i) movedTests.push_back(tests.GetTest(i));
+        folders.Clear(false);
+        tests.Clear(false);
+        for (TFolderRec* f : movedFolders) folders_.AddRec(f, true);
+        for (TCustomTest* t : movedTests) tests_.AddTest(std::unique_ptr<TCustomTest>(t), true);
+        if (appendedTop >= 0) FCurrentFolderId = appendedTop;
+        SetModified(true);
+        NotifyListReplaced();
+        const std::string counts =
+            std::to_string(testCount) + " test(s) and " + std::to_string(folderCount) + " folder(s)";
+        if (silent)
+            WriteLog("Append: added " + counts);
+        else
+            CurrentPrompt().ShowMessage("Added " + counts);
+    } catch (const std::exception& e) {
+        if (silent)
+            WriteLog("Error: Cannot append data from file \"" + fileName + "\" (" + e.what() + ")");
+        else
+            CurrentPrompt().ShowMessage("Cannot append data from file \"" + fileName + "\"\r\n" + e.what());
+    }
+}
+
+}  // namespace nv

@@ -1,0 +1,502 @@
+#include "front/rci/rci_commands.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "core/base/cipher.h"
+#include "core/model/column_layout.h"
+#include "core/model/custom_test.h"
+#include "core/model/folders_list.h"
+#include "core/base/product_basics.h"
+#include "core/base/rci_protocol.h"
+#include "core/model/test_fields.h"
+#include "core/model/test_list.h"
+#include "core/base/strings.h"
+#include "engine/net/ip_helpers.h"
+#include "front/rci/rci_host.h"
+
+namespace nv {
+
+namespace {
+
+bool ParseId(const std::string& text, int32_t& id) {
+    if (text.empty() || text.size() > 11) return false;
+    size_t i = text[0] == '-' ? 1 : 0;
+    if (i == text.size()) return false;
+    long long v = 0;
+    for (; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+        v = v * 10 + (text[i] - '0');
+    }
+    if (text[0] == '-') v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return false;
+    id = static_cast<int32_t>(v);
+    return true;
+}
+
+const char* const kFolderGoneNotice =
+    "Folder that you have been selected doesn`t exist anymore (probably it was removed by another "
+    "operator)\r\nCurrent folder resetted to ";
+
+std::string Applied(int count) {
+    return "200\ncommand has been applied to " + std::to_string(count) + " test item(s)";
+}
+
+}  // namespace
+
+struct TRciCommandProcessor::TRequest {
+    TRciSession& Session;
+    std::string Command;  // lower-cased
+    std::string Params;   // the text after the command's LF
+    bool Disconnect = false;
+    std::string Param(int k) const { return ParamLine(Params, k); }
+};
+
+TRciSession::TRciSession(TRciHost& host) : CmdHelper(host.Folders(), host.Tests(), host) {}
+
+TRciCommandProcessor::TRciCommandProcessor(TRciHost& host) : host_(host) {}
+
+// The commands whose reply stands whatever happened to the session's current folder.
+const std::vector<TRciCommandProcessor::TCommandRow>& TRciCommandProcessor::BeforeFolderCheck() {
+    using P = TRciCommandProcessor;
+    static const std::vector<TCommandRow> rows{
+        {"getstatus", "", 0, &P::GetStatus},
+        {"terminate", "", kRciRightManage, &P::Terminate},
+        {"reload_app", "", kRciRightManage, &P::ReloadApp},
+        {"start_monitoring", "", kRciRightManage, &P::StartMonitoring},
+        {"stop_monitoring", "", kRciRightManage, &P::StopMonitoring},
+        {"enable_alerts", "", kRciRightAlerts, &P::EnableAlerts},
+        {"disable_alerts", "", kRciRightAlerts, &P::DisableAlerts},
+        {"reload_cfg", "", kRciRightOptions, &P::ReloadCfg},
+        {"folderlist", "", 0, &P::FolderList},
+        {"testlist", "", 0, &P::TestList},
+        {"disabletestsbyid", "", kRciRightEnable, &P::DisableById},
+        {"enabletestsbyid", "", kRciRightEnable, &P::EnableById},
+        {"resettestsbyid", "", kRciRightReset, &P::ResetById},
+        {"refreshtestsbyid", "", 0, &P::RefreshById},
+    };
+    return rows;
+}
+
+// The commands that run only while the session's current folder exists.
+const std::vector<TRciCommandProcessor::TCommandRow>& TRciCommandProcessor::AfterFolderCheck() {
+    using P = TRciCommandProcessor;
+    static const std::vector<TCommandRow> rows{
+        {"changefolder", "cd", 0, &P::ChangeFolder},
+        {"showfolders", "fl", 0, &P::ShowFolders},
+        {"showtests", "tl", 0, &P::ShowTests},
+        {"testinfo", "ti", 0, &P::TestInfo},
+        {"disabletest", "", kRciRightEnable, &P::ByName},
+        {"enabletest", "", kRciRightEnable, &P::ByName},
+        {"disableall", "", kRciRightEnable, &P::AllTests},
+        {"enableall", "", kRciRightEnable, &P::AllTests},
+        {"resettest", "", kRciRightReset, &P::ByName},
+        {"resetall", "", kRciRightReset, &P::AllTests},
+        {"refreshtest", "", 0, &P::ByName},
+        {"refreshall", "", 0, &P::AllTests},
+        {"settestparam", "", kRciRightConfigure, &P::SetParam},
+        {"replacetestparam", "", kRciRightConfigure, &P::ReplaceParam},
+        {"showuservariables", "", kRciRightAlerts, &P::ShowUserVariables},
+        {"setuservariable", "", kRciRightAlerts, &P::SetUserVariable},
+        {"saveuservariables", "", kRciRightAlerts, &P::SaveUserVariables},
+        {"loaduservariables", "", kRciRightAlerts, &P::LoadUserVariables},
+        {"help", "", 0, &P::Help},
+        {"disconnect", "", 0, &P::Disconnect},
+    };
+    return rows;
+}
+
+TRciReply TRciCommandProcessor::HandleRequest(TRciSession& session, const std::string& payload) {
+    return Execute(session, DecryptText(payload, session.SessionKey));
+}
+
+bool TRciCommandProcessor::TryRows(const std::vector<TCommandRow>& rows, TRequest& request, std::string& reply) {
+    for (const TCommandRow& row : rows) {
+        if (request.Command != row.Name && request.Command != row.Alias) continue;
+        if (row.Right != 0 && !request.Session.Operator.Holds(row.Right)) {
+            reply = "600\n";
+        } else {
+            reply = (this->*row.Handler)(request);
+        }
+        return true;
+    }
+    return false;
+}
+
+TRciReply TRciCommandProcessor::Execute(TRciSession& session, const std::string& text) {
+    TRciReply out;
+    if (text.find('\r') == std::string::npos) {
+        out.Text = "502\nEndOfTransmission signal missed\n\r";
+        return out;
+    }
+    TRequest request{session, {}, {}};
+    const size_t lf = text.find('\n');
+    if (lf == std::string::npos) {
+        request.Command = Trim(text);
+    } else {
+        request.Command = Trim(text.substr(0, lf));
+        request.Params = text.substr(lf + 1);
+    }
+    request.Command = LowerAscii(request.Command);
+
+    std::string reply;
+    if (!request.Command.empty()) {
+        // A command carried out before the folder check keeps its own reply: answering a success with
+        // the folder notice would make the client report it as a failure. The notice waits for the
+        // next command that works on the current folder.
+        const bool done = TryRows(BeforeFolderCheck(), request, reply) ||
+                          !CheckCurrentFolder(session, reply) || TryRows(AfterFolderCheck(), request, reply);
+        if (!done)
+            reply = "500\nUnknown command \"" + request.Command + "\". Type \"help\" to get assistance.";
+    }
+    out.Text = reply + "\n\r";
+    out.Disconnect = request.Disconnect;
+    return out;
+}
+
+int32_t TRciCommandProcessor::FirstFolderId() const {
+    return host_.Folders().Count() > 0 ? host_.Folders().GetFolder(0)->Id : 0;
+}
+
+std::string TRciCommandProcessor::FolderPath(int32_t id) const { return host_.Folders().GetFolderPath(id); }
+
+bool TRciCommandProcessor::CheckCurrentFolder(TRciSession& session, std::string& reply) {
+    if (host_.Folders().FindById(session.CurrentFolder)) return true;
+    session.CurrentFolder = FirstFolderId();
+    reply = "300\n" + EncodeCrLf(kFolderGoneNotice + FolderPath(session.CurrentFolder));
+    return false;
+}
+
+// --- steps before the folder check ---
+
+std::string TRciCommandProcessor::GetStatus(TRequest&) {
+    return "200\nnv version=" + std::string(kRciVersionText) + "\nnv running on=" + GetLocalHostName() +
+           "\nmonitoring=" + BoolDigit(host_.IsMonitoring()) + "\nalerts=" + BoolDigit(!host_.AlertsDisabled()) +
+           "\nfile loaded=" + host_.ListFileName() + "\nfolders=" + std::to_string(host_.Folders().Count()) +
+           "\ntests=" + std::to_string(host_.Tests().Count()) + "\nstarted at=" + RciStampText(host_.StartedAt()) +
+           "\ntests performed=" + std::to_string(host_.TestsStarted());
+}
+
+std::string TRciCommandProcessor::Terminate(TRequest&) {
+    host_.RequestTerminate();
+    return "200\nNorvane will be terminated.";
+}
+
+std::string TRciCommandProcessor::ReloadApp(TRequest&) {
+    host_.RequestRestart();
+    return "200\nNorvane will be restarted.";
+}
+
+std::string TRciCommandProcessor::StartMonitoring(TRequest&) {
+    host_.StartMonitoring();
+    return "200\nMonitoring started.";
+}
+
+std::string TRciCommandProcessor::StopMonitoring(TRequest&) {
+    host_.StopMonitoring();
+    return "200\nMonitoring stopped.";
+}
+
+std::string TRciCommandProcessor::EnableAlerts(TRequest&) {
+    host_.SetAlertsDisabled(false);
+    return "200\nAlerts enabled.";
+}
+
+std::string TRciCommandProcessor::DisableAlerts(TRequest&) {
+    host_.SetAlertsDisabled(true);
+    return "200\nAlerts disabled.";
+}
+
+std::string TRciCommandProcessor::ReloadCfg(TRequest&) {
+    host_.ReloadSettings();
+    return "200\nSettings reloaded";
+}
+
+std::string TRciCommandProcessor::FolderList(TRequest&) { return "200\n" + host_.ExportFolderList(); }
+
+std::string TRciCommandProcessor::TestList(TRequest&) { return "200\n" + host_.ExportTestList(); }
+
+std::string TRciCommandProcessor::DisableById(TRequest& r) {
+    ApplyToTestsById(0, r.Params);
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::EnableById(TRequest& r) {
+    ApplyToTestsById(1, r.Params);
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::ResetById(TRequest& r) {
+    ApplyToTestsById(2, r.Params);
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::RefreshById(TRequest& r) {
+    ApplyToTestsById(3, r.Params);
+    return "200\n";
+}
+
+void TRciCommandProcessor::ApplyToTestsById(int mode, const std::string& params) {
+    const int lines = CountLineFeeds(params);
+    for (int k = 1; k <= lines; ++k) {
+        int32_t id = 0;
+        if (!ParseId(ParamLine(params, k), id)) continue;
+        TCustomTest* t = host_.Tests().FindById(id);
+        if (!t) continue;
+        switch (mode) {
+            case 0: host_.DisableTest(*t); break;
+            case 1: host_.EnableTest(*t); break;
+            case 2: host_.ResetTest(*t); break;
+            default:
+                if (t->GetStatus() != 9) t->RefreshNow = true;
+                break;
+        }
+    }
+}
+
+// --- steps after the folder check ---
+
+std::string TRciCommandProcessor::ChangeFolder(TRequest& r) {
+    TFoldersList& folders = host_.Folders();
+    std::string text = LowerAscii(r.Param(1));
+    if (text.empty()) return "501\nfolder name/path missed";
+    if (text.back() != '\\') text += '\\';
+    int32_t& current = r.Session.CurrentFolder;
+    while (text.rfind("..\\", 0) == 0) {
+        const TFolderRec* f = folders.FindById(current);
+        if (!f || f->ParentId == -1 || !folders.FindById(f->ParentId)) break;
+        current = f->ParentId;
+        text.erase(0, 3);
+    }
+    const TFolderRec* found = nullptr;
+    if (text.empty()) {
+        found = folders.FindById(current);
+    } else {
+        // A path that starts with a backslash is taken from the root folder.
+        text = text[0] == '\\' ? LowerAscii(FolderPath(FirstFolderId())) + text.substr(1)
+                               : LowerAscii(FolderPath(current)) + text;
+        for (int i = 0; i < folders.Count() && !found; ++i)
+            if (LowerAscii(FolderPath(folders.GetFolder(i)->Id)) == text) found = folders.GetFolder(i);
+    }
+    if (!found) return "501\n" + EncodeCrLf("invalid folder name\r\nCurrent folder is " + FolderPath(current));
+    current = found->Id;
+    return "200\nCurrent folder is " + FolderPath(current);
+}
+
+std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursive, const std::string& indent) {
+    TFoldersList& folders = host_.Folders();
+    std::string out;
+    // A parent loop in a damaged list cannot nest deeper than the list has folders.
+    if (static_cast<int>(indent.size()) > folders.Count()) return out;
+    for (int i = 0; i < folders.Count(); ++i) {
+        TFolderRec& f = *folders.GetFolder(i);
+        if (f.ParentId != parentId || f.Id == parentId) continue;
+        if (!f.CountsValid) CountFolderTests(f, host_.Tests());
+        char counts[48];
+        std::snprintf(counts, sizeof counts, "%d/%d/%d", f.GoodCount, f.BadCount, f.UnknownCount);
+        out += PadRight((indent + f.Name).substr(0, 30), 30) + "  " + counts + "\r\n";
+        if (recursive) out += ListFolderTree(f.Id, true, indent + " ");
+    }
+    return out;
+}
+
+std::string TRciCommandProcessor::ShowFolders(TRequest& r) {
+    const bool recursive = LowerAscii(r.Param(1)) == "-r";
+    return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) +
+                                "\r\nSubfolders:\r\n\r\n" + ListFolderTree(r.Session.CurrentFolder, recursive, ""));
+}
+
+std::vector<int> TRciCommandProcessor::SelectTestsInFolder(int32_t folderId, bool recursive, bool sort,
+                                                           int sortField) const {
+    const TTestList& tests = host_.Tests();
+    const TFoldersList& folders = host_.Folders();
+    std::vector<int> ids;
+    for (int i = 0; i < tests.Count(); ++i) {
+        const int32_t f = tests.GetTest(i)->FolderId;
+        if (f == folderId || (recursive && folders.IsSubfolderOf(f, folderId))) ids.push_back(i);
+    }
+    if (sort) {
+        // Each position takes the smallest of the rest, compared from the last one down, so tests that
+        // compare equal come out in the order this walk leaves them.
+        for (size_t i = 0; i < ids.size(); ++i)
+            for (size_t j = ids.size() - 1; j > i; --j)
+                if (CompareTests(*tests.GetTest(ids[i]), *tests.GetTest(ids[j]), sortField) > 0)
+                    std::swap(ids[i], ids[j]);
+    }
+    return ids;
+}
+
+std::string TRciCommandProcessor::ShowTests(TRequest& r) {
+    const bool recursive = LowerAscii(r.Param(1)) == "-r";
+    const std::string option = LowerAscii(r.Param(recursive ? 2 : 1));
+    struct TSortOption {
+        const char* Text;
+        int Field;
+    };
+    static const TSortOption options[] = {
+        {"-s:name", 0}, {"-s:status", 1}, {"-s:reply", 3}, {"-s:testtime", 4}, {"-s:method", 8}};
+    int field = -1;
+    for (const TSortOption& o : options)
+        if (option == o.Text) field = o.Field;
+    std::string lines;
+    for (int i : SelectTestsInFolder(r.Session.CurrentFolder, recursive, field >= 0, field < 0 ? 0 : field)) {
+        const TCustomTest& t = *host_.Tests().GetTest(i);
+        const uint8_t status = t.GetStatus();
+        const std::string statusName = status < kStatusCount ? StatusNames[status] : "";
+        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + t.Reply.substr(0, 20) +
+                 "\r\n";
+    }
+    return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
+                                lines);
+}
+
+std::string TRciCommandProcessor::TestInfo(TRequest& r) {
+    // The title as typed: ParamLine trims it like every parameter, but keeps its case.
+    const std::string title = r.Param(1);
+    const TTestList& tests = host_.Tests();
+    const TCustomTest* found = nullptr;
+    for (int i = 0; i < tests.Count() && !found; ++i)
+        if (tests.GetTest(i)->Title == title && tests.GetTest(i)->FolderId == r.Session.CurrentFolder)
+            found = tests.GetTest(i);
+    for (int i = 0; i < tests.Count() && !found; ++i)
+        if (tests.GetTest(i)->Title == title) found = tests.GetTest(i);
+    if (!found) return "300\ntest \"" + title + "\" not found";
+    std::string lines = "\r\n";
+    for (int field = 0; field < kDisplayFieldCount; ++field) {
+        const std::string text = found->GetFieldText(field);
+        if (!text.empty()) lines += PadRight(DefaultColumnTitle(field), 18) + ": " + text + "\r\n";
+    }
+    return "200\n" + EncodeCrLf(lines);
+}
+
+std::string TRciCommandProcessor::ByName(TRequest& r) {
+    TCmdHelper& h = r.Session.CmdHelper;
+    h.Folder = r.Session.CurrentFolder;
+    h.Recursive = r.Param(2) == "-r";
+    const std::string name = r.Param(1);
+    int count = 0;
+    if (r.Command == "disabletest") count = h.DisableTestsByName(name);
+    else if (r.Command == "enabletest") count = h.EnableTestsByName(name);
+    else if (r.Command == "resettest") count = h.ResetTestsByName(name);
+    else count = h.RefreshTestsByName(name);
+    return Applied(count);
+}
+
+std::string TRciCommandProcessor::AllTests(TRequest& r) {
+    TCmdHelper& h = r.Session.CmdHelper;
+    h.Folder = r.Session.CurrentFolder;
+    h.Recursive = r.Param(1) == "-r";
+    int count = 0;
+    if (r.Command == "disableall") count = h.DisableAllTests(-1);
+    else if (r.Command == "enableall") count = h.EnableAllTests(-1);
+    else if (r.Command == "resetall") count = h.ResetAllTests(-1);
+    else count = h.RefreshAllTests(-1);
+    return Applied(count);
+}
+
+std::string TRciCommandProcessor::SetParam(TRequest& r) {
+    if (CountLineFeeds(r.Params) < 3) return "501\nparameter(s) missed";
+    TCmdHelper& h = r.Session.CmdHelper;
+    h.Folder = r.Session.CurrentFolder;
+    h.Recursive = r.Param(4) == "-r";
+    std::string error;
+    const int count = h.SetTestParam(r.Param(1), r.Param(2), r.Param(3), error);
+    return count == -1 ? "300\n" + error : Applied(count);
+}
+
+std::string TRciCommandProcessor::ReplaceParam(TRequest& r) {
+    if (CountLineFeeds(r.Params) < 4) return "501\nparameter(s) missed";
+    TCmdHelper& h = r.Session.CmdHelper;
+    h.Folder = r.Session.CurrentFolder;
+    h.Recursive = r.Param(5) == "-r";
+    std::string error;
+    const int count = h.ReplaceTestParam(r.Param(1), r.Param(2), r.Param(3), r.Param(4), error);
+    return count == -1 ? "300\n" + error : Applied(count);
+}
+
+std::string TRciCommandProcessor::ShowUserVariables(TRequest& r) {
+    const std::string filter = LowerAscii(r.Param(1));
+    std::string lines;
+    for (const auto& [name, value] : host_.UserVariables())
+        if (filter.empty() || LowerAscii(name) == filter) lines += name + "\t" + value + "\r\n";
+    return "200\n" + EncodeCrLf(lines);
+}
+
+std::string TRciCommandProcessor::SetUserVariable(TRequest& r) {
+    if (r.Param(1).empty()) return "501\nname of the variable missed";
+    host_.SetUserVariable(r.Param(1), r.Param(2));
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::SaveUserVariables(TRequest&) {
+    try {
+        host_.SaveUserVariables();
+    } catch (const std::exception& e) {
+        return std::string("300\nCannot save UDV list. ") + e.what();
+    }
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::LoadUserVariables(TRequest&) {
+    try {
+        host_.LoadUserVariables();
+    } catch (const std::exception& e) {
+        return std::string("300\nCannot load UDV list. ") + e.what();
+    }
+    return "200\n";
+}
+
+std::string TRciCommandProcessor::Help(TRequest&) { return "200\n" + EncodeCrLf(HelpText()); }
+
+std::string TRciCommandProcessor::Disconnect(TRequest& r) {
+    r.Disconnect = true;
+    return "200\nBye";
+}
+
+std::string TRciCommandProcessor::HelpText() {
+    static const char* const lines[] = {
+        "Available commands:",
+        "",
+        "-- managment commands: --",
+        "getstatus",
+        "start monitoring",
+        "stop monitoring",
+        "enable alerts",
+        "disable alerts",
+        "reload app",
+        "reload cfg",
+        "terminate",
+        "",
+        "-- folder/test lists: --",
+        "cd | ChangeFolder <folder name>|<path>",
+        "fl | ShowFolders [-r]",
+        "tl | ShowTests [-r] [-s:name|-s:status|-s:testtime|-s:reply|-s:method]",
+        "ti | TestInfo <test name>",
+        "",
+        "-- test manipulation: --",
+        "DisableTest <test name>|<group name> [-r]",
+        "EnableTest  <test name>|<group name> [-r]",
+        "RefreshTest <test name>|<group name> [-r]",
+        "ResetTest   <test name>|<group name> [-r]",
+        "DisableAll  [-r]",
+        "EnableAll   [-r]",
+        "RefreshAll  [-r]",
+        "ResetAll    [-r]",
+        "SetTestParam     <test name>|<group name> <param> <new value> [-r]",
+        "ReplaceTestParam <test name>|<group name> <param> <old value> <new value> [-r]",
+        "",
+        "-- other: --",
+        "ShowUserVariables [<variable>]",
+        "SetUserVariable <variable> <value>",
+        "SaveUserVariables",
+        "LoadUserVariables",
+        "help",
+        "disconnect",
+        "",
+    };
+    std::string text;
+    for (const char* line : lines) text += std::string(line) + "\r\n";
+    return text + "For more information visit " + kRciHelpWebPage;
+}
+
+}  // namespace nv

@@ -1,0 +1,297 @@
+#include "front/rci/rci_server.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <algorithm>
+#include <climits>
+
+#include "core/base/cipher.h"
+#include "core/model/folders_list.h"
+#include "core/base/prompt.h"
+#include "core/base/rci_protocol.h"
+#include "core/settings/settings.h"
+#include "front/rci/rci_host.h"
+#include "front/rci/rci_login.h"
+#include "core/base/strings.h"
+
+namespace nv {
+
+namespace {
+
+std::string PortInUseText(int port) {
+    return "Error: cannot open port #" + std::to_string(port) + ". Probably port in use";
+}
+
+}  // namespace
+
+std::string DottedPeerAddress(const QHostAddress& address) {
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return (isV4 ? QHostAddress(v4) : address).toString().toStdString();
+}
+
+// --- session ---
+
+TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
+    : form_(form), socket_(socket), idleTimer_(new QTimer(this)), session_(form.Host()) {
+    socket_->setParent(this);
+    idleTimer_->setSingleShot(true);
+    QObject::connect(idleTimer_, &QTimer::timeout, this, [this] { OnIdle(); });
+    QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
+    QObject::connect(socket_, &QTcpSocket::disconnected, this, [this] { End(); });
+    QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (socket_->state() != QAbstractSocket::ConnectedState) End();
+    });
+    lastActivity_ = Now();
+    peerAddress_ = DottedPeerAddress(socket_->peerAddress());
+    ++form_.status_.Active;
+    form_.UpdateCounters();
+    RestartIdleTimer();
+}
+
+TClientThread::~TClientThread() {
+    ended_ = true;
+    socket_->disconnect(this);
+    QObject::disconnect(socket_, nullptr, nullptr, nullptr);
+}
+
+void TClientThread::RestartIdleTimer() { idleTimer_->start(form_.IdleTimeoutMs()); }
+
+void TClientThread::OnReadyRead() {
+    if (ended_) return;
+    const QByteArray data = socket_->readAll();
+    buffer_.append(data.constData(), static_cast<size_t>(data.size()));
+    lastActivity_ = Now();
+    RestartIdleTimer();
+    // A frame announcing more than any request can be is not buffered: the connection ends.
+    if (PacketOversized(buffer_)) {
+        buffer_.clear();
+        socket_->abort();
+        End();
+        return;
+    }
+    if (PacketComplete(buffer_)) HandleMessage();
+}
+
+void TClientThread::HandleMessage() {
+    pendingLog_.clear();
+    ++form_.handling_;
+    if (session_.LoggedIn()) {
+        const TRciReply reply = form_.processor_.HandleRequest(session_, buffer_.substr(4));
+        SendEncrypted(reply.Text);
+        if (reply.Disconnect) CloseGracefully();
+    } else {
+        HandleLogin();
+    }
+    buffer_.clear();
+    --form_.handling_;
+    const std::string log = Trim(pendingLog_);
+    if (!log.empty()) form_.host_.WriteSystemLog(log);
+    if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
+}
+
+void TClientThread::HandleLogin() {
+    const TRCISettings rci = Settings()->RCI;
+    TUserRec op;
+    std::string reply, key;
+    if (CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key)) {
+        session_.Operator = op;
+        session_.SessionKey = key;
+        session_.CurrentFolder =
+            form_.host_.Folders().Count() > 0 ? form_.host_.Folders().GetFolder(0)->Id : 0;
+        ++form_.status_.Accepted;
+        form_.status_.AddOperator(op.Name, this);
+        const std::string text = "RCI connection established. Operator: " + op.Name;
+        form_.RciLogEvent(text);
+        if (rci.LogSuccess) pendingLog_ += text + "\r\n";
+        reply = "200\nHello " + (op.FullName.empty() ? op.Name : op.FullName);
+    } else {
+        ++form_.status_.Rejected;
+        form_.UpdateCounters();
+        // The name goes into the text only when it names an operator; nothing of the password does.
+        std::string text = "RCI " + ReplyCodeText(reply) + ": " + ParamLine(reply, 2) + ". ";
+        if (!op.Name.empty()) text += "Operator: " + op.Name;
+        form_.RciLogEvent(text);
+        if (rci.LogError) pendingLog_ += text + "\n\n";
+        session_.Operator = TUserRec();
+        session_.SessionKey.clear();
+    }
+    Send(PlainFrame(reply + "\n\r"));
+    if (!session_.LoggedIn()) CloseGracefully();
+}
+
+void TClientThread::OnIdle() {
+    if (ended_) return;
+    SendEncrypted("303\n\r");
+    CloseGracefully();
+}
+
+void TClientThread::ForceDisconnect() {
+    if (ended_) return;
+    SendEncrypted("701\n\r");
+    QTimer::singleShot(50, this, [this] { CloseGracefully(); });
+}
+
+void TClientThread::Send(const std::string& frame) {
+    if (ended_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    socket_->write(frame.data(), static_cast<qint64>(frame.size()));
+}
+
+void TClientThread::SendEncrypted(const std::string& text) { Send(EncryptFramed(text, session_.SessionKey, 4)); }
+
+void TClientThread::CloseGracefully() {
+    if (ended_) return;
+    idleTimer_->stop();
+    socket_->disconnectFromHost();
+    if (socket_->state() == QAbstractSocket::UnconnectedState) End();
+}
+
+void TClientThread::End() {
+    if (ended_) return;
+    ended_ = true;
+    idleTimer_->stop();
+    form_.SessionEnded(this);
+}
+
+// --- server ---
+
+TRCIForm::TRCIForm(TRciHost& host) : host_(host), processor_(host), timer_(std::make_unique<QTimer>()) {
+    timer_->setInterval(1000);
+    QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
+    timer_->start();
+}
+
+TRCIForm::~TRCIForm() {
+    timer_->stop();
+    for (TClientThread* s : sessions_) {
+        s->ended_ = true;
+        s->socket_->abort();
+        delete s;
+    }
+    sessions_.clear();
+    for (const QPointer<TClientThread>& s : endedSessions_) delete s.data();
+}
+
+int TRCIForm::IdleTimeoutMs() const {
+    if (IdleTimeoutMsOverride > 0) return IdleTimeoutMsOverride;
+    const int seconds = std::clamp(Settings()->RCI.Timeout, 0, INT_MAX / 1000);
+    return seconds * 1000;
+}
+
+bool TRCIForm::Active() const { return server_ && server_->isListening(); }
+
+uint16_t TRCIForm::ServerPort() const { return Active() ? server_->serverPort() : 0; }
+
+bool TRCIForm::Listen(int port) {
+    if (port < 0 || port > 65535) return false;
+    if (!server_) {
+        server_ = std::make_unique<QTcpServer>();
+        QObject::connect(server_.get(), &QTcpServer::newConnection, [this] { OnNewConnection(); });
+    }
+    return server_->listen(ListenAddress, static_cast<quint16>(port));
+}
+
+void TRCIForm::CloseServer() {
+    if (server_) server_->close();
+    // Every session's connection ends with the server.
+    const std::vector<TClientThread*> sessions = sessions_;
+    for (TClientThread* s : sessions) s->CloseGracefully();
+}
+
+bool TRCIForm::StartRci() {
+    stopPending_ = false;
+    if (Active()) return true;
+    const int port = Settings()->RCI.Port;
+    if (!Listen(port)) {
+        RciLogEvent(PortInUseText(port));
+        host_.WriteSystemLog("RCI " + PortInUseText(port));
+        status_.SetActive(false);
+        return false;
+    }
+    openedPort_ = port;
+    RciLogEvent("RCI enabled");
+    host_.WriteSystemLog("RCI enabled");
+    status_.SetActive(true);
+    return true;
+}
+
+void TRCIForm::StopRci() {
+    if (handling_ > 0) {
+        // The request under way answers first; the server stops once its reply is out.
+        stopPending_ = true;
+        return;
+    }
+    stopPending_ = false;
+    if (!Active()) return;
+    CloseServer();
+    RciLogEvent("RCI disabled");
+    host_.WriteSystemLog("RCI disabled");
+    status_.SetActive(false);
+}
+
+void TRCIForm::OnNewConnection() {
+    while (server_ && server_->hasPendingConnections()) {
+        QTcpSocket* socket = server_->nextPendingConnection();
+        const std::string text = "IP Connection from " + DottedPeerAddress(socket->peerAddress());
+        const TRCISettings rci = Settings()->RCI;
+        // The session counts as active from here on, so a burst of connections cannot pass the limit.
+        if (status_.Active < rci.MaxClients) {
+            RciLogEvent(text + " .. Accepted");
+            sessions_.push_back(new TClientThread(*this, socket));
+        } else {
+            ++status_.Rejected;
+            RciLogEvent(text + " .. Rejected");
+            if (rci.LogError) host_.WriteSystemLog(text + " .. Rejected");
+            UpdateCounters();
+            socket->abort();
+            socket->deleteLater();
+        }
+    }
+}
+
+void TRCIForm::SessionEnded(TClientThread* session) {
+    --status_.Active;
+    status_.RemoveOperator(session);
+    UpdateCounters();
+    std::erase(sessions_, session);
+    std::erase_if(endedSessions_, [](const QPointer<TClientThread>& s) { return s.isNull(); });
+    endedSessions_.emplace_back(session);
+    session->deleteLater();
+}
+
+bool TRCIForm::DisconnectOperator(int index) {
+    if (index < 0 || index >= static_cast<int>(status_.Operators.size())) return false;
+    TClientThread* session = status_.Operators[static_cast<size_t>(index)].Session;
+    const std::string question = "Disconnect " + session->Session().Operator.Name + "?";
+    if (CurrentPrompt().MessageDlg(question, TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes) return false;
+    // The session may have ended while the question was open.
+    if (std::find(sessions_.begin(), sessions_.end(), session) == sessions_.end()) return false;
+    session->ForceDisconnect();
+    return true;
+}
+
+void TRCIForm::Tick() {
+    if (host_.RestartRequested() && !restartDone_) {
+        restartDone_ = true;
+        host_.Restart();
+    }
+    if (host_.TerminateRequested() && !terminateDone_) {
+        terminateDone_ = true;
+        host_.Terminate();
+    }
+    const int port = Settings()->RCI.Port;
+    if (Active() && handling_ == 0 && port != openedPort_) {
+        CloseServer();
+        if (Listen(port)) {
+            openedPort_ = port;
+        } else {
+            RciLogEvent(PortInUseText(port));
+            host_.WriteSystemLog("RCI " + PortInUseText(port));
+            Listen(openedPort_);
+        }
+    }
+}
+
+}  // namespace nv

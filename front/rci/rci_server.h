@@ -1,0 +1,129 @@
+#pragma once
+// The remote-control server: accepts TCP connections on [RCI] Port, runs one session per connection,
+// logs the operator in, hands each complete message to the command processor, ends idle sessions and
+// carries out the terminate and restart requests after their replies have gone out. Everything runs in
+// the main thread's event loop, so logins, commands and replies are handled one message at a time, never
+// at the same time as the monitoring cycle. The wire format is core/rci_const.h.
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/base/datetime.h"
+#include "front/rci/rci_commands.h"
+#include "front/rci/rci_status.h"
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace nv {
+
+class TRciHost;
+class TRCIForm;
+
+// One connection's session (served in the main loop; the name is the one the rest of the program
+// knows it by).
+class TClientThread : public QObject {
+public:
+    TClientThread(TRCIForm& form, QTcpSocket* socket);
+    ~TClientThread() override;
+
+    // Sends the encrypted notice "701" and closes the connection 50 ms later.
+    void ForceDisconnect();
+
+    const std::string& PeerAddress() const { return peerAddress_; }
+    const TRciSession& Session() const { return session_; }
+    TDateTime LastActivity() const { return lastActivity_; }
+    bool Ended() const { return ended_; }
+
+private:
+    friend class TRCIForm;
+    void OnReadyRead();
+    void HandleMessage();
+    void HandleLogin();
+    void OnIdle();
+    void Send(const std::string& frame);
+    void SendEncrypted(const std::string& text);
+    // Closes after the pending bytes have gone out.
+    void CloseGracefully();
+    void End();
+    void RestartIdleTimer();
+
+    TRCIForm& form_;
+    QTcpSocket* socket_;
+    QTimer* idleTimer_;
+    TRciSession session_;
+    std::string buffer_;
+    std::string pendingLog_;
+    std::string peerAddress_;
+    TDateTime lastActivity_ = 0.0;
+    bool ended_ = false;
+};
+
+class TRCIForm {
+public:
+    explicit TRCIForm(TRciHost& host);
+    ~TRCIForm();
+    TRCIForm(const TRCIForm&) = delete;
+    TRCIForm& operator=(const TRCIForm&) = delete;
+
+    // Opens the server on [RCI] Port; true when it is open (also when it already was).
+    bool StartRci();
+    // Closes the server and ends every session. Called while a request is being handled (a reload
+    // that switches the remote control off), it waits until that request's reply has gone out.
+    void StopRci();
+    bool Active() const;
+    // The port the server listens on (the one the system chose when [RCI] Port is 0); 0 when closed.
+    uint16_t ServerPort() const;
+
+    void RciLogEvent(const std::string& text) { status_.RciLogEvent(text); }
+    void UpdateCounters() { status_.Changed(); }
+    TRciStatus& Status() { return status_; }
+    TRciHost& Host() { return host_; }
+    TRciCommandProcessor& Processor() { return processor_; }
+    const std::vector<TClientThread*>& Sessions() const { return sessions_; }
+
+    // The disconnect button on operator line index: asks "Disconnect <login name>?" (Yes/No) and, on Yes,
+    // disconnects that session. False when nothing was done.
+    bool DisconnectOperator(int index);
+
+    // The once-a-second work: the terminate and restart requests, and a reopen when [RCI] Port changed.
+    void Tick();
+
+    // Where the server listens: every IPv4 address by default (operators' addresses are dotted IPv4).
+    QHostAddress ListenAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // When above 0, the idle time-out in milliseconds instead of [RCI] Timeout seconds.
+    int IdleTimeoutMsOverride = 0;
+
+private:
+    friend class TClientThread;
+    void OnNewConnection();
+    void SessionEnded(TClientThread* session);
+    bool Listen(int port);
+    void CloseServer();
+    int IdleTimeoutMs() const;
+
+    TRciHost& host_;
+    TRciCommandProcessor processor_;
+    TRciStatus status_;
+    std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<QTimer> timer_;
+    std::vector<TClientThread*> sessions_;
+    // Ended sessions waiting for the event loop to delete them; the form deletes what is left.
+    std::vector<QPointer<TClientThread>> endedSessions_;
+    int openedPort_ = 0;     // [RCI] Port the server was opened with
+    int handling_ = 0;       // depth of message handling under way
+    bool stopPending_ = false;
+    bool terminateDone_ = false;
+    bool restartDone_ = false;
+};
+
+// The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").
+std::string DottedPeerAddress(const QHostAddress& address);
+
+}  // namespace nv

@@ -1,0 +1,157 @@
+#include "core/base/ini_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "core/base/exceptions.h"
+#include "tests/core/settings_test_home.h"
+
+using namespace nv;
+
+namespace {
+
+class IniFile : public nv::testing::TempHome {};
+
+const char* kForeign =
+    "; written by hand\n"
+    "[Telnet]\n"
+    "Host=example\n"
+    "\n"
+    "[Environ]\n"
+    "FontSize = 9\n"
+    "fontsize=11\n"
+    "; comment inside\n"
+    "OptionsMode=2\n"
+    "\n"
+    "[environ]\n"
+    "AutoSave=0\n"
+    "Extra=x\n";
+
+}  // namespace
+
+TEST_F(IniFile, NamesIgnoreCaseAndTheFirstOccurrenceWins) {
+    WriteFile(Path("a.ini"), kForeign);
+    TIniFile ini(Path("a.ini"));
+    EXPECT_EQ(ini.ReadInteger("ENVIRON", "FONTSIZE", 0), 9);     // first key of the first section
+    EXPECT_EQ(ini.ReadInteger("Environ", "AutoSave", 7), 7);     // only in the second [environ]: unseen
+    EXPECT_EQ(ini.ReadString("telnet", "host", ""), "example");
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Telnet", "Environ"}));
+    EXPECT_EQ(ini.ReadSection("environ"), (std::vector<std::string>{"FontSize", "OptionsMode"}));
+    EXPECT_TRUE(ini.ValueExists("Environ", "optionsmode"));
+    EXPECT_FALSE(ini.ValueExists("Environ", "; comment inside"));
+}
+
+TEST_F(IniFile, EditsInPlaceAndKeepsEveryOtherLine) {
+    WriteFile(Path("a.ini"), kForeign);
+    TIniFile ini(Path("a.ini"));
+    ini.WriteInteger("environ", "fontsize", 10);   // edits the first occurrence, keeps its spelling
+    ini.WriteString("Environ", "New", "v");        // after the section's last key
+    ini.WriteString("Misc", "Key", "a=b;c");       // a new section at the end
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(Path("a.ini")),
+              "; written by hand\n"
+              "[Telnet]\n"
+              "Host=example\n"
+              "\n"
+              "[Environ]\n"
+              "FontSize=10\n"
+              "fontsize=11\n"
+              "; comment inside\n"
+              "OptionsMode=2\n"
+              "New=v\n"
+              "\n"
+              "[environ]\n"
+              "AutoSave=0\n"
+              "Extra=x\n"
+              "\n"
+              "[Misc]\n"
+              "Key=a=b;c\n");
+    EXPECT_EQ(TIniFile(Path("a.ini")).ReadString("misc", "key", ""), "a=b;c");
+}
+
+TEST_F(IniFile, KeepsWindowsLineEndings) {
+    WriteFile(Path("a.ini"), "[A]\r\nX=1\r\n");
+    TIniFile ini(Path("a.ini"));
+    ini.WriteString("A", "Y", "2");
+    ini.UpdateFile();
+    EXPECT_EQ(ReadFile(Path("a.ini")), "[A]\r\nX=1\r\nY=2\r\n");
+}
+
+TEST_F(IniFile, ValuesCannotInjectLines) {
+    TIniFile ini(Path("a.ini"));
+    ini.WriteString("A", "X", "one\r\n[Evil]\nY=2");
+    ini.UpdateFile();
+    TIniFile back(Path("a.ini"));
+    EXPECT_FALSE(back.SectionExists("Evil"));
+    EXPECT_EQ(back.ReadString("A", "X", ""), "one[Evil]Y=2");
+}
+
+TEST_F(IniFile, NumbersReadTheDefaultWhenMalformed) {
+    struct Case {
+        const char* value;
+        int want;
+    } cases[] = {{"12", 12}, {" -7 ", -7}, {"+3", 3}, {"", 99}, {"abc", 99}, {"12x", 99},
+                 {"2147483647", 2147483647}, {"2147483648", 99}, {"0x10", 99}, {"1.5", 99}};
+    for (const Case& c : cases) {
+        WriteFile(Path("n.ini"), std::string("[S]\nK=") + c.value + "\n");
+        EXPECT_EQ(TIniFile(Path("n.ini")).ReadInteger("S", "K", 99), c.want) << "value '" << c.value << "'";
+    }
+    WriteFile(Path("n.ini"), "[S]\nB=2\nZ=0\nF=2.5\nG=2,5\n");
+    TIniFile ini(Path("n.ini"));
+    EXPECT_TRUE(ini.ReadBool("S", "B", false));
+    EXPECT_FALSE(ini.ReadBool("S", "Z", true));
+    EXPECT_TRUE(ini.ReadBool("S", "Missing", true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "F", 0), 2.5);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "G", -1), -1);
+}
+
+TEST_F(IniFile, WritesThroughATemporaryFileWithTheAskedMode) {
+    TIniFile ini(Path("p.ini"));
+    ini.SetFileMode(0600);
+    ini.WriteString("S", "K", "v");
+    ini.UpdateFile();
+    EXPECT_EQ(Mode(Path("p.ini")), 0600u);
+    // An existing file keeps its mode when none is asked.
+    WriteFile(Path("q.ini"), "[S]\nK=1\n");
+    chmod(Path("q.ini").c_str(), 0640);
+    TIniFile q(Path("q.ini"));
+    q.WriteInteger("S", "K", 2);
+    q.UpdateFile();
+    EXPECT_EQ(Mode(Path("q.ini")), 0640u);
+    // No temporary file is left behind.
+    int files = 0;
+    for (auto& e : std::filesystem::directory_iterator(home_)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2);
+}
+
+TEST_F(IniFile, AFailedWriteRaisesAndLeavesTheOldFile) {
+    TIniFile lost(Path("missing/a.ini"));
+    lost.WriteInteger("S", "K", 1);
+    EXPECT_THROW(lost.UpdateFile(), EInOutError);
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    std::filesystem::create_directory(Path("ro"));
+    WriteFile(Path("ro/a.ini"), "[S]\nK=1\n");
+    TIniFile ini(Path("ro/a.ini"));
+    chmod(Path("ro").c_str(), 0500);
+    ini.WriteInteger("S", "K", 2);
+    EXPECT_THROW(ini.UpdateFile(), EInOutError);
+    chmod(Path("ro").c_str(), 0700);
+    EXPECT_EQ(ReadFile(Path("ro/a.ini")), "[S]\nK=1\n");
+}
+
+TEST_F(IniFile, AnIndependentReaderSeesTheSameValues) {
+    WriteFile(Path("c.ini"), "; other program\n[Other]\nkeep=1\n");
+    TIniFile ini(Path("c.ini"));
+    ini.WriteString("Norvan", "LogFile2Name", "%mmyyyy%-log.txt");
+    ini.WriteString("Norvan", "Query", "a = 'b'; c");
+    ini.WriteInteger("RCI", "Port", 1054);
+    ini.WriteBool("RCI", "Enabled", true);
+    ini.UpdateFile();
+    const std::string py =
+        "python3 -c \"import configparser,sys; c=configparser.ConfigParser(interpolation=None); "
+        "c.optionxform=str; c.read(sys.argv[1]); "
+        "print('|'.join([c['Norvan']['LogFile2Name'], c['Norvan']['Query'], c['RCI']['Port'], "
+        "c['RCI']['Enabled'], c['Other']['keep']]))\" " + Path("c.ini");
+    EXPECT_EQ(Run(py), "%mmyyyy%-log.txt|a = 'b'; c|1054|1|1\n");
+    EXPECT_EQ(Run("crudini --get " + Path("c.ini") + " Norvan Query"), "a = 'b'; c\n");
+}

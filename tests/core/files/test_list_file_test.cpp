@@ -1,0 +1,542 @@
+// Test-list files built by a Python struct generator (versions 5 to 8 and the legacy records) read
+// and compared field by field; the current version written back byte for byte; conversion with a
+// backup; the failure texts; damaged files leave the live lists alone and never crash.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/files/list_file_stream.h"
+#include "core/lists/profile_list.h"
+#include "core/base/prompt.h"
+#include "core/model/test_classes.h"
+#include "core/files/test_list_file.h"
+#include "core/model/test_settings.h"
+#include "core/base/atomic_file.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+struct Expect {
+    char what;  // L, D, T, P
+    int index = 0;
+    std::string name, kind, value;
+};
+
+// Runs the generator for a version ("5".."8", "legacy") into path; returns the expectations.
+std::vector<Expect> Generate(const std::string& path, const std::string& mode) {
+    const std::string out = nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR +
+                                            "/tests/support/test_list_fixture.py '" + path + "' " + mode);
+    std::vector<Expect> v;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        Expect e;
+        ls >> e.what;
+        if (e.what == 'L') {
+            ls >> e.name >> e.value;
+        } else {
+            ls >> e.index >> e.name >> e.kind >> e.value;
+        }
+        v.push_back(e);
+    }
+    return v;
+}
+
+using IntOf = std::function<int64_t(const TCustomTest&)>;
+using FloatOf = std::function<double(const TCustomTest&)>;
+using TextOf = std::function<std::string(const TCustomTest&)>;
+
+const std::map<std::string, IntOf>& TestInts() {
+    static const std::map<std::string, IntOf> m = {
+        {"Method", [](const TCustomTest& t) { return t.GetMethodId(); }},
+        {"PrivLogMode", [](const TCustomTest& t) { return t.PrivLogMode; }},
+        {"ScheduleId", [](const TCustomTest& t) { return t.ScheduleId; }},
+        {"AlertProfileId", [](const TCustomTest& t) { return t.AlertProfileId; }},
+        {"ReportExclusion", [](const TCustomTest& t) { return t.ReportExclusion; }},
+        {"TestId", [](const TCustomTest& t) { return t.TestId; }},
+        {"FolderId", [](const TCustomTest& t) { return t.FolderId; }},
+        {"UnknownIsBad", [](const TCustomTest& t) { return t.UnknownIsBad; }},
+        {"ReverseAlert", [](const TCustomTest& t) { return t.ReverseAlert; }},
+        {"MasterCount", [](const TCustomTest& t) { return t.MasterCount; }},
+        {"Master0", [](const TCustomTest& t) { return t.Masters[0].MasterId; }},
+        {"Condition0", [](const TCustomTest& t) { return t.Masters[0].Condition; }},
+        {"UsePrivateLog", [](const TCustomTest& t) { return t.UsePrivateLog; }},
+        {"ScheduleMode", [](const TCustomTest& t) { return t.ScheduleMode; }},
+        {"WeeklyMode", [](const TCustomTest& t) { return t.WeeklyMode; }},
+        {"ScheduleDayMonth", [](const TCustomTest& t) { return t.ScheduleDayMonth; }},
+        {"CommLogMode", [](const TCustomTest& t) { return t.CommLogMode; }},
+        {"AgentId", [](const TCustomTest& t) { return t.AgentId; }},
+        {"Status", [](const TCustomTest& t) { return t.Status; }},
+        {"Recurrences", [](const TCustomTest& t) { return t.Recurrences; }},
+        {"LastStatus", [](const TCustomTest& t) { return t.LastStatus; }},
+        {"TestsCount", [](const TCustomTest& t) { return t.TestsCount; }},
+        {"FailedCount", [](const TCustomTest& t) { return t.FailedCount; }},
+        {"PassedCount", [](const TCustomTest& t) { return t.PassedCount; }},
+        {"UnknownCount", [](const TCustomTest& t) { return t.UnknownCount; }},
+        {"StatusChanges", [](const TCustomTest& t) { return t.StatusChanges; }},
+        {"RepliesCount", [](const TCustomTest& t) { return t.RepliesCount; }},
+        {"MinReply", [](const TCustomTest& t) { return t.MinReply; }},
+        {"MaxReply", [](const TCustomTest& t) { return t.MaxReply; }},
+        {"DependsOn", [](const TCustomTest& t) { return t.DependsOn; }},
+        {"HistoryCount", [](const TCustomTest& t) { return t.HistoryCount; }},
+    };
+    return m;
+}
+
+const std::map<std::string, FloatOf>& TestFloats() {
+    static const std::map<std::string, FloatOf> m = {
+        {"Interval", [](const TCustomTest& t) { return t.Interval; }},
+        {"CreatedTime", [](const TCustomTest& t) { return t.CreatedTime; }},
+        {"ModifiedTime", [](const TCustomTest& t) { return t.ModifiedTime; }},
+        {"ScheduleTimeMonth", [](const TCustomTest& t) { return t.ScheduleTimeMonth; }},
+        {"PrevStatusChangedTime", [](const TCustomTest& t) { return t.PrevStatusChangedTime; }},
+        {"LastTestTime", [](const TCustomTest& t) { return t.LastTestTime; }},
+        {"FirstTestTime", [](const TCustomTest& t) { return t.FirstTestTime; }},
+        {"TotalTime", [](const TCustomTest& t) { return t.TotalTime; }},
+        {"AliveTime", [](const TCustomTest& t) { return t.AliveTime; }},
+        {"UnknownTime", [](const TCustomTest& t) { return t.UnknownTime; }},
+        {"StatusChangedTime", [](const TCustomTest& t) { return t.StatusChangedTime; }},
+        {"AverageReply", [](const TCustomTest& t) { return t.AverageReply; }},
+        {"Reserved3", [](const TCustomTest& t) { return t.Reserved3; }},
+    };
+    return m;
+}
+
+const std::map<std::string, TextOf>& TestTexts() {
+    static const std::map<std::string, TextOf> m = {
+        {"Title", [](const TCustomTest& t) { return t.Title; }},
+        {"Comment", [](const TCustomTest& t) { return t.Comment; }},
+        {"RelatedURL", [](const TCustomTest& t) { return t.RelatedURL; }},
+        {"PrivateLog", [](const TCustomTest& t) { return t.PrivateLog; }},
+        {"Reserved",
+         [](const TCustomTest& t) { return std::string(reinterpret_cast<const char*>(t.Reserved.data()), t.Reserved.size()); }},
+        {"Reply", [](const TCustomTest& t) { return t.Reply; }},
+        {"LastReply", [](const TCustomTest& t) { return t.LastReply; }},
+        {"DpExpression", [](const TCustomTest& t) { return t.DpExpression; }},
+        {"History1Reply", [](const TCustomTest& t) { return t.HistoryCount > 1 ? t.History[1].Reply : std::string(); }},
+    };
+    return m;
+}
+
+std::string ColumnBytes(const TFolderColumn& c) {
+    std::string b(10, '\0');
+    const int32_t id = c.FieldId;
+    std::memcpy(&b[0], &id, 4);
+    std::memcpy(&b[4], &c.Width, 4);
+    b[8] = static_cast<char>(c.Visible);
+    b[9] = static_cast<char>(c.Centered);
+    return b;
+}
+
+void CheckFolder(const TFolderRec& f, const Expect& e) {
+    const std::string& n = e.name;
+    SCOPED_TRACE("folder " + std::to_string(e.index) + " " + n);
+    if (e.kind == "s") {
+        std::string got;
+        if (n == "Name") got = f.Name;
+        else if (n == "Comment") got = f.Comment;
+        else if (n == "ReservedStr1") got = f.ReservedStr1;
+        else if (n == "Report3File") got = f.ReportSettings.Reports[3].FileName;
+        else if (n.rfind("Column", 0) == 0) got = ColumnBytes(f.Columns[static_cast<size_t>(std::stoi(n.substr(6)))]);
+        else FAIL() << "no getter";
+        EXPECT_EQ(got, FromHex(e.value));
+    } else if (e.kind == "d") {
+        double got = 0;
+        if (n == "ResetTime") got = f.StatReset.ResetTime;
+        else if (n == "LastResetTime") got = f.StatReset.LastResetTime;
+        else FAIL() << "no getter";
+        EXPECT_EQ(got, std::stod(e.value));
+    } else {
+        const std::map<std::string, int64_t> ints = {
+            {"Id", f.Id}, {"ParentId", f.ParentId}, {"Reserved1", f.Reserved1},
+            {"InheritColumns", f.InheritColumns}, {"InheritColors", f.InheritColors},
+            {"InheritReports", f.InheritReports}, {"SortKeyCount", f.SortKeyCount},
+            {"SortKey9", f.SortKeys[9].FieldId * 2 + f.SortKeys[9].Descending}, {"PaletteId", f.PaletteId},
+            {"Interval", f.ReportSettings.Interval}, {"Report5Profile", f.ReportSettings.Reports[5].ProfileId},
+            {"RunActions", f.ReportSettings.RunActions}, {"ActionProfileId", f.ReportSettings.ActionProfileId},
+            {"ResetRunActions", f.StatReset.ResetRunActions}, {"ResetMode", f.StatReset.ResetMode},
+            {"ResetDayOfWeek", f.StatReset.ResetDayOfWeek},
+            {"ResetActionProfileId", f.StatReset.ResetActionProfileId}, {"InheritComment", f.InheritComment},
+            {"InheritStatistics", f.InheritStatistics}, {"Reserved4Last", f.Reserved4[64]},
+        };
+        auto it = ints.find(n);
+        ASSERT_NE(it, ints.end()) << "no getter";
+        EXPECT_EQ(it->second, std::stoll(e.value));
+    }
+}
+
+void CheckTest(TCustomTest& t, const Expect& e) {
+    SCOPED_TRACE("test " + std::to_string(e.index) + " " + e.name);
+    if (e.what == 'P') {
+        TRecordView view = t.Params();
+        const int i = view.Desc().IndexOf(e.name);
+        ASSERT_GE(i, 0);
+        if (e.kind == "s") EXPECT_EQ(view.GetText(static_cast<size_t>(i)), FromHex(e.value));
+        else if (e.kind == "d") EXPECT_EQ(view.GetFloat(static_cast<size_t>(i)), std::stod(e.value));
+        else EXPECT_EQ(view.GetInt(static_cast<size_t>(i)), std::stoll(e.value));
+        return;
+    }
+    if (e.kind == "s") {
+        auto it = TestTexts().find(e.name);
+        ASSERT_NE(it, TestTexts().end());
+        EXPECT_EQ(it->second(t), FromHex(e.value));
+    } else if (e.kind == "d") {
+        auto it = TestFloats().find(e.name);
+        ASSERT_NE(it, TestFloats().end());
+        EXPECT_EQ(it->second(t), std::stod(e.value));
+    } else {
+        auto it = TestInts().find(e.name);
+        ASSERT_NE(it, TestInts().end());
+        EXPECT_EQ(it->second(t), std::stoll(e.value));
+    }
+}
+
+void CheckAll(const std::vector<Expect>& ex, TFoldersList& folders, TTestList& tests) {
+    for (const Expect& e : ex) {
+        switch (e.what) {
+            case 'L':
+                if (e.name == "FolderCount") {
+                    EXPECT_EQ(folders.Count(), std::stoi(e.value));
+                }
+                if (e.name == "FolderLastId") {
+                    EXPECT_EQ(folders.LastId, std::stoi(e.value));
+                }
+                if (e.name == "TestCount") {
+                    EXPECT_EQ(tests.Count(), std::stoi(e.value));
+                }
+                if (e.name == "TestLastId") {
+                    EXPECT_EQ(tests.LastId, std::stoi(e.value));
+                }
+                break;
+            case 'D': CheckFolder(*folders.GetFolder(e.index), e); break;
+            default: CheckTest(*tests.GetTest(e.index), e); break;
+        }
+    }
+}
+
+class TestListFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetPrompt(&prompt);
+        SetClock(&clock);
+        SetTestModelSettings(TTestModelSettings{});
+    }
+    void TearDown() override {
+        SetPrompt(nullptr);
+        SetClock(nullptr);
+        SetLegacyNameLookups({});
+    }
+    nvtest::TempHome home;
+    ScriptedPrompt prompt;
+    FixedClock clock{EncodeDate(2026, 12, 13)};
+    TFoldersList folders;
+    TTestList tests;
+};
+
+TEST_F(TestListFile, EveryVersionReadsEveryField) {
+    for (const char* version : {"5", "6", "7", "8"}) {
+        SCOPED_TRACE(std::string("version ") + version);
+        const std::string path = home.File(std::string("v") + version + ".nvl");
+        const auto ex = Generate(path, version);
+        const std::string original = ReadAll(path);
+        LoadTestListFile(path, folders, tests, false);
+        CheckAll(ex, folders, tests);
+        EXPECT_TRUE(prompt.asked.empty());  // no orphans, and no question when not interactive
+        const std::string backup = home.File(std::string("v") + version + ".~nv");
+        if (std::string(version) == "8") {
+            EXPECT_FALSE(FileExists(backup));
+            EXPECT_EQ(ReadAll(path), original);  // not rewritten
+        } else {
+            // The old file was copied aside and rewritten in the current version, which reads the same.
+            EXPECT_EQ(ReadAll(backup), original);
+            TFoldersList f2;
+            TTestList t2;
+            LoadTestListFile(path, f2, t2, false);
+            auto s = TFileStreamEx::FromBytes(ReadAll(path));
+            s.key = kTestListKey;
+            EXPECT_EQ(s.ReadString(), "YQNVL");
+            EXPECT_EQ(s.ReadWord(), 8);
+            CheckAll(ex, f2, t2);
+        }
+    }
+}
+
+TEST_F(TestListFile, CurrentVersionWritesBackTheSameBytes) {
+    // The informational schedule and alert-profile names are written from the lists that hold them.
+    SetTestNameLookups({[](int32_t) { return std::string("schedule name"); },
+                        [](int32_t) { return std::string("alert name"); }});
+    const std::string path = home.File("list.nvl");
+    Generate(path, "8");
+    const std::string original = ReadAll(path);
+    LoadTestListFile(path, folders, tests, false);
+    const std::string copy = home.File("copy.nvl");
+    SaveTestListFile(copy, folders, tests);
+    const std::string written = ReadAll(copy);
+    ASSERT_EQ(written.size(), original.size());
+    const auto diff = std::mismatch(written.begin(), written.end(), original.begin());
+    EXPECT_TRUE(diff.first == written.end()) << "first difference at byte " << (diff.first - written.begin());
+    TFoldersList f2;
+    TTestList t2;
+    LoadTestListFile(copy, f2, t2, false);
+    const std::string again = home.File("again.nvl");
+    SaveTestListFile(again, f2, t2);
+    EXPECT_TRUE(ReadAll(again) == original);
+    struct stat st {};
+    ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // tests hold passwords
+    SetTestNameLookups({});
+}
+
+TEST_F(TestListFile, SignatureIsScrambledByTheListKey) {
+    const std::string path = home.File("sig.nvl");
+    NewTestList(folders, tests);
+    SaveTestListFile(path, folders, tests);
+    const std::string bytes = ReadAll(path);
+    const std::string sig = nvtest::RunTool(
+        "python3 -c \"k=b'" + std::string(kTestListKey) +
+        "'; import struct,sys; s=bytes(c ^ k[(i+1) % len(k)] for i,c in enumerate(b'YQNVL')); "
+        "sys.stdout.write((struct.pack('<i',5)+s+struct.pack('<H',8)).hex())\"");
+    EXPECT_EQ(bytes.substr(0, 11), FromHex(sig));
+    EXPECT_EQ(bytes.find("YQNVL"), std::string::npos);
+}
+
+TEST_F(TestListFile, LegacyRecordsBecomeTestsInTheRoot) {
+    SetLegacyNameLookups({[](const std::string& n) { return SameNameIgnoringAsciiCase(n, "NIGHTS") ? 4 : -1; },
+                          [](const std::string& n) { return SameNameIgnoringAsciiCase(n, "mail") ? 9 : -1; }});
+    const std::string path = home.File("old.nvl");
+    const auto ex = Generate(path, "legacy");
+    const std::string original = ReadAll(path);
+    LoadTestListFile(path, folders, tests, false);
+    CheckAll(ex, folders, tests);
+    EXPECT_EQ(folders.GetFolder(0)->Name, "Root");
+    EXPECT_EQ(tests.GetTest(0)->CreatedTime, clock.Now());
+    EXPECT_EQ(ReadAll(home.File("old.~nv")), original);
+    // Rewritten in the current version.
+    TFoldersList f2;
+    TTestList t2;
+    LoadTestListFile(path, f2, t2, false);
+    EXPECT_EQ(t2.Count(), tests.Count());
+    EXPECT_EQ(dynamic_cast<TPingTest&>(*t2.GetTest(0)).Rec.Host, "host-0");
+}
+
+TEST_F(TestListFile, InteractiveConversionAsksAndCopiesWhereTold) {
+    const std::string path = home.File("seven.nvl");
+    Generate(path, "7");
+    prompt.answers = {mrYes};
+    prompt.saveAnswers = {home.File("chosen.bak")};
+    LoadTestListFile(path, folders, tests, true);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].text.find("will be converted into the new format"), std::string::npos);
+    EXPECT_TRUE(FileExists(home.File("chosen.bak")));
+}
+
+struct Damage {
+    const char* name;
+    std::function<std::string(const std::string& good)> make;
+    const char* text;  // the error text; nullptr: any error
+};
+
+TEST_F(TestListFile, FailuresKeepTheLiveLists) {
+    const std::string good_path = home.File("good.nvl");
+    Generate(good_path, "8");
+    const std::string good = ReadAll(good_path);
+    auto headerOf = [](const std::string& sig, uint16_t version) {
+        auto s = TFileStreamEx::InMemory();
+        s.key = kTestListKey;
+        s.WriteString(sig);
+        s.WriteWord(version);
+        return s.Bytes();
+    };
+    const std::string header8 = headerOf("YQNVL", 8);
+    const Damage cases[] = {
+        {"empty", [](const std::string&) { return std::string(); }, "File is empty"},
+        {"letter case", [&](const std::string& g) { return headerOf("yqnvl", 8) + g.substr(11); },
+         "File is corrupt, or is not a NVL file"},
+        {"plain signature",
+         [&](const std::string& g) { return std::string("\x05\0\0\0YQNVL", 9) + g.substr(9); },
+         "File is corrupt, or is not a NVL file"},
+        {"huge signature length", [](const std::string&) { return std::string("\xff\xff\xff\x7f" "abc", 7); },
+         "File is corrupt, or is not a NVL file"},
+        {"short signature", [](const std::string&) { return std::string("\x05\0\0\0YQ", 6); },
+         "File is corrupt, or is not a NVL file"},
+        {"version 9", [&](const std::string& g) { return headerOf("YQNVL", 9) + g.substr(11); },
+         "Unsupported file version, please download the latest version of Norvane"},
+        {"no folders", [&](const std::string&) { return header8 + std::string("\x03\0\0\0\0\0\0\0", 8); },
+         "Cannot read list of folders. File may be damaged"},
+        {"tests missing",
+         [&](const std::string& g) {
+             // The count of tests raised by one: the file ends before the last announced test.
+             std::string b = g;
+             auto s = TFileStreamEx::FromBytes(b);
+             s.key = kTestListKey;
+             s.ReadString();
+             const int version = s.ReadWord();
+             TFoldersList f;
+             f.LoadFromStream(s, version);
+             const size_t countAt = static_cast<size_t>(s.Position());
+             int32_t count;
+             std::memcpy(&count, &b[countAt], 4);
+             ++count;
+             std::memcpy(&b[countAt], &count, 4);
+             return b;
+         },
+         "Cannot read list of tests. File may be damaged"},
+        {"unknown method",
+         [&](const std::string&) {
+             auto s = TFileStreamEx::InMemory();
+             s.key = kTestListKey;
+             s.WriteString("YQNVL");
+             s.WriteWord(8);
+             TFoldersList f;
+             TFolderRec root;
+             InitRootFolder(root);
+             f.AddCopy(root, true);
+             f.SaveToStream(s);
+             s.WriteInt32(1);
+             s.WriteInt32(0);
+             s.WriteInt32(38);
+             return s.Bytes();
+         },
+         "Unknown test method"},
+        {"legacy bad method",
+         [](const std::string&) {
+             std::string r(1752, '\0');
+             r[0] = 3;
+             r[1136] = 22;
+             return r;
+         },
+         "Unknown test method. File may be corrupt"},
+        {"legacy partial record", [](const std::string&) { return std::string(1752 + 100, '\x01'); }, nullptr},
+        {"cut in a test", [](const std::string& g) { return g.substr(0, g.size() - 40); }, nullptr},
+        {"cut in the folders", [](const std::string& g) { return g.substr(0, 700); }, nullptr},
+    };
+    // The live lists hold a small list of their own.
+    NewTestList(folders, tests);
+    auto t = CreateTestByMethod(0);
+    t->Title = "live";
+    tests.AddTest(std::move(t), false);
+    int deleted = 0;
+    tests.OnDeleteTest = [&](TTestList&, TCustomTest&) { ++deleted; };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.name);
+        const std::string path = home.File(std::string("bad-") + std::to_string(&d - cases) + ".nvl");
+        WriteAll(path, d.make(good));
+        try {
+            LoadTestListFile(path, folders, tests, false);
+            ADD_FAILURE() << "loaded";
+        } catch (const Exception& e) {
+            if (d.text) {
+                EXPECT_STREQ(e.what(), d.text);
+            }
+        }
+        ASSERT_EQ(tests.Count(), 1);
+        EXPECT_EQ(tests.GetTest(0)->Title, "live");
+        EXPECT_EQ(folders.Count(), 1);
+        EXPECT_EQ(deleted, 0);
+    }
+    tests.OnDeleteTest = nullptr;  // the counter goes out of scope before the fixture's lists
+}
+
+// Every truncation and a spread of single-byte changes of a good file: an error or a list, never a
+// crash (run under the sanitizers too).
+TEST_F(TestListFile, DamagedFilesNeverCrash) {
+    const std::string path = home.File("fuzz.nvl");
+    Generate(path, "7");
+    const std::string good = ReadAll(path);
+    const std::string target = home.File("target.nvl");
+    int errors = 0, loads = 0;
+    auto attempt = [&](const std::string& bytes) {
+        WriteAll(target, bytes);
+        TFoldersList f;
+        TTestList t;
+        try {
+            LoadTestListFile(target, f, t, false);
+            ++loads;
+        } catch (const Exception&) {
+            ++errors;
+        }
+    };
+    for (size_t len = 0; len < good.size(); len += 97) attempt(good.substr(0, len));
+    for (size_t at = 0; at < good.size(); at += 61) {
+        std::string b = good;
+        b[at] = static_cast<char>(b[at] ^ 0xA5);
+        attempt(b);
+    }
+    EXPECT_GT(errors, 0);
+    EXPECT_GT(loads, 0);
+}
+
+TEST_F(TestListFile, OverlongTextsAreRefusedAndTheOldFileStays) {
+    const std::string path = home.File("keep.nvl");
+    NewTestList(folders, tests);
+    SaveTestListFile(path, folders, tests);
+    const std::string before = ReadAll(path);
+    auto t = CreateTestByMethod(0);
+    t->Comment = std::string(65536, 'x');
+    tests.AddTest(std::move(t), false);
+    EXPECT_THROW(SaveTestListFile(path, folders, tests), EStreamError);
+    EXPECT_EQ(ReadAll(path), before);
+    tests.GetTest(0)->Comment = std::string(65535, 'x');  // the longest text a reader takes
+    SaveTestListFile(path, folders, tests);
+    TFoldersList f2;
+    TTestList t2;
+    LoadTestListFile(path, f2, t2, false);
+    EXPECT_EQ(t2.GetTest(0)->Comment.size(), 65535u);
+}
+
+TEST_F(TestListFile, OrphansOfAFileAreRepairedWithWarnings) {
+    NewTestList(folders, tests);
+    folders.AddCopy([] {
+        TFolderRec f{};
+        f.Name = "Stray";
+        f.Id = 7;
+        f.ParentId = 70;
+        return f;
+    }(), true);
+    auto t = CreateTestByMethod(0);
+    t->Title = "homeless";
+    t->FolderId = 33;
+    tests.AddTest(std::move(t), false);
+    const std::string path = home.File("orphans.nvl");
+    SaveTestListFile(path, folders, tests);
+    TFoldersList f2;
+    TTestList t2;
+    LoadTestListFile(path, f2, t2, false);
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_NE(prompt.asked[0].text.find("subfolder(s)"), std::string::npos);
+    EXPECT_NE(prompt.asked[1].text.find("tet(s)"), std::string::npos);
+    const int32_t lf = f2.GetFolder(f2.FindByPath("Root\\Lost&Found"))->Id;
+    EXPECT_EQ(f2.FindById(7)->ParentId, lf);
+    EXPECT_EQ(t2.GetTest(0)->FolderId, lf);
+}
+
+}  // namespace

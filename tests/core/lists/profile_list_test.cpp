@@ -1,0 +1,210 @@
+#include "core/lists/profile_list.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/atomic_file.h"
+#include "core/base/prompt.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+struct ProbeRec {
+    int32_t ID = 0;
+    std::string Name;
+    int32_t Value = 0;
+};
+
+TListFileFormat ProbeFormat() {
+    TListFileFormat f;
+    f.signature = "YqNvProbe";
+    f.currentVersion = 7;
+    f.lowestVersion = 5;
+    f.lastIdFromVersion = 7;
+    f.key = "K3y!";
+    f.wrongSignatureText = "File is corrupt, or is not a probe file";
+    f.tooFewRecordsText = "Cannot read probe list. File may be corrupt";
+    return f;
+}
+
+class ProbeList : public TProfileList<ProbeRec> {
+public:
+    ProbeList() : TProfileList(ProbeFormat()) {}
+protected:
+    void ReadRecord(TFileStreamEx& s, ProbeRec& r, uint16_t) override {
+        r.ID = s.ReadInt32();
+        r.Name = s.ReadString();
+        r.Value = s.ReadInt32();
+    }
+    void WriteRecord(TFileStreamEx& s, const ProbeRec& r) const override {
+        s.WriteInt32(r.ID);
+        s.WriteString(r.Name);
+        s.WriteInt32(r.Value);
+    }
+};
+
+// Builds a list file with Python's struct, independently of our writer.
+std::string PythonListFile(const std::string& records, int version = 7, int count = -1, const char* sig = "YqNvProbe") {
+    const std::string code = R"(
+import struct, sys
+key = b"K3y!"
+def ks(text, k):
+    b = text.encode()
+    out = bytes(c ^ k[(i + 1) % len(k)] for i, c in enumerate(b)) if k else b
+    return struct.pack("<i", len(b)) + out
+recs = )" + records + R"(
+version = )" + std::to_string(version) + R"(
+count = )" + std::to_string(count) + R"(
+if count < 0: count = len(recs)
+data = ks(")" + sig + R"(", b"") + struct.pack("<Hi", version, count)
+if version >= 7: data += struct.pack("<i", max([r[0] for r in recs] + [0]))
+for (i, n, v) in recs:
+    data += struct.pack("<i", i) + ks(n, key) + struct.pack("<i", v)
+sys.stdout.write(data.hex())
+)";
+    const std::string hex = nvtest::RunPython(code);
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+}  // namespace
+
+TEST(KeyedStream, ScramblesFromTheSecondKeyByte) {
+    struct Case { std::string key; std::string text; } cases[] = {
+        {"", "plain text"}, {"k", "abc"}, {std::string(57, 'x') + "", std::string(57, 'q')},
+        {"ALgbVivHN8amEpLAErXIDljqhbnKyUEGZXWQs65m3hngapyNcJnEGyqP5", std::string(57, '\x01')},
+    };
+    for (const auto& c : cases) {
+        auto s = TFileStreamEx::InMemory();
+        s.key = c.key;
+        s.WriteString(c.text);
+        const std::string& b = s.Bytes();
+        ASSERT_EQ(b.size(), 4 + c.text.size());
+        for (size_t k = 0; k < c.text.size(); ++k) {
+            const char expect = c.key.empty() ? c.text[k] : static_cast<char>(c.text[k] ^ c.key[(k + 1) % c.key.size()]);
+            ASSERT_EQ(b[4 + k], expect) << "byte " << k;
+        }
+        s.Seek(0);
+        EXPECT_EQ(s.ReadString(), c.text);
+    }
+}
+
+TEST(KeyedStream, LengthLimitsAndTruncation) {
+    auto lenOnly = [](int32_t len, const std::string& tail) {
+        auto s = TFileStreamEx::InMemory();
+        s.WriteInt32(len);
+        s.WriteRaw(tail);
+        s.Seek(0);
+        return TFileStreamEx::FromBytes(s.Bytes());
+    };
+    auto ok = lenOnly(65535, std::string(65535, 'a'));
+    EXPECT_EQ(ok.ReadString().size(), 65535u);
+    auto tooLong = lenOnly(65536, std::string(65536, 'a'));
+    try {
+        tooLong.ReadString();
+        FAIL();
+    } catch (const EStreamError& e) {
+        EXPECT_STREQ(e.what(), "String is too long. File may be corrupt.");
+    }
+    auto negative = lenOnly(-1, "\x07");
+    EXPECT_EQ(negative.ReadString(), "");
+    EXPECT_EQ(negative.ReadByte(), 7);
+    auto shortLen = TFileStreamEx::FromBytes(std::string("\x03\x00", 2));
+    try {
+        shortLen.ReadString();
+        FAIL();
+    } catch (const EStreamUnexpectedEnd& e) {
+        EXPECT_STREQ(e.what(), "Unexpected end of file.");
+    }
+    auto shortBody = lenOnly(10, "abc");
+    EXPECT_THROW(shortBody.ReadString(), EStreamUnexpectedEnd);
+    auto w = TFileStreamEx::InMemory();
+    EXPECT_THROW(w.WriteString(std::string(65536, 'a')), EStreamError);
+}
+
+TEST(ProfileList, ReadsAFileBuiltByPython) {
+    nvtest::TempHome home;
+    const std::string path = home.File("probe.lst");
+    WriteFileAtomic(path, PythonListFile("[(3, 'alpha', 10), (9, 'Beta', 20), (4, 'ALPHA', 30), (3, 'gamma', 40)]"));
+    ProbeList list;
+    list.LoadFromFile(path);
+    ASSERT_EQ(list.Count(), 2);  // a name differing only in case and a repeated id are dropped
+    EXPECT_EQ(list.Item(1)->Name, "Beta");
+    EXPECT_EQ(list.FindByName("BETA")->Value, 20);
+    EXPECT_EQ(list.LastID, 9);
+    ProbeRec r;
+    r.Name = "delta";
+    EXPECT_EQ(list.Add(r, false), 2);
+    EXPECT_EQ(list.Item(2)->ID, 10);
+
+    // Our writer produces the same bytes as the independent builder for the same records.
+    const std::string two = PythonListFile("[(3, 'alpha', 10), (9, 'Beta', 20)]");
+    WriteFileAtomic(path, two);
+    ProbeList reread;
+    reread.LoadFromFile(path);
+    reread.SaveToFile(path);
+    EXPECT_EQ(ReadWholeFile(path), two);
+}
+
+TEST(ProfileList, FrameFailures) {
+    nvtest::TempHome home;
+    const std::string path = home.File("probe.lst");
+    struct Case { std::string bytes; std::string message; int loaded; } cases[] = {
+        {PythonListFile("[(1, 'a', 1)]", 7, -1, "YqNvOther"), "File is corrupt, or is not a probe file", 0},
+        {PythonListFile("[(1, 'a', 1)]", 4), "Unsupported file version, please download the latest version of Norvane", 0},
+        {PythonListFile("[(1, 'a', 1)]", 8), "Unsupported file version, please download the latest version of Norvane", 0},
+        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 10), "Cannot read probe list. File may be corrupt", 3},
+        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 2), "", 2},
+    };
+    for (const auto& c : cases) {
+        WriteFileAtomic(path, c.bytes);
+        ProbeList list;
+        std::string message;
+        try {
+            list.LoadFromFile(path);
+        } catch (const EInOutError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, c.message);
+        EXPECT_EQ(list.Count(), c.loaded) << c.message;
+    }
+}
+
+TEST(ProfileList, FailedSaveKeepsTheOldFile) {
+    nvtest::TempHome home;
+    const std::string path = home.File("probe.lst");
+    WriteFileAtomic(path, "old contents");
+    ProbeList list;
+    ProbeRec r;
+    r.Name = std::string(70000, 'n');
+    list.Add(r, false);
+    EXPECT_THROW(list.SaveToFile(path), EStreamError);
+    EXPECT_EQ(ReadWholeFile(path), "old contents");
+}
+
+TEST(BackupCopy, AsksOrCopiesSilentlyWithoutOverwriting) {
+    nvtest::TempHome home;
+    const std::string file = home.File("schedule.lst");
+    WriteFileAtomic(file, "v5");
+    OfferBackupCopy(file, ".~ls", false);
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), "v5");
+    WriteFileAtomic(file, "v6");
+    OfferBackupCopy(file, ".~ls", false);
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), "v5");  // an older backup is never overwritten
+
+    ScriptedPrompt prompt;
+    prompt.answers = {mrYes};
+    prompt.saveAnswers = {home.File("chosen.bak")};
+    SetPrompt(&prompt);
+    OfferBackupCopy(file, ".~ls", true);
+    SetPrompt(nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "File " + file + " will be converted into the new format.\r\nDo you want to create a backup copy?");
+    EXPECT_EQ(prompt.saveRequests[0].fileName, home.File("schedule.~ls"));
+    EXPECT_EQ(prompt.saveRequests[0].filter, "*.~ls|*.~ls|All files (*.*)|*.*");
+    EXPECT_EQ(prompt.saveRequests[0].defaultExt, "~ls");
+    EXPECT_EQ(ReadWholeFile(home.File("chosen.bak")), "v6");
+}

@@ -1,0 +1,356 @@
+#include "core/lists/schedule_list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/lists/holiday_list.h"
+#include "core/base/prompt.h"
+#include "tests/support/list_file_py.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+using Intervals = std::vector<TInterval>;
+
+// Python helpers for schedule.lst in each format the loader reads.
+const char* kSchedulePy = R"(
+def iv_bytes(ivs):
+    return struct.pack("<i", len(ivs)) + b"".join(struct.pack("<BHH", d, s, e) + bytes(16) for (d, s, e) in ivs)
+def v67(version, scheds, lastid=None, count=None):
+    n = len(scheds) if count is None else count
+    d = frame("YqNvSched", version, n, lastid if version >= 7 else None)
+    for (name, sid, reserved, ivs) in scheds:
+        d += ks(name) + struct.pack("<i", sid) + reserved + iv_bytes(ivs)
+    return d
+def grid(cells):
+    g = bytearray(b"0" * 192)
+    for (day, hour) in cells:
+        g[hour * 8 + day - 1] = ord("1")
+    return bytes(g)
+def hours(day, first, last):
+    return [(day, h) for h in range(first, last + 1)]
+)";
+
+const char* kFixturesPy = R"(
+emit(v67(7, [("Work hours", 4, bytes(range(16)), [(1, 540, 1079), (2, 540, 1079), (8, 0, 1439)]),
+             ("Nights", 9, bytes(16), [(3, 1320, 1439)]),
+             ("WORK HOURS", 12, bytes(16), [])], lastid=15), "v7_dup")
+emit(v67(7, [("Work hours", 4, bytes(range(16)), [(1, 540, 1079), (2, 540, 1079), (8, 0, 1439)]),
+             ("Nights", 9, bytes(16), [(3, 1320, 1439)])], lastid=15), "v7")
+emit(v67(6, [("A", 3, bytes(16), [(5, 0, 59)]), ("B", 8, bytes(16), [])]), "v6")
+emit(frame("YqNvSched", 8, 0, 0), "v8")
+emit(frame("YqNvSched", 4, 0), "v4")
+emit(v67(7, [("A", 1, bytes(16), []), ("B", 2, bytes(16), [(1, 0, 1)])], lastid=2, count=5), "count5_holds2")
+emit(v67(7, [("A", 1, bytes(16), []), ("B", 2, bytes(16), [(1, 0, 1), (2, 3, 4)])], lastid=2)[:-10], "cut_intervals")
+emit(v67(7, [("A", 1, bytes(16), []), ("Bravo", 2, bytes(16), [])], lastid=2)[:-26], "cut_name")
+g1 = grid(hours(1, 9, 17) + hours(1, 20, 20) + hours(8, 0, 23))
+g2 = grid(hours(7, 0, 0))
+emit(frame("YqNvSched", 5, 2) + ks("Office") + struct.pack("<i", 40) + g1 + ks("Sunday") + struct.pack("<i", 41) + g2, "v5")
+emit(v67(7, [("Office", 1, bytes(16), [(1, 540, 1079), (1, 1200, 1259), (8, 0, 1439)]),
+             ("Sunday", 2, bytes(16), [(7, 0, 59)])], lastid=2), "v5_converted")
+def rec(name, g):
+    n = name.encode()
+    return bytes([len(n)]) + n.ljust(255, b"\0") + g
+emit(rec("Weekend", grid(hours(6, 0, 23) + hours(7, 0, 23))) + rec("x" * 200, grid(hours(3, 10, 10))) + b"trailing", "oldest")
+)";
+
+// All fixtures in one Python run.
+const std::string& F(const std::string& name) {
+    static const std::map<std::string, std::string> files =
+        nvtest::PythonFiles(std::string(kSchedulePy) + kFixturesPy);
+    return files.at(name);
+}
+
+Intervals Of(const TSchedule& s) { return s.Intervals(); }
+
+TSchedule Make(const Intervals& ivs) {
+    TSchedule s;
+    for (const auto& v : ivs) s.AddInterval(v);
+    return s;
+}
+
+std::string LoadError(TSchedulesList& list, const std::string& path, bool interactive = false) {
+    try {
+        list.LoadFromFile(path, interactive);
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+}  // namespace
+
+TEST(SchedulesFile, ReadsVersionsSixAndSevenBuiltByPython) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const std::string v7 = F("v7_dup");
+    WriteFileAtomic(path, v7);
+    TSchedulesList list;
+    EXPECT_EQ(LoadError(list, path), "");
+    ASSERT_EQ(list.Count(), 2);  // a name differing only in case is dropped
+    EXPECT_EQ(list.LastID, 15);
+    const TSchedule* work = list.FindByName("work hours");
+    ASSERT_NE(work, nullptr);
+    EXPECT_EQ(work->ID, 4);
+    EXPECT_EQ(Of(*work), (Intervals{{1, 540, 1079}, {2, 540, 1079}, {8, 0, 1439}}));
+    EXPECT_EQ(work->Reserved[15], 15);
+    // Our writer gives back the independent bytes (the dropped duplicate aside).
+    const std::string v7two = F("v7");
+    list.SaveToFile(path);
+    EXPECT_EQ(ReadWholeFile(path), v7two);
+
+    WriteFileAtomic(path, F("v6"));
+    EXPECT_EQ(LoadError(list, path), "");
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.LastID, 8);  // no last id in version 6: the highest id read
+    EXPECT_EQ(list.FindByID(8)->Name, "B");
+}
+
+TEST(SchedulesFile, FailuresAndShortFiles) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const std::string version = "Unsupported file version, please download the latest version of Norvane";
+    struct Case {
+        std::string bytes;
+        std::string message;
+        int loaded;
+    } cases[] = {
+        {"", "File is empty", 0},
+        {F("v8"), version, 0},
+        {F("v4"), version, 0},
+        // announced 5, holding 2: no error, the two stay
+        {F("count5_holds2"), "", 2},
+        // cut inside the second schedule's interval list: it keeps the whole intervals read
+        {F("cut_intervals"), "", 2},
+        // cut inside the second schedule's name
+        {F("cut_name"), "", 1},
+        // too short for a signature and too short for one old record
+        {"\x09\x00", "File \"" + path + "\" is empty", 0},
+    };
+    for (const auto& c : cases) {
+        WriteFileAtomic(path, c.bytes);
+        TSchedulesList list;
+        EXPECT_EQ(LoadError(list, path), c.message) << c.message;
+        EXPECT_EQ(list.Count(), c.loaded) << c.message;
+    }
+    // The cut interval list kept the complete interval only.
+    WriteFileAtomic(path, cases[4].bytes);
+    TSchedulesList list;
+    LoadError(list, path);
+    EXPECT_EQ(Of(*list.FindByID(2)), (Intervals{{1, 0, 1}}));
+}
+
+TEST(SchedulesFile, VersionFiveIsConvertedWithABackup) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const std::string v5 = F("v5");
+    WriteFileAtomic(path, v5);
+    TSchedulesList list;
+    EXPECT_EQ(LoadError(list, path, false), "");  // service mode: a silent backup
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), v5);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(0)->ID, 1);  // new ids; the stored 40 and 41 are not kept
+    EXPECT_EQ(list.Item(1)->ID, 2);
+    EXPECT_EQ(Of(*list.Item(0)), (Intervals{{1, 540, 1079}, {1, 1200, 1259}, {8, 0, 1439}}));
+    EXPECT_EQ(Of(*list.Item(1)), (Intervals{{7, 0, 59}}));
+    // The file was rewritten as version 7, as Python would write it.
+    EXPECT_EQ(ReadWholeFile(path), F("v5_converted"));
+
+    // Interactive: the operator is asked and chooses where the copy goes.
+    WriteFileAtomic(path, v5);
+    ScriptedPrompt prompt;
+    prompt.answers = {mrYes};
+    prompt.saveAnswers = {home.File("mine.bak")};
+    SetPrompt(&prompt);
+    const std::string message = LoadError(list, path, true);
+    SetPrompt(nullptr);
+    EXPECT_EQ(message, "");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(ReadWholeFile(home.File("mine.bak")), v5);
+    EXPECT_EQ(list.Count(), 2);
+}
+
+TEST(SchedulesFile, OldestFormatIsConvertedWithABackup) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const std::string old = F("oldest");
+    ASSERT_EQ(old.size(), 2 * 448u + 8);
+    WriteFileAtomic(path, old);
+    TSchedulesList list;
+    EXPECT_EQ(LoadError(list, path), "");
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), old);
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Item(0)->Name, "Weekend");
+    EXPECT_EQ(Of(*list.Item(0)), (Intervals{{6, 0, 1439}, {7, 0, 1439}}));
+    EXPECT_EQ(list.Item(1)->Name, std::string(200, 'x'));
+    EXPECT_EQ(Of(*list.Item(1)), (Intervals{{3, 600, 659}}));
+    TSchedulesList reread;
+    EXPECT_EQ(LoadError(reread, path), "");  // now the current format
+    EXPECT_EQ(reread.Count(), 2);
+    EXPECT_EQ(reread.LastID, 2);
+}
+
+TEST(Schedule, IsActiveNowWithAFixedClock) {
+    TDayList holidays;
+    TDayList* saved = HolidaysList;
+    HolidaysList = &holidays;
+    const TDateTime wed = EncodeDate(2024, 1, 3);  // a Wednesday
+    const TDateTime sun = EncodeDate(2024, 1, 7);
+    const TDateTime mon = EncodeDate(2024, 1, 1);
+    Intervals weekdays;
+    for (uint8_t d = 1; d <= 7; ++d) weekdays.push_back({d, 0, 1439});
+    struct Case {
+        const char* what;
+        Intervals ivs;
+        TDateTime at;
+        bool holiday;
+        bool active;
+    } cases[] = {
+        {"10:00 inside", {{3, 600, 659}}, wed + EncodeTime(10, 0, 0), false, true},
+        {"10:59:59 inside", {{3, 600, 659}}, wed + EncodeTime(10, 59, 59), false, true},
+        {"11:00 outside", {{3, 600, 659}}, wed + EncodeTime(11, 0, 0), false, false},
+        {"another weekday", {{2, 600, 659}}, wed + EncodeTime(10, 30, 0), false, false},
+        {"Sunday is day 7", {{7, 0, 0}}, sun, false, true},
+        {"Monday is day 1", {{1, 1439, 1439}}, mon + EncodeTime(23, 59, 0), false, true},
+        {"holiday ignores weekdays", weekdays, wed + EncodeTime(12, 0, 0), true, false},
+        {"holiday uses day 8", {{8, 0, 1439}}, wed + EncodeTime(12, 0, 0), true, true},
+        {"day 8 only on holidays", {{8, 0, 1439}}, wed + EncodeTime(12, 0, 0), false, false},
+        {"placeholder never matches", {{3, 1500, 1439}}, wed + EncodeTime(12, 0, 0), false, false},
+        {"empty schedule", {}, wed, false, false},
+    };
+    for (const auto& c : cases) {
+        FixedClock clock(c.at);
+        SetClock(&clock);
+        holidays.Clear();
+        if (c.holiday) holidays.Add(c.at);
+        EXPECT_EQ(Make(c.ivs).IsActiveNow(), c.active) << c.what;
+        SetClock(nullptr);
+    }
+    EXPECT_TRUE(IsActiveNow(nullptr));
+    HolidaysList = saved;
+}
+
+TEST(Schedule, IsScheduleActiveLooksTheIdUp) {
+    TSchedulesList list;
+    TSchedulesList* saved = SchedulesList;
+    SchedulesList = &list;
+    FixedClock clock(EncodeDate(2024, 1, 3) + EncodeTime(8, 0, 0));
+    SetClock(&clock);
+    TSchedule never;
+    never.Name = "never";
+    list.Add(never, false);
+    EXPECT_FALSE(IsScheduleActive(1));
+    EXPECT_TRUE(IsScheduleActive(77));  // an id no schedule has blocks nothing
+    list.AddNew("always");
+    EXPECT_TRUE(IsScheduleActive(2));
+    SetClock(nullptr);
+    SchedulesList = saved;
+}
+
+TEST(Schedule, NormalizeTable) {
+    struct Case {
+        Intervals in, out;
+    } cases[] = {
+        {{{1, 600, 700}, {1, 650, 680}, {1, 701, 800}}, {{1, 600, 800}}},
+        {{{1, 600, 659}, {1, 660, 719}}, {{1, 600, 719}}},
+        {{{1, 600, 659}, {1, 661, 719}}, {{1, 600, 659}, {1, 661, 719}}},
+        {{{2, 1500, 1439}, {1, 0, 10}, {3, 1500, 1439}}, {{1, 0, 10}}},
+        {{{2, 1500, 1439}}, {}},
+        {{{3, 0, 10}, {1, 5, 6}, {2, 0, 1}}, {{1, 5, 6}, {2, 0, 1}, {3, 0, 10}}},
+        {{{2, 0, 100}, {1, 0, 100}}, {{1, 0, 100}, {2, 0, 100}}},  // equal minutes of other days stay apart
+        {{{1, 0, 1000}, {1, 10, 20}, {1, 30, 40}, {1, 1001, 1100}}, {{1, 0, 1100}}},
+        {{{8, 100, 200}, {8, 0, 99}, {8, 150, 300}}, {{8, 0, 300}}},
+        {{{1, 0, 0}, {1, 1, 1}, {1, 2, 2}}, {{1, 0, 2}}},
+    };
+    for (const auto& c : cases) {
+        TSchedule s = Make(c.in);
+        s.Normalize();
+        EXPECT_EQ(Of(s), c.out);
+    }
+}
+
+TEST(Schedule, GridConversionsAndClicks) {
+    std::string grid;
+    Make({{2, 570, 620}}).ToGrid(grid);
+    ASSERT_EQ(grid.size(), 192u);
+    EXPECT_EQ(grid[9 * 8 + 1], '2');
+    EXPECT_EQ(grid[10 * 8 + 1], '3');
+    EXPECT_EQ(std::count(grid.begin(), grid.end(), '0'), 190);
+
+    TSchedulesList list;
+    const int i = list.AddNew("all");
+    EXPECT_EQ(list.AddNew("ALL"), -1);
+    list.Item(i)->ToGrid(grid);
+    EXPECT_EQ(grid, std::string(192, '1'));
+
+    struct Click {
+        Intervals in;
+        int day, hour;
+        char ch;
+        Intervals out;
+    } clicks[] = {
+        {{{2, 540, 719}}, 2, 10, '0', {{2, 660, 719}, {2, 540, 599}}},
+        {{{2, 540, 719}}, 2, 9, '0', {{2, 600, 719}}},
+        {{{2, 0, 59}}, 2, 0, '0', {}},
+        {{{2, 570, 620}}, 2, 9, '1', {{2, 540, 620}}},
+        {{{2, 570, 620}}, 2, 10, '1', {{2, 570, 659}}},
+        {{{2, 540, 599}}, 2, 11, '1', {{2, 540, 599}, {2, 660, 719}}},
+        {{{2, 540, 599}}, 2, 10, '1', {{2, 540, 659}}},  // adjacent hours merge
+        {{{2, 540, 599}}, 2, 10, '2', {{2, 540, 599}}},
+        {{{2, 1500, 1439}, {3, 0, 59}}, 3, 0, '3', {{3, 0, 59}}},
+    };
+    for (const auto& c : clicks) {
+        TSchedule s = Make(c.in);
+        s.SetGridCell(c.day, c.hour, c.ch);
+        EXPECT_EQ(Of(s), c.out) << c.day << " " << c.hour << " " << c.ch;
+    }
+
+    // Only '1' cells make intervals; runs end at the grid's last hour.
+    std::string g(192, '0');
+    for (int h = 20; h < 24; ++h) g[static_cast<size_t>(h * 8 + 4)] = '1';
+    g[3 * 8 + 4] = '2';
+    TSchedule s;
+    s.FromGrid(g);
+    EXPECT_EQ(Of(s), (Intervals{{5, 1200, 1439}}));
+}
+
+TEST(Schedule, IntervalIndexErrors) {
+    TSchedule s;
+    EXPECT_THROW(s.InsertInterval(0, {1, 0, 1}), ERangeError);
+    s.AddInterval({1, 0, 1});
+    s.InsertInterval(0, {2, 0, 1});
+    EXPECT_EQ(s.Intervals()[0].day, 2);
+    try {
+        s.DeleteInterval(2);
+        FAIL();
+    } catch (const ERangeError& e) {
+        EXPECT_STREQ(e.what(), "interval index out of range");
+    }
+    EXPECT_THROW(s.DeleteInterval(-1), ERangeError);
+}
+
+TEST(SchedulesFile, EveryPrefixFailsCleanly) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    for (const char* name : {"v7", "v5", "oldest"}) {
+        const std::string& bytes = F(name);
+        // The converted formats rewrite the file at each load: every byte of the current format, a
+        // sample of the others (the oldest format's fields are fixed-size, its only edges are records).
+        const size_t step = std::string(name) == "v7" ? 1 : std::string(name) == "v5" ? 3 : 37;
+        for (size_t n = 0; n <= bytes.size(); n += step) {
+            WriteFileAtomic(path, bytes.substr(0, n));
+            TSchedulesList list;
+            try {
+                list.LoadFromFile(path, false);
+            } catch (const EInOutError&) {
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << name << " prefix " << n << ": " << e.what();
+            }
+        }
+    }
+}

@@ -1,0 +1,235 @@
+// The folder tree: ids, moves, paths, inherited settings, Lost&Found and the repair of folders whose
+// parent is missing or whose parents form a loop.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/model/folders_list.h"
+#include "core/base/prompt.h"
+#include "core/settings/settings.h"
+
+using namespace nv;
+
+namespace {
+
+TFolderRec Folder(const std::string& name, int32_t id, int32_t parent) {
+    TFolderRec f{};
+    f.Name = name;
+    f.Id = id;
+    f.ParentId = parent;
+    f.InheritColumns = f.InheritColors = f.InheritReports = f.InheritStatistics = f.InheritComment = true;
+    return f;
+}
+
+// Root(0) > A(1) > B(2); Root > C(3).
+void Tree(TFoldersList& l) {
+    TFolderRec root;
+    InitRootFolder(root);
+    l.AddCopy(root, true);
+    l.AddCopy(Folder("A", 1, 0), true);
+    l.AddCopy(Folder("B", 2, 1), true);
+    l.AddCopy(Folder("C", 3, 0), true);
+}
+
+struct SettingsScope {
+    std::shared_ptr<const TSettings> saved = Settings();
+    ~SettingsScope() { PublishSettings(*saved); }
+};
+
+struct PromptScope {
+    ScriptedPrompt prompt;
+    PromptScope() { SetPrompt(&prompt); }
+    ~PromptScope() { SetPrompt(nullptr); }
+};
+
+std::vector<std::string> Names(const TFoldersList& l) {
+    std::vector<std::string> n;
+    l.GetNames(n, false);
+    return n;
+}
+
+TEST(FoldersList, IdsEventsMovesAndClear) {
+    std::vector<std::string> events;  // outlives the list, whose destructor still reports deletions
+    TFoldersList l;
+    l.OnAddFolder = [&](TFoldersList& list, TFolderRec& f) {
+        events.push_back("add " + f.Name + " " + std::to_string(list.IndexOfId(f.Id)));
+    };
+    l.OnDeleteFolder = [&](TFoldersList&, TFolderRec& f) { events.push_back("del " + f.Name); };
+    EXPECT_EQ(l.AddCopy(Folder("a", 99, 0), false), 0);
+    EXPECT_EQ(l.GetFolder(0)->Id, 1);
+    l.AddCopy(Folder("b", 40, 0), true);
+    EXPECT_EQ(l.LastId, 40);
+    l.AddCopy(Folder("c", 7, 0), true);  // a lower kept id leaves LastId
+    EXPECT_EQ(l.LastId, 40);
+    l.AddCopy(Folder("d", 0, 0), false);
+    EXPECT_EQ(l.GetFolder(3)->Id, 41);
+    EXPECT_EQ(events[0], "add a 0");  // fires once the record is in the list
+
+    l.Move(0, 4);  // to the end
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"b", "c", "d", "a"}));
+    l.Move(0, 2);  // ends before the record that was at 2
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"c", "b", "d", "a"}));
+    l.Move(3, 0);
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"a", "c", "b", "d"}));
+    l.Exchange(0, 3);
+    EXPECT_EQ(Names(l), (std::vector<std::string>{"d", "c", "b", "a"}));
+    EXPECT_EQ(l.IndexOfId(7), 1);
+    EXPECT_EQ(l.FindById(12345), nullptr);
+
+    // Delete without dispose hands the record over; AddRec takes it into another list.
+    TFolderRec* moved = l.GetFolder(0);
+    l.Delete(0, false);
+    TFoldersList other;
+    other.AddRec(moved, true);
+    EXPECT_EQ(other.GetFolder(0)->Name, "d");
+    events.clear();
+    l.Clear(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"del a", "del b", "del c"}));  // last to first
+    EXPECT_EQ(l.LastId, 0);
+}
+
+TEST(FoldersList, PathsAndSubfolders) {
+    TFoldersList l;
+    TFolderRec root;
+    InitRootFolder(root);
+    l.AddCopy(root, true);
+    EXPECT_EQ(l.GetFolderPath(0), "Root\\");
+    EXPECT_EQ(l.GetFolderPath(5), "");
+    l.AddCopy(Folder("A", 1, 0), true);
+    l.AddCopy(Folder("B", 2, 1), true);
+    EXPECT_EQ(l.GetFolderPath(2), "Root\\A\\B\\");
+    for (const char* p : {"root\\a", "ROOT\\A\\", "Root\\a\\"}) EXPECT_EQ(l.FindByPath(p), 1) << p;
+    EXPECT_EQ(l.FindByPath(""), -1);
+    EXPECT_EQ(l.FindByPath("Root\\A\\B\\C"), -1);
+    EXPECT_TRUE(l.IsSubfolderOf(2, 0));
+    EXPECT_TRUE(l.IsSubfolderOf(2, 1));
+    EXPECT_FALSE(l.IsSubfolderOf(1, 1));  // not its own subfolder
+    EXPECT_FALSE(l.IsSubfolderOf(0, 1));
+    std::vector<std::string> paths;
+    l.GetNames(paths, true);
+    EXPECT_EQ(paths, (std::vector<std::string>{"Root\\", "Root\\A\\", "Root\\A\\B\\"}));
+}
+
+TEST(FoldersList, ParentLoopsEndEveryWalk) {
+    TFoldersList l;
+    Tree(l);
+    l.AddCopy(Folder("X", 10, 11), true);
+    l.AddCopy(Folder("Y", 11, 10), true);
+    l.AddCopy(Folder("Self", 12, 12), true);
+    EXPECT_FALSE(l.IsSubfolderOf(10, 0));
+    EXPECT_FALSE(l.IsSubfolderOf(12, 0));
+    l.GetFolderPath(10);  // returns
+    EXPECT_THROW(l.GetPaletteId(*l.FindById(10)), Exception);
+    EXPECT_EQ(l.FindByPath("Root\\X"), -1);
+}
+
+TEST(FoldersList, InheritedSettingsWalkToTheFirstOwnSetting) {
+    SettingsScope keep;
+    TSettings s = *Settings();
+    s.Interface.DefaultMonPaletteID = 77;
+    s.SortingColumns.Count = 2;
+    s.SortingColumns.Entry[0] = {1, 1};
+    s.SortingColumns.Entry[1] = {0, 0};
+    s.MonitorColumns.Layout[0].Width = 123;
+    s.Reports.Interval = 33;
+    s.Reports.ReportFile[2] = "r%ddmm%.html";
+    PublishSettings(s);
+
+    TFoldersList l;
+    Tree(l);
+    TFolderRec& root = *l.FindById(0);
+    TFolderRec& a = *l.FindById(1);
+    TFolderRec& b = *l.FindById(2);
+    // Everything inherits up to the root, which inherits too: the global settings.
+    EXPECT_EQ(l.GetPaletteId(b), 77);
+    EXPECT_EQ(l.GetColumns(b)[0].Width, 123);
+    EXPECT_EQ(l.GetReportSettings(b).Interval, 33);
+    EXPECT_EQ(l.GetReportSettings(b).Reports[2].FileName, "r%ddmm%.html");
+    TSortKeys keys;
+    EXPECT_EQ(l.GetSortKeys(b, keys), 2);
+    EXPECT_EQ(keys[0], (TSortKey{1, 1}));
+    l.SetSortKeyCount(b, 1);  // stored where it is read: the global count
+    EXPECT_EQ(Settings()->SortingColumns.Count, 1);
+
+    a.InheritColors = false;
+    a.PaletteId = 5;
+    a.InheritColumns = false;
+    a.Columns[0].Width = 55;
+    a.SortKeyCount = 3;
+    EXPECT_EQ(l.GetPaletteIdById(2), 5);
+    EXPECT_EQ(l.GetColumnsById(2)[0].Width, 55);
+    EXPECT_EQ(l.GetSortKeysById(2, keys), 3);
+    l.SetSortKeyCount(b, 4);
+    EXPECT_EQ(a.SortKeyCount, 4);
+
+    root.Comment = "root comment";
+    root.StatReset.ResetMode = 2;
+    a.InheritComment = false;
+    a.Comment = "own";
+    EXPECT_EQ(l.GetFolderComment(b), "own");
+    EXPECT_EQ(l.GetFolderComment(*l.FindById(3)), "root comment");
+    root.InheritStatistics = true;  // even the root inherits: its own block is the top
+    EXPECT_EQ(l.GetStatSettings(b).ResetMode, 2);
+
+    l.FindById(3)->ParentId = 99;  // a missing folder in the chain
+    EXPECT_THROW(l.GetPaletteId(*l.FindById(3)), Exception);
+    try {
+        l.GetPaletteId(*l.FindById(3));
+    } catch (const Exception& e) {
+        EXPECT_STREQ(e.what(), "Folder not found!");
+    }
+    EXPECT_THROW(l.GetPaletteIdById(1234), Exception);
+}
+
+TEST(FoldersList, LostFoundIsFoundByExactNameUnderTheRoot) {
+    TFoldersList l;
+    Tree(l);
+    l.AddCopy(Folder("lost&found", 4, 0), true);   // letter case differs
+    l.AddCopy(Folder("Lost&Found", 5, 1), true);   // not under the root
+    const int32_t id = GetLostFoundFolderId(l);
+    EXPECT_EQ(id, 6);
+    const TFolderRec& made = *l.FindById(id);
+    EXPECT_EQ(made.ParentId, 0);
+    EXPECT_TRUE(made.InheritColumns && made.InheritColors);
+    EXPECT_FALSE(made.InheritReports || made.InheritStatistics || made.InheritComment);
+    EXPECT_EQ(GetLostFoundFolderId(l), id);  // found the second time
+}
+
+TEST(FoldersList, RepairMovesOrphansAndLoopsUnderLostFound) {
+    PromptScope prompt;
+    TFoldersList l;
+    Tree(l);
+    l.AddCopy(Folder("Lost&Found", 4, 0), true);
+    l.AddCopy(Folder("Orphan1", 10, 50), true);
+    l.AddCopy(Folder("Orphan2", 11, 51), true);
+    l.AddCopy(Folder("Loop1", 12, 13), true);
+    l.AddCopy(Folder("Loop2", 13, 12), true);
+    l.AddCopy(Folder("UnderLoop", 14, 12), true);
+    RepairOrphanFolders(l);
+    ASSERT_EQ(prompt.prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.prompt.asked[0].text,
+              "Error detected in NVL file. 4 following subfolder(s) do not belong to any parent folder.\r\n"
+              "  Orphan1\r\n  Orphan2\r\n  Loop1\r\n  Loop2\r\n\r\n"
+              "These subfolders will be added into \"Lost&Found\" folder.");
+    EXPECT_EQ(prompt.prompt.asked[0].buttons, mbOK);
+    EXPECT_EQ(l.Count(), 10);  // no new folder
+    for (int32_t id : {10, 11, 12, 13}) EXPECT_EQ(l.FindById(id)->ParentId, 4);
+    EXPECT_EQ(l.GetFolderPath(14), "Root\\Lost&Found\\Loop1\\UnderLoop\\");
+    RepairOrphanFolders(l);  // nothing left
+    EXPECT_EQ(prompt.prompt.asked.size(), 1u);
+}
+
+TEST(FoldersList, ElevenOrphansListTenNames) {
+    PromptScope prompt;
+    TFoldersList l;
+    Tree(l);
+    for (int i = 0; i < 11; ++i) l.AddCopy(Folder("o" + std::to_string(i), 20 + i, 999), true);
+    RepairOrphanFolders(l);
+    const std::string& text = prompt.prompt.asked.at(0).text;
+    EXPECT_NE(text.find("  o9\r\n...\r\n\r\nThese"), std::string::npos) << text;
+    EXPECT_EQ(text.find("o10"), std::string::npos);
+    EXPECT_EQ(text.rfind("Error detected in NVL file. 11 following", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// The test list: ids handed out and kept, events, owner and change handler, names, the per-folder
+// counts and the repair of tests whose folder is missing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/base/prompt.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+
+using namespace nv;
+
+namespace {
+
+std::unique_ptr<TCustomTest> NewTest(const std::string& title, int32_t id = 0, int32_t folder = 0) {
+    auto t = CreateTestByMethod(1);
+    t->Title = title;
+    t->TestId = id;
+    t->FolderId = folder;
+    return t;
+}
+
+TEST(TestList, IdsOwnerHandlerAndEvents) {
+    FixedClock clock(46000.5);
+    SetClock(&clock);
+    std::vector<std::string> events;  // outlives the list, whose destructor still reports deletions
+    int changes = 0;
+    TTestList l;
+    l.OnAddTest = [&](TTestList& list, TCustomTest& t) {
+        events.push_back("add " + t.Title + " " + std::to_string(list.IndexOfId(t.TestId)));
+    };
+    l.OnDeleteTest = [&](TTestList&, TCustomTest& t) { events.push_back("del " + t.Title); };
+    l.OnTestDeleted = [&](TTestList&, int32_t folder) { events.push_back("gone " + std::to_string(folder)); };
+    l.OnTestEdited = [&](TTestList&, TCustomTest& t) { events.push_back("edit " + t.Title); };
+    l.SetOnTestChange([&](TCustomTest&) { ++changes; });
+
+    for (const char* n : {"a", "b", "c"}) l.AddTest(NewTest(n, 500), false);
+    EXPECT_EQ(l.GetTest(0)->TestId, 1);
+    EXPECT_EQ(l.GetTest(2)->TestId, 3);
+    EXPECT_EQ(l.GetTest(0)->CreatedTime, 46000.5);  // set when 0
+    EXPECT_EQ(l.GetTest(0)->Owner, &l);
+    EXPECT_EQ(l.FindById(2)->Title, "b");
+    EXPECT_EQ(l.FindById(9), nullptr);
+    l.GetTest(1)->SetStatus(1, "5 ms", 0);  // the list's handler is in the test
+    EXPECT_GT(changes, 0);
+    l.AddTest(NewTest("kept", 40), true);
+    l.AddTest(NewTest("low", 7), true);
+    EXPECT_EQ(l.LastId, 40);
+    l.AddTest(NewTest("next"), false);
+    EXPECT_EQ(l.GetTest(5)->TestId, 41);
+    EXPECT_EQ(events[0], "add a 0");
+
+    EXPECT_EQ(l.IndexOfName("B", 0), 1);
+    EXPECT_EQ(l.IndexOfName("b", 2), -1);
+    EXPECT_EQ(l.IndexOfName("a", l.Count()), -1);
+    l.NotifyTestEdited(*l.GetTest(0));
+    events.clear();
+    l.GetTest(2)->FolderId = 8;
+    l.Delete(2, true);
+    EXPECT_EQ(events, (std::vector<std::string>{"del c", "gone 8"}));
+    l.Clear(true);
+    EXPECT_EQ(l.LastId, 0);
+    l.AddTest(NewTest("again"), false);
+    EXPECT_EQ(l.GetTest(0)->TestId, 1);
+    SetClock(nullptr);
+}
+
+TEST(TestList, MasterTitleComesThroughTheOwner) {
+    TTestList l;
+    l.AddTest(NewTest("master", 5), true);
+    auto slave = NewTest("slave", 6);
+    slave->MasterCount = 1;
+    slave->Masters[0].MasterId = 5;
+    EXPECT_EQ(slave->GetFieldText(11), "");  // no owner yet
+    l.AddTest(std::move(slave), true);
+    EXPECT_EQ(l.GetTest(1)->GetFieldText(11), "master");
+    l.GetTest(1)->Masters[0].MasterId = 99;
+    EXPECT_EQ(l.GetTest(1)->GetFieldText(11), "");
+}
+
+TEST(TestList, CountFolderTestsByStatusGroup) {
+    TTestList l;
+    const struct {
+        uint8_t status, before;
+        bool disabled;
+        int32_t folder;
+    } rows[] = {{1, 0, false, 3}, {7, 0, false, 3}, {8, 0, false, 3}, {3, 0, false, 3},
+                {5, 2, false, 3},  // checking counts by its previous status
+                {1, 0, true, 3},   // disabled counts nowhere
+                {0, 0, false, 3}, {1, 0, false, 4}};
+    for (const auto& r : rows) {
+        auto t = NewTest("t", 0, r.folder);
+        t->Status = r.status;
+        t->StatusBefore = r.before;
+        t->Disabled = r.disabled;
+        l.AddTest(std::move(t), false);
+    }
+    TFolderRec f{};
+    f.Id = 3;
+    CountFolderTests(f, l);
+    EXPECT_TRUE(f.CountsValid);
+    EXPECT_EQ(f.GoodCount, 2);
+    EXPECT_EQ(f.BadCount, 2);
+    EXPECT_EQ(f.UnknownCount, 1);
+}
+
+TEST(TestList, RepairOrphanTestsAndNewList) {
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    ASSERT_EQ(folders.Count(), 1);
+    EXPECT_EQ(folders.GetFolder(0)->Name, "Root");
+    tests.AddTest(NewTest("fine", 0, 0), false);
+    for (int i = 0; i < 12; ++i) tests.AddTest(NewTest("lost" + std::to_string(i), 0, 70 + i), false);
+    tests.RepairOrphanTests(folders);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    const std::string& text = prompt.asked[0].text;
+    EXPECT_EQ(text.rfind("Error detected in NVL file. 12 following tet(s) do not belong to any folder.\r\n  lost0\r\n", 0),
+              0u);
+    EXPECT_NE(text.find("  lost9\r\n...\r\n\r\nThese tests will be added into \"Lost&Found\" folder."), std::string::npos);
+    const int32_t lf = folders.GetFolder(1)->Id;
+    EXPECT_EQ(folders.GetFolder(1)->Name, "Lost&Found");
+    EXPECT_EQ(tests.GetTest(0)->FolderId, 0);
+    for (int i = 1; i < tests.Count(); ++i) EXPECT_EQ(tests.GetTest(i)->FolderId, lf);
+    SetPrompt(nullptr);
+    NewTestList(folders, tests);
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(folders.Count(), 1);
+}
+
+}  // namespace

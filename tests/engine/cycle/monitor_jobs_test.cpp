@@ -1,0 +1,216 @@
+// The periodic jobs of the tick, the five-second service timer and the service-mode logon.
+#include "tests/engine/monitor_fixture.h"
+
+#include "engine/cycle/cycle_rules.h"
+#include "engine/cycle/service_logon.h"
+#include "platform/event_log.h"
+
+using namespace nv;
+using namespace nvtest;
+
+namespace {
+
+TDateTime At(int y, int m, int d, int h, int n) { return EncodeDate(y, m, d) + EncodeTime(h, n, 0); }
+
+TEST(CycleRulesTest, FolderReset) {
+    const TStatResetRule weeklyMonday{2, EncodeTime(8, 0, 0), 2, 1};
+    const TStatResetRule monthly15{3, EncodeTime(8, 0, 0), 1, 15};
+    const TStatResetRule quarterly1{4, 0.0, 1, 1};
+    const struct {
+        const char* name;
+        TStatResetRule rule;
+        TDateTime last, now;
+        bool due;
+    } rows[] = {
+        {"weekly, 9 days ago, a Wednesday after 08:00", weeklyMonday, At(2026, 3, 2, 9, 0), At(2026, 3, 11, 8, 1), true},
+        {"weekly, before 08:00", weeklyMonday, At(2026, 3, 2, 9, 0), At(2026, 3, 11, 7, 59), false},
+        {"weekly, 2 days ago, not Monday", weeklyMonday, At(2026, 3, 9, 9, 0), At(2026, 3, 11, 9, 0), false},
+        {"weekly, on Monday", weeklyMonday, At(2026, 3, 5, 9, 0), At(2026, 3, 9, 9, 0), true},
+        {"weekly, already today", weeklyMonday, At(2026, 3, 9, 8, 30), At(2026, 3, 9, 9, 0), false},
+        {"daily", {1, EncodeTime(8, 0, 0), 1, 1}, At(2026, 3, 8, 9, 0), At(2026, 3, 9, 8, 0), true},
+        {"monthly, the 15th", monthly15, At(2026, 3, 1, 9, 0), At(2026, 3, 15, 9, 0), true},
+        {"monthly, 31 days", monthly15, At(2026, 2, 1, 0, 0), At(2026, 3, 4, 9, 0), true},
+        {"monthly, 30 days", monthly15, At(2026, 2, 2, 0, 0), At(2026, 3, 4, 9, 0), false},
+        {"quarterly, 1 April", quarterly1, At(2026, 3, 1, 0, 0), At(2026, 4, 1, 0, 1), true},
+        {"quarterly, 1 May", quarterly1, At(2026, 4, 1, 0, 0), At(2026, 5, 1, 0, 1), false},
+        {"never", {0, 0.0, 1, 1}, 0.0, At(2026, 3, 4, 9, 0), false},
+    };
+    for (const auto& r : rows) EXPECT_EQ(IsFolderResetDue(r.rule, r.last, r.now), r.due) << r.name;
+}
+
+TEST(CycleRulesTest, SchedulerSlots) {
+    TSchedulerSlot daily{2, EncodeTime(9, 30, 0), 60, 1, 5, 0.0};
+    EXPECT_FALSE(IsSchedulerSlotDue(daily, At(2026, 3, 2, 9, 29)));
+    EXPECT_TRUE(IsSchedulerSlotDue(daily, At(2026, 3, 2, 9, 30)));
+    daily.ExecutedAt = At(2026, 3, 2, 9, 30);
+    EXPECT_FALSE(IsSchedulerSlotDue(daily, At(2026, 3, 2, 18, 0)));
+    EXPECT_TRUE(IsSchedulerSlotDue(daily, At(2026, 3, 3, 9, 31)));
+    TSchedulerSlot every{1, 0.0, 90, 1, 5, At(2026, 3, 2, 9, 0)};
+    EXPECT_FALSE(IsSchedulerSlotDue(every, At(2026, 3, 2, 10, 30)));
+    EXPECT_TRUE(IsSchedulerSlotDue(every, At(2026, 3, 2, 10, 30) + 1.0 / kSecsPerDay));
+    // Intervals of a day or more keep their length.
+    every.Interval = 1500;
+    EXPECT_FALSE(IsSchedulerSlotDue(every, At(2026, 3, 3, 9, 0)));
+    EXPECT_TRUE(IsSchedulerSlotDue(every, At(2026, 3, 3, 10, 1)));
+    TSchedulerSlot weekly{3, EncodeTime(9, 0, 0), 60, 2, 5, 0.0};
+    EXPECT_TRUE(IsSchedulerSlotDue(weekly, At(2026, 3, 2, 9, 0)));   // Monday
+    EXPECT_FALSE(IsSchedulerSlotDue(weekly, At(2026, 3, 3, 9, 0)));  // Tuesday
+    TSchedulerSlot quarterly{5, 0.0, 60, 2, 5, 0.0};
+    EXPECT_TRUE(IsSchedulerSlotDue(quarterly, At(2026, 7, 2, 9, 0)));
+    EXPECT_FALSE(IsSchedulerSlotDue(quarterly, At(2026, 8, 2, 9, 0)));
+    EXPECT_FALSE(IsSchedulerSlotDue(TSchedulerSlot{}, At(2026, 8, 2, 9, 0)));
+}
+
+class FakeFolders : public TCycleFolders {
+public:
+    std::vector<TFolderCycleInfo> Items;
+    int Count() const override { return static_cast<int>(Items.size()); }
+    TFolderCycleInfo Get(int i) const override { return Items[static_cast<size_t>(i)]; }
+    void SetLastResetTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastResetTime = t; }
+    void SetLastReportTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastReportTime = t; }
+};
+
+class JobsTest : public MonitorFixture {
+protected:
+    FakeFolders folders;
+    void SetUp() override {
+        MonitorFixture::SetUp();
+        monitor = std::make_unique<TMonitor>(TMonitorParts{&host, &tests, &folders, &services, &log, &alerts});
+        host.Monitor = monitor.get();
+    }
+};
+
+TEST_F(JobsTest, FolderResetRunsItsProfileFirstAndOnlyEveryFifteenSeconds) {
+    TFolderCycleInfo f;
+    f.FolderId = 3;
+    f.Reset = {1, EncodeTime(8, 0, 0), 1, 1};
+    f.LastResetTime = clock.Now() - 1.0;
+    f.ResetRunActions = true;
+    f.ResetActionProfileId = 6;
+    folders.Items = {f};
+    monitor->CheckFolderStatReset();
+    EXPECT_EQ(alerts.Scheduled, (std::vector<std::pair<int32_t, int32_t>>{{6, 3}}));
+    EXPECT_EQ(host.ResetFolders, (std::vector<int32_t>{3}));
+    EXPECT_EQ(folders.Items[0].LastResetTime, clock.Now());
+    // Due again the next day, but within 15 seconds of the last check nothing is looked at.
+    clock.AddSeconds(86400);
+    clock.AddSeconds(-86400 + 10);
+    folders.Items[0].LastResetTime = 0.0;
+    monitor->CheckFolderStatReset();
+    EXPECT_EQ(host.ResetFolders.size(), 1u);
+    clock.AddSeconds(6);
+    monitor->CheckFolderStatReset();
+    EXPECT_EQ(host.ResetFolders.size(), 2u);
+}
+
+TEST_F(JobsTest, AutomaticReportsCountTheirIntervalFromTheFirstCheck) {
+    SetSettings([](TSettings& s) {
+        s.Reports.AutoCreate = true;
+        s.Reports.Interval = 10;
+    });
+    TFolderCycleInfo f;
+    f.FolderId = 9;
+    f.OwnAutoReports = true;
+    f.ReportInterval = 1;
+    folders.Items = {f};
+    monitor->AutoCreateReports();
+    EXPECT_TRUE(services.Reports.empty());
+    clock.AddSeconds(70);
+    monitor->AutoCreateReports();
+    EXPECT_EQ(services.Reports, (std::vector<std::pair<int32_t, int>>{{9, kReportInheritedSubfolders}}));
+    clock.AddSeconds(600 - 70);
+    monitor->AutoCreateReports();
+    EXPECT_EQ(services.Reports.size(), 2u);  // the global interval is ten minutes and ten seconds
+    clock.AddSeconds(11);
+    monitor->AutoCreateReports();
+    EXPECT_EQ(services.Reports[2], (std::pair<int32_t, int>{kNoFolder, kReportAllSubfolders}));
+}
+
+TEST_F(JobsTest, ScheduledSlotRunsOnceAndKeepsItsStamp) {
+    SetSettings([&](TSettings& s) { s.Scheduler.Slot[1] = TSchedulerSlot{2, EncodeTime(8, 30, 0), 60, 1, 12, 0.0}; });
+    monitor->RunScheduledActions();
+    EXPECT_EQ(alerts.Scheduled, (std::vector<std::pair<int32_t, int32_t>>{{12, kRootFolder}}));
+    EXPECT_EQ(Settings()->Scheduler.Slot[1].ExecutedAt, clock.Now());
+    EXPECT_EQ(services.Saves, 1);
+    clock.AddSeconds(3600);
+    monitor->RunScheduledActions();
+    EXPECT_EQ(alerts.Scheduled.size(), 1u);
+}
+
+TEST_F(JobsTest, ServiceTimerEndsPausesAndStartsDelayedService) {
+    host.Monitoring = false;
+    SetSettings([&](TSettings& s) {
+        s.MonitorPause.Paused = true;
+        s.MonitorPause.PausedTime = clock.Now() - 1.0 / 1440;
+        s.AlertsPause.Paused = true;
+        s.AlertsPause.PausedTime = clock.Now() + 1.0 / 1440;
+        s.Norvan.AlertsDisabled = true;
+    });
+    monitor->ServiceTimerTimer();
+    EXPECT_EQ(host.Starts, 1);
+    EXPECT_FALSE(Settings()->MonitorPause.Paused);
+    EXPECT_TRUE(Settings()->AlertsPause.Paused);
+    EXPECT_EQ(services.Saves, 1);
+    clock.AddSeconds(120);
+    monitor->ServiceTimerTimer();
+    EXPECT_EQ(host.AlertsEnabled, 1);
+    EXPECT_FALSE(Settings()->AlertsPause.Paused);
+    monitor->ServiceTimerTimer();
+    EXPECT_EQ(services.AgentReloads, 1);  // every third tick
+
+    // Delayed start counts minutes.
+    host.Monitoring = false;
+    host.ServiceMode = true;
+    SetSettings([](TSettings& s) { s.Service.Delay = 2; });
+    monitor->FStartOnLoad = true;
+    monitor->FServiceStartTime = clock.Now();
+    clock.AddSeconds(119);
+    monitor->ServiceTimerTimer();
+    EXPECT_EQ(host.Starts, 1);
+    clock.AddSeconds(2);
+    monitor->ServiceTimerTimer();
+    EXPECT_EQ(host.Starts, 2);
+    EXPECT_EQ(monitor->FServiceStartTime, 0.0);
+}
+
+class RecordingEventLog : public EventLog {
+public:
+    std::vector<EventRecord> Records;
+    void Write(const EventRecord& r) override { Records.push_back(r); }
+};
+
+TEST_F(JobsTest, FailedServiceLogonIsReportedOnceWithoutThePassword) {
+    RecordingEventLog events;
+    SetEventLog(&events);
+    SetSettings([](TSettings& s) {
+        s.Service.Logon = true;
+        s.Service.User = "WORKGROUP\\nv-no-such-user";
+        s.Service.Pswd = "s3cret-pw";
+    });
+    host.ServiceMode = true;
+    Tick();
+    Tick();
+    SetEventLog(nullptr);
+    EXPECT_TRUE(monitor->FServiceLogonDone);
+    ASSERT_EQ(events.Records.size(), 1u);
+    const EventRecord& r = events.Records[0];
+    EXPECT_EQ(r.type, EVENTLOG_WARNING_TYPE);
+    EXPECT_EQ(r.eventId, kNorvanEventId);
+    const std::string head = "Cannot logon as user \"WORKGROUP\\nv-no-such-user\". ";
+    EXPECT_EQ(r.text.substr(0, head.size()), head);
+    EXPECT_GT(r.text.size(), head.size());
+    EXPECT_EQ(r.text.find("s3cret"), std::string::npos);
+    EXPECT_FALSE(ServiceLogonToken().has_value());
+}
+
+TEST_F(JobsTest, NoLogonConfiguredWritesNothing) {
+    RecordingEventLog events;
+    SetEventLog(&events);
+    host.ServiceMode = true;
+    Tick();
+    SetEventLog(nullptr);
+    EXPECT_TRUE(monitor->FServiceLogonDone);
+    EXPECT_TRUE(events.Records.empty());
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// A worker group reuses a thread that finished its body for the next one, runs every body it accepted
+// (also one handed to an idle thread just as the group stops), and stops its idle threads with it.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/cycle/synchronize.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits until no body of the group is running (they end on their own here).
+void WaitIdle(const nv::TWorkerGroup& group) {
+    for (int i = 0; i < 2000 && group.Running() > 0; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(group.Running(), 0);
+}
+
+}  // namespace
+
+// A thread's own counter survives from body to body only where the thread is reused (thread ids can
+// repeat across threads, counters of a new thread start again).
+thread_local int tBodiesOnThisThread = 0;
+
+TEST(WorkerGroupTest, BodiesRunOneAfterAnotherShareOneThread) {
+    nv::TWorkerGroup group;
+    std::atomic<int> most{0};
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(group.Start([&] {
+            const int n = ++tBodiesOnThisThread;
+            for (int m = most; n > m && !most.compare_exchange_weak(m, n);) {
+            }
+        }));
+        WaitIdle(group);
+        // The finished thread has to reach its wait before the next start can find it idle.
+        std::this_thread::sleep_for(2ms);
+    }
+    EXPECT_GE(most.load(), 10) << "a thread was created per body";
+    EXPECT_TRUE(group.StopAndJoin(1s));
+}
+
+TEST(WorkerGroupTest, BodiesRunningTogetherGetThreadsOfTheirOwn) {
+    nv::TWorkerGroup group;
+    constexpr int kBodies = 8;
+    std::promise<void> release;
+    std::shared_future<void> go = release.get_future().share();
+    std::atomic<int> started{0};
+    std::mutex lock;
+    std::set<std::thread::id> threads;
+    for (int i = 0; i < kBodies; ++i) {
+        ASSERT_TRUE(group.Start([&, go] {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                threads.insert(std::this_thread::get_id());
+            }
+            ++started;
+            go.wait();
+        }));
+    }
+    for (int i = 0; i < 2000 && started < kBodies; ++i) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(started.load(), kBodies) << "a body waited for another one to end";
+    EXPECT_EQ(threads.size(), static_cast<size_t>(kBodies));
+    release.set_value();
+    WaitIdle(group);
+    EXPECT_TRUE(group.StopAndJoin(1s));
+}
+
+TEST(WorkerGroupTest, EveryAcceptedBodyRunsAndStopEndsTheIdleThreads) {
+    std::atomic<int> ran{0};
+    std::atomic<int> sawStop{0};
+    {
+        nv::TWorkerGroup group;
+        ASSERT_TRUE(group.Start([&] { ++ran; }));
+        WaitIdle(group);
+        std::this_thread::sleep_for(5ms);  // the thread is idle now
+        // Handed to the idle thread, then the group stops at once: the body still runs, and sees the stop.
+        ASSERT_TRUE(group.Start([&] {
+            for (int i = 0; i < 1000 && !group.Terminated(); ++i) std::this_thread::sleep_for(1ms);
+            if (group.Terminated()) ++sawStop;
+            ++ran;
+        }));
+        EXPECT_TRUE(group.StopAndJoin(5s));
+        EXPECT_EQ(ran.load(), 2);
+        EXPECT_EQ(sawStop.load(), 1);
+        EXPECT_FALSE(group.Start([&] { ++ran; })) << "a stopped group took a body";
+    }
+    EXPECT_EQ(ran.load(), 2);
+}

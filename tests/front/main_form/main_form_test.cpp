@@ -1,0 +1,358 @@
+// The headless main controller: list files (load, partial loads, save as, append with its renumbering),
+// the service's saving rules at stop, monitoring state and the tray icon rules of test operations.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/base/atomic_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+#include "core/files/test_list_file.h"
+#include "core/model/test_methods.h"
+#include "front/main_form/main_form.h"
+#include "front/main_form/test_list_io.h"
+#include "tests/front/front_fixture.h"
+
+namespace nv::testing {
+namespace {
+
+constexpr int kPing = 0;
+
+TCustomTest& AddTest(TTestList& tests, const std::string& title, int32_t folderId) {
+    auto t = CreateTestByMethod(kPing);
+    t->Title = title;
+    t->FolderId = folderId;
+    const int i = tests.AddTest(std::move(t), false);
+    return *tests.GetTest(i);
+}
+
+int32_t AddFolder(TFoldersList& folders, const std::string& name, int32_t parent) {
+    TFolderRec f;
+    f.Name = name;
+    f.ParentId = parent;
+    return folders.GetFolder(folders.AddCopy(f, false))->Id;
+}
+
+void SetFileTime(const std::string& path, time_t seconds) {
+    timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+time_t FileSeconds(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mtim.tv_sec;
+}
+
+class MainFormTest : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        NewTestList(folders, tests);
+        form = std::make_unique<TMainForm>(folders, tests, std::vector<std::string>{});
+        form->Services.WriteSystemLog = [this](const std::string& m) { systemLog.push_back(m); };
+    }
+    void TearDown() override {
+        form.reset();
+        SetTestListFileIO({LoadTestListFile, SaveTestListFile});
+        FrontTest::TearDown();
+    }
+    // A list file with a folder "Servers" and two tests, "db" a master of "web".
+    std::string WriteSampleList(const std::string& name) {
+        TFoldersList f;
+        TTestList t;
+        NewTestList(f, t);
+        const int32_t servers = AddFolder(f, "Servers", 0);
+        TCustomTest& db = AddTest(t, "db", servers);
+        TCustomTest& web = AddTest(t, "web", servers);
+        web.AddMasterTest(db, mcAlive);
+        AddTest(t, "gateway", 0);
+        const std::string path = Path(name);
+        SaveTestListFile(path, f, t);
+        return path;
+    }
+
+    TFoldersList folders;
+    TTestList tests;
+    std::unique_ptr<TMainForm> form;
+    std::vector<std::string> systemLog;
+};
+
+TEST_F(MainFormTest, AppendKeepsMasterLinksUnderTheNewIds) {
+    // The live list already uses ids that the appended file uses too.
+    const int32_t office = AddFolder(folders, "Office", 0);
+    AddTest(tests, "printer", office);
+    AddTest(tests, "router", 0);
+    const int32_t lastFolder = folders.LastId;
+    const int32_t lastTest = tests.LastId;
+    const std::string file = WriteSampleList("branch.nvl");
+
+    form->AppendList(file, true);
+
+    ASSERT_EQ(tests.Count(), 5);
+    EXPECT_EQ(systemLog, std::vector<std::string>{"Append: added 3 test(s) and 2 folder(s)"});
+    const TCustomTest* db = tests.GetTest(tests.IndexOfName("db", 0));
+    const TCustomTest* web = tests.GetTest(tests.IndexOfName("web", 0));
+    EXPECT_GT(db->TestId, lastTest);
+    ASSERT_EQ(web->MasterCount, 1);
+    EXPECT_EQ(web->Masters[0].MasterId, db->TestId);
+    EXPECT_EQ(tests.FindById(web->Masters[0].MasterId), db);
+    // Ids stay unique across the joined list.
+    std::set<int32_t> ids;
+    for (int i = 0; i < tests.Count(); ++i) ids.insert(tests.GetTest(i)->TestId);
+    EXPECT_EQ(ids.size(), 5u);
+    // The appended root is named after the file and hangs under the live root; its folders follow it.
+    const TFolderRec* top = folders.FindById(form->FCurrentFolderId);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->Name, "branch.nvl");
+    EXPECT_EQ(top->ParentId, 0);
+    EXPECT_GT(top->Id, lastFolder);
+    const TFolderRec* servers = folders.FindById(db->FolderId);
+    ASSERT_NE(servers, nullptr);
+    EXPECT_EQ(servers->Name, "Servers");
+    EXPECT_EQ(servers->ParentId, top->Id);
+    EXPECT_EQ(tests.GetTest(tests.IndexOfName("gateway", 0))->FolderId, top->Id);
+    EXPECT_TRUE(form->FModified);
+}
+
+TEST_F(MainFormTest, AppendFailureIsToldAndTheListStays) {
+    WriteFileAtomic(Path("bad.nvl"), "garbage");
+    AddTest(tests, "router", 0);
+    form->AppendList(Path("bad.nvl"), false);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text.rfind("Cannot append data from file \"" + Path("bad.nvl") + "\"\r\n", 0), 0u);
+    form->AppendList(Path("missing.nvl"), true);
+    ASSERT_EQ(systemLog.size(), 1u);
+    EXPECT_EQ(systemLog[0].rfind("Error: Cannot append data from file \"" + Path("missing.nvl") + "\" (", 0), 0u);
+    EXPECT_EQ(tests.Count(), 1);
+    EXPECT_FALSE(form->FModified);
+}
+
+TEST_F(MainFormTest, LoadSetsNameTimeCaptionAndTray) {
+    const std::string file = WriteSampleList("mon.nvl");
+    form->LoadList(file);
+    EXPECT_EQ(tests.Count(), 3);
+    EXPECT_EQ(form->FListFileName, file);
+    EXPECT_GT(form->FListFileTime, 0.0);
+    EXPECT_EQ(form->Caption(), "YQ-Norvane  [" + file + "]");
+    EXPECT_EQ(form->TrayHint(), "Norvane\r\nmon.nvl");
+    EXPECT_EQ(form->FCurrentFolderId, 0);
+    EXPECT_FALSE(form->FModified);
+    form->LoadList("");
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]");
+    EXPECT_EQ(form->TrayHint(), "Norvane\r\n(new list)");
+}
+
+TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
+    // A reader that keeps what it read before the fault (twelve tests).
+    SetTestListFileIO({[](const std::string&, TFoldersList& f, TTestList& t, bool) {
+                           NewTestList(f, t);
+                           for (int i = 0; i < 12; ++i) AddTest(t, "t" + std::to_string(i), 0);
+                           throw EInOutError("Unexpected end of file.");
+                       },
+                       SaveTestListFile});
+    const std::string file = Path("damaged.nvl");
+    const std::string head = "Cannot load TestList from file \"" + file + "\"\rUnexpected end of file.";
+
+    prompt.answers = {mrYes};
+    form->LoadList(file);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, head + "\r\n\r\nOnly 12 tests was loaded\r\nDo you want to see saved tests");
+    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
+    EXPECT_EQ(tests.Count(), 12);
+    EXPECT_EQ(form->FListFileName, file);
+
+    prompt.answers = {mrNo};
+    form->LoadList(file);
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
+
+    // The core's reader leaves nothing behind: "0 tests was loaded".
+    SetTestListFileIO({LoadTestListFile, SaveTestListFile});
+    prompt.asked.clear();
+    form->LoadList(Path("nothing-here.nvl"));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].text.find("\r\n\r\n0 tests was loaded"), std::string::npos);
+
+    // A service tells the event log and starts with an empty list.
+    ServiceMode = true;
+    prompt.asked.clear();
+    form->LoadList(Path("nothing-here.nvl"));
+    EXPECT_TRUE(prompt.asked.empty());
+    ASSERT_EQ(events.records.size(), 1u);
+    EXPECT_EQ(events.records[0].text.rfind("Cannot load TestList from file \"" + Path("nothing-here.nvl") + "\"\r", 0),
+              0u);
+    EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]       started as service");
+}
+
+TEST_F(MainFormTest, SaveAsThatFailsKeepsTheOldFileAndName) {
+    const std::string file = WriteSampleList("mon.nvl");
+    form->LoadList(file);
+    const std::string before = ReadWholeFile(file);
+    form->DisableTest(*tests.GetTest(0));
+    EXPECT_FALSE(form->SaveListAs(Path("no-such-folder/copy.nvl")));
+    EXPECT_EQ(form->FListFileName, file);
+    EXPECT_TRUE(form->FModified);
+    EXPECT_EQ(ReadWholeFile(file), before);
+    EXPECT_FALSE(std::filesystem::exists(Path("no-such-folder")));
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text.rfind("Cannot save TestList to file \"" + Path("no-such-folder/copy.nvl") + "\"\r", 0),
+              0u);
+
+    EXPECT_TRUE(form->SaveListAs(Path("copy.nvl")));
+    EXPECT_EQ(form->FListFileName, Path("copy.nvl"));
+    EXPECT_FALSE(form->FModified);
+    EXPECT_EQ(ReadWholeFile(file), before);
+}
+
+// The service's stop: SaveMode (0 save changes, 1 drop them) x StoreStatistics, on the file's bytes and time.
+TEST_F(MainFormTest, ServiceStopFollowsTheSavingRules) {
+    const struct {
+        const char* name;
+        bool modify;
+        int saveMode;
+        bool storeStatistics;
+        bool changedOnDisk;
+        bool rewritten;
+    } cases[] = {
+        {"edited, save changes", true, 0, false, false, true},
+        {"edited, discard changes", true, 1, true, false, false},
+        {"statistics only, stored", false, 1, true, false, true},
+        {"statistics only, not stored", false, 1, false, false, false},
+        {"statistics, file changed by someone else", false, 0, true, true, false},
+    };
+    ServiceMode = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteSampleList("svc.nvl");
+        SetFileTime(file, 1600000000);  // long ago, so a rewrite shows in the time
+        Edit([&](TSettings& s) {
+            s.Service.SaveMode = c.saveMode;
+            s.Misc.StoreStatistics = c.storeStatistics;
+        });
+        form->LoadList(file);
+        const std::string before = ReadWholeFile(file);
+        tests.GetTest(0)->TestsCount = 41;  // statistics change without marking the list modified
+        if (c.modify) form->DisableTest(*tests.GetTest(1));
+        if (c.changedOnDisk) SetFileTime(file, time(nullptr) + 3600);
+        const time_t stampBefore = FileSeconds(file);
+
+        form->ServiceStopRequest();
+
+        EXPECT_EQ(ReadWholeFile(file) != before, c.rewritten);
+        EXPECT_EQ(FileSeconds(file) != stampBefore, c.rewritten);
+        if (c.rewritten) {
+            TFoldersList f;
+            TTestList t;
+            LoadTestListFile(file, f, t, false);
+            if (c.storeStatistics) {
+                EXPECT_EQ(t.GetTest(0)->TestsCount, 41);
+            }
+            EXPECT_EQ(t.GetTest(1)->Disabled, c.modify);
+        }
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(MainFormTest, NewListNeverSavesAtServiceStop) {
+    ServiceMode = true;
+    AddTest(tests, "router", 0);
+    form->SetModified(true);
+    Edit([](TSettings& s) { s.Service.SaveMode = 0; });
+    form->ServiceStopRequest();
+    EXPECT_TRUE(prompt.saveRequests.empty());
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(MainFormTest, MonitoringWritesTheSystemLogAndRunsPauseProfiles) {
+    std::vector<int32_t> profiles;
+    std::vector<bool> cycle;
+    form->Services.ExecuteScheduledActions = [&](int32_t id) { profiles.push_back(id); };
+    form->Services.SetCycleActive = [&](bool on) { cycle.push_back(on); };
+    Edit([](TSettings& s) {
+        s.MonitorPause = {0.0, true, true, true, 7, 8};
+    });
+    form->StartMonitoring();
+    EXPECT_TRUE(form->IsMonitoring());
+    EXPECT_FALSE(Settings()->MonitorPause.Paused);
+    form->StopMonitoring();
+    EXPECT_TRUE(form->IsMonitoringStopped());
+    EXPECT_EQ(systemLog, (std::vector<std::string>{"Monitor started", "Monitor stopped"}));
+    EXPECT_EQ(profiles, (std::vector<int32_t>{8, 7}));
+    EXPECT_EQ(cycle, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainFormTest, AlertProfilesRunOnlyOnARealChange) {
+    std::vector<int32_t> profiles;
+    form->Services.ExecuteScheduledActions = [&](int32_t id) { profiles.push_back(id); };
+    Edit([](TSettings& s) { s.AlertsPause = {0.0, false, true, true, 3, 4}; });
+    form->DisableAlerts();
+    form->DisableAlerts();
+    EXPECT_TRUE(form->AlertsDisabled());
+    form->EnableAlerts();
+    form->EnableAlerts();
+    EXPECT_FALSE(form->AlertsDisabled());
+    EXPECT_EQ(profiles, (std::vector<int32_t>{3, 4}));
+}
+
+TEST_F(MainFormTest, TrayIconFollowsEnableAndRemove) {
+    TCustomTest& bad = AddTest(tests, "bad", 0);
+    TCustomTest& unknown = AddTest(tests, "unknown", 0);
+    AddTest(tests, "good", 0);
+    bad.SetStatus(2, "down", 0);  // a bad status
+    ASSERT_TRUE(bad.IsBad());
+    unknown.SetStatus(3, "?", 0);
+    ASSERT_TRUE(unknown.IsUnknown());
+    form->SetTrayIconByTests();
+    EXPECT_EQ(form->TrayIconSet(), kTrayIconRed);
+
+    // Enabling a test whose last result was bad turns the icon red before it runs again.
+    form->DisableTest(bad);
+    form->SetBlueTrayIcon();
+    form->EnableTest(bad);
+    EXPECT_EQ(form->TrayIconSet(), kTrayIconRed);
+
+    // Removing the only bad test leaves yellow while an unknown one remains, then blue.
+    prompt.answers = {mrYes};
+    EXPECT_TRUE(form->RemoveTests({&bad}));
+    EXPECT_EQ(prompt.asked.back().text, "1 test(s) will be deleted. Are you sure?");
+    EXPECT_EQ(form->TrayIconSet(), kTrayIconYellow);
+    prompt.answers = {mrNo};
+    EXPECT_FALSE(form->RemoveTests({&unknown}));
+    EXPECT_EQ(tests.Count(), 2);
+    prompt.answers = {mrYes};
+    form->RemoveTests({&unknown});
+    EXPECT_EQ(form->TrayIconSet(), kTrayIconBlue);
+}
+
+TEST_F(MainFormTest, ResetAllLeavesDisabledTestsButAFolderResetDoesNot) {
+    TCustomTest& on = AddTest(tests, "on", 0);
+    TCustomTest& off = AddTest(tests, "off", 0);
+    on.TestsCount = off.TestsCount = 9;
+    off.SetDisabled(true);
+    form->ResetAllTests();
+    EXPECT_EQ(on.TestsCount, 0);
+    EXPECT_EQ(off.TestsCount, 9);
+    form->ResetFolderStatistics(0, false);
+    EXPECT_EQ(off.TestsCount, 0);
+}
+
+TEST_F(MainFormTest, CopiesGetNewIdsAndTheTargetFolder) {
+    const int32_t target = AddFolder(folders, "Target", 0);
+    TCustomTest& a = AddTest(tests, "a", 0);
+    a.TestsCount = 5;
+    form->CopyTests({&a}, target);
+    ASSERT_EQ(tests.Count(), 2);
+    const TCustomTest& copy = *tests.GetTest(1);
+    EXPECT_EQ(copy.Title, "a");
+    EXPECT_EQ(copy.FolderId, target);
+    EXPECT_NE(copy.TestId, a.TestId);
+    EXPECT_EQ(copy.TestsCount, 0);
+    EXPECT_TRUE(form->FModified);
+}
+
+}  // namespace
+}  // namespace nv::testing

@@ -1,0 +1,456 @@
+// The remote-control server on loopback, driven by real clients: the system's own client (RCIRequest,
+// as the telnet relay uses it) in a thread of its own while the test's main thread runs the server's
+// event loop, and an independent Perl client written from the wire format.
+#include "front/rci/rci_server.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/base/cipher.h"
+#include "core/base/prompt.h"
+#include "core/base/rci_protocol.h"
+#include "core/settings/settings.h"
+#include "engine/net/rci_client.h"
+#include "engine/net/blocking_socket.h"
+#include "tests/front/rci_fixture.h"
+#include "tests/support/run_tool.h"
+
+using namespace nv;
+using nvtest::RecordingHost;
+using nvtest::StandardTree;
+
+namespace {
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_front";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+// Serves the event loop until done() holds or the deadline passes.
+void ServeUntil(const std::function<bool()>& done, int timeoutMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Runs the client in a thread of its own while the main thread serves the server.
+void WithClient(const std::function<void()>& client) {
+    std::atomic<bool> finished{false};
+    std::thread t([&] {
+        client();
+        finished = true;
+    });
+    ServeUntil([&] { return finished.load(); }, 20000);
+    t.join();
+}
+
+// A connected client of the system's own protocol code.
+struct Client {
+    TSyncSocket socket;
+    std::string key;
+    std::string error;
+
+    explicit Client(uint16_t port) { socket.Connect("127.0.0.1", port, 3000); }
+    std::string Login(const std::string& name, const std::string& password) {
+        std::string packet, reply;
+        BuildRCILogin(name, password, key, packet);
+        RCIRequest(socket, 3000, packet, reply, error, "");
+        return reply;
+    }
+    std::string Request(const std::string& text) {
+        std::string reply;
+        RCIRequest(socket, 3000, EncryptFramed(text, key, 4), reply, error, key);
+        return reply;
+    }
+    // The next frame the server sends on its own, deciphered; empty when none came in time.
+    std::string Notice(int timeoutMs) {
+        std::string reply;
+        RCIRequest(socket, timeoutMs, "", reply, error, key);
+        return reply;
+    }
+    // Whether the server has closed the connection (end of file within the time).
+    bool ClosedByServer(int timeoutMs = 3000) {
+        pollfd p{socket.Handle(), POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        char c;
+        return ::recv(socket.Handle(), &c, 1, 0) == 0;
+    }
+};
+
+struct RciServerTest : ::testing::Test {
+    RecordingHost host;
+    StandardTree tree{host};
+    std::unique_ptr<TRCIForm> form;
+    uint16_t port = 0;
+
+    RciServerTest() {
+        App();
+        Configure([](TRCISettings& r) { r.MaxClients = 4; });
+        host.AddOperator("admin", "adm1n", 0x1FFF, "127.0.0.1", "1", usEnabled, "Ann Admin");
+        host.AddOperator("viewer", "v", 0, "10.1.1.1\r\n127.0.0.1", "01");
+        host.AddOperator("off", "pw", 0x1FFF, "127.0.0.1", "1", usDisabled);
+        host.AddOperator("unmarked", "pw", 0x1FFF, "127.0.0.1", "0");
+        form = std::make_unique<TRCIForm>(host);
+        form->ListenAddress = QHostAddress(QHostAddress::LocalHost);
+        EXPECT_TRUE(form->StartRci());
+        port = form->ServerPort();
+    }
+    ~RciServerTest() override {
+        form.reset();
+        PublishSettings(TSettings());
+    }
+    static void Configure(const std::function<void(TRCISettings&)>& change) {
+        TSettings s = *Settings();
+        s.RCI.Enabled = true;
+        s.RCI.Port = 0;
+        change(s.RCI);
+        PublishSettings(s);
+    }
+    bool MemoHas(const std::string& text) const {
+        for (const std::string& line : form->Status().Memo)
+            if (line.find(text) != std::string::npos) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+TEST_F(RciServerTest, OperatorsLogInAndCommandsRunWithTheirRights) {
+    std::string hello, status, started, refused, viewerHello, help;
+    WithClient([&] {
+        Client admin(port), viewer(port);
+        hello = admin.Login("admin", "adm1n");
+        viewerHello = viewer.Login("viewer", "v");
+        status = admin.Request("getstatus\n\r");
+        started = admin.Request("start_monitoring\n\r");
+        refused = viewer.Request("stop_monitoring\n\r");
+        help = viewer.Request("help\n\r");
+    });
+    EXPECT_EQ(hello, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(viewerHello, "200\nHello viewer\n\r");
+    EXPECT_EQ(status.substr(0, 33), "200\nnv version=Advanced Norvane v");
+    EXPECT_NE(status.find("\nmonitoring=0\n"), std::string::npos);
+    EXPECT_EQ(started, "200\nMonitoring started.\n\r");
+    EXPECT_EQ(refused, "600\n\n\r");
+    EXPECT_TRUE(host.monitoring);
+    EXPECT_EQ(help, "200\n" + EncodeCrLf(TRciCommandProcessor::HelpText()) + "\n\r");
+
+    ServeUntil([&] { return form->Status().Active == 0; });
+    const TRciStatus& st = form->Status();
+    EXPECT_EQ(st.Accepted, 2);
+    EXPECT_EQ(st.Rejected, 0);
+    EXPECT_EQ(st.Active, 0);
+    EXPECT_TRUE(st.Operators.empty());  // both sessions ended
+    EXPECT_TRUE(MemoHas("RCI connection established. Operator: admin"));
+    EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. Accepted"));
+    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI connection established. Operator: viewer"),
+              host.systemLog.end());
+}
+
+TEST_F(RciServerTest, LoginFailuresAnswerInTheClearAndClose) {
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* reply;
+        const char* memo;
+    } cases[] = {
+        {"admin", "wrong", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password. Operator: admin"},
+        {"nobody", "adm1n", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password. "},
+        {"off", "pw", "602\nInvalid user name or password\n\r",
+         "RCI Authorization failed: Invalid user name or password. Operator: off"},
+        {"unmarked", "pw", "602\nUnacceptable IP address\n\r",
+         "RCI Authorization failed: Unacceptable IP address. Operator: unmarked"},
+    };
+    for (const Case& c : cases) {
+        std::string reply;
+        bool closed = false;
+        WithClient([&] {
+            Client client(port);
+            reply = client.Login(c.name, c.password);
+            closed = client.ClosedByServer();
+        });
+        EXPECT_EQ(reply, c.reply) << c.name;
+        EXPECT_TRUE(closed) << c.name;
+        ASSERT_FALSE(form->Status().Memo.empty());
+        const std::string& top = form->Status().Memo.front();
+        EXPECT_EQ(top.substr(top.find(' ') + 1), c.memo) << c.name;
+    }
+    EXPECT_EQ(form->Status().Rejected, 4);
+    EXPECT_EQ(form->Status().Accepted, 0);
+    // The system log names the operator but never the password that was tried.
+    for (const std::string& line : host.systemLog) {
+        EXPECT_EQ(line.find("wrong"), std::string::npos);
+        EXPECT_EQ(line.find("adm1n"), std::string::npos);
+    }
+}
+
+TEST_F(RciServerTest, MaxClientsRefusesTheNextConnection) {
+    std::atomic<int> step{0};
+    bool fifthClosed = false, sixthServed = false;
+    std::thread t([&] {
+        std::vector<std::unique_ptr<Client>> four;
+        for (int i = 0; i < 4; ++i) four.push_back(std::make_unique<Client>(port));
+        // Let the server accept the four before the fifth arrives.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Client fifth(port);
+        fifthClosed = fifth.ClosedByServer();
+        four[0]->socket.Close();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Client sixth(port);
+        sixthServed = sixth.Login("admin", "adm1n") == "200\nHello Ann Admin\n\r";
+        step = 1;
+    });
+    ServeUntil([&] { return step.load() == 1; }, 20000);
+    t.join();
+    EXPECT_TRUE(fifthClosed);
+    EXPECT_TRUE(sixthServed);
+    EXPECT_EQ(form->Status().Rejected, 1);
+    EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. Rejected"));
+    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "IP Connection from 127.0.0.1 .. Rejected"),
+              host.systemLog.end());
+}
+
+TEST_F(RciServerTest, ABurstOfConnectionsCannotPassMaxClients) {
+    // Six connections complete in the kernel before the server's loop has seen any of them, so they
+    // all wait to be accepted at once: each one accepted counts before the next is looked at.
+    std::vector<std::unique_ptr<TSyncSocket>> burst;
+    for (int i = 0; i < 6; ++i) {
+        burst.push_back(std::make_unique<TSyncSocket>());
+        burst.back()->Connect("127.0.0.1", port, 3000);
+    }
+    ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 6; });
+    EXPECT_EQ(form->Status().Active, 4);
+    EXPECT_EQ(form->Status().Rejected, 2);
+    EXPECT_EQ(form->Sessions().size(), 4u);
+}
+
+TEST_F(RciServerTest, IdleSessionsGetTheTimeoutNoticeAndClose) {
+    form->IdleTimeoutMsOverride = 300;
+    std::string loggedIn, notice, beforeLogin;
+    bool closed = false, closedBeforeLogin = false;
+    std::vector<std::string> busy;
+    WithClient([&] {
+        // A client that keeps sending, even unknown commands, is never timed out.
+        Client active(port);
+        loggedIn = active.Login("admin", "adm1n");
+        for (int i = 0; i < 8; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            busy.push_back(active.Request("nonsense\n\r"));
+        }
+        notice = active.Notice(3000);
+        closed = active.ClosedByServer();
+        // Before login the notice is enciphered under the empty key.
+        Client silent(port);
+        std::string reply;
+        RCIRequest(silent.socket, 3000, "", reply, silent.error, "");
+        beforeLogin = DecryptText(reply, "");
+        closedBeforeLogin = silent.ClosedByServer();
+    });
+    EXPECT_EQ(loggedIn, "200\nHello Ann Admin\n\r");
+    for (const std::string& r : busy) EXPECT_EQ(r.substr(0, 4), "500\n");
+    EXPECT_EQ(notice, "303\n\r");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(beforeLogin, "303\n\r");
+    EXPECT_TRUE(closedBeforeLogin);
+}
+
+TEST_F(RciServerTest, OversizedAndSplitFrames) {
+    bool oversizedClosed = false;
+    std::string splitReply;
+    WithClient([&] {
+        Client big(port);
+        std::string head(4, '\0');
+        const uint32_t len = (2u << 20);
+        std::memcpy(head.data(), &len, 4);
+        big.socket.SendText(head + std::string(1000, 'x'));
+        oversizedClosed = big.ClosedByServer();
+
+        // A login arriving in pieces is taken once complete.
+        Client slow(port);
+        std::string packet;
+        BuildRCILogin("admin", "adm1n", slow.key, packet);
+        slow.socket.SendText(packet.substr(0, 3));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        slow.socket.SendText(packet.substr(3, 10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        RCIRequest(slow.socket, 3000, packet.substr(13), splitReply, slow.error, "");
+    });
+    EXPECT_TRUE(oversizedClosed);
+    EXPECT_EQ(splitReply, "200\nHello Ann Admin\n\r");
+}
+
+TEST_F(RciServerTest, ForceDisconnectAndTheDisconnectCommand) {
+    std::atomic<bool> loggedIn{false};
+    std::string notice, bye;
+    bool closed = false, byeClosed = false;
+    std::thread t([&] {
+        Client a(port);
+        a.Login("admin", "adm1n");
+        loggedIn = true;
+        notice = a.Notice(5000);
+        closed = a.ClosedByServer();
+        Client b(port);
+        b.Login("viewer", "v");
+        bye = b.Request("disconnect\n\r");
+        byeClosed = b.ClosedByServer();
+    });
+    ServeUntil([&] { return loggedIn.load() && form->Status().Operators.size() == 1; });
+    ASSERT_EQ(form->Status().Operators.size(), 1u);
+    EXPECT_NE(form->Status().Operators[0].Text.find(" admin"), std::string::npos);
+    // The disconnect button asks first; No leaves the session alone.
+    ScriptedPrompt prompt;
+    prompt.answers = {mrNo, mrYes};
+    SetPrompt(&prompt);
+    EXPECT_FALSE(form->DisconnectOperator(0));
+    EXPECT_TRUE(form->DisconnectOperator(0));
+    SetPrompt(nullptr);
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[0].text, "Disconnect admin?");
+    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
+    ServeUntil([&] { return !bye.empty() && form->Status().Active == 0; });
+    t.join();
+    EXPECT_EQ(notice, "701\n\r");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(bye, "200\nBye\n\r");
+    EXPECT_TRUE(byeClosed);
+}
+
+TEST_F(RciServerTest, ReloadThatSwitchesTheServerOffAnswersFirst) {
+    host.onReload = [&] { form->StopRci(); };
+    std::string reply;
+    bool closed = false;
+    WithClient([&] {
+        Client c(port);
+        c.Login("admin", "adm1n");
+        reply = c.Request("reload_cfg\n\r");
+        closed = c.ClosedByServer();
+    });
+    EXPECT_EQ(reply, "200\nSettings reloaded\n\r");
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(form->Active());
+    EXPECT_EQ(form->Status().Caption, "RCI status: not active");
+    EXPECT_NE(form->Status().Memo.front().find("RCI disabled"), std::string::npos);
+}
+
+TEST_F(RciServerTest, TerminateAndRestartRunAtTheNextTickOnce) {
+    std::string t1, t2;
+    WithClient([&] {
+        Client c(port);
+        c.Login("admin", "adm1n");
+        t1 = c.Request("terminate\n\r");
+        t2 = c.Request("reload_app\n\r");
+    });
+    EXPECT_EQ(t1, "200\nNorvane will be terminated.\n\r");
+    EXPECT_EQ(t2, "200\nNorvane will be restarted.\n\r");
+    EXPECT_TRUE(host.calls.empty());  // nothing happens inside the reply
+    form->Tick();
+    form->Tick();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"restart", "terminate"}));
+}
+
+TEST_F(RciServerTest, PortInUseAndPortChange) {
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, 0));
+    const int busy = other.serverPort();
+    form->StopRci();
+    Configure([&](TRCISettings& r) { r.Port = busy; });
+    EXPECT_FALSE(form->StartRci());
+    const std::string text = "Error: cannot open port #" + std::to_string(busy) + ". Probably port in use";
+    EXPECT_NE(form->Status().Memo.front().find(text), std::string::npos);
+    EXPECT_EQ(host.systemLog.back(), "RCI " + text);
+    EXPECT_EQ(form->Status().Caption, "RCI status: not active");
+
+    // Open on a free port, then move to the busy one: the server goes back to its port.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const int freePort = probe.serverPort();
+    probe.close();
+    Configure([&](TRCISettings& r) { r.Port = freePort; });
+    ASSERT_TRUE(form->StartRci());
+    EXPECT_EQ(form->Status().Caption, "RCI status: active");
+    Configure([&](TRCISettings& r) { r.Port = busy; });
+    form->Tick();
+    EXPECT_EQ(form->ServerPort(), freePort);
+    EXPECT_EQ(host.systemLog.back(), "RCI " + text);
+    other.close();
+    form->Tick();
+    EXPECT_EQ(form->ServerPort(), busy);
+}
+
+TEST_F(RciServerTest, AClientThatLeavesBeforeItsReplyDoesNotHurtTheServer) {
+    // A large reply to a client that closed at once: writing to the closed socket must not raise SIGPIPE.
+    host.testBody = std::string(4 << 20, 'T');
+    WithClient([&] {
+        for (int i = 0; i < 3; ++i) {
+            Client c(port);
+            c.Login("admin", "adm1n");
+            c.socket.SendText(EncryptFramed("testlist\n\r", c.key, 4));
+            c.socket.Close();
+        }
+    });
+    ServeUntil([&] { return form->Status().Active == 0; });
+    std::string hello;
+    WithClient([&] {
+        Client c(port);
+        hello = c.Login("admin", "adm1n");
+    });
+    EXPECT_EQ(hello, "200\nHello Ann Admin\n\r");
+}
+
+TEST_F(RciServerTest, AnIndependentClientGetsTheSameReplies) {
+    auto hex = [](const std::string& s) {
+        static const char* digits = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : s) out += {digits[c >> 4], digits[c & 15]};
+        return out;
+    };
+    host.folderBody = std::string("\x05\x00\x01\x00\x00\x00", 6) + "body\n\r\x00";
+    const std::vector<std::string> requests = {"getstatus\n\r", "cd\nservers\n\r", "tl\n-s:name\n\r",
+                                               "folderlist\n\r", "stop_monitoring\n\r", "nope\n\r"};
+    std::string command = std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl 127.0.0.1 " +
+                          std::to_string(port) + " viewer v";
+    for (const std::string& r : requests) command += " " + hex(r);
+    std::string output;
+    WithClient([&] { output = nvtest::RunTool(command); });
+
+    // The same requests through our own client, for the expected texts.
+    std::vector<std::string> expected;
+    WithClient([&] {
+        Client c(port);
+        expected.push_back("LOGIN " + hex(c.Login("viewer", "v")));
+        for (const std::string& r : requests) expected.push_back("REPLY " + hex(c.Request(r)));
+    });
+    std::string joined;
+    for (const std::string& e : expected) joined += e + "\n";
+    EXPECT_EQ(output, joined);
+    EXPECT_NE(output.find(hex("200\n" + host.folderBody + "\n\r")), std::string::npos);
+    EXPECT_NE(output.find(hex("200\nCurrent folder is Root\\Servers\\")), std::string::npos);
+    EXPECT_NE(output.find(hex("600\n\n\r")), std::string::npos);
+}
+
+TEST(RciStatus, MemoKeepsTheEightNewestLines) {
+    TRciStatus st;
+    int changes = 0;
+    st.OnChange = [&] { ++changes; };
+    for (int i = 1; i <= 9; ++i) st.RciLogEvent("event " + std::to_string(i));
+    ASSERT_EQ(st.Memo.size(), 8u);
+    EXPECT_NE(st.Memo.front().find(" event 9"), std::string::npos);
+    EXPECT_NE(st.Memo.back().find(" event 2"), std::string::npos);
+    EXPECT_EQ(changes, 9);
+    EXPECT_EQ(st.ActiveText(), "Active: 0");
+}

@@ -1,0 +1,172 @@
+// The main window's frame: menu captions from language.ini, menu items without their command yet, the
+// tray icon set following results, and the caption following the controller.
+#include <QAction>
+#include <QMenuBar>
+#include <filesystem>
+
+#include "core/base/ini_file.h"
+#include "front/ui/main_menu.h"
+#include "tests/front/ui/main_window_fixture.h"
+
+namespace nv::testing {
+namespace {
+
+QString Caption(const ui::TMainWindow& w, const char* name) {
+    const QAction* a = ui::FindMenuItem(*w.menuBar(), name);
+    return a ? a->text() : QString("<missing %1>").arg(name);
+}
+
+TEST_F(MainWindowTest, LanguageFileRenamesMenuItemsByComponentName) {
+    WriteFile("language.ini",
+              "[MainMenu1]\r\nNewHostList1=&Neu\r\nPingtest2=Pi&ng neu\r\nView1=&Ansicht\r\nOpen1=\r\n"
+              "[Other]\r\nSave1=Speichern\r\n");
+    const auto& w = OpenWindow();
+    const struct {
+        const char* name;
+        const char* caption;
+    } cases[] = {
+        {"NewHostList1", "&Neu"},       // the File menu's first item
+        {"Pingtest2", "Pi&ng neu"},     // an item of a sub-menu (Test, New)
+        {"View1", "&Ansicht"},          // a top-level menu
+        {"Open1", "&Open..."},          // an empty value keeps the caption
+        {"Save1", "&Save"},             // keys of other sections do not count
+        {"Exit1", "&Exit"},             // no key: built-in caption
+    };
+    for (const auto& c : cases) EXPECT_EQ(Caption(w, c.name), c.caption) << c.name;
+    EXPECT_EQ(w.menuBar()->actions().front()->menu()->actions().front()->objectName(), "NewHostList1");
+}
+
+TEST_F(MainWindowTest, UnreadableLanguageFileKeepsBuiltInCaptions) {
+    std::filesystem::create_directory(home_->File("language.ini"));  // exists, cannot be read as a file
+    const auto& w = OpenWindow();
+    EXPECT_EQ(Caption(w, "NewHostList1"), "&New list");
+    EXPECT_EQ(Caption(w, "Pingtest2"), "Ping test...");
+}
+
+TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {
+    const auto& w = OpenWindow();
+    const struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {
+        {"Options1", false}, {"Edit1", false}, {"Pingtest2", false}, {"Print1", false}, {"About1", false},
+        {"Exit1", true},     {"Open1", true},  {"StartMonitoring1", true},
+        {"StopMonitoring1", false},  // monitoring is off
+        {"DisableAlerts1", true},    {"EnableAlerts1", false},
+        {"Save1", false},            // nothing modified
+    };
+    for (const auto& c : cases) {
+        const QAction* a = ui::FindMenuItem(*w.menuBar(), c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, CaptionAndSaveItemFollowTheController) {
+    auto& w = OpenWindow();
+    EXPECT_EQ(w.windowTitle(), "YQ-Norvane  [new list]");
+    AddTest("gateway", 0);  // an added test marks the list modified
+    EXPECT_TRUE(ui::FindMenuItem(*w.menuBar(), "Save1")->isEnabled());
+    form->FListFileName = "/srv/lists/office.nvl";
+    form->UpdateCaption();
+    EXPECT_EQ(w.windowTitle(), "YQ-Norvane  [/srv/lists/office.nvl]");
+}
+
+struct TrayStep {
+    int test;
+    uint8_t status;
+};
+
+struct TrayCase {
+    const char* name;
+    bool unknownIsBad0;
+    std::vector<TrayStep> steps;
+    int expected;
+};
+
+TEST_F(MainWindowTest, TrayIconSetFollowsResults) {
+    const TrayCase cases[] = {
+        {"good result stays blue", false, {{0, kAlive}}, kTrayIconBlue},
+        {"bad result turns red", false, {{0, kDead}}, kTrayIconRed},
+        {"unknown result turns yellow", false, {{0, kUnknown}}, kTrayIconYellow},
+        {"unknown counts as bad with UnknownIsBad", true, {{0, kUnknown}}, kTrayIconRed},
+        {"recovery from bad turns blue", false, {{0, kDead}, {0, kAlive}}, kTrayIconBlue},
+        {"recovery with another test unknown turns yellow", false, {{1, kUnknown}, {0, kDead}, {0, kAlive}}, kTrayIconYellow},
+        {"unknown then bad elsewhere turns red", false, {{0, kUnknown}, {1, kDead}}, kTrayIconRed},
+        {"unknown then good turns blue", false, {{0, kUnknown}, {0, kAlive}}, kTrayIconBlue},
+    };
+    for (const TrayCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        tests.Clear(true);
+        form->SetBlueTrayIcon();
+        TCustomTest& a = AddTest("a", 0);
+        AddTest("b", 0);
+        a.UnknownIsBad = c.unknownIsBad0;
+        auto& w = OpenWindow();
+        for (const TrayStep& s : c.steps) tests.GetTest(s.test)->SetStatus(s.status, "reply", 0);
+        EXPECT_EQ(form->TrayIconSet(), c.expected);
+        EXPECT_EQ(w.ShownTrayIconSet(), c.expected);
+        EXPECT_EQ(w.TrayPicture(), ui::TrayIconSets()[static_cast<size_t>(c.expected)].Resting);
+    }
+}
+
+TEST_F(MainWindowTest, WithoutTheTrayIconResultsLeaveTheSet) {
+    Edit([](TSettings& s) { s.Environ.MinToTray = false; });
+    TCustomTest& t = AddTest("a", 0);
+    const auto& w = OpenWindow();
+    EXPECT_FALSE(w.TrayIconActive());
+    t.SetStatus(kDead, "down", 0);
+    EXPECT_EQ(form->TrayIconSet(), kTrayIconBlue);
+}
+
+TEST_F(MainWindowTest, TrayAnimatesWhileMonitoringAndRestsAfterwards) {
+    const auto& w = OpenWindow();
+    EXPECT_FALSE(w.TrayAnimating());
+    form->StartMonitoring();
+    EXPECT_TRUE(w.TrayAnimating());
+    form->SetRedTrayIcon();
+    EXPECT_TRUE(w.TrayAnimating());  // a new set keeps the animation going
+    EXPECT_EQ(w.ShownTrayIconSet(), kTrayIconRed);
+    form->StopMonitoring();
+    EXPECT_FALSE(w.TrayAnimating());
+    EXPECT_EQ(w.TrayPicture(), 1);  // Image1, the red set's resting picture
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+namespace nv::testing {
+namespace {
+
+TEST_F(MainWindowTest, LayoutComesFromTheSettingsFileAndGoesBackWithTheControllers) {
+    WriteFile("norvan.ini",
+              "[Interface]\r\nViewFolders=0\r\nViewFolderLine=1\r\nViewQuickLog=1\r\nViewStatusBar=0\r\n"
+              "CalculateFolderColors=0\r\n");
+    form->LoadLayout();
+    auto& w = OpenWindow();
+    const auto hidden = [&w](const char* name) {
+        const auto* widget = w.findChild<QWidget*>(name);
+        return !widget || widget->isHidden();
+    };
+    EXPECT_TRUE(hidden("Panel2"));
+    EXPECT_FALSE(hidden("Panel4"));
+    EXPECT_FALSE(hidden("QuickLogView"));
+    EXPECT_TRUE(ui::FindMenuItem(*w.menuBar(), "QuickLog1")->isChecked());
+    EXPECT_FALSE(ui::FindMenuItem(*w.menuBar(), "InfoPane1")->isChecked());
+    EXPECT_FALSE(form->CalculateFolderColors());
+
+    ui::FindMenuItem(*w.menuBar(), "FoldersTree1")->trigger();
+    ui::FindMenuItem(*w.menuBar(), "InfoPane1")->trigger();  // takes the place of the quick log
+    form->SetCalculateFolderColors(true);
+    form->SaveLayout();
+    const TIniFile ini(home_->File("norvan.ini"));
+    EXPECT_TRUE(ini.ReadBool("Interface", "ViewFolders", false));
+    EXPECT_TRUE(ini.ReadBool("Interface", "ViewInfoPane", false));
+    EXPECT_FALSE(ini.ReadBool("Interface", "ViewQuickLog", true));
+    EXPECT_FALSE(ini.ReadBool("Interface", "ViewStatusBar", true));
+    EXPECT_TRUE(ini.ReadBool("Interface", "CalculateFolderColors", false));
+}
+
+}  // namespace
+}  // namespace nv::testing
