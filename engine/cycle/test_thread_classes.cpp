@@ -3,10 +3,17 @@
 #include "core/model/custom_test.h"
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/checks/count_files_test_thread.h"
+#include "engine/checks/drive_test_thread.h"
+#include "engine/checks/file_compare_test_thread.h"
+#include "engine/checks/file_crc_test_thread.h"
+#include "engine/checks/file_test_thread.h"
+#include "engine/checks/folder_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
+#include "engine/checks/unc_test_thread.h"
 
 namespace nv {
 
@@ -33,14 +40,14 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {0,  "TPingTestThread",        false, &CreatePingTestThread},
     {1,  "TTCPTestThread",         false, &CreateTCPTestThread},
     {2,  "TURLTestThread",         true,  &CreatePlaceholder},
-    {3,  "TDriveTestThread",       true,  &CreatePlaceholder},
-    {4,  "TFolderTestThread",      true,  &CreatePlaceholder},
-    {5,  "TFileTestThread",        true,  &CreatePlaceholder},
+    {3,  "TDriveTestThread",       true,  &CreateDriveTestThread},
+    {4,  "TFolderTestThread",      true,  &CreateFolderTestThread},
+    {5,  "TFileTestThread",        true,  &CreateFileTestThread},
     {6,  "TExternalTestThread",    true,  &CreatePlaceholder},
     {7,  "TDLLTestThread",         false, &CreatePlaceholder},
-    {8,  "TFileCRCTestThread",     true,  &CreatePlaceholder},
+    {8,  "TFileCRCTestThread",     true,  &CreateFileCRCTestThread},
     {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
-    {10, "TUNCTestThread",         true,  &CreatePlaceholder},
+    {10, "TUNCTestThread",         true,  &CreateUNCTestThread},
     {11, "TIbSQLTestThread",       false, &CreatePlaceholder},
     {12, "TMsSQLTestThread",       false, &CreatePlaceholder},
     {13, "TMySQLTestThread",       false, &CreatePlaceholder},
@@ -51,7 +58,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {18, "TSNMPTestThread",        false, &CreatePlaceholder},
     {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
-    {21, "TFileCompareTestThread", true,  &CreatePlaceholder},
+    {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
     {23, "TSMTPTestThread",        false, &CreatePlaceholder},
     {24, "TPOP3TestThread",        false, &CreatePlaceholder},
@@ -59,7 +66,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {26, "TDNSTestThread",         false, &CreatePlaceholder},
     {27, "TLDAPTestThread",        false, &CreatePlaceholder},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
-    {29, "TCountFilesTestThread",  true,  &CreatePlaceholder},
+    {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
     {31, "TPerfTestThread",        true,  &CreatePlaceholder},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
