@@ -25,10 +25,11 @@ constexpr int64_t kUnixTo1601Seconds = 11644473600LL;
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsWordByte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// A to Z made a to z, written without branches so the compiler can do many bytes per step.
 void LowerInto(const char* in, char* out, size_t n) {
     for (size_t i = 0; i < n; ++i) {
-        const char c = in[i];
-        out[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        const auto c = static_cast<unsigned char>(in[i]);
+        out[i] = static_cast<char>(c | (static_cast<unsigned char>(c - 'A') < 26 ? 0x20 : 0));
     }
 }
 
