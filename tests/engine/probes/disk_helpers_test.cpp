@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 
 #include <chrono>
+#include <thread>
 #include <fstream>
 
 #include "core/base/datetime.h"
@@ -112,6 +113,34 @@ TEST(UncFreeSpace, RetriesWaitBetweenAttempts) {
     EXPECT_FALSE(UncFreeSpace("\\\\127.0.0.1:1\\share", total, totalFree, callerFree, "", "", policy));
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(300));
     EXPECT_NE(errno, 0);
+}
+
+TEST(UncFreeSpace, LockedModesSerialiseTheWaitBetweenAttempts) {
+    // Two attempts each, the pause between them taken while holding the share lock: two requests that
+    // share a lock take at least two pauses one after the other.
+    const struct {
+        int mode;
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {1, "\\\\127.0.0.1:1\\a", "\\\\127.0.0.1:1\\b"},  // one lock per server
+        {2, "\\\\127.0.0.1:1\\a", "\\\\127.0.0.2:1\\b"},  // one lock for all
+    };
+    for (const auto& c : cases) {
+        TUncRetryPolicy policy;
+        policy.Mode = c.mode;
+        policy.Retries = 2;
+        policy.DelayMs = 250;
+        const auto t0 = std::chrono::steady_clock::now();
+        std::thread other([&] {
+            uint64_t a = 0, b = 0, d = 0;
+            UncFreeSpace(c.second, a, b, d, "", "", policy);
+        });
+        uint64_t a = 0, b = 0, d = 0;
+        EXPECT_FALSE(UncFreeSpace(c.first, a, b, d, "", "", policy));
+        other.join();
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500)) << "mode " << c.mode;
+    }
 }
 
 namespace {
