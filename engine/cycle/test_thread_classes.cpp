@@ -3,10 +3,12 @@
 #include "core/model/custom_test.h"
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/checks/http_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
+#include "engine/checks/url_test_thread.h"
 
 namespace nv {
 
@@ -32,7 +34,7 @@ std::unique_ptr<TCustomTestThread> CreatePlaceholder(TCustomTest& test) {
 const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {0,  "TPingTestThread",        false, &CreatePingTestThread},
     {1,  "TTCPTestThread",         false, &CreateTCPTestThread},
-    {2,  "TURLTestThread",         true,  &CreatePlaceholder},
+    {2,  "TURLTestThread",         true,  &CreateURLTestThread},
     {3,  "TDriveTestThread",       true,  &CreatePlaceholder},
     {4,  "TFolderTestThread",      true,  &CreatePlaceholder},
     {5,  "TFileTestThread",        true,  &CreatePlaceholder},
@@ -66,7 +68,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
-    {36, "THttpTestThread",        false, &CreatePlaceholder},
+    {36, "THttpTestThread",        false, &CreateHttpTestThread},
     {37, "TTextLogTestThread",     true,  &CreatePlaceholder},
 }};
 // clang-format on
