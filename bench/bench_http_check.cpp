@@ -1,5 +1,6 @@
-// One HTTP test end to end through the test-thread frame (clone, worker, page with a frame and an image
-// fetched from nginx on loopback, result handed back to the main thread), over http and https, measured
+// One HTTP test end to end through the test-thread frame as the monitor starts it (clone, worker, page with
+// a frame and an image fetched from nginx on loopback, result handed back to the main thread, a line in the
+// common log), over http and https, measured
 // in CPU and wall time per check beside monitoring-plugins' check_curl on the same page (CPU of the
 // finished children) and beside a loop of GETs on one reused libcurl easy handle, all in this run.
 #include <benchmark/benchmark.h>
@@ -7,16 +8,26 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "bench/quiet_host.h"
 #include "core/model/test_classes.h"
 #include "core/settings/settings.h"
+#include "engine/cycle/alert_sink.h"
+#include "engine/cycle/monitor.h"
+#include "engine/cycle/monitor_host.h"
+#include "engine/cycle/monitor_lists.h"
+#include "engine/cycle/synchronize.h"
+#include "engine/logging/logging_sink.h"
 #include "engine/net/http_transfer.h"
 #include "tests/support/child_process.h"
-#include "tests/support/frame_runner.h"
 #include "tests/support/web_servers.h"
 
 using namespace nv;
@@ -64,23 +75,82 @@ Site& TheSite() {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
+class OneTestList : public TMonitoredTests {
+public:
+    std::unique_ptr<THTTPTest> Test;
+    int Count() const override { return 1; }
+    TCustomTest& GetTest(int) const override { return *Test; }
+    TCustomTest* FindById(int32_t id) const override { return id == Test->TestId ? Test.get() : nullptr; }
+    int IndexOfName(const std::string&, int) const override { return -1; }
+};
+
+class NoServices : public TAlertSink, public TMonitorServices {
+public:
+    void ExecuteTestActions(TCustomTest&) override {}
+    void ExecuteScheduledActions(int32_t, int32_t) override {}
+    bool IsScheduleActive(int32_t) const override { return true; }
+    bool FindAgent(int32_t, TAgentRecord&) const override { return false; }
+    void ReloadAgentsIfChanged() override {}
+    void GenerateFolderReports(int32_t, int) override {}
+    void SaveSettings() override {}
+};
+
+// A monitor with one HTTP test and the real log sink writing the common log in a temp folder.
+struct Rig {
+    std::filesystem::path dir;
+    OneTestList list;
+    nvbench::QuietHost host;
+    NoServices services;
+    TLoggingSink log;
+    std::unique_ptr<TMonitor> monitor;
+
+    explicit Rig(const std::string& url) {
+        char tmpl[] = "/tmp/nv_bench_http_XXXXXX";
+        dir = mkdtemp(tmpl);
+        TSettings s = *Settings();
+        s.Norvan.LogNameMethod = 0;
+        s.Norvan.LogFileName = (dir / "common.txt").string();
+        PublishSettings(s);
+        list.Test = std::make_unique<THTTPTest>();
+        THTTPTest& t = *list.Test;
+        t.TestId = 1;
+        t.AgentId = -1;
+        t.Title = "loopback page";
+        t.UseCommonLog = true;
+        t.CommLogMode = 2;  // every result
+        t.Rec.URL = url;
+        t.Rec.Request = 1;
+        t.Rec.ProxyId = -1;
+        t.Rec.Timeout = 5000;
+        t.Rec.UseFrames = t.Rec.UseImages = true;
+        monitor = std::make_unique<TMonitor>(TMonitorParts{&host, &list, nullptr, &services, &log, &services});
+        t.OnChange = [this](TCustomTest& x) { monitor->TestChanged(x); };
+    }
+    ~Rig() {
+        monitor.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void Check() {
+        int started = 0;
+        monitor->RunTest(*list.Test, started);
+        while (list.Test->IsChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (list.Test->Status != 1) std::abort();
+    }
+    void WaitForWorkers() {
+        while (monitor->Workers().Running() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+};
+
 void BM_HttpTestThroughFrame(benchmark::State& state) {
     const bool tls = state.range(0) != 0;
     Site& site = TheSite();
-    THTTPTest test;
-    test.TestId = 1;
-    test.AgentId = -1;
-    test.Rec.URL = site.Base(tls) + "/frames.html";
-    test.Rec.Request = 1;
-    test.Rec.ProxyId = -1;
-    test.Rec.Timeout = 5000;
-    test.Rec.UseFrames = test.Rec.UseImages = true;
+    Rig rig(site.Base(tls) + "/frames.html");
     double frameCpu = 0, frameWall = 0, pluginCpu = 0, pluginWall = 0, loopCpu = 0, loopWall = 0;
     int64_t checks = 0;
     for (auto _ : state) {
         double c0 = CpuSeconds(RUSAGE_SELF), w0 = WallSeconds();
-        for (int i = 0; i < kChecks; ++i)
-            if (nvtest::RunThroughFrame(test).Status != 1) std::abort();
+        for (int i = 0; i < kChecks; ++i) rig.Check();
+        rig.WaitForWorkers();
         frameCpu += CpuSeconds(RUSAGE_SELF) - c0;
         frameWall += WallSeconds() - w0;
 
@@ -133,6 +203,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_http_check: nginx or check_curl is not installed (scripts/deps); skipped\n");
         return 0;
     }
+    QCoreApplication app(argc, argv);
+    InitMainThread();
     InitHttpTransfer();
     TSettings s;
     s.Norvan.CheckInternetConnection = false;

@@ -162,8 +162,8 @@ std::vector<std::string> NginxServer::AccessLog() const {
     return lines;
 }
 
-int NginxServer::CountLog(const std::vector<std::string>& parts, int expected) const {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+int NginxServer::CountLog(const std::vector<std::string>& parts, int expected, int waitMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     for (;;) {
         int n = 0;
         for (const std::string& line : AccessLog()) {
@@ -171,7 +171,7 @@ int NginxServer::CountLog(const std::vector<std::string>& parts, int expected) c
             for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
             n += all;
         }
-        if (n == expected || std::chrono::steady_clock::now() > deadline) return n;
+        if (n >= expected || std::chrono::steady_clock::now() > deadline) return n;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }

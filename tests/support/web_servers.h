@@ -60,8 +60,8 @@ public:
     void Start(const std::string& servers);
     std::vector<std::string> AccessLog() const;
     // Lines of the access log that contain every one of the parts. nginx writes a line just after the
-    // answer went out, so this waits up to two seconds for the count to become expected.
-    int CountLog(const std::vector<std::string>& parts, int expected) const;
+    // answer went out, so this waits up to waitMs for the count to reach expected.
+    int CountLog(const std::vector<std::string>& parts, int expected, int waitMs = 2000) const;
 
 private:
     ReadableTempDir dir_;
