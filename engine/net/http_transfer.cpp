@@ -22,6 +22,7 @@ constexpr size_t kMaxCombinedUrl = 2048;
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 
 std::once_flag g_initOnce;
+thread_local THttpSessionScope* t_session = nullptr;
 
 // The one CA store of the process. Each transfer's TLS context takes a reference to it, so a store that is
 // replaced stays alive until the last transfer using it is done.
@@ -221,7 +222,8 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     InitHttpTransfer();
     THttpTransferResult result;
     result.Scheme = UrlScheme(request.Url);
-    CURL* h = curl_easy_init();
+    CURL* h = t_session ? static_cast<CURL*>(t_session->Handle()) : curl_easy_init();
+    if (t_session && h) curl_easy_reset(h);  // options back to defaults; connections stay
     if (!h) {
         result.ErrorCode = kHttpErrOther;
         result.ErrorText = "Cannot create a transfer";
@@ -309,9 +311,27 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         result.ErrorCode = ErrorCodeOf(code);
         result.ErrorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
     }
+    // The handle must not point at this call's buffers once it returns.
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(h);
+    if (!t_session) curl_easy_cleanup(h);
     return result;
+}
+
+THttpSessionScope::THttpSessionScope() : outer_(t_session) { t_session = this; }
+
+THttpSessionScope::~THttpSessionScope() {
+    t_session = outer_;
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+void* THttpSessionScope::Handle() {
+    if (!handle_) {
+        InitHttpTransfer();
+        handle_ = curl_easy_init();
+    }
+    return handle_;
 }
 
 std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name) {

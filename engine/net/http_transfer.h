@@ -66,6 +66,22 @@ void SetHttpCaFile(const std::string& path);
 
 THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
 
+// While one lives on a thread, that thread's transfers share one libcurl handle: the fetches of one check
+// (a page, its frames and images, its redirects) reuse the server's connection instead of opening one
+// each. Checks open their own, so nothing is shared between checks or threads.
+class THttpSessionScope {
+public:
+    THttpSessionScope();
+    ~THttpSessionScope();
+    THttpSessionScope(const THttpSessionScope&) = delete;
+    THttpSessionScope& operator=(const THttpSessionScope&) = delete;
+    void* Handle();
+
+private:
+    THttpSessionScope* outer_;
+    void* handle_ = nullptr;
+};
+
 // The value of a header ("Location", case-insensitive) from header lines, empty when absent.
 std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name);
 // base combined with a link (absolute, relative, "//host/x", "?q"); empty when it cannot be combined.

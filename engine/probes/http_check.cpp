@@ -212,6 +212,7 @@ bool ScanPageLinks(const THTTPRec& rec, std::string page, std::set<std::string>&
 uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::vector<std::string>* lines,
                       std::string& error, int* errorCode) {
     const TElapsed elapsed;
+    const THttpSessionScope session;
     std::string headers, body;
     int statusCode = 0, code = 0;
     uint8_t status = fetch(rec, headers, body, error, statusCode, code, data);

@@ -197,6 +197,7 @@ bool CheckPageLinks(const std::string& url, std::string page, std::set<std::stri
 }
 
 uint8_t UrlCheck(const TURLRec& rec) {
+    const THttpSessionScope session;
     const int timeoutMs = rec.UseTimeout ? rec.Timeout : 0;
     const bool readBody = rec.CheckCRC || rec.CheckContents || rec.UseFrames || rec.UseImages;
     std::string body;

@@ -86,6 +86,7 @@ private:
                "  location = /away { return 302 http://localhost:$server_port/page.html?away; }\n"
                "  location = /tofile { return 302 file:///etc/passwd; }\n"
                "  location = /post { return 200 'posted'; }\n"
+               "  location /many/ { return 200 'i'; }\n"
                "  location = /hdr { add_header X-Answer 'fortytwo'; return 200 'header page'; }\n"
                "  location /secret/ { auth_basic 'norvane'; auth_basic_user_file " +
                web.Prefix() + "/htpasswd; }\n";
@@ -326,6 +327,18 @@ TEST_F(PageChecks, UrlWalkCases) {
         rec.UseImages = c.images;
         EXPECT_EQ(UrlCheck(rec), c.status);
     }
+}
+
+// A page with more links than a walk fetches: the first 1000 are fetched, the rest are not.
+TEST_F(PageChecks, WalkStopsFetchingAfterItsLimit) {
+    std::string page = "<html>";
+    for (int i = 0; i < 1100; ++i) page += "<img src=many/" + std::to_string(i) + ".gif>";
+    site.web.WriteFile("many.html", page + "</html>");
+    THTTPRec rec = HttpRec(site.Url("/many.html"));
+    rec.UseImages = true;
+    EXPECT_EQ(RunHttp(rec), 1);
+    EXPECT_EQ(site.web.CountLog({"GET ", " /many/"}, static_cast<int>(kMaxPageLinks)), static_cast<int>(kMaxPageLinks));
+    EXPECT_EQ(site.web.CountLog({" /many/1099.gif "}, 0), 0);
 }
 
 // Each certificate rule lets exactly its one error pass; the test CA is trusted through the one store.
