@@ -6,6 +6,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -56,18 +57,22 @@ int CtxFlagsIndex() {
     return index;
 }
 
-bool IgnoredError(int error, const THttpTransferRequest& r) {
+// The ignore flags travel with the TLS context as bits in its data pointer, not as a pointer to the
+// request: a connection kept for the next fetch must not refer to a request that has ended.
+constexpr uintptr_t kFlagsSet = 1, kIgnoreDates = 2, kIgnoreUnknownCA = 4;
+
+bool IgnoredError(int error, uintptr_t flags) {
     switch (error) {
     case X509_V_ERR_CERT_HAS_EXPIRED:
     case X509_V_ERR_CERT_NOT_YET_VALID:
-        return r.IgnoreCertDates;
+        return flags & kIgnoreDates;
     case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
     case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
     case X509_V_ERR_CERT_UNTRUSTED:
-        return r.IgnoreUnknownCA;
+        return flags & kIgnoreUnknownCA;
     default:
         return false;
     }
@@ -78,8 +83,8 @@ int VerifyCallback(int ok, X509_STORE_CTX* ctx) {
     if (ok) return 1;
     auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
     if (!ssl) return 0;
-    const auto* r = static_cast<const THttpTransferRequest*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CtxFlagsIndex()));
-    if (!r || !IgnoredError(X509_STORE_CTX_get_error(ctx), *r)) return 0;
+    const auto flags = reinterpret_cast<uintptr_t>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CtxFlagsIndex()));
+    if (!(flags & kFlagsSet) || !IgnoredError(X509_STORE_CTX_get_error(ctx), flags)) return 0;
     X509_STORE_CTX_set_error(ctx, X509_V_OK);
     return 1;
 }
@@ -293,7 +298,9 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.IgnoreCertName ? 0L : 2L);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &SslContextHook);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, const_cast<THttpTransferRequest*>(&request));
+    const uintptr_t flags = kFlagsSet | (request.IgnoreCertDates ? kIgnoreDates : 0) |
+                            (request.IgnoreUnknownCA ? kIgnoreUnknownCA : 0);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, reinterpret_cast<void*>(flags));
 
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
