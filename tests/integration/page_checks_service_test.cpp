@@ -30,6 +30,9 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
     ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    struct UnsetRegistry {
+        ~UnsetRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
+    } unsetRegistry;
     const std::string list = home.File("pages.nvl");
     {
         TFoldersList folders;
@@ -69,6 +72,5 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
     EXPECT_GE(web.CountLog({"GET ", "/url.html ", "ua=YQNorvane:/1.0 "}, 1, 30000), 1);
     EXPECT_GE(web.CountLog({"GET ", "/pic.gif ", "ua=YQNorvane:/1.0 "}, 1, 30000), 1);
     EXPECT_GE(web.CountLog({"GET ", "/http.html ", "ua=ServiceHttpTest "}, 1, 30000), 1);
-    ::unsetenv("NORVANE_REGISTRY");
 }
 #endif
