@@ -16,6 +16,7 @@
 #include "core/settings/start_switches.h"
 #include "core/model/test_list.h"
 #include "core/base/system_helpers.h"
+#include "engine/net/http_transfer.h"
 #include "front/app_state.h"
 #include "front/command_line.h"
 #include "front/date_format_check.h"
@@ -210,6 +211,8 @@ int RunNorvan(int argc, char** argv) {
         break;
     }
     MainFormState = 0;
+    // Before any test thread runs: libcurl's global set-up is not safe to race.
+    InitHttpTransfer();
     ShowWindowMessage = RegisterMessageName("YQ Norvane Registered Message");
     const std::unique_ptr<QCoreApplication> app = CreateApplication(argc, argv, args);
     SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());

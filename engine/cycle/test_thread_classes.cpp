@@ -9,11 +9,13 @@
 #include "engine/checks/file_crc_test_thread.h"
 #include "engine/checks/file_test_thread.h"
 #include "engine/checks/folder_test_thread.h"
+#include "engine/checks/http_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
 #include "engine/checks/unc_test_thread.h"
+#include "engine/checks/url_test_thread.h"
 
 namespace nv {
 
@@ -39,7 +41,7 @@ std::unique_ptr<TCustomTestThread> CreatePlaceholder(TCustomTest& test) {
 const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {0,  "TPingTestThread",        false, &CreatePingTestThread},
     {1,  "TTCPTestThread",         false, &CreateTCPTestThread},
-    {2,  "TURLTestThread",         true,  &CreatePlaceholder},
+    {2,  "TURLTestThread",         true,  &CreateURLTestThread},
     {3,  "TDriveTestThread",       true,  &CreateDriveTestThread},
     {4,  "TFolderTestThread",      true,  &CreateFolderTestThread},
     {5,  "TFileTestThread",        true,  &CreateFileTestThread},
@@ -73,7 +75,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
-    {36, "THttpTestThread",        false, &CreatePlaceholder},
+    {36, "THttpTestThread",        false, &CreateHttpTestThread},
     {37, "TTextLogTestThread",     true,  &CreatePlaceholder},
 }};
 // clang-format on

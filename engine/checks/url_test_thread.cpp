@@ -1,0 +1,39 @@
+#include "engine/checks/url_test_thread.h"
+
+#include "core/base/exceptions.h"
+#include "core/model/test_classes.h"
+#include "engine/checks/elapsed.h"
+#include "engine/probes/url_check.h"
+
+namespace nv {
+
+namespace {
+
+const TURLRec& RecordOf(TCustomTest& clone) {
+    auto* test = dynamic_cast<TURLTest*>(&clone);
+    if (!test) throw Exception("Not a URL test");
+    return test->Rec;
+}
+
+}  // namespace
+
+TURLTestThread::TURLTestThread(TCustomTest& test) : TCustomTestThread(test), rec_(RecordOf(*Clone)) {}
+
+void TURLTestThread::DoLocalTest() {
+    const TElapsed elapsed;
+    Reply.clear();
+    Status = UrlCheck(rec_);
+    if (Status != 1 && Status != 10) return;
+    const int64_t ms = elapsed.Ms();
+    if (rec_.UseTimeout && ms > rec_.Timeout) {
+        Status = 2;
+        return;
+    }
+    Reply = std::to_string(ms) + " ms";
+}
+
+std::unique_ptr<TCustomTestThread> CreateURLTestThread(TCustomTest& test) {
+    return std::make_unique<TURLTestThread>(test);
+}
+
+}  // namespace nv

@@ -1,0 +1,392 @@
+#include "engine/net/http_transfer.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/base/strings.h"
+
+namespace nv {
+
+namespace {
+
+constexpr long kMaxConnectMs = 60000;
+constexpr long kStallSeconds = 60;
+constexpr size_t kMaxCombinedUrl = 2048;
+constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
+
+std::once_flag g_initOnce;
+thread_local THttpSessionScope* t_session = nullptr;
+
+// The one CA store of the process. Each transfer's TLS context takes a reference to it, so a store that is
+// replaced stays alive until the last transfer using it is done.
+std::mutex g_storeMutex;
+X509_STORE* g_store = nullptr;
+std::string g_caFile;
+
+X509_STORE* LoadStore(const std::string& file) {
+    X509_STORE* store = X509_STORE_new();
+    if (!store) return nullptr;
+    std::string path = file;
+    if (path.empty()) {
+        const char* env = std::getenv("SSL_CERT_FILE");
+        path = env && *env ? env : kSystemCaFile;
+    }
+    // A missing file leaves an empty store: every certificate then has an unknown issuer.
+    X509_STORE_load_file(store, path.c_str());
+    X509_STORE_set_flags(store, X509_V_FLAG_TRUSTED_FIRST);
+    return store;
+}
+
+X509_STORE* SharedStore() {
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    if (!g_store) g_store = LoadStore(g_caFile);
+    if (g_store) X509_STORE_up_ref(g_store);
+    return g_store;
+}
+
+int CtxFlagsIndex() {
+    static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+    return index;
+}
+
+// The ignore flags travel with the TLS context as bits in its data pointer, not as a pointer to the
+// request: a connection kept for the next fetch must not refer to a request that has ended.
+constexpr uintptr_t kFlagsSet = 1, kIgnoreDates = 2, kIgnoreUnknownCA = 4;
+
+bool IgnoredError(int error, uintptr_t flags) {
+    switch (error) {
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return flags & kIgnoreDates;
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return flags & kIgnoreUnknownCA;
+    default:
+        return false;
+    }
+}
+
+// Lets through only the errors the request names; every other error keeps failing the handshake.
+int VerifyCallback(int ok, X509_STORE_CTX* ctx) {
+    if (ok) return 1;
+    auto* ssl = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(ctx, SSL_get_ex_data_X509_STORE_CTX_idx()));
+    if (!ssl) return 0;
+    const auto flags = reinterpret_cast<uintptr_t>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CtxFlagsIndex()));
+    if (!(flags & kFlagsSet) || !IgnoredError(X509_STORE_CTX_get_error(ctx), flags)) return 0;
+    X509_STORE_CTX_set_error(ctx, X509_V_OK);
+    return 1;
+}
+
+CURLcode SslContextHook(CURL*, void* sslCtx, void* userData) {
+    auto* ctx = static_cast<SSL_CTX*>(sslCtx);
+    X509_STORE* store = SharedStore();
+    if (!store) return CURLE_SSL_CACERT_BADFILE;
+    SSL_CTX_set_cert_store(ctx, store);  // takes over our reference
+    SSL_CTX_set_ex_data(ctx, CtxFlagsIndex(), userData);
+    SSL_CTX_set_verify(ctx, SSL_CTX_get_verify_mode(ctx), &VerifyCallback);
+    return CURLE_OK;
+}
+
+struct TTransferState {
+    const THttpTransferRequest* Request;
+    THttpTransferResult* Result;
+    bool StoppedAfterHeader = false;
+};
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* st = static_cast<TTransferState*>(user);
+    const size_t n = size * count;
+    std::string line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new response (after 100 Continue, for instance): only the last one's header counts.
+        st->Result->HeaderLines.clear();
+        st->Result->HeaderText.clear();
+        const size_t code = line.find(' ');
+        const size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
+        st->Result->Reason = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+    }
+    if (!line.empty()) {
+        st->Result->HeaderLines.push_back(line);
+        st->Result->HeaderText += line + "\r\n";
+    }
+    return n;
+}
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* st = static_cast<TTransferState*>(user);
+    if (!st->Request->ReadBody) {
+        st->StoppedAfterHeader = true;
+        return 0;
+    }
+    st->Result->Body.append(data, size * count);
+    return size * count;
+}
+
+int ErrorCodeOf(CURLcode c) {
+    switch (c) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return kHttpErrResolve;
+    case CURLE_COULDNT_CONNECT:
+        return kHttpErrConnect;
+    case CURLE_OPERATION_TIMEDOUT:
+        return kHttpErrTimeout;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_WEIRD_SERVER_REPLY:
+        return kHttpErrTransfer;
+    default:
+        return kHttpErrOther;
+    }
+}
+
+std::string Without(const std::string& text, const char* bytes) {
+    std::string out;
+    for (const char c : text)
+        if (!std::strchr(bytes, c)) out += c;
+    return out;
+}
+
+bool WildcardMatch(const char* p, const char* s) {
+    // Iterative '*' matching with one back-track point.
+    const char* star = nullptr;
+    const char* mark = nullptr;
+    while (*s) {
+        if (*p == '?' || *p == *s) {
+            ++p;
+            ++s;
+        } else if (*p == '*') {
+            star = p++;
+            mark = s;
+        } else if (star) {
+            p = star + 1;
+            s = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return *p == 0;
+}
+
+std::string UrlPart(const std::string& url, CURLUPart part) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string out;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK) {
+        char* value = nullptr;
+        if (curl_url_get(u, part, &value, 0) == CURLUE_OK && value) out = value;
+        curl_free(value);
+    }
+    curl_url_cleanup(u);
+    return LowerAscii(out);
+}
+
+}  // namespace
+
+void InitHttpTransfer() {
+    std::call_once(g_initOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+void SetHttpCaFile(const std::string& path) {
+    X509_STORE* fresh = LoadStore(path);
+    std::lock_guard<std::mutex> lock(g_storeMutex);
+    g_caFile = path;
+    if (g_store) X509_STORE_free(g_store);
+    g_store = fresh;
+}
+
+THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
+    InitHttpTransfer();
+    THttpTransferResult result;
+    result.Scheme = UrlScheme(request.Url);
+    CURL* h = t_session ? static_cast<CURL*>(t_session->Handle()) : curl_easy_init();
+    if (t_session && h) curl_easy_reset(h);  // options back to defaults; connections stay
+    if (!h) {
+        result.ErrorCode = kHttpErrOther;
+        result.ErrorText = "Cannot create a transfer";
+        return result;
+    }
+    TTransferState state{&request, &result};
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_slist* headers = nullptr;
+    for (const std::string& line : request.HeaderLines) {
+        const std::string clean = Without(line, "\r\n");
+        if (!clean.empty()) headers = curl_slist_append(headers, clean.c_str());
+    }
+
+    curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.AllowGopher ? "http,https,ftp,gopher" : "http,https,ftp");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &state);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (headers) curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_USERAGENT, Without(request.UserAgent, "\r\n").c_str());
+
+    if (request.Method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else if (request.Method == "POST") {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.PostData.size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.PostData.data());
+    }
+    if (request.BasicAuth) {
+        curl_easy_setopt(h, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(h, CURLOPT_USERNAME, request.User.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, request.Password.c_str());
+    }
+
+    switch (request.ProxyMode) {
+    case TProxyMode::Environment:
+        break;  // libcurl reads the proxy variables itself
+    case TProxyMode::Direct:
+        curl_easy_setopt(h, CURLOPT_PROXY, "");
+        break;
+    case TProxyMode::Named:
+        curl_easy_setopt(h, CURLOPT_PROXY, request.Proxy.c_str());
+        curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+        if (request.ProxyAuth) {
+            curl_easy_setopt(h, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+            curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, request.ProxyUser.c_str());
+            curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, request.ProxyPassword.c_str());
+        }
+        break;
+    }
+
+    // Without a time-out a dead server must still not hold the thread for ever.
+    const long connectMs = request.TimeoutMs > 0 ? std::min<long>(request.TimeoutMs, kMaxConnectMs) : kMaxConnectMs;
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    if (request.TimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.TimeoutMs));
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+
+    // The shared store replaces libcurl's own loading of the CA files for every transfer.
+    curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, request.IgnoreCertName ? 0L : 2L);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &SslContextHook);
+    const uintptr_t flags = kFlagsSet | (request.IgnoreCertDates ? kIgnoreDates : 0) |
+                            (request.IgnoreUnknownCA ? kIgnoreUnknownCA : 0);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, reinterpret_cast<void*>(flags));
+
+    const CURLcode code = curl_easy_perform(h);
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    long connectStatus = 0;
+    curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    result.StatusCode = status;
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
+        result.Ok = true;
+    } else if (connectStatus >= 400) {
+        // The proxy refused the tunnel: its answer is the response.
+        result.Ok = true;
+        result.StatusCode = connectStatus;
+    } else {
+        result.ErrorCode = ErrorCodeOf(code);
+        result.ErrorText = errorBuffer[0] ? errorBuffer : curl_easy_strerror(code);
+    }
+    // The handle must not point at this call's buffers once it returns.
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, nullptr);
+    curl_slist_free_all(headers);
+    if (!t_session) curl_easy_cleanup(h);
+    return result;
+}
+
+THttpSessionScope::THttpSessionScope() : outer_(t_session) { t_session = this; }
+
+THttpSessionScope::~THttpSessionScope() {
+    t_session = outer_;
+    if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));
+}
+
+void* THttpSessionScope::Handle() {
+    if (!handle_) {
+        InitHttpTransfer();
+        handle_ = curl_easy_init();
+    }
+    return handle_;
+}
+
+std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name) {
+    const std::string want = LowerAscii(name) + ":";
+    for (const std::string& line : lines) {
+        if (LowerAscii(line.substr(0, want.size())) == want) return Trim(line.substr(want.size()));
+    }
+    return {};
+}
+
+std::string CombineUrl(const std::string& base, const std::string& link) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string out;
+    const unsigned flags = CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE;
+    if (curl_url_set(u, CURLUPART_URL, base.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_GUESS_SCHEME) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_URL, link.c_str(), flags) == CURLUE_OK) {
+        char* value = nullptr;
+        if (curl_url_get(u, CURLUPART_URL, &value, 0) == CURLUE_OK && value) out = value;
+        curl_free(value);
+    }
+    curl_url_cleanup(u);
+    if (out.size() > kMaxCombinedUrl) out.clear();
+    return out;
+}
+
+std::string UrlScheme(const std::string& url) { return UrlPart(url, CURLUPART_SCHEME); }
+
+std::string UrlHost(const std::string& url) { return UrlPart(url, CURLUPART_HOST); }
+
+bool HostBypassesProxy(const std::string& host, const std::vector<std::string>& bypassLines) {
+    const std::string h = LowerAscii(host);
+    for (const std::string& line : bypassLines) {
+        size_t start = 0;
+        while (start <= line.size()) {
+            size_t end = line.find(';', start);
+            if (end == std::string::npos) end = line.size();
+            const std::string entry = LowerAscii(Trim(line.substr(start, end - start)));
+            start = end + 1;
+            if (entry.empty()) continue;
+            if (entry == "<local>") {
+                if (!h.empty() && h.find('.') == std::string::npos) return true;
+            } else if (WildcardMatch(entry.c_str(), h.c_str())) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace nv

@@ -1,0 +1,97 @@
+#pragma once
+// One request over libcurl for the page checks: one URL, no automatic redirects (the callers follow them
+// themselves, so their header and cookie rules run per request), the status line's code and reason, the
+// header text and the whole body. Certificates are checked against one CA store loaded once for the
+// process; each ignore flag lets exactly its one certificate error pass.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+enum class TProxyMode {
+    Environment,  // the proxy environment variables (http_proxy, https_proxy, no_proxy ...)
+    Direct,       // no proxy whatever the environment says
+    Named,        // Proxy ("host:port"), with ProxyUser and ProxyPassword when ProxyAuth
+};
+
+struct THttpTransferRequest {
+    std::string Url;
+    std::string Method = "GET";  // "GET", "HEAD" or "POST"
+    bool HasPostData = false;
+    std::string PostData;
+    std::vector<std::string> HeaderLines;  // extra "Name: value" lines, one header each
+    std::string UserAgent;
+    // Basic authorization for the URL's host (the URL's own user info is used by libcurl as well).
+    bool BasicAuth = false;
+    std::string User;
+    std::string Password;
+    TProxyMode ProxyMode = TProxyMode::Direct;
+    std::string Proxy;
+    bool ProxyAuth = false;
+    std::string ProxyUser;
+    std::string ProxyPassword;
+    int TimeoutMs = 0;       // whole request; 0: none (connect still ends after 60 s, a stall after 60 s)
+    bool ReadBody = true;    // false: the transfer ends once the header is in
+    bool AllowGopher = false;
+    bool IgnoreCertName = false;
+    bool IgnoreCertDates = false;
+    bool IgnoreUnknownCA = false;
+};
+
+// Error codes of a failed transfer, as the page checks know them.
+constexpr int kHttpErrResolve = 1003;
+constexpr int kHttpErrConnect = 1004;
+constexpr int kHttpErrTransfer = 1005;  // send, receive or TLS
+constexpr int kHttpErrTimeout = 1006;
+constexpr int kHttpErrOther = -1;
+
+struct THttpTransferResult {
+    bool Ok = false;         // a response came (whatever its status)
+    int ErrorCode = 0;       // one of kHttpErr* when not Ok
+    std::string ErrorText;   // libcurl's message when not Ok
+    long StatusCode = 0;     // HTTP status, FTP reply code
+    std::string Reason;      // the status line's reason phrase
+    std::string HeaderText;  // the final response's header lines, CR LF after each
+    std::vector<std::string> HeaderLines;
+    std::string Body;
+    std::string Scheme;      // "http", "https", "ftp", "gopher" (lower case)
+};
+
+// Once at program start (and harmless again later): libcurl's global state.
+void InitHttpTransfer();
+// The CA certificates (PEM file) every later check trusts; empty: $SSL_CERT_FILE, else the system's
+// bundle. Replaces the store at once for later transfers.
+void SetHttpCaFile(const std::string& path);
+
+THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
+
+// While one lives on a thread, that thread's transfers share one libcurl handle: the fetches of one check
+// (a page, its frames and images, its redirects) reuse the server's connection instead of opening one
+// each. Checks open their own, so nothing is shared between checks or threads.
+class THttpSessionScope {
+public:
+    THttpSessionScope();
+    ~THttpSessionScope();
+    THttpSessionScope(const THttpSessionScope&) = delete;
+    THttpSessionScope& operator=(const THttpSessionScope&) = delete;
+    void* Handle();
+
+private:
+    THttpSessionScope* outer_;
+    void* handle_ = nullptr;
+};
+
+// The value of a header ("Location", case-insensitive) from header lines, empty when absent.
+std::string HeaderValue(const std::vector<std::string>& lines, const std::string& name);
+// base combined with a link (absolute, relative, "//host/x", "?q"); empty when it cannot be combined.
+std::string CombineUrl(const std::string& base, const std::string& link);
+// "http", "https" ... of a URL in lower case, empty when it has none.
+std::string UrlScheme(const std::string& url);
+// Host of a URL in lower case, empty when it has none.
+std::string UrlHost(const std::string& url);
+// Whether the host matches the proxy-bypass list: entries separated by ';' (or by the list's lines),
+// '*' and '?' wildcards, case-insensitive; "<local>" stands for every host name without a dot.
+bool HostBypassesProxy(const std::string& host, const std::vector<std::string>& bypassLines);
+
+}  // namespace nv

@@ -1,0 +1,46 @@
+#include "platform/netstate.h"
+
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <netinet/in.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace nv {
+
+namespace {
+
+bool UpInterfaceWithIPv4() {
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* a = list; a && !found; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        if ((a->ifa_flags & IFF_UP) && !(a->ifa_flags & IFF_LOOPBACK)) found = true;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+// The calling thread's route table (its network namespace): a line whose destination and mask are both
+// 0 is a default route.
+bool DefaultRoute() {
+    std::ifstream in("/proc/thread-self/net/route");
+    std::string line;
+    std::getline(in, line);  // column names
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string iface, dest, gateway, flags, refs, use, metric, mask;
+        if (!(fields >> iface >> dest >> gateway >> flags >> refs >> use >> metric >> mask)) continue;
+        if (dest == "00000000" && mask == "00000000" && iface != "lo") return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool InternetConnectionPresent() { return UpInterfaceWithIPv4() && DefaultRoute(); }
+
+}  // namespace nv
