@@ -3,8 +3,10 @@
 #include "core/model/custom_test.h"
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
+#include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
 
@@ -49,7 +51,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {16, "TProcessTestThread",     true,  &CreatePlaceholder},
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
     {18, "TSNMPTestThread",        false, &CreatePlaceholder},
-    {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
+    {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreatePlaceholder},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
@@ -67,7 +69,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
     {36, "THttpTestThread",        false, &CreatePlaceholder},
-    {37, "TTextLogTestThread",     true,  &CreatePlaceholder},
+    {37, "TTextLogTestThread",     true,  &CreateTextLogTestThread},
 }};
 // clang-format on
 
