@@ -267,7 +267,7 @@ TEST_F(TextLogFrame, ReplyModesFiltersAndLookModes) {
 
     std::filesystem::remove(file);
     TTextLogTest expr;
-        Prepare(expr, "'disk' and not 'sdb'");
+    Prepare(expr, "'disk' and not 'sdb'");
     expr.Rec.LookMode = 1;
     const auto e = RunOn(expr, "disk sdb full\ndisk sda full\n");
     EXPECT_EQ(e.Status, 8);
@@ -277,7 +277,7 @@ TEST_F(TextLogFrame, ReplyModesFiltersAndLookModes) {
 TEST_F(TextLogFrame, VariablesDatedNamesAndMissingFiles) {
     UDVList.SetValue("word", "panic");
     TTextLogTest t;
-        Prepare(t, "%udv_word%");
+    Prepare(t, "%udv_word%");
     t.Rec.UseMacros = true;
     const auto r = RunOn(t, "calm\nkernel panic\n");
     EXPECT_EQ(r.Status, 8);
@@ -288,7 +288,7 @@ TEST_F(TextLogFrame, VariablesDatedNamesAndMissingFiles) {
     SetClock(&fixed);
     file = home.File("app-20260302.log");
     TTextLogTest dated;
-        Prepare(dated, "error");
+    Prepare(dated, "error");
     dated.Rec.File = home.File("app-%yyyymmdd%.log");
     dated.Rec.FileMacros = true;
     const auto d = RunOn(dated, "error today\n");
@@ -297,7 +297,7 @@ TEST_F(TextLogFrame, VariablesDatedNamesAndMissingFiles) {
     SetClock(nullptr);
 
     TTextLogTest missing;
-        Prepare(missing, "error");
+    Prepare(missing, "error");
     missing.Rec.File = home.File("gone.log");
     const auto m = nvtest::RunThroughFrame(missing);
     EXPECT_EQ(m.Status, 3);
