@@ -45,6 +45,33 @@ struct TNTLogEventInfo {
     std::string Text;
 };
 
+// Where the last run of an event-log test stopped reading: the newest entry it saw (or, while matches
+// wait, the oldest match reported). Journals name an entry by its cursor; the sequence number is the
+// index an agent reports. Not stored.
+struct TEventLogBookmark {
+    std::string Cursor;
+    std::string SeqnumId;
+    uint64_t Sequence = 0;
+    int64_t RealtimeUsec = 0;
+    TDateTime Time = 0.0;  // 0 until a run set the bookmark
+};
+
+struct TNTLogRunTime : TNTLogEventInfo {
+    TEventLogBookmark Bookmark;
+};
+
+// Where the text-log test's last run stopped in its file: the read position, the file's size and write
+// stamp then, and the file's identity, so that a log replaced by a new file is read from its start.
+// Not stored.
+struct TTextLogPosition {
+    bool Started = false;  // false until the first run marked the end of the file
+    int64_t Position = 0;
+    int64_t Size = 0;
+    int64_t Stamp = 0;
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+};
+
 // The route texts of the last trace; not stored.
 struct TTraceRouteInfo {
     std::string RouteBrief;
@@ -54,9 +81,11 @@ struct TTraceRouteInfo {
 template <int Id>
 struct TMethodRunTime {};
 template <>
-struct TMethodRunTime<19> : TNTLogEventInfo {};
+struct TMethodRunTime<19> : TNTLogRunTime {};
 template <>
 struct TMethodRunTime<28> : TTraceRouteInfo {};
+template <>
+struct TMethodRunTime<37> : TTextLogPosition {};
 
 // The short and long descriptions of a method (one row per method in the texts table).
 struct TMethodTexts {

@@ -169,4 +169,15 @@ AgentRequestPacket BuildAgentRequest(const std::string& password, const std::str
     return {sessionKey, AgentLengthPrefix(body, 4) + body};
 }
 
+int64_t AgentTextInt64(const std::string& text) {
+    const std::string plain = Trim(text);
+    const char* b = plain.data();
+    const char* e = b + plain.size();
+    if (b != e && *b == '+' && ++b != e && *b == '-') b = e;  // "+-1" is no number
+    int64_t value = 0;
+    const auto r = std::from_chars(b, e, value);
+    if (b == e || r.ec != std::errc() || r.ptr != e) throw EConvertError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
 }  // namespace nv

@@ -105,4 +105,8 @@ AgentRequestPacket BuildAgentRequest(const std::string& password, const std::str
 AgentRequestPacket BuildAgentRequest(const std::string& password, const std::string& request,
                                      const std::string& sessionKey);
 
+// A whole decimal number of 64 bits (blanks and control characters around it allowed); throws
+// EConvertError with "'<text>' is not a valid integer value" otherwise.
+int64_t AgentTextInt64(const std::string& text);
+
 }  // namespace nv

@@ -8,17 +8,6 @@
 
 namespace nv {
 
-int64_t AgentTextInt64(const std::string& text) {
-    const std::string plain = Trim(text);
-    const char* b = plain.data();
-    const char* e = b + plain.size();
-    if (b != e && *b == '+' && ++b != e && *b == '-') b = e;  // "+-1" is no number
-    int64_t value = 0;
-    const auto r = std::from_chars(b, e, value);
-    if (b == e || r.ec != std::errc() || r.ptr != e) throw EConvertError("'" + text + "' is not a valid integer value");
-    return value;
-}
-
 std::string AgentDiskSpaceRequest(const std::string& drive) {
     // A letter travels alone; a mount path whole.
     return AgentRequestText(kAgentDiskSpaceCommand, {!drive.empty() && drive[0] == '/' ? drive : drive.substr(0, 1)});

@@ -14,9 +14,6 @@ constexpr char kAgentFileCrcCommand[] = "TEST-FileCRC";
 constexpr char kAgentFileCompareCommand[] = "TEST-FileCompare";
 constexpr char kAgentCountFilesCommand[] = "TEST-CountFiles";
 
-// A whole decimal number in 64 bits (blanks and control characters around it allowed); throws
-// EConvertError with "'<text>' is not a valid integer value" otherwise.
-int64_t AgentTextInt64(const std::string& text);
 
 // "TEST-DiskSpace": the drive letter.
 std::string AgentDiskSpaceRequest(const std::string& drive);

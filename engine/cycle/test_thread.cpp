@@ -143,6 +143,7 @@ void TCustomTestThread::SyncStatus() {
     if (BeforeStatus) BeforeStatus(*Test);
     Test->SetStatus(Status, Reply, 0);
     if (OnResult) OnResult(*Test);
+    if (OnTerminate) OnTerminate(*Test);
 }
 
 }  // namespace nv

@@ -68,6 +68,7 @@ public:
     TAgentRecord Agent;
     THandler BeforeStatus;  // main thread, just before the result is stored
     THandler OnResult;      // main thread, after the status changed
+    THandler OnTerminate;   // main thread, after the result of this run was stored
 
 protected:
     virtual void DoLocalTest() = 0;

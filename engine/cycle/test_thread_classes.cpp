@@ -10,8 +10,10 @@
 #include "engine/checks/file_test_thread.h"
 #include "engine/checks/folder_test_thread.h"
 #include "engine/checks/http_test_thread.h"
+#include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
+#include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
 #include "engine/checks/unc_test_thread.h"
@@ -58,7 +60,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {16, "TProcessTestThread",     true,  &CreatePlaceholder},
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
     {18, "TSNMPTestThread",        false, &CreatePlaceholder},
-    {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
+    {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
@@ -76,7 +78,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
     {36, "THttpTestThread",        false, &CreateHttpTestThread},
-    {37, "TTextLogTestThread",     true,  &CreatePlaceholder},
+    {37, "TTextLogTestThread",     true,  &CreateTextLogTestThread},
 }};
 // clang-format on
 

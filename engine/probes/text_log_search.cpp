@@ -107,7 +107,8 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
         state.Device = static_cast<uint64_t>(st.st_dev);
         state.Inode = static_cast<uint64_t>(st.st_ino);
 
-        const bool firstCall = state.SavedSize == 0 && state.SavedStamp == 0 && !identityKnown;
+        const bool firstCall = !state.Started && state.SavedSize == 0 && state.SavedStamp == 0 && !identityKnown;
+        state.Started = true;
         if (firstCall) {
             // Only what is written from now on counts. An empty log starts at 0, so its first lines are read.
             state.Position = size > 0 ? size - 1 : 0;
@@ -198,19 +199,25 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
     return result;
 }
 
-int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, int64_t& position,
-                      int64_t& savedSize, int64_t& savedStamp, bool useExpression, bool findAll, bool caseSensitive,
-                      bool wholeWord, std::string& matchedLine, std::string& errorText, int64_t& sizeAtMatch) {
+int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogPosition& position,
+                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, std::string& matchedLine,
+                      std::string& errorText, int64_t& sizeAtMatch) {
     TTextLogScanState state;
-    state.Position = position;
-    state.SavedSize = savedSize;
-    state.SavedStamp = savedStamp;
+    state.Position = position.Position;
+    state.SavedSize = position.Size;
+    state.SavedStamp = position.Stamp;
+    state.Device = position.Device;
+    state.Inode = position.Inode;
+    state.Started = position.Started;
     TTextLogMatch match;
     const int64_t result =
         TextLogSearch(fileName, pattern, state, useExpression, findAll, caseSensitive, wholeWord, match);
-    position = state.Position;
-    savedSize = state.SavedSize;
-    savedStamp = state.SavedStamp;
+    position.Position = state.Position;
+    position.Size = state.SavedSize;
+    position.Stamp = state.SavedStamp;
+    position.Device = state.Device;
+    position.Inode = state.Inode;
+    position.Started = state.Started;
     matchedLine = match.Line;
     errorText = match.ErrorText;
     sizeAtMatch = match.SizeAtMatch;

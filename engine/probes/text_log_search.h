@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/model/test_classes.h"
+
 namespace nv {
 
 struct TTextLogScanState {
@@ -14,6 +16,7 @@ struct TTextLogScanState {
     // is read from its start even when the new file is already longer than the old position.
     uint64_t Device = 0;
     uint64_t Inode = 0;
+    bool Started = false;  // a call was made before, whatever the values above say
 };
 
 struct TTextLogMatch {
@@ -31,9 +34,10 @@ struct TTextLogMatch {
 int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogScanState& state,
                       bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, TTextLogMatch& match);
 
-// The same with the three state values of the test record only (no file identity is kept).
-int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, int64_t& position,
-                      int64_t& savedSize, int64_t& savedStamp, bool useExpression, bool findAll, bool caseSensitive,
-                      bool wholeWord, std::string& matchedLine, std::string& errorText, int64_t& sizeAtMatch);
+// The same over the text-log test's run-time position (started, position, size, stamp, file identity).
+// Once started, a call never takes itself for the first one, even when nothing was noted yet.
+int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogPosition& position,
+                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, std::string& matchedLine,
+                      std::string& errorText, int64_t& sizeAtMatch);
 
 }  // namespace nv
