@@ -3,6 +3,7 @@
 #include "core/model/custom_test.h"
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/checks/dns_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
@@ -56,7 +57,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {23, "TSMTPTestThread",        false, &CreatePlaceholder},
     {24, "TPOP3TestThread",        false, &CreatePlaceholder},
     {25, "TIMAPTestThread",        false, &CreatePlaceholder},
-    {26, "TDNSTestThread",         false, &CreatePlaceholder},
+    {26, "TDNSTestThread",         false, &CreateDNSTestThread},
     {27, "TLDAPTestThread",        false, &CreatePlaceholder},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreatePlaceholder},
