@@ -88,6 +88,7 @@ struct Rig {
     NoServices services;
     TLoggingSink log;
     std::unique_ptr<TMonitor> monitor;
+    int checksDone = 0;
 
     Rig() {
         char tmpl[] = "/tmp/nv_bench_dns_XXXXXX";
@@ -123,9 +124,14 @@ struct Rig {
     // may still be ending; the batch waits for all of them before it is timed).
     void Check() {
         int started = 0;
+        ++checksDone;
         monitor->RunTest(*list.Test, started);
         while (list.Test->IsChecking()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (list.Test->Status != 1) std::abort();
+        if (list.Test->Status != 1) {
+            std::fprintf(stderr, "bench_dns_check: check %d gave %d \"%s\"\n", checksDone, list.Test->Status,
+                         list.Test->Reply.c_str());
+            std::abort();
+        }
     }
     void WaitForWorkers() {
         while (monitor->Workers().Running() > 0) std::this_thread::sleep_for(std::chrono::microseconds(50));

@@ -147,6 +147,9 @@ private:
                                          << "  xfrdfile: \"" << d << "/xfrd.state\"\n  zonelistfile: \"" << d
                                          << "/zone.list\"\n  logfile: \"" << d << "/nsd.log\"\n"
                                          << "  server-count: 1\n  verbosity: 1\n"
+                                         // Loopback tests and benchmarks ask far more than a rate limit
+                                         // meant for the Internet lets through.
+                                         << "  rrl-ratelimit: 0\n  rrl-whitelist-ratelimit: 0\n"
                                          << "remote-control:\n  control-enable: no\n"
                                          << "zone:\n  name: example.test\n  zonefile: example.test.zone\n"
                                          << "zone:\n  name: 2.0.192.in-addr.arpa\n  zonefile: reverse.zone\n";
