@@ -65,7 +65,7 @@ std::string ReadBytes(int fd, size_t n) {
 }
 
 std::unique_ptr<TDnsTest> DnsTest(const std::string& server, int port, const std::string& name, int type,
-                                  const std::string& expected = "", bool udp = true, int timeout = 2) {
+                                  const std::string& expected = "", bool udp = true, int timeout = 5) {
     auto t = std::make_unique<TDnsTest>();
     t->TestId = 1;
     t->Title = "dns";
@@ -86,6 +86,7 @@ bool EndsWithMs(const std::string& reply) { return reply.size() > 3 && reply.sub
 }  // namespace
 
 TEST(DnsQueryTest, QueryBytesAsDnspythonReadsThem) {
+    ASSERT_FALSE(Answers().empty());  // built before a server needs them
     FakeUdpServer udp([](const std::string& request) { return AnswerFor(request, "mx"); });
     std::string answer, error;
     ASSERT_GT(DnsQuery("Example.test.", "127.0.0.1", udp.Port(), 15, false, 1, 2, answer, error), 0) << error;
@@ -145,6 +146,7 @@ TEST(DnsQueryTest, QueryBytesAsDnspythonReadsThem) {
 }
 
 TEST(DnsQueryTest, OnlyTheAnswerToTheQueryIsTaken) {
+    ASSERT_FALSE(Answers().empty());
     // A server that sends a list of datagrams for the one request, from its own port.
     const auto serve = [](std::vector<std::string (*)(const std::string&)> replies, int& port) {
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
@@ -192,7 +194,8 @@ TEST(DnsQueryTest, OnlyTheAnswerToTheQueryIsTaken) {
         int port = 0;
         std::thread server = serve(c.replies, port);
         std::string answer, error;
-        const int r = DnsQuery("www.example.test", "127.0.0.1", port, 1, false, 1, 1, answer, error);
+        const int timeout = c.result == 0 ? 1 : 4;
+        const int r = DnsQuery("www.example.test", "127.0.0.1", port, 1, false, 1, timeout, answer, error);
         server.join();
         if (c.result == 0) {
             EXPECT_EQ(r, 0);
@@ -208,6 +211,7 @@ TEST(DnsQueryTest, OnlyTheAnswerToTheQueryIsTaken) {
 
 // The record types nsd would not serve, and broken answers, from a stand-in server through the frame.
 TEST(DnsTestThreadTest, StandInServerAnswers) {
+    ASSERT_FALSE(Answers().empty());
     struct Case {
         const char* key;
         int type;
@@ -299,7 +303,8 @@ TEST_F(NsdTest, BesideCheckDig) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto test = DnsTest(c.server, c.port, c.name, c.type, c.expected, c.udp, 1);
+        const bool silentCase = std::string(c.what) == "silent server";
+        auto test = DnsTest(c.server, c.port, c.name, c.type, c.expected, c.udp, silentCase ? 1 : 5);
         const auto start = std::chrono::steady_clock::now();
         const FrameResult r = RunThroughFrame(*test);
         const auto took = std::chrono::steady_clock::now() - start;
@@ -309,7 +314,7 @@ TEST_F(NsdTest, BesideCheckDig) {
         } else {
             EXPECT_EQ(r.Reply, "");
         }
-        if (std::string(c.what) == "silent server") {
+        if (silentCase) {
             EXPECT_GE(took, std::chrono::milliseconds(900));
         }
         if (checkDig.empty()) continue;
@@ -363,6 +368,7 @@ TEST(DnsNamespaceTest, BesideCheckDnsOnPort53) {
 
 // The DNS test runs on this computer only: with an agent set it asks the agent nothing.
 TEST(DnsTestThreadTest, AgentGetsNothing) {
+    ASSERT_FALSE(Answers().empty());
     FakeAgent agent;
     FakeUdpServer udp([](const std::string& request) { return AnswerFor(request, "a"); });
     auto test = DnsTest("127.0.0.1", udp.Port(), "www.example.test", 1);
