@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/base/strings.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/net/address_ranges.h"
 #include "engine/net/ip_helpers.h"
@@ -259,7 +260,8 @@ bool LookupAddressSync(const std::string& address, THostEntry& entry, const std:
 
 std::string DnsErrorText(int code) { return WinSockErrorText(code); }
 
-std::string ResolveHostAddr(const std::string& host, const std::atomic<bool>* abort) {
+std::string ResolveHostAddr(const std::string& text, const std::atomic<bool>* abort) {
+    const std::string host = Trim(text);
     uint16_t a, b, c, d;
     if (ParseIpAddress(host, a, b, c, d)) return host;
     THostEntry entry;

@@ -123,6 +123,7 @@ TEST(HostLookupTest, AgreesWithGetent) {
 TEST(HostLookupTest, ResolveHostAddr) {
     EXPECT_EQ(ResolveHostAddr("192.0.2.5"), "192.0.2.5");
     EXPECT_EQ(ResolveHostAddr("localhost"), "127.0.0.1");
+    EXPECT_EQ(ResolveHostAddr(" 192.0.2.5 "), "192.0.2.5");  // trimmed
     EXPECT_EQ(ResolveHostAddr("no-such-host.invalid"), "");
     EXPECT_EQ(ResolveHostAddr(""), "");
     SlowResolver slow;
