@@ -48,6 +48,17 @@ constexpr int kPluginChecks = 20;
 const char* const kCheckDig = "/usr/lib/nagios/plugins/check_dig";
 
 int gPort = 0;
+pid_t gServer = -1;
+
+// Ends the run on a failed step; the name server is stopped first, as no destructor runs after this.
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench_dns_check: %s\n", what);
+    if (gServer > 0) {
+        kill(gServer, SIGTERM);
+        waitpid(gServer, nullptr, 0);
+    }
+    std::_Exit(1);
+}
 
 double CpuSeconds(int who) {
     rusage u{};
@@ -130,7 +141,7 @@ struct Rig {
         if (list.Test->Status != 1) {
             std::fprintf(stderr, "bench_dns_check: check %d gave %d \"%s\"\n", checksDone, list.Test->Status,
                          list.Test->Reply.c_str());
-            std::abort();
+            Fail("a DNS test through the frame failed");
         }
     }
     void WaitForWorkers() {
@@ -163,11 +174,12 @@ void BM_DnsCheckThroughFrame(benchmark::State& state) {
             posix_spawn_file_actions_init(&fa);
             posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
             pid_t pid;
-            if (posix_spawn(&pid, kCheckDig, &fa, nullptr, const_cast<char**>(args), environ) != 0) std::abort();
+            if (posix_spawn(&pid, kCheckDig, &fa, nullptr, const_cast<char**>(args), environ) != 0)
+                Fail("check_dig did not start");
             posix_spawn_file_actions_destroy(&fa);
             int status = 0;
             waitpid(pid, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("check_dig did not answer OK");
         }
         pluginCpu += CpuSeconds(RUSAGE_CHILDREN) - c0;
         pluginWall += WallSeconds() - w0;
@@ -179,11 +191,11 @@ void BM_DnsCheckThroughFrame(benchmark::State& state) {
         sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         sa.sin_port = htons(static_cast<uint16_t>(gPort));
         const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) std::abort();
+        if (connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) Fail("no socket for the bare loop");
         char buf[kDnsAnswerSize];
         for (int i = 0; i < kChecks; ++i) {
-            if (send(fd, query.data(), query.size(), 0) != static_cast<ssize_t>(query.size())) std::abort();
-            if (recv(fd, buf, sizeof buf, 0) <= 0) std::abort();
+            if (send(fd, query.data(), query.size(), 0) != static_cast<ssize_t>(query.size())) Fail("send failed");
+            if (recv(fd, buf, sizeof buf, 0) <= 0) Fail("receive failed");
         }
         close(fd);
         bareCpu += CpuSeconds(RUSAGE_SELF) - c0;
@@ -219,6 +231,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gPort = nsd.Port();
+    gServer = nsd.Pid();
     QCoreApplication app(argc, argv);
     InitMainThread();
     benchmark::Initialize(&argc, argv);
