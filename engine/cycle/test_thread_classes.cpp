@@ -4,6 +4,7 @@
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
 #include "engine/checks/count_files_test_thread.h"
+#include "engine/checks/dns_test_thread.h"
 #include "engine/checks/drive_test_thread.h"
 #include "engine/checks/file_compare_test_thread.h"
 #include "engine/checks/file_crc_test_thread.h"
@@ -67,7 +68,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {23, "TSMTPTestThread",        false, &CreatePlaceholder},
     {24, "TPOP3TestThread",        false, &CreatePlaceholder},
     {25, "TIMAPTestThread",        false, &CreatePlaceholder},
-    {26, "TDNSTestThread",         false, &CreatePlaceholder},
+    {26, "TDNSTestThread",         false, &CreateDNSTestThread},
     {27, "TLDAPTestThread",        false, &CreatePlaceholder},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
