@@ -10,14 +10,22 @@
 #include <ctime>
 #include <memory>
 #include <sstream>
+#include <thread>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
+#include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
+#include "core/model/test_list.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/service_servers.h"
+#include "tests/support/temp_home.h"
+#include "tests/integration/norvan_process.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -514,3 +522,76 @@ TEST(ServiceChecksThroughAgent, NotImplemented) {
     }
     EXPECT_TRUE(agent.Requests().empty());
 }
+
+#ifdef NV_NORVAN_PROGRAM
+// The monitor program itself runs the checks from its list: "norvan /service" with an SMTP test against
+// the SMTP sink and an NTP test against a clock 90 s ahead; their results reach the common log.
+TEST(ServiceChecksInTheMonitor, ResultsInTheCommonLog) {
+    if (!AiosmtpdServer::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/deps)";
+    AiosmtpdServer smtp(true);
+    ASSERT_TRUE(smtp.Ready());
+    FakeUdpServer ahead(ShiftedNtp(90));
+    TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        const auto listed = [](TCustomTest& t) {
+            t.Interval = 10.0 / 86400.0;
+            t.ScheduleId = -1;
+            t.AlertProfileId = -1;
+            t.AgentId = -1;
+            t.UseCommonLog = true;
+        };
+        auto mail = std::make_unique<TSMTPTest>();
+        listed(*mail);
+        mail->Title = "mail-sink";
+        mail->Rec.Server = "127.0.0.1";
+        mail->Rec.Port = smtp.Port();
+        mail->Rec.Timeout = 3;
+        mail->Rec.VRFY = true;
+        mail->Rec.Username = "postmaster@example.org";
+        tests.AddTest(std::move(mail), false);
+        auto clock = std::make_unique<TNTPTest>();
+        listed(*clock);
+        clock->Title = "clock-ahead";
+        clock->Rec.Server = "127.0.0.1";
+        clock->Rec.Port = ahead.Port();
+        clock->Rec.Timeout = 2;
+        clock->Rec.UseDifferenceLimit = true;
+        clock->Rec.DifferenceLimit = 60;
+        clock->Rec.DisplayMode = 2;
+        tests.AddTest(std::move(clock), false);
+        SaveTestListFile(home.File("watch.nvl"), folders, tests);
+    }
+    TIniFile ini(home.File("norvan.ini"));
+    ini.WriteInteger("Environ", "FileLoadMode", 1);
+    ini.WriteString("Environ", "LoadFileName", home.File("watch.nvl"));
+    ini.WriteInteger("Environ", "StartStopMode", 0);
+    ini.WriteInteger("Logging", "SysLogSameFile", 0);
+    ini.WriteString("Logging", "SysLogFileName", "system.txt");
+    ini.UpdateFile();
+
+    NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
+    const std::string logFile = home.File("Logs/nvmonitor.txt");
+    std::string log;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        log = FileExists(logFile) ? ReadWholeFile(logFile) : "";
+        if (log.find("mail-sink") != std::string::npos && log.find("clock-ahead") != std::string::npos) break;
+    }
+    ::unsetenv("NORVANE_REGISTRY");
+    std::string mailLine, clockLine;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("mail-sink") != std::string::npos) mailLine = line;
+        if (line.find("clock-ahead") != std::string::npos) clockLine = line;
+    }
+    EXPECT_NE(mailLine.find("\tOk\t"), std::string::npos) << log;
+    EXPECT_NE(clockLine.find("\tBad\t00:01:30\t"), std::string::npos) << log;
+}
+#endif
