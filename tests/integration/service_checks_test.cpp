@@ -126,7 +126,7 @@ class MailServer : public ::testing::Test {
 protected:
     static constexpr const char* kOddPassword = "a b\"c\\d";
     void SetUp() override {
-        if (!DovecotServer::Available()) GTEST_SKIP() << "dovecot-imapd and dovecot-pop3d are needed (scripts/deps)";
+        if (!DovecotServer::Available()) GTEST_SKIP() << "dovecot-imapd and dovecot-pop3d are needed (scripts/deps), and root";
         server_ = std::make_unique<DovecotServer>(std::vector<MailUser>{
             {"big", "pw"}, {"mixed", "pw"}, {"odd", kOddPassword}});
         ASSERT_TRUE(server_->Ready()) << server_->Log();
@@ -135,7 +135,7 @@ protected:
         // Two messages the user's own client has seen, then three that arrived since.
         server_->AddMessage("mixed", 1500);
         server_->AddMessage("mixed", 2600);
-        server_->ReadWithClient("mixed", "pw");
+        ASSERT_TRUE(server_->ReadWithClient("mixed", "pw"));
         for (const size_t size : {3000, 4100, 5200}) server_->AddMessage("mixed", size);
     }
     std::unique_ptr<DovecotServer> server_;
@@ -176,7 +176,7 @@ TEST_F(MailServer, Pop3CountsAndSizesBesidePoplib) {
         t->Rec.Port = c.port;
         t->Rec.Username = c.user;
         t->Rec.Password = c.password;
-        t->Rec.Timeout = 5;
+        t->Rec.Timeout = 30;  // dovecot starts its processes slowly on a loaded machine
         t->Rec.UseMsgsLimit = c.countCheck;
         t->Rec.UseSizeLimit = c.sizeCheck;
         t->Rec.MsgsLimit = c.msgsLimit;
@@ -245,7 +245,7 @@ TEST_F(MailServer, ImapCountsAndSizesBesideImaplib) {
         t->Rec.Port = c.port;
         t->Rec.Username = c.user;
         t->Rec.Password = c.password;
-        t->Rec.Timeout = 5;
+        t->Rec.Timeout = 30;  // dovecot starts its processes slowly on a loaded machine
         t->Rec.CheckMailBox = c.mailboxFlag;
         t->Rec.MailBox = c.mailbox;
         t->Rec.UseMsgsLimit = c.countCheck;
@@ -298,7 +298,7 @@ TEST(LdapTestThread, BindAndSearchBesideCheckLdap) {
         t->Rec.Server = "127.0.0.1";
         t->Rec.Port = c.port;
         t->Rec.Password = c.password;
-        t->Rec.Timeout = 5;
+        t->Rec.Timeout = 30;  // generous: slapd answers slowly on a loaded machine
         t->Rec.Search = c.search;
         t->Rec.BaseObject = c.base;
         t->Rec.SearchFilter = filter;

@@ -178,8 +178,11 @@ DovecotServer::DovecotServer(const std::vector<MailUser>& users) {
     ready_ = WaitForLoopbackPort("tcp", pop3_) && WaitForLoopbackPort("tcp", imap_);
 }
 
-bool DovecotServer::Available() { return HaveProgram(kDovecot) && fs::exists("/usr/lib/dovecot/imap") &&
-                                         fs::exists("/usr/lib/dovecot/pop3"); }
+// The mail processes switch to the mail user, which needs root.
+bool DovecotServer::Available() {
+    return HaveProgram(kDovecot) && fs::exists("/usr/lib/dovecot/imap") && fs::exists("/usr/lib/dovecot/pop3") &&
+           geteuid() == 0;
+}
 
 std::string DovecotServer::Log() const {
     return ReadAll(dir_.Path() / "stdout.log") + ReadAll(dir_.Path() / "dovecot.log");
@@ -199,11 +202,12 @@ void DovecotServer::AddMessage(const std::string& user, size_t size, bool toNew)
     if (lchown(target.c_str(), kMailUid, kMailGid) != 0) return;
 }
 
-void DovecotServer::ReadWithClient(const std::string& user, const std::string& password) const {
-    RunProgram({kPython, "-c",
+bool DovecotServer::ReadWithClient(const std::string& user, const std::string& password) const {
+    return RunProgram({kPython, "-c",
                 "import imaplib, sys\nm = imaplib.IMAP4('127.0.0.1', int(sys.argv[1]))\nm.login(sys.argv[2], "
                 "sys.argv[3])\nm.select('INBOX')\nm.logout()\n",
-                std::to_string(imap_), user, password});
+                std::to_string(imap_), user, password})
+               .ExitCode == 0;
 }
 
 // ---- slapd

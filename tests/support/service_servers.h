@@ -96,8 +96,8 @@ public:
     // Puts a message of exactly size bytes into the user's INBOX: into new/ (recent) or cur/ (seen).
     void AddMessage(const std::string& user, size_t size, bool toNew = true);
     // Opens the INBOX read-write with Python's imaplib, as the user's own mail client does, so the
-    // messages there stop being recent.
-    void ReadWithClient(const std::string& user, const std::string& password) const;
+    // messages there stop being recent. False when that failed.
+    bool ReadWithClient(const std::string& user, const std::string& password) const;
 
 private:
     std::filesystem::path Maildir(const std::string& user) const;
