@@ -17,6 +17,12 @@
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
+#include "engine/checks/imap_test_thread.h"
+#include "engine/checks/ldap_test_thread.h"
+#include "engine/checks/ntp_test_thread.h"
+#include "engine/checks/pop3_test_thread.h"
+#include "engine/checks/radius_test_thread.h"
+#include "engine/checks/smtp_test_thread.h"
 #include "engine/checks/unc_test_thread.h"
 #include "engine/checks/url_test_thread.h"
 
@@ -65,19 +71,19 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
-    {23, "TSMTPTestThread",        false, &CreatePlaceholder},
-    {24, "TPOP3TestThread",        false, &CreatePlaceholder},
-    {25, "TIMAPTestThread",        false, &CreatePlaceholder},
+    {23, "TSMTPTestThread",        false, &CreateSMTPTestThread},
+    {24, "TPOP3TestThread",        false, &CreatePOP3TestThread},
+    {25, "TIMAPTestThread",        false, &CreateIMAPTestThread},
     {26, "TDNSTestThread",         false, &CreateDNSTestThread},
-    {27, "TLDAPTestThread",        false, &CreatePlaceholder},
+    {27, "TLDAPTestThread",        false, &CreateLDAPTestThread},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
     {31, "TPerfTestThread",        true,  &CreatePlaceholder},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
-    {34, "TNtpTestThread",         false, &CreatePlaceholder},
-    {35, "TRadiusTestThread",      false, &CreatePlaceholder},
+    {34, "TNtpTestThread",         false, &CreateNtpTestThread},
+    {35, "TRadiusTestThread",      false, &CreateRadiusTestThread},
     {36, "THttpTestThread",        false, &CreateHttpTestThread},
     {37, "TTextLogTestThread",     true,  &CreateTextLogTestThread},
 }};

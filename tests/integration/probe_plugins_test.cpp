@@ -14,99 +14,13 @@
 #include "engine/probes/sntp.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/service_servers.h"
 
 using namespace nv;
 using namespace nvtest;
-namespace fs = std::filesystem;
-
-namespace {
-
-const std::string kChronyd = "/usr/sbin/chronyd";
-const std::string kPython = "/usr/bin/python3";
-
-class TempDir {
-public:
-    TempDir() {
-        char tmpl[] = "/tmp/nv_probe_XXXXXX";
-        path_ = mkdtemp(tmpl);
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// chronyd on a free loopback port, leaving the system clock alone; with localStratum it serves its own
-// clock as synchronised, without it as unsynchronised.
-class ChronyServer {
-public:
-    explicit ChronyServer(bool localStratum) {
-        port_ = ClosedUdpPort();
-        std::ofstream(dir_.Path() / "chrony.conf")
-            << "port " << port_ << "\nbindaddress 127.0.0.1\nallow 127.0.0.1\ncmdport 0\n"
-            << (localStratum ? "local stratum 8\n" : "") << "pidfile " << (dir_.Path() / "chronyd.pid").string()
-            << "\ndriftfile " << (dir_.Path() / "drift").string() << "\n";
-        server_ = std::make_unique<ChildServer>(
-            std::vector<std::string>{kChronyd, "-d", "-x", "-u", "root", "-f", (dir_.Path() / "chrony.conf").string()},
-            (dir_.Path() / "log").string());
-        ready_ = WaitForLoopbackPort("udp", port_);
-    }
-    int Port() const { return port_; }
-    bool Ready() const { return ready_; }
-
-private:
-    TempDir dir_;
-    int port_ = 0;
-    bool ready_ = false;
-    std::unique_ptr<ChildServer> server_;
-};
-
-// aiosmtpd on a free loopback port; with vrfyHandler VRFY answers 250 for postmaster and 550 for anyone
-// else, without it the server's own answer (252, cannot verify) stands.
-class SmtpServer {
-public:
-    explicit SmtpServer(bool vrfyHandler) {
-        port_ = ClosedTcpPort();
-        std::ofstream(dir_.Path() / "smtpd.py") << R"(import signal, sys, threading
-from aiosmtpd.controller import Controller
-class Vrfy:
-    async def handle_VRFY(self, server, session, envelope, address):
-        return '250 <%s>' % address if address.startswith('postmaster@') else '550 no such user'
-class Plain:
-    pass
-c = Controller(Vrfy() if sys.argv[2] == '1' else Plain(), hostname='127.0.0.1', port=int(sys.argv[1]))
-c.start()
-done = threading.Event()
-signal.signal(signal.SIGTERM, lambda *a: done.set())
-done.wait()
-c.stop()
-)";
-        server_ = std::make_unique<ChildServer>(
-            std::vector<std::string>{kPython, (dir_.Path() / "smtpd.py").string(), std::to_string(port_),
-                                     vrfyHandler ? "1" : "0"},
-            (dir_.Path() / "log").string());
-        ready_ = WaitForLoopbackPort("tcp", port_);
-    }
-    int Port() const { return port_; }
-    bool Ready() const { return ready_; }
-
-private:
-    TempDir dir_;
-    int port_ = 0;
-    bool ready_ = false;
-    std::unique_ptr<ChildServer> server_;
-};
-
-bool HaveAiosmtpd() {
-    return HaveProgram(kPython) && RunProgram({kPython, "-c", "import aiosmtpd.controller"}).ExitCode == 0;
-}
-
-}  // namespace
 
 TEST(SntpQueryVersusCheckNtpTime, ChronyServingItsClock) {
-    if (!HaveProgram(kChronyd)) GTEST_SKIP() << "chrony is not installed (scripts/deps)";
-    if (geteuid() != 0) GTEST_SKIP() << "chronyd needs root to start";
+    if (!ChronyServer::Available()) GTEST_SKIP() << "chrony is not installed (scripts/deps) or not root";
     const std::string plugin = PluginPath("check_ntp_time");
     if (plugin.empty()) GTEST_SKIP() << "check_ntp_time is not installed (scripts/deps)";
 
@@ -141,11 +55,11 @@ TEST(SntpQueryVersusCheckNtpTime, ChronyServingItsClock) {
 // "^25[01]" it agrees, while a looser "^25" would also take 252 ("cannot verify, will accept"), which the
 // probe counts as bad.
 TEST(SmtpProbeVersusCheckSmtp, GreetingAndVrfy) {
-    if (!HaveAiosmtpd()) GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/deps)";
+    if (!AiosmtpdServer::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed (scripts/deps)";
     const std::string plugin = PluginPath("check_smtp");
     if (plugin.empty()) GTEST_SKIP() << "check_smtp is not installed (scripts/deps)";
-    SmtpServer vrfy(true);
-    SmtpServer plain(false);
+    AiosmtpdServer vrfy(true);
+    AiosmtpdServer plain(false);
     ASSERT_TRUE(vrfy.Ready() && plain.Ready());
     const int closed = ClosedTcpPort();
 

@@ -1,84 +1,35 @@
 // RadiusCheck against a real RADIUS server (Debian's freeradius) started on a free loopback port
 // from a minimal configuration in a temp folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <thread>
+#include <memory>
 
 #include "engine/probes/radius.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/service_servers.h"
 
 using namespace nv;
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kServer = "/usr/sbin/freeradius";
-
 class RadiusServer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (access(kServer, X_OK) != 0) GTEST_SKIP() << "freeradius is not installed (scripts/deps)";
-        char tmpl[] = "/tmp/nv_radius_XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        port_ = nvtest::ClosedUdpPort();
-        std::ofstream(dir_ / "dictionary") << "$INCLUDE /usr/share/freeradius/dictionary\n";
-        std::ofstream(dir_ / "users") << "bob Cleartext-Password := \"pw\"\n"
-                                         "long Cleartext-Password := \"abcdefghijklmnopqrst\"\n";
-        const std::string d = dir_.string();
-        std::ofstream(dir_ / "radiusd.conf")
-            << "prefix = /usr\nexec_prefix = /usr\nsysconfdir = /etc\nlocalstatedir = /var\nsbindir = /usr/sbin\n"
-            << "logdir = " << d << "\nraddbdir = " << d << "\nradacctdir = " << d << "\nname = freeradius\n"
-            << "confdir = " << d << "\nmodconfdir = " << d << "\nrun_dir = " << d << "\ndb_dir = " << d
-            << "\nlibdir = /usr/lib/freeradius\npidfile = " << d << "/radiusd.pid\n"
-            << "max_request_time = 30\ncleanup_delay = 0\nmax_requests = 1024\nhostname_lookups = no\n"
-            << "log {\n destination = stdout\n}\n"
-            << "security {\n allow_core_dumps = no\n max_attributes = 200\n reject_delay = 0\n status_server = no\n}\n"
-            << "client loop {\n ipaddr = 127.0.0.1\n secret = testing123\n}\n"
-            << "modules {\n files {\n  filename = " << d << "/users\n }\n pap {\n }\n}\n"
-            << "server default {\n listen {\n  type = auth\n  ipaddr = 127.0.0.1\n  port = " << port_ << "\n }\n"
-            << " authorize {\n  files\n  pap\n }\n authenticate {\n  pap\n }\n}\n";
-        const std::string log = (dir_ / "log").string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            FILE* f = freopen(log.c_str(), "w", stdout);
-            (void)f;
-            dup2(1, 2);
-            execl(kServer, kServer, "-f", "-X", "-d", d.c_str(), "-l", "stdout", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 200; ++i) {
-            std::ifstream in(log);
-            std::stringstream text;
-            text << in.rdbuf();
-            if (text.str().find("Ready to process requests") != std::string::npos) return;
-            int status;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                FAIL() << "freeradius ended: " << text.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        FAIL() << "freeradius did not get ready";
+        if (!nvtest::FreeRadiusServer::Available()) GTEST_SKIP() << "freeradius is not installed (scripts/deps)";
+        server_ = std::make_unique<nvtest::FreeRadiusServer>(
+            std::vector<std::pair<std::string, std::string>>{{"bob", "pw"}, {"long", "abcdefghijklmnopqrst"}});
+        ASSERT_TRUE(server_->Ready()) << "freeradius did not get ready: " << server_->Log();
+        dir_ = server_->Folder();
+        port_ = server_->Port();
     }
-    void TearDown() override {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!dir_.empty()) fs::remove_all(dir_);
-    }
+    std::unique_ptr<nvtest::FreeRadiusServer> server_;
     fs::path dir_;
     int port_ = 0;
-    pid_t pid_ = -1;
 };
 
 }  // namespace
