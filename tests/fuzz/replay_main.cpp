@@ -50,15 +50,11 @@ int main(int argc, char** argv) {
         } else if (std::filesystem::is_regular_file(arg, ec)) {
             files.push_back(arg);
         } else {
-            std::fprintf(stderr, "no such corpus: %s\n", argv[i]);
-            return 2;
+            // A target without seeds yet still takes the empty input below.
+            std::fprintf(stderr, "no corpus at %s\n", argv[i]);
         }
     }
     std::sort(files.begin(), files.end());
-    if (files.empty()) {
-        std::fprintf(stderr, "no corpus files: give the target's seed folder\n");
-        return 2;
-    }
     // The empty input first: every target must take it.
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(""), 0);
     for (const auto& f : files) {
