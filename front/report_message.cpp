@@ -1,7 +1,5 @@
 #include "front/report_message.h"
 
-#include <cstdio>
-
 #include "core/base/prompt.h"
 #include "front/app_state.h"
 
@@ -19,7 +17,7 @@ void WriteEvent(const std::string& text, uint16_t type, uint16_t category, uint3
         CurrentEventLog().Write(r);
     } catch (const std::exception& e) {
         // Neither journal nor syslog takes it: standard error is the last place someone may read it.
-        std::fprintf(stderr, "%s: event %u: %s (%s)\n", kServiceName, eventId, text.c_str(), e.what());
+        WriteEventToStandardError(r, e.what());
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
 #include "core/base/datetime.h"
 #include "core/base/system_helpers.h"
@@ -97,7 +98,17 @@ void SystemEventLog::Write(const EventRecord& record) {
 
 namespace {
 std::atomic<EventLog*> gEventLog{nullptr};
+std::atomic<bool> gStandardErrorNoticeGiven{false};
 }  // namespace
+
+void WriteEventToStandardError(const EventRecord& record, const std::string& reason) {
+    std::string out;
+    if (!gStandardErrorNoticeGiven.exchange(true))
+        out = "No system log is reachable (" + reason + "): events are printed here.\n";
+    out += (record.source.empty() ? std::string("event") : record.source) + ": " + record.text + "\n";
+    std::fputs(out.c_str(), stderr);
+    std::fflush(stderr);
+}
 
 EventLog& CurrentEventLog() {
     static SystemEventLog systemLog;

@@ -70,6 +70,11 @@ private:
     SystemEventLogOptions options_;
 };
 
+// Standard error is the last place an event can go when the event log refuses it. The first time, one
+// line says that no system log is reachable and why; every event is then printed plainly on a line of
+// its own ("<source>: <text>"), without the reason repeated. Any thread.
+void WriteEventToStandardError(const EventRecord& record, const std::string& reason);
+
 // The event log in force (a SystemEventLog with default options until one is installed).
 EventLog& CurrentEventLog();
 void SetEventLog(EventLog* log);  // nullptr restores the default; the caller keeps the object alive

@@ -1,7 +1,5 @@
 #include "platform/service_prompt.h"
 
-#include <cstdio>
-
 namespace nv {
 
 uint16_t EventTypeOfDialog(TMsgDlgType type) {
@@ -23,7 +21,7 @@ int EventLogPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int bu
         log_.Write(record);
     } catch (const Exception& e) {
         // A message must never stop the service; standard error is the last place left to say it.
-        std::fprintf(stderr, "%s\n(event log: %s)\n", text.c_str(), e.what());
+        WriteEventToStandardError(record, e.what());
     }
     return SilentAnswer(buttons);
 }

@@ -16,9 +16,6 @@ namespace nv {
 
 namespace {
 
-// Days from 0001-01-01 (day 1) are easy to shift; 1899-12-30 is day 693594.
-constexpr int64_t kDateDelta = 693594;
-
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -46,6 +43,11 @@ constexpr int64_t kUnixDateDelta = 25569;
 
 // Whole days and milliseconds of the day, as the value's sign-independent time of day.
 void SplitDateTime(TDateTime dt, int64_t& days, int64_t& msOfDay) {
+    if (!IsValidDateTime(dt)) {
+        days = 0;
+        msOfDay = 0;
+        return;
+    }
     double whole = std::trunc(dt);
     double frac = std::fabs(dt - whole);
     int64_t ms = static_cast<int64_t>(std::llround(frac * kMSecsPerDay));
@@ -451,7 +453,15 @@ TDateTime EncodeTime(int hour, int min, int sec, int msec) {
     return dt;
 }
 
+bool IsValidDateTime(TDateTime dt) { return std::isfinite(dt) && dt > kMinDateTime && dt < kMaxDateTime; }
+
+TDateTime CheckedDateTime(TDateTime dt) { return IsValidDateTime(dt) ? dt : 0.0; }
+
 void DecodeDate(TDateTime dt, int& year, int& month, int& day) {
+    if (!IsValidDateTime(dt)) {
+        year = month = day = 0;
+        return;
+    }
     int64_t days, ms;
     SplitDateTime(dt, days, ms);
     CivilFromDays(days - kUnixDateDelta, year, month, day);
@@ -577,6 +587,7 @@ void SetFormatSettings(const TFormatSettings& fs) {
 
 std::string FormatDateTime(const std::string& format, TDateTime dt, const TFormatSettings& fs) {
     std::string out;
+    if (!IsValidDateTime(dt)) return out;
     AppendFormatted(out, format.empty() ? std::string("c") : format, dt, fs, 0);
     return out;
 }

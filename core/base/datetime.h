@@ -20,6 +20,14 @@ bool TryEncodeDate(int year, int month, int day, TDateTime& out);
 bool TryEncodeTime(int hour, int min, int sec, int msec, TDateTime& out);
 TDateTime EncodeDate(int year, int month, int day);               // throws EConvertError
 TDateTime EncodeTime(int hour, int min, int sec, int msec = 0);   // throws EConvertError
+// The dates the date functions cover: 0001-01-01 up to the end of 9999-12-31. A value outside (a huge
+// number, NaN or infinity from a damaged file) is never computed on: it decodes as all zeros, splits
+// into day 0, and formats as an empty text.
+constexpr TDateTime kMinDateTime = -693594.0;  // exclusive: 0001-01-01 is -693593
+constexpr TDateTime kMaxDateTime = 2958466.0;  // exclusive: the day after 9999-12-31
+bool IsValidDateTime(TDateTime dt);
+// dt when it is a valid date and time, else 0 (no date): for dates read from files and peers.
+TDateTime CheckedDateTime(TDateTime dt);
 void DecodeDate(TDateTime dt, int& year, int& month, int& day);
 void DecodeTime(TDateTime dt, int& hour, int& min, int& sec, int& msec);
 int DayOfWeek(TDateTime dt);  // 1 = Sunday .. 7 = Saturday

@@ -40,7 +40,7 @@ void TOxaList::ReadRecord(TFileStreamEx& s, TOXARec& r, uint16_t) {
     r.Port = s.ReadInt32();
     r.Timeout = s.ReadInt32();
     r.InfoState = s.ReadByte();
-    r.InfoTime = s.ReadDouble();
+    r.InfoTime = CheckedDateTime(s.ReadDouble());
     for (std::string* t : AgentTexts(r)) *t = s.ReadString();
     s.ReadBuffer(r.ReservedBytes.data(), r.ReservedBytes.size());
 }

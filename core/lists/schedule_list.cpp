@@ -42,9 +42,10 @@ void TSchedulesList::ReadRecord(TFileStreamEx& s, TSchedule& rec, uint16_t) {
     rec.Name = s.ReadString();
     rec.ID = s.ReadInt32();
     s.ReadBuffer(rec.Reserved.data(), rec.Reserved.size());
-    int32_t count = s.ReadInt32();
+    const int32_t count = s.ReadInt32();
+    if (count < 0) throw EInOutError("Invalid number of intervals in schedule \"" + rec.Name + "\". File may be corrupt");
     // A file cut inside the interval list keeps the intervals read so far.
-    while (count-- > 0 && !s.AtEnd()) {
+    for (int32_t left = count; left > 0 && !s.AtEnd(); --left) {
         TInterval v;
         try {
             v.day = s.ReadByte();
@@ -74,8 +75,9 @@ void TSchedulesList::WriteRecord(TFileStreamEx& s, const TSchedule& rec) const {
 
 void TSchedulesList::ReadVersion5(TFileStreamEx& s) {
     Clear();
-    int32_t count = s.ReadInt32();
-    while (count-- > 0 && !s.AtEnd()) {
+    const int32_t count = s.ReadInt32();
+    if (count < 0) throw EInOutError("Invalid number of schedules. File may be corrupt");
+    for (int32_t left = count; left > 0 && !s.AtEnd(); --left) {
         TSchedule sched;
         try {
             sched.Name = s.ReadString();

@@ -3,6 +3,7 @@
 #include "core/model/folders_list.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <utility>
 
 #include "core/base/prompt.h"
@@ -60,14 +61,42 @@ void InitRootFolder(TFolderRec& folder) {
 TFoldersList::~TFoldersList() { Clear(true); }
 
 TFolderRec* TFoldersList::FindById(int32_t id) const {
-    const int i = IndexOfId(id);
-    return i < 0 ? nullptr : items_[static_cast<size_t>(i)];
+    auto it = byId_.find(id);
+    if (it == byId_.end()) return nullptr;
+    if (it->second->Id != id) {
+        // A record's id was changed in place: the index no longer holds, build it again.
+        RebuildIndex();
+        it = byId_.find(id);
+        if (it == byId_.end()) return nullptr;
+    }
+    return it->second;
 }
 
 int TFoldersList::IndexOfId(int32_t id) const {
+    const TFolderRec* f = FindById(id);
+    if (!f) return -1;
     for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i]->Id == id) return static_cast<int>(i);
+        if (items_[i] == f) return static_cast<int>(i);
     return -1;
+}
+
+void TFoldersList::IndexAdd(TFolderRec* folder) { byId_.emplace(folder->Id, folder); }
+
+void TFoldersList::IndexRemove(TFolderRec* folder) {
+    auto it = byId_.find(folder->Id);
+    if (it == byId_.end() || it->second != folder) return;
+    byId_.erase(it);
+    // Another record with the same id (a damaged file) takes its place.
+    for (TFolderRec* f : items_)
+        if (f != folder && f->Id == folder->Id) {
+            byId_.emplace(f->Id, f);
+            break;
+        }
+}
+
+void TFoldersList::RebuildIndex() const {
+    byId_.clear();
+    for (TFolderRec* f : items_) byId_.emplace(f->Id, f);
 }
 
 int TFoldersList::AddRec(TFolderRec* folder, bool keepId) {
@@ -77,6 +106,7 @@ int TFoldersList::AddRec(TFolderRec* folder, bool keepId) {
         folder->Id = ++LastId;
     }
     items_.push_back(folder);
+    IndexAdd(folder);
     if (OnAddFolder) OnAddFolder(*this, *folder);
     return Count() - 1;
 }
@@ -92,11 +122,13 @@ void TFoldersList::Delete(int index, bool dispose) {
     TFolderRec* f = items_.at(static_cast<size_t>(index));
     if (OnDeleteFolder) OnDeleteFolder(*this, *f);
     items_.erase(items_.begin() + index);
+    IndexRemove(f);
     if (dispose) delete f;
 }
 
 void TFoldersList::Clear(bool dispose) {
     for (int i = Count() - 1; i >= 0; --i) Delete(i, dispose);
+    byId_.clear();
     LastId = 0;
 }
 
@@ -106,30 +138,43 @@ void TFoldersList::Move(int index, int newIndex) {
     items_.erase(items_.begin() + index);
     if (newIndex > index) --newIndex;
     items_.insert(items_.begin() + newIndex, f);
+    const auto it = byId_.find(f->Id);
+    if (it != byId_.end() && it->second != f) RebuildIndex();  // a repeated id: the first in order wins
 }
 
 void TFoldersList::Exchange(int i, int j) {
     std::swap(items_.at(static_cast<size_t>(i)), items_.at(static_cast<size_t>(j)));
+    if (items_[static_cast<size_t>(i)]->Id == items_[static_cast<size_t>(j)]->Id) RebuildIndex();
 }
 
 void TFoldersList::TakeFrom(TFoldersList& other) {
     for (TFolderRec* f : items_) delete f;
     items_ = std::move(other.items_);
     other.items_.clear();
+    byId_ = std::move(other.byId_);
+    other.byId_.clear();
     LastId = other.LastId;
     other.LastId = 0;
 }
 
 std::string TFoldersList::GetFolderPath(int32_t id) const {
-    std::string path;
+    // The chain is collected first and the text built once: prepending name by name would copy the
+    // whole path at every level of a deep tree.
+    std::vector<const TFolderRec*> chain;
     const TFolderRec* f = FindById(id);
     for (int steps = WalkLimit(items_); f && steps > 0; --steps) {
-        path = f->Name + "\\" + path;
-        if (f->ParentId == -1) return path;
+        chain.push_back(f);
+        if (f->ParentId == -1) break;
         f = FindById(f->ParentId);
     }
-    // An unknown id, or a chain that never reaches the root.
-    return id == -1 || !FindById(id) ? std::string() : path;
+    // An unknown id gives an empty path; a chain that never reaches the root gives the part walked.
+    if (id == -1 || chain.empty()) return std::string();
+    std::string path;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        path += (*it)->Name;
+        path += '\\';
+    }
+    return path;
 }
 
 int TFoldersList::FindByPath(const std::string& path) const {
@@ -367,10 +412,10 @@ void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
         if (version >= 6) {
             r.InheritStatistics = s.ReadBool();
             r.StatReset.ResetMode = s.ReadByte();
-            r.StatReset.ResetTime = s.ReadDouble();
+            r.StatReset.ResetTime = CheckedDateTime(s.ReadDouble());
             r.StatReset.ResetDayOfWeek = s.ReadWord();
             r.StatReset.ResetDayOfMonth = s.ReadWord();
-            r.StatReset.LastResetTime = s.ReadDouble();
+            r.StatReset.LastResetTime = CheckedDateTime(s.ReadDouble());
         }
         if (version >= 7) {
             r.StatReset.ResetActionProfileId = s.ReadInt32();
@@ -464,26 +509,39 @@ std::string OrphansWarningText(const std::string& head, const std::vector<std::s
 }
 
 void RepairOrphanFolders(TFoldersList& folders) {
-    std::vector<TFolderRec*> orphans;
+    // Each folder is on a path up to the root (kept), on a loop of parents, or below a missing
+    // parent. Folders on a loop and folders whose own parent is missing move; the folders below
+    // them come along. Every folder is visited once: a walk stops at the first folder already
+    // settled, so the repair stays linear however deep the tree.
     const int n = folders.Count();
+    std::unordered_map<const TFolderRec*, int> walkOf;  // folder -> the walk that reached it first
+    walkOf.reserve(static_cast<size_t>(n));
+    std::vector<char> orphan(static_cast<size_t>(n), 0);
+    std::unordered_map<const TFolderRec*, int> indexOf;
+    indexOf.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) indexOf.emplace(folders.GetFolder(i), i);
+    std::vector<const TFolderRec*> path;
     for (int i = 0; i < n; ++i) {
-        TFolderRec* f = folders.GetFolder(i);
-        if (f->ParentId == -1) continue;
-        if (!folders.FindById(f->ParentId)) {
-            orphans.push_back(f);
-            continue;
+        const TFolderRec* f = folders.GetFolder(i);
+        if (walkOf.count(f)) continue;
+        path.clear();
+        while (f && !walkOf.count(f)) {
+            walkOf.emplace(f, i);
+            path.push_back(f);
+            if (f->ParentId == -1) break;
+            const TFolderRec* parent = folders.FindById(f->ParentId);
+            if (!parent) orphan[static_cast<size_t>(indexOf[f])] = 1;
+            f = parent;
         }
-        // A folder that comes back to itself walking up is cut off from the root as well.
-        const TFolderRec* p = folders.FindById(f->ParentId);
-        for (int steps = n; p && steps > 0; --steps) {
-            if (p == f) {
-                orphans.push_back(f);
-                break;
-            }
-            if (p->ParentId == -1) break;
-            p = folders.FindById(p->ParentId);
+        // Stopped on a folder of this same walk: the part of the path from it on is a loop.
+        if (f && f->ParentId != -1 && walkOf[f] == i) {
+            auto it = std::find(path.begin(), path.end(), f);
+            for (; it != path.end(); ++it) orphan[static_cast<size_t>(indexOf[*it])] = 1;
         }
     }
+    std::vector<TFolderRec*> orphans;
+    for (int i = 0; i < n; ++i)
+        if (orphan[static_cast<size_t>(i)]) orphans.push_back(folders.GetFolder(i));
     if (orphans.empty()) return;
     std::vector<std::string> names;
     for (const TFolderRec* f : orphans) names.push_back(f->Name);

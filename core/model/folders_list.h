@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/files/list_file_stream.h"
@@ -114,6 +115,8 @@ public:
 
     int Count() const { return static_cast<int>(items_.size()); }
     TFolderRec* GetFolder(int index) const { return items_.at(static_cast<size_t>(index)); }
+    // Constant time: an index by id is kept beside the ordered list (deep trees walk parent chains
+    // by id on every load and every inherited setting).
     TFolderRec* FindById(int32_t id) const;
     int IndexOfId(int32_t id) const;
 
@@ -158,7 +161,12 @@ private:
     // The folder whose own setting applies when inherit(f) says to look at the parent.
     template <class Inherits>
     const TFolderRec* Source(const TFolderRec& folder, Inherits inherits) const;
+    void IndexAdd(TFolderRec* folder);
+    void IndexRemove(TFolderRec* folder);
+    void RebuildIndex() const;
     std::vector<TFolderRec*> items_;
+    // id -> the first record in list order with that id (a damaged file may repeat one).
+    mutable std::unordered_map<int32_t, TFolderRec*> byId_;
 };
 
 // The column entries of a folder as a layout, and back (padding bytes of the folder stay).
@@ -168,7 +176,7 @@ void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn
 // Id of the "Lost&Found" folder under the root, made when missing.
 int32_t GetLostFoundFolderId(TFoldersList& folders);
 // Folders whose parent is missing (or whose parents form a loop) move under "Lost&Found" after a
-// warning.
+// warning. Linear in the number of folders, however deep the tree.
 void RepairOrphanFolders(TFoldersList& folders);
 
 // The warning shown for orphans: head (with the count), up to ten names, tail.

@@ -9,6 +9,14 @@
 
 namespace nv {
 
+namespace {
+
+// The file keeps the agent id plus one (0 = no agent). A negative stored value is damage: the test
+// then runs without an agent rather than with an id computed from it.
+int32_t StoredAgentId(int32_t stored) { return stored <= 0 ? -1 : stored - 1; }
+
+}  // namespace
+
 void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     Title = s.ReadString();
     Comment = s.ReadString();
@@ -25,8 +33,8 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     ReportExclusion = s.ReadWord();
     TestId = s.ReadInt32();
     FolderId = s.ReadInt32();
-    CreatedTime = s.ReadDouble();
-    ModifiedTime = s.ReadDouble();
+    CreatedTime = CheckedDateTime(s.ReadDouble());
+    ModifiedTime = CheckedDateTime(s.ReadDouble());
     UnknownIsBad = s.ReadBool();
     ReverseAlert = s.ReadBool();
     // A count outside 0..20 would index past the master table.
@@ -45,22 +53,22 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     MonthlyMode = s.ReadBool();
     ScheduleDayWeek = s.ReadInt32();
     ScheduleDayMonth = s.ReadInt32();
-    ScheduleTimeWeek = s.ReadDouble();
-    ScheduleTimeMonth = s.ReadDouble();
+    ScheduleTimeWeek = CheckedDateTime(s.ReadDouble());
+    ScheduleTimeMonth = CheckedDateTime(s.ReadDouble());
     s.ReadBuffer(Reserved.data(), Reserved.size());
     if (version >= 7) {
         CommLogMode = s.ReadByte();
         PrevStatusChangedTime = s.ReadDouble();
-        AgentId = s.ReadInt32() - 1;
+        AgentId = StoredAgentId(s.ReadInt32());
         // Older writers left garbage here: a time before 1899 or in the future (more than a day
         // after this load, which allows for clocks and time zones) cannot be a past status change.
         if (!std::isfinite(PrevStatusChangedTime) || PrevStatusChangedTime < 0.0 ||
             PrevStatusChangedTime > Now() + 1.0)
             PrevStatusChangedTime = 0.0;
     } else {
-        AgentId = s.ReadInt32() - 1;
+        AgentId = StoredAgentId(s.ReadInt32());
         CommLogMode = s.ReadByte();
-        PrevStatusChangedTime = s.ReadDouble();
+        PrevStatusChangedTime = CheckedDateTime(s.ReadDouble());
     }
     Status = s.ReadByte();
     Reply = s.ReadString();
@@ -68,9 +76,9 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     Recurrences = s.ReadInt32();
     LastStatus = s.ReadByte();
     StatusBefore = LastStatus;
-    LastTestTime = s.ReadDouble();
+    LastTestTime = CheckedDateTime(s.ReadDouble());
     LastRunTime = LastTestTime;
-    FirstTestTime = s.ReadDouble();
+    FirstTestTime = CheckedDateTime(s.ReadDouble());
     TestsCount = s.ReadInt32();
     TotalTime = s.ReadDouble();
     FailedCount = s.ReadInt32();
@@ -79,7 +87,7 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     AliveTime = s.ReadDouble();
     DeadTime = s.ReadDouble();
     UnknownTime = s.ReadDouble();
-    StatusChangedTime = s.ReadDouble();
+    StatusChangedTime = CheckedDateTime(s.ReadDouble());
     StatusChanges = s.ReadInt32();
     RepliesCount = s.ReadInt32();
     AverageReply = s.ReadDouble();
@@ -119,7 +127,7 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
         // Every stored entry is read so the records after it stay in step; the ten newest are kept.
         for (int i = 0; i < count; ++i) {
             THistoryRec h;
-            h.Time = s.ReadDouble();
+            h.Time = CheckedDateTime(s.ReadDouble());
             h.Status = s.ReadByte();
             h.Reply = s.ReadString();
             if (i < kMaxHistory) History[i] = std::move(h);
@@ -175,7 +183,8 @@ void TCustomTest::SaveCommonRecord(TFileStreamEx& s) const {
     s.WriteBuffer(Reserved.data(), Reserved.size());
     s.WriteByte(CommLogMode);
     s.WriteDouble(PrevStatusChangedTime);
-    s.WriteInt32(AgentId + 1);
+    // Ids outside 0..INT32_MAX - 1 have no stored form: they are written as "no agent".
+    s.WriteInt32(AgentId >= 0 && AgentId < INT32_MAX ? AgentId + 1 : 0);
     s.WriteByte(Status);
     s.WriteString(Reply);
     s.WriteString(LastReply);

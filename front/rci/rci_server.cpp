@@ -64,7 +64,9 @@ void TClientThread::OnReadyRead() {
     const QByteArray data = socket_->readAll();
     buffer_.append(data.constData(), static_cast<size_t>(data.size()));
     lastActivity_ = Now();
-    RestartIdleTimer();
+    // Before the login the time-out runs from the connect: a client that trickles a byte now and then
+    // must not hold a seat past it. Once logged in, every message restarts it.
+    if (session_.LoggedIn()) RestartIdleTimer();
     // A frame announcing more than any request can be is not buffered: the connection ends.
     if (PacketOversized(buffer_)) {
         buffer_.clear();
@@ -103,6 +105,7 @@ void TClientThread::HandleLogin() {
             form_.host_.Folders().Count() > 0 ? form_.host_.Folders().GetFolder(0)->Id : 0;
         ++form_.status_.Accepted;
         form_.status_.AddOperator(op.Name, this);
+        RestartIdleTimer();
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
         if (rci.LogSuccess) pendingLog_ += text + "\r\n";
@@ -243,12 +246,32 @@ void TRCIForm::OnNewConnection() {
         } else {
             ++status_.Rejected;
             RciLogEvent(text + " .. Rejected");
-            if (rci.LogError) host_.WriteSystemLog(text + " .. Rejected");
+            if (rci.LogError) LogRefusal(text + " .. Rejected");
             UpdateCounters();
             socket->abort();
             socket->deleteLater();
         }
     }
+}
+
+void TRCIForm::LogRefusal(const std::string& text) {
+    // A flood of connections must not flood the system log: one line a second, the rest counted.
+    const auto now = std::chrono::steady_clock::now();
+    if (refusalLogged_ && now - lastRefusalLog_ < std::chrono::seconds(1)) {
+        ++refusalsNotLogged_;
+        return;
+    }
+    FlushRefusals();
+    host_.WriteSystemLog(text);
+    refusalLogged_ = true;
+    lastRefusalLog_ = now;
+}
+
+void TRCIForm::FlushRefusals() {
+    if (refusalsNotLogged_ == 0) return;
+    host_.WriteSystemLog("RCI: " + std::to_string(refusalsNotLogged_) + " more connection(s) rejected");
+    refusalsNotLogged_ = 0;
+    lastRefusalLog_ = std::chrono::steady_clock::now();
 }
 
 void TRCIForm::SessionEnded(TClientThread* session) {
@@ -273,6 +296,7 @@ bool TRCIForm::DisconnectOperator(int index) {
 }
 
 void TRCIForm::Tick() {
+    if (std::chrono::steady_clock::now() - lastRefusalLog_ >= std::chrono::seconds(1)) FlushRefusals();
     if (host_.RestartRequested() && !restartDone_) {
         restartDone_ = true;
         host_.Restart();

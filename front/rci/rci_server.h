@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ public:
     // disconnects that session. False when nothing was done.
     bool DisconnectOperator(int index);
 
-    // The once-a-second work: the terminate and restart requests, and a reopen when [RCI] Port changed.
+    // The once-a-second work: the terminate and restart requests, the count of refused connections not
+    // yet logged, and a reopen when [RCI] Port changed.
     void Tick();
 
     // Where the server listens: every IPv4 address by default (operators' addresses are dotted IPv4).
@@ -107,6 +109,10 @@ private:
     bool Listen(int port);
     void CloseServer();
     int IdleTimeoutMs() const;
+    // A refused connection's line for the system log, at most one a second; the others are counted
+    // and reported in one line by the next tick.
+    void LogRefusal(const std::string& text);
+    void FlushRefusals();
 
     TRciHost& host_;
     TRciCommandProcessor processor_;
@@ -121,6 +127,9 @@ private:
     bool stopPending_ = false;
     bool terminateDone_ = false;
     bool restartDone_ = false;
+    bool refusalLogged_ = false;
+    std::chrono::steady_clock::time_point lastRefusalLog_{};
+    uint64_t refusalsNotLogged_ = 0;
 };
 
 // The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").

@@ -140,7 +140,46 @@ TEST_F(NorvanService, StartsLoadsMonitorsAndStopsOnSigtermSavingStatistics) {
     if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
         EXPECT_NE(Output().find("Service started"), std::string::npos) << Output();
         EXPECT_NE(Output().find("Service stopped"), std::string::npos) << Output();
+        // Said once, then every event plainly.
+        const std::string out = Output();
+        const std::string notice = "No system log is reachable";
+        EXPECT_NE(out.find(notice), std::string::npos) << out;
+        EXPECT_EQ(out.find(notice), out.rfind(notice)) << out;
+        EXPECT_EQ(out.find("Service stopped ("), std::string::npos) << out;
     }
+}
+
+// A list of 20,000 folders each inside the previous one starts, monitors and stops on SIGTERM like
+// any other (the folder repair at load was once cubic: minutes before "Monitor started").
+TEST_F(NorvanService, ADeeplyNestedListStartsAndStops) {
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        int32_t parent = folders.GetFolder(0)->Id;
+        for (int i = 0; i < 20000; ++i) {
+            nv::TFolderRec f;
+            f.Name = "level" + std::to_string(i);
+            f.ParentId = parent;
+            f.InheritColumns = f.InheritColors = f.InheritReports = f.InheritStatistics = f.InheritComment = true;
+            parent = folders.GetFolder(folders.AddCopy(f, false))->Id;
+        }
+        auto t = nv::CreateTestByMethod(0);
+        t->Title = "deep";
+        t->FolderId = parent;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    WriteSettings(true, 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::LoadTestListFile(list, folders, tests, false);
+    EXPECT_EQ(folders.Count(), 20001);
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(folders.FindById(tests.GetTest(0)->FolderId)->Name, "level19999");
 }
 
 TEST_F(NorvanService, WithoutStoredStatisticsTheFileStaysAsItWas) {

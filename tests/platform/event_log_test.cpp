@@ -105,6 +105,33 @@ TEST(EventLog, LocalSyslogWhereThereIsNoJournal) {
     EXPECT_THROW(SystemEventLog(options).Write(r), EEventLogError);
 }
 
+// Without a journal or a syslog socket the events go to standard error: one line says so (and why),
+// then every event is printed plainly, the reason not repeated on each.
+TEST(EventLog, WithoutASystemLogEventsArePrintedPlainlyAfterOneNotice) {
+    nvtest::TempHome dir;
+    SystemEventLogOptions options;
+    options.useJournal = false;
+    options.syslogSocket = dir.Path() + "/none";
+    SystemEventLog log(options);
+    testing::internal::CaptureStderr();
+    for (const char* text : {"Service started", "Monitor started", "Service stopped"}) {
+        EventRecord r;
+        r.source = "NorvanService";
+        r.text = text;
+        try {
+            log.Write(r);
+        } catch (const EEventLogError& e) {
+            WriteEventToStandardError(r, e.what());
+        }
+    }
+    const std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out,
+              "No system log is reachable (No such file or directory): events are printed here.\n"
+              "NorvanService: Service started\n"
+              "NorvanService: Monitor started\n"
+              "NorvanService: Service stopped\n");
+}
+
 bool SystemJournalRuns() {
     return ::access("/run/systemd/journal/socket", W_OK) == 0 &&
            std::system("journalctl -n 0 -q >/dev/null 2>&1") == 0;

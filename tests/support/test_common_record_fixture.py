@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Builds the common part of a test's record in the test-list file with struct, for list versions
-# 8, 7, 6 and 5, followed by a ping parameter record and a sentinel. Usage: <key> <version> [checking|overfull]
+# 8, 7, 6 and 5, followed by a ping parameter record and a sentinel.
+# Usage: <key> <version> [checking|overfull|damaged]
 import struct
 import sys
 
@@ -9,6 +10,10 @@ VERSION = int(sys.argv[2])
 CHECKING = len(sys.argv) > 3 and sys.argv[3] == "checking"
 # More master entries and history entries than a test holds (damaged or foreign files).
 OVERFULL = len(sys.argv) > 3 and sys.argv[3] == "overfull"
+# Dates no calendar holds (huge, NaN, infinite) and the lowest agent id (damaged files).
+DAMAGED = len(sys.argv) > 3 and sys.argv[3] == "damaged"
+NAN = float("nan")
+INF = float("inf")
 
 
 def keyed(b):
@@ -35,7 +40,7 @@ r += struct.pack("<ii", 4, 6)                   # ScheduleId, AlertProfileId
 r += struct.pack("<B", 0)                       # Disabled
 r += struct.pack("<H", 5)                       # ReportExclusion
 r += struct.pack("<ii", 42, 7)                  # TestId, FolderId
-r += struct.pack("<dd", 45000.5, 45001.25)      # CreatedTime, ModifiedTime
+r += struct.pack("<dd", *((1e103, NAN) if DAMAGED else (45000.5, 45001.25)))  # CreatedTime, ModifiedTime
 r += struct.pack("<BB", 1, 0)                   # UnknownIsBad, ReverseAlert
 r += struct.pack("<i", 25 if OVERFULL else 2)   # MasterCount
 masters = [(11, 1), (12, 3)] + [(0, 0)] * 18
@@ -45,17 +50,18 @@ r += struct.pack("<BBBBBBB", 1, 0, 1, 1, 0, 0, 0)  # SyncCounters .. MonthlyMode
 r += struct.pack("<ii", 3, 14)                  # ScheduleDayWeek, ScheduleDayMonth
 r += struct.pack("<dd", 0.25, 0.75)             # ScheduleTimeWeek, ScheduleTimeMonth
 r += bytes((i * 5 + 3) % 256 for i in range(52))  # Reserved
+AGENT = -2147483648 if DAMAGED else 9
 if VERSION >= 7:
-    r += struct.pack("<B", 3) + struct.pack("<d", 40100.5) + struct.pack("<i", 9)
+    r += struct.pack("<B", 3) + struct.pack("<d", 40100.5) + struct.pack("<i", AGENT)
 else:
-    r += struct.pack("<i", 9) + struct.pack("<B", 3) + struct.pack("<d", 40100.5)
+    r += struct.pack("<i", AGENT) + struct.pack("<B", 3) + struct.pack("<d", -INF if DAMAGED else 40100.5)
 r += struct.pack("<B", 5 if CHECKING else 8)    # Status
 r += s("checking" if CHECKING else "No route") + s("15 ms")
 r += struct.pack("<i", 4)                       # Recurrences
 r += struct.pack("<B", 1)                       # LastStatus
-r += struct.pack("<dd", 45002.5, 45000.75)      # LastTestTime, FirstTestTime
+r += struct.pack("<dd", *((INF, -1e20) if DAMAGED else (45002.5, 45000.75)))  # LastTestTime, FirstTestTime
 r += struct.pack("<idiii", 100, 1.5, 10, 85, 5)  # TestsCount, TotalTime, Failed, Passed, Unknown
-r += struct.pack("<dddd", 1.25, 0.125, 0.0625, 45002.25)  # Alive, Dead, Unknown times, StatusChangedTime
+r += struct.pack("<dddd", 1.25, 0.125, 0.0625, 3e6 if DAMAGED else 45002.25)  # Alive, Dead, Unknown, StatusChangedTime
 r += struct.pack("<iid", 6, 80, 17.5)           # StatusChanges, RepliesCount, AverageReply
 if VERSION <= 5:
     r += struct.pack("<ii", -3, 300000)
@@ -67,6 +73,8 @@ if VERSION >= 7:
     entries = [(45002.5, 8, "No route"), (45002.4, 1, "15 ms")]
     if OVERFULL:
         entries = [(45002.0 - i, 1, "entry %d" % i) for i in range(12)]
+    if DAMAGED:
+        entries = [(1e103, 8, "No route"), (45002.4, 1, "15 ms")]
     r += struct.pack("<B", len(entries))
     for when, status, reply in entries:
         r += struct.pack("<dB", when, status) + s(reply)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/base/exceptions.h"
 
 using namespace nv;
@@ -73,4 +75,34 @@ TEST(DateTime, ReplaceableClock) {
     EXPECT_DOUBLE_EQ(Date(), EncodeDate(2024, 3, 5));
     SetClock(nullptr);
     EXPECT_GT(Now(), EncodeDate(2020, 1, 1));
+}
+
+// The date functions cover 0001-01-01 .. 9999-12-31. Anything else (a damaged file's 1e103, NaN or
+// infinity) is never computed on: it formats as an empty text and decodes as zeros.
+TEST(DateTime, ValuesOutsideTheCalendarAreNeverComputedOn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const TDateTime first = EncodeDate(1, 1, 1);
+    const TDateTime last = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
+    for (const double bad : {1e103, -1e103, nan, inf, -inf, 3e6, -7e5, last + 1.0, first - 1.0,
+                             std::numeric_limits<double>::max(), 9.3e18, -9.3e18}) {
+        EXPECT_FALSE(IsValidDateTime(bad)) << bad;
+        EXPECT_EQ(CheckedDateTime(bad), 0.0) << bad;
+        EXPECT_EQ(DateTimeToStr(bad), "") << bad;
+        EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", bad), "") << bad;
+        int y = -1, m = -1, d = -1, hh = -1, nn = -1, ss = -1, ms = -1;
+        DecodeDate(bad, y, m, d);
+        DecodeTime(bad, hh, nn, ss, ms);
+        EXPECT_EQ(y + m + d + hh + nn + ss + ms, 0) << bad;
+        EXPECT_EQ(DateOf(bad), 0.0);
+        DayOfWeek(bad);
+        DateTimeToUnix(bad, false);
+    }
+    for (const TDateTime good : {first, last, 0.0, -0.5, EncodeDate(2026, 12, 13)}) {
+        EXPECT_TRUE(IsValidDateTime(good)) << good;
+        EXPECT_EQ(CheckedDateTime(good), good);
+        EXPECT_NE(DateTimeToStr(good), "") << good;
+    }
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", first), "0001-01-01 00:00:00");
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss", last), "9999-12-31 23:59:59");
 }

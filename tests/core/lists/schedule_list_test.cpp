@@ -48,6 +48,9 @@ emit(frame("YqNvSched", 4, 0), "v4")
 emit(v67(7, [("A", 1, bytes(16), []), ("B", 2, bytes(16), [(1, 0, 1)])], lastid=2, count=5), "count5_holds2")
 emit(v67(7, [("A", 1, bytes(16), []), ("B", 2, bytes(16), [(1, 0, 1), (2, 3, 4)])], lastid=2)[:-10], "cut_intervals")
 emit(v67(7, [("A", 1, bytes(16), []), ("Bravo", 2, bytes(16), [])], lastid=2)[:-26], "cut_name")
+emit(frame("YqNvSched", 7, 1, 1) + ks("A") + struct.pack("<i", 1) + bytes(16) + struct.pack("<i", -2**31), "intervals_min")
+emit(frame("YqNvSched", 7, 1, 1) + ks("A") + struct.pack("<i", 1) + bytes(16) + struct.pack("<i", -1), "intervals_neg")
+emit(frame("YqNvSched", 5, -2**31), "v5_count_min")
 g1 = grid(hours(1, 9, 17) + hours(1, 20, 20) + hours(8, 0, 23))
 g2 = grid(hours(7, 0, 0))
 emit(frame("YqNvSched", 5, 2) + ks("Office") + struct.pack("<i", 40) + g1 + ks("Sunday") + struct.pack("<i", 41) + g2, "v5")
@@ -129,6 +132,10 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         {F("cut_intervals"), "", 2},
         // cut inside the second schedule's name
         {F("cut_name"), "", 1},
+        // interval and schedule counts below zero: damage, not a count to step down from
+        {F("intervals_min"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
+        {F("intervals_neg"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
+        {F("v5_count_min"), "Invalid number of schedules. File may be corrupt", 0},
         // too short for a signature and too short for one old record
         {"\x09\x00", "File \"" + path + "\" is empty", 0},
     };
@@ -139,7 +146,7 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         EXPECT_EQ(list.Count(), c.loaded) << c.message;
     }
     // The cut interval list kept the complete interval only.
-    WriteFileAtomic(path, cases[4].bytes);
+    WriteFileAtomic(path, cases[4].bytes);  // cut_intervals
     TSchedulesList list;
     LoadError(list, path);
     EXPECT_EQ(Of(*list.FindByID(2)), (Intervals{{1, 0, 1}}));

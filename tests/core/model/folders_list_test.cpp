@@ -232,4 +232,59 @@ TEST(FoldersList, ElevenOrphansListTenNames) {
     EXPECT_EQ(text.rfind("Error detected in NVL file. 11 following", 0), 0u);
 }
 
+TEST(FoldersList, LookupsByIdFollowAddsDeletesMovesAndRepeatedIds) {
+    TFoldersList l;
+    Tree(l);
+    l.AddCopy(Folder("A again", 1, 0), true);  // a damaged file may repeat an id: the first one counts
+    EXPECT_EQ(l.FindById(1)->Name, "A");
+    EXPECT_EQ(l.IndexOfId(1), 1);
+    l.Move(4, 0);  // the repeat goes first: now it is the first with that id
+    EXPECT_EQ(l.FindById(1)->Name, "A again");
+    l.Delete(l.IndexOfId(1), true);
+    EXPECT_EQ(l.FindById(1)->Name, "A");
+    l.Exchange(0, 3);
+    EXPECT_EQ(l.IndexOfId(3), 0);
+    EXPECT_EQ(l.FindById(2)->ParentId, 1);
+    l.Delete(l.IndexOfId(2), true);
+    EXPECT_EQ(l.FindById(2), nullptr);
+    EXPECT_EQ(l.IndexOfId(2), -1);
+    TFoldersList other;
+    other.TakeFrom(l);
+    EXPECT_EQ(l.FindById(1), nullptr);
+    EXPECT_EQ(other.FindById(1)->Name, "A");
+    other.Clear(true);
+    EXPECT_EQ(other.FindById(0), nullptr);
+}
+
+// 20,000 folders each inside the previous one, a 20,000-folder loop and a 20,000-deep branch below a
+// missing parent: every walk by id is one step, so the repair is linear (it took minutes when each
+// step searched the list).
+TEST(FoldersList, DeepTreesAndLongLoopsAreRepairedInOnePass) {
+    PromptScope prompt;
+    constexpr int kDepth = 20000;
+    TFoldersList l;
+    TFolderRec root;
+    InitRootFolder(root);
+    l.AddCopy(root, true);
+    for (int i = 1; i <= kDepth; ++i) l.AddCopy(Folder("n" + std::to_string(i), i, i - 1), true);
+    // The loop's first folder points at its last one.
+    const int32_t loop0 = 100000;
+    for (int i = 0; i < kDepth; ++i) l.AddCopy(Folder("loop", loop0 + i, i == 0 ? loop0 + kDepth - 1 : loop0 + i - 1), true);
+    const int32_t branch0 = 200000;
+    for (int i = 0; i < kDepth; ++i) l.AddCopy(Folder("b", branch0 + i, i == 0 ? 999999 : branch0 + i - 1), true);
+    RepairOrphanFolders(l);
+    ASSERT_EQ(prompt.prompt.asked.size(), 1u);
+    // The whole loop and the top of the branch move; the deep chain stays where it is.
+    EXPECT_EQ(prompt.prompt.asked[0].text.rfind("Error detected in NVL file. 20001 following", 0), 0u);
+    const int32_t lostFound = l.FindById(branch0)->ParentId;
+    EXPECT_EQ(l.FindById(lostFound)->Name, "Lost&Found");
+    for (int i = 0; i < kDepth; ++i) EXPECT_EQ(l.FindById(loop0 + i)->ParentId, lostFound) << i;
+    EXPECT_EQ(l.FindById(branch0 + 1)->ParentId, branch0);
+    EXPECT_EQ(l.FindById(kDepth)->ParentId, kDepth - 1);
+    EXPECT_TRUE(l.IsSubfolderOf(kDepth, 0));
+    EXPECT_TRUE(l.IsSubfolderOf(branch0 + kDepth - 1, lostFound));
+    RepairOrphanFolders(l);
+    EXPECT_EQ(prompt.prompt.asked.size(), 1u);
+}
+
 }  // namespace

@@ -209,4 +209,41 @@ TEST(TestCommonRecord, PrevStatusChangedTimeIsCheckedAgainstTheLoadTime) {
     SetClock(nullptr);
 }
 
+// Dates no calendar holds (1e103, NaN, infinities, past 9999) read as "no date" and show as empty
+// texts; the lowest stored agent id reads as "no agent" instead of overflowing. The reader stays in
+// step with the records after it.
+TEST(TestCommonRecord, DamagedDatesAndAgentIdsAreRefusedOnLoad) {
+    Scope scope(TTestModelSettings{});
+    for (int version : {8, 7, 6}) {
+        auto t = Load(Fixture(version, "damaged"), version);
+        EXPECT_EQ(t->CreatedTime, 0.0) << version;
+        EXPECT_EQ(t->ModifiedTime, 0.0) << version;
+        EXPECT_EQ(t->LastTestTime, 0.0) << version;
+        EXPECT_EQ(t->FirstTestTime, 0.0) << version;
+        EXPECT_EQ(t->StatusChangedTime, 0.0) << version;
+        EXPECT_EQ(t->PrevStatusChangedTime, version >= 7 ? 40100.5 : 0.0) << version;
+        EXPECT_EQ(t->AgentId, -1) << version;
+        for (int field : {4, 29, 31}) EXPECT_EQ(t->GetFieldText(field), "") << field;
+        if (version >= 7) {
+            EXPECT_EQ(t->History[0].Time, 0.0);
+            EXPECT_EQ(t->History[1].Time, 45002.4);
+        }
+        // Written back, the agent id is the stored "no agent" again.
+        auto out = TFileStreamEx::InMemory();
+        out.key = kKey;
+        t->SaveToStream(out);
+        auto back = Load(out.Bytes() + std::string("\xA7\x5E\0\0", 4), 8);
+        EXPECT_EQ(back->AgentId, -1);
+    }
+    // An id the stored form cannot hold is written as "no agent".
+    TPingTest t;
+    t.AgentId = std::numeric_limits<int32_t>::max();
+    auto out = TFileStreamEx::InMemory();
+    t.SaveToStream(out);
+    TPingTest back;
+    auto in = TFileStreamEx::FromBytes(out.Bytes());
+    back.LoadFromStream(in, 8);
+    EXPECT_EQ(back.AgentId, -1);
+}
+
 }  // namespace

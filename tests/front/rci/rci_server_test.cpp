@@ -454,3 +454,96 @@ TEST(RciStatus, MemoKeepsTheEightNewestLines) {
     EXPECT_EQ(changes, 9);
     EXPECT_EQ(st.ActiveText(), "Active: 0");
 }
+
+namespace {
+
+// Whether the server ended the connection (whatever it sent first) within timeoutMs.
+bool EndedByServer(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[256];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Clients that announce a large frame and trickle a byte now and then cannot hold the seats: before
+// its login a session has Timeout from its connect, whatever it sends. A real login then gets a seat.
+TEST_F(RciServerTest, TricklingClientsAreFreedAfterTheTimeoutFromTheirConnect) {
+    Configure([](TRCISettings& r) { r.MaxClients = 2; });
+    form->IdleTimeoutMsOverride = 500;
+    std::atomic<int> freed{0};
+    std::string login;
+    WithClient([&] {
+        auto trickle = [&] {
+            Client c(port);
+            std::string head(4, '\0');
+            const uint32_t len = 1000;
+            std::memcpy(head.data(), &len, 4);
+            c.socket.SendText(head);
+            // Three seconds of one byte every 100 ms, six times the time-out.
+            for (int i = 0; i < 30; ++i) {
+                if (EndedByServer(c.socket.Handle(), 100)) {
+                    ++freed;
+                    return;
+                }
+                ::send(c.socket.Handle(), "x", 1, MSG_NOSIGNAL);
+            }
+        };
+        std::thread a(trickle), b(trickle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        a.join();
+        b.join();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the ends
+        Client legit(port);
+        login = legit.Login("admin", "adm1n");
+    });
+    EXPECT_EQ(freed.load(), 2);
+    EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(form->Status().Rejected, 0);
+}
+
+// A flood of refused connections writes one system-log line a second; the rest are counted in one line.
+TEST_F(RciServerTest, RefusedConnectionsAreLoggedAtMostOnceASecond) {
+    TSettings s = *Settings();
+    s.RCI.LogError = true;
+    PublishSettings(s);
+    constexpr int kRefused = 60;
+    std::vector<std::unique_ptr<TSyncSocket>> held;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(std::make_unique<TSyncSocket>());
+        held.back()->Connect("127.0.0.1", port, 3000);
+    }
+    ServeUntil([&] { return form->Status().Active == 4; });
+    for (int i = 0; i < kRefused; ++i) {
+        TSyncSocket extra;
+        extra.Connect("127.0.0.1", port, 3000);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    ServeUntil([&] { return form->Status().Rejected == kRefused; });
+    // The next ticks report what was not logged yet.
+    int logged = 0, lines = 0;
+    const auto count = [&] {
+        logged = lines = 0;
+        for (const std::string& line : host.systemLog) {
+            if (line == "IP Connection from 127.0.0.1 .. Rejected") {
+                ++logged;
+                ++lines;
+            } else if (line.rfind("RCI: ", 0) == 0 && line.find(" more connection(s) rejected") != std::string::npos) {
+                logged += std::stoi(line.substr(5));
+                ++lines;
+            }
+        }
+        return logged == kRefused;
+    };
+    ServeUntil(count, 5000);
+    EXPECT_EQ(form->Status().Rejected, kRefused);
+    EXPECT_EQ(logged, kRefused);
+    EXPECT_LT(lines, 10);
+    EXPECT_GE(lines, 2);
+}

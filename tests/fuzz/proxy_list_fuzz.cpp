@@ -1,0 +1,14 @@
+// The proxies.lst file: the whole load of outside bytes, as at start-up.
+#include "tests/fuzz/fuzz_input.h"
+
+#include "core/lists/proxy_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = nvfuzz::InputFile(data, size, "proxies.lst");
+    try {
+        nv::TProxiesList list;
+        list.LoadFromFile(path);
+    } catch (const nv::Exception&) {
+    }
+    return 0;
+}

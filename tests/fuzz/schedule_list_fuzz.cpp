@@ -1,0 +1,14 @@
+// The schedule.lst file: the whole load of outside bytes, as at start-up.
+#include "tests/fuzz/fuzz_input.h"
+
+#include "core/lists/schedule_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string path = nvfuzz::InputFile(data, size, "schedule.lst");
+    try {
+        nv::TSchedulesList list;
+        list.LoadFromFile(path, false);
+    } catch (const nv::Exception&) {
+    }
+    return 0;
+}
