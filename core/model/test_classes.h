@@ -57,6 +57,11 @@ template <>
 struct TMethodRunTime<19> : TNTLogEventInfo {};
 template <>
 struct TMethodRunTime<28> : TTraceRouteInfo {};
+// The SNMP test's last value text, the base of its change conditions; not stored.
+template <>
+struct TMethodRunTime<18> {
+    std::string LastValue;
+};
 
 // The short and long descriptions of a method (one row per method in the texts table).
 struct TMethodTexts {

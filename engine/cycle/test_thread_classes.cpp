@@ -6,6 +6,7 @@
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
+#include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
 
 namespace nv {
@@ -48,7 +49,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {15, "TSySQLTestThread",       false, &CreatePlaceholder},
     {16, "TProcessTestThread",     true,  &CreatePlaceholder},
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
-    {18, "TSNMPTestThread",        false, &CreatePlaceholder},
+    {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreatePlaceholder},
