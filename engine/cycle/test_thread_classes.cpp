@@ -4,9 +4,9 @@
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
-#include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
 
 namespace nv {
