@@ -84,6 +84,11 @@ template <>
 struct TMethodRunTime<19> : TNTLogRunTime {};
 template <>
 struct TMethodRunTime<28> : TTraceRouteInfo {};
+// The SNMP test's last value text, the base of its change conditions; not stored.
+template <>
+struct TMethodRunTime<18> {
+    std::string LastValue;
+};
 template <>
 struct TMethodRunTime<37> : TTextLogPosition {};
 

@@ -13,6 +13,7 @@
 #include "engine/checks/http_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
@@ -66,7 +67,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {15, "TSySQLTestThread",       false, &CreatePlaceholder},
     {16, "TProcessTestThread",     true,  &CreatePlaceholder},
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
-    {18, "TSNMPTestThread",        false, &CreatePlaceholder},
+    {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},

@@ -101,6 +101,12 @@ int main(int argc, char** argv) {
         Set(trace, "DisplayMode", "6");  // the hop report
         Set(trace, "CheckMode", "2");    // alert when more hops than
         Set(trace, "CheckValue", "1");
+        // This computer's TCP segments received per second, from its own MIB-II: bad from 100000 a second.
+        nv::TCustomTest& snmp = Add(tests, 18, "TCP segments in", local);
+        Set(snmp, "OID", "1.3.6.1.2.1.6.10.0");
+        Set(snmp, "Condition", "12");
+        Set(snmp, "Value", "100000");
+        Set(snmp, "Timeout", "2000");
         if (argc == 4) {
             // Alert when the echo does not carry the request back.
             nv::TCustomTest& tcp = Add(tests, 1, "Echo over TCP", local);
