@@ -165,6 +165,18 @@ void TFileStreamEx::WriteDouble(double v) {
     MaybePassOn();
 }
 
+namespace {
+// XORs src with the key (from its second character on, round and round) into dest.
+void ScrambleInto(char* dest, const char* src, size_t n, const std::string& key) {
+    const size_t l = key.size();
+    size_t k = 1 % l;
+    for (size_t i = 0; i < n; ++i) {
+        dest[i] = static_cast<char>(src[i] ^ key[k]);
+        if (++k == l) k = 0;
+    }
+}
+}  // namespace
+
 void TFileStreamEx::WriteString(const std::string& text) {
     if (text.size() > static_cast<size_t>(kMaxKeyedStringLength))
         throw EStreamError("String is too long to be saved (" + std::to_string(text.size()) +
@@ -174,9 +186,12 @@ void TFileStreamEx::WriteString(const std::string& text) {
         WriteBuffer(text.data(), text.size());
         return;
     }
-    std::string scrambled = text;
-    ApplyKey(scrambled, key);
-    WriteBuffer(scrambled.data(), scrambled.size());
+    if (text.empty()) return;
+    // Scrambled straight into the stream's bytes: no copy of the text per string.
+    if (data_.size() < pos_ + text.size()) data_.resize(pos_ + text.size());
+    ScrambleInto(&data_[pos_], text.data(), text.size(), key);
+    pos_ += text.size();
+    MaybePassOn();
 }
 
 void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(), text.size()); }
@@ -193,13 +208,8 @@ void TFileStreamEx::Commit() {
 }
 
 void TFileStreamEx::ApplyKey(std::string& bytes, const std::string& key) {
-    const size_t l = key.size();
-    if (l == 0) return;
-    size_t k = 1 % l;
-    for (char& c : bytes) {
-        c = static_cast<char>(c ^ key[k]);
-        if (++k == l) k = 0;
-    }
+    if (key.empty()) return;
+    ScrambleInto(bytes.data(), bytes.data(), bytes.size(), key);
 }
 
 }  // namespace nv

@@ -40,20 +40,24 @@ namespace {
 
 class TTextLogTarget : public TLogTarget {
 public:
-    explicit TTextLogTarget(const TLogTargetContext& context) : name_(context.FileName) {}
-    bool Create() override { return file_.Create(name_); }
-    bool OpenForAppend() override { return file_.OpenForAppend(name_, false); }
-    void Write(const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+    TLogStart Create(const TLogTargetContext& c, int64_t keepBelow) override {
+        return file_.Create(c.FileName, keepBelow, false);
+    }
+    bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
+        return file_.OpenForAppend(c.FileName, onDisk, false);
+    }
+    void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+    void EndRecord() override { file_.EndRecord(); }
 
 private:
-    std::string name_;
-    TLogFile file_;
+    // Append-only: a record is one write at the end, whole, whoever else appends.
+    TLogFile file_{true};
 };
 
 }  // namespace
 
-std::unique_ptr<TLogTarget> MakeTextLogTarget(const TLogTargetContext& context) {
-    return std::make_unique<TTextLogTarget>(context);
+std::unique_ptr<TLogTarget> MakeTextLogTarget() {
+    return std::make_unique<TTextLogTarget>();
 }
 
 }  // namespace nv

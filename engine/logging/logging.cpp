@@ -1,7 +1,10 @@
 #include "engine/logging/logging.h"
 
 #include <array>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
 
 #include "core/base/product_basics.h"
 #include "core/settings/settings.h"
@@ -21,9 +24,51 @@ TLogStatusHandler& StatusHandler() {
     return handler;
 }
 
-using TLogTargetFactory = std::unique_ptr<TLogTarget> (*)(const TLogTargetContext&);
+using TLogTargetFactory = std::unique_ptr<TLogTarget> (*)();
 // Indexed by the log kind; the plug-in kind writes no file.
 constexpr std::array<TLogTargetFactory, 3> kLogTargets{MakeHtmlLogTarget, MakeTextLogTarget, MakeDbfLogTarget};
+
+// The log files kept open between records, the most recently used first. A handful covers the common log,
+// the system log and the busiest private logs; a name that changed (a new day's log) falls out of use and
+// is closed when others push it out.
+constexpr size_t kOpenLogFiles = 16;
+
+struct TOpenLog {
+    std::string FileName;
+    uint8_t Kind = 0;
+    bool SystemLog = false;
+    std::unique_ptr<TLogTarget> Target;
+};
+
+struct TOpenLogs {
+    std::mutex Lock;
+    std::list<TOpenLog> Logs;
+};
+// Never destroyed: a record written while the program exits still finds the list (the system closes the
+// files; each record already left its file complete).
+TOpenLogs& OpenLogs() {
+    static TOpenLogs* logs = new TOpenLogs();
+    return *logs;
+}
+
+// The target of the name and kind, moved to the front; made (closed) when it was not held yet.
+TLogTarget& HeldTarget(const std::string& fileName, uint8_t kind, bool systemLog) {
+    std::list<TOpenLog>& logs = OpenLogs().Logs;
+    for (auto it = logs.begin(); it != logs.end(); ++it) {
+        if (it->Kind == kind && it->SystemLog == systemLog && it->FileName == fileName) {
+            if (it != logs.begin()) logs.splice(logs.begin(), logs, it);
+            return *logs.front().Target;
+        }
+    }
+    if (logs.size() >= kOpenLogFiles) logs.pop_back();
+    logs.push_front(TOpenLog{fileName, kind, systemLog, kLogTargets[kind]()});
+    return *logs.front().Target;
+}
+
+// Lets a target go whose file may be in an unknown state (a failed write).
+void DropTarget(const TLogTarget& target) {
+    OpenLogs().Logs.remove_if([&](const TOpenLog& l) { return l.Target.get() == &target; });
+}
 
 }  // namespace
 
@@ -68,21 +113,49 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     context.SystemLog = systemLog;
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
-    std::unique_ptr<TLogTarget> target = kLogTargets[kind](context);
 
-    const int64_t size = LogFileSize(fileName);
-    bool create = size < 0;
-    if (!create && !noSizeLimit && size >= int64_t(s->Norvan.LogMaxSize) * 1024) {
+    const TLogFileState onDisk = StatLogFile(fileName);
+    const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
+    bool create = !onDisk.Exists;
+    if (!create && onDisk.Size >= limit) {
         if (s->Norvan.LogOverMode == 0) return;  // the limit is reached: the record is dropped
         create = true;                            // start over
     }
-    if (create ? !target->Create() : !target->OpenForAppend()) {
+    bool ready = false;
+    bool created = false;
+    {
+        std::lock_guard<std::mutex> g(OpenLogs().Lock);
+        TLogTarget& target = HeldTarget(fileName, kind, systemLog);
+        try {
+            if (create) {
+                const TLogStart start = target.Create(context, limit);
+                ready = start != TLogStart::Failed;
+                created = start == TLogStart::Created;
+            } else {
+                ready = target.OpenForAppend(context, onDisk);
+            }
+            if (ready) {
+                target.Write(context, test ? TLogRecord::ForTest(*test, context.Now)
+                                           : TLogRecord::ForMessage(message, context.Now));
+                target.EndRecord();
+            }
+        } catch (...) {
+            // The file must not stay held (or locked) after a failed write: the next record opens it anew.
+            DropTarget(target);
+            throw;
+        }
+        if (!ready) DropTarget(target);
+    }
+    if (!ready) {
         ShowLogError((create ? "Cannot create log file \"" : "Cannot open log file \"") + fileName + "\"");
         return;
     }
-    target->Write(test ? TLogRecord::ForTest(*test, context.Now) : TLogRecord::ForMessage(message, context.Now));
-    target.reset();
-    if (create && OnNewCommonLog && fileName == CommonLogName()) OnNewCommonLog(test);
+    if (created && OnNewCommonLog && fileName == CommonLogName()) OnNewCommonLog(test);
+}
+
+void CloseLogFiles() {
+    std::lock_guard<std::mutex> g(OpenLogs().Lock);
+    OpenLogs().Logs.clear();
 }
 
 void WriteLog(const std::string& message, TCustomTest* test) {
