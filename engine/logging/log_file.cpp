@@ -44,7 +44,7 @@ bool LockLogFile(int fd, int waitMs) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (errno == EWOULDBLOCK || errno == EINTR) {
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
     }
     return false;
@@ -82,12 +82,21 @@ TLogStart TLogFile::Create(const std::string& path, int64_t keepBelow, bool trim
         return TLogStart::Failed;
     }
     writeAt_ = end_ = 0;
+    tailIsTableEnd_ = false;
     return TLogStart::Created;
 }
 
 bool TLogFile::OpenForAppend(const std::string& path, const TLogFileState& onDisk, bool trimTableEnd) {
     if (fd_ >= 0 && onDisk.Exists && onDisk.Device == device_ && onDisk.Inode == inode_) {
-        if (!locked_) {
+        if (locked_) {
+            // Held since the last record: nobody who locks wrote meanwhile. The length the name showed
+            // tells whether anyone else changed the file (a copy-and-truncate rotation).
+            if (appendOnly_) return true;
+            if (onDisk.Size == end_) {
+                writeAt_ = trimTableEnd && tailIsTableEnd_ && end_ > 10 ? end_ - 10 : end_;
+                return true;
+            }
+        } else {
             if (!LockLogFile(fd_)) return false;
             locked_ = true;
         }
@@ -106,6 +115,7 @@ bool TLogFile::PositionAtEnd(bool trimTableEnd) {
         return false;
     }
     writeAt_ = end_ = st.st_size;
+    tailIsTableEnd_ = false;
     constexpr size_t kEndLength = sizeof kLogTableEnd - 1;  // 8
     constexpr off_t kEndOffset = 10;                         // "</table>" CR LF
     if (trimTableEnd && st.st_size > kEndOffset) {
@@ -129,6 +139,8 @@ void TLogFile::Write(const std::string& bytes) {
         writeAt_ += n;
     }
     if (appendOnly_) return;
+    constexpr size_t kEndLength = sizeof kLogTableEnd - 1;
+    tailIsTableEnd_ = bytes.size() >= 10 && EqualsLower(bytes.data() + bytes.size() - 10, kLogTableEnd, kEndLength);
     // Bytes written over a trimmed table end may be fewer than those that stood there: cut the rest.
     if (writeAt_ < end_ && ::ftruncate(fd_, off_t(writeAt_)) != 0) throw EInOutError(std::strerror(errno));
     end_ = writeAt_;
@@ -136,7 +148,7 @@ void TLogFile::Write(const std::string& bytes) {
 
 void TLogFile::WriteLine(const std::string& text) { Write(text + kLogLineEnd); }
 
-void TLogFile::EndRecord() {
+void TLogFile::ReleaseLock() {
     if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
     locked_ = false;
 }

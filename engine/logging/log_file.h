@@ -1,10 +1,10 @@
 #pragma once
-// A plain log file (HTML or text kind) kept open from one record to the next. Each record takes the
-// writers' lock, writes and releases the lock again, so another monitor can write the same common log
-// between two records; the file itself stays open, so a record costs a lock and a write instead of an
-// open, a lock, a stat and a close. The name is looked up for every record (TLogFileState): when the file
-// there is no longer the one held (renamed or removed by a rotation, replaced by an editor), the held one
-// is let go and the file of the name is opened or created.
+// A plain log file (HTML or text kind) kept open from one record to the next. A record takes the writers'
+// lock unless it is still held from the record before; the dispatcher lets the lock go once a burst of
+// records is over (see logging.cpp), so another monitor can write the same common log in between. The
+// name is looked up for every record (TLogFileState): when the file there is no longer the one held
+// (renamed or removed by a rotation, replaced by an editor), the held one is let go and the file of the
+// name is opened or created.
 #include <cstdint>
 #include <string>
 
@@ -55,8 +55,9 @@ public:
     void Write(const std::string& bytes);
     // Writes the text and CR LF.
     void WriteLine(const std::string& text);
-    // Ends the record: the lock goes, the file stays open for the next one.
-    void EndRecord();
+    // Lets the writers' lock go; the file stays open for the next record.
+    void ReleaseLock();
+    bool LockHeld() const { return locked_; }
     // Lets the file go (after a failed write too, so it is not left blocked).
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -73,6 +74,7 @@ private:
     uint64_t inode_ = 0;
     int64_t writeAt_ = 0;  // where the next bytes go (not used when appendOnly_)
     int64_t end_ = 0;      // the file's length after the bytes this record wrote so far
+    bool tailIsTableEnd_ = false;  // the last bytes written read "</table>" CR LF (as the trim looks for)
 };
 
 // The size of a file in bytes; -1 when it does not exist.

@@ -102,7 +102,8 @@ public:
     void Write(const TLogTargetContext& c, const TLogRecord& record) override {
         file_.Write(HtmlLogRecord(record, c.Palette));
     }
-    void EndRecord() override { file_.EndRecord(); }
+    bool LockHeld() const override { return file_.LockHeld(); }
+    void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:
     TLogFile file_;

@@ -1,7 +1,7 @@
 #pragma once
 // One log file of a given kind, kept from one record to the next: each record starts by creating or
-// opening it (which takes the writers' lock), writes, and ends (which releases the lock; the file stays
-// open). The dispatcher (engine/logging/logging.h) decides which file and whether to create or append;
+// opening it (which takes the writers' lock unless it is still held) and writes; the dispatcher lets the
+// lock go when a burst of records is over (the file stays open). The dispatcher (engine/logging/logging.h) decides which file and whether to create or append;
 // each kind lays out the record in its own file (log_html, log_text, log_dbf).
 #include <cstdint>
 #include <memory>
@@ -33,8 +33,10 @@ public:
     // Writes one record; failures of plain files raise EInOutError. After a failure the dispatcher
     // destroys the target, which releases the file whatever happened.
     virtual void Write(const TLogTargetContext& context, const TLogRecord& record) = 0;
-    // The record is complete: other writers may go on.
-    virtual void EndRecord() = 0;
+    // Whether the writers' lock is still held from the last record.
+    virtual bool LockHeld() const = 0;
+    // Other writers may go on; the file stays open.
+    virtual void ReleaseLock() = 0;
 };
 
 std::unique_ptr<TLogTarget> MakeHtmlLogTarget();

@@ -47,7 +47,8 @@ public:
         return file_.OpenForAppend(c.FileName, onDisk, false);
     }
     void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
-    void EndRecord() override { file_.EndRecord(); }
+    bool LockHeld() const override { return file_.LockHeld(); }
+    void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:
     // Append-only: a record is one write at the end, whole, whoever else appends.

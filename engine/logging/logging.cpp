@@ -1,10 +1,16 @@
 #include "engine/logging/logging.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/base/product_basics.h"
 #include "core/settings/settings.h"
@@ -33,11 +39,22 @@ constexpr std::array<TLogTargetFactory, 3> kLogTargets{MakeHtmlLogTarget, MakeTe
 // is closed when others push it out.
 constexpr size_t kOpenLogFiles = 16;
 
+// A record takes the writers' lock and keeps it for the records that follow at once (the results of one
+// pass of the event loop, the states written into a new common log): one lock for the burst instead of
+// two system calls per record. It goes when the event loop comes back round, or at the end of a record
+// once it has been held this long, so another monitor writing the same log waits no longer than that.
+constexpr auto kLockHoldTime = std::chrono::milliseconds(20);
+// After a hold that long the lock is not taken again at once, so that a writer waiting for it (polling,
+// see LockLogFile) gets its turn instead of finding it taken again every time.
+constexpr auto kLockPause = std::chrono::milliseconds(1);
+
 struct TOpenLog {
     std::string FileName;
     uint8_t Kind = 0;
     bool SystemLog = false;
     std::unique_ptr<TLogTarget> Target;
+    std::chrono::steady_clock::time_point LockedSince;
+    std::chrono::steady_clock::time_point PauseUntil;  // after a long hold: no new lock before this
 };
 
 struct TOpenLogs {
@@ -51,18 +68,33 @@ TOpenLogs& OpenLogs() {
     return *logs;
 }
 
-// The target of the name and kind, moved to the front; made (closed) when it was not held yet.
-TLogTarget& HeldTarget(const std::string& fileName, uint8_t kind, bool systemLog) {
+// The entry of the name and kind, moved to the front; made (closed) when it was not held yet.
+TOpenLog& HeldLog(const std::string& fileName, uint8_t kind, bool systemLog) {
     std::list<TOpenLog>& logs = OpenLogs().Logs;
     for (auto it = logs.begin(); it != logs.end(); ++it) {
         if (it->Kind == kind && it->SystemLog == systemLog && it->FileName == fileName) {
             if (it != logs.begin()) logs.splice(logs.begin(), logs, it);
-            return *logs.front().Target;
+            return logs.front();
         }
     }
     if (logs.size() >= kOpenLogFiles) logs.pop_back();
-    logs.push_front(TOpenLog{fileName, kind, systemLog, kLogTargets[kind]()});
-    return *logs.front().Target;
+    logs.push_front(TOpenLog{fileName, kind, systemLog, kLogTargets[kind](), {}, {}});
+    return logs.front();
+}
+
+std::atomic<bool> gReleaseQueued{false};
+
+// Once the event loop of the program comes back round, every lock still held goes.
+void QueueLockRelease() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || gReleaseQueued.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            gReleaseQueued = false;
+            ReleaseLogLocks();
+        },
+        Qt::QueuedConnection);
 }
 
 // Lets a target go whose file may be in an unknown state (a failed write).
@@ -125,7 +157,20 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     bool created = false;
     {
         std::lock_guard<std::mutex> g(OpenLogs().Lock);
-        TLogTarget& target = HeldTarget(fileName, kind, systemLog);
+        TOpenLog& log = HeldLog(fileName, kind, systemLog);
+        TLogTarget& target = *log.Target;
+        auto now = std::chrono::steady_clock::now();
+        // A lock left from a record a while ago (no event loop came round meanwhile) is taken anew, so
+        // that the file is looked at again as after any pause.
+        if (target.LockHeld() && now - log.LockedSince >= kLockHoldTime) {
+            target.ReleaseLock();
+            log.PauseUntil = now + kLockPause;
+        }
+        const bool wasLocked = target.LockHeld();
+        if (!wasLocked && now < log.PauseUntil) {
+            std::this_thread::sleep_until(log.PauseUntil);
+            now = std::chrono::steady_clock::now();
+        }
         try {
             if (create) {
                 const TLogStart start = target.Create(context, limit);
@@ -135,9 +180,15 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
                 ready = target.OpenForAppend(context, onDisk);
             }
             if (ready) {
+                if (!wasLocked) log.LockedSince = now;
                 target.Write(context, test ? TLogRecord::ForTest(*test, context.Now)
                                            : TLogRecord::ForMessage(message, context.Now));
-                target.EndRecord();
+                if (std::chrono::steady_clock::now() - log.LockedSince >= kLockHoldTime) {
+                    target.ReleaseLock();
+                    log.PauseUntil = std::chrono::steady_clock::now() + kLockPause;
+                } else {
+                    QueueLockRelease();
+                }
             }
         } catch (...) {
             // The file must not stay held (or locked) after a failed write: the next record opens it anew.
@@ -151,6 +202,11 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
         return;
     }
     if (created && OnNewCommonLog && fileName == CommonLogName()) OnNewCommonLog(test);
+}
+
+void ReleaseLogLocks() {
+    std::lock_guard<std::mutex> g(OpenLogs().Lock);
+    for (TOpenLog& log : OpenLogs().Logs) log.Target->ReleaseLock();
 }
 
 void CloseLogFiles() {

@@ -1,8 +1,8 @@
 #pragma once
 // Where every log record of the monitor goes: the common log (test records and, by default, system
 // messages), the separate system log, the tests' private logs and the ODBC log. Log files stay open
-// between records (the writers' lock is held only while a record is written, so other monitors may write
-// the same log); every record looks the name up again, so a log renamed or removed by a rotation, or
+// between records (the writers' lock is held for a burst of records and let go when the event loop comes
+// back round, so other monitors may write the same log); every record looks the name up again, so a log renamed or removed by a rotation, or
 // started over at the size limit, is followed by a new file of the configured name. Main thread only.
 #include <cstdint>
 #include <functional>
@@ -37,6 +37,9 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
 
 // Lets every log file kept open go (at exit, or before another program must find them closed).
 void CloseLogFiles();
+// Lets the writers' lock of every log file go (the files stay open). Runs by itself once the event loop
+// comes back round after records were written.
+void ReleaseLogLocks();
 
 // Called with the record's test (none for a system message) after a record created the common log;
 // the monitor fills it to write the current states of the tests into the new log.
