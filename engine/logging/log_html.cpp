@@ -61,7 +61,7 @@ std::string HtmlLogHeader(const TLogPalette& p, bool systemLog, TDateTime now) {
 }
 
 std::string HtmlLogRecord(const TLogRecord& r, const TLogPalette& p) {
-    const std::string dateTime = FormatDateTime(kLogDateTimeFormat, r.Time);
+    const std::string dateTime = LogDateTimeText(r.Time);
     std::string out = Line("  <tr>");
     if (r.System) {
         const std::string M = kLogSystemMarker;

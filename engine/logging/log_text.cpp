@@ -19,7 +19,7 @@ std::string PadName(const std::string& name) {
 }  // namespace
 
 std::string TextLogRecord(const TLogRecord& r) {
-    std::string out = "[" + FormatDateTime(kLogDateTimeFormat, r.Time) + "]";
+    std::string out = "[" + LogDateTimeText(r.Time) + "]";
     out += kTextLogSeparator;
     if (r.System) {
         // A message with line breaks (server and socket errors often have them) would split the record.
