@@ -1,6 +1,7 @@
-// Records per second of the text, HTML and DBF logs as the monitor writes them (each record opens or
-// creates its file, writes and closes it), against appending the same bytes to one open file in the same
-// run. ratio_vs_open_file is ours / baseline: the share of the open-file speed the logs reach.
+// Records per second of the text, HTML and DBF logs as the monitor writes them (the file kept open between
+// records; each record looks the name up, takes the writers' lock, writes and lets the lock go), against
+// appending the same bytes to one open file in the same run. ratio_vs_open_file is ours / baseline: the
+// share of the open-file speed the logs reach (targets: text and HTML 0.5 or more, DBF 0.3 or more).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -81,6 +82,7 @@ void BM_LogRecords(benchmark::State& state) {
     state.counters["records_per_s"] = ours > 0 ? records / ours : 0;
     state.counters["open_file_records_per_s"] = baseline > 0 ? records / baseline : 0;
     state.counters["ratio_vs_open_file"] = ours > 0 ? baseline / ours : 0;
+    nv::CloseLogFiles();
     std::filesystem::remove(file);
     std::filesystem::remove(plain);
 }

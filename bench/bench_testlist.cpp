@@ -130,6 +130,39 @@ void BM_TestListSave(benchmark::State& state) {
 }
 BENCHMARK(BM_TestListSave)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same save with both files on tmpfs, where syncing costs nothing: what is left is the list's own
+// work against the raw write of its bytes (target: at most 3).
+void BM_TestListSaveTmpfs(benchmark::State& state) {
+    if (!std::filesystem::is_directory("/dev/shm")) {
+        state.SkipWithError("no tmpfs at /dev/shm");
+        return;
+    }
+    std::string dir = "/dev/shm/norvane-bench-XXXXXX";
+    if (!::mkdtemp(dir.data())) {
+        state.SkipWithError("cannot make a folder on /dev/shm");
+        return;
+    }
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    Fill(folders, tests);
+    const std::string path = dir + "/save.nvl";
+    const std::string raw = dir + "/raw.bin";
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        ours += SecondsOf([&] { nv::SaveTestListFile(path, folders, tests); });
+        state.PauseTiming();
+        const std::string bytes = ReadRaw(path);
+        baseline += SecondsOf([&] { WriteRaw(raw, bytes); });
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["us_per_test"] = ours / n / kTests * 1e6;
+    state.counters["ratio_vs_raw_write"] = baseline > 0 ? ours / baseline : 0;
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+}
+BENCHMARK(BM_TestListSaveTmpfs)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 void BM_TestListLoad(benchmark::State& state) {
     const std::string path = Folder() + "/load.nvl";
     {

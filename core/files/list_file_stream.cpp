@@ -13,6 +13,7 @@ TFileStreamEx::TFileStreamEx(const std::string& fileName, Mode mode, mode_t crea
     } else {
         writable_ = true;
         toFile_ = true;
+        data_.reserve(kPassOnBytes + 64 * 1024);  // one piece fits without growing
     }
 }
 
@@ -82,24 +83,6 @@ T LoadLE(const unsigned char* p) {
     return out;
 }
 
-template <typename T>
-void StoreLE(std::string& data, size_t& pos, T value) {
-    unsigned char buf[sizeof(T)];
-    uint64_t v = 0;
-    if constexpr (sizeof(T) == 8) {
-        std::memcpy(&v, &value, 8);
-    } else {
-        v = static_cast<uint64_t>(static_cast<std::make_unsigned_t<T>>(value));
-    }
-    for (size_t i = 0; i < sizeof(T); ++i) buf[i] = static_cast<unsigned char>(v >> (8 * i));
-    if (pos == data.size()) {
-        data.append(reinterpret_cast<const char*>(buf), sizeof(T));
-    } else {
-        if (data.size() < pos + sizeof(T)) data.resize(pos + sizeof(T));
-        std::memcpy(&data[pos], buf, sizeof(T));
-    }
-    pos += sizeof(T);
-}
 }  // namespace
 
 uint8_t TFileStreamEx::ReadByte() {
@@ -139,29 +122,23 @@ std::string TFileStreamEx::ReadString() {
     return s;
 }
 
-void TFileStreamEx::WriteBuffer(const void* src, size_t count) {
-    if (count == 0) return;
-    if (pos_ == data_.size()) {
-        data_.append(static_cast<const char*>(src), count);
-    } else {
-        if (data_.size() < pos_ + count) data_.resize(pos_ + count);
-        std::memcpy(&data_[pos_], src, count);
+namespace {
+// XORs src with the key (from its second character on, round and round) into dest.
+void ScrambleInto(char* dest, const char* src, size_t n, const std::string& key) {
+    const size_t l = key.size();
+    size_t k = 1 % l;
+    for (size_t i = 0; i < n; ++i) {
+        dest[i] = static_cast<char>(src[i] ^ key[k]);
+        if (++k == l) k = 0;
     }
-    pos_ += count;
-    MaybePassOn();
 }
+}  // namespace
 
-void TFileStreamEx::WriteByte(uint8_t v) { StoreLE<uint8_t>(data_, pos_, v); MaybePassOn(); }
-void TFileStreamEx::WriteWord(uint16_t v) { StoreLE<uint16_t>(data_, pos_, v); MaybePassOn(); }
-void TFileStreamEx::WriteInt16(int16_t v) { StoreLE<int16_t>(data_, pos_, v); MaybePassOn(); }
-void TFileStreamEx::WriteInt32(int32_t v) { StoreLE<int32_t>(data_, pos_, v); MaybePassOn(); }
-void TFileStreamEx::WriteUInt32(uint32_t v) { StoreLE<uint32_t>(data_, pos_, v); MaybePassOn(); }
-void TFileStreamEx::WriteInt64(int64_t v) { StoreLE<int64_t>(data_, pos_, v); MaybePassOn(); }
-
-void TFileStreamEx::WriteDouble(double v) {
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    StoreLE<uint64_t>(data_, pos_, bits);
+void TFileStreamEx::WriteBufferAt(const void* src, size_t count) {
+    if (count == 0) return;
+    if (data_.size() < pos_ + count) data_.resize(pos_ + count);
+    std::memcpy(&data_[pos_], src, count);
+    pos_ += count;
     MaybePassOn();
 }
 
@@ -174,9 +151,12 @@ void TFileStreamEx::WriteString(const std::string& text) {
         WriteBuffer(text.data(), text.size());
         return;
     }
-    std::string scrambled = text;
-    ApplyKey(scrambled, key);
-    WriteBuffer(scrambled.data(), scrambled.size());
+    if (text.empty()) return;
+    // Scrambled straight into the stream's bytes: no copy of the text per string.
+    if (data_.size() < pos_ + text.size()) data_.resize(pos_ + text.size());
+    ScrambleInto(&data_[pos_], text.data(), text.size(), key);
+    pos_ += text.size();
+    MaybePassOn();
 }
 
 void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(), text.size()); }
@@ -193,13 +173,8 @@ void TFileStreamEx::Commit() {
 }
 
 void TFileStreamEx::ApplyKey(std::string& bytes, const std::string& key) {
-    const size_t l = key.size();
-    if (l == 0) return;
-    size_t k = 1 % l;
-    for (char& c : bytes) {
-        c = static_cast<char>(c ^ key[k]);
-        if (++k == l) k = 0;
-    }
+    if (key.empty()) return;
+    ScrambleInto(bytes.data(), bytes.data(), bytes.size(), key);
 }
 
 }  // namespace nv

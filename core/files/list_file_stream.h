@@ -4,6 +4,7 @@
 // collects the bytes and Commit() replaces the file atomically, so a failed save leaves the old file.
 // A large save goes to the temporary file in pieces as it grows, so it never gathers the whole file.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -65,15 +66,26 @@ public:
     // "String is too long. File may be corrupt.".
     std::string ReadString();
 
-    void WriteByte(uint8_t v);
-    void WriteWord(uint16_t v);
-    void WriteInt16(int16_t v);
-    void WriteInt32(int32_t v);
-    void WriteUInt32(uint32_t v);
-    void WriteInt64(int64_t v);
-    void WriteDouble(double v);
+    // The numbers are written inline: a list file is mostly numbers, a few bytes each, and a call per
+    // number cost more than the bytes themselves.
+    void WriteByte(uint8_t v) { PutLE(v); }
+    void WriteWord(uint16_t v) { PutLE(v); }
+    void WriteInt16(int16_t v) { PutLE(static_cast<uint16_t>(v)); }
+    void WriteInt32(int32_t v) { PutLE(static_cast<uint32_t>(v)); }
+    void WriteUInt32(uint32_t v) { PutLE(v); }
+    void WriteInt64(int64_t v) { PutLE(static_cast<uint64_t>(v)); }
+    void WriteDouble(double v) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        PutLE(bits);
+    }
     void WriteBool(bool v) { WriteByte(v ? 1 : 0); }
-    void WriteBuffer(const void* src, size_t count);
+    void WriteBuffer(const void* src, size_t count) {
+        if (pos_ != data_.size()) return WriteBufferAt(src, count);
+        data_.append(static_cast<const char*>(src), count);
+        pos_ += count;
+        MaybePassOn();
+    }
     void WriteString(const std::string& text);
     // The text's bytes as they are: no length, no key.
     void WriteRaw(const std::string& text);
@@ -87,6 +99,14 @@ public:
 
 private:
     TFileStreamEx() = default;
+    template <typename U>
+    void PutLE(U v) {
+        char buf[sizeof(U)];
+        for (size_t i = 0; i < sizeof(U); ++i) buf[i] = static_cast<char>(static_cast<uint64_t>(v) >> (8 * i));
+        WriteBuffer(buf, sizeof(U));
+    }
+    // Writing inside the bytes already there (after a Seek back).
+    void WriteBufferAt(const void* src, size_t count);
     void Need(size_t count);
     // Passes the gathered bytes on to the temporary file once they are many and the writing is at
     // the end.

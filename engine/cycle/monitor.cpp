@@ -70,15 +70,29 @@ void TMonitor::NorvanTimerTimer() {
     try {
         if (p_.Host->IsServiceMode() && !FServiceLogonDone) LogonServiceUser();
         const int maxThreads = Settings()->Norvan.MaxThreads;
+        // As many threads stay ready as one tick may start.
+        workers_->SetMaxIdle(maxThreads);
+
+        // Each pass starts after the last test the previous tick started in it and wraps round the list, so
+        // that under the per-tick cap every due test gets its turn: scanning from the head each tick let the
+        // first MaxThreads tests (due again one interval after their result) take every start, and the rest
+        // of the list was never checked again while its old status still looked current.
         TMonitoredTests& tests = *p_.Tests;
 
         // Refresh requests and first runs.
-        for (int i = 0; i < tests.Count() && started < maxThreads; ++i) {
+        const int first1 = tests.Count() > 0 ? firstRunCursor_ % tests.Count() : 0;
+        for (int k = 0; k < tests.Count() && started < maxThreads; ++k) {
+            const int i = (first1 + k) % tests.Count();
             TCustomTest& t = tests.GetTest(i);
             const uint8_t st = t.GetStatus();
             if (!(st == 0 || (t.RefreshNow && st != 9))) continue;
-            if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) RunTest(t, started);
-            else if (st != 12) t.SetStatus(12, std::string(), 0);
+            if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) {
+                const int before = started;
+                RunTest(t, started);
+                if (started > before) firstRunCursor_ = i + 1;
+            } else if (st != 12) {
+                t.SetStatus(12, std::string(), 0);
+            }
         }
 
         CheckFolderStatReset();
@@ -86,12 +100,19 @@ void TMonitor::NorvanTimerTimer() {
         RunScheduledActions();
 
         // Due tests.
-        for (int j = 0; j < tests.Count() && started < maxThreads; ++j) {
+        const int first2 = tests.Count() > 0 ? dueCursor_ % tests.Count() : 0;
+        for (int k = 0; k < tests.Count() && started < maxThreads; ++k) {
+            const int j = (first2 + k) % tests.Count();
             TCustomTest& t = tests.GetTest(j);
             const uint8_t st = t.GetStatus();
             if (t.IsChecking() || st == 9 || !t.IsTimeToTest()) continue;
-            if (t.ScheduleMode != 0 || p_.Services->IsScheduleActive(t.ScheduleId)) RunTest(t, started);
-            else if (st != 12) t.SetStatus(12, std::string(), 0);
+            if (t.ScheduleMode != 0 || p_.Services->IsScheduleActive(t.ScheduleId)) {
+                const int before = started;
+                RunTest(t, started);
+                if (started > before) dueCursor_ = j + 1;
+            } else if (st != 12) {
+                t.SetStatus(12, std::string(), 0);
+            }
         }
     } catch (const std::exception& e) {
         if (onError_) onError_(e);

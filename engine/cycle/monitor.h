@@ -111,6 +111,9 @@ private:
     QTimer* norvanTimer_ = nullptr;
     QTimer* serviceTimer_ = nullptr;
     int serviceTicks_ = 0;
+    // Where each pass of the next tick begins: just after the last test the pass started.
+    int firstRunCursor_ = 0;
+    int dueCursor_ = 0;
 };
 
 }  // namespace nv

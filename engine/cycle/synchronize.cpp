@@ -99,7 +99,6 @@ bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load();
 // A thread that finished its body waits a while for the next one: creating a thread costs far more
 // than most checks, so a busy monitor reuses its threads instead of starting one per test run.
 constexpr std::chrono::seconds kIdleWorkerTime{10};
-constexpr int kMaxIdleWorkers = 64;
 
 struct TWorkerGroup::State {
     mutable std::mutex Lock;
@@ -108,6 +107,7 @@ struct TWorkerGroup::State {
     bool Stopping = false;
     int Running = 0;
     int Idle = 0;
+    int MaxIdle = kDefaultMaxIdle;
     std::deque<std::function<void()>> Queue;
     std::set<std::shared_ptr<TSyncCall>> Pending;
 };
@@ -139,7 +139,7 @@ bool TWorkerGroup::Start(std::function<void()> body) {
             std::unique_lock<std::mutex> lk(st->Lock);
             --st->Running;
             st->Changed.notify_all();
-            if (st->Stopping || st->Idle >= kMaxIdleWorkers) return;
+            if (st->Stopping || st->Idle >= st->MaxIdle) return;
             ++st->Idle;
             st->Work.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || !st->Queue.empty(); });
             --st->Idle;
@@ -217,6 +217,17 @@ bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
 int TWorkerGroup::Running() const {
     std::lock_guard<std::mutex> g(state_->Lock);
     return state_->Running;
+}
+
+void TWorkerGroup::SetMaxIdle(int count) {
+    std::lock_guard<std::mutex> g(state_->Lock);
+    state_->MaxIdle = count < 0 ? 0 : count;
+}
+
+int TWorkerGroup::Threads() const {
+    std::lock_guard<std::mutex> g(state_->Lock);
+    // A body queued for an idle thread is counted both as running and as that thread's.
+    return state_->Running + state_->Idle - static_cast<int>(state_->Queue.size());
 }
 
 TWorkerGroup& ProcessWorkers() {

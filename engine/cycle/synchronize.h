@@ -37,6 +37,14 @@ public:
     bool StopAndJoin(std::chrono::milliseconds deadline);
     // Number of bodies still running.
     int Running() const;
+    // How many finished threads may wait for the next body (kDefaultMaxIdle unless set). The monitor
+    // sets the tests started per tick, so that a tick's burst finds threads waiting instead of creating
+    // them; threads beyond the cap end when their body returns.
+    void SetMaxIdle(int count);
+    // Threads of the group now: running a body or waiting for one.
+    int Threads() const;
+
+    static constexpr int kDefaultMaxIdle = 64;
 
     static constexpr std::chrono::milliseconds kDefaultDeadline{5000};
 

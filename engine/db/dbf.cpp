@@ -123,6 +123,25 @@ void TDbf::Close() {
     file_.Close();
 }
 
+void TDbf::Unlock() {
+    if (!Active()) return;
+    file_.UnlockFile();
+    if (memo_) memo_->UnlockFile();
+}
+
+bool TDbf::TryLock() {
+    RequireActive();
+    if (file_.Locked()) return true;
+    if (!file_.TryLockFile()) return false;
+    file_.ReloadRecordCount();
+    return true;
+}
+
+void TDbf::FlushHeader() {
+    RequireActive();
+    if (!ReadOnly) file_.FlushHeader();
+}
+
 void TDbf::RequireActive() const {
     if (!Active()) throw EDatabaseError("Cannot perform this operation on a closed dataset");
 }

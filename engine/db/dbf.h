@@ -72,6 +72,13 @@ public:
     void CreateTable();
     void Open();
     void Close();
+    // For a writer that keeps the table open and lets other writers in between its records: Unlock
+    // releases the table and its memo file; TryLock takes the table again (false while another writer
+    // holds it) and reads the record count others may have changed; FlushHeader writes the header now.
+    // Closing an unlocked table leaves the header on disk as it stands.
+    void Unlock();
+    bool TryLock();
+    void FlushHeader();
     bool Active() const { return state_ != TDataSetState::dsInactive; }
     TDataSetState State() const { return state_; }
 

@@ -68,7 +68,7 @@ void TPagedFile::OpenFile(const std::string& path, bool readOnly) {
         ::close(fd);
         throw EInOutError(msg);
     }
-    fd_ = fd, readOnly_ = readOnly, path_ = path;
+    fd_ = fd, readOnly_ = readOnly, locked_ = !readOnly, path_ = path;
 }
 
 void TPagedFile::CreateFile(const std::string& path) {
@@ -81,12 +81,30 @@ void TPagedFile::CreateFile(const std::string& path) {
         ::close(fd);
         throw EInOutError(msg);
     }
-    fd_ = fd, readOnly_ = false, path_ = path;
+    fd_ = fd, readOnly_ = false, locked_ = true, path_ = path;
 }
 
 void TPagedFile::CloseFile() {
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
     fd_ = -1;
+    locked_ = false;
+}
+
+void TPagedFile::UnlockFile() {
+    if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
+    locked_ = false;
+}
+
+bool TPagedFile::TryLockFile() {
+    if (fd_ < 0 || readOnly_) return false;
+    if (!locked_) locked_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    return locked_;
+}
+
+void TPagedFile::Identity(uint64_t& device, uint64_t& inode) const {
+    struct stat st {};
+    device = inode = 0;
+    if (fd_ >= 0 && ::fstat(fd_, &st) == 0) device = st.st_dev, inode = st.st_ino;
 }
 
 int64_t TPagedFile::FileSize() const {
@@ -241,15 +259,7 @@ void TDbfFile::Open(const std::string& path, bool readOnly) {
                                        TMsgDlgType::mtWarning, mbOK);
             PutLE16(header_ + 10, uint16_t(recordLength_));
         }
-        int64_t computed = (size - headerLength_) / recordLength_;
-        if (computed < 0) computed = 0;
-        recordCount_ = hdrCount;
-        if (computed != hdrCount) {
-            CurrentPrompt().MessageDlg("Invalid Record Count,\rRecordCount in Hdr : " + std::to_string(hdrCount) +
-                                           "\rexpected : " + std::to_string(computed),
-                                       TMsgDlgType::mtWarning, mbOK);
-            recordCount_ = computed;
-        }
+        TakeRecordCount(hdrCount, size);
         SetPaging(headerLength_, recordLength_);
     } catch (...) {
         CloseFile();
@@ -269,9 +279,29 @@ void TDbfFile::WriteHeader() {
     WriteAt(0, reinterpret_cast<const char*>(header_), 32);
 }
 
+void TDbfFile::FlushHeader() { WriteHeader(); }
+
+void TDbfFile::TakeRecordCount(int64_t hdrCount, int64_t fileSize) {
+    int64_t computed = (fileSize - headerLength_) / recordLength_;
+    if (computed < 0) computed = 0;
+    recordCount_ = hdrCount;
+    if (computed != hdrCount) {
+        CurrentPrompt().MessageDlg("Invalid Record Count,\rRecordCount in Hdr : " + std::to_string(hdrCount) +
+                                       "\rexpected : " + std::to_string(computed),
+                                   TMsgDlgType::mtWarning, mbOK);
+        recordCount_ = computed;
+    }
+}
+
+void TDbfFile::ReloadRecordCount() {
+    uint8_t header[32];
+    if (ReadAt(0, reinterpret_cast<char*>(header), 32) != 32) return;
+    TakeRecordCount(GetLE32(header + 4), FileSize());
+}
+
 void TDbfFile::Close() {
     if (!IsOpen()) return;
-    if (!IsReadOnly()) {
+    if (!IsReadOnly() && Locked()) {
         WriteHeader();
         const int64_t end = headerLength_ + recordCount_ * recordLength_;
         WriteAt(end, &kEndOfFile, 1);
@@ -289,9 +319,12 @@ void TDbfFile::WriteRecord(int64_t i, const std::string& rec) { WritePage(i, rec
 
 int64_t TDbfFile::AppendRecord(const std::string& rec) {
     const int64_t i = recordCount_;
-    WritePage(i, rec.data());
+    // The record and the end-of-file mark after it in one write.
+    std::string bytes = rec;
+    bytes.resize(size_t(recordLength_), ' ');
+    bytes += kEndOfFile;
+    WriteAt(headerLength_ + i * recordLength_, bytes.data(), bytes.size());
     ++recordCount_;
-    WriteAt(headerLength_ + recordCount_ * recordLength_, &kEndOfFile, 1);
     return i;
 }
 

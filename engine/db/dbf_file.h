@@ -48,6 +48,14 @@ public:
     void CreateFile(const std::string& path);
     void CloseFile();
     bool IsOpen() const { return fd_ >= 0; }
+    // A writer that keeps the file open between short pieces of work lets other writers in between:
+    // UnlockFile releases the lock that opening took, TryLockFile takes it again (false while another
+    // writer holds it). Read-only files hold no lock.
+    void UnlockFile();
+    bool TryLockFile();
+    bool Locked() const { return locked_; }
+    // The open file's device and inode (0 when closed), to tell whether a name still leads to it.
+    void Identity(uint64_t& device, uint64_t& inode) const;
     bool IsReadOnly() const { return readOnly_; }
     const std::string& Path() const { return path_; }
 
@@ -71,6 +79,7 @@ protected:
 private:
     int fd_ = -1;
     bool readOnly_ = false;
+    bool locked_ = false;
     std::string path_;
     int64_t offset_ = 0;
     int pageSize_ = 1;
@@ -95,9 +104,16 @@ public:
     // Opens and checks the header; repairs a wrong record count or record size in memory after telling
     // the prompt interface.
     void Open(const std::string& path, bool readOnly);
-    // Unless read-only: writes the header with today's date and the record count, and 26 after the
-    // last record. Then closes.
+    // Unless read-only or unlocked: writes the header with today's date and the record count, and 26
+    // after the last record. Then closes. An unlocked table is closed as it stands: another writer may
+    // have added records since this one last wrote its count.
     void Close();
+    // Writes the header with today's date and the record count now, so that readers see the records
+    // appended so far while the table stays open.
+    void FlushHeader();
+    // Takes the record count from the header on disk again (another writer may have appended records
+    // while this one held no lock), checked against the file's size as Open checks it.
+    void ReloadRecordCount();
 
     const std::vector<TDbfFieldInfo>& Fields() const { return fields_; }
     uint8_t Version() const { return header_[0]; }
@@ -116,6 +132,8 @@ public:
 
 private:
     void WriteHeader();
+    // The header's count, or (told through the prompt) the count the file's size gives when they differ.
+    void TakeRecordCount(int64_t hdrCount, int64_t fileSize);
 
     uint8_t header_[32] = {};
     int headerLength_ = 0;

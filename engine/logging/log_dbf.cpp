@@ -1,6 +1,8 @@
 #include "engine/logging/log_dbf.h"
 
 #include <charconv>
+#include <chrono>
+#include <thread>
 
 #include "core/base/exceptions.h"
 #include "core/files/log_format.h"
@@ -77,40 +79,100 @@ void WriteDbfLogRecord(TDbf& t, const TLogRecord& r) {
 
 namespace {
 
+// The table stays open between records with its header in memory; a record takes the table's lock unless
+// it is still held from the record before (reading the record count again, in case another monitor
+// appended meanwhile), appends, and writes the header so that readers see the new count at once.
 class TDbfLogTarget : public TLogTarget {
 public:
-    explicit TDbfLogTarget(const TLogTargetContext& context) { table_.FileName = context.FileName; }
-    bool Create() override {
+    TLogStart Create(const TLogTargetContext& c, int64_t keepBelow) override {
+        // Another monitor may have made or started over the table since the name was looked up.
+        const TLogFileState now = StatLogFile(c.FileName);
+        if (now.Exists && now.Size > 0 && now.Size < keepBelow)
+            return OpenForAppend(c, now) ? TLogStart::Appending : TLogStart::Failed;
         try {
+            table_.Close();
+            locked_ = false;
+            table_.FileName = c.FileName;
             SetDbfLogFields(table_);
             table_.CreateTable();
             table_.Open();
-            return true;
+            locked_ = true;
+            table_.TableFile().Identity(device_, inode_);
+            return TLogStart::Created;
         } catch (const std::exception&) {
-            return false;
+            table_.Close();
+            locked_ = false;
+            return TLogStart::Failed;
         }
     }
-    bool OpenForAppend() override {
+    bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
         try {
-            table_.Open();
+            if (table_.Active() && onDisk.Exists && onDisk.Device == device_ && onDisk.Inode == inode_) {
+                if (locked_) {
+                    // Held since the last record: the count in memory holds unless someone who does not
+                    // lock changed the file.
+                    const TDbfFile& f = table_.TableFile();
+                    if (onDisk.Size == f.HeaderLength() + f.RecordCount() * f.RecordLength() + 1) return true;
+                    table_.Unlock();
+                    locked_ = false;
+                }
+                if ((locked_ = table_.TryLock())) return true;
+                // Another writer is inside a record: wait for it a little, as the plain logs do.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogLockWaitMs);
+                while (std::chrono::steady_clock::now() < end) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    if ((locked_ = table_.TryLock())) return true;
+                }
+                return false;
+            }
+            table_.Close();
+            locked_ = false;
+            table_.FileName = c.FileName;
+            OpenWithin(kLogLockWaitMs);
+            locked_ = true;
+            table_.TableFile().Identity(device_, inode_);
             return true;
         } catch (const std::exception&) {
+            table_.Close();
+            locked_ = false;
             return false;
         }
     }
-    void Write(const TLogRecord& record) override {
+    void Write(const TLogTargetContext&, const TLogRecord& record) override {
         WriteDbfLogRecord(table_, record);
-        table_.Close();
+        table_.FlushHeader();
+    }
+    bool LockHeld() const override { return locked_; }
+    void ReleaseLock() override {
+        table_.Unlock();
+        locked_ = false;
     }
 
 private:
+    // Opening takes the lock at once or fails; another monitor holds it only for one record.
+    void OpenWithin(int waitMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+        for (;;) {
+            try {
+                table_.Open();
+                return;
+            } catch (const EInOutError&) {
+                if (std::chrono::steady_clock::now() >= end) throw;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        }
+    }
+
     TDbf table_;
+    bool locked_ = false;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TLogTarget> MakeDbfLogTarget(const TLogTargetContext& context) {
-    return std::make_unique<TDbfLogTarget>(context);
+std::unique_ptr<TLogTarget> MakeDbfLogTarget() {
+    return std::make_unique<TDbfLogTarget>();
 }
 
 }  // namespace nv

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/base/exceptions.h"
 #include "core/files/log_format.h"
@@ -14,17 +16,6 @@
 namespace nv {
 
 namespace {
-
-// Opens with flags and takes the writer's lock; -1 (nothing left open) when either fails.
-int OpenLocked(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-    if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 bool EqualsLower(const char* bytes, const char* lower, size_t n) {
     for (size_t i = 0; i < n; ++i) {
@@ -37,63 +28,135 @@ bool EqualsLower(const char* bytes, const char* lower, size_t n) {
 
 }  // namespace
 
+TLogFileState StatLogFile(const std::string& path) {
+    TLogFileState s;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return s;
+    s.Exists = true;
+    s.Size = st.st_size;
+    s.Device = st.st_dev;
+    s.Inode = st.st_ino;
+    return s;
+}
+
+bool LockLogFile(int fd, int waitMs) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (errno == EWOULDBLOCK || errno == EINTR) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+    }
+    return false;
+}
+
 TLogFile::~TLogFile() { Close(); }
 
-bool TLogFile::Create(const std::string& path) {
+bool TLogFile::OpenLocked(const std::string& path, int flags) {
     Close();
-    // The lock comes before emptying, so a log another writer holds is not cut under it.
-    const int fd = OpenLocked(path, O_RDWR | O_CREAT);
+    const int fd = ::open(path.c_str(), flags | O_RDWR | O_CLOEXEC | (appendOnly_ ? O_APPEND : 0), 0644);
     if (fd < 0) return false;
-    if (::ftruncate(fd, 0) != 0) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !LockLogFile(fd)) {
         ::close(fd);
         return false;
     }
-    fd_ = fd, path_ = path;
+    fd_ = fd;
+    locked_ = true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
     return true;
 }
 
-bool TLogFile::OpenForAppend(const std::string& path, bool trimTableEnd) {
-    Close();
-    const int fd = OpenLocked(path, O_RDWR);
-    if (fd < 0) return false;
-    fd_ = fd, path_ = path;
+TLogStart TLogFile::Create(const std::string& path, int64_t keepBelow, bool trimTableEnd) {
+    // The lock comes before emptying, so a log another writer holds is not cut under it.
+    if (!OpenLocked(path, O_CREAT)) return TLogStart::Failed;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        Close();
+        return TLogStart::Failed;
+    }
+    if (st.st_size > 0 && st.st_size < keepBelow) return PositionAtEnd(trimTableEnd) ? TLogStart::Appending : TLogStart::Failed;
+    if (::ftruncate(fd_, 0) != 0) {
+        Close();
+        return TLogStart::Failed;
+    }
+    writeAt_ = end_ = 0;
+    tailIsTableEnd_ = false;
+    return TLogStart::Created;
+}
+
+bool TLogFile::OpenForAppend(const std::string& path, const TLogFileState& onDisk, bool trimTableEnd) {
+    if (fd_ >= 0 && onDisk.Exists && onDisk.Device == device_ && onDisk.Inode == inode_) {
+        if (locked_) {
+            // Held since the last record: nobody who locks wrote meanwhile. The length the name showed
+            // tells whether anyone else changed the file (a copy-and-truncate rotation).
+            if (appendOnly_) return true;
+            if (onDisk.Size == end_) {
+                writeAt_ = trimTableEnd && tailIsTableEnd_ && end_ > 10 ? end_ - 10 : end_;
+                return true;
+            }
+        } else {
+            if (!LockLogFile(fd_)) return false;
+            locked_ = true;
+        }
+    } else if (!OpenLocked(path, 0)) {
+        return false;
+    }
+    return PositionAtEnd(trimTableEnd);
+}
+
+bool TLogFile::PositionAtEnd(bool trimTableEnd) {
+    if (appendOnly_) return true;  // the kernel puts every write at the end
+    // The length under the lock: another monitor may have added records since the name was looked up.
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         Close();
         return false;
     }
+    writeAt_ = end_ = st.st_size;
+    tailIsTableEnd_ = false;
     constexpr size_t kEndLength = sizeof kLogTableEnd - 1;  // 8
     constexpr off_t kEndOffset = 10;                         // "</table>" CR LF
     if (trimTableEnd && st.st_size > kEndOffset) {
         char tail[kEndLength];
         const off_t at = st.st_size - kEndOffset;
-        const bool endsTable =
-            ::pread(fd_, tail, kEndLength, at) == ssize_t(kEndLength) && EqualsLower(tail, kLogTableEnd, kEndLength);
-        if (endsTable && ::ftruncate(fd_, at) != 0) {
-            Close();
-            return false;
-        }
+        if (::pread(fd_, tail, kEndLength, at) == ssize_t(kEndLength) && EqualsLower(tail, kLogTableEnd, kEndLength))
+            writeAt_ = at;
     }
     return true;
 }
 
 void TLogFile::Write(const std::string& bytes) {
     if (fd_ < 0) throw EInOutError("File not open");
-    if (::lseek(fd_, 0, SEEK_END) < 0) throw EInOutError(std::strerror(errno));
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = appendOnly_ ? ::write(fd_, bytes.data() + done, bytes.size() - done)
+                                      : ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(writeAt_));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EInOutError(n < 0 ? std::strerror(errno) : "Disk full");
         done += size_t(n);
+        writeAt_ += n;
     }
+    if (appendOnly_) return;
+    constexpr size_t kEndLength = sizeof kLogTableEnd - 1;
+    tailIsTableEnd_ = bytes.size() >= 10 && EqualsLower(bytes.data() + bytes.size() - 10, kLogTableEnd, kEndLength);
+    // Bytes written over a trimmed table end may be fewer than those that stood there: cut the rest.
+    if (writeAt_ < end_ && ::ftruncate(fd_, off_t(writeAt_)) != 0) throw EInOutError(std::strerror(errno));
+    end_ = writeAt_;
 }
 
 void TLogFile::WriteLine(const std::string& text) { Write(text + kLogLineEnd); }
 
+void TLogFile::ReleaseLock() {
+    if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
+    locked_ = false;
+}
+
 void TLogFile::Close() {
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
     fd_ = -1;
+    locked_ = false;
 }
 
 int64_t LogFileSize(const std::string& path) {

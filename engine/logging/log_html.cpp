@@ -61,7 +61,7 @@ std::string HtmlLogHeader(const TLogPalette& p, bool systemLog, TDateTime now) {
 }
 
 std::string HtmlLogRecord(const TLogRecord& r, const TLogPalette& p) {
-    const std::string dateTime = FormatDateTime(kLogDateTimeFormat, r.Time);
+    const std::string dateTime = LogDateTimeText(r.Time);
     std::string out = Line("  <tr>");
     if (r.System) {
         const std::string M = kLogSystemMarker;
@@ -91,24 +91,28 @@ namespace {
 
 class THtmlLogTarget : public TLogTarget {
 public:
-    explicit THtmlLogTarget(const TLogTargetContext& context) : c_(context) {}
-    bool Create() override {
-        if (!file_.Create(c_.FileName)) return false;
-        file_.Write(HtmlLogHeader(c_.Palette, c_.SystemLog, c_.Now));
-        return true;
+    TLogStart Create(const TLogTargetContext& c, int64_t keepBelow) override {
+        const TLogStart start = file_.Create(c.FileName, keepBelow, true);
+        if (start == TLogStart::Created) file_.Write(HtmlLogHeader(c.Palette, c.SystemLog, c.Now));
+        return start;
     }
-    bool OpenForAppend() override { return file_.OpenForAppend(c_.FileName, true); }
-    void Write(const TLogRecord& record) override { file_.Write(HtmlLogRecord(record, c_.Palette)); }
+    bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
+        return file_.OpenForAppend(c.FileName, onDisk, true);
+    }
+    void Write(const TLogTargetContext& c, const TLogRecord& record) override {
+        file_.Write(HtmlLogRecord(record, c.Palette));
+    }
+    bool LockHeld() const override { return file_.LockHeld(); }
+    void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:
-    TLogTargetContext c_;
     TLogFile file_;
 };
 
 }  // namespace
 
-std::unique_ptr<TLogTarget> MakeHtmlLogTarget(const TLogTargetContext& context) {
-    return std::make_unique<THtmlLogTarget>(context);
+std::unique_ptr<TLogTarget> MakeHtmlLogTarget() {
+    return std::make_unique<THtmlLogTarget>();
 }
 
 }  // namespace nv

@@ -27,6 +27,11 @@ struct TLogRecord {
     static TLogRecord ForTest(TCustomTest& test, TDateTime time);
 };
 
+// The record's date and time in the log's format (kLogDateTimeFormat with the current format settings).
+// Records of the same second share one formatting: it is the same text unless the formats show
+// milliseconds, and then every record is formatted on its own.
+std::string LogDateTimeText(TDateTime time);
+
 // The name of a status byte; empty for a value no status has.
 std::string LogStatusName(uint8_t status);
 

@@ -1,12 +1,14 @@
 #pragma once
-// One log file of a given kind, for the length of one record: created or opened, written, closed. The
-// dispatcher (engine/logging/logging.h) decides which file and whether to create or append; each kind lays out
-// the record in its own file (log_html, log_text, log_dbf).
+// One log file of a given kind, kept from one record to the next: each record starts by creating or
+// opening it (which takes the writers' lock unless it is still held) and writes; the dispatcher lets the
+// lock go when a burst of records is over (the file stays open). The dispatcher (engine/logging/logging.h) decides which file and whether to create or append;
+// each kind lays out the record in its own file (log_html, log_text, log_dbf).
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "core/base/datetime.h"
+#include "engine/logging/log_file.h"
 #include "engine/logging/log_palette.h"
 #include "engine/logging/log_record.h"
 
@@ -22,17 +24,23 @@ struct TLogTargetContext {
 class TLogTarget {
 public:
     virtual ~TLogTarget() = default;
-    // Creates (or empties) the file and writes its header; false when it cannot.
-    virtual bool Create() = 0;
-    // Opens the existing file for another record; false when it cannot.
-    virtual bool OpenForAppend() = 0;
-    // Writes one record; failures of plain files raise EInOutError. The file is released when the
-    // target is destroyed, whatever happened.
-    virtual void Write(const TLogRecord& record) = 0;
+    // Creates (or empties) the file and writes its header. A file another writer made or started over
+    // meanwhile, holding fewer than keepBelow bytes, is appended to instead (see TLogFile::Create).
+    virtual TLogStart Create(const TLogTargetContext& context, int64_t keepBelow) = 0;
+    // Opens the existing file (onDisk is what its name shows now) for another record; false when it
+    // cannot.
+    virtual bool OpenForAppend(const TLogTargetContext& context, const TLogFileState& onDisk) = 0;
+    // Writes one record; failures of plain files raise EInOutError. After a failure the dispatcher
+    // destroys the target, which releases the file whatever happened.
+    virtual void Write(const TLogTargetContext& context, const TLogRecord& record) = 0;
+    // Whether the writers' lock is still held from the last record.
+    virtual bool LockHeld() const = 0;
+    // Other writers may go on; the file stays open.
+    virtual void ReleaseLock() = 0;
 };
 
-std::unique_ptr<TLogTarget> MakeHtmlLogTarget(const TLogTargetContext& context);
-std::unique_ptr<TLogTarget> MakeTextLogTarget(const TLogTargetContext& context);
-std::unique_ptr<TLogTarget> MakeDbfLogTarget(const TLogTargetContext& context);
+std::unique_ptr<TLogTarget> MakeHtmlLogTarget();
+std::unique_ptr<TLogTarget> MakeTextLogTarget();
+std::unique_ptr<TLogTarget> MakeDbfLogTarget();
 
 }  // namespace nv

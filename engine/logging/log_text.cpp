@@ -19,7 +19,7 @@ std::string PadName(const std::string& name) {
 }  // namespace
 
 std::string TextLogRecord(const TLogRecord& r) {
-    std::string out = "[" + FormatDateTime(kLogDateTimeFormat, r.Time) + "]";
+    std::string out = "[" + LogDateTimeText(r.Time) + "]";
     out += kTextLogSeparator;
     if (r.System) {
         // A message with line breaks (server and socket errors often have them) would split the record.
@@ -40,20 +40,25 @@ namespace {
 
 class TTextLogTarget : public TLogTarget {
 public:
-    explicit TTextLogTarget(const TLogTargetContext& context) : name_(context.FileName) {}
-    bool Create() override { return file_.Create(name_); }
-    bool OpenForAppend() override { return file_.OpenForAppend(name_, false); }
-    void Write(const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+    TLogStart Create(const TLogTargetContext& c, int64_t keepBelow) override {
+        return file_.Create(c.FileName, keepBelow, false);
+    }
+    bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
+        return file_.OpenForAppend(c.FileName, onDisk, false);
+    }
+    void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+    bool LockHeld() const override { return file_.LockHeld(); }
+    void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:
-    std::string name_;
-    TLogFile file_;
+    // Append-only: a record is one write at the end, whole, whoever else appends.
+    TLogFile file_{true};
 };
 
 }  // namespace
 
-std::unique_ptr<TLogTarget> MakeTextLogTarget(const TLogTargetContext& context) {
-    return std::make_unique<TTextLogTarget>(context);
+std::unique_ptr<TLogTarget> MakeTextLogTarget() {
+    return std::make_unique<TTextLogTarget>();
 }
 
 }  // namespace nv

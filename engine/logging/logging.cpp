@@ -1,7 +1,16 @@
 #include "engine/logging/logging.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "core/base/product_basics.h"
 #include "core/settings/settings.h"
@@ -21,9 +30,77 @@ TLogStatusHandler& StatusHandler() {
     return handler;
 }
 
-using TLogTargetFactory = std::unique_ptr<TLogTarget> (*)(const TLogTargetContext&);
+using TLogTargetFactory = std::unique_ptr<TLogTarget> (*)();
 // Indexed by the log kind; the plug-in kind writes no file.
 constexpr std::array<TLogTargetFactory, 3> kLogTargets{MakeHtmlLogTarget, MakeTextLogTarget, MakeDbfLogTarget};
+
+// The log files kept open between records, the most recently used first. A handful covers the common log,
+// the system log and the busiest private logs; a name that changed (a new day's log) falls out of use and
+// is closed when others push it out.
+constexpr size_t kOpenLogFiles = 16;
+
+// A record takes the writers' lock and keeps it for the records that follow at once (the results of one
+// pass of the event loop, the states written into a new common log): one lock for the burst instead of
+// two system calls per record. It goes when the event loop comes back round, or at the end of a record
+// once it has been held this long, so another monitor writing the same log waits no longer than that.
+constexpr auto kLockHoldTime = std::chrono::milliseconds(20);
+// After a hold that long the lock is not taken again at once, so that a writer waiting for it (polling,
+// see LockLogFile) gets its turn instead of finding it taken again every time.
+constexpr auto kLockPause = std::chrono::milliseconds(1);
+
+struct TOpenLog {
+    std::string FileName;
+    uint8_t Kind = 0;
+    bool SystemLog = false;
+    std::unique_ptr<TLogTarget> Target;
+    std::chrono::steady_clock::time_point LockedSince;
+    std::chrono::steady_clock::time_point PauseUntil;  // after a long hold: no new lock before this
+};
+
+struct TOpenLogs {
+    std::mutex Lock;
+    std::list<TOpenLog> Logs;
+};
+// Never destroyed: a record written while the program exits still finds the list (the system closes the
+// files; each record already left its file complete).
+TOpenLogs& OpenLogs() {
+    static TOpenLogs* logs = new TOpenLogs();
+    return *logs;
+}
+
+// The entry of the name and kind, moved to the front; made (closed) when it was not held yet.
+TOpenLog& HeldLog(const std::string& fileName, uint8_t kind, bool systemLog) {
+    std::list<TOpenLog>& logs = OpenLogs().Logs;
+    for (auto it = logs.begin(); it != logs.end(); ++it) {
+        if (it->Kind == kind && it->SystemLog == systemLog && it->FileName == fileName) {
+            if (it != logs.begin()) logs.splice(logs.begin(), logs, it);
+            return logs.front();
+        }
+    }
+    if (logs.size() >= kOpenLogFiles) logs.pop_back();
+    logs.push_front(TOpenLog{fileName, kind, systemLog, kLogTargets[kind](), {}, {}});
+    return logs.front();
+}
+
+std::atomic<bool> gReleaseQueued{false};
+
+// Once the event loop of the program comes back round, every lock still held goes.
+void QueueLockRelease() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || gReleaseQueued.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        app,
+        [] {
+            gReleaseQueued = false;
+            ReleaseLogLocks();
+        },
+        Qt::QueuedConnection);
+}
+
+// Lets a target go whose file may be in an unknown state (a failed write).
+void DropTarget(const TLogTarget& target) {
+    OpenLogs().Logs.remove_if([&](const TOpenLog& l) { return l.Target.get() == &target; });
+}
 
 }  // namespace
 
@@ -68,21 +145,73 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     context.SystemLog = systemLog;
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
-    std::unique_ptr<TLogTarget> target = kLogTargets[kind](context);
 
-    const int64_t size = LogFileSize(fileName);
-    bool create = size < 0;
-    if (!create && !noSizeLimit && size >= int64_t(s->Norvan.LogMaxSize) * 1024) {
+    const TLogFileState onDisk = StatLogFile(fileName);
+    const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
+    bool create = !onDisk.Exists;
+    if (!create && onDisk.Size >= limit) {
         if (s->Norvan.LogOverMode == 0) return;  // the limit is reached: the record is dropped
         create = true;                            // start over
     }
-    if (create ? !target->Create() : !target->OpenForAppend()) {
+    bool ready = false;
+    bool created = false;
+    {
+        std::lock_guard<std::mutex> g(OpenLogs().Lock);
+        TOpenLog& log = HeldLog(fileName, kind, systemLog);
+        TLogTarget& target = *log.Target;
+        auto now = std::chrono::steady_clock::now();
+        // A lock left from a record a while ago (no event loop came round meanwhile) is taken anew, so
+        // that the file is looked at again as after any pause.
+        if (target.LockHeld() && now - log.LockedSince >= kLockHoldTime) {
+            target.ReleaseLock();
+            log.PauseUntil = now + kLockPause;
+        }
+        const bool wasLocked = target.LockHeld();
+        if (!wasLocked && now < log.PauseUntil) {
+            std::this_thread::sleep_until(log.PauseUntil);
+            now = std::chrono::steady_clock::now();
+        }
+        try {
+            if (create) {
+                const TLogStart start = target.Create(context, limit);
+                ready = start != TLogStart::Failed;
+                created = start == TLogStart::Created;
+            } else {
+                ready = target.OpenForAppend(context, onDisk);
+            }
+            if (ready) {
+                if (!wasLocked) log.LockedSince = now;
+                target.Write(context, test ? TLogRecord::ForTest(*test, context.Now)
+                                           : TLogRecord::ForMessage(message, context.Now));
+                if (std::chrono::steady_clock::now() - log.LockedSince >= kLockHoldTime) {
+                    target.ReleaseLock();
+                    log.PauseUntil = std::chrono::steady_clock::now() + kLockPause;
+                } else {
+                    QueueLockRelease();
+                }
+            }
+        } catch (...) {
+            // The file must not stay held (or locked) after a failed write: the next record opens it anew.
+            DropTarget(target);
+            throw;
+        }
+        if (!ready) DropTarget(target);
+    }
+    if (!ready) {
         ShowLogError((create ? "Cannot create log file \"" : "Cannot open log file \"") + fileName + "\"");
         return;
     }
-    target->Write(test ? TLogRecord::ForTest(*test, context.Now) : TLogRecord::ForMessage(message, context.Now));
-    target.reset();
-    if (create && OnNewCommonLog && fileName == CommonLogName()) OnNewCommonLog(test);
+    if (created && OnNewCommonLog && fileName == CommonLogName()) OnNewCommonLog(test);
+}
+
+void ReleaseLogLocks() {
+    std::lock_guard<std::mutex> g(OpenLogs().Lock);
+    for (TOpenLog& log : OpenLogs().Logs) log.Target->ReleaseLock();
+}
+
+void CloseLogFiles() {
+    std::lock_guard<std::mutex> g(OpenLogs().Lock);
+    OpenLogs().Logs.clear();
 }
 
 void WriteLog(const std::string& message, TCustomTest* test) {

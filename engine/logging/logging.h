@@ -1,7 +1,9 @@
 #pragma once
 // Where every log record of the monitor goes: the common log (test records and, by default, system
-// messages), the separate system log, the tests' private logs and the ODBC log. Each record opens (or
-// creates), writes and closes its file; nothing stays open between records. Main thread only.
+// messages), the separate system log, the tests' private logs and the ODBC log. Log files stay open
+// between records (the writers' lock is held for a burst of records and let go when the event loop comes
+// back round, so other monitors may write the same log); every record looks the name up again, so a log renamed or removed by a rotation, or
+// started over at the size limit, is followed by a new file of the configured name. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -32,6 +34,12 @@ TLogKind LogKindOfFile(const std::string& fileName);
 // an empty name or the plug-in kind.
 void WriteLogRecord(const std::string& message, TCustomTest* test, const std::string& fileName, uint8_t kind,
                     bool noSizeLimit, bool systemLog);
+
+// Lets every log file kept open go (at exit, or before another program must find them closed).
+void CloseLogFiles();
+// Lets the writers' lock of every log file go (the files stay open). Runs by itself once the event loop
+// comes back round after records were written.
+void ReleaseLogLocks();
 
 // Called with the record's test (none for a system message) after a record created the common log;
 // the monitor fills it to write the current states of the tests into the new log.

@@ -34,6 +34,48 @@ TEST_F(CycleTest, HundredNeverTestedTestsStartThirtyTwoPerTickInListOrder) {
     EXPECT_TRUE(monitor->CycleTimerActive());
 }
 
+TEST_F(CycleTest, HundredTestsDueEverySecondEachRunWithinFiveTicksTickAfterTick) {
+    // 100 tests of a one-second interval and 32 starts per tick: about 3.1 ticks of work for every second.
+    // Every test must keep its turn, not only the head of the list that is due again first.
+    for (int i = 0; i < 100; ++i) tests.Add("t" + std::to_string(i)).Interval = 1.0 / kSecsPerDay;
+    constexpr int kTicks = 60;
+    std::map<int32_t, std::vector<int>> startTicks;
+    for (int tick = 0; tick < kTicks; ++tick) {
+        const size_t before = startedIds.size();
+        Tick();
+        ASSERT_LE(startedIds.size() - before, 32u) << "tick " << tick;
+        for (size_t k = before; k < startedIds.size(); ++k) startTicks[startedIds[k]].push_back(tick);
+        ASSERT_TRUE(Drain());
+        clock.AddSeconds(1.0);
+    }
+    ASSERT_EQ(startTicks.size(), 100u);
+    for (const auto& [id, ticks] : startTicks) {
+        EXPECT_LT(ticks.front(), 5) << "test " << id << " first ran at tick " << ticks.front();
+        for (size_t k = 1; k < ticks.size(); ++k)
+            EXPECT_LE(ticks[k] - ticks[k - 1], 5) << "test " << id << " waited from tick " << ticks[k - 1];
+        EXPECT_GE(ticks.back(), kTicks - 5) << "test " << id << " last ran at tick " << ticks.back();
+    }
+}
+
+TEST_F(CycleTest, RefreshRequestsTakeTurnsUnderTheCap) {
+    SetSettings([](TSettings& s) { s.Norvan.MaxThreads = 3; });
+    for (int i = 0; i < 5; ++i) tests.Add("t" + std::to_string(i));
+    Tick();
+    Tick();
+    ASSERT_TRUE(Drain());
+    startedIds.clear();
+    // Every test asks for a refresh on every tick; with three starts a tick the two at the end of the list
+    // are not left waiting behind the head.
+    std::set<int32_t> seen;
+    for (int tick = 0; tick < 2; ++tick) {
+        for (const auto& t : tests.Items) t->RefreshNow = true;
+        Tick();
+        ASSERT_TRUE(Drain());
+        seen.insert(startedIds.begin(), startedIds.end());
+    }
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST_F(CycleTest, ForbiddingScheduleGivesOutOfScheduleOnceAndRunsWhenAllowed) {
     TCustomTest& t = tests.Add("scheduled");
     t.ScheduleId = 7;

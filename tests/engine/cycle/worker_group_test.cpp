@@ -92,3 +92,25 @@ TEST(WorkerGroupTest, EveryAcceptedBodyRunsAndStopEndsTheIdleThreads) {
     }
     EXPECT_EQ(ran.load(), 2);
 }
+
+TEST(WorkerGroupTest, IdleThreadsFollowTheCapSoABurstReusesThem) {
+    // Two bursts of 150 bodies that run together: with the cap at 150 the second burst creates no thread;
+    // with the cap at 20 all but 20 threads end between the bursts.
+    for (const int cap : {150, 20}) {
+        SCOPED_TRACE(cap);
+        nv::TWorkerGroup group;
+        group.SetMaxIdle(cap);
+        for (int burst = 0; burst < 2; ++burst) {
+            std::promise<void> release;
+            std::shared_future<void> go = release.get_future().share();
+            for (int i = 0; i < 150; ++i) ASSERT_TRUE(group.Start([go] { go.wait(); }));
+            EXPECT_EQ(group.Threads(), 150);
+            release.set_value();
+            WaitIdle(group);
+            // The threads over the cap end as their bodies return.
+            for (int i = 0; i < 2000 && group.Threads() > cap; ++i) std::this_thread::sleep_for(1ms);
+            EXPECT_EQ(group.Threads(), cap);
+        }
+        EXPECT_TRUE(group.StopAndJoin(5s));
+    }
+}

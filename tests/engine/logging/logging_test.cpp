@@ -192,6 +192,24 @@ TEST_F(TextLogTest, RecordsAreOneLineEach) {
                   m + "\r\n");
 }
 
+TEST_F(TextLogTest, TimesFollowTheFormatsWithinOneSecondAndAcrossAChange) {
+    // Records of one second share their time text; one that shows milliseconds gets its own each time,
+    // and a change of the formats takes effect with the next record.
+    const nv::TDateTime t0 = clock.Now();
+    const double ms = 1.0 / 86400000.0;
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 100 * ms), "15/03/2026 14:05:09");
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 999 * ms), "15/03/2026 14:05:09");
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 1000 * ms), "15/03/2026 14:05:10");
+    nv::TFormatSettings fs = *nv::FormatSettings();
+    fs.LongTimeFormat = "hh:nn:ss.zzz";
+    nv::SetFormatSettings(fs);
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 100 * ms), "15/03/2026 14:05:09.100");
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 101 * ms), "15/03/2026 14:05:09.101");
+    fs.LongTimeFormat = "hh-nn-ss";
+    nv::SetFormatSettings(fs);
+    EXPECT_EQ(nv::LogDateTimeText(t0 + 102 * ms), "15/03/2026 14-05-09");
+}
+
 TEST_F(TextLogTest, RunningCheckLogsTheResultBeforeIt) {
     nv::TPingTest t;
     SetResult(t, "t", 5, "");  // "Checking.."

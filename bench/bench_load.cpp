@@ -1,0 +1,331 @@
+// The whole program under load: "norvan /service" on a temporary program folder with N TCP tests of a
+// one-second interval against a loopback listener of this benchmark, MaxThreads as given, for a fixed
+// time. Measured from outside, as a user would: checks per second (records in the common log), the
+// program's CPU per check (from /proc) beside monitoring-plugins' check_tcp on the same listener in the
+// same run (as a ratio), the most threads seen, the peak resident memory, and per test the largest gap
+// between two of its runs (window edges included, so a test never run counts the whole window).
+// Targets: gap at most Interval + ceil(N / MaxThreads) + 2 s; CPU per check at most 1/100 of
+// check_tcp's; N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
+// NV_LOAD_MAX_SECONDS caps the measured window of a run (default 90).
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/atomic_file.h"
+#include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+
+extern char** environ;
+
+#ifndef NV_NORVAN_PROGRAM
+#define NV_NORVAN_PROGRAM ""  // built without the program: the benchmark says so and skips
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+const char* const kCheckTcp = "/usr/lib/nagios/plugins/check_tcp";
+constexpr int kPluginChecks = 400;
+
+// A loopback listener that accepts and closes, in a thread of its own.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 4096) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            std::abort();
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c >= 0) ::close(c);
+            }
+        });
+    }
+    ~Listener() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        thread_.join();
+        ::close(fd_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+Listener& TheListener() {
+    static Listener listener;
+    return listener;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// utime + stime of a process in seconds.
+double ProcessCpuSeconds(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t paren = stat.rfind(')');
+    if (paren == std::string::npos) return 0;
+    std::istringstream in(stat.substr(paren + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i)
+        if (i == 14 || i == 15) ticks += std::stod(field);
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+// A field of /proc/<pid>/status in its own unit (kB for memory), 0 when missing.
+long StatusField(pid_t pid, const std::string& name) {
+    std::istringstream in(ReadFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(name + ":", 0) == 0) return std::atol(line.c_str() + name.size() + 1);
+    return 0;
+}
+
+int SecondsOfDayNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    ::localtime_r(&t, &tm);
+    return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
+}
+
+// CPU seconds per check of check_tcp against the listener: kPluginChecks runs, eight at a time.
+double PluginCpuPerCheck() {
+    const std::string list = (std::filesystem::temp_directory_path() / "norvane-bench-load-xargs").string() +
+                             std::to_string(::getpid());
+    {
+        std::ofstream out(list);
+        for (int i = 0; i < kPluginChecks; ++i) out << i << "\n";
+    }
+    const std::string port = std::to_string(TheListener().Port());
+    std::vector<std::string> args = {"xargs", "-a", list, "-P8", "-I{}", kCheckTcp, "-H", "127.0.0.1", "-p", port};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_CHILDREN, &before);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "xargs", &fa, nullptr, argv.data(), environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&fa);
+    ::waitpid(pid, nullptr, 0);
+    ::getrusage(RUSAGE_CHILDREN, &after);
+    std::filesystem::remove(list);
+    const auto secs = [](const rusage& u) {
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    };
+    return (secs(after) - secs(before)) / kPluginChecks;
+}
+
+struct RunFigures {
+    double ChecksPerSecond = 0;
+    double CpuPerCheck = 0;  // seconds
+    double PluginCpuPerCheck = 0;
+    long Threads = 0;
+    double PeakRssMiB = 0;
+    int LargestGap = 0;  // seconds
+    int NeverChecked = 0;
+    int Window = 0;
+};
+
+RunFigures Run(int n, int maxThreads, int window) {
+    RunFigures f;
+    f.Window = window;
+    std::string home = (std::filesystem::temp_directory_path() / "norvane-bench-load-XXXXXX").string();
+    if (!::mkdtemp(home.data())) std::abort();
+    std::filesystem::create_directories(home + "/Logs");
+    ::setenv("NORVANE_HOME", home.c_str(), 1);
+    ::setenv("NORVANE_REGISTRY", (home + "/registry.ini").c_str(), 1);
+
+    const std::string list = home + "/load.nvl";
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (int i = 0; i < n; ++i) {
+            auto t = std::make_unique<nv::TTCPTest>();
+            char title[16];
+            std::snprintf(title, sizeof title, "t%05d", i);
+            t->Title = title;
+            t->Rec.Host = "127.0.0.1";
+            t->Rec.Port = uint16_t(TheListener().Port());
+            t->Rec.Timeout = 5000;
+            t->Interval = 1.0 / 86400;
+            t->UseCommonLog = true;
+            t->CommLogMode = 2;  // a record for every result: the records count the checks
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home + "/norvan.ini");
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteInteger("Norvan", "MaxThreads", maxThreads);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteInteger("Service", "SaveMode", 0);
+        ini.UpdateFile();
+    }
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, (home + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    char* argv[] = {const_cast<char*>(NV_NORVAN_PROGRAM), const_cast<char*>("/service"), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, NV_NORVAN_PROGRAM, &fa, nullptr, argv, environ) != 0) std::abort();
+    posix_spawn_file_actions_destroy(&fa);
+
+    for (auto end = Clock::now() + 60s; Clock::now() < end;) {
+        if (ReadFile(home + "/Logs/system.txt").find("\tSys\tMonitor started") != std::string::npos) break;
+        std::this_thread::sleep_for(50ms);
+    }
+    std::this_thread::sleep_for(2s);  // the first ticks
+
+    // The window begins on a whole second, so that the log's second stamps fall on either side of it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000 - std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                     std::chrono::system_clock::now().time_since_epoch())
+                                                                         .count() % 1000));
+    const int from = SecondsOfDayNow();
+    const double cpu0 = ProcessCpuSeconds(pid);
+    // check_tcp runs beside the monitor, on the same listener, while the window runs.
+    std::thread plugin([&] { f.PluginCpuPerCheck = PluginCpuPerCheck(); });
+    for (auto end = Clock::now() + std::chrono::seconds(window); Clock::now() < end;) {
+        f.Threads = std::max(f.Threads, StatusField(pid, "Threads"));
+        std::this_thread::sleep_for(200ms);
+    }
+    const double cpu1 = ProcessCpuSeconds(pid);
+    const int to = from + window;
+    plugin.join();
+    f.PeakRssMiB = double(StatusField(pid, "VmHWM")) / 1024.0;
+    ::kill(pid, SIGTERM);
+    for (auto end = Clock::now() + 60s; Clock::now() < end && ::waitpid(pid, nullptr, WNOHANG) != pid;)
+        std::this_thread::sleep_for(50ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, WNOHANG);
+
+    // Test records: "[date time]" TAB three blanks TAB name TAB ...; the window counts by their seconds.
+    std::map<std::string, std::vector<int>> runs;
+    long checks = 0;
+    {
+        std::istringstream in(ReadFile(home + "/Logs/nvmonitor.txt"));
+        static const std::regex record(R"(^\[[^\]]* (\d+):(\d+):(\d+)\]\t   \t(\S+)\s*\t)");
+        std::smatch m;
+        for (std::string line; std::getline(in, line);) {
+            if (!std::regex_search(line, m, record)) continue;
+            int at = std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]);
+            if (at < from - 43200) at += 86400;  // past midnight
+            if (at < from || at >= to) continue;
+            ++checks;
+            runs[m[4]].push_back(at);
+        }
+    }
+    f.ChecksPerSecond = double(checks) / window;
+    f.CpuPerCheck = checks ? (cpu1 - cpu0) / double(checks) : 0;
+    for (int i = 0; i < n; ++i) {
+        char title[16];
+        std::snprintf(title, sizeof title, "t%05d", i);
+        const auto it = runs.find(title);
+        if (it == runs.end()) {
+            ++f.NeverChecked;
+            f.LargestGap = std::max(f.LargestGap, window);
+            continue;
+        }
+        int last = from;
+        for (int at : it->second) {
+            f.LargestGap = std::max(f.LargestGap, at - last);
+            last = at;
+        }
+        f.LargestGap = std::max(f.LargestGap, to - last);
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+    return f;
+}
+
+void BM_WholeProgramLoad(benchmark::State& state) {
+    if (::access(NV_NORVAN_PROGRAM, X_OK) != 0) {
+        state.SkipWithError("the norvan program was not built");
+        return;
+    }
+    if (::access(kCheckTcp, X_OK) != 0) {
+        state.SkipWithError("check_tcp (monitoring-plugins) is not installed");
+        return;
+    }
+    const int n = int(state.range(0));
+    const int maxThreads = int(state.range(1));
+    const int perTick = (n + maxThreads - 1) / maxThreads;
+    const char* cap = std::getenv("NV_LOAD_MAX_SECONDS");
+    const int window = std::clamp(2 * (perTick + 3), 20, cap ? std::max(10, std::atoi(cap)) : 90);
+    RunFigures f;
+    for (auto _ : state) f = Run(n, maxThreads, window);
+    state.counters["window_s"] = f.Window;
+    state.counters["checks_per_s"] = f.ChecksPerSecond;
+    state.counters["cpu_us_per_check"] = f.CpuPerCheck * 1e6;
+    state.counters["check_tcp_cpu_us"] = f.PluginCpuPerCheck * 1e6;
+    // Target: 0.01 or less.
+    state.counters["cpu_ratio_vs_check_tcp"] = f.PluginCpuPerCheck > 0 ? f.CpuPerCheck / f.PluginCpuPerCheck : 0;
+    state.counters["threads"] = double(f.Threads);
+    state.counters["thread_target"] = maxThreads + 64;
+    state.counters["peak_rss_MiB"] = f.PeakRssMiB;
+    state.counters["largest_gap_s"] = f.LargestGap;
+    state.counters["gap_target_s"] = 1 + perTick + 2;
+    state.counters["never_checked"] = f.NeverChecked;
+}
+BENCHMARK(BM_WholeProgramLoad)
+    ->ArgNames({"tests", "max_threads"})
+    ->Args({1000, 32})
+    ->Args({1000, 1000})
+    ->Args({5000, 32})
+    ->Args({5000, 1000})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,233 @@
+// Logs kept open between records: a rotation that renames or removes the file between two records, the
+// size limit reached while the file is held, and two monitor processes writing one common log at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "core/base/atomic_file.h"
+#include "engine/logging/log_file.h"
+#include "engine/logging/logging.h"
+#include "tests/support/log_fixture.h"
+#include "tests/support/run_tool.h"
+
+extern char** environ;
+
+namespace {
+
+struct KindCase {
+    const char* name;
+    nv::TLogKind kind;
+    const char* file;
+};
+
+const KindCase kKinds[] = {
+    {"Text", nv::LogFormatText, "common.txt"},
+    {"Html", nv::LogFormatHTML, "common.htm"},
+    {"Dbf", nv::LogFormatDBF, "common.dbf"},
+};
+
+// The system messages a log holds, in file order, read without our own reader: the text log's lines,
+// the HTML log's marked cells, the DBF log's records through Python's struct.
+std::vector<std::string> Messages(nv::TLogKind kind, const std::string& file) {
+    std::vector<std::string> out;
+    if (kind == nv::LogFormatDBF) {
+        const std::string listed = nvtest::RunPython(R"PY(
+import struct, sys
+b = open(sys.argv[1], 'rb').read()
+n, hl, rl = struct.unpack('<IHH', b[4:12])
+assert len(b) == hl + n * rl + 1 and b[-1] == 26, (len(b), hl, n, rl)
+for i in range(n):
+    r = b[hl + i * rl: hl + (i + 1) * rl]
+    print(r[1 + 8 + 6 + 1: 1 + 8 + 6 + 1 + 60].decode().rstrip())
+)PY",
+                                                     {file});
+        std::istringstream in(listed);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    const std::string bytes = nv::ReadWholeFile(file);
+    if (kind == nv::LogFormatText) {
+        static const std::regex line(R"(\[[0-9/: ]+\]\tSys\t([^\r\n\t]*)\r\n)");
+        size_t at = 0;
+        for (std::sregex_iterator it(bytes.begin(), bytes.end(), line), end; it != end; ++it) {
+            // Whole lines only, one after the other: nothing interleaved or cut between them.
+            EXPECT_EQ(size_t(it->position()), at) << file;
+            at = size_t(it->position() + it->length());
+            out.push_back((*it)[1]);
+        }
+        EXPECT_EQ(at, bytes.size()) << file;
+        return out;
+    }
+    static const std::regex row(
+        "  <tr>\r\n    <td [^\r\n]*\r\n    <td [^\r\n]*<!--YQSM-->([^<]*)<!--YQSM-->[^\r\n]*\r\n  </tr>\r\n");
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), row), end; it != end; ++it) out.push_back((*it)[1]);
+    // One table end, at the end of the file.
+    EXPECT_EQ(bytes.find("</table>"), bytes.size() - 10) << file;
+    return out;
+}
+
+class KeptOpenLogTest : public nvtest::LogFixture, public ::testing::WithParamInterface<KindCase> {
+protected:
+    void SetUp() override {
+        LogFixture::SetUp();
+        file = home.File(GetParam().file);
+        settings.Norvan.LogFileName = file;
+        settings.Norvan.LogFormat = GetParam().kind;
+        Publish();
+        nv::OnNewCommonLog = [this](nv::TCustomTest*) { ++created; };
+    }
+    void TearDown() override {
+        nv::CloseLogFiles();
+        LogFixture::TearDown();
+    }
+    std::vector<std::string> In(const std::string& path) const { return Messages(GetParam().kind, path); }
+
+    std::string file;
+    int created = 0;
+};
+
+TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOfTheName) {
+    nv::WriteLog("one");
+    nv::WriteLog("two");
+    std::filesystem::rename(file, file + ".1");  // what a rotation does
+    nv::WriteLog("three");
+    std::filesystem::rename(file, file + ".2");
+    nv::WriteLog("four");
+    nv::WriteLog("five");
+    std::filesystem::remove(file);
+    nv::WriteLog("six");
+
+    EXPECT_EQ(In(file + ".1"), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(In(file + ".2"), (std::vector<std::string>{"three"}));
+    EXPECT_EQ(In(file), (std::vector<std::string>{"six"}));
+    // Each new file of the common log's name is announced, so the current states go into it.
+    EXPECT_EQ(created, 4);
+    EXPECT_TRUE(statusBar.empty());
+
+    // Replaced by another program (a new file moved over the name): the next record follows the name.
+    nv::WriteLog("seven");
+    const std::string copy = file + ".copy";
+    std::filesystem::copy_file(file, copy);
+    std::filesystem::rename(copy, file);
+    nv::WriteLog("eight");
+    EXPECT_EQ(In(file), (std::vector<std::string>{"six", "seven", "eight"}));
+}
+
+TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
+    constexpr int64_t kLimit = 4096;
+    settings.Norvan.LogSizeMode = 0;
+    settings.Norvan.LogMaxSize = int(kLimit / 1024);
+    settings.Norvan.LogOverMode = 1;
+    Publish();
+    std::vector<std::string> written;
+    int64_t largest = 0;
+    int startedOver = 0;
+    for (int i = 0; i < 2000 && startedOver < 2; ++i) {
+        const int64_t before = nv::LogFileSize(file);
+        written.push_back("m" + std::to_string(i));
+        nv::WriteLog(written.back());
+        if (nv::LogFileSize(file) < before) ++startedOver;
+        largest = std::max(largest, before);
+    }
+    // Started over each time the limit was reached, with the record that found it reached.
+    ASSERT_EQ(startedOver, 2);
+    EXPECT_GE(largest, kLimit);
+    EXPECT_LT(largest, kLimit + 1500);
+    const std::vector<std::string> now = In(file);
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now.back(), written.back());
+    EXPECT_EQ(created, 3);
+
+    // LogOverMode 0: once the limit is reached the records are dropped, the file stays as it was.
+    settings.Norvan.LogOverMode = 0;
+    Publish();
+    while (nv::LogFileSize(file) < kLimit) nv::WriteLog("filler");
+    const std::string full = nv::ReadWholeFile(file);
+    nv::WriteLog("dropped");
+    EXPECT_EQ(nv::ReadWholeFile(file), full);
+    EXPECT_TRUE(statusBar.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, KeptOpenLogTest, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- two monitor processes on one common log ---
+
+constexpr int kChildRecords = 1500;
+
+// Runs in a child process started by the test below (this same program, this test only): writes the
+// records of one monitor into the shared log.
+class LogWriterChild : public nvtest::LogFixture {};
+
+TEST_F(LogWriterChild, WritesItsRecords) {
+    const char* shared = std::getenv("NV_SHARED_LOG");
+    const char* tag = std::getenv("NV_SHARED_LOG_TAG");
+    const char* kind = std::getenv("NV_SHARED_LOG_KIND");
+    if (!shared || !tag || !kind) GTEST_SKIP() << "started by SharedCommonLog only";
+    settings.Norvan.LogFileName = shared;
+    settings.Norvan.LogFormat = std::atoi(kind);
+    Publish();
+    for (int i = 0; i < kChildRecords; ++i) nv::WriteLog(std::string(tag) + "-" + std::to_string(i));
+    nv::CloseLogFiles();
+    EXPECT_TRUE(statusBar.empty()) << statusBar.front();
+}
+
+class SharedCommonLog : public nvtest::LogFixture, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(SharedCommonLog, TwoMonitorProcessesWriteWholeRecordsAndLoseNone) {
+    const std::string file = home.File(GetParam().file);
+    std::vector<pid_t> children;
+    for (const char* tag : {"a", "b"}) {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.emplace_back(*e);
+        env.push_back(std::string("NV_SHARED_LOG=") + file);
+        env.push_back(std::string("NV_SHARED_LOG_TAG=") + tag);
+        env.push_back("NV_SHARED_LOG_KIND=" + std::to_string(int(GetParam().kind)));
+        std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LogWriterChild.WritesItsRecords"};
+        std::vector<char*> argv, envp;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        pid_t pid = -1;
+        ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
+    }
+
+    const std::vector<std::string> records = Messages(GetParam().kind, file);
+    EXPECT_EQ(records.size(), size_t(2 * kChildRecords));
+    // Every record of each monitor, whole and in that monitor's order.
+    std::map<std::string, int> next;
+    for (const std::string& r : records) {
+        const size_t dash = r.find('-');
+        ASSERT_NE(dash, std::string::npos) << r;
+        const std::string tag = r.substr(0, dash);
+        ASSERT_TRUE(tag == "a" || tag == "b") << r;
+        EXPECT_EQ(r.substr(dash + 1), std::to_string(next[tag]++)) << "monitor " << tag;
+    }
+    EXPECT_EQ(next["a"], kChildRecords);
+    EXPECT_EQ(next["b"], kChildRecords);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SharedCommonLog, ::testing::ValuesIn(kKinds),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
