@@ -318,8 +318,6 @@ TEST(SnmpMgr, SetEachTypeReadBackBySnmpget) {
 
 // Our MIB-II beside snmpd's on this machine: the same values, counters read between two of our reads.
 TEST(LocalMib2, BesideSnmpd) {
-    SnmpAgent agent;
-    ASSERT_TRUE(agent.Ok()) << agent.Log();
     ASSERT_TRUE(LoadSnmpAgent());
     InitSnmpAgent();
 
@@ -353,8 +351,12 @@ TEST(LocalMib2, BesideSnmpd) {
         EXPECT_EQ(SnmpAgentGet(oid, bind), 0) << oid;
         return SnmpValueText(bind.Value);
     };
+    // snmpd keeps its counters in a cache filled at some moment after it starts, so the lower bound is read
+    // before the agent starts and the upper one after its answer.
     std::map<std::string, uint64_t> first;
     for (const auto& oid : counters) first[oid] = std::stoull(ours(oid));
+    SnmpAgent agent;
+    ASSERT_TRUE(agent.Ok()) << agent.Log();
     std::vector<std::string> argv{"/usr/bin/snmpget", "-v1", "-c", "public", "-On", "-Oe", "-OQ", "-t", "5", "-M",
                                   "/nonexistent", "-m", "", agent.Address()};
     argv.insert(argv.end(), same.begin(), same.end());
