@@ -3,6 +3,8 @@
 #include "core/model/custom_test.h"
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/checks/cpu_test_thread.h"
+#include "engine/checks/perf_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
@@ -51,7 +53,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
     {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreatePlaceholder},
-    {20, "TCPUTestThread",         true,  &CreatePlaceholder},
+    {20, "TCPUTestThread",         true,  &CreateCPUTestThread},
     {21, "TFileCompareTestThread", true,  &CreatePlaceholder},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
     {23, "TSMTPTestThread",        false, &CreatePlaceholder},
@@ -62,7 +64,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreatePlaceholder},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
-    {31, "TPerfTestThread",        true,  &CreatePlaceholder},
+    {31, "TPerfTestThread",        true,  &CreatePerfTestThread},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
