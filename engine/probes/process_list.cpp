@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -94,20 +95,28 @@ bool ProcessNameFromStat(std::string_view stat, std::string_view exeName, std::s
 bool ReadLocalProcessList(std::vector<std::string>& names) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
+    const int procFd = ::dirfd(proc);
     names.clear();
+    char stat[1024];
     while (dirent* e = ::readdir(proc)) {
         const char* p = e->d_name;
         if (!*p || std::strspn(p, "0123456789") != std::strlen(p)) continue;  // only processes, not threads
-        const std::string dir = std::string("/proc/") + p;
-        const std::string stat = ReadSmallFile(dir + "/stat", 1024);
-        if (stat.empty()) continue;  // ended meanwhile
-        std::string name;
+        char rel[sizeof e->d_name + 8];
+        std::snprintf(rel, sizeof rel, "%s/stat", p);
+        const int fd = ::openat(procFd, rel, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // ended meanwhile
+        // The name sits near the start: one read holds it.
+        const ssize_t n = ::read(fd, stat, sizeof stat);
+        ::close(fd);
+        if (n <= 0) continue;
+        const std::string_view text(stat, static_cast<size_t>(n));
         std::string exe;
-        const auto close = stat.rfind(')');
-        const auto open = stat.find('(');
-        if (open != std::string::npos && close != std::string::npos && close - open - 1 == kCommLength)
-            exe = ExecutableName(dir);
-        if (ProcessNameFromStat(stat, exe, name)) names.push_back(std::move(name));
+        const auto close = text.rfind(')');
+        const auto open = text.find('(');
+        if (open != std::string_view::npos && close != std::string_view::npos && close - open - 1 == kCommLength)
+            exe = ExecutableName(std::string("/proc/") + p);
+        std::string name;
+        if (ProcessNameFromStat(text, exe, name)) names.push_back(std::move(name));
     }
     ::closedir(proc);
     return true;
@@ -143,8 +152,13 @@ int CountProcesses(const std::string& machine, const std::string& name, const st
     if (!GetProcessList(machine, &names, user, password)) return -1;
     const std::string wanted = LowerAscii(name);
     int count = 0;
-    for (const auto& n : names)
-        if (n.size() == wanted.size() && LowerAscii(n) == wanted) ++count;
+    for (const auto& n : names) {
+        if (n.size() < wanted.size()) continue;
+        const std::string listed = LowerAscii(n);
+        // A name over 15 characters is listed whole; the kernel's cut name still counts it.
+        if (listed == wanted || (wanted.size() == kCommLength && listed.compare(0, kCommLength, wanted) == 0))
+            ++count;
+    }
     return count;
 }
 

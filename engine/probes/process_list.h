@@ -15,7 +15,8 @@ namespace nv {
 bool GetProcessList(const std::string& machine, std::vector<std::string>* names, const std::string& user,
                     const std::string& password);
 
-// How many listed processes of machine are named name, ignoring case; -1 when the list cannot be read.
+// How many listed processes of machine are named name, ignoring case; -1 when the list cannot be read. A
+// process listed under a name over 15 characters also counts under its first 15, the kernel's name for it.
 int CountProcesses(const std::string& machine, const std::string& name, const std::string& user,
                    const std::string& password);
 

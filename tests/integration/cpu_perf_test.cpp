@@ -165,7 +165,12 @@ TEST(CpuUsage, AnotherComputerIsTheMeanOfHrProcessorLoad) {
         for (double v; in >> v; ++n) sum += v;
         return std::make_pair(n, n ? sum / n : -1.0);
     };
-    const auto before = walk();
+    // snmpd shows hrProcessorLoad once it has a minute of samples.
+    auto before = walk();
+    for (int i = 0; i < 90 && before.first == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        before = walk();
+    }
     ASSERT_GT(before.first, 0);
     const double ours = CpuUsage(snmpd.Address(), -1, "", "");
     const double row0 = CpuUsage(snmpd.Address(), 0, "", "");
