@@ -4,6 +4,7 @@
 #include <net-snmp/net-snmp-includes.h>
 
 #include <memory>
+#include <mutex>
 
 #include "engine/probes/snmp_mgr.h"
 
@@ -69,10 +70,43 @@ TSnmpValue ValueOf(const netsnmp_variable_list& v) {
     return value;
 }
 
+// The library keeps an SNMPv3 user, with the keys of its first password, for the rest of the process and
+// takes it again for any later session under that name: a corrected password would never be used. SNMPv3
+// walks run one at a time and the user is dropped when the walk ends.
+std::mutex& V3Lock() {
+    static std::mutex lock;
+    return lock;
+}
+
+void ForgetUser(const std::string& name) {
+    for (usmUser* u = usm_get_userList(); u;) {
+        usmUser* next = u->next;
+        if (u->name && name == u->name) {
+            usm_remove_user(u);
+            usm_free_user(u);
+        }
+        u = next;
+    }
+}
+
+bool Walk(const std::string& host, const std::string& user, const std::string& password,
+          const std::string& columnOid, std::vector<TSnmpValue>& values);
+
 }  // namespace
 
 bool SnmpWalkColumn(const std::string& host, const std::string& user, const std::string& password,
                     const std::string& columnOid, std::vector<TSnmpValue>& values) {
+    if (user.empty()) return Walk(host, user, password, columnOid, values);
+    std::lock_guard<std::mutex> guard(V3Lock());
+    const bool ok = Walk(host, user, password, columnOid, values);
+    ForgetUser(user);
+    return ok;
+}
+
+namespace {
+
+bool Walk(const std::string& host, const std::string& user, const std::string& password,
+          const std::string& columnOid, std::vector<TSnmpValue>& values) {
     values.clear();
     if (!LoadSnmpMgr()) return false;
     const TSnmpOid column = ParseOid(columnOid);
@@ -102,6 +136,8 @@ bool SnmpWalkColumn(const std::string& host, const std::string& user, const std:
     }
     return true;
 }
+
+}  // namespace
 
 bool RemoteProcessList(const std::string& host, const std::string& user, const std::string& password,
                        std::vector<std::string>& names) {

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -132,6 +134,32 @@ TEST(ProcessCount, HereThroughSnmpdAndByCheckProcsAgree) {
     EXPECT_EQ(CountProcesses(snmpd.Address(), comm, "", ""), 4);
 
     EXPECT_EQ(CountProcesses("127.0.0.1:" + std::to_string(ClosedUdpPort()), shortName, "", ""), -1);
+}
+
+TEST(ProcessCount, SnmpV3UserWithTheConnectFlag) {
+    // snmpd that answers only the SNMPv3 user (authentication with SHA), not the community "public".
+    const std::string dir = MakeTempFolder("norvane-snmpd-v3");
+    std::filesystem::create_directories(dir + "/persist");
+    std::ofstream(dir + "/snmpd.conf") << "createUser nvwatcher SHA nvsecret123\nrouser nvwatcher auth\n"
+                                       << "[snmp] persistentDir " << dir << "/persist\n";
+    const int port = ClosedUdpPort();
+    std::optional<ChildServer> snmpd(std::in_place,
+                                     std::vector<std::string>{"/usr/sbin/snmpd", "-f", "-Lo", "-C", "-c",
+                                                              dir + "/snmpd.conf", "-m", "",
+                                                              "udp:127.0.0.1:" + std::to_string(port)},
+                                     dir + "/snmpd.log");
+    ASSERT_TRUE(WaitForLoopbackPort("udp", port));
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    const std::string self = program_invocation_short_name;
+    const std::string listed = self.substr(0, 15);
+    // Each walk uses the password it is given, not the keys of an earlier one under the same user.
+    EXPECT_GE(CountProcesses(address, listed, "nvwatcher", "nvsecret123"), 1);
+    EXPECT_EQ(CountProcesses(address, listed, "nvwatcher", "wrongsecret"), -1);
+    EXPECT_GE(CountProcesses(address, listed, "nvwatcher", "nvsecret123"), 1);
+    EXPECT_EQ(CountProcesses(address, listed, "", ""), -1) << "no community answers";
+    snmpd.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST(CpuUsage, BusyCpuZeroAgreesWithPsutil) {
