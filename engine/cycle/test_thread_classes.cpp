@@ -4,6 +4,7 @@
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
 #include "engine/checks/count_files_test_thread.h"
+#include "engine/checks/cpu_test_thread.h"
 #include "engine/checks/dns_test_thread.h"
 #include "engine/checks/drive_test_thread.h"
 #include "engine/checks/file_compare_test_thread.h"
@@ -12,6 +13,7 @@
 #include "engine/checks/folder_test_thread.h"
 #include "engine/checks/http_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
+#include "engine/checks/perf_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
@@ -69,7 +71,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
     {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
-    {20, "TCPUTestThread",         true,  &CreatePlaceholder},
+    {20, "TCPUTestThread",         true,  &CreateCPUTestThread},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
     {22, "TODBCTestThread",        true,  &CreatePlaceholder},
     {23, "TSMTPTestThread",        false, &CreateSMTPTestThread},
@@ -80,7 +82,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
-    {31, "TPerfTestThread",        true,  &CreatePlaceholder},
+    {31, "TPerfTestThread",        true,  &CreatePerfTestThread},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreateNtpTestThread},

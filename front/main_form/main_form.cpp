@@ -18,6 +18,7 @@
 #include "engine/logging/logging_sink.h"
 #include "engine/cycle/monitor.h"
 #include "engine/cycle/synchronize.h"
+#include "engine/probes/process_list.h"
 #include "front/main_form/monitor_parts.h"
 #include "front/report_message.h"
 #include "front/command_line.h"
@@ -226,6 +227,7 @@ void TMainForm::WriteLog(const std::string& message) const {
 
 void TMainForm::InitMainForm() {
     MainFormState = 0;
+    SetProcessListCache(true);  // a burst of process tests on one machine reads the process table once
     struct Running {
         ~Running() { MainFormState = 1; }
     } running;  // also when a step below raises

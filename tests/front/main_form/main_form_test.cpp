@@ -13,6 +13,7 @@
 #include "core/model/test_methods.h"
 #include "front/main_form/main_form.h"
 #include "front/main_form/test_list_io.h"
+#include "engine/probes/process_list.h"
 #include "tests/front/front_fixture.h"
 
 namespace nv::testing {
@@ -352,6 +353,13 @@ TEST_F(MainFormTest, CopiesGetNewIdsAndTheTargetFolder) {
     EXPECT_NE(copy.TestId, a.TestId);
     EXPECT_EQ(copy.TestsCount, 0);
     EXPECT_TRUE(form->FModified);
+}
+
+TEST_F(MainFormTest, StartUpSwitchesTheProcessListCacheOn) {
+    EXPECT_FALSE(ProcessListCacheOn()) << "no cache before the start-up";
+    form->InitMainForm();
+    EXPECT_TRUE(ProcessListCacheOn());
+    SetProcessListCache(false);
 }
 
 }  // namespace
