@@ -4,8 +4,10 @@
 #include "core/base/exceptions.h"
 #include "engine/cycle/test_thread.h"
 #include "engine/checks/count_files_test_thread.h"
+#include "engine/checks/dll_test_thread.h"
 #include "engine/checks/dns_test_thread.h"
 #include "engine/checks/drive_test_thread.h"
+#include "engine/checks/external_test_thread.h"
 #include "engine/checks/file_compare_test_thread.h"
 #include "engine/checks/file_crc_test_thread.h"
 #include "engine/checks/file_test_thread.h"
@@ -13,6 +15,8 @@
 #include "engine/checks/http_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/process_test_thread.h"
+#include "engine/checks/service_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
@@ -48,8 +52,8 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {3,  "TDriveTestThread",       true,  &CreateDriveTestThread},
     {4,  "TFolderTestThread",      true,  &CreateFolderTestThread},
     {5,  "TFileTestThread",        true,  &CreateFileTestThread},
-    {6,  "TExternalTestThread",    true,  &CreatePlaceholder},
-    {7,  "TDLLTestThread",         false, &CreatePlaceholder},
+    {6,  "TExternalTestThread",    true,  &CreateExternalTestThread},
+    {7,  "TDLLTestThread",         false, &CreateDLLTestThread},
     {8,  "TFileCRCTestThread",     true,  &CreateFileCRCTestThread},
     {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
     {10, "TUNCTestThread",         true,  &CreateUNCTestThread},
@@ -58,8 +62,8 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {13, "TMySQLTestThread",       false, &CreatePlaceholder},
     {14, "TPgSQLTestThread",       false, &CreatePlaceholder},
     {15, "TSySQLTestThread",       false, &CreatePlaceholder},
-    {16, "TProcessTestThread",     true,  &CreatePlaceholder},
-    {17, "TServiceTestThread",     true,  &CreatePlaceholder},
+    {16, "TProcessTestThread",     true,  &CreateProcessTestThread},
+    {17, "TServiceTestThread",     true,  &CreateServiceTestThread},
     {18, "TSNMPTestThread",        false, &CreatePlaceholder},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
