@@ -16,6 +16,7 @@
 #include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/process_test_thread.h"
+#include "engine/checks/script_test_thread.h"
 #include "engine/checks/service_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
@@ -78,7 +79,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
     {31, "TPerfTestThread",        true,  &CreatePlaceholder},
-    {32, "TScriptTestThread",      true,  &CreatePlaceholder},
+    {32, "TScriptTestThread",      true,  &CreateScriptTestThread},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreatePlaceholder},
     {35, "TRadiusTestThread",      false, &CreatePlaceholder},
