@@ -56,7 +56,10 @@ public:
         if (rc >= 0) return;
         std::string text = sd_bus_error_is_set(&error_) && error_.message ? error_.message : SystemErrorText(-rc);
         if (sd_bus_error_has_name(&error_, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NO_SERVER))
+            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NO_SERVER) ||
+            // the bus tried to start a manager on demand and could not
+            (error_.name && std::strncmp(error_.name, "org.freedesktop.DBus.Error.Spawn.", 33) == 0))
             throw EServiceManagerError(text);
         throw EServiceError(text);
     }
