@@ -36,4 +36,15 @@ void FakeServiceControl::Enable(const std::string& service) { Enter("Enable", se
 
 void FakeServiceControl::Disable(const std::string& service) { Enter("Disable", service).enabled = false; }
 
+std::vector<ServiceListEntry> FakeServiceControl::List() {
+    calls.push_back("List");
+    if (managerDown) throw EServiceManagerError("systemd is not the service manager of this computer (fake)");
+    std::vector<ServiceListEntry> list;
+    for (const auto& [name, s] : services) {
+        const auto d = descriptions.find(name);
+        list.push_back({name, d == descriptions.end() ? std::string() : d->second, s.state});
+    }
+    return list;
+}
+
 }  // namespace nv

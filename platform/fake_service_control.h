@@ -17,6 +17,7 @@ public:
         int stopPendingQueries = 0;  // after a stop, this many queries still report "stopping"
     };
     std::map<std::string, Service> services;  // by unit name
+    std::map<std::string, std::string> descriptions;  // by unit name, for List
     std::vector<std::string> calls;           // "Start NorvanService.service", "Stop ...", ...
     bool managerDown = false;                 // every call throws EServiceManagerError
     std::string refusal;                      // when set, Start and Stop throw EServiceError with it
@@ -26,6 +27,7 @@ public:
     ServiceStatus Query(const std::string& service) override;
     void Enable(const std::string& service) override;
     void Disable(const std::string& service) override;
+    std::vector<ServiceListEntry> List() override;
 
 private:
     Service& Enter(const char* verb, const std::string& service);

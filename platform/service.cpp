@@ -141,4 +141,8 @@ void UninstallService(const std::string& name, ServiceControl& control, const Sl
     if (::unlink(path.c_str()) != 0) throw EServiceError("Cannot delete service\r\n" + SystemErrorText(errno));
 }
 
+std::vector<ServiceListEntry> ServiceControl::List() {
+    throw EServiceError("This service manager cannot list its services");
+}
+
 }  // namespace nv

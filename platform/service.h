@@ -33,6 +33,13 @@ enum ServiceStateCode : int {
     SERVICE_PAUSED = 7,
 };
 
+// One service as the manager lists it.
+struct ServiceListEntry {
+    std::string name;         // the unit name ("cron.service")
+    std::string description;  // the manager's description (empty for a unit never loaded)
+    int state = SERVICE_STOPPED;
+};
+
 struct ServiceStatus {
     bool exists = false;      // the manager knows the service
     int state = SERVICE_STOPPED;
@@ -50,6 +57,8 @@ public:
     // Makes an installed unit start with the computer, or no longer; the manager rereads its units.
     virtual void Enable(const std::string& service) = 0;
     virtual void Disable(const std::string& service) = 0;
+    // Every service the manager knows, loaded or only installed, by name. The default has no list.
+    virtual std::vector<ServiceListEntry> List();
 };
 
 // The systemd unit name of a service name: "NorvanService" -> "NorvanService.service"; a name that

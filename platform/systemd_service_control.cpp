@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 #include "core/base/system_helpers.h"
 
@@ -23,7 +24,10 @@ public:
     explicit BusCall(const std::string& computer) {
         int rc;
         if (computer.empty()) {
-            if (sd_booted() <= 0)
+            // A system bus named in the environment is used as it is (a private bus of tests or a
+            // container); otherwise the bus only has a manager when systemd runs the computer.
+            const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+            if ((!address || !*address) && sd_booted() <= 0)
                 throw EServiceManagerError("systemd is not the service manager of this computer (PID 1 is not systemd)");
             rc = sd_bus_open_system(&bus_);
         } else {
@@ -52,7 +56,10 @@ public:
         if (rc >= 0) return;
         std::string text = sd_bus_error_is_set(&error_) && error_.message ? error_.message : SystemErrorText(-rc);
         if (sd_bus_error_has_name(&error_, SD_BUS_ERROR_SERVICE_UNKNOWN) ||
-            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NO_SERVER))
+            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NAME_HAS_NO_OWNER) ||
+            sd_bus_error_has_name(&error_, SD_BUS_ERROR_NO_SERVER) ||
+            // the bus tried to start a manager on demand and could not
+            (error_.name && std::strncmp(error_.name, "org.freedesktop.DBus.Error.Spawn.", 33) == 0))
             throw EServiceManagerError(text);
         throw EServiceError(text);
     }
@@ -129,6 +136,57 @@ void SystemdServiceControl::Enable(const std::string& service) {
 
 void SystemdServiceControl::Disable(const std::string& service) {
     ChangeUnitFiles(computer_, "DisableUnitFiles", service, false);
+}
+
+std::vector<ServiceListEntry> SystemdServiceControl::List() {
+    std::map<std::string, ServiceListEntry> byName;
+    BusCall call(computer_);
+    // The units the manager has loaded, with their description and state.
+    {
+        sd_bus_message* request = nullptr;
+        call.Check(sd_bus_message_new_method_call(call.bus(), &request, kDestination, kManagerPath, kManager,
+                                                  "ListUnitsByPatterns"));
+        char* states[] = {nullptr};
+        char pattern[] = "*.service";
+        char* patterns[] = {pattern, nullptr};
+        int rc = sd_bus_message_append_strv(request, states);
+        if (rc >= 0) rc = sd_bus_message_append_strv(request, patterns);
+        if (rc >= 0) rc = sd_bus_call(call.bus(), request, 0, call.error(), call.reply());
+        sd_bus_message_unref(request);
+        call.Check(rc);
+        sd_bus_message* m = call.lastReply();
+        call.Check(sd_bus_message_enter_container(m, 'a', "(ssssssouso)"));
+        const char *name, *description, *load, *active, *sub, *following, *path, *jobType, *jobPath;
+        uint32_t jobId;
+        while ((rc = sd_bus_message_read(m, "(ssssssouso)", &name, &description, &load, &active, &sub,
+                                         &following, &path, &jobId, &jobType, &jobPath)) > 0) {
+            if (std::string(load) == "not-found") continue;
+            byName[name] = {name, description, StateOfActiveState(active)};
+        }
+        call.Check(rc);
+    }
+    // Installed unit files, so that services never started appear too (stopped, no description).
+    {
+        call.Check(sd_bus_call_method(call.bus(), kDestination, kManagerPath, kManager, "ListUnitFiles",
+                                      call.error(), call.reply(), ""));
+        sd_bus_message* m = call.lastReply();
+        call.Check(sd_bus_message_enter_container(m, 'a', "(ss)"));
+        const char *path, *state;
+        int rc;
+        while ((rc = sd_bus_message_read(m, "(ss)", &path, &state)) > 0) {
+            std::string file = path;
+            file = file.substr(file.rfind('/') + 1);
+            const std::string suffix = ".service";
+            if (file.size() <= suffix.size() || file.compare(file.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            if (file[file.size() - suffix.size() - 1] == '@') continue;  // a template is no service of its own
+            byName.emplace(file, ServiceListEntry{file, "", SERVICE_STOPPED});
+        }
+        call.Check(rc);
+    }
+    std::vector<ServiceListEntry> list;
+    for (auto& [name, entry] : byName) list.push_back(std::move(entry));
+    return list;
 }
 
 int SystemdServiceControl::StateOfActiveState(const std::string& activeState) {

@@ -2,6 +2,7 @@
 // Service control through systemd's manager over D-Bus (sd-bus). Each call opens its own bus
 // connection, so any thread may use one object.
 #include <string>
+#include <vector>
 
 #include "platform/service.h"
 
@@ -17,6 +18,7 @@ public:
     ServiceStatus Query(const std::string& service) override;
     void Enable(const std::string& service) override;
     void Disable(const std::string& service) override;
+    std::vector<ServiceListEntry> List() override;
 
     // The classic state number of a systemd ActiveState word.
     static int StateOfActiveState(const std::string& activeState);

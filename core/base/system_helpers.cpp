@@ -48,7 +48,7 @@ std::string ResolveProgram(const std::string& name) {
 // Fork, switch to the user, exec; an exec failure comes back through a close-on-exec pipe so the
 // caller learns that no program was started. Only async-signal-safe calls run in the child.
 pid_t SpawnAsUser(const std::string& program, char* const argv[], const std::string& directory,
-                  const UserToken& token, int& error) {
+                  const UserToken& token, bool ownGroup, int& error) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         error = errno;
@@ -65,7 +65,8 @@ pid_t SpawnAsUser(const std::string& program, char* const argv[], const std::str
     if (pid == 0) {
         ::close(fds[0]);
         int err = 0;
-        if (switchGroups && ::setgroups(1, &token.gid) != 0) err = errno;
+        if (ownGroup && ::setpgid(0, 0) != 0) err = errno;
+        if (!err && switchGroups && ::setgroups(1, &token.gid) != 0) err = errno;
         if (!err && ::setgid(token.gid) != 0) err = errno;
         if (!err && ::setuid(token.uid) != 0) err = errno;
         if (!err && !directory.empty() && ::chdir(directory.c_str()) != 0) err = errno;
@@ -151,12 +152,12 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return args;
 }
 
-bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t /*showMode*/,
-                  const UserToken* userToken) {
-    std::vector<std::string> args = SplitCommandLine(commandLine);
+pid_t SpawnProgram(const std::vector<std::string>& arguments, const std::string& directory,
+                   const UserToken* userToken, bool ownGroup) {
+    std::vector<std::string> args = arguments;
     if (args.empty()) {
         errno = ENOENT;
-        return false;
+        return -1;
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -169,21 +170,32 @@ bool StartProgram(const std::string& commandLine, const std::string& directory, 
             ::geteuid() == 0 || (userToken->uid == ::geteuid() && userToken->gid == ::getegid());
         if (!permitted) {
             errno = EPERM;
-            return false;
+            return -1;
         }
-        pid = SpawnAsUser(ResolveProgram(args[0]), argv.data(), directory, *userToken, error);
+        pid = SpawnAsUser(ResolveProgram(args[0]), argv.data(), directory, *userToken, ownGroup, error);
     } else {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-        error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attr, 0);
+        }
+        error = ::posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+        posix_spawnattr_destroy(&attr);
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) pid = -1;
     }
-    if (pid < 0) {
-        errno = error;
-        return false;
-    }
+    if (pid < 0) errno = error;
+    return pid;
+}
+
+bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t /*showMode*/,
+                  const UserToken* userToken) {
+    const pid_t pid = SpawnProgram(SplitCommandLine(commandLine), directory, userToken, false);
+    if (pid < 0) return false;
     if (wait) {
         WaitForChild(pid);
     } else {

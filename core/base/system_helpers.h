@@ -33,6 +33,13 @@ struct UserToken {
 bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t showMode,
                   const UserToken* userToken = nullptr);
 
+// Starts the program argv[0] (looked up in PATH when it has no "/") with these arguments, in directory
+// (empty: the current one), as the token's user when given, in a process group of its own when ownGroup
+// is set (its id is then the process id). The caller waits for it. Returns the process id, or -1 with
+// errno holding the reason.
+pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& directory, const UserToken* userToken,
+                   bool ownGroup);
+
 // The argument split StartProgram uses: blanks and tabs separate words outside double quotes;
 // quotes are removed, "" inside quotes gives one quote character.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);

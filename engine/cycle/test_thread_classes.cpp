@@ -5,8 +5,10 @@
 #include "engine/cycle/test_thread.h"
 #include "engine/checks/count_files_test_thread.h"
 #include "engine/checks/cpu_test_thread.h"
+#include "engine/checks/dll_test_thread.h"
 #include "engine/checks/dns_test_thread.h"
 #include "engine/checks/drive_test_thread.h"
+#include "engine/checks/external_test_thread.h"
 #include "engine/checks/file_compare_test_thread.h"
 #include "engine/checks/file_crc_test_thread.h"
 #include "engine/checks/file_test_thread.h"
@@ -15,6 +17,9 @@
 #include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/perf_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/process_test_thread.h"
+#include "engine/checks/script_test_thread.h"
+#include "engine/checks/service_test_thread.h"
 #include "engine/checks/snmp_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
@@ -57,8 +62,8 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {3,  "TDriveTestThread",       true,  &CreateDriveTestThread},
     {4,  "TFolderTestThread",      true,  &CreateFolderTestThread},
     {5,  "TFileTestThread",        true,  &CreateFileTestThread},
-    {6,  "TExternalTestThread",    true,  &CreatePlaceholder},
-    {7,  "TDLLTestThread",         false, &CreatePlaceholder},
+    {6,  "TExternalTestThread",    true,  &CreateExternalTestThread},
+    {7,  "TDLLTestThread",         false, &CreateDLLTestThread},
     {8,  "TFileCRCTestThread",     true,  &CreateFileCRCTestThread},
     {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
     {10, "TUNCTestThread",         true,  &CreateUNCTestThread},
@@ -67,8 +72,8 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {13, "TMySQLTestThread",       false, &CreatePlaceholder},
     {14, "TPgSQLTestThread",       false, &CreatePlaceholder},
     {15, "TSySQLTestThread",       false, &CreatePlaceholder},
-    {16, "TProcessTestThread",     true,  &CreatePlaceholder},
-    {17, "TServiceTestThread",     true,  &CreatePlaceholder},
+    {16, "TProcessTestThread",     true,  &CreateProcessTestThread},
+    {17, "TServiceTestThread",     true,  &CreateServiceTestThread},
     {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreateCPUTestThread},
@@ -83,7 +88,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
     {30, "TRASTestThread",         false, &CreatePlaceholder},
     {31, "TPerfTestThread",        true,  &CreatePerfTestThread},
-    {32, "TScriptTestThread",      true,  &CreatePlaceholder},
+    {32, "TScriptTestThread",      true,  &CreateScriptTestThread},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
     {34, "TNtpTestThread",         false, &CreateNtpTestThread},
     {35, "TRadiusTestThread",      false, &CreateRadiusTestThread},

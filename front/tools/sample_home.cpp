@@ -107,6 +107,22 @@ int main(int argc, char** argv) {
         Set(snmp, "Condition", "12");
         Set(snmp, "Value", "100000");
         Set(snmp, "Timeout", "2000");
+        nv::TCustomTest& program = Add(tests, 6, "External program", local);
+        Set(program, "CommandLine", "/bin/true");
+        Set(program, "Condition", "3");  // bad unless it ends with 0
+        Set(program, "ErrorLevel", "0");
+        Set(program, "UseKillAfter", "1");
+        Set(program, "KillAfter", "5");
+        nv::TCustomTest& process = Add(tests, 16, "Monitor process", local);
+        Set(process, "Process", "norvan");  // the monitor itself: one instance runs
+        Set(process, "UseMinCount", "1");
+        Set(process, "MinCount", "1");
+        Set(process, "UseMaxCount", "1");
+        Set(process, "MaxCount", "1");
+        nv::TCustomTest& script = Add(tests, 32, "Script", local);
+        Set(script, "Language", "JScript");
+        Set(script, "Script", "function performtest() { return 'Ok:' + new Date().getSeconds() + ' s'; }");
+        Set(script, "Timeout", "5000");
         if (argc == 4) {
             // Alert when the echo does not carry the request back.
             nv::TCustomTest& tcp = Add(tests, 1, "Echo over TCP", local);

@@ -9,8 +9,6 @@
 
 namespace nvtest {
 
-namespace {
-
 void EnsureCoreApp() {
     if (QCoreApplication::instance()) return;
     static int argc = 1;
@@ -19,8 +17,6 @@ void EnsureCoreApp() {
     new QCoreApplication(argc, argv);
     nv::InitMainThread();
 }
-
-}  // namespace
 
 FrameResult RunThroughFrame(nv::TCustomTest& test, const std::map<int32_t, nv::TAgentRecord>& agents) {
     EnsureCoreApp();

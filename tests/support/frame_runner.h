@@ -16,6 +16,9 @@ struct FrameResult {
     std::string Reply;
 };
 
+// Creates the Qt core application (once) when none exists, as the program's start-up does.
+void EnsureCoreApp();
+
 // The test's agent is looked up in agents by its AgentId (-1 runs here). Waits until the result is in.
 FrameResult RunThroughFrame(nv::TCustomTest& test, const std::map<int32_t, nv::TAgentRecord>& agents = {});
 

@@ -1,0 +1,53 @@
+#pragma once
+// Runs a user's script for the script test: its function "performtest" returns a status name, a colon
+// and the reply ("ok:12 items"). JScript runs as ECMAScript in a fresh engine per run, made in the calling
+// thread; the script sees no files, processes or windows. Only one script runs at a time in the program.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace nv {
+
+class TCustomTest;
+struct TScriptRec;
+
+// Told to stop: a running script is interrupted and a waiting one gives up.
+using ScriptStopFunction = std::function<bool()>;
+
+// status 3 with the error text on any failure (the runner never throws for script, file or engine
+// errors). A script error gives six lines: "Error in script:", then number (1 syntax, 2 thrown), source
+// (the error's name), description, the script line's text, line and column (0 when unknown). Timeout
+// is in ms (0 or less: none); a run past it, or one that stop ends, is interrupted.
+void RunTestScript(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, std::string& reply,
+                   std::string& errorText, const ScriptStopFunction& stop = {});
+
+// Runs RunTestScript in a thread of its own and waits for it in 100 ms steps (for the editor's trial run
+// from the main thread).
+void RunTestScriptWait(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, std::string& reply,
+                       std::string& errorText);
+
+// The thread RunTestScriptWait runs the script in.
+class TScriptThread {
+public:
+    TScriptThread(const TCustomTest* test, const TScriptRec& rec);
+    ~TScriptThread();
+    TScriptThread(const TScriptThread&) = delete;
+    TScriptThread& operator=(const TScriptThread&) = delete;
+    void Start();
+    bool Done() const;
+
+    uint8_t Status = 3;
+    std::string Reply;
+    std::string ErrorText;
+
+private:
+    const TCustomTest* test_;
+    std::unique_ptr<TScriptRec> rec_;
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+}  // namespace nv
