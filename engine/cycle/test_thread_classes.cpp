@@ -13,6 +13,7 @@
 #include "engine/checks/http_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/ras_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
@@ -72,7 +73,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {27, "TLDAPTestThread",        false, &CreatePlaceholder},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
-    {30, "TRASTestThread",         false, &CreatePlaceholder},
+    {30, "TRASTestThread",         false, &CreateRASTestThread},
     {31, "TPerfTestThread",        true,  &CreatePlaceholder},
     {32, "TScriptTestThread",      true,  &CreatePlaceholder},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},
