@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "core/settings/settings_helpers.h"
@@ -27,6 +28,10 @@ extern char** environ;
 namespace nv {
 
 namespace {
+
+// A wait status for a pppd whose end could not be learned (it was reaped elsewhere): pppd's fatal error,
+// never a connection.
+constexpr int kUnknownExit = 1 << 8;
 
 std::string EnvOr(const char* name, const std::string& fallback) {
     const char* v = std::getenv(name);
@@ -47,6 +52,39 @@ bool ProcessAlive(pid_t pid) {
     const auto close = line.rfind(')');
     if (close == std::string::npos || close + 2 >= line.size()) return false;
     return line[close + 2] != 'Z';
+}
+
+// Seconds since the epoch at which the process started, 0 when unknown.
+double ProcessStartTime(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    // Fields from the state on: the start time is field 22 of the line, the 20th after the name.
+    for (int i = 0; i < 20 && fields >> field; ++i) {
+    }
+    if (!fields) return 0;
+    std::ifstream procStat("/proc/stat");
+    std::string key;
+    double boot = 0;
+    while (procStat >> key)
+        if (key == "btime" && (procStat >> boot)) break;
+    const long ticks = ::sysconf(_SC_CLK_TCK);
+    if (boot <= 0 || ticks <= 0) return 0;
+    return boot + std::strtod(field.c_str(), nullptr) / static_cast<double>(ticks);
+}
+
+// The pid file's process, unless that pid now belongs to a process started after the file was written
+// (the pppd ended without removing it and its number was reused): that one is not ours to signal.
+bool PidFileProcessAlive(pid_t pid, const std::string& pidFile) {
+    if (!ProcessAlive(pid)) return false;
+    struct stat st {};
+    if (::stat(pidFile.c_str(), &st) != 0) return false;
+    const double started = ProcessStartTime(pid);
+    return started == 0 || started <= static_cast<double>(st.st_mtime) + 2.0;
 }
 
 bool HasIPv4(const std::string& interface) {
@@ -248,7 +286,8 @@ std::vector<TRasConnection> TYQRas::ActiveConnections() {
         std::getline(in, ifLine);
         char* end = nullptr;
         const long pid = std::strtol(pidLine.c_str(), &end, 10);
-        if (end == pidLine.c_str() || pid <= 0 || !ProcessAlive(static_cast<pid_t>(pid))) continue;
+        if (end == pidLine.c_str() || pid <= 0 || !PidFileProcessAlive(static_cast<pid_t>(pid), e.path().string()))
+            continue;
         list.push_back({name.substr(4, name.size() - 8), static_cast<pid_t>(pid), ifLine});
     }
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.Entry < b.Entry; });
@@ -312,9 +351,9 @@ int TYQRas::Dial(bool wait) {
         while (Dialling()) {
             int status = 0;
             const pid_t r = ::waitpid(child_, &status, WNOHANG);
-            if (r == child_) {
+            if (r == child_ || (r < 0 && errno != EINTR)) {
                 counter_.Stop();
-                Finish(status);
+                Finish(r == child_ ? status : kUnknownExit);
                 break;
             }
             if (counter_.TimedOut() || (Stopped && Stopped())) {
@@ -341,9 +380,9 @@ void TYQRas::Poll() {
     if (!Dialling()) return;
     int status = 0;
     const pid_t r = ::waitpid(child_, &status, WNOHANG);
-    if (r == child_ || r < 0) {
+    if (r == child_ || (r < 0 && errno != EINTR)) {
         counter_.Stop();
-        Finish(status);
+        Finish(r == child_ ? status : kUnknownExit);
         if (lastError_ != 0) HangUp(std::string(), true);
         Notify(OnFinished, lastState_, lastError_);
         return;

@@ -189,3 +189,17 @@ TEST(DialUp, OtherDialInProgressAndTimeOut) {
     EXPECT_EQ(finished.size(), 1u);
     EXPECT_FALSE(ras.Dialling());
 }
+
+TEST(DialUp, StalePidFileIsNoConnection) {
+    TempHome home;
+    FakePppd fake(home);
+    // Written before the process it names started: that number was reused, the pppd is long gone.
+    Sleeper reused;
+    std::ofstream(fake.PidFile("isp")) << reused.pid << "\nppp9\n";
+    const auto old = std::filesystem::last_write_time(fake.PidFile("isp")) - std::chrono::minutes(5);
+    std::filesystem::last_write_time(fake.PidFile("isp"), old);
+    TYQRas ras;
+    EXPECT_EQ(ras.ConnectionByName("isp"), -1);
+    EXPECT_EQ(ras.HangUp("isp", false), kRasNoConnection);
+    EXPECT_EQ(::kill(reused.pid, 0), 0) << "an unrelated process was signalled";
+}
