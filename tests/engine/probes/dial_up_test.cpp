@@ -203,3 +203,46 @@ TEST(DialUp, StalePidFileIsNoConnection) {
     EXPECT_EQ(ras.HangUp("isp", false), kRasNoConnection);
     EXPECT_EQ(::kill(reused.pid, 0), 0) << "an unrelated process was signalled";
 }
+
+// Two real pppd joined by a pty (the answering one is the dialled entry's pty command) inside a network
+// namespace of this test. Needs root, /dev/ppp and pppd; skipped otherwise.
+TEST(DialUp, RealPppdPair) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+    if (!std::filesystem::exists("/dev/ppp")) GTEST_SKIP() << "no /dev/ppp (the ppp_generic module is not loaded)";
+    if (!std::filesystem::exists("/usr/sbin/pppd")) GTEST_SKIP() << "pppd is not installed";
+    if (std::system("command -v ip >/dev/null 2>&1") != 0) GTEST_SKIP() << "ip is not installed";
+    TempHome home;
+    const std::string id = std::to_string(::getpid());
+    const std::string ns = "nvppp" + id, entry = "nvtest-" + id;
+    if (std::system(("ip netns add " + ns).c_str()) != 0) GTEST_SKIP() << "cannot create a network namespace";
+    const std::string wrapper = home.File("pppd-in-ns");
+    std::ofstream(wrapper) << "#!/bin/sh\nexec ip netns exec " << ns << " /usr/sbin/pppd \"$@\"\n";
+    std::filesystem::permissions(wrapper, std::filesystem::perms::owner_all);
+    // pppd reads its peers from /etc/ppp/peers only.
+    const std::string peer = "/etc/ppp/peers/" + entry;
+    std::filesystem::create_directories("/etc/ppp/peers");
+    std::ofstream(peer) << "pty \"/usr/sbin/pppd notty nodetach noauth local nodeflate nobsdcomp "
+                           "10.251.0.2:10.251.0.1\"\n"
+                           "noauth local nodeflate nobsdcomp nodefaultroute 10.251.0.1:10.251.0.2\n";
+    ::unsetenv("NORVANE_PPP_PEERS");
+    ::unsetenv("NORVANE_PPP_RUN");
+    ::setenv("NORVANE_PPPD", wrapper.c_str(), 1);
+    {
+        TYQRas ras;
+        ras.SetService(entry);
+        ras.TimeOut = 30;
+        ras.Synchronous = true;
+        EXPECT_EQ(ras.Dial(true), 0);
+        TYQRas other;
+        other.SetService(entry);
+        EXPECT_TRUE(other.FindConnection());
+        const pid_t pid = ras.ConnectionByName(entry);
+        EXPECT_GT(pid, 0);
+        EXPECT_EQ(ras.HangUp(std::string(), true), 0);
+        EXPECT_EQ(ras.ConnectionByName(entry), -1);
+    }
+    ::unsetenv("NORVANE_PPPD");
+    std::filesystem::remove(peer);
+    if (std::system(("ip netns pids " + ns + " | xargs -r kill; ip netns del " + ns).c_str()) != 0)
+        ADD_FAILURE() << "the namespace " << ns << " was not removed";
+}
