@@ -210,6 +210,34 @@ int PppdExitToRasCode(int status) {
     }
 }
 
+bool ParsePppPidFile(const std::string& text, pid_t& pid, std::string& interface) {
+    pid = -1;
+    interface.clear();
+    const size_t eol = text.find('\n');
+    const std::string first = text.substr(0, eol);
+    size_t i = 0;
+    while (i < first.size() && first[i] == ' ') ++i;
+    long long value = 0;
+    const size_t digits = i;
+    for (; i < first.size() && first[i] >= '0' && first[i] <= '9'; ++i) {
+        value = value * 10 + (first[i] - '0');
+        if (value > 0x7fffffff) return false;
+    }
+    if (i == digits || value <= 0) return false;
+    while (i < first.size() && (first[i] == ' ' || first[i] == '\r')) ++i;
+    if (i != first.size()) return false;
+    pid = static_cast<pid_t>(value);
+    if (eol == std::string::npos) return true;
+    const size_t end = text.find('\n', eol + 1);
+    interface = text.substr(eol + 1, end == std::string::npos ? std::string::npos : end - eol - 1);
+    if (!interface.empty() && interface.back() == '\r') interface.pop_back();
+    // An interface name is short and plain; anything else is not pppd's.
+    if (interface.size() > 15 ||
+        !std::all_of(interface.begin(), interface.end(), [](char c) { return c > ' ' && c < 0x7f && c != '/'; }))
+        interface.clear();
+    return true;
+}
+
 std::string PppPeersFolder() { return WithSlash(EnvOr("NORVANE_PPP_PEERS", "/etc/ppp/peers")); }
 std::string PppRunFolder() { return WithSlash(EnvOr("NORVANE_PPP_RUN", "/run")); }
 std::string PppdProgram() { return EnvOr("NORVANE_PPPD", "/usr/sbin/pppd"); }
@@ -280,15 +308,14 @@ std::vector<TRasConnection> TYQRas::ActiveConnections() {
     for (const auto& e : std::filesystem::directory_iterator(PppRunFolder(), ec)) {
         const std::string name = e.path().filename().string();
         if (name.size() <= 8 || name.rfind("ppp-", 0) != 0 || name.substr(name.size() - 4) != ".pid") continue;
-        std::ifstream in(e.path());
-        std::string pidLine, ifLine;
-        if (!std::getline(in, pidLine)) continue;
-        std::getline(in, ifLine);
-        char* end = nullptr;
-        const long pid = std::strtol(pidLine.c_str(), &end, 10);
-        if (end == pidLine.c_str() || pid <= 0 || !PidFileProcessAlive(static_cast<pid_t>(pid), e.path().string()))
-            continue;
-        list.push_back({name.substr(4, name.size() - 8), static_cast<pid_t>(pid), ifLine});
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string text(4096, '\0');
+        in.read(text.data(), static_cast<std::streamsize>(text.size()));
+        text.resize(static_cast<size_t>(in.gcount()));
+        pid_t pid = -1;
+        std::string interface;
+        if (!ParsePppPidFile(text, pid, interface) || !PidFileProcessAlive(pid, e.path().string())) continue;
+        list.push_back({name.substr(4, name.size() - 8), pid, interface});
     }
     std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.Entry < b.Entry; });
     return list;

@@ -46,6 +46,10 @@ std::string RasErrorText(int code);
 // pppd's exit status as a RAS code.
 int PppdExitToRasCode(int status);
 
+// A pppd pid file: the process number on the first line, the interface (once pppd has one) on the second.
+// False when the first line is no process number.
+bool ParsePppPidFile(const std::string& text, pid_t& pid, std::string& interface);
+
 // The folders and program, from the environment or the system's defaults.
 std::string PppPeersFolder();
 std::string PppRunFolder();

@@ -246,3 +246,24 @@ TEST(DialUp, RealPppdPair) {
     if (std::system(("ip netns pids " + ns + " | xargs -r kill; ip netns del " + ns).c_str()) != 0)
         ADD_FAILURE() << "the namespace " << ns << " was not removed";
 }
+
+TEST(DialUp, PidFiles) {
+    const struct {
+        const char* text;
+        bool ok;
+        pid_t pid;
+        const char* interface;
+    } cases[] = {
+        {"1234\nppp0\n", true, 1234, "ppp0"}, {"1234\n", true, 1234, ""},   {"1234", true, 1234, ""},
+        {" 77 \r\nppp12\r\n", true, 77, "ppp12"}, {"x99\n", false, -1, ""}, {"0\nppp0\n", false, -1, ""},
+        {"-5\n", false, -1, ""},  {"99999999999\n", false, -1, ""},  {"12\n../etc\n", true, 12, ""},
+        {"", false, -1, ""},
+    };
+    for (const auto& c : cases) {
+        pid_t pid = 0;
+        std::string interface = "x";
+        EXPECT_EQ(ParsePppPidFile(c.text, pid, interface), c.ok) << c.text;
+        EXPECT_EQ(pid, c.pid) << c.text;
+        EXPECT_EQ(interface, c.interface) << c.text;
+    }
+}
