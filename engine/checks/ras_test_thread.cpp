@@ -40,6 +40,11 @@ void TRASTestThread::DoLocalTest() {
     ras.Stopped = [this] { return Terminated(); };
     try {
         if (!ras.HasEntries()) return;
+        // No entry would "dial" nothing and report it connected.
+        if (rec_.Connection.empty()) {
+            Reply = "Please specify the service";
+            return;
+        }
         ras.SetService(rec_.Connection);
         ras.UserName = rec_.Username;
         ras.Password = rec_.Password;

@@ -125,11 +125,19 @@ TEST(DialUpCheck, ConnectedThenHungUp) {
     EXPECT_TRUE(TYQRas::ActiveConnections().empty());
 }
 
-TEST(DialUpCheck, NoPhoneBook) {
+TEST(DialUpCheck, NoPhoneBookOrNoEntry) {
     TempHome home;
-    FakePppd fake(home, {});
-    auto t = NewRasTest(3);
+    {
+        FakePppd fake(home, {});
+        auto t = NewRasTest(3);
+        const auto r = RunThroughFrame(*t);
+        EXPECT_EQ(r.Status, 3);
+        EXPECT_EQ(fake.Calls(), 0);
+    }
+    FakePppd fake(home);
+    auto t = NewRasTest(3, "");
     const auto r = RunThroughFrame(*t);
     EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(r.Reply, "Please specify the service");
     EXPECT_EQ(fake.Calls(), 0);
 }
