@@ -137,6 +137,17 @@ void TCustomTestThread::Execute() {
     }
 }
 
+bool TCustomTestThread::ShowIntermediate(uint8_t status, const std::string& reply) {
+    if (!env_.Workers || Terminated()) return false;
+    // Only a checking status: a verdict shown here would be counted by nothing and overwritten later.
+    if (status != 5) status = 5;
+    return env_.Workers->Synchronize([this, status, reply] {
+        TCustomTest* listed = env_.FindById ? env_.FindById(Clone->TestId) : nullptr;
+        if (listed != Test || listed->InstanceId() != instanceId_) return;
+        Test->SetStatus(status, reply, 0);
+    });
+}
+
 void TCustomTestThread::SyncStatus() {
     TCustomTest* listed = env_.FindById ? env_.FindById(Clone->TestId) : nullptr;
     if (listed != Test || listed->InstanceId() != instanceId_) return;  // deleted or replaced: dropped

@@ -83,6 +83,9 @@ protected:
     bool Terminated() const;
     // Waits up to ms milliseconds; true when told to stop meanwhile.
     bool WaitTerminated(int ms) const;
+    // Shows a checking status (5) with reply on the listed test while the check goes on; not a result. False
+    // when the program is closing.
+    bool ShowIntermediate(uint8_t status, const std::string& reply);
     // The service user's token for this run (none outside service mode or without a logon).
     const UserToken* ServiceUser() const { return serviceUser_ ? &serviceToken_ : nullptr; }
 

@@ -18,6 +18,7 @@
 #include "engine/checks/perf_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
 #include "engine/checks/process_test_thread.h"
+#include "engine/checks/ras_test_thread.h"
 #include "engine/checks/script_test_thread.h"
 #include "engine/checks/service_test_thread.h"
 #include "engine/checks/snmp_test_thread.h"
@@ -86,7 +87,7 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {27, "TLDAPTestThread",        false, &CreateLDAPTestThread},
     {28, "TTraceTestThread",       false, &CreateTraceTestThread},
     {29, "TCountFilesTestThread",  true,  &CreateCountFilesTestThread},
-    {30, "TRASTestThread",         false, &CreatePlaceholder},
+    {30, "TRASTestThread",         false, &CreateRASTestThread},
     {31, "TPerfTestThread",        true,  &CreatePerfTestThread},
     {32, "TScriptTestThread",      true,  &CreateScriptTestThread},
     {33, "TUdpTestThread",         false, &CreateUdpTestThread},

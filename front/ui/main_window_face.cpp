@@ -5,6 +5,7 @@
 
 #include "front/ui/main_window.h"
 #include "front/ui/qt_prompt.h"
+#include "front/ui/ras_form.h"
 
 namespace nv::ui {
 
@@ -27,6 +28,8 @@ TWindowFace MainWindowFace() {
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);
         window->show();
+        // Dial-up actions open their window while windows are shown.
+        InstallDialUpWindow();
         return window;
     };
     return face;

@@ -1,0 +1,72 @@
+// The "Dial-up connection" window as the dial-up action opens it, over the stand-in pppd.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStatusBar>
+#include <chrono>
+
+#include "core/settings/settings.h"
+#include "engine/actions/action_host.h"
+#include "front/ui/ras_form.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/fake_pppd.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+using namespace nvtest;
+
+namespace {
+
+class SystemLog : public TActionHost {
+public:
+    std::vector<std::string> Lines;
+    void WriteLog(const std::string& text) override { Lines.push_back(text); }
+    void NotifyTestEdited(TCustomTest&) override {}
+};
+
+TRasForm* OpenForm() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TRasForm*>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(RasForm, DialsFromTheActionAndClosesWhenConnected) {
+    QtApp();
+    TempHome home;
+    FakePppd fake(home);
+    fake.Script({"connect"});
+    const TSettings saved = *Settings();
+    TSettings s = saved;
+    s.Logging.LogSuccessActions = true;
+    PublishSettings(s);
+    SystemLog syslog;
+    SetActionHost(&syslog);
+
+    InstallDialUpWindow();
+    DialUpConnection("office", "bob", "s3cret", true, 3, false);
+    QPointer<TRasForm> form = OpenForm();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), "Dial-up connection");
+    EXPECT_EQ(form->ServiceComboBox->count(), 2);
+    EXPECT_EQ(form->ServiceComboBox->currentText(), "office");
+    EXPECT_EQ(form->UserEdit->text(), "bob");
+    EXPECT_EQ(form->PswdEdit->text(), "************");
+    EXPECT_TRUE(form->Memo1->toPlainText().startsWith("Attempt 1 of 3\nOpen port"));
+    SaveShot(*form, "ras_form");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (form && std::chrono::steady_clock::now() < until) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form) << "the window stays open after connecting";
+    EXPECT_EQ(syslog.Lines, std::vector<std::string>{"Dial-up connection to \"office\" succesfully established"});
+    EXPECT_EQ(fake.Calls(), 1);
+    EXPECT_EQ(fake.Recorded("options", 1), "user \"bob\"\npassword \"s3cret\"\n");
+
+    SetActionHost(nullptr);
+    PublishSettings(saved);
+    SetDialUpWindowFactory({});
+}
