@@ -142,7 +142,7 @@ TEST_F(TestThreadTest, ClassTableHasOneRowPerMethod) {
     EXPECT_THROW(TestThreadClass(38), Exception);
     // The placeholder of a class not built yet still gives a result rather than "Checking..".
     monitor->SetThreadFactory([](TCustomTest& test) { return CreateTestThread(test); });
-    TCustomTest& t = tests.Add("placeholder", 7);
+    TCustomTest& t = tests.Add("placeholder", 9);
     Tick();
     ASSERT_TRUE(Drain());
     EXPECT_EQ(t.GetStatus(), 3);
