@@ -76,7 +76,7 @@ void TMonitor::NorvanTimerTimer() {
         for (int i = 0; i < tests.Count() && started < maxThreads; ++i) {
             TCustomTest& t = tests.GetTest(i);
             const uint8_t st = t.GetStatus();
-            if (!(st == 0 || (t.RefreshNow && st != 9))) continue;
+            if (!(t.AwaitsFirstRun() || (t.RefreshNow && st != 9))) continue;
             if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) RunTest(t, started);
             else if (st != 12) t.SetStatus(12, std::string(), 0);
         }
