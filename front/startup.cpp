@@ -23,6 +23,7 @@
 #include "front/list_files.h"
 #include "front/main_form/main_form.h"
 #include "front/main_form/main_form_rci_host.h"
+#include "front/monitor_program.h"
 #include "front/norvan_service.h"
 #include "front/service_install.h"
 #include "front/startup_status.h"
@@ -34,28 +35,6 @@
 
 namespace nv {
 namespace {
-
-// The objects of a running monitor, created in a fixed order and freed in the reverse order.
-struct TProgram {
-    explicit TProgram(const std::vector<std::string>& args) {
-        CreateGlobalLists();
-        CreateActionsList();
-        form = std::make_unique<TMainForm>(folders, tests, args);
-        form->CreateMonitor();
-        SetMainForm(form.get());
-    }
-    ~TProgram() {
-        SetMainForm(nullptr);
-        form.reset();
-        tests.Clear(true);
-        folders.Clear(true);
-        DestroyActionsList();
-        DestroyGlobalLists();
-    }
-    TFoldersList folders;
-    TTestList tests;
-    std::unique_ptr<TMainForm> form;
-};
 
 TWindowFace& WindowFace() {
     static TWindowFace face;
@@ -98,7 +77,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         ApplyIniSwitch(args);
         LoadSettings();
         CheckDateFormat();
-        TProgram program(args);
+        TMonitorProgram program(args);
         TNorvanService service(*program.form);
         service.ServiceCreate();
         // Caught from here on, so a stop that comes during start-up waits for the event loop.
@@ -137,7 +116,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     StatusLine("] Check regional settings ..");
     CheckDateFormat();
     StatusLine("] Main Form ..");
-    TProgram program(args);
+    TMonitorProgram program(args);
     if (RunModeOf(args) == TRunMode::ListManager) {
         ListManagerMode = true;
         StatusLine("] Load settings  ..");

@@ -121,6 +121,9 @@ public:
     int32_t Recurrences = 0;
     TDateTime FirstTestTime = 0.0;
     bool RefreshNow = false;
+    // The status "Not tested" was given as a result (a dependency's substitute status), not because the
+    // test never ran: it then waits for its interval like any other result.
+    bool NotTestedResult = false;
     TTestOwner* Owner = nullptr;
     TDateTime LastRunTime = 0.0;
     int32_t BadRunMax = 0;
@@ -184,6 +187,8 @@ public:
     bool IsBad() const;
     bool IsUnknown() const;
     bool IsChecking() const;
+    // "Not tested" because the test has not run since it was loaded, enabled again or reset.
+    bool AwaitsFirstRun() const { return GetStatus() == 0 && !NotTestedResult; }
 
     std::string GetScheduleName() const;
     std::string GetAlertProfileName() const;

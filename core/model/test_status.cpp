@@ -130,6 +130,7 @@ void TCustomTest::SetStatus(uint8_t status, const std::string& reply, uint8_t ma
     Reply = reply;
     RefreshNow = false;
     const uint8_t eff = GetStatus();
+    NotTestedResult = eff == 0;
     if (IsStatusChecking(eff) || eff == 12) {
         Changed();
         return;
@@ -174,6 +175,7 @@ void TCustomTest::SetDisabled(bool flag) {
     Disabled = flag;
     if (!IsStatusChecking(GetStatus())) StatusBefore = GetStatus();
     const bool resetIterations = TestModelSettings().DisableResetIterations;
+    NotTestedResult = false;
     if (flag) {
         Status = 9;
     } else if (resetIterations) {
@@ -202,6 +204,7 @@ void TCustomTest::ResetStatistics(bool all) {
     StatusChanges = 0;
     if (!all) return;
     Status = 0;
+    NotTestedResult = false;
     Reply.clear();
     LastReply.clear();
     Recurrences = 0;

@@ -85,7 +85,7 @@ void TMonitor::NorvanTimerTimer() {
             const int i = (first1 + k) % tests.Count();
             TCustomTest& t = tests.GetTest(i);
             const uint8_t st = t.GetStatus();
-            if (!(st == 0 || (t.RefreshNow && st != 9))) continue;
+            if (!(t.AwaitsFirstRun() || (t.RefreshNow && st != 9))) continue;
             if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) {
                 const int before = started;
                 RunTest(t, started);

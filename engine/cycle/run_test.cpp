@@ -65,7 +65,7 @@ void TMonitor::RunTest(TCustomTest& test, int& started) {
                 return;
             }
             if (IsStatusChecking(ms)) return;
-            if (ms == 0 || Now() >= m->LastRunTime + lifetime) {
+            if (m->AwaitsFirstRun() || Now() >= m->LastRunTime + lifetime) {
                 m->RefreshNow = true;
                 return;
             }
@@ -119,7 +119,7 @@ int TMonitor::DependencyRefsPending(const std::string& expression) {
         const uint8_t st = t.GetStatus();
         if (st == 5) return -1;
         if (st == 9 || st == 12) continue;
-        if (st == 0 || t.LastRunTime + lifetime < Now()) {
+        if (t.AwaitsFirstRun() || t.LastRunTime + lifetime < Now()) {
             t.RefreshNow = true;
             ++count;
         }

@@ -299,6 +299,19 @@ void TMainForm::SaveLayout() {
     }
 }
 
+void TMainForm::ShowStatusText(const std::string& text) {
+    {
+        std::lock_guard<std::mutex> g(statusLock_);
+        statusText_ = text;
+    }
+    if (view_ && IsMainThread()) view_->StateChanged();
+}
+
+std::string TMainForm::StatusText() const {
+    std::lock_guard<std::mutex> g(statusLock_);
+    return statusText_;
+}
+
 void TMainForm::UpdateCaption() {
     caption_ = FListFileName.empty() ? "YQ-Norvane  [new list]" : "YQ-Norvane  [" + FListFileName + "]";
     if (ServiceMode) caption_ += "       started as service";

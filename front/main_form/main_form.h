@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ public:
     void ApplySettings(bool reapplyColumns);
     const std::string& Caption() const { return caption_; }
     const std::string& TrayHint() const { return trayHint_; }
+    // The text of the window's status bar (log errors, progress); any thread sets it, the view is told
+    // in the main thread.
+    void ShowStatusText(const std::string& text);
+    std::string StatusText() const;
 
     // --- list files ---
     void LoadList(const std::string& fileName);
@@ -220,6 +225,8 @@ private:
     std::vector<std::string> args_;
     std::string caption_;
     std::string trayHint_;
+    mutable std::mutex statusLock_;
+    std::string statusText_;
     bool monitoring_ = false;
     bool alertButtonVisible_ = false;
     bool trayAnimated_ = false;

@@ -483,6 +483,8 @@ void TMainWindow::StateChanged() {
     }
     UpdateMenuStates();
     UpdateTray();
+    const QString status = Q(form_.StatusText());
+    if (statusBar()->currentMessage() != status) statusBar()->showMessage(status);
 }
 
 void TMainWindow::SettingsApplied(bool) {

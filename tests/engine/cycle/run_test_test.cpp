@@ -162,6 +162,45 @@ TEST_F(RunTestTest, FalseExpressionGivesSubstituteStatus) {
     EXPECT_EQ(Run(ok), 1);
 }
 
+TEST_F(RunTestTest, NotTestedSubstituteWaitsForTheIntervalLikeAnyResult) {
+    TCustomTest& t = tests.Add("expr");
+    t.DependsOn = 1;
+    t.DpExpression = "1 == 2";
+    t.DpOStatus = "Not tested";
+    t.SyncAlerts = true;
+    t.Interval = 10.0 / kSecsPerDay;
+    Tick();
+    EXPECT_EQ(t.GetStatus(), 0);
+    EXPECT_EQ(t.TestsCount, 1);
+    // Not a first run again on the following ticks: nothing is started or counted until the interval.
+    for (int s = 1; s < 10; ++s) {
+        clock.AddSeconds(1);
+        Tick();
+    }
+    EXPECT_EQ(t.TestsCount, 1);
+    EXPECT_EQ(t.GetStatus(), 0);
+    clock.AddSeconds(1.5);
+    Tick();
+    EXPECT_EQ(t.TestsCount, 2);
+    EXPECT_TRUE(startedIds.empty());
+    // The substitute was a result; once enabled again, or reset, the test is a first run once more.
+    t.ResetStatistics(true);
+    EXPECT_TRUE(t.AwaitsFirstRun());
+    t.DpExpression = "2 == 2";
+    Tick();
+    EXPECT_EQ(startedIds, std::vector<int32_t>{t.TestId});
+}
+
+TEST_F(RunTestTest, NotTestedSubstituteOfAReferencedTestIsNotRefreshedEveryTick) {
+    TCustomTest& server = tests.Add("Server");
+    server.SetStatus(0, "", 0);  // a result "Not tested", as a dependency's substitute gives it
+    TCustomTest& t = tests.Add("expr");
+    t.DependsOn = 1;
+    t.DpExpression = "%::Server::STATUSID% == 0";
+    EXPECT_EQ(monitor->DependencyRefsPending(t.DpExpression), 0);
+    EXPECT_FALSE(server.RefreshNow);
+}
+
 TEST_F(RunTestTest, ExpressionWaitsForNamedTests) {
     TCustomTest& server = tests.Add("Server");
     TCustomTest& t = tests.Add("expr");
