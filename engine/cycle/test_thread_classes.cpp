@@ -12,7 +12,9 @@
 #include "engine/checks/folder_test_thread.h"
 #include "engine/checks/http_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
+#include "engine/checks/odbc_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/sql_server_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
@@ -51,20 +53,20 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {6,  "TExternalTestThread",    true,  &CreatePlaceholder},
     {7,  "TDLLTestThread",         false, &CreatePlaceholder},
     {8,  "TFileCRCTestThread",     true,  &CreateFileCRCTestThread},
-    {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
+    {9,  "TOracleTestThread",      true,  &CreateOracleTestThread},
     {10, "TUNCTestThread",         true,  &CreateUNCTestThread},
-    {11, "TIbSQLTestThread",       false, &CreatePlaceholder},
-    {12, "TMsSQLTestThread",       false, &CreatePlaceholder},
-    {13, "TMySQLTestThread",       false, &CreatePlaceholder},
-    {14, "TPgSQLTestThread",       false, &CreatePlaceholder},
-    {15, "TSySQLTestThread",       false, &CreatePlaceholder},
+    {11, "TIbSQLTestThread",       false, &CreateIbSQLTestThread},
+    {12, "TMsSQLTestThread",       false, &CreateMsSQLTestThread},
+    {13, "TMySQLTestThread",       false, &CreateMySQLTestThread},
+    {14, "TPgSQLTestThread",       false, &CreatePgSQLTestThread},
+    {15, "TSySQLTestThread",       false, &CreateSySQLTestThread},
     {16, "TProcessTestThread",     true,  &CreatePlaceholder},
     {17, "TServiceTestThread",     true,  &CreatePlaceholder},
     {18, "TSNMPTestThread",        false, &CreatePlaceholder},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreatePlaceholder},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
-    {22, "TODBCTestThread",        true,  &CreatePlaceholder},
+    {22, "TODBCTestThread",        true,  &CreateODBCTestThread},
     {23, "TSMTPTestThread",        false, &CreatePlaceholder},
     {24, "TPOP3TestThread",        false, &CreatePlaceholder},
     {25, "TIMAPTestThread",        false, &CreatePlaceholder},
