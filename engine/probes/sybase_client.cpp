@@ -2,6 +2,7 @@
 
 #include <sybdb.h>
 
+#include <cctype>
 #include <mutex>
 
 #include "core/base/exceptions.h"
@@ -32,9 +33,18 @@ int MessageHandler(DBPROCESS*, DBINT number, int, int, char* text, char*, char*,
 
 std::string Cut(const std::string& s) { return s.substr(0, kFieldLimit); }
 
-// "use" quotes a name itself unless it is already in brackets; such a name is taken only when it is
-// one quoted name (no "]" inside), so it cannot carry a second statement.
-bool SafeDatabaseName(const std::string& name) {
+// The database name goes into a "use" statement. For MS SQL the library quotes it in brackets unless
+// it is already bracketed: such a name is taken only when it is one quoted name (no "]" inside). For
+// Sybase it is sent as it is, so only a plain identifier is taken. Either way a name cannot carry a
+// second statement.
+bool SafeDatabaseName(const std::string& name, bool sybase) {
+    if (sybase) {
+        for (const char c : name) {
+            const auto u = static_cast<unsigned char>(c);
+            if (!(std::isalnum(u) || c == '_' || c == '@' || c == '#' || c == '$' || u >= 0x80)) return false;
+        }
+        return true;
+    }
     if (name.empty() || name.front() != '[') return true;
     return name.size() >= 2 && name.back() == ']' && name.find(']') == name.size() - 1;
 }
@@ -66,7 +76,7 @@ void TDirSybSqlConnect::Connect() {
     error_.clear();
     records = TSybaseRecords();
     const std::string host = Cut(Host), database = Cut(Database), user = Cut(User), password = Cut(Password);
-    if (!SafeDatabaseName(database)) {
+    if (!SafeDatabaseName(database, sybase_)) {
         error_ = "Invalid database name";
         return;
     }
