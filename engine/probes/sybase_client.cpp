@@ -22,7 +22,10 @@ int ErrorHandler(DBPROCESS* process, int, int dbErr, int osErr, char* dbErrText,
     records.OsError = osErr;
     records.OsErrorText = osErrText ? osErrText : "";
     (void)process;
-    return INT_CANCEL;
+    // A time-out cancelled with INT_CANCEL waits for the server to confirm the cancel, which a silent
+    // server never does, not even after it hung up; INT_TIMEOUT keeps waiting only while the
+    // connection is open.
+    return dbErr == SYBETIME ? INT_TIMEOUT : INT_CANCEL;
 }
 
 int MessageHandler(DBPROCESS*, DBINT number, int, int, char* text, char*, char*, int) {
