@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <regex>
+#include <thread>
 
 #include "core/model/test_classes.h"
 #include "engine/probes/sybase_client.h"
@@ -76,7 +77,12 @@ void LoginTable(const std::string& loginKind, const std::string& quotedUse) {
         } else {
             EXPECT_EQ(r.Reply, "");
         }
-        const auto events = tds.Events();
+        // The stand-in notes a hang-up once it sees it; give it a moment.
+        auto events = tds.Events();
+        for (int i = 0; i < 60 && OfKind(events, "close").size() < OfKind(events, "open").size(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            events = tds.Events();
+        }
         const auto logins = OfKind(events, loginKind);
         if (c.what == "closed port") continue;
         if (c.what.rfind("bracketed", 0) == 0 || (loginKind == "login50" && c.what.rfind("name with", 0) == 0)) {
