@@ -107,8 +107,10 @@ void LoginTable(const std::string& loginKind, const std::string& quotedUse) {
     }
 }
 
+// Two logins started together; returns the times of the second connection's opening and of the first
+// "use" (which a login sends only after the stand-in's one-second hold).
 template <class T>
-std::vector<std::pair<double, double>> LoginsTogether(TdsStandIn& tds) {
+std::pair<double, double> LoginsTogether(TdsStandIn& tds) {
     const std::string server = "127.0.0.1:" + std::to_string(tds.Port());
     auto a = Login<T>(1, server, "norvane", "monitor", "secret");
     auto b = Login<T>(2, server, "norvane", "monitor", "secret");
@@ -116,16 +118,12 @@ std::vector<std::pair<double, double>> LoginsTogether(TdsStandIn& tds) {
     const auto results = RunThroughFrameTogether({a.get(), b.get()});
     EXPECT_EQ(results[0].Status, 1);
     EXPECT_EQ(results[1].Status, 1);
-    // The i-th close ends the i-th open only when logins do not overlap; for the check below it is
-    // enough that, overlapping, the first close comes after the second open.
-    std::vector<double> opens, closes;
-    for (const auto& e : tds.Events()) {
-        if (e.Kind == "open") opens.push_back(e.Time);
-        if (e.Kind == "close") closes.push_back(e.Time);
-    }
-    std::vector<std::pair<double, double>> spans;
-    for (size_t i = 0; i < std::min(opens.size(), closes.size()); ++i) spans.push_back({opens[i], closes[i]});
-    return spans;
+    const auto events = tds.Events();
+    const auto opens = OfKind(events, "open"), uses = OfKind(events, "sql");
+    EXPECT_EQ(opens.size(), 2u);
+    EXPECT_FALSE(uses.empty());
+    if (opens.size() < 2 || uses.empty()) return {0, 0};
+    return {opens[1].Time, uses[0].Time};
 }
 
 }  // namespace
@@ -154,16 +152,12 @@ TEST(TdsLogins, SybaseFieldsCutToThirty) {
 
 TEST(TdsLogins, SybaseLoginsNeverOverlapMsSqlLoginsDo) {
     TdsStandIn tds("secret", "norvane", 1.0);
-    auto sy = LoginsTogether<TSybaseTest>(tds);
-    ASSERT_EQ(sy.size(), 2u);
-    std::sort(sy.begin(), sy.end());
-    EXPECT_LE(sy[0].second, sy[1].first) << "Sybase logins overlapped";
-    auto ms = LoginsTogether<TMsSQLTest>(tds);
-    ASSERT_EQ(ms.size(), 2u);
-    std::sort(ms.begin(), ms.end());
-    std::string all;
-    for (const auto& e : tds.Events()) all += e.Line + "\n";
-    EXPECT_GT(ms[0].second, ms[1].first) << "MS SQL logins ran one after the other\n" << all;
+    // Sybase: the second connection opens only after the first login has finished.
+    const auto sy = LoginsTogether<TSybaseTest>(tds);
+    EXPECT_GT(sy.first, sy.second) << "Sybase logins overlapped";
+    // MS SQL: the second connection opens while the first login is still held.
+    const auto ms = LoginsTogether<TMsSQLTest>(tds);
+    EXPECT_LT(ms.first, ms.second) << "MS SQL logins ran one after the other";
 }
 
 // A listener that accepts, stays silent for three seconds and hangs up: the login fails. (DB-Library
