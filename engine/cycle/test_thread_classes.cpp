@@ -14,46 +14,32 @@
 #include "engine/checks/file_test_thread.h"
 #include "engine/checks/folder_test_thread.h"
 #include "engine/checks/http_test_thread.h"
+#include "engine/checks/imap_test_thread.h"
+#include "engine/checks/ldap_test_thread.h"
 #include "engine/checks/nt_log_test_thread.h"
+#include "engine/checks/ntp_test_thread.h"
+#include "engine/checks/odbc_test_thread.h"
 #include "engine/checks/perf_test_thread.h"
 #include "engine/checks/ping_test_thread.h"
+#include "engine/checks/pop3_test_thread.h"
 #include "engine/checks/process_test_thread.h"
+#include "engine/checks/radius_test_thread.h"
 #include "engine/checks/ras_test_thread.h"
 #include "engine/checks/script_test_thread.h"
 #include "engine/checks/service_test_thread.h"
+#include "engine/checks/smtp_test_thread.h"
 #include "engine/checks/snmp_test_thread.h"
+#include "engine/checks/sql_server_test_thread.h"
 #include "engine/checks/tcp_test_thread.h"
 #include "engine/checks/text_log_test_thread.h"
 #include "engine/checks/trace_test_thread.h"
 #include "engine/checks/udp_test_thread.h"
-#include "engine/checks/imap_test_thread.h"
-#include "engine/checks/ldap_test_thread.h"
-#include "engine/checks/ntp_test_thread.h"
-#include "engine/checks/pop3_test_thread.h"
-#include "engine/checks/radius_test_thread.h"
-#include "engine/checks/smtp_test_thread.h"
 #include "engine/checks/unc_test_thread.h"
 #include "engine/checks/url_test_thread.h"
 
 namespace nv {
 
 namespace {
-
-// Stands for a check whose thread class is not built in yet.
-class TPlaceholderTestThread final : public TCustomTestThread {
-public:
-    using TCustomTestThread::TCustomTestThread;
-
-protected:
-    void DoLocalTest() override {
-        Status = 3;
-        Reply = "not implemented";
-    }
-};
-
-std::unique_ptr<TCustomTestThread> CreatePlaceholder(TCustomTest& test) {
-    return std::make_unique<TPlaceholderTestThread>(test);
-}
 
 // clang-format off
 const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
@@ -66,20 +52,20 @@ const std::array<TTestThreadClass, kTestMethodsCount> kClasses = {{
     {6,  "TExternalTestThread",    true,  &CreateExternalTestThread},
     {7,  "TDLLTestThread",         false, &CreateDLLTestThread},
     {8,  "TFileCRCTestThread",     true,  &CreateFileCRCTestThread},
-    {9,  "TOracleTestThread",      true,  &CreatePlaceholder},
+    {9,  "TOracleTestThread",      true,  &CreateOracleTestThread},
     {10, "TUNCTestThread",         true,  &CreateUNCTestThread},
-    {11, "TIbSQLTestThread",       false, &CreatePlaceholder},
-    {12, "TMsSQLTestThread",       false, &CreatePlaceholder},
-    {13, "TMySQLTestThread",       false, &CreatePlaceholder},
-    {14, "TPgSQLTestThread",       false, &CreatePlaceholder},
-    {15, "TSySQLTestThread",       false, &CreatePlaceholder},
+    {11, "TIbSQLTestThread",       false, &CreateIbSQLTestThread},
+    {12, "TMsSQLTestThread",       false, &CreateMsSQLTestThread},
+    {13, "TMySQLTestThread",       false, &CreateMySQLTestThread},
+    {14, "TPgSQLTestThread",       false, &CreatePgSQLTestThread},
+    {15, "TSySQLTestThread",       false, &CreateSySQLTestThread},
     {16, "TProcessTestThread",     true,  &CreateProcessTestThread},
     {17, "TServiceTestThread",     true,  &CreateServiceTestThread},
     {18, "TSNMPTestThread",        false, &CreateSNMPTestThread},
     {19, "TNtLogTestThread",       true,  &CreateNtLogTestThread},
     {20, "TCPUTestThread",         true,  &CreateCPUTestThread},
     {21, "TFileCompareTestThread", true,  &CreateFileCompareTestThread},
-    {22, "TODBCTestThread",        true,  &CreatePlaceholder},
+    {22, "TODBCTestThread",        true,  &CreateODBCTestThread},
     {23, "TSMTPTestThread",        false, &CreateSMTPTestThread},
     {24, "TPOP3TestThread",        false, &CreatePOP3TestThread},
     {25, "TIMAPTestThread",        false, &CreateIMAPTestThread},

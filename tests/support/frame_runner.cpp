@@ -38,4 +38,26 @@ FrameResult RunThroughFrame(nv::TCustomTest& test, const std::map<int32_t, nv::T
     return {test.Status, test.Reply};
 }
 
+std::vector<FrameResult> RunThroughFrameTogether(const std::vector<nv::TCustomTest*>& tests) {
+    EnsureCoreApp();
+    nv::TWorkerGroup workers;
+    nv::TTestThreadEnv env;
+    env.Workers = &workers;
+    env.FindById = [&tests](int32_t id) -> nv::TCustomTest* {
+        for (nv::TCustomTest* t : tests)
+            if (t->TestId == id) return t;
+        return nullptr;
+    };
+    env.FindAgent = [](int32_t, nv::TAgentRecord&) { return false; };
+    env.IsServiceMode = [] { return false; };
+    for (nv::TCustomTest* t : tests)
+        if (!nv::TCustomTestThread::Start(nv::CreateTestThread(*t), env))
+            throw std::runtime_error("the test thread was not started");
+    while (workers.Running() > 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+    std::vector<FrameResult> results;
+    for (nv::TCustomTest* t : tests) results.push_back({t->Status, t->Reply});
+    return results;
+}
+
 }  // namespace nvtest

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/model/custom_test.h"
 #include "engine/cycle/test_thread.h"
@@ -21,5 +22,9 @@ void EnsureCoreApp();
 
 // The test's agent is looked up in agents by its AgentId (-1 runs here). Waits until the result is in.
 FrameResult RunThroughFrame(nv::TCustomTest& test, const std::map<int32_t, nv::TAgentRecord>& agents = {});
+
+// Several tests (distinct TestIds) started together in one worker group, as the cycle starts due tests;
+// waits until all results are in. Local runs only.
+std::vector<FrameResult> RunThroughFrameTogether(const std::vector<nv::TCustomTest*>& tests);
 
 }  // namespace nvtest

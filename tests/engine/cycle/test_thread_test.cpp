@@ -140,13 +140,6 @@ TEST_F(TestThreadTest, ClassTableHasOneRowPerMethod) {
     EXPECT_EQ(serviceUser, 18);
     EXPECT_STREQ(TestThreadClass(37).ClassName, "TTextLogTestThread");
     EXPECT_THROW(TestThreadClass(38), Exception);
-    // The placeholder of a class not built yet still gives a result rather than "Checking..".
-    monitor->SetThreadFactory([](TCustomTest& test) { return CreateTestThread(test); });
-    TCustomTest& t = tests.Add("placeholder", 9);
-    Tick();
-    ASSERT_TRUE(Drain());
-    EXPECT_EQ(t.GetStatus(), 3);
-    EXPECT_EQ(t.Reply, "not implemented");
 }
 
 TEST_F(TestThreadTest, StoppedGroupRefusesNewRunsAndLeavesNoTestChecking) {
