@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "bench/one_test_rig.h"
 #include "bench/quiet_host.h"
 #include "core/model/test_classes.h"
 #include "core/settings/settings.h"
@@ -36,17 +37,6 @@ namespace {
 
 constexpr int kChecks = 100;
 const char* const kCheckCurl = "/usr/lib/nagios/plugins/check_curl";
-
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 struct Site {
     nvtest::NginxServer web;
@@ -75,25 +65,11 @@ Site& TheSite() {
 
 size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 
-class OneTestList : public TMonitoredTests {
-public:
-    std::unique_ptr<THTTPTest> Test;
-    int Count() const override { return 1; }
-    TCustomTest& GetTest(int) const override { return *Test; }
-    TCustomTest* FindById(int32_t id) const override { return id == Test->TestId ? Test.get() : nullptr; }
-    int IndexOfName(const std::string&, int) const override { return -1; }
-};
+using OneTestList = nvbench::OneTestList<THTTPTest>;
 
-class NoServices : public TAlertSink, public TMonitorServices {
-public:
-    void ExecuteTestActions(TCustomTest&) override {}
-    void ExecuteScheduledActions(int32_t, int32_t) override {}
-    bool IsScheduleActive(int32_t) const override { return true; }
-    bool FindAgent(int32_t, TAgentRecord&) const override { return false; }
-    void ReloadAgentsIfChanged() override {}
-    void GenerateFolderReports(int32_t, int) override {}
-    void SaveSettings() override {}
-};
+using nvbench::CpuSeconds;
+using nvbench::NoServices;
+using nvbench::WallSeconds;
 
 // A monitor with one HTTP test and the real log sink writing the common log in a temp folder.
 struct Rig {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/one_test_rig.h"
 #include "bench/quiet_host.h"
 #include "core/model/test_classes.h"
 #include "core/settings/settings.h"
@@ -94,36 +95,11 @@ bool StartSnmpd() {
     return false;
 }
 
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
+using OneTestList = nvbench::OneTestList<TSNMPTest>;
 
-double WallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-class OneTestList : public TMonitoredTests {
-public:
-    std::unique_ptr<TSNMPTest> Test;
-    int Count() const override { return 1; }
-    TCustomTest& GetTest(int) const override { return *Test; }
-    TCustomTest* FindById(int32_t id) const override { return id == Test->TestId ? Test.get() : nullptr; }
-    int IndexOfName(const std::string&, int) const override { return -1; }
-};
-
-class NoServices : public TAlertSink, public TMonitorServices {
-public:
-    void ExecuteTestActions(TCustomTest&) override {}
-    void ExecuteScheduledActions(int32_t, int32_t) override {}
-    bool IsScheduleActive(int32_t) const override { return true; }
-    bool FindAgent(int32_t, TAgentRecord&) const override { return false; }
-    void ReloadAgentsIfChanged() override {}
-    void GenerateFolderReports(int32_t, int) override {}
-    void SaveSettings() override {}
-};
+using nvbench::CpuSeconds;
+using nvbench::NoServices;
+using nvbench::WallSeconds;
 
 // A monitor with one TCP test and the real log sink writing the common log in a temp folder.
 struct Rig {
