@@ -6,6 +6,7 @@
 #include "core/text/expressions.h"
 #include "engine/checks/elapsed.h"
 #include "engine/net/http_transfer.h"
+#include "engine/probes/file_name_macros.h"
 #include "engine/probes/url_check.h"
 
 namespace nv {
@@ -221,7 +222,8 @@ uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::v
     if (lines) *lines = SplitLines(headers);
     if (rec.CheckHeader && !TextTestHolds(headers, rec.HExpression, rec.HeaderMode, rec.HMatchCase, rec.HWholeWord))
         status = 10;
-    const std::string content = rec.CExpression;
+    // The contents text may carry date macros ("%yyyy%", "%mm%", ...) for pages that show today's date.
+    const std::string content = rec.TranslateMacros ? FileNameMacros(rec.CExpression, 1, Now()) : rec.CExpression;
     if (status == 1 && rec.CheckContents &&
         !TextTestHolds(body, content, rec.ContentsMode, rec.CMatchCase, rec.CWholeWord))
         status = 10;
