@@ -142,6 +142,8 @@ TEST(ScriptRunner, TwoScriptsRunOneAfterTheOther) {
     const auto rec = JScript("function performtest() { var end = Date.now() + 400; while (Date.now() < end) {} "
                              "return 'ok:' + Date.now(); }");
     Outcome a, b;
+    // The application object belongs to the main thread, not to whichever script thread comes first.
+    EnsureCoreApp();
     const auto t0 = std::chrono::steady_clock::now();
     std::thread ta([&] { a = RunScript(rec); });
     std::thread tb([&] { b = RunScript(rec); });
