@@ -20,7 +20,9 @@
 #include "engine/logging/logging.h"
 #include "front/monitor_program.h"
 #include "front/program_lookups.h"
+#include "core/files/test_list_file.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/run_tool.h"
 
 namespace nv::testing {
 namespace {
@@ -144,6 +146,31 @@ TEST_F(ProgramLookupsTest, DeletedProfileAndScheduleShowEmptyAndImportReportsThe
 
     const auto in = Import("method = ping\ntitle = copy\nAlerts = Mail ops\n");
     EXPECT_EQ(in->problems, std::vector<std::string>{"  Wrong action profile name (line #3)"});
+}
+
+TEST_F(ProgramLookupsTest, LegacyListKeepsItsScheduleAndProfileAssignments) {
+    // The legacy records (written by an independent generator) name schedule "Nights" and profile
+    // "Page me"; loading resolves the names to the program's ids, in any letter case.
+    const int32_t nights = SchedulesList->Item(SchedulesList->AddNew("NIGHTS"))->ID;
+    const int32_t pageMe = ActionsList->Item(ActionsList->AddNew("page me"))->Id;
+    const std::string path = Path("old.nvl");
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + path +
+                    "' legacy");
+    TFoldersList folders;
+    TTestList tests;
+    LoadTestListFile(path, folders, tests, false);
+    ASSERT_GT(tests.Count(), 0);
+    for (int i = 0; i < tests.Count(); ++i) {
+        EXPECT_EQ(tests.GetTest(i)->ScheduleId, nights) << tests.GetTest(i)->Title;
+        EXPECT_EQ(tests.GetTest(i)->AlertProfileId, pageMe) << tests.GetTest(i)->Title;
+    }
+    // The list is rewritten in the current format, which keeps the ids.
+    TFoldersList f2;
+    TTestList t2;
+    LoadTestListFile(path, f2, t2, false);
+    ASSERT_EQ(t2.Count(), tests.Count());
+    EXPECT_EQ(t2.GetTest(0)->ScheduleId, nights);
+    EXPECT_EQ(t2.GetTest(0)->AlertProfileId, pageMe);
 }
 
 TEST_F(ProgramLookupsTest, MacroEnvironmentSeesTheProgramsTestsAndFolders) {

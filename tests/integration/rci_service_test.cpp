@@ -22,6 +22,8 @@
 #include "core/files/test_list_file.h"
 #include "core/lists/user_variables_list.h"
 #include "core/lists/user_list.h"
+#include "core/lists/schedule_list.h"
+#include "engine/actions/actions_list.h"
 #include "engine/net/blocking_socket.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/support/run_tool.h"
@@ -393,11 +395,74 @@ TEST_F(RciService, ListBodiesDecodeToTheLoadedList) {
         std::snprintf(interval, sizeof interval, "%.17g", t.Interval);
         expected.push_back("TEST " + Hex(t.Title) + " " + Hex(t.Comment) + " " + Hex(t.GetFieldText(8)) + " " +
                            interval + " " + (t.Disabled ? "1" : "0") + " " + std::to_string(t.TestId) + " " +
-                           std::to_string(t.FolderId) + " " + std::to_string(t.GetStatus()) + " " + " 0");
+                           std::to_string(t.FolderId) + " " + std::to_string(t.GetStatus()) + " " + " 0  ");
     }
     EXPECT_EQ(run.body, expected);
     // The method texts are the ones a person reads, not empty fields.
     EXPECT_NE(run.body.back().find(Hex("ping (timeout - 1000 ms)")), std::string::npos) << run.body.back();
+}
+
+// A schedule and an action profile in the program folder's lists, as the program loads them; their ids.
+std::pair<int32_t, int32_t> WriteScheduleAndProfile(const nvtest::TempHome& home, const std::string& schedule,
+                                                    const std::string& profile) {
+    TSchedulesList schedules;
+    const int32_t scheduleId = schedules.Item(schedules.AddNew(schedule))->ID;
+    schedules.SaveToFile(home.File("schedule.lst"));
+    TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew(profile))->Id;
+    actions.SaveActionsFile(home.File("actions.lst"));
+    return {scheduleId, profileId};
+}
+
+// The last two fields of a decoded TEST line: the schedule and action-profile names, as hex.
+std::string NamesOf(const std::string& testLine) {
+    std::vector<std::string> words{""};
+    for (char c : testLine) {
+        if (c == ' ') words.emplace_back();
+        else words.back().push_back(c);
+    }
+    return words.size() == 13 ? words[11] + " " + words[12] : "fields: " + std::to_string(words.size());
+}
+
+TEST_F(RciService, ListBodyAndTestInfoNameTheSchedulesAndActionProfiles) {
+    const auto [scheduleId, profileId] = WriteScheduleAndProfile(home, "Work hours", "Mail ops");
+    {
+        // web2 runs by the schedule and alerts through the profile (ids of the lists just written).
+        TFoldersList folders;
+        TTestList tests;
+        LoadTestListFile(list, folders, tests, false);
+        for (int i = 0; i < tests.Count(); ++i)
+            if (tests.GetTest(i)->Title == "web2") {
+                tests.GetTest(i)->ScheduleId = scheduleId;
+                tests.GetTest(i)->AlertProfileId = profileId;
+            }
+        SaveTestListFile(list, folders, tests);
+    }
+    Start();
+    const PerlRun run = Perl("admin", "adm1n", {Request("testlist"), Request("ti", {"web2"})}, true);
+    ASSERT_EQ(run.replies.size(), 2u);
+    ASSERT_EQ(run.body.size(), 7u) << run.body.front();
+    for (size_t i = 1; i < run.body.size(); ++i) {
+        const bool web2 = run.body[i].rfind("TEST " + Hex("web2") + " ", 0) == 0;
+        EXPECT_EQ(NamesOf(run.body[i]), web2 ? Hex("Work hours") + " " + Hex("Mail ops") : " ") << run.body[i];
+    }
+    EXPECT_NE(run.replies[1].find("Work hours"), std::string::npos) << run.replies[1];
+    EXPECT_NE(run.replies[1].find("Mail ops"), std::string::npos) << run.replies[1];
+}
+
+TEST_F(RciService, ALegacyListKeepsItsScheduleAndProfileByName) {
+    // Legacy records name their schedule ("Nights") and profile ("Page me"); the running program
+    // resolves the names against its own lists while loading.
+    WriteScheduleAndProfile(home, "Nights", "Page me");
+    std::filesystem::remove(list);
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                    "' legacy");
+    Start();
+    const PerlRun run = Perl("admin", "adm1n", {Request("testlist")}, true);
+    ASSERT_EQ(run.replies.size(), 1u);
+    ASSERT_EQ(run.body.size(), 26u) << (run.body.empty() ? run.replies[0] : run.body.front());
+    for (size_t i = 1; i < run.body.size(); ++i)
+        EXPECT_EQ(NamesOf(run.body[i]), Hex("Nights") + " " + Hex("Page me")) << run.body[i];
 }
 
 // --- monitoring, as the system log records it ---

@@ -9,6 +9,7 @@
 #   BODY <version> <count>
 #   FOLDER <name> <comment> <id> <parent id> <counts valid> <good> <bad> <unknown>
 #   TEST <title> <comment> <method text> <interval> <disabled> <id> <folder id> <status> <reply> <tests performed>
+#        <schedule> <action profile>
 use strict;
 use warnings;
 use FindBin;
@@ -100,7 +101,8 @@ sub decode_body {
             next;
         }
         my ($title, $comment) = (str(\$body), str(\$body));
-        str(\$body) for 1 .. 4;                     # schedule, alert profile, URL, private log
+        my ($schedule, $profile) = (str(\$body), str(\$body));
+        str(\$body) for 1 .. 2;                     # URL, private log
         my $method = str(\$body);
         u8(\$body) for 1 .. 2;                      # unknown is bad, reverse alert
         str(\$body);                                # master test
@@ -129,7 +131,7 @@ sub decode_body {
         str(\$body) for 1 .. 2;
         take(\$body, 56);
         print join(' ', 'TEST', $title, $comment, $method, $interval, $disabled, $id, $folder, $status, $reply,
-                   $performed), "\n";
+                   $performed, $schedule, $profile), "\n";
     }
     die "bytes left after the last record\n" if length $body;
 }
