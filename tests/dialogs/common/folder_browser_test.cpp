@@ -195,7 +195,8 @@ TEST_F(NetworkBrowser, TypedHostListsSharesAndFoldersAsSmbclientDoes) {
         EXPECT_EQ(w->windowTitle().toStdString(), "Select Folder");
         EXPECT_EQ(w->findChild<QLabel*>("StatusLabel")->text().toStdString(), "Plase select folder");
         auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
-        EXPECT_EQ(tree->currentItem(), nullptr);  // no start selection
+        EXPECT_TRUE(tree->selectedItems().isEmpty());  // no start selection
+        EXPECT_FALSE(OkButton(w)->isEnabled());
         auto* host = w->findChild<QLineEdit*>("HostEdit");
         host->setText(QString::fromStdString(Host()));
         // Return opens the computer; a computer is no folder, so the browser stays open.
