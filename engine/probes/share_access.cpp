@@ -197,6 +197,39 @@ bool TShareSession::List(const std::string& folder,
     return true;
 }
 
+bool TShareSession::ListNetwork(const std::string& path, const std::function<void(const TNetItem&)>& item) {
+    std::string url;
+    std::lock_guard lock(LibraryMutex());
+    if (path.empty()) {
+        if (!impl_->Make(0)) return false;
+        url = "smb://";
+    } else if (!Prepare(path, url)) {
+        return false;
+    }
+    SMBCCTX* ctx = impl_->ctx;
+    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, url.c_str());
+    if (!dir) return false;
+    auto readdir = smbc_getFunctionReaddir(ctx);
+    while (const smbc_dirent* d = readdir(ctx, dir)) {
+        TNetItem it;
+        it.Name = d->name;
+        if (it.Name.empty() || it.Name == "." || it.Name == "..") continue;
+        if (d->comment) it.Comment = d->comment;
+        switch (d->smbc_type) {
+            case SMBC_WORKGROUP: it.Kind = TNetItemKind::Workgroup; break;
+            case SMBC_SERVER: it.Kind = TNetItemKind::Server; break;
+            case SMBC_FILE_SHARE: it.Kind = TNetItemKind::Share; break;
+            case SMBC_DIR: it.Kind = TNetItemKind::Folder; break;
+            case SMBC_FILE: it.Kind = TNetItemKind::File; break;
+            default: it.Kind = TNetItemKind::Other; break;
+        }
+        if (it.Kind == TNetItemKind::Share && it.Name.back() == '$') continue;
+        item(it);
+    }
+    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    return true;
+}
+
 bool TShareSession::FreeSpace(const std::string& path, uint64_t& total, uint64_t& totalFree, uint64_t& callerFree) {
     std::string url;
     std::lock_guard lock(LibraryMutex());

@@ -26,6 +26,14 @@ void ForgetNetResources();
 // Time-out of every share request, in milliseconds.
 constexpr int kShareTimeoutMs = 20000;
 
+// What the network holds, as the browsing calls of the library name it.
+enum class TNetItemKind { Workgroup, Server, Share, Folder, File, Other };
+struct TNetItem {
+    std::string Name;
+    std::string Comment;
+    TNetItemKind Kind = TNetItemKind::Other;
+};
+
 class TShareSession {
 public:
     TShareSession();
@@ -37,6 +45,9 @@ public:
     bool Stat(const std::string& path, struct stat& st);
     // Calls entry for every name of the folder but "." and ".." with its status (not following links).
     bool List(const std::string& folder, const std::function<void(const std::string& name, const struct stat&)>& entry);
+    // The items one level below path: "" lists the workgroups, "\\workgroup" its servers, "\\server"
+    // its shares (hidden ones, ending in '$', left out) and a share path its folders and files.
+    bool ListNetwork(const std::string& path, const std::function<void(const TNetItem&)>& item);
     // Free space: total, free and free to the caller, in bytes.
     bool FreeSpace(const std::string& path, uint64_t& total, uint64_t& totalFree, uint64_t& callerFree);
 

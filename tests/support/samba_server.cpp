@@ -34,7 +34,7 @@ std::string SambaServer::Unavailable() {
     return {};
 }
 
-SambaServer::SambaServer() {
+SambaServer::SambaServer(const std::vector<std::string>& moreShares) {
     namespace fs = std::filesystem;
     std::string tmpl = (fs::temp_directory_path() / "norvane-smb-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -77,6 +77,16 @@ SambaServer::SambaServer() {
                         << "path = " << shareDir_ << "\n"
                         << "read only = yes\n"
                         << "valid users = nobody\n";
+    for (const std::string& share : moreShares) {
+        const std::string folder = dir_ + "/shares/" + share;
+        fs::create_directories(folder);
+        ::chmod((dir_ + "/shares").c_str(), 0755);
+        ::chmod(folder.c_str(), 0755);
+        std::ofstream(conf, std::ios::app) << "[" << share << "]\n"
+                                           << "path = " << folder << "\n"
+                                           << "read only = yes\n"
+                                           << "valid users = nobody\n";
+    }
     const std::string pwFile = dir_ + "/pw";
     std::ofstream(pwFile) << Password() << "\n" << Password() << "\n";
     const std::string cmd = std::string(kSmbpasswd) + " -c '" + conf + "' -s -a nobody < '" + pwFile + "' > '" + dir_ +
@@ -104,10 +114,15 @@ SambaServer::~SambaServer() {
 std::string SambaServer::SharePath() const { return "\\\\127.0.0.1:" + std::to_string(port_) + "\\" + ShareName(); }
 
 std::string SambaServer::File(const std::string& relative, const std::string& bytes) {
-    const std::string path = shareDir_ + "/" + relative;
+    return ShareFile(ShareName(), relative, bytes);
+}
+
+std::string SambaServer::ShareFile(const std::string& share, const std::string& relative, const std::string& bytes) {
+    const std::string top = share == ShareName() ? shareDir_ : dir_ + "/shares/" + share;
+    const std::string path = top + "/" + relative;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << bytes;
-    for (auto p = std::filesystem::path(path).parent_path(); p.string().size() > shareDir_.size(); p = p.parent_path())
+    for (auto p = std::filesystem::path(path).parent_path(); p.string().size() > top.size(); p = p.parent_path())
         ::chmod(p.c_str(), 0755);
     ::chmod(path.c_str(), 0644);
     return path;

@@ -8,8 +8,10 @@
 //   nvtest::SambaServer smb;            // throws with smbd's log when it does not come up
 //   smb.SharePath()                     // "\\127.0.0.1:<port>\data"
 //   smb.File("a.txt", "bytes")          // a file in the share's folder
+//   nvtest::SambaServer two({"more"});  // a second share "more" (same user), filled by ShareFile
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nvtest {
 
@@ -17,7 +19,8 @@ class ChildServer;
 
 class SambaServer {
 public:
-    SambaServer();
+    // moreShares: further read-only shares beside "data", each in a folder of its own.
+    explicit SambaServer(const std::vector<std::string>& moreShares = {});
     ~SambaServer();
     SambaServer(const SambaServer&) = delete;
     SambaServer& operator=(const SambaServer&) = delete;
@@ -35,6 +38,8 @@ public:
     const std::string& Folder() const { return shareDir_; }
     // Writes a file (folders made as needed) into the share's folder, readable by the share's user.
     std::string File(const std::string& relative, const std::string& bytes);
+    // The same for a file in one of moreShares (or "data").
+    std::string ShareFile(const std::string& share, const std::string& relative, const std::string& bytes);
 
     // The disk-free figures the server reports, in 1024-byte blocks.
     static constexpr long long kTotalKb = 2097152;
