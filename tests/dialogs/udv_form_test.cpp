@@ -124,6 +124,7 @@ TEST_F(UDVFormTest, GridKeys) {
         QTest::keyPress(g, Qt::Key_Delete, Qt::ControlModifier);
         ASSERT_EQ(g->rowCount(), 2);
         EXPECT_EQ(g->item(1, 0)->text(), "udv_port");
+        nvtest::SaveShot(*f, "udv_form");
         QTest::mouseClick(f->CancelButton(), Qt::LeftButton);
     });
     EXPECT_FALSE(EditUserVariables(list_));

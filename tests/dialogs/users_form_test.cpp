@@ -110,6 +110,7 @@ TEST_F(UsersFormTest, ListCommandsThenOkWriteWhatTheWindowShowed) {
         EXPECT_EQ(Names(f), QStringList({"admin", "local", "bob", "Carol2"}));
         EXPECT_EQ(f.SelectedIndex(), 2);
         EXPECT_EQ(f.IDEdit()->text(), "bob");
+        nvtest::SaveShot(f, "users_form");
         Click(f.OkButton());
     });
     EXPECT_EQ(result, bobId);
@@ -261,6 +262,11 @@ TEST_F(UsersFormTest, PositionIsKeptForTheRunAndHelpHasItsTopic) {
         EXPECT_EQ(f.HelpTopic(), HelpFile() + "::/HTML/mframe.htm#rci.htm#operators");
         EXPECT_EQ(f.List()->objectName(), "ListBox1");
         EXPECT_EQ(f.Columns(), 2);
+        // F1 released anywhere and the Help button open the topic; without help pages installed the
+        // user is told so.
+        QTest::keyRelease(f.List(), Qt::Key_F1);
+        Click(f.HelpButton());
+        EXPECT_EQ(Messages(prompt), (std::vector<std::string>{kHelpNotAvailableText, kHelpNotAvailableText}));
         f.move(123, 77);
         Click(f.CancelButton());
     });
