@@ -17,8 +17,14 @@
 //  4. The hook: add the entry point's slot to nv::ui::TEditorSlots (front/ui/editor_slots.h), one
 //     line filling it in InstallEditorSlots (dialogs/install_editor_slots.cpp), and the menu item's
 //     or button's command where a window opens it (an empty slot leaves the item disabled).
-//  5. Tests in tests/dialogs: ModalDriver answers the window, ScriptedPrompt the name questions and
-//     messages; after OK read the file back with tests/support/list_file_reader.py.
+//  5. Tests in tests/dialogs (fixture tests/dialogs/dialogs_fixture.h): ModalDriver answers the
+//     window, ScriptedPrompt the name questions (inputAnswers) and messages (asked); after OK read the
+//     file back with Python (tests/support/list_file_reader.h: add a read_<list> function there);
+//     after Cancel compare the file's bytes. dialogs/users_form.* and tests/dialogs/users_form_test.cpp
+//     are the worked example.
+// Texts, refusals and the selection after Delete are the model's; every button handler already
+// catches exceptions (TEditorDialog::Guard) and shows their message, save and reload errors included:
+// a failed save keeps the window open, a failed reload leaves the list whole.
 #include <QListWidget>
 
 #include "dialogs/editor_dialog.h"
