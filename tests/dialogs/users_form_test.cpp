@@ -267,6 +267,12 @@ TEST_F(UsersFormTest, PositionIsKeptForTheRunAndHelpHasItsTopic) {
         QTest::keyRelease(f.List(), Qt::Key_F1);
         Click(f.HelpButton());
         EXPECT_EQ(Messages(prompt), (std::vector<std::string>{kHelpNotAvailableText, kHelpNotAvailableText}));
+        // The frame's column count as the [Misc] xPColumns settings give it: below 2 one column.
+        for (const auto& [setting, columns] : std::vector<std::pair<int, int>>{{-4, 0}, {1, 0}, {2, 2}, {3, 3}}) {
+            f.SetColumns(setting);
+            EXPECT_EQ(f.Columns(), columns) << setting;
+            EXPECT_EQ(f.List()->isWrapping(), columns >= 2) << setting;
+        }
         f.move(123, 77);
         Click(f.CancelButton());
     });
