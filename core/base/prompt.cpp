@@ -53,4 +53,14 @@ bool ScriptedPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) 
     return true;
 }
 
+bool ScriptedPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    inputRequests.push_back({title, prompt, value});
+    if (inputAnswers.empty()) return false;
+    const std::optional<std::string> a = inputAnswers.front();
+    inputAnswers.pop_front();
+    if (!a) return false;
+    value = *a;
+    return true;
+}
+
 }  // namespace nv

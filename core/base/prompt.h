@@ -3,6 +3,7 @@
 // application mode, the event log in service mode (a service never waits on a box), scripted answers in
 // tests.
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,15 @@ public:
         (void)answer;
         return false;
     }
+    // Asks for one line of text: a box with the title, the prompt and value proposed in the edit field.
+    // True with value set to the answer on OK; false on Cancel, value untouched. Prompts that cannot
+    // ask refuse.
+    virtual bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+        (void)title;
+        (void)prompt;
+        (void)value;
+        return false;
+    }
     // False for prompts that cannot ask anybody (service mode): callers take their silent path then.
     virtual bool CanAsk() const { return true; }
 };
@@ -95,10 +105,18 @@ public:
     std::vector<SaveDialogRequest> saveRequests;
     std::deque<LoginAnswer> loginAnswers;  // answers to AskLogin in order; none left = Cancel
     std::vector<LoginRequest> loginRequests;
+    struct InputRequest {
+        std::string title;
+        std::string prompt;
+        std::string value;  // the value proposed
+    };
+    std::deque<std::optional<std::string>> inputAnswers;  // answers to InputQuery; nullopt or none left = Cancel
+    std::vector<InputRequest> inputRequests;
 
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
     bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
+    bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
 };
 
 }  // namespace nv

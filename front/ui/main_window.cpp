@@ -29,8 +29,10 @@
 #include "core/settings/settings_helpers.h"
 #include "core/model/test_list.h"
 #include "core/lists/user_list.h"
+#include "core/lists/user_variables_list.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/folder_tree_view.h"
+#include "front/ui/editor_slots.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/info_pane.h"
 #include "front/ui/quick_log_view.h"
@@ -333,7 +335,28 @@ TMenuCommands TMainWindow::Commands() {
         });
     };
     c["RemoveFolder1"] = [this] { Guarded(kRightRemove, [this] { form_.RemoveFolder(form_.FCurrentFolderId); }); };
+    AddEditorCommands(c);
     return c;
+}
+
+void TMainWindow::AddEditorCommands(TMenuCommands& c) {
+    // An item whose editor is not in the program (an empty slot) gets no command and stays disabled.
+    // The editors check the operator's rights themselves.
+    const TEditorSlots& table = EditorSlots();
+    if (table.ShowColorProfiles)
+        c["Colorschemes1"] = [fn = table.ShowColorProfiles] { fn(Settings()->Interface.DefaultMonPaletteID); };
+    if (table.EditMailTemplates) c["Mailprofiles1"] = [fn = table.EditMailTemplates] { fn(-1); };
+    if (table.EditReportProfiles) c["Reportprofiles1"] = [fn = table.EditReportProfiles] { fn(-1); };
+    if (table.EditUsers) c["Operators1"] = [fn = table.EditUsers] { fn(CurrentUserID); };
+    if (table.EditUserVariables)
+        c["Globalmacrovariables1"] = [fn = table.EditUserVariables] {
+            if (!fn(UDVList)) return;
+            try {
+                UDVList.SaveToFile(ProgramFolder() + "udvmacro.lst");
+            } catch (const std::exception& e) {
+                CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+            }
+        };
 }
 
 void TMainWindow::NewFolder(bool asSubfolder) {

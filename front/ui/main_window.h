@@ -90,6 +90,8 @@ protected:
 private:
     void BuildWidgets();
     TMenuCommands Commands();
+    // The commands of the editors the program has (EditorSlots).
+    void AddEditorCommands(TMenuCommands& c);
     void ShowPane(bool quickLog);
     // Asks the new folder's name and has the controller make it.
     void NewFolder(bool asSubfolder);

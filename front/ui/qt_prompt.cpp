@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -131,6 +133,16 @@ bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
     TPswdForm form(request, QApplication::activeWindow());
     if (form.exec() != QDialog::Accepted) return false;
     answer = form.Answer();
+    return true;
+}
+
+bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(value), &ok);
+    if (!ok) return false;
+    value = answer.toStdString();
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "front/rci/rci_server.h"
+#include "front/ui/editor_slots.h"
 
 namespace nv {
 
@@ -31,10 +32,10 @@ RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(pare
     disconnect_ = new QPushButton(QStringLiteral("Disconnect"), this);
     disconnect_->setObjectName(QStringLiteral("DisconnectBtn"));
     disconnect_->setToolTip(QStringLiteral("Disconnect"));
-    // The operator profiles editor and the options dialog are not part of the program yet.
+    // The operators editor when the program has it; the options dialog is not part of the program yet.
     users_ = new QPushButton(QStringLiteral("User profiles"), this);
     users_->setObjectName(QStringLiteral("UsersBtn"));
-    users_->setEnabled(false);
+    users_->setEnabled(static_cast<bool>(ui::EditorSlots().EditUsers));
     options_ = new QPushButton(QStringLiteral("RCI Settings"), this);
     options_->setObjectName(QStringLiteral("OptionsBtn"));
     options_->setEnabled(false);
@@ -65,6 +66,7 @@ RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(pare
 
     connect(operators_, &QListWidget::itemSelectionChanged, this, &RciStatusWindow::SelectionChanged);
     connect(disconnect_, &QPushButton::clicked, this, &RciStatusWindow::Disconnect);
+    connect(users_, &QPushButton::clicked, this, &RciStatusWindow::EditUsers);
 
     TRciStatus& status = form_.Status();
     previousOnChange_ = status.OnChange;
@@ -104,6 +106,20 @@ void RciStatusWindow::Refresh() {
 }
 
 void RciStatusWindow::SelectionChanged() { disconnect_->setEnabled(!operators_->selectedItems().isEmpty()); }
+
+void RciStatusWindow::EditUsers() {
+    const auto& edit = ui::EditorSlots().EditUsers;
+    if (!edit) return;
+    // The operator of the selected session, looked up among the sessions still running.
+    int32_t userId = -1;
+    const int row = operators_->currentRow();
+    if (row >= 0 && !operators_->selectedItems().isEmpty() && row < static_cast<int>(shownSessions_.size())) {
+        const TClientThread* shown = shownSessions_[static_cast<size_t>(row)];
+        for (const TClientThread* s : form_.Sessions())
+            if (s == shown && !s->Ended()) userId = s->Session().Operator.ID;
+    }
+    edit(userId);
+}
 
 void RciStatusWindow::Disconnect() {
     const int row = operators_->currentRow();

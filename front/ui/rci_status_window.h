@@ -37,6 +37,8 @@ public:
 
 private:
     void Disconnect();
+    // "User profiles...": the operators editor on the selected session's operator (-1 with none).
+    void EditUsers();
     void SelectionChanged();
 
     TRCIForm& form_;

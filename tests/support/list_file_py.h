@@ -19,6 +19,7 @@ KEYS = {
     "mails": b"K4Kag8yTApVega1mTbAjBRxRbUjnpA2GQVsDRkl0otxMNvGt5gmUPWokz",
     "palettes": b"Von1RUo1xnSRnozSkZ3AUQihZWabBGSKJS5vvQkM7KA7kK169YCAZfyCQ",
     "reports": b"clEq2cG2jgX9CAUxfeuJsIkkWmk0xWuzHtFNSEDEOlc9HnzXBJWIPyxVQr",
+    "udv": b"Ys8EquslnKmpd4k3wo0i6V5duu1W9N7aUBoGsLoc8seGik7vwJFeM7eGy54qAl2itHQOCeO2OKYMVcIAOIzZJ3",
 }
 def ks(text, key=b""):
     b = text.encode() if isinstance(text, str) else bytes(text)

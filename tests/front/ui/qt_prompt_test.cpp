@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -165,6 +166,28 @@ TEST(QtPromptTest, SaveDialogTakesTheFilterAndAddsTheExtension) {
     chosen.clear();
     EXPECT_FALSE(prompt.SaveDialog(request, chosen));
     EXPECT_EQ(chosen, "");
+}
+
+TEST(QtPromptTest, InputQueryShowsTitlePromptAndValue) {
+    nvtest::QtApp();
+    QtPrompt prompt;
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        auto* dialog = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->windowTitle(), "Rename operator");
+        EXPECT_EQ(dialog->labelText(), "Rename to");
+        EXPECT_EQ(dialog->textValue(), "op1");
+        dialog->setTextValue(" op2 ");
+        dialog->accept();
+    });
+    std::string value = "op1";
+    ASSERT_TRUE(prompt.InputQuery("Rename operator", "Rename to", value));
+    EXPECT_EQ(value, " op2 ");  // as typed: trimming is the caller's rule
+
+    driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(prompt.InputQuery("New profile", "Operator name", value));
+    EXPECT_EQ(value, " op2 ");  // Cancel leaves the value
 }
 
 // The dialog shows the request as given: message, names, mode, and a masked password.

@@ -1,0 +1,15 @@
+#include "dialogs/install_editor_slots.h"
+
+#include "dialogs/udv_form.h"
+#include "dialogs/users_form.h"
+#include "front/ui/editor_slots.h"
+
+namespace nv::dialogs {
+
+void InstallEditorSlots() {
+    ui::TEditorSlots& table = ui::EditorSlots();
+    table.EditUsers = &EditUsers;
+    table.EditUserVariables = &EditUserVariables;
+}
+
+}  // namespace nv::dialogs

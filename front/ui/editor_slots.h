@@ -1,0 +1,53 @@
+#pragma once
+// The entry points of the editors. The editors live in the dialogs library, which sits above the
+// windows of front/ui, so the windows reach them only through this one table: the program fills it at
+// start-up (dialogs' InstallEditorSlots, called by the program's main file) before the main window is
+// built. A menu item or button whose slot is empty stays visible and disabled.
+//
+// Each slot has the signature of its entry point: the editor checks the operator's right itself,
+// keeps and puts back TempUserID, and returns -1 (or false) when refused. A new editor adds its slot
+// here, one filler line in InstallEditorSlots and, when a window opens it, the item's command.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace nv {
+class TUDVList;
+}
+
+namespace nv::ui {
+
+struct TEditorSlots {
+    // --- global list editors: OK writes the list file, Cancel reads it back ---
+    // Operators (users.lst): the operator to select (-1 the first); the selected operator's id, or -1.
+    std::function<int(int32_t userId)> EditUsers;
+    // User-defined variables: true when closed with OK; the caller writes udvmacro.lst.
+    std::function<bool(TUDVList& list)> EditUserVariables;
+    // Report profiles (RepPList.lst): the profile to select; its id or -1.
+    std::function<int(int32_t profileId)> EditReportProfiles;
+    // Mail templates (MailList.lst): the template to select; its id or -1.
+    std::function<int(int32_t templateId)> EditMailTemplates;
+    // Colour profiles (Palettes.lst): the palette to select; its id or -1.
+    std::function<int(int32_t paletteId)> ShowColorProfiles;
+    // Action profiles (actions.lst): by name (empty: the first) and by id; the list index or -1.
+    std::function<int(const std::string& profileName)> EditActionProfiles;
+    std::function<int(int32_t profileId)> EditActionProfilesById;
+    // Schedules (schedule.lst): the list index to select (-1 the first); the selected index or -1.
+    std::function<int(int32_t index)> EditSchedules;
+    // Custom menu profiles (custmenu.lst): true when closed with OK.
+    std::function<bool()> EditCustomMenus;
+
+    // --- dialogs over settings and folders ---
+    // The options dialog on a page (-1 the page shown last); true when closed with OK.
+    std::function<bool(int page)> ShowOptions;
+    // The folder properties dialog of the main list's folder; true when closed with OK.
+    std::function<bool(int32_t folderId)> EditFolderProperties;
+
+    // Test properties, the multi-test editor, the comment and script editors and the other editors
+    // of single tests add their slots here as they are built.
+};
+
+// The program's table (one per process, filled once at start-up).
+TEditorSlots& EditorSlots();
+
+}  // namespace nv::ui

@@ -1,0 +1,177 @@
+// The hook between the windows and the editors: the program's start-up fills the table, the main
+// window's items and the remote-control window's button are enabled only for editors that are there,
+// and each opens its window.
+#include "dialogs/install_editor_slots.h"
+
+#include <QAction>
+#include <QListWidget>
+#include <QTableWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "core/lists/global_lists.h"
+#include "core/lists/user_list.h"
+#include "core/lists/user_variables_list.h"
+#include "core/settings/settings_helpers.h"
+#include "dialogs/editor_dialog.h"
+#include "dialogs/udv_form.h"
+#include "front/rci/rci_server.h"
+#include "front/ui/editor_slots.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window_face.h"
+#include "front/ui/rci_status_window.h"
+#include "tests/front/rci_fixture.h"
+#include "tests/front/ui/main_window_fixture.h"
+#include "tests/front/ui/modal_driver.h"
+#include "tests/support/list_file_reader.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace nv::testing {
+namespace {
+
+class EditorSlotsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        saved_ = ui::EditorSlots();
+        ui::EditorSlots() = {};
+        CreateGlobalLists();
+        dialogs::TEditorDialog::ForgetPositions();
+        for (const char* name : {"admin", "local"}) {
+            TUserRec u;
+            u.Name = name;
+            u.Status = usEnabled;
+            u.Rights = 0x1FFF;
+            UsersList->Add(u, false);
+        }
+        TUserRec none;
+        none.Name = "op1";
+        none.Status = usEnabled;
+        UsersList->Add(none, false);
+        UsersList->SaveToFile(ProgramFolder() + "users.lst");
+        UDVList.Clear();
+        CurrentUserID = TempUserID = -1;
+    }
+    void TearDown() override {
+        window_.reset();
+        MainWindowTest::TearDown();
+        ui::EditorSlots() = saved_;
+        UDVList.Clear();
+        DestroyGlobalLists();
+    }
+    // The main window as the program opens it.
+    QMenuBar& OpenAsProgram() {
+        window_ = ui::MainWindowFace().OpenMainWindow(*form);
+        return *static_cast<ui::TMainWindow*>(window_.get())->menuBar();
+    }
+    bool Enabled(QMenuBar& bar, const char* name) {
+        QAction* a = ui::FindMenuItem(bar, name);
+        EXPECT_NE(a, nullptr) << name;
+        return a && a->isEnabled();
+    }
+    // Triggers the item and returns the titles of the modal windows it opened (each cancelled).
+    std::vector<std::string> Trigger(QMenuBar& bar, const char* name) {
+        nvtest::ModalDriver driver;
+        driver.Then([](QWidget* w) {
+            if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        ui::FindMenuItem(bar, name)->trigger();
+        QTest::qWait(20);
+        return driver.seen;
+    }
+
+    ui::TEditorSlots saved_;
+    std::shared_ptr<void> window_;
+};
+
+TEST_F(EditorSlotsTest, EmptySlotsLeaveTheItemsDisabled) {
+    QMenuBar& bar = OpenAsProgram();
+    for (const char* name : {"Operators1", "Globalmacrovariables1", "Colorschemes1", "Mailprofiles1", "Reportprofiles1"})
+        EXPECT_FALSE(Enabled(bar, name)) << name;
+}
+
+TEST_F(EditorSlotsTest, StartUpInstallsTheEditorsAndTheirItemsOpenThem) {
+    dialogs::InstallEditorSlots();
+    QMenuBar& bar = OpenAsProgram();
+    EXPECT_TRUE(Enabled(bar, "Operators1"));
+    EXPECT_TRUE(Enabled(bar, "Globalmacrovariables1"));
+    // Editors this program does not have yet.
+    for (const char* name : {"Colorschemes1", "Mailprofiles1", "Reportprofiles1"}) EXPECT_FALSE(Enabled(bar, name)) << name;
+
+    EXPECT_EQ(Trigger(bar, "Operators1"), (std::vector<std::string>{"User profiles"}));
+    EXPECT_EQ(Trigger(bar, "Globalmacrovariables1"), (std::vector<std::string>{"User Defined Variables"}));
+}
+
+TEST_F(EditorSlotsTest, OperatorsOpensOnTheCurrentOperator) {
+    dialogs::InstallEditorSlots();
+    QMenuBar& bar = OpenAsProgram();
+    CurrentUserID = UsersList->FindByName("local")->ID;
+    QString shown;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        if (auto* l = w->findChild<QListWidget*>("ListBox1"); l && l->currentItem()) shown = l->currentItem()->text();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    ui::FindMenuItem(bar, "Operators1")->trigger();
+    EXPECT_EQ(shown, "local");
+}
+
+TEST_F(EditorSlotsTest, RefusedLoginOpensNothing) {
+    dialogs::InstallEditorSlots();
+    QMenuBar& bar = OpenAsProgram();
+    CurrentUserID = UsersList->FindByName("op1")->ID;
+    EXPECT_TRUE(Trigger(bar, "Operators1").empty());
+    EXPECT_TRUE(Trigger(bar, "Globalmacrovariables1").empty());
+    EXPECT_EQ(prompt.loginRequests.size(), 2u);
+    EXPECT_EQ(ui::EditorSlots().EditUsers(-1), -1);
+}
+
+TEST_F(EditorSlotsTest, GlobalMacroVariablesSavesTheFileOnOk) {
+    dialogs::InstallEditorSlots();
+    QMenuBar& bar = OpenAsProgram();
+    UDVList.SetValue("host", "example.org");
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        auto* f = qobject_cast<dialogs::TUDVForm*>(w);
+        if (!f) return;
+        f->Grid()->item(0, 0)->setText("Target");
+        QTest::mouseClick(f->OkButton(), Qt::LeftButton);
+    });
+    ui::FindMenuItem(bar, "Globalmacrovariables1")->trigger();
+    const QJsonObject file =
+        QJsonDocument::fromJson(QByteArray::fromStdString(nvtest::ReadListFileJson("read_udv", ProgramFolder() + "udvmacro.lst")))
+            .object();
+    EXPECT_EQ(file["signature"].toString(), "YqNvUdv");
+    EXPECT_EQ(file["version"].toInt(), 5);
+    EXPECT_EQ(file["rest"].toInt(), 0);
+    EXPECT_EQ(file["pairs"].toArray(), QJsonArray({QJsonArray({"udv_target", "example.org"})}));
+}
+
+TEST_F(EditorSlotsTest, RciStatusWindowsUsersButtonFollowsTheSlot) {
+    nvtest::RecordingHost host;
+    TRCIForm rci(host);
+    {
+        RciStatusWindow w(rci);
+        EXPECT_FALSE(w.UsersButton()->isEnabled());
+    }
+    dialogs::InstallEditorSlots();
+    RciStatusWindow w(rci);
+    EXPECT_TRUE(w.UsersButton()->isEnabled());
+    QString shown;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* d) {
+        shown = d->windowTitle();
+        if (auto* l = d->findChild<QListWidget*>("ListBox1"); l && l->currentItem())
+            shown += " " + l->currentItem()->text();
+        qobject_cast<QDialog*>(d)->reject();
+    });
+    QTest::mouseClick(w.UsersButton(), Qt::LeftButton);
+    EXPECT_EQ(shown, "User profiles admin");  // no session selected: the first operator
+}
+
+}  // namespace
+}  // namespace nv::testing

@@ -1,0 +1,64 @@
+#pragma once
+// Reads list files back with Python's struct, independently of our readers: the frame and keys of
+// list_file_py.h, the records as the file formats define them. Each reader prints one JSON document.
+#include <string>
+
+#include "tests/support/list_file_py.h"
+
+namespace nvtest {
+
+inline const char* kListFileReaders = R"(
+import json
+class Reader:
+    def __init__(self, data):
+        self.d, self.p = data, 0
+    def take(self, n):
+        if self.p + n > len(self.d):
+            raise SystemExit("file ends early")
+        b = self.d[self.p:self.p + n]; self.p += n
+        return b
+    def num(self, fmt):
+        v, = struct.unpack("<" + fmt, self.take(struct.calcsize("<" + fmt)))
+        return v
+    def text(self, key=b""):
+        n = self.num("i")
+        b = self.take(n)
+        if key:
+            b = bytes(c ^ key[(i + 1) % len(key)] for i, c in enumerate(b))
+        return b.decode("utf-8")
+def read_frame(r, lastid_from):
+    sig = r.text()
+    version = r.num("H")
+    count = r.num("i")
+    lastid = r.num("i") if lastid_from and version >= lastid_from else None
+    return sig, version, count, lastid
+def read_users(path):
+    r = Reader(open(path, "rb").read())
+    K = KEYS["users"]
+    sig, version, count, lastid = read_frame(r, 7)
+    users = []
+    for _ in range(count):
+        u = {"id": r.num("i"), "status": r.num("B")}
+        for f in ["name", "fullname", "password", "email", "pager", "icq", "addresses", "marks"]:
+            u[f] = r.text(K)
+        u["rights"] = r.num("H")
+        u["reserved"] = [r.text(K) for _ in range(6)]
+        u["reserved_bytes"] = r.take(65).hex()
+        users.append(u)
+    return {"signature": sig, "version": version, "lastid": lastid, "users": users, "rest": len(r.d) - r.p}
+def read_udv(path):
+    r = Reader(open(path, "rb").read())
+    K = KEYS["udv"]
+    sig, version, count, _ = read_frame(r, 0)
+    pairs = [[r.text(K), r.text(K)] for _ in range(count)]
+    return {"signature": sig, "version": version, "pairs": pairs, "rest": len(r.d) - r.p}
+)";
+
+// The JSON of reader ("read_users", "read_udv") on the file at path.
+inline std::string ReadListFileJson(const std::string& reader, const std::string& path) {
+    return RunPython(std::string(kListFilePrelude) + kListFileReaders + "print(json.dumps(" + reader +
+                         "(sys.argv[1]), sort_keys=True))",
+                     {path});
+}
+
+}  // namespace nvtest
