@@ -2,7 +2,10 @@
 // loopback (no such server exists in Debian): verdicts, what arrives at the server, the database
 // selection, and that Sybase logins never overlap while MS SQL logins do.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,6 +218,39 @@ TEST(TdsLogins, SilentServerEndsAtTheTimeOutOrAtStop) {
     for (int i = 0; i < 40 && OpenFds() != fdsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(OpenFds(), fdsBefore);
     closing = true;
+}
+
+// A server whose queue of connection requests is full never answers the request: the connect is tried
+// again in slices until the login's time-out, then the login fails.
+TEST(TdsLogins, UnansweredConnectEndsAtTheTimeOut) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TDirSybSqlConnect conn(false);
+    conn.Host = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    conn.User = conn.Password = "x";
+    conn.TimeoutS = 5;
+    const auto t0 = std::chrono::steady_clock::now();
+    conn.Connect();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_EQ(conn.Status(), 2);
+    EXPECT_GE(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::seconds(8));
+    for (int c : fillers) close(c);
+    close(listener);
 }
 
 // The same through the test thread: status 2 and an empty reply.
