@@ -3,6 +3,7 @@
 // reader, and with it a reload, forever.
 #include <pcp/pmapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -148,6 +149,8 @@ private:
     pmResult* results_[2] = {nullptr, nullptr};
 };
 
+void AddName(const char* name, void* closure) { static_cast<std::vector<std::string>*>(closure)->emplace_back(name); }
+
 class TPcpBackend final : public TPerfBackend {
 public:
     bool Load() override {
@@ -181,6 +184,49 @@ public:
         const int r = q->Open();
         if (r != 0) return r;
         query = std::move(q);
+        return 0;
+    }
+
+    int ListMetrics(const std::string& host, std::vector<std::string>& metrics) override {
+        metrics.clear();
+        TCounterPath path;
+        path.Host = host;
+        TContext context;
+        int r = OpenContext(path, context);
+        if (r != 0) return r;
+        pmUseContext(context.handle);
+        r = pmTraversePMNS_r("", &AddName, &metrics);
+        if (r < 0) {
+            metrics.clear();
+            return r;
+        }
+        std::sort(metrics.begin(), metrics.end());
+        return 0;
+    }
+
+    int ListInstances(const std::string& host, const std::string& metric,
+                      std::vector<std::string>& instances) override {
+        instances.clear();
+        TCounterPath path;
+        path.Host = host;
+        path.Metric = metric;
+        TContext context;
+        int r = OpenContext(path, context);
+        if (r != 0) return r;
+        pmUseContext(context.handle);
+        const char* name = metric.c_str();
+        pmID id = PM_ID_NULL;
+        if ((r = pmLookupName(1, &name, &id)) < 0) return r;
+        pmDesc desc{};
+        if ((r = pmLookupDesc(id, &desc)) < 0) return r;
+        if (desc.indom == PM_INDOM_NULL) return 0;
+        int* ids = nullptr;
+        char** names = nullptr;
+        r = pmGetInDom(desc.indom, &ids, &names);
+        if (r < 0) return r;
+        for (int i = 0; i < r; ++i) instances.emplace_back(names[i]);
+        std::free(ids);
+        std::free(names);
         return 0;
     }
 

@@ -25,4 +25,12 @@ bool ParseCounterPath(const std::string& text, TCounterPath& path) {
     return !path.Metric.empty() && path.Metric.find_first_of("\\ ") == std::string::npos;
 }
 
+std::string MakeCounterPath(const TCounterPath& path) {
+    std::string text;
+    if (!path.Host.empty()) text = "\\\\" + path.Host + "\\";
+    text += path.Metric;
+    if (!path.Instance.empty()) text += "(" + path.Instance + ")";
+    return text;
+}
+
 }  // namespace nv

@@ -15,4 +15,7 @@ struct TCounterPath {
 // False for a path without a metric name, or with an unclosed instance.
 bool ParseCounterPath(const std::string& text, TCounterPath& path);
 
+// The path text of a counter: "\\host\metric(instance)", without the parts that are empty.
+std::string MakeCounterPath(const TCounterPath& path);
+
 }  // namespace nv

@@ -192,4 +192,40 @@ int ReadPerfCounter(const std::string& path, bool connect, const std::string& us
     }
 }
 
+void BrowsePerfCounter(const std::string& caption, const std::string& initialPath, std::string& error,
+                       bool pumpMessages, std::string& path, const TPerfChooser& choose) {
+    (void)pumpMessages;
+    error.clear();
+    path = initialPath;
+    const int mode = Settings()->Misc.PerfWorkMode;
+    try {
+        TGate gate(mode);
+        if (!LoadPdh(false)) {
+            error = kCannotLoad;
+            return;
+        }
+        auto backend = Backend();
+        TPerfCatalog catalog;
+        catalog.Metrics = [backend](const std::string& host, std::vector<std::string>& metrics) {
+            return backend->ListMetrics(host, metrics);
+        };
+        catalog.Instances = [backend](const std::string& host, const std::string& metric,
+                                      std::vector<std::string>& instances) {
+            return backend->ListInstances(host, metric, instances);
+        };
+        catalog.StatusText = [backend](int status) { return backend->StatusText(status); };
+        std::string chosen;
+        try {
+            const int status = choose ? choose(caption, initialPath, catalog, chosen) : kPerfBrowseCancelled;
+            if (status == 0) path = chosen;
+            else if (status != kPerfBrowseCancelled) error = backend->StatusText(status);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (mode == 1) UnloadPdh();
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+}
+
 }  // namespace nv

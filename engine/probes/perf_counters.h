@@ -5,8 +5,10 @@
 // metric as its value. [Misc] PerfWorkMode chooses how readers share the collector library: 0 parallel,
 // 1 one reader at a time, 2 parallel with a reload of the library (that waits for the active readers)
 // when a query cannot be opened.
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nv {
 
@@ -31,6 +33,16 @@ public:
     virtual int ValidatePath(const std::string& path) = 0;
     virtual int OpenQuery(const std::string& path, std::unique_ptr<TPerfQuery>& query) = 0;
     virtual std::string StatusText(int status) = 0;
+    // The metric names a host offers (empty host: this computer), and the instance names of one metric
+    // (none for a metric without instances). A backend that cannot list offers nothing.
+    virtual int ListMetrics(const std::string& host, std::vector<std::string>& metrics) {
+        (void)host, metrics.clear();
+        return 0;
+    }
+    virtual int ListInstances(const std::string& host, const std::string& metric, std::vector<std::string>& instances) {
+        (void)host, (void)metric, instances.clear();
+        return 0;
+    }
 };
 
 // The real one, on libpcp.
@@ -50,5 +62,27 @@ std::string CounterPathHost(const std::string& path);
 // error text. The credentials have no effect on a collector daemon. Never raises.
 int ReadPerfCounter(const std::string& path, bool connect, const std::string& user, const std::string& password,
                     double& value, std::string& error, bool pumpMessages);
+
+// What a counter chooser is given to fill its lists; each call asks the collector of the host named.
+struct TPerfCatalog {
+    std::function<int(const std::string& host, std::vector<std::string>& metrics)> Metrics;
+    std::function<int(const std::string& host, const std::string& metric, std::vector<std::string>& instances)>
+        Instances;
+    std::function<std::string(int status)> StatusText;
+};
+
+// The chooser's answer when the user cancelled.
+constexpr int kPerfBrowseCancelled = -100;
+
+// Lets the user pick one counter: 0 with the chosen path, kPerfBrowseCancelled, or a failure status.
+using TPerfChooser = std::function<int(const std::string& caption, const std::string& initialPath,
+                                       const TPerfCatalog& catalog, std::string& chosen)>;
+
+// Offers the collector's counters through the chooser (the window lives in the front end). The path
+// starts as the initial path and changes only when a counter was chosen; a cancel changes nothing and
+// leaves the error text empty; a failure leaves its text. Shares the readers' work-mode gate; in mode 1
+// the library is released afterwards. Never raises.
+void BrowsePerfCounter(const std::string& caption, const std::string& initialPath, std::string& error,
+                       bool pumpMessages, std::string& path, const TPerfChooser& choose);
 
 }  // namespace nv

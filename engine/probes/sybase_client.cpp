@@ -1,8 +1,12 @@
 #include "engine/probes/sybase_client.h"
 
 #include <sybdb.h>
+#include <sys/socket.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <functional>
 #include <mutex>
 
 #include "core/base/exceptions.h"
@@ -13,7 +17,35 @@ namespace {
 
 constexpr size_t kFieldLimit = 30;
 
+// DB-Library waits for the server in slices of this many seconds and asks the error handler after each
+// silent slice whether to go on; the handler ends the wait when the login's own time-out has passed or
+// the program is stopping. The library also takes it as the time a TCP connect may take, so a connect
+// that times out is tried again while the login's time is not up.
+constexpr int kWaitSliceS = 2;
+
 thread_local TSybaseRecords records;
+
+// The login in progress on this thread: when it gives up, and what tells it the program is stopping.
+struct TLoginBound {
+    bool Active = false;
+    std::chrono::steady_clock::time_point Deadline;
+    const std::function<bool()>* Stop = nullptr;
+
+    bool Over() const {
+        return !Active || std::chrono::steady_clock::now() >= Deadline || (Stop && *Stop && (*Stop)());
+    }
+};
+thread_local TLoginBound bound;
+
+class TBoundScope {
+public:
+    TBoundScope(int timeoutS, const std::function<bool()>* stop) {
+        bound.Active = true;
+        bound.Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutS);
+        bound.Stop = stop;
+    }
+    ~TBoundScope() { bound = TLoginBound(); }
+};
 
 int ErrorHandler(DBPROCESS* process, int, int dbErr, int osErr, char* dbErrText, char* osErrText) {
     // Kept per thread; every failure is handed back to the failing call, never ends the program.
@@ -21,11 +53,16 @@ int ErrorHandler(DBPROCESS* process, int, int dbErr, int osErr, char* dbErrText,
     records.DbErrorText = dbErrText ? dbErrText : "";
     records.OsError = osErr;
     records.OsErrorText = osErrText ? osErrText : "";
-    (void)process;
-    // A time-out cancelled with INT_CANCEL waits for the server to confirm the cancel, which a silent
-    // server never does, not even after it hung up; INT_TIMEOUT keeps waiting only while the
-    // connection is open.
-    return dbErr == SYBETIME ? INT_TIMEOUT : INT_CANCEL;
+    if (dbErr != SYBETIME) return INT_CANCEL;
+    if (!bound.Over()) return INT_CONTINUE;
+    // Giving up on a silent server: INT_CANCEL would send a cancel and wait for the server to confirm
+    // it (with the 5.0 login the library then never returns), and INT_TIMEOUT keeps waiting while the
+    // connection is open. Shutting the socket down makes the next wait see the end of the connection,
+    // which fails the login or the call at once; the library closes the socket itself.
+    const int fd = process ? dbiordesc(process) : -1;
+    if (fd < 0) return INT_CANCEL;
+    shutdown(fd, SHUT_RDWR);
+    return INT_CONTINUE;
 }
 
 int MessageHandler(DBPROCESS*, DBINT number, int, int, char* text, char*, char*, int) {
@@ -60,6 +97,8 @@ bool LoadSybaseLib() {
     std::call_once(once, [] {
         ready = dbinit() == SUCCEED;
         if (ready) {
+            dbsetlogintime(kWaitSliceS);
+            dbsettime(kWaitSliceS);
             dberrhandle(&ErrorHandler);
             dbmsghandle(&MessageHandler);
         }
@@ -83,8 +122,7 @@ void TDirSybSqlConnect::Connect() {
         error_ = "Invalid database name";
         return;
     }
-    dbsetlogintime(TimeoutS);
-    dbsettime(TimeoutS);
+    const TBoundScope scope(TimeoutS, &Stop);
     LOGINREC* login = dblogin();
     if (!login) {
         error_ = "Server connection error";
@@ -94,7 +132,13 @@ void TDirSybSqlConnect::Connect() {
     DBSETLPWD(login, password.c_str());
     DBSETLAPP(login, "norvane");
     dbsetlversion(login, sybase_ ? DBVERSION_100 : DBVERSION_74);
-    process_ = dbopen(login, host.c_str());
+    // A connect that timed out (no answer to the connection request within a slice) is tried again until
+    // the login's time is up; any other failure ends the login.
+    for (;;) {
+        records = TSybaseRecords();
+        process_ = dbopen(login, host.c_str());
+        if (process_ || records.DbError != SYBECONN || records.OsError != ETIMEDOUT || bound.Over()) break;
+    }
     dbloginfree(login);
     if (!process_) {
         error_ = "Server connection error";

@@ -1,7 +1,8 @@
 #pragma once
 // The MS SQL and Sybase logins through DB-Library (FreeTDS): TDS 7.4 for MS SQL, TDS 5.0 for Sybase.
 // Server is "host" or "host:port". Host, database, login name and password are cut to 30 characters,
-// the widths of the 5.0 login record.
+// the widths of the 5.0 login record. A login (the database selection included) gives up after TimeoutS
+// seconds, or within two seconds of Stop saying so, also against a server that accepts and stays silent.
 #include <string>
 
 #include "engine/probes/db_connection.h"

@@ -2,10 +2,15 @@
 // loopback (no such server exists in Debian): verdicts, what arrives at the server, the database
 // selection, and that Sybase logins never overlap while MS SQL logins do.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -160,27 +165,108 @@ TEST(TdsLogins, SybaseLoginsNeverOverlapMsSqlLoginsDo) {
     EXPECT_LT(ms.first, ms.second) << "MS SQL logins ran one after the other";
 }
 
-// A listener that accepts, stays silent for three seconds and hangs up: the login fails. (DB-Library
-// keeps waiting past its login time-out while the peer holds the connection open; the login ends when
-// the peer hangs up.)
-TEST(TdsLogins, SilentServerFails) {
-    FakeTcpServer silent([](int fd) {
+namespace {
+
+int OpenFds() {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) (void)e, ++n;
+    return n;
+}
+
+}  // namespace
+
+// A listener that accepts and then stays silent, holding the connection open until the client leaves:
+// the login gives up after its own time-out (or as soon as the program stops), with the failed-login
+// verdict, for both login kinds, and leaves no socket behind.
+TEST(TdsLogins, SilentServerEndsAtTheTimeOutOrAtStop) {
+    std::atomic<bool> closing{false};
+    FakeTcpServer silent([&closing](int fd) {
         char b[256];
         pollfd p{fd, POLLIN, 0};
-        for (int i = 0; i < 30 && poll(&p, 1, 100) >= 0; ++i)
+        for (int i = 0; i < 600 && !closing && poll(&p, 1, 100) >= 0; ++i)
             if ((p.revents & POLLIN) && read(fd, b, sizeof b) <= 0) break;
     });
+    using Clock = std::chrono::steady_clock;
+    LoadSybaseLib();
+    const int fdsBefore = OpenFds();
     for (bool sybase : {false, true}) {
-        TDirSybSqlConnect conn(sybase);
-        EXPECT_EQ(conn.TimeoutS, 30);
-        conn.Host = "127.0.0.1:" + std::to_string(silent.Port());
-        conn.User = conn.Password = "x";
-        conn.TimeoutS = 2;
-        const auto t0 = std::chrono::steady_clock::now();
-        conn.Connect();
-        EXPECT_FALSE(conn.Connected());
-        EXPECT_EQ(conn.Status(), 2);
-        EXPECT_EQ(conn.GetErrorText(), "Server connection error");
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(15));
+        for (bool stop : {false, true}) {
+            SCOPED_TRACE(std::string(sybase ? "Sybase" : "MS SQL") + (stop ? ", program stops" : ", time-out"));
+            TDirSybSqlConnect conn(sybase);
+            EXPECT_EQ(conn.TimeoutS, 30);
+            conn.Host = "127.0.0.1:" + std::to_string(silent.Port());
+            conn.User = conn.Password = "x";
+            const auto t0 = Clock::now();
+            if (stop) {
+                conn.Stop = [t0] { return Clock::now() - t0 > std::chrono::seconds(1); };
+            } else {
+                conn.TimeoutS = 3;
+            }
+            conn.Connect();
+            const auto took = Clock::now() - t0;
+            EXPECT_FALSE(conn.Connected());
+            EXPECT_EQ(conn.Status(), 2);
+            EXPECT_EQ(conn.GetErrorText(), "Server connection error");
+            if (!stop) {
+                EXPECT_GE(took, std::chrono::seconds(3));
+            }
+            // The wait is asked about every two seconds.
+            EXPECT_LT(took, std::chrono::seconds(stop ? 4 : 6));
+        }
     }
+    // The listener runs in this process: give it a moment to notice the last hang-up and close its end.
+    for (int i = 0; i < 40 && OpenFds() != fdsBefore; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(OpenFds(), fdsBefore);
+    closing = true;
+}
+
+// A server whose queue of connection requests is full never answers the request: the connect is tried
+// again in slices until the login's time-out, then the login fails.
+TEST(TdsLogins, UnansweredConnectEndsAtTheTimeOut) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        fillers.push_back(c);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    TDirSybSqlConnect conn(false);
+    conn.Host = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    conn.User = conn.Password = "x";
+    conn.TimeoutS = 5;
+    const auto t0 = std::chrono::steady_clock::now();
+    conn.Connect();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_FALSE(conn.Connected());
+    EXPECT_EQ(conn.Status(), 2);
+    EXPECT_GE(took, std::chrono::seconds(5));
+    EXPECT_LT(took, std::chrono::seconds(8));
+    for (int c : fillers) close(c);
+    close(listener);
+}
+
+// The same through the test thread: status 2 and an empty reply.
+TEST(TdsLogins, SilentServerThroughTheTestThreadFails) {
+    std::atomic<bool> closing{false};
+    FakeTcpServer silent([&closing](int fd) {
+        pollfd p{fd, POLLIN, 0};
+        char b[256];
+        for (int i = 0; i < 600 && !closing && poll(&p, 1, 100) >= 0; ++i)
+            if ((p.revents & POLLIN) && read(fd, b, sizeof b) <= 0) break;
+    });
+    auto t = Login<TMsSQLTest>(1, "127.0.0.1:" + std::to_string(silent.Port()), "", "monitor", "secret");
+    const auto t0 = std::chrono::steady_clock::now();
+    const FrameResult r = RunThroughFrame(*t);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Reply, "");
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(34));
+    closing = true;
 }

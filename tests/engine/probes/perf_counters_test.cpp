@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "core/settings/settings.h"
@@ -226,5 +227,64 @@ TEST(PerfCounters, PathsAndHosts) {
         EXPECT_EQ(p.Host, c.host);
         EXPECT_EQ(p.Metric, c.metric);
         EXPECT_EQ(p.Instance, c.instance);
+        // What the chooser writes reads back the same (the spaces around the path are not kept).
+        TCounterPath again;
+        ASSERT_TRUE(ParseCounterPath(MakeCounterPath(p), again)) << MakeCounterPath(p);
+        EXPECT_EQ(again.Host, p.Host);
+        EXPECT_EQ(again.Metric, p.Metric);
+        EXPECT_EQ(again.Instance, p.Instance);
     }
+    EXPECT_EQ(MakeCounterPath({"localhost:4321", "sample.colour", "green"}), "\\\\localhost:4321\\sample.colour(green)");
+    EXPECT_EQ(MakeCounterPath({"", "sample.long.hundred", ""}), "sample.long.hundred");
+}
+
+// The chooser's outcomes: a choice replaces the path, a cancel changes nothing, a failure leaves its
+// text and the initial path; a library that cannot be bound never shows the chooser; mode 1 releases the
+// library after every browse.
+TEST(PerfCounters, BrowseOutcomes) {
+    const struct {
+        const char* what;
+        int mode;
+        int status;       // what the chooser answers
+        bool raise;
+        const char* path;  // the path afterwards
+        const char* error;
+        int unloads;
+    } cases[] = {
+        {"chosen", 0, 0, false, "\\\\h\\m(i)", "", 0},
+        {"cancelled", 0, kPerfBrowseCancelled, false, "start", "", 0},
+        {"failed", 0, -9, false, "start", "status -9", 0},
+        {"chooser raised", 0, 0, true, "start", "no window", 0},
+        {"mode 1 releases the library", 1, 0, false, "\\\\h\\m(i)", "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f(c.mode);
+        std::string path = "old", error = "old", caption;
+        BrowsePerfCounter("Pick one", "start", error, false, path,
+                          [&](const std::string& title, const std::string& initial, const TPerfCatalog& catalog,
+                              std::string& chosen) {
+                              caption = title;
+                              EXPECT_EQ(initial, "start");
+                              EXPECT_TRUE(catalog.Metrics && catalog.Instances && catalog.StatusText);
+                              if (c.raise) throw std::runtime_error("no window");
+                              chosen = "\\\\h\\m(i)";
+                              return c.status;
+                          });
+        EXPECT_EQ(caption, "Pick one");
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(f.backend->unloads, c.unloads);
+    }
+    Fixture f(0);
+    f.backend->loadable = false;
+    bool shown = false;
+    std::string path, error;
+    BrowsePerfCounter("Pick one", "start", error, false, path, [&](auto&&...) {
+        shown = true;
+        return 0;
+    });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(path, "start");
+    EXPECT_EQ(error, "Cannot load pdh.dll\r\nPlease note: This test works on Windows NT/2000/XP only");
 }
