@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -124,6 +126,38 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+    if (!request.filter.empty()) {
+        const QString filters = QtFileFilter(request.filter);
+        dialog.setNameFilter(filters);
+        const QStringList entries = filters.split(QStringLiteral(";;"));
+        if (request.filterIndex >= 1 && request.filterIndex <= entries.size())
+            dialog.selectNameFilter(entries[request.filterIndex - 1]);
+    }
+    QString ext = QString::fromStdString(request.defaultExt);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+bool QtPrompt::InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(caption),
+                                               QString::fromStdString(prompt), QLineEdit::Normal,
+                                               QString::fromStdString(value), &ok);
+    if (!ok) return false;
+    value = text.toStdString();
     return true;
 }
 

@@ -14,6 +14,8 @@ public:
     // A plain box with the program's name as caption and an OK button.
     void ShowMessage(const std::string& text) override;
     bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
+    bool OpenDialog(const OpenDialogRequest& request, std::string& chosen) override;
+    bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) override;
 };
 
 // "Warning", "Error", "Information", "Confirm"; the program's name for a custom box.
