@@ -191,7 +191,7 @@ TEST_F(FileMenuTest, ExportItemsFollowTestsSelectionAndFolder) {
     Select(t);
     EXPECT_EQ(states(), "1111");
     form->SetCurrentFolder(-1);
-    EXPECT_EQ(states(), "1001") << "no current folder";
+    EXPECT_EQ(states(), "1000") << "no current folder: no rows, so no selection either";
 }
 
 TEST_F(FileMenuTest, ImportWindowShowsWarningsAndClosesOnlyAfterTheImport) {
