@@ -13,7 +13,9 @@
 #include "core/settings/recent_list.h"
 #include "front/ui/diags_form.h"
 #include "front/ui/main_menu.h"
+#include "front/main_form/import_messages.h"
 #include "front/ui/main_menu_file.h"
+#include "front/ui/main_window_face.h"
 #include "tests/front/ui/main_window_fixture.h"
 
 namespace nv::testing {
@@ -220,6 +222,23 @@ TEST_F(FileMenuTest, ImportWindowShowsWarningsAndClosesOnlyAfterTheImport) {
     seen->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(sink.Window(), nullptr) << "the window is forgotten when it closes";
+}
+
+TEST_F(FileMenuTest, TheProgramsWindowBringsTheFileMenuAndTheImportWindow) {
+    // The window the program opens at start-up.
+    std::shared_ptr<void> handle = ui::MainWindowFace().OpenMainWindow(*form);
+    auto* w = static_cast<ui::TMainWindow*>(handle.get());
+    ASSERT_NE(ImportMessageSink(), nullptr);
+    AddTest("gateway", 0);
+    prompt.saveAnswers = {home_->File("all.txt")};
+    EXPECT_FALSE(Item(*w, "Exportalltests1")->isEnabled()) << "the list was empty";
+    w->FileMenu().Export1Click();  // the sub-menu opens
+    Item(*w, "Exportalltests1")->trigger();
+    std::ifstream in(home_->File("all.txt"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(text.ends_with("; Exported 1 tests\r\n")) << text;
+    handle.reset();
+    EXPECT_EQ(ImportMessageSink(), nullptr) << "the closed window's import sink is gone";
 }
 
 }  // namespace
