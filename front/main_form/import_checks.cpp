@@ -1,5 +1,7 @@
 #include "front/main_form/import_checks.h"
 
+#include <exception>
+
 #include "core/base/prompt.h"
 #include "core/files/test_text_import.h"
 #include "core/model/custom_test.h"
@@ -56,7 +58,13 @@ void CheckDuplicateTestNames(const TTestList& existing, TTestList& imported, int
                                  (add ? "  -  added" : "  -  skipped");
         if (!add) imported.Delete(i, true);
         if (silent) {
-            if (logWarnings) WriteLog("ImportWarning:" + line);
+            if (logWarnings) {
+                try {
+                    WriteLog("ImportWarning:" + line);
+                } catch (const std::exception&) {
+                    // A log that cannot be written must not stop the import that reports into it.
+                }
+            }
         } else {
             TResModule1::ImportMsgFunction(line, false);
         }
