@@ -3,8 +3,9 @@
 #include <charconv>
 #include <fstream>
 #include <limits>
+#include <memory>
+#include <vector>
 
-#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
