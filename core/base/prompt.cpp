@@ -53,6 +53,14 @@ bool ScriptedPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) 
     return true;
 }
 
+bool ScriptedPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+    openRequests.push_back(request);
+    if (openAnswers.empty()) return false;
+    chosen = openAnswers.front();
+    openAnswers.pop_front();
+    return !chosen.empty();
+}
+
 bool ScriptedPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
     inputRequests.push_back({title, prompt, value});
     if (inputAnswers.empty()) return false;

@@ -30,6 +30,17 @@ struct SaveDialogRequest {
     bool noReadOnly = true;
 };
 
+// An existing file to open. The filter index counts from 1, as the dialog's entries do.
+struct OpenDialogRequest {
+    std::string fileName;    // proposed name
+    std::string initialDir;  // empty: the dialog's own choice
+    std::string defaultExt;
+    std::string filter;      // "desc|pattern|desc|pattern"
+    int filterIndex = 1;
+    bool fileMustExist = true;
+    bool pathMustExist = true;
+};
+
 // The "Access validation" question: who is to act, and with which password.
 struct LoginRequest {
     std::string message;                 // the line above "Would you like to login using another account?"
@@ -53,6 +64,12 @@ public:
     virtual int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) = 0;
     // Asks for a file name to save to; false when cancelled.
     virtual bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) = 0;
+    // Asks for an existing file to open; false when cancelled. Prompts that cannot ask refuse.
+    virtual bool OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+        (void)request;
+        (void)chosen;
+        return false;
+    }
     // Plain message without a choice.
     virtual void ShowMessage(const std::string& text) { MessageDlg(text, TMsgDlgType::mtInformation, mbOK); }
     // Asks for an operator's name and password; false when cancelled. Prompts that cannot ask refuse.
@@ -105,6 +122,8 @@ public:
     std::vector<SaveDialogRequest> saveRequests;
     std::deque<LoginAnswer> loginAnswers;  // answers to AskLogin in order; none left = Cancel
     std::vector<LoginRequest> loginRequests;
+    std::deque<std::string> openAnswers;   // chosen files; empty string = cancelled
+    std::vector<OpenDialogRequest> openRequests;
     struct InputRequest {
         std::string title;
         std::string prompt;
@@ -116,6 +135,7 @@ public:
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
     bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
+    bool OpenDialog(const OpenDialogRequest& request, std::string& chosen) override;
     bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
 };
 

@@ -89,6 +89,19 @@ public:
     bool SaveListAs(const std::string& fileName);
     void NewList();
     void AppendList(const std::string& fileName, bool silent);
+    // Imports the tests of a text export file; tests naming no folder go into folderId. Interactive
+    // (not scriptMode) the messages and the summary go to the import window and duplicates are asked
+    // about; in script mode errors, warnings and the summary go to the system log when writeLog is set
+    // and skipDuplicates decides. The number of tests added.
+    int ImportFromText(const std::string& fileName, int32_t folderId, bool writeLog, bool skipDuplicates,
+                       bool scriptMode);
+    // Checks right 2, asks for the file and writes the export (modeName "All_Tests",
+    // "Current_Folder_And_Subfolders", "Current_Folder_Only" or "Selected_Tests"). True when written.
+    bool ExportTests(int32_t folderId, bool withSubfolders, const std::string& modeName, bool selectedOnly,
+                     const std::vector<const TCustomTest*>& selected);
+    // Reads a host list of the older product into new ping tests of the folder and reports the count;
+    // a bad line stops the import with its message, keeping the tests read before. The number added.
+    int ImportFromLintora(const std::string& fileName, int32_t folderId);
     // The save question before the list is replaced; the modal result (mrCancel stops the caller), 0 when
     // nothing was asked.
     int QuerySaveList();
@@ -149,6 +162,8 @@ public:
     // asSubfolder or when the selected one is the top folder; its id, or -1 when none was made (no
     // folder selected, an empty name, a sibling of that name). The list is marked modified.
     int32_t AddFolder(int32_t selectedId, bool asSubfolder, std::string name);
+    // The same with the name asked ("New folder", "Folder name"); Cancel or an empty answer makes none.
+    int32_t AddFolder(int32_t selectedId, bool asSubfolder);
     // A non-empty name that differs renames the folder; true when renamed.
     bool RenameFolder(int32_t folderId, const std::string& name);
     // Removes the folder with its subfolders and their tests after asking when tests would go; the top

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -35,6 +34,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/info_pane.h"
+#include "front/ui/main_menu_file.h"
 #include "front/ui/quick_log_view.h"
 #include "front/ui/view_images.h"
 #include "front/ui/test_list_model.h"
@@ -47,14 +47,6 @@ namespace {
 constexpr uint16_t kRightAdd = 1, kRightConfigure = 2, kRightRemove = 4, kRightDisable = 8, kRightReset = 16, kRightMonitoring = 32;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Pick(QWidget* parent, bool save, const char* title, const char* filter) {
-    const QString name = save ? QFileDialog::getSaveFileName(parent, title, Q(ProgramFolder()), filter)
-                              : QFileDialog::getOpenFileName(parent, title, Q(ProgramFolder()), filter);
-    return name.toStdString();
-}
-
-constexpr char kListFilter[] = "NorvaneList (NVL) (*.nvl);;LST files (*.lst);;All files (*)";
 
 }  // namespace
 
@@ -72,6 +64,7 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     setObjectName("MainForm");
     BuildWidgets();
     BuildMainMenu(*menuBar(), Commands());
+    fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
     LoadLanguage();
     trayMenu_ = new QMenu(this);
     BuildTrayMenu(*trayMenu_, Commands());
@@ -246,23 +239,7 @@ void TMainWindow::Guarded(uint16_t rights, const std::function<void()>& fn) {
 
 TMenuCommands TMainWindow::Commands() {
     TMenuCommands c;
-    c["NewHostList1"] = [this] {
-        if (form_.QuerySaveList() != mrCancel) form_.NewList();
-    };
-    c["Open1"] = [this] {
-        if (form_.QuerySaveList() == mrCancel) return;
-        const std::string name = Pick(this, false, "Open", kListFilter);
-        if (!name.empty()) form_.LoadList(name);
-    };
-    c["Append1"] = [this] {
-        const std::string name = Pick(this, false, "Append", kListFilter);
-        if (!name.empty()) form_.AppendList(name, false);
-    };
-    c["Save1"] = [this] { form_.SaveList(); };
-    c["SaveAs1"] = [this] {
-        const std::string name = Pick(this, true, "Save as", "NorvaneList (NVL) (*.nvl);;All files (*)");
-        if (!name.empty()) form_.SaveListAs(name);
-    };
+    AddFileMenuCommands(c, form_, [this] { return SelectedTests(); });
     c["Exit1"] = c["Exit2"] = [this] { close(); };
     c["FoldersTree1"] = [this] {
         treePane_->setVisible(treePane_->isHidden());
@@ -360,12 +337,7 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
 }
 
 void TMainWindow::NewFolder(bool asSubfolder) {
-    Guarded(kRightAdd, [this, asSubfolder] {
-        if (!form_.Folders().FindById(form_.FCurrentFolderId)) return CurrentPrompt().ShowMessage("Please, select a folder");
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, "New folder", "Folder name", QLineEdit::Normal, {}, &ok);
-        if (ok) form_.AddFolder(form_.FCurrentFolderId, asSubfolder, name.toStdString());
-    });
+    Guarded(kRightAdd, [this, asSubfolder] { form_.AddFolder(form_.FCurrentFolderId, asSubfolder); });
 }
 
 void TMainWindow::ShowPane(bool quickLog) {

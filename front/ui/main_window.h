@@ -27,6 +27,7 @@ class TMainForm;
 
 namespace nv::ui {
 
+class TFileMenu;
 class TFolderTreeView;
 class TInfoPane;
 class TQuickLogView;
@@ -74,6 +75,7 @@ public:
     // The view of the test list that [Norvan] MonitorStyle shows.
     QWidget* ShownListView() const;
     TFolderTreeView& FoldersTree() const { return *tree_; }
+    TFileMenu& FileMenu() const { return *fileMenu_; }
     TInfoPane& InfoPane() const { return *info_; }
     TQuickLogView& QuickLogView() const { return *quickLog_; }
     // The selected tests, in list order.
@@ -124,6 +126,7 @@ private:
     QToolButton* colorsBtn_ = nullptr;
     QToolButton* newFolderBtn_ = nullptr;
     QAction* alertBtnAction_ = nullptr;
+    TFileMenu* fileMenu_ = nullptr;
     QSystemTrayIcon* tray_ = nullptr;  // only where the desktop has a tray
     QMenu* trayMenu_ = nullptr;
     bool trayActive_ = false;

@@ -129,6 +129,28 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     return true;
 }
 
+bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+    if (!request.filter.empty()) {
+        const QString filters = QtFileFilter(request.filter);
+        dialog.setNameFilter(filters);
+        const QStringList entries = filters.split(QStringLiteral(";;"));
+        if (request.filterIndex >= 1 && request.filterIndex <= entries.size())
+            dialog.selectNameFilter(entries[request.filterIndex - 1]);
+    }
+    QString ext = QString::fromStdString(request.defaultExt);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
 bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
     TPswdForm form(request, QApplication::activeWindow());
     if (form.exec() != QDialog::Accepted) return false;

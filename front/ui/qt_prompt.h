@@ -14,6 +14,7 @@ public:
     // A plain box with the program's name as caption and an OK button.
     void ShowMessage(const std::string& text) override;
     bool AskLogin(const LoginRequest& request, LoginAnswer& answer) override;
+    bool OpenDialog(const OpenDialogRequest& request, std::string& chosen) override;
     // A line-edit box modal over the active window.
     bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
 };

@@ -18,7 +18,7 @@ QString Caption(const ui::TMainWindow& w, const char* name) {
 
 TEST_F(MainWindowTest, LanguageFileRenamesMenuItemsByComponentName) {
     WriteFile("language.ini",
-              "[MainMenu1]\r\nNewHostList1=&Neu\r\nPingtest2=Pi&ng neu\r\nView1=&Ansicht\r\nOpen1=\r\n"
+              "[MainMenu1]\r\nNewHostList1=&Neu\r\nPingtest2=Pi&ng neu\r\nView1=&Ansicht\r\nLoadHostList1=\r\n"
               "[Other]\r\nSave1=Speichern\r\n");
     const auto& w = OpenWindow();
     const struct {
@@ -28,7 +28,7 @@ TEST_F(MainWindowTest, LanguageFileRenamesMenuItemsByComponentName) {
         {"NewHostList1", "&Neu"},       // the File menu's first item
         {"Pingtest2", "Pi&ng neu"},     // an item of a sub-menu (Test, New)
         {"View1", "&Ansicht"},          // a top-level menu
-        {"Open1", "&Open..."},          // an empty value keeps the caption
+        {"LoadHostList1", "&Load TestList..."},  // an empty value keeps the caption
         {"Save1", "&Save"},             // keys of other sections do not count
         {"Exit1", "&Exit"},             // no key: built-in caption
     };
@@ -39,7 +39,7 @@ TEST_F(MainWindowTest, LanguageFileRenamesMenuItemsByComponentName) {
 TEST_F(MainWindowTest, UnreadableLanguageFileKeepsBuiltInCaptions) {
     std::filesystem::create_directory(home_->File("language.ini"));  // exists, cannot be read as a file
     const auto& w = OpenWindow();
-    EXPECT_EQ(Caption(w, "NewHostList1"), "&New list");
+    EXPECT_EQ(Caption(w, "NewHostList1"), "&New TestList");
     EXPECT_EQ(Caption(w, "Pingtest2"), "Ping test...");
 }
 
@@ -50,7 +50,7 @@ TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {
         bool enabled;
     } cases[] = {
         {"Options1", false}, {"Edit1", false}, {"Pingtest2", false}, {"Print1", false}, {"About1", false},
-        {"Exit1", true},     {"Open1", true},  {"StartMonitoring1", true},
+        {"Exit1", true},     {"LoadHostList1", true},  {"StartMonitoring1", true},
         {"StopMonitoring1", false},  // monitoring is off
         {"DisableAlerts1", true},    {"EnableAlerts1", false},
         {"Save1", false},            // nothing modified

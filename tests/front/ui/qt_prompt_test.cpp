@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <fstream>
 
 #include "core/lists/user_list.h"
 #include "front/ui/pswd_form.h"
@@ -188,6 +189,49 @@ TEST(QtPromptTest, InputQueryShowsTitlePromptAndValue) {
     driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(prompt.InputQuery("New profile", "Operator name", value));
     EXPECT_EQ(value, " op2 ");  // Cancel leaves the value
+}
+
+TEST(QtPromptTest, OpenDialogStartsInTheFolderWithTheChosenFilterAndInputQueryAsks) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    std::ofstream(home.File("nvmonitor.lst")) << "h 60 1 1\n";
+    QtPrompt prompt;
+    OpenDialogRequest request;
+    request.initialDir = home.Path();
+    request.fileName = "nvmonitor.lst";
+    request.defaultExt = "lst";
+    request.filter = "NorvaneList (NVL)|*.nvl|LST files|*.lst|All files|*.*";
+    request.filterIndex = 2;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->selectedNameFilter(), "LST files (*.lst)");
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home.Path());
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    std::string chosen;
+    ASSERT_TRUE(prompt.OpenDialog(request, chosen));
+    EXPECT_EQ(chosen, home.File("nvmonitor.lst"));
+    driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    chosen.clear();
+    EXPECT_FALSE(prompt.OpenDialog(request, chosen));
+    EXPECT_EQ(chosen, "");
+
+    driver.Then([](QWidget* w) {
+        auto* input = qobject_cast<QInputDialog*>(w);
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(input->windowTitle(), "New folder");
+        EXPECT_EQ(input->labelText(), "Folder name");
+        input->setTextValue("Servers");
+        input->accept();
+    });
+    std::string name;
+    ASSERT_TRUE(prompt.InputQuery("New folder", "Folder name", name));
+    EXPECT_EQ(name, "Servers");
+    driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_FALSE(prompt.InputQuery("New folder", "Folder name", name));
+    EXPECT_TRUE(driver.Done());
 }
 
 // The dialog shows the request as given: message, names, mode, and a masked password.
