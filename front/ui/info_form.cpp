@@ -1,6 +1,7 @@
 #include "front/ui/info_form.h"
 
 #include <QEvent>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
@@ -56,7 +57,14 @@ void TInfoForm::Fill() {
         for (const TInfoLine& l : s.Lines)
             tree_->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(l.Name), QString::fromStdString(l.Value)}));
     }
-    tree_->resizeColumnToContents(0);
+    // The first line and the section titles span both columns; the names' column fits the names.
+    int nameWidth = 0;
+    for (int i = 0; i < tree_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree_->topLevelItem(i);
+        if (item->text(1).isEmpty()) item->setFirstColumnSpanned(true);
+        else nameWidth = std::max(nameWidth, tree_->fontMetrics().horizontalAdvance(item->text(0)));
+    }
+    tree_->setColumnWidth(0, nameWidth + 24);
     if (!info.SocketMessage.empty()) CurrentPrompt().ShowMessage(info.SocketMessage);
 }
 

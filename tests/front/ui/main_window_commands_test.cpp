@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -35,6 +36,8 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/logging/logging.h"
 #include "front/custom_menus.h"
+#include "front/main_form/main_form_rci_host.h"
+#include "front/ui/folders_dlg.h"
 #include "front/main_form/main_window_texts.h"
 #include "front/program_lookups.h"
 #include "front/ui/about_box.h"
@@ -596,6 +599,44 @@ TEST_F(CommandsTest, ResortOrdersTheFoldersAndMarksTheListOnlyWhenSomethingMoved
     form->FModified = false;
     Item("Resort1")->trigger();
     EXPECT_FALSE(form->FModified);
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+
+namespace nv::testing {
+namespace {
+
+TEST_F(CommandsTest, RciStatusOpensOnceOverTheProgramsRemoteControl) {
+    const auto remote = StartRemoteControl(*form);
+    OpenWindow();
+    QAction* item = Item("RSIStatus1");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    QWidget* status = Cmd().RciStatus();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    item->trigger();
+    EXPECT_EQ(Cmd().RciStatus(), status);
+    window.reset();  // the window and its tool windows go before the remote control
+    SetRemoteControl(nullptr);
+}
+
+TEST_F(CommandsTest, TheFolderChooserKeepsItsPlaceAndOffersHelp) {
+    const int32_t web = AddFolder("web", 0);
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Select folder");
+        EXPECT_NE(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help), nullptr);
+        w->resize(333, 444);
+        w->move(40, 50);
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(ui::SelectFolderDialog(folders, web), web);
+    ui::TFoldersDlg again(folders, web, {});
+    EXPECT_EQ(again.size(), QSize(333, 444));
+    EXPECT_EQ(again.pos(), QPoint(40, 50));
 }
 
 }  // namespace
