@@ -16,6 +16,7 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
 #include "front/app_state.h"
+#include "front/custom_menus.h"
 #include "front/report_message.h"
 #include "front/startup_error.h"
 #include "front/startup_status.h"
@@ -47,7 +48,7 @@ std::vector<TListFileEntry>& ListFileTable() {
          [](const std::string& path, bool) { UDVList.LoadFromFile(path); }},
         {"agents.lst", "Error: Cannot load OXA list\r\n",
          [](const std::string& path, bool) { AgentsList->LoadFromFile(path); }},
-        {"custmenu.lst", "", {}},
+        {"custmenu.lst", "", [](const std::string& path, bool) { LoadCustomMenuFile(path); }},
     };
     return table;
 }

@@ -24,9 +24,12 @@ bool UpInterfaceWithIPv4() {
     return found;
 }
 
+}  // namespace
+
 // The calling thread's route table (its network namespace): a line whose destination and mask are both
 // 0 is a default route.
-bool DefaultRoute() {
+std::vector<std::string> DefaultRouteDevices() {
+    std::vector<std::string> out;
     std::ifstream in("/proc/thread-self/net/route");
     std::string line;
     std::getline(in, line);  // column names
@@ -34,13 +37,11 @@ bool DefaultRoute() {
         std::istringstream fields(line);
         std::string iface, dest, gateway, flags, refs, use, metric, mask;
         if (!(fields >> iface >> dest >> gateway >> flags >> refs >> use >> metric >> mask)) continue;
-        if (dest == "00000000" && mask == "00000000" && iface != "lo") return true;
+        if (dest == "00000000" && mask == "00000000" && iface != "lo") out.push_back(iface);
     }
-    return false;
+    return out;
 }
 
-}  // namespace
-
-bool InternetConnectionPresent() { return UpInterfaceWithIPv4() && DefaultRoute(); }
+bool InternetConnectionPresent() { return UpInterfaceWithIPv4() && !DefaultRouteDevices().empty(); }
 
 }  // namespace nv

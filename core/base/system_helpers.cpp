@@ -194,7 +194,12 @@ pid_t SpawnProgram(const std::vector<std::string>& arguments, const std::string&
 
 bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t /*showMode*/,
                   const UserToken* userToken) {
-    const pid_t pid = SpawnProgram(SplitCommandLine(commandLine), directory, userToken, false);
+    return StartProgramArgs(SplitCommandLine(commandLine), directory, wait, userToken);
+}
+
+bool StartProgramArgs(const std::vector<std::string>& args, const std::string& directory, bool wait,
+                      const UserToken* userToken) {
+    const pid_t pid = SpawnProgram(args, directory, userToken, false);
     if (pid < 0) return false;
     if (wait) {
         WaitForChild(pid);

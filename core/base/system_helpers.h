@@ -33,6 +33,10 @@ struct UserToken {
 bool StartProgram(const std::string& commandLine, const std::string& directory, bool wait, uint16_t showMode,
                   const UserToken* userToken = nullptr);
 
+// StartProgram over arguments already split (argv[0] the program, looked up in PATH).
+bool StartProgramArgs(const std::vector<std::string>& args, const std::string& directory, bool wait,
+                      const UserToken* userToken = nullptr);
+
 // Starts the program argv[0] (looked up in PATH when it has no "/") with these arguments, in directory
 // (empty: the current one), as the token's user when given, in a process group of its own when ownGroup
 // is set (its id is then the process id). The caller waits for it. Returns the process id, or -1 with

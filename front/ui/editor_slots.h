@@ -34,8 +34,6 @@ struct TEditorSlots {
     std::function<int(int32_t profileId)> EditActionProfilesById;
     // Schedules (schedule.lst): the list index to select (-1 the first); the selected index or -1.
     std::function<int(int32_t index)> EditSchedules;
-    // Custom menu profiles (custmenu.lst): true when closed with OK.
-    std::function<bool()> EditCustomMenus;
 
     // --- dialogs over settings and folders ---
     // The options dialog on a page (-1 the page shown last); true when closed with OK.

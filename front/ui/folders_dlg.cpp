@@ -1,14 +1,20 @@
 #include "front/ui/folders_dlg.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/base/ini_file.h"
+#include "core/base/prompt.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::ui {
+
+const char* const kFoldersDlgSection = "FoldersDlg";
 
 TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QString& caption, QWidget* parent)
     : QDialog(parent), tree_(new QTreeWidget(this)) {
@@ -23,7 +29,11 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
     tree_->setPalette(pal);
     for (QTreeWidgetItemIterator it(tree_); *it; ++it)
         if ((*it)->data(0, kFolderIdRole).toInt() == folderId) tree_->setCurrentItem(*it);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#testlist.htm#FolderTree");
+        if (!error.empty()) CurrentPrompt().ShowMessage(error);
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -31,6 +41,31 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
     layout->addWidget(tree_);
     layout->addWidget(buttons);
     resize(300, 400);
+    // Where the chooser was last closed, from the settings file.
+    try {
+        const TIniFile ini(SettingsFilePath());
+        const int w = ini.ReadInteger(kFoldersDlgSection, "Width", 0), h = ini.ReadInteger(kFoldersDlgSection, "Height", 0);
+        if (w > 0 && h > 0) {
+            resize(w, h);
+            move(ini.ReadInteger(kFoldersDlgSection, "Left", 0), ini.ReadInteger(kFoldersDlgSection, "Top", 0));
+        }
+    } catch (const std::exception&) {
+        // An unreadable settings file leaves the default place.
+    }
+}
+
+void TFoldersDlg::done(int result) {
+    try {
+        TIniFile ini(SettingsFilePath());
+        ini.WriteInteger(kFoldersDlgSection, "Left", x());
+        ini.WriteInteger(kFoldersDlgSection, "Top", y());
+        ini.WriteInteger(kFoldersDlgSection, "Width", width());
+        ini.WriteInteger(kFoldersDlgSection, "Height", height());
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // The place is not worth an error message.
+    }
+    QDialog::done(result);
 }
 
 int32_t TFoldersDlg::SelectedFolder() const {

@@ -12,6 +12,9 @@ class TFoldersList;
 
 namespace nv::ui {
 
+// The settings-file section of the chooser's place.
+extern const char* const kFoldersDlgSection;
+
 class TFoldersDlg final : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +22,8 @@ public:
     // The selected node's folder, or -1.
     int32_t SelectedFolder() const;
     QTreeWidget& Tree() const { return *tree_; }
+    // Keeps the window's place and size in the settings file ([FoldersDlg]).
+    void done(int result) override;
 
 private:
     QTreeWidget* tree_;

@@ -35,6 +35,7 @@
 #include "front/ui/folders_dlg.h"
 #include "front/ui/info_pane.h"
 #include "front/ui/main_menu_file.h"
+#include "front/ui/main_window_commands.h"
 #include "front/ui/quick_log_view.h"
 #include "front/ui/view_images.h"
 #include "front/ui/test_list_model.h"
@@ -62,9 +63,12 @@ const std::array<TTrayIconSetPictures, 3>& TrayIconSets() {
 
 TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
     setObjectName("MainForm");
+    commands_ = new TMainWindowCommands(*this, form_);
     BuildWidgets();
     BuildMainMenu(*menuBar(), Commands());
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
+    commands_->InstallOnList(*list_);
+    commands_->InstallOnList(*icons_);
     LoadLanguage();
     trayMenu_ = new QMenu(this);
     BuildTrayMenu(*trayMenu_, Commands());
@@ -313,6 +317,7 @@ TMenuCommands TMainWindow::Commands() {
     };
     c["RemoveFolder1"] = [this] { Guarded(kRightRemove, [this] { form_.RemoveFolder(form_.FCurrentFolderId); }); };
     AddEditorCommands(c);
+    commands_->AddCommands(c);
     return c;
 }
 

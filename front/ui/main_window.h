@@ -30,6 +30,7 @@ namespace nv::ui {
 class TFileMenu;
 class TFolderTreeView;
 class TInfoPane;
+class TMainWindowCommands;
 class TQuickLogView;
 class TTestListModel;
 
@@ -78,6 +79,8 @@ public:
     TFileMenu& FileMenu() const { return *fileMenu_; }
     TInfoPane& InfoPane() const { return *info_; }
     TQuickLogView& QuickLogView() const { return *quickLog_; }
+    // Tool windows, find, print, custom menu and hints (front/ui/main_window_commands.h).
+    TMainWindowCommands& MoreCommands() const { return *commands_; }
     // The selected tests, in list order.
     std::vector<TCustomTest*> SelectedTests() const;
     // The icon set the tray shows, its current picture (Image number) and whether it is animated.
@@ -108,6 +111,7 @@ private:
     void Guarded(uint16_t rights, const std::function<void()>& fn);
 
     TMainForm& form_;
+    TMainWindowCommands* commands_ = nullptr;
     TTestListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QListView* icons_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextEdit>
+#include <QTableView>
 #include <QTreeView>
 
 #include <cmath>
@@ -68,6 +69,13 @@ void PrintLines(const QString& text, const QFont& font) {
     End(painter);
 }
 
+// A column's width on screen: the header's section in a tree or a table, else what the view would give it.
+int ColumnWidth(const QAbstractItemView* view, int column) {
+    if (const auto* tree = qobject_cast<const QTreeView*>(view)) return tree->header()->sectionSize(column);
+    if (const auto* table = qobject_cast<const QTableView*>(view)) return table->horizontalHeader()->sectionSize(column);
+    return view->viewport()->width();
+}
+
 template <class Memo>
 void PrintMemoText(Memo* memo, const QString& title, const QString& caption) {
     const QString whole = memo->toPlainText();
@@ -86,7 +94,7 @@ void PrintMemoText(Memo* memo, const QString& title, const QString& caption) {
 // The framed table of a list view.
 class ListViewPrinter {
 public:
-    ListViewPrinter(QTreeView* view, QPrinter& printer) : view_(view), printer_(printer) {}
+    ListViewPrinter(QAbstractItemView* view, QPrinter& printer) : view_(view), printer_(printer) {}
 
     void Print(const std::vector<int>& rows) {
         QPainter p;
@@ -119,7 +127,7 @@ public:
 
 private:
     int CellWidth(int column) const {
-        return static_cast<int>(std::lround(view_->header()->sectionSize(column) * scale_)) + 2;
+        return static_cast<int>(std::lround(ColumnWidth(view_, column) * scale_)) + 2;
     }
     int Alignment(int column) const {
         const QVariant a = view_->model()->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole);
@@ -158,7 +166,7 @@ private:
         return left;
     }
 
-    QTreeView* view_;
+    QAbstractItemView* view_;
     QPrinter& printer_;
     std::vector<int> columns_;
     double scale_ = 1.0;
@@ -182,7 +190,7 @@ void PrintMemo(QTextEdit* memo, const QString& title, const QString& dialogCapti
     PrintMemoText(memo, title, dialogCaption);
 }
 
-void PrintListView(QTreeView* view, const QString& title, const QString& dialogCaption) {
+void PrintListView(QAbstractItemView* view, const QString& title, const QString& dialogCaption) {
     const QAbstractItemModel* model = view->model();
     const int count = model ? model->rowCount(view->rootIndex()) : 0;
     if (count == 0) {

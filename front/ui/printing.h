@@ -9,7 +9,7 @@ class QPlainTextEdit;
 class QPrinter;
 class QRect;
 class QTextEdit;
-class QTreeView;
+class QAbstractItemView;
 class QWidget;
 
 namespace nv {
@@ -29,7 +29,7 @@ void PrintMemo(QTextEdit* memo, const QString& title, const QString& dialogCapti
 // framed table in the view's font, cells as wide as the columns on screen scaled by the printer's
 // text width, the header again at the top of every page; columns that start beyond the page's right
 // edge are left out. A column's alignment is its header's Qt::TextAlignmentRole.
-void PrintListView(QTreeView* view, const QString& title, const QString& dialogCaption = QString());
+void PrintListView(QAbstractItemView* view, const QString& title, const QString& dialogCaption = QString());
 
 // The window's picture, at its size on screen (shrunk to the page when larger), after a dialog
 // without a selection option.

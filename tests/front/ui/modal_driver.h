@@ -4,6 +4,7 @@
 // recorded, so a wrong question fails the test instead of hanging it.
 #include <QApplication>
 #include <QDialog>
+#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,6 +40,8 @@ private:
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w->property("nvtestSeen").toBool()) return;
         w->setProperty("nvtestSeen", true);
+        // A window shown again (a dialog the program keeps) is a new question.
+        w->installEventFilter(&rearm_);
         seen.push_back(w->windowTitle().toStdString());
         if (steps_.empty()) {
             unexpected.push_back(w->windowTitle().toStdString());
@@ -51,6 +54,14 @@ private:
         step(w);
     }
 
+    struct Rearm : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Hide) o->setProperty("nvtestSeen", false);
+            return false;
+        }
+    };
+
+    Rearm rearm_;
     QTimer timer_;
     std::deque<Step> steps_;
 };

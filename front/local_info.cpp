@@ -1,0 +1,171 @@
+#include "front/local_info.h"
+
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "core/base/system_helpers.h"
+#include "core/settings/settings.h"
+#include "engine/net/ip_helpers.h"
+#include "engine/net/socket_error_texts.h"
+#include "platform/netstate.h"
+
+namespace nv {
+namespace {
+
+std::string ReadProcText(const char* path) {
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string Hex8(uint64_t value) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(value));
+    return buf;
+}
+
+uint64_t PageSize() {
+    const long v = ::sysconf(_SC_PAGESIZE);
+    return v > 0 ? static_cast<uint64_t>(v) : 4096;
+}
+
+uint64_t MinimumAddress() {
+    std::istringstream in(ReadProcText("/proc/sys/vm/mmap_min_addr"));
+    uint64_t v = 0;
+    in >> v;
+    return v;
+}
+
+// The highest address a program may use: the top of the user address space less its last page.
+uint64_t MaximumAddress(const std::string& machine) {
+    const uint64_t page = PageSize();
+    if (sizeof(void*) == 4) return 0xBFFFFFFFull;
+    if (machine == "x86_64") return (uint64_t{1} << 47) - page - 1;
+    return (uint64_t{1} << 48) - page - 1;
+}
+
+// The process's own virtual size (VmSize of /proc/self/status), in bytes.
+uint64_t OwnVirtualSize() {
+    std::istringstream in(ReadProcText("/proc/self/status"));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("VmSize:", 0) == 0) return ParseMemInfo(line)["VmSize"];
+    return 0;
+}
+
+}  // namespace
+
+const char* YesNo(bool on) { return on ? "Yes" : "No"; }
+
+int32_t ProcessorTypeOfMachine(const std::string& machine) {
+    if (machine == "x86_64" || machine == "amd64") return 8664;
+    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86" && machine[1] >= '3' && machine[1] <= '6')
+        return machine[1] == '6' ? 586 : (machine[1] - '0') * 100 + 86;
+    return -1;
+}
+
+std::string ProcessorTypeText(int32_t type) {
+    if (type == 4000) return "MIPS R4000";
+    if (type == 21064) return "ALPHA 21064";
+    return std::to_string(type);
+}
+
+std::string MegabytesText(uint64_t bytes) {
+    const uint64_t mb = (bytes + 512 * 1024) / (1024 * 1024);
+    return std::to_string(mb) + " Mb";
+}
+
+std::map<std::string, uint64_t> ParseMemInfo(const std::string& text) {
+    std::map<std::string, uint64_t> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos || colon == 0) continue;
+        std::istringstream rest(line.substr(colon + 1));
+        unsigned long long value = 0;
+        std::string unit;
+        if (!(rest >> value)) continue;
+        rest >> unit;
+        uint64_t factor = 1;
+        if (unit == "kB") factor = 1024;
+        else if (!unit.empty()) continue;
+        if (value > UINT64_MAX / factor) continue;
+        out[line.substr(0, colon)] = static_cast<uint64_t>(value) * factor;
+    }
+    return out;
+}
+
+TLocalInfo CollectLocalInfo() {
+    TLocalInfo info;
+    const std::string os = WindowsVersionText();
+    info.OsVersion = os.empty() ? "OS Version: error (cannot retrieve information about OS)" : "OS Version: " + os;
+
+    utsname u{};
+    const std::string machine = ::uname(&u) == 0 ? u.machine : "";
+    const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const uint64_t page = PageSize();
+    const int32_t type = ProcessorTypeOfMachine(machine);
+    const uint64_t minAddr = MinimumAddress();
+    const uint64_t maxAddr = MaximumAddress(machine);
+    info.Sections.push_back({" CPU  ",
+                             {{"Number of Processors", std::to_string(cpus > 0 ? cpus : 1)},
+                              {"Processor Type", type >= 0 ? ProcessorTypeText(type) : machine},
+                              {"Page Size", std::to_string(page)},
+                              {"Allocation Granularity", std::to_string(page)},
+                              {"Minimum application Address", Hex8(minAddr)},
+                              {"Maximum application Address", Hex8(maxAddr)}}});
+
+    auto mem = ParseMemInfo(ReadProcText("/proc/meminfo"));
+    const uint64_t commitLimit = mem["CommitLimit"];
+    const uint64_t committed = mem["Committed_AS"];
+    const uint64_t totalVirtual = maxAddr - minAddr + 1;
+    const uint64_t ownSize = OwnVirtualSize();
+    info.Sections.push_back({" Memory Status  ",
+                             {{"Total Physical", MegabytesText(mem["MemTotal"])},
+                              {"Avail Physical", MegabytesText(mem["MemAvailable"])},
+                              {"Total Page File", MegabytesText(commitLimit)},
+                              {"Avail Page File", MegabytesText(commitLimit > committed ? commitLimit - committed : 0)},
+                              {"Total Virtual", MegabytesText(totalVirtual)},
+                              {"Avail Virtual", MegabytesText(totalVirtual > ownSize ? totalVirtual - ownSize : 0)}}});
+
+    // The sockets layer needs no start; a socket that cannot be made stands for one that failed to.
+    TInfoSection sockets{" WinSock  ", {}};
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) {
+        sockets.Lines.push_back({"Local Host Name", " Socket Init Error : " + WinSockErrorText(WinSockCodeFromErrno(errno))});
+        info.SocketMessage = "Cannot init WinSock! Make sure you have TCP/IP protocol installed";
+    } else {
+        ::close(probe);
+        rlimit files{};
+        const bool haveLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY;
+        sockets.Lines = {{"Local Host Name", GetLocalHostName()},
+                         {"Local Host Address", AddrToStr(GetLocalAddress())},
+                         {"WinSocket Version", "2.2"},
+                         {"Description", "POSIX sockets of the Linux kernel"},
+                         {"System Status", "Running"},
+                         {"Max Sockets", haveLimit ? std::to_string(files.rlim_cur) : "unlimited"},
+                         {"Max UDP Size", "65507"}};
+    }
+    info.Sections.push_back(std::move(sockets));
+
+    const std::vector<std::string> routes = DefaultRouteDevices();
+    bool modem = false, lan = false;
+    for (const std::string& dev : routes) (dev.rfind("ppp", 0) == 0 ? modem : lan) = true;
+    const auto s = Settings();
+    const bool proxy = s->Norvan.AccessMethod == 2 && !s->Norvan.ProxyServer.empty();
+    info.Sections.push_back({" Internet connection status  ",
+                             {{"Connection detected", YesNo(InternetConnectionPresent())},
+                              {"System uses LAN", YesNo(lan)},
+                              {"System uses modem", YesNo(modem)},
+                              {"System uses proxy", YesNo(proxy)}}});
+    return info;
+}
+
+}  // namespace nv

@@ -1,0 +1,247 @@
+#include "front/ui/main_window_commands.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <cerrno>
+
+#include "core/base/prompt.h"
+#include "core/base/system_helpers.h"
+#include "core/lists/user_list.h"
+#include "core/model/custom_test.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+#include "core/settings/settings_helpers.h"
+#include "front/custom_menus.h"
+#include "front/main_form/main_form.h"
+#include "front/main_form/main_form_rci_host.h"
+#include "front/main_form/main_window_texts.h"
+#include "front/ui/about_box.h"
+#include "front/ui/custom_menu_editor.h"
+#include "front/ui/find_dialog.h"
+#include "front/ui/info_form.h"
+#include "front/ui/main_window.h"
+#include "front/ui/printing.h"
+#include "front/ui/rci_status_window.h"
+#include "front/ui/test_list_model.h"
+#include "front/ui/widget_helpers.h"
+
+namespace nv::ui {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+int Ask(const std::string& text) {
+    return CurrentPrompt().MessageDlg(text, TMsgDlgType::mtConfirmation, mbYes | mbNo);
+}
+
+}  // namespace
+
+TMainWindowCommands::TMainWindowCommands(TMainWindow& window, TMainForm& form)
+    : QObject(&window), window_(window), form_(form) {
+    ProgramFile = QCoreApplication::applicationFilePath().toStdString();
+}
+
+TMainWindowCommands::~TMainWindowCommands() = default;
+
+QWidget* TMainWindowCommands::RciStatus() const { return rciStatus_.get(); }
+
+void TMainWindowCommands::AddCommands(TMenuCommands& c) {
+    c["LocalInfo1"] = [this] { LocalInfo1Click(); };
+    // The remote control exists from start-up on; a window without one (tests) leaves the item off.
+    if (RemoteControl()) c["RSIStatus1"] = [this] { RSIStatus1Click(); };
+    c["Loginas1"] = [] { LoginAs(); };
+    c["About1"] = [this] { ShowAbout(0, &window_); };
+    c["Help2"] = [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm");
+        if (!error.empty()) CurrentPrompt().ShowMessage(error);
+    };
+    c["HomePage1"] = [this] { OpenWebPage(kHomePageUrl); };
+    c["WWWForum1"] = [this] { OpenWebPage(kForumUrl); };
+    c["Support1"] = [] {
+        const QString error = OpenAddress(kSupportMail);
+        if (!error.isEmpty())
+            CurrentPrompt().ShowMessage("Error: " + error.toStdString() + "\r\n" +
+                                        "Sorry, cannot start default mail program\r\n" +
+                                        "Please send your message to support@example.org");
+    };
+    c["StartNVLManager1"] = [this] { StartNVLManager1Click(); };
+    c["Print1"] = [this] { Print1Click(); };
+    c["Find1"] = [this] { Find1Click(); };
+    c["Searchagain1"] = [this] { Searchagain1Click(); };
+    c["Resort1"] = [this] { Resort1Click(); };
+    c["Popupmenuprofiles1"] = [this] { EditCustomMenus(&window_); };
+}
+
+void TMainWindowCommands::Bring(QWidget* w) {
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TMainWindowCommands::LocalInfo1Click() {
+    if (!info_) info_ = new TInfoForm(&window_);
+    Bring(info_);
+}
+
+void TMainWindowCommands::RSIStatus1Click() {
+    TRemoteControl* remote = RemoteControl();
+    if (!remote) return;
+    if (!rciStatus_) {
+        rciStatus_ = std::make_unique<RciStatusWindow>(remote->Form());
+        rciStatus_->setWindowTitle("RCI Status");
+    }
+    Bring(rciStatus_.get());
+}
+
+void TMainWindowCommands::OpenWebPage(const char* address) {
+    const QString error = OpenAddress(address);
+    if (!error.isEmpty()) CurrentPrompt().ShowMessage("Error: " + error.toStdString());
+}
+
+void TMainWindowCommands::StartNVLManager1Click() {
+    if (form_.QuerySaveList() == mrCancel) return;
+    if (!StartProgramArgs({ProgramFile, "/nvlmanager"}, ProgramFolder(), false))
+        CurrentPrompt().ShowMessage("Cannot start NVL Manager\r\n" + SystemErrorText(errno));
+}
+
+void TMainWindowCommands::Print1Click() {
+    QWidget* active = QApplication::activeWindow();
+    if (info_ && active == info_) {
+        PrintListView(&info_->InfoTree(), "Norvane [Local Info]", "Print  [Local Info]");
+        return;
+    }
+    const std::string caption = window_.windowTitle().toStdString();
+    auto* view = qobject_cast<QAbstractItemView*>(window_.ShownListView());
+    PrintListView(view ? view : &window_.HostList(), Q(caption), Q(PrintDialogCaption(caption)));
+}
+
+TFindDialog& TMainWindowCommands::FindDialog() {
+    if (!find_) find_ = new TFindDialog(&window_);
+    return *find_;
+}
+
+void TMainWindowCommands::Find1Click() {
+    TFindDialog& dlg = FindDialog();
+    dlg.SetText(findText_);
+    dlg.SetOptions(findMatchCase_, findWholeWord_);
+    if (!dlg.Execute()) return;
+    findText_ = dlg.Text();
+    findMatchCase_ = dlg.MatchCase();
+    findWholeWord_ = dlg.WholeWord();
+    if (!findText_.isEmpty()) SearchTestList(true);
+}
+
+void TMainWindowCommands::Searchagain1Click() {
+    if (findText_.isEmpty()) return Find1Click();
+    SearchTestList(false);
+}
+
+void TMainWindowCommands::SearchTestList(bool fromStart) {
+    auto* view = qobject_cast<QAbstractItemView*>(window_.ShownListView());
+    if (!view) view = &window_.HostList();
+    const std::string text = findText_.toStdString();
+    const auto search = [&](bool top) { return FindInListView(view, findText_, top, findMatchCase_, findWholeWord_, true); };
+    // A search that starts below the first item may find something above it.
+    const bool fromTop = fromStart || !view->selectionModel() || !view->selectionModel()->hasSelection();
+    int row = search(fromStart);
+    if (row < 0 && !fromTop) {
+        if (Ask(StartOverQuestion(text)) != mrYes) return;
+        row = search(true);
+    }
+    if (row < 0 && form_.Folders().Count() > 1 && form_.Tests().Count() > 0) {
+        if (Ask(ExtendSearchQuestion(text)) != mrYes) return;
+        const int32_t folder = FindTitleFolder(form_.Tests(), text, findMatchCase_, findWholeWord_);
+        if (folder >= 0) {
+            form_.SetCurrentFolder(folder);
+            row = search(true);
+        }
+    }
+    if (row < 0) {
+        CurrentPrompt().MessageDlg(NotFoundText(text), TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    view->setFocus();
+}
+
+void TMainWindowCommands::Resort1Click() {
+    if (ResortFolders(form_.Folders())) form_.SetModified(true);
+    window_.ListReplaced();
+}
+
+QMenu& TMainWindowCommands::NorvanMenu() {
+    if (popup_) return *popup_;
+    popup_ = new QMenu(&window_);
+    popup_->setObjectName("NorvanMenu");
+    // The Test menu's own items, so that both show the same states.
+    for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Refresh1", "Reset1"}) {
+        if (std::string(name) == "-") {
+            popup_->addSeparator();
+        } else if (QAction* a = FindMenuItem(*window_.menuBar(), name)) {
+            popup_->addAction(a);
+        }
+    }
+    popup_->addSeparator();
+    custom_ = popup_->addMenu("Custom");
+    custom_->setObjectName("CustomMenu");
+    custom_->menuAction()->setObjectName("Custom1");
+    connect(popup_, &QMenu::aboutToShow, this, &TMainWindowCommands::NorvanMenuPopup);
+    return *popup_;
+}
+
+void TMainWindowCommands::NorvanMenuPopup() {
+    NorvanMenu();
+    custom_->clear();
+    const auto selected = window_.SelectedTests();
+    if (!selected.empty()) {
+        for (const TCustomMenuEntry& e : CustomMenuEntries(MenuList(), *selected.front(), CurrentUserID)) {
+            QAction* a = custom_->addAction(Q(e.Caption));
+            const int32_t itemId = e.ItemId;
+            connect(a, &QAction::triggered, this, [this, itemId] {
+                // The item and the selection as they are at the click.
+                const int index = MenuList().IndexOfID(itemId);
+                const auto tests = window_.SelectedTests();
+                if (index < 0 || tests.empty()) return;
+                if (!RunCustomMenuItem(MenuList().Item(index), *tests.front()))
+                    CurrentPrompt().ShowMessage("Error: " + SystemErrorText(errno));
+            });
+        }
+    }
+    custom_->menuAction()->setVisible(!custom_->isEmpty());
+}
+
+void TMainWindowCommands::InstallOnList(QAbstractItemView& view) {
+    view.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&view, &QWidget::customContextMenuRequested, this,
+            [this, &view](const QPoint& pos) { NorvanMenu().popup(view.viewport()->mapToGlobal(pos)); });
+    view.setMouseTracking(true);
+    view.viewport()->setMouseTracking(true);
+    view.viewport()->installEventFilter(this);
+    view.viewport()->setProperty("nvListView", QVariant::fromValue(static_cast<QObject*>(&view)));
+}
+
+bool TMainWindowCommands::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (auto* view = qobject_cast<QAbstractItemView*>(watched->property("nvListView").value<QObject*>()))
+            ShowListHint(*view, static_cast<QMouseEvent*>(event)->position().toPoint());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TMainWindowCommands::ShowListHint(QAbstractItemView& view, const QPoint& pos) {
+    const QModelIndex index = view.indexAt(pos);
+    const TCustomTest* test = index.isValid() ? window_.ListModel().TestAt(index.row()) : nullptr;
+    const std::string hint =
+        test ? TestHint(*test) : ListSpaceHint(form_.Tests().Count(), window_.ListModel().rowCount());
+    window_.statusBar()->showMessage(Q(hint));
+}
+
+}  // namespace nv::ui

@@ -1,0 +1,82 @@
+#pragma once
+// The main window's commands beyond the test and list-file operations: the tool windows (Local Info,
+// RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
+// Search again, the folders' resort, the custom menu editor, the test list's popup menu with its
+// "Custom" sub-menu, and the status-bar hints over the list.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "front/ui/info_form.h"
+#include "front/ui/main_menu.h"
+
+class QAbstractItemView;
+class QMenu;
+class QWidget;
+
+namespace nv {
+class TMainForm;
+class RciStatusWindow;
+}  // namespace nv
+
+namespace nv::ui {
+
+class TFindDialog;
+class TMainWindow;
+
+class TMainWindowCommands final : public QObject {
+    Q_OBJECT
+public:
+    TMainWindowCommands(TMainWindow& window, TMainForm& form);
+    ~TMainWindowCommands() override;
+
+    // Puts this object's commands into the main menu's table.
+    void AddCommands(TMenuCommands& commands);
+    // Binds the popup menu, the hints and the keys to the views of the test list.
+    void InstallOnList(QAbstractItemView& view);
+
+    // The commands, for the menu and for tests.
+    void LocalInfo1Click();
+    void RSIStatus1Click();
+    void StartNVLManager1Click();
+    void Print1Click();
+    void Find1Click();
+    void Searchagain1Click();
+    void Resort1Click();
+    // The test list's popup menu, rebuilt for the selection (its "Custom" sub-menu included).
+    QMenu& NorvanMenu();
+    void NorvanMenuPopup();
+
+    TFindDialog& FindDialog();
+    TInfoForm* InfoForm() const { return info_; }
+    QWidget* RciStatus() const;
+    const QString& FindText() const { return findText_; }
+    // The program started by "Start NVL Manager" (this program's file).
+    std::string ProgramFile;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The search in the test list: from the top or from the current item, with the questions that may
+    // follow a miss. fromStart is the Find command's; Search again goes on from the current item.
+    void SearchTestList(bool fromStart);
+    void ShowListHint(QAbstractItemView& view, const QPoint& pos);
+    void OpenWebPage(const char* address);
+    void Bring(QWidget* window);
+
+    TMainWindow& window_;
+    TMainForm& form_;
+    QMenu* popup_ = nullptr;
+    QMenu* custom_ = nullptr;
+    TFindDialog* find_ = nullptr;
+    QPointer<TInfoForm> info_;
+    std::unique_ptr<RciStatusWindow> rciStatus_;
+    QString findText_;
+    bool findMatchCase_ = false;
+    bool findWholeWord_ = false;
+};
+
+}  // namespace nv::ui

@@ -1,0 +1,645 @@
+// The main window's tool windows, find, print, custom menu and hints, driven as a user would: through
+// the menu's commands, the modal windows answered as they come up, printed pages read back with
+// pdftotext and started programs recording what they were given.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+#include "core/lists/global_lists.h"
+#include "core/lists/user_list.h"
+#include "core/settings/settings_helpers.h"
+#include "engine/logging/logging.h"
+#include "front/custom_menus.h"
+#include "front/main_form/main_form_rci_host.h"
+#include "front/ui/folders_dlg.h"
+#include "front/main_form/main_window_texts.h"
+#include "front/program_lookups.h"
+#include "front/ui/about_box.h"
+#include "front/ui/custom_menu_editor.h"
+#include "front/ui/find_dialog.h"
+#include "front/ui/info_form.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window_commands.h"
+#include "front/ui/printing.h"
+#include "tests/front/ui/main_window_fixture.h"
+#include "tests/front/ui/modal_driver.h"
+#include "tests/support/run_tool.h"
+
+// Records the addresses the desktop was asked to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public slots:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
+
+namespace nv::testing {
+namespace {
+
+using nvtest::ModalDriver;
+
+class CommandsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        CreateGlobalLists();
+        TUserRec local;
+        local.Name = "local";
+        local.ID = 1;
+        local.Status = usEnabled;
+        local.Rights = 0x1FFF;
+        UsersList->Add(local, true);
+        CurrentUserID = 1;
+        TempUserID = -1;
+        MenuList().Clear();
+        MenuList().LastID = 0;
+        for (const char* scheme : {"https", "mailto"}) QDesktopServices::setUrlHandler(scheme, &urls, "Open");
+    }
+    void TearDown() override {
+        for (const char* scheme : {"https", "mailto"}) QDesktopServices::unsetUrlHandler(scheme);
+        MenuList().Clear();
+        window.reset();
+        DestroyGlobalLists();
+        CurrentUserID = -1;
+        MainWindowTest::TearDown();
+    }
+    ui::TMainWindowCommands& Cmd() { return window->MoreCommands(); }
+    QAction* Item(const char* name) const { return ui::FindMenuItem(*window->menuBar(), name); }
+    // A script that writes each argument it gets on a line of args.txt.
+    std::string RecordingProgram() const {
+        const std::string script = home_->File("record.sh");
+        std::ofstream(script) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << Recorded()
+                              << ".tmp' && mv '" << Recorded() << ".tmp' '" << Recorded() << "'\n";
+        ::chmod(script.c_str(), 0755);
+        return script;
+    }
+    std::string Recorded() const { return home_->File("args.txt"); }
+    std::string WaitForRecord() const {
+        for (int i = 0; i < 250; ++i) {
+            if (std::filesystem::exists(Recorded())) {
+                std::ifstream in(Recorded());
+                std::stringstream ss;
+                ss << in.rdbuf();
+                return ss.str();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return "";
+    }
+    // Find: types the text into the dialog and presses the button.
+    static ModalDriver::Step TypeAndPress(const QString& text, const char* button) {
+        return [text, button](QWidget* w) {
+            ASSERT_EQ(w->windowTitle(), "Find");
+            auto* combo = w->findChild<QComboBox*>("FindText");
+            ASSERT_NE(combo, nullptr);
+            combo->setEditText(text);
+            w->findChild<QPushButton*>(button)->click();
+        };
+    }
+    static void Run(ModalDriver& driver, const std::function<void()>& fn) {
+        fn();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpected);
+    }
+    std::vector<std::string> Asked() const {
+        std::vector<std::string> out;
+        for (const auto& a : prompt.asked) out.push_back(a.text);
+        return out;
+    }
+    UrlRecorder urls;
+};
+
+// --- Find and Search again ---
+
+class FindTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        a = AddFolder("Alpha", 0);
+        b = AddFolder("Beta", 0);
+        AddTest("mail relay", a);
+        AddTest("dns relay two", a);
+        AddTest("ftp box", a);
+        AddTest("Web Frontend", b);
+        form->FCurrentFolderId = a;
+        OpenWindow();
+        window->ListReplaced();
+    }
+    std::string Selected() const {
+        const auto t = window->SelectedTests();
+        return t.size() == 1 ? t.front()->Title : "<" + std::to_string(t.size()) + ">";
+    }
+    int32_t a = -1, b = -1;
+};
+
+TEST_F(FindTest, ATitleOnlyInAnotherFolderShowsThatFolderWithTheTestSelected) {
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        nvtest::SaveShot(*w, "find_dialog");
+        TypeAndPress("frontend", "FindBtn")(w);
+    });
+    prompt.answers = {mrYes};
+    Run(driver, [&] { Cmd().Find1Click(); });
+    // Find starts at the top: only the question about other folders.
+    EXPECT_EQ(Asked(), (std::vector<std::string>{ExtendSearchQuestion("frontend")}));
+    EXPECT_EQ(form->FCurrentFolderId, b);
+    EXPECT_EQ(Selected(), "Web Frontend");
+
+    // Search again from a test in the first folder asks both questions.
+    form->SetCurrentFolder(a);
+    Select(*tests.GetTest(1));
+    prompt.asked.clear();
+    prompt.answers = {mrYes, mrYes};
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("frontend"), ExtendSearchQuestion("frontend")}));
+    EXPECT_EQ(form->FCurrentFolderId, b);
+    EXPECT_EQ(Selected(), "Web Frontend");
+}
+
+TEST_F(FindTest, SearchAgainGoesOnFromTheCurrentTestOrOpensFindWithoutAText) {
+    ModalDriver driver;
+    driver.Then(TypeAndPress("", "CancelBtn"));
+    Run(driver, [&] { Cmd().Searchagain1Click(); });  // nothing kept yet: Find opens
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // Case as chosen: "relay" in both tests of the folder.
+    driver.Then([](QWidget* w) {
+        w->findChild<QCheckBox*>("MatchCaseBox")->setChecked(true);
+        TypeAndPress("relay", "FindBtn")(w);
+    });
+    Run(driver, [&] { Cmd().Find1Click(); });
+    EXPECT_EQ(Selected(), "mail relay");
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Selected(), "dns relay two");
+    EXPECT_TRUE(prompt.asked.empty());
+    // Past the last hit: start over (Yes) finds the first again.
+    prompt.answers = {mrYes};
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Selected(), "mail relay");
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("relay")}));
+}
+
+TEST_F(FindTest, CancelLeavesTheHistoryAndAMissEndsWithTheErrorBox) {
+    ModalDriver driver;
+    driver.Then(TypeAndPress("zzz", "FindBtn"));
+    prompt.answers = {mrYes};
+    Run(driver, [&] { Cmd().Find1Click(); });
+    EXPECT_EQ(Asked(), (std::vector<std::string>{ExtendSearchQuestion("zzz"), "Could not find \"zzz\""}));
+    EXPECT_EQ(form->FCurrentFolderId, a);
+
+    QComboBox& history = Cmd().FindDialog().FindText();
+    ASSERT_EQ(history.count(), 1);
+    driver.Then(TypeAndPress("other", "CancelBtn"));
+    Run(driver, [&] { Cmd().Find1Click(); });
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(history.itemText(0), "zzz");
+    EXPECT_EQ(Cmd().FindText(), "zzz");
+}
+
+// --- the popup menu's "Custom" items ---
+
+class CustomPopupTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        TMenuRec pingOnly;
+        pingOnly.Name = "Ping %TESTNAME%";
+        pingOnly.CommandLine = "ping -c 1 %TESTNAME%";
+        pingOnly.AnyTest = 0;
+        pingOnly.SetTestKind(0, true);
+        MenuList().Add(pingOnly, false);
+        TMenuRec others;
+        others.Name = "For operator 9";
+        others.CommandLine = "true";
+        others.AnyOperator = 0;
+        others.OperatorCount = 1;
+        others.Operators[0] = 9;
+        MenuList().Add(others, false);
+        TMenuRec record;
+        record.Name = "Record";
+        record.CommandLine = "\"" + RecordingProgram() + "\" %TESTNAME% %TASKCOMMENT%";
+        MenuList().Add(record, false);
+        auto t = CreateTestByMethod(1);
+        t->Title = "smtp-gw";
+        t->Comment = "\"; touch " + home_->File("x") + "\"";
+        t->FolderId = 0;
+        t->ScheduleId = t->AlertProfileId = t->AgentId = -1;
+        tcp = tests.GetTest(tests.AddTest(std::move(t), false));
+        ping = &AddTest("db-host", 0);
+        OpenWindow();
+        window->ListReplaced();
+    }
+    QStringList CustomCaptions() {
+        Cmd().NorvanMenuPopup();
+        QMenu* custom = Cmd().NorvanMenu().findChild<QMenu*>("CustomMenu");
+        QStringList out;
+        if (!custom || !custom->menuAction()->isVisible()) return out;
+        for (QAction* a : custom->actions()) out << a->text();
+        return out;
+    }
+    TCustomTest* tcp = nullptr;
+    TCustomTest* ping = nullptr;
+};
+
+TEST_F(CustomPopupTest, ItemsFollowTheTestsMethodAndTheOperator) {
+    Select(*ping);
+    EXPECT_EQ(CustomCaptions(), (QStringList{"Ping db-host", "Record"}));
+    Select(*tcp);
+    EXPECT_EQ(CustomCaptions(), (QStringList{"Record"}));
+    CurrentUserID = 9;
+    EXPECT_EQ(CustomCaptions(), (QStringList{"For operator 9", "Record"}));
+    window->HostList().clearSelection();
+    EXPECT_TRUE(CustomCaptions().isEmpty());
+    // The popup's other items are the Test menu's own.
+    QStringList names;
+    for (QAction* a : Cmd().NorvanMenu().actions()) names << a->objectName();
+    EXPECT_TRUE(names.contains("Delete1") && names.contains("Refresh1") && names.contains("Custom1"));
+
+    CurrentUserID = 1;
+    Select(*ping);
+    Cmd().NorvanMenu().popup(window->mapToGlobal(QPoint(100, 100)));
+    QMenu* custom = Cmd().NorvanMenu().findChild<QMenu*>("CustomMenu");
+    custom->popup(window->mapToGlobal(QPoint(260, 200)));
+    QApplication::processEvents();
+    nvtest::SaveShot(Cmd().NorvanMenu(), "popup_menu");
+    nvtest::SaveShot(*custom, "popup_custom");
+    custom->close();
+    Cmd().NorvanMenu().close();
+}
+
+TEST_F(CustomPopupTest, AClickStartsTheCommandWithTheCommentAsOneArgument) {
+    Select(*tcp);
+    CustomCaptions();
+    QMenu* custom = Cmd().NorvanMenu().findChild<QMenu*>("CustomMenu");
+    ASSERT_EQ(custom->actions().size(), 1);
+    custom->actions().front()->trigger();
+    EXPECT_EQ(WaitForRecord(), "smtp-gw\n" + tcp->Comment + "\n");
+    EXPECT_FALSE(std::filesystem::exists(home_->File("x")));
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // An item deleted after the menu was built starts nothing.
+    std::filesystem::remove(Recorded());
+    MenuList().Delete(MenuList().IndexOfName("Record"));
+    custom->actions().front()->trigger();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(std::filesystem::exists(Recorded()));
+}
+
+// --- the custom menu editor ---
+
+class MenuEditorTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        TMenuRec r;
+        r.Name = "Ping";
+        r.CommandLine = "ping %TESTNAME%";
+        MenuList().Add(r, false);
+        r.Name = "Trace";
+        MenuList().Add(r, false);
+        MenuList().SaveToFile(CustomMenuFilePath());
+        OpenWindow();
+    }
+    static ui::TPMenuForm& Form(QWidget* w) { return *qobject_cast<ui::TPMenuForm*>(w); }
+    // Answers the next input box with text (or cancels it).
+    static ModalDriver::Step Answer(const QString& title, const QString& text, bool ok = true) {
+        return [title, text, ok](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), title);
+            auto* box = qobject_cast<QInputDialog*>(w);
+            ASSERT_NE(box, nullptr);
+            box->setTextValue(text);
+            ok ? box->accept() : box->reject();
+        };
+    }
+};
+
+TEST_F(MenuEditorTest, CancelAfterARenameRestoresTheNameFromTheFile) {
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Custom menu profiles");
+        nvtest::SaveShot(*w, "custom_menu_editor");
+        QTimer::singleShot(0, w, [w] {
+            Form(w).RenameItem();
+            EXPECT_EQ(Form(w).Items().topLevelItem(0)->text(0), "Pinger");
+            qobject_cast<QDialog*>(w)->reject();
+        });
+    });
+    driver.Then(Answer("Rename menu item", "Pinger"));
+    Run(driver, [&] { EXPECT_FALSE(ui::EditCustomMenus(window.get())); });
+    ASSERT_EQ(MenuList().Count(), 2);
+    EXPECT_EQ(MenuList().Item(0).Name, "Ping");
+}
+
+TEST_F(MenuEditorTest, NewItemsTakeTheNextIdAndDuplicatesAreRefusedAndOkSaves) {
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        QTimer::singleShot(0, w, [w] {
+            ui::TPMenuForm& f = Form(w);
+            f.DeleteItem();  // Ping (id 1) goes; Trace is selected
+            EXPECT_EQ(f.Items().selectedItems().front()->text(0), "Trace");
+            f.NewItem();     // "Trace" again: refused
+            f.NewItem();     // "Whois": id 3
+            f.CmdLineEdit().setEditText("  whois %TESTNAME%  ");
+            f.SomeTestsButton().setChecked(true);
+            f.TestsList().item(1)->setCheckState(Qt::Checked);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    });
+    driver.Then(Answer("New menu item", "Trace"));
+    driver.Then(Answer("New menu item", "Whois"));
+    Run(driver, [&] { EXPECT_TRUE(ui::EditCustomMenus(window.get())); });
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"Menu item \"Trace\" already exists"}));
+    TMenuList saved;
+    saved.LoadFromFile(CustomMenuFilePath());
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.Item(1).Name, "Whois");
+    EXPECT_EQ(saved.Item(1).ID, 3);
+    EXPECT_EQ(saved.Item(1).CommandLine, "whois %TESTNAME%");
+    EXPECT_EQ(saved.Item(1).AnyTest, 0);
+    EXPECT_TRUE(saved.Item(1).HasTestKind(1));
+    EXPECT_FALSE(saved.Item(1).HasTestKind(0));
+}
+
+TEST_F(MenuEditorTest, FortyCheckedOperatorsKeepTheFirstThirtyTwo) {
+    for (int i = 0; i < 40; ++i) {
+        TUserRec u;
+        u.Name = "op" + std::to_string(i);
+        u.ID = 100 + i;
+        UsersList->Add(u, true);
+    }
+    ui::TPMenuForm f(MenuList());
+    f.SomeOperatorsButton().setChecked(true);
+    ASSERT_EQ(f.UserList().count(), 41);
+    for (int i = 0; i < f.UserList().count(); ++i) f.UserList().item(i)->setCheckState(Qt::Checked);
+    f.StoreEdits();
+    const TMenuRec& r = MenuList().Item(0);
+    EXPECT_EQ(r.AnyOperator, 0);
+    ASSERT_EQ(r.OperatorCount, 32);
+    EXPECT_EQ(r.Operators[0], 1);     // local, first in the list
+    EXPECT_EQ(r.Operators[31], 130);  // op30
+    EXPECT_FALSE(TMenuList::HasOperator(r, 131));
+}
+
+TEST_F(MenuEditorTest, WithoutTheRightTheEditorDoesNotOpen) {
+    UsersList->FindByID(1)->Rights = 0;
+    ModalDriver driver;
+    Run(driver, [&] { EXPECT_FALSE(ui::EditCustomMenus(window.get())); });
+    EXPECT_TRUE(driver.seen.empty());
+    EXPECT_EQ(TempUserID, -1);
+}
+
+// --- print ---
+
+class PrintCommandTest : public CommandsTest {
+protected:
+    void SetUp() override {
+        CommandsTest::SetUp();
+        Printer().setOutputFormat(QPrinter::PdfFormat);
+        Printer().setOutputFileName(QString::fromStdString(pdf()));
+    }
+    std::string pdf() const { return home_->File("out.pdf"); }
+    static ModalDriver::Step Print(QString& caption) {
+        return [&caption](QWidget* w) {
+            caption = w->windowTitle();
+            qobject_cast<QDialog*>(w)->accept();
+        };
+    }
+    std::string Text() const {
+        const char* shots = std::getenv("NORVANE_UI_SHOTS");
+        if (shots && *shots)
+            std::filesystem::copy_file(pdf(),
+                                       std::string(shots) + "/" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf",
+                                       std::filesystem::copy_options::overwrite_existing);
+        return nvtest::RunTool("pdftotext -layout '" + pdf() + "' -");
+    }
+};
+
+TEST_F(PrintCommandTest, TheTestListPrintsWithTheWindowsCaption) {
+    AddTest("db-host", 0);
+    AddTest("mail-relay", 0);
+    OpenWindow();
+    window->ListReplaced();
+    QString caption;
+    ModalDriver driver;
+    driver.Then(Print(caption));
+    Run(driver, [&] { Cmd().Print1Click(); });
+    EXPECT_EQ(caption, "Print  [new list]");
+    const std::string text = Text();
+    EXPECT_NE(text.find("db-host"), std::string::npos) << text;
+    EXPECT_NE(text.find("mail-relay"), std::string::npos) << text;
+    EXPECT_NE(nvtest::RunTool("pdfinfo '" + pdf() + "'").find("YQ-Norvane  [new list]"), std::string::npos);
+}
+
+TEST_F(PrintCommandTest, LocalInfoPrintsItsLinesWhenItIsTheActiveWindow) {
+    OpenWindow();
+    Cmd().LocalInfo1Click();
+    ui::TInfoForm* info = Cmd().InfoForm();
+    ASSERT_NE(info, nullptr);
+    info->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    QString caption;
+    ModalDriver driver;
+    driver.Then(Print(caption));
+    Run(driver, [&] { Cmd().Print1Click(); });
+    EXPECT_EQ(caption, "Print  [Local Info]");
+    const std::string text = Text();
+    for (const char* line : {"OS Version: Linux", "Number of Processors", "Total Physical", "Max UDP Size", "65507",
+                             "Connection detected"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_NE(nvtest::RunTool("pdfinfo '" + pdf() + "'").find("Norvane [Local Info]"), std::string::npos);
+}
+
+// --- tool windows, about box, web pages ---
+
+TEST_F(CommandsTest, LocalInfoOpensOnceAndComesForward) {
+    OpenWindow();
+    Item("LocalInfo1")->trigger();
+    ui::TInfoForm* info = Cmd().InfoForm();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->windowTitle(), "Local Info");
+    EXPECT_TRUE(info->isVisible());
+    QTreeWidget& tree = info->InfoTree();
+    QStringList names;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i) names << tree.topLevelItem(i)->text(0);
+    EXPECT_TRUE(names.front().startsWith("OS Version: "));
+    for (const char* n : {" CPU  ", "Processor Type", " Memory Status  ", " WinSock  ", "Local Host Name",
+                          " Internet connection status  ", "System uses proxy"})
+        EXPECT_TRUE(names.contains(n)) << n;
+    nvtest::SaveShot(*info, "local_info");
+    const int fills = info->FillCount();
+    info->findChild<QPushButton*>("RefreshBtn")->click();
+    EXPECT_EQ(info->FillCount(), fills + 1);
+    Item("LocalInfo1")->trigger();
+    EXPECT_EQ(Cmd().InfoForm(), info);
+    EXPECT_EQ(window->findChildren<ui::TInfoForm*>().size(), 1);
+    info->findChild<QPushButton*>("CloseBtn")->click();
+    EXPECT_FALSE(info->isVisible());
+}
+
+TEST_F(CommandsTest, TheAboutBoxClosesItselfAfterTheInterval) {
+    OpenWindow();
+    ModalDriver driver;
+    QString title, version;
+    driver.Then([&](QWidget* w) {
+        title = w->windowTitle();
+        version = w->findChild<QLabel*>("Version")->text();
+        nvtest::SaveShot(*w, "about_box");
+    });
+    QElapsedTimer clock;
+    clock.start();
+    ui::ShowAbout(400, window.get());
+    EXPECT_GE(clock.elapsed(), 350);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(title, "About Norvane");
+    EXPECT_EQ(version, "Version: 4.16");
+
+    driver.Then([&](QWidget* w) {
+        title = w->windowTitle();
+        // A click on the home-page label opens the address in its hint.
+        auto* home = w->findChild<QLabel*>("HomePageLabel");
+        QTest::mouseClick(home, Qt::LeftButton);
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    ui::ShowListManagerAbout(0, window.get());
+    EXPECT_EQ(title, "NVL Manager   Version 4.04");
+    EXPECT_EQ(urls.opened, (QStringList{ui::kListManagerUrl}));
+}
+
+TEST_F(CommandsTest, WebPagesAndSupportOpenTheirAddresses) {
+    OpenWindow();
+    Item("HomePage1")->trigger();
+    Item("WWWForum1")->trigger();
+    Item("Support1")->trigger();
+    EXPECT_EQ(urls.opened, (QStringList{ui::kHomePageUrl, ui::kForumUrl, ui::kSupportMail}));
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(CommandsTest, StartNvlManagerStartsTheProgramWithItsSwitchAfterTheSaveQuestion) {
+    OpenWindow();
+    Cmd().ProgramFile = RecordingProgram();
+    form->FModified = true;
+    prompt.answers = {mrCancel};
+    Cmd().StartNVLManager1Click();
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(std::filesystem::exists(Recorded()));
+    form->FModified = false;
+    Cmd().StartNVLManager1Click();
+    EXPECT_EQ(WaitForRecord(), "/nvlmanager\n");
+    Cmd().ProgramFile = home_->File("missing");
+    Cmd().StartNVLManager1Click();
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked.back().text.rfind("Cannot start NVL Manager\r\n", 0), 0u);
+}
+
+// --- status bar and resort ---
+
+TEST_F(CommandsTest, TheStatusBarShowsHintsOverTheListAndLogErrors) {
+    AddTest("db-host", 0).Comment = "main database";
+    AddTest("mail", 0);
+    OpenWindow();
+    window->ListReplaced();
+    QTableView& list = window->HostList();
+    const auto moveTo = [&](const QPoint& p) {
+        QMouseEvent move(QEvent::MouseMove, p, list.viewport()->mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list.viewport(), &move);
+        return window->statusBar()->currentMessage().toStdString();
+    };
+    const auto rowOf = [&](int i) {
+        return list.visualRect(window->ListModel().index(window->ListModel().IndexOfTestItem(tests.GetTest(i)), 0)).center();
+    };
+    EXPECT_EQ(moveTo(rowOf(0)), "Test db-host (main database)");
+    EXPECT_EQ(moveTo(rowOf(1)), "Test mail");
+    // Visible items count the folder rows too.
+    EXPECT_EQ(moveTo(QPoint(5, list.viewport()->height() - 5)), ListSpaceHint(2, window->ListModel().rowCount()));
+
+    InstallProgramLookups(*form);
+    ShowLogError("Cannot open log file");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Error: Cannot open log file");
+    RemoveProgramLookups(*form);
+}
+
+TEST_F(CommandsTest, ResortOrdersTheFoldersAndMarksTheListOnlyWhenSomethingMoved) {
+    AddFolder("web", 0);
+    AddFolder("db", 0);
+    OpenWindow();
+    form->FModified = false;
+    Item("Resort1")->trigger();
+    EXPECT_EQ(folders.GetFolder(1)->Name, "db");
+    EXPECT_TRUE(form->FModified);
+    form->FModified = false;
+    Item("Resort1")->trigger();
+    EXPECT_FALSE(form->FModified);
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+
+namespace nv::testing {
+namespace {
+
+TEST_F(CommandsTest, RciStatusOpensOnceOverTheProgramsRemoteControl) {
+    const auto remote = StartRemoteControl(*form);
+    OpenWindow();
+    QAction* item = Item("RSIStatus1");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    QWidget* status = Cmd().RciStatus();
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->isVisible());
+    item->trigger();
+    EXPECT_EQ(Cmd().RciStatus(), status);
+    window.reset();  // the window and its tool windows go before the remote control
+    SetRemoteControl(nullptr);
+}
+
+TEST_F(CommandsTest, TheFolderChooserKeepsItsPlaceAndOffersHelp) {
+    const int32_t web = AddFolder("web", 0);
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Select folder");
+        EXPECT_NE(w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Help), nullptr);
+        w->resize(333, 444);
+        w->move(40, 50);
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    EXPECT_EQ(ui::SelectFolderDialog(folders, web), web);
+    ui::TFoldersDlg again(folders, web, {});
+    EXPECT_EQ(again.size(), QSize(333, 444));
+    EXPECT_EQ(again.pos(), QPoint(40, 50));
+}
+
+}  // namespace
+}  // namespace nv::testing
+
+#include "main_window_commands_test.moc"
