@@ -137,6 +137,11 @@ void RunTestScript(const TCustomTest* test, const TScriptRec& rec, uint8_t& stat
             return;
         }
     }
+    // The engine may come free just as the program stops: a script that waited for it is not started then.
+    if (stop && stop()) {
+        errorText = "The script was not run: the program is stopping";
+        return;
+    }
     try {
         RunLocked(test, rec, status, reply, errorText, stop);
     } catch (const std::exception& e) {
