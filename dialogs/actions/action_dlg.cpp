@@ -28,8 +28,12 @@
 #include "core/lists/mail_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/model/folders_list.h"
+#include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/custom_action.h"
+#include "engine/db/odbc_client.h"
+#include "engine/probes/dial_up.h"
+#include "front/app_state.h"
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
 #include "front/ui/qt_prompt.h"
@@ -195,6 +199,10 @@ TActionDlg::TActionDlg(QWidget* parent, TFoldersList* folders) : QDialog(parent)
             schedulesCombo_->addItem(Q(SchedulesList->Item(i)->Name), SchedulesList->Item(i)->ID);
     }
     schedulesCombo_->setCurrentIndex(-1);
+    // The first opening starts every page control from its default.
+    Access form(*this);
+    for (const TActionPage& p : ActionPages())
+        for (const TFieldRow& row : p.Rows) form.Set(row, DefaultValue(row));
 }
 
 TActionDlg::~TActionDlg() = default;
@@ -461,6 +469,14 @@ void TActionDlg::BuildPages() {
         connect(get, &QPushButton::clicked, this, [this] { ReadSnmpValue(); });
     if (auto* trap = static_cast<QComboBox*>(Control("trapTypeCombo")))
         connect(trap, &QComboBox::currentIndexChanged, this, [this] { TrapTypeChanged(); });
+    if (auto* connect = qobject_cast<QCheckBox*>(Control("rsConnectChk"))) {
+        auto enable = [this, connect] {
+            Control("rsUserCombo")->setEnabled(connect->isChecked());
+            Control("rsPswdEdit")->setEnabled(connect->isChecked());
+        };
+        QObject::connect(connect, &QCheckBox::toggled, this, enable);
+        enable();
+    }
     if (auto* svc = dynamic_cast<DropDownCombo*>(Control("rsServiceEdit"))) svc->OnDropDown = [this] { FillServiceList(); };
 }
 
@@ -470,22 +486,37 @@ void TActionDlg::SetMasterActions(const std::vector<TMasterChoice>& choices) {
     masterCombo_->setCurrentIndex(-1);
 }
 
-void TActionDlg::FillIdCombos() {
+void TActionDlg::FillLists() {
+    std::vector<std::string> sources;
+    GetOdbcDataSources(sources, ServiceMode || Settings()->Misc.ODBC_UseSystemDSN);
+    std::vector<std::string> entries;
+    {
+        TYQRas ras;
+        entries = ras.GetEntries();
+    }
     for (const TActionPage& p : ActionPages()) {
         for (const TFieldRow& row : p.Rows) {
-            if (row.Kind != TCtl::Template && row.Kind != TCtl::Folder) continue;
-            auto* c = static_cast<QComboBox*>(Control(row.Control));
-            c->clear();
-            if (row.Kind == TCtl::Template && MailsList) {
-                for (int i = 0; i < MailsList->Count(); ++i)
-                    c->addItem(Q(MailsList->Item(i)->Name), MailsList->Item(i)->ID);
-            } else if (row.Kind == TCtl::Folder && folders_) {
-                for (int i = 0; i < folders_->Count(); ++i) {
-                    const TFolderRec* f = folders_->GetFolder(i);
-                    c->addItem(Q(folders_->GetFolderPath(f->Id)), f->Id);
-                }
+            auto* c = qobject_cast<QComboBox*>(Control(row.Control));
+            const std::string name = row.Control;
+            if (row.Kind == TCtl::Template) {
+                c->clear();
+                if (MailsList)
+                    for (int i = 0; i < MailsList->Count(); ++i)
+                        c->addItem(Q(MailsList->Item(i)->Name), MailsList->Item(i)->ID);
+            } else if (row.Kind == TCtl::Folder) {
+                c->clear();
+                if (folders_)
+                    for (int i = 0; i < folders_->Count(); ++i) {
+                        const TFolderRec* f = folders_->GetFolder(i);
+                        c->addItem(Q(folders_->GetFolderPath(f->Id)), f->Id);
+                    }
+            } else if (name == "odbcSourceCombo") {
+                c->clear();
+                for (const std::string& n : sources) c->addItem(Q(n));
+            } else if (name == "rasConnectionCombo" || name == "huConnectionCombo") {
+                c->clear();
+                for (const std::string& n : entries) c->addItem(Q(n));
             }
-            c->setCurrentIndex(-1);
         }
     }
 }
@@ -504,7 +535,7 @@ void TActionDlg::LoadAction(TCustomAction& action, bool loadValues) {
     pages_->setCurrentIndex(pageIndex_.at(page.Page));
     if (serviceLabel_ && id >= 8 && id <= 10)
         serviceLabel_->setText(id == 8 ? "Stop service on" : id == 9 ? "Start service on" : "Restart service on");
-    FillIdCombos();
+    FillLists();
 
     TRecordView common = action.Common();
     if (loadValues) {
@@ -519,7 +550,17 @@ void TActionDlg::LoadAction(TCustomAction& action, bool loadValues) {
     CondModeChanged();
 
     TRecordView own = action.Params();
-    for (const TFieldRow& row : page.Rows) form.Set(row, DefaultValue(row));
+    for (const TFieldRow& row : page.Rows) {
+        if (!row.Reset) continue;
+        form.Set(row, DefaultValue(row));
+        // Folders and dial-up entries start at the first entry; the data source text is cleared.
+        if (row.Kind == TCtl::Folder || std::string(row.Control) == "rasConnectionCombo" ||
+            std::string(row.Control) == "huConnectionCombo") {
+            auto* c = static_cast<QComboBox*>(Control(row.Control));
+            c->setCurrentIndex(c->count() > 0 ? 0 : -1);
+            if (c->count() == 0 && c->isEditable()) c->setEditText("");
+        }
+    }
     if (loadValues)
         for (const TFieldRow& row : page.Rows) form.Set(row, ShownValue(row, own));
     if (id == 23) {

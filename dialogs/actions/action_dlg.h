@@ -73,7 +73,7 @@ private:
     void BuildFrame();
     void BuildPages();
     QWidget* MakeRowControl(const TFieldRow& row, QWidget* page);
-    void FillIdCombos();
+    void FillLists();
     void CondModeChanged();
     void TrapTypeChanged();
     void OkClicked();

@@ -77,6 +77,9 @@ struct TFieldRow {
     int MaxLength = 0;                   // text controls: the most characters, 0 no limit
     const char* FileFilter = "";         // File: the dialog's filter "desc|pattern|..."
     const char* FileTitle = "";          // File: the dialog's title
+    // Put back to the default on every opening (lists the dialog fills, choices that start over);
+    // every other control keeps what it last showed until the action's values are loaded.
+    bool Reset = false;
 };
 
 // What a row cannot say: filled lists, extra buttons and couplings between controls are done in

@@ -61,7 +61,7 @@ TCalendarForm::TCalendarForm(TDayList& holidays, QWidget* parent) : QDialog(pare
         auto* cal = new TYQCalendar(this);
         cal->setObjectName(QString("Calendar%1").arg(m));
         cal->SetStartOfWeek(1);
-        cal->setMinimumSize(180, 150);
+        cal->setMinimumSize(250, 170);
         // Day first, then year, then month, so that no impossible date arises on the way.
         cal->SetDay(1);
         cal->SetYear(year);

@@ -107,6 +107,7 @@ void TYQCalendar::Rebuild() {
     }
     const int k = MonthFirstColumn(year_, month_, startOfWeek_);
     setCurrentCell((day_ - 1 + k) / 7 + 1, (day_ - 1 + k) % 7);
+    if (!hasFocus()) clearSelection();
     rebuilding_ = false;
     Repaint();
 }
@@ -126,6 +127,20 @@ void TYQCalendar::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void TYQCalendar::focusInEvent(QFocusEvent* event) {
+    QTableWidget::focusInEvent(event);
+    if (QTableWidgetItem* it = currentItem()) it->setSelected(true);
+    Repaint();
+}
+
+void TYQCalendar::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    rebuilding_ = true;
+    clearSelection();
+    rebuilding_ = false;
+    Repaint();
 }
 
 void TYQCalendar::resizeEvent(QResizeEvent* event) {

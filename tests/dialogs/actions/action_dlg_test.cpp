@@ -281,7 +281,10 @@ void Radio(nv::TActionDlg& d, const char* name) { d.findChild<QRadioButton*>(nam
 
 // Valid values in every checked control of the page.
 void MakeValid(nv::TActionDlg& d, int kind) {
-    Check(d, "UseScheduleChk", false);  // a new action keeps the restriction the last one showed
+    // A new action keeps what the last one showed in the controls that are not reset.
+    Check(d, "UseScheduleChk", false);
+    if (kind == 23) SetIndex(d, "trapMibType", 0);
+    if (kind == 24) Check(d, "logConnectChk", false);
     for (const TFieldRow& r : nv::ActionPage(kind).Rows) {
         switch (r.Check) {
             case nv::TCheck::Required:
@@ -469,6 +472,42 @@ TEST_F(ActionDlgTest, ExecuteAndEditActionRunModallyAndFeedHistories) {
     driver.Then([](QWidget* w) { w->findChild<QPushButton*>("CancelBtn")->click(); });
     EXPECT_FALSE(nv::EditAction(*action, true, {}, nullptr, &folders));
     EXPECT_TRUE(driver.unexpected.empty());
+}
+
+TEST_F(ActionDlgTest, NewActionKeepsLastValuesButResetsListsAndChoices) {
+    dlg->show();
+    auto first = nv::CreateActionByMethod(15);
+    dlg->LoadAction(*first, false);
+    // Defaults of the first opening.
+    EXPECT_EQ(static_cast<QSpinBox*>(dlg->Control("slPort"))->value(), 514);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("slSeverity"))->currentText(), "Error");
+    static_cast<QSpinBox*>(dlg->Control("slPort"))->setValue(1514);
+    SetIndex(*dlg, "slSeverity", 6);
+    SetText(*dlg, "slHost", "loghost");
+    ASSERT_TRUE(PressOk());
+    auto second = nv::CreateActionByMethod(15);
+    dlg->LoadAction(*second, false);
+    EXPECT_EQ(static_cast<QSpinBox*>(dlg->Control("slPort"))->value(), 1514);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("slSeverity"))->currentText(), "Error");
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("slHost"))->currentText(), "loghost");
+
+    auto reports = nv::CreateActionByMethod(2);
+    dlg->LoadAction(*reports, false);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("repFolderEdit"))->currentIndex(), 0);
+    EXPECT_TRUE(dlg->findChild<QRadioButton*>("repRadio1")->isChecked());
+    auto mail = nv::CreateActionByMethod(4);
+    dlg->LoadAction(*mail, false);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("MailTemplateCombo"))->count(), 3);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("MailTemplateCombo"))->currentIndex(), -1);
+
+    // "Connect as" enables the user and password of the service page.
+    auto svc = nv::CreateActionByMethod(9);
+    dlg->LoadAction(*svc, false);
+    Check(*dlg, "rsConnectChk", false);
+    EXPECT_FALSE(dlg->Control("rsUserCombo")->isEnabled());
+    Check(*dlg, "rsConnectChk", true);
+    EXPECT_TRUE(dlg->Control("rsPswdEdit")->isEnabled());
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("rsCompEdit"))->currentText(), "<local computer>");
 }
 
 TEST_F(ActionDlgTest, ButtonsOfMissingWindowsStayVisibleAndDisabled) {
