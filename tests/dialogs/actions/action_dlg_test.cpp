@@ -21,7 +21,9 @@
 #include "tests/dialogs/actions/action_dlg_fixture.h"
 #include "tests/engine/actions_fixture.h"
 #include "tests/front/ui/modal_driver.h"
+#include "engine/probes/snmp_mgr.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/snmp_servers.h"
 
 namespace nvtest {
 namespace {
@@ -544,6 +546,33 @@ TEST_F(ActionDlgTest, ShotsOfEveryPageInBothLayouts) {
         SaveShot(*dlg, name.c_str());
     }
     EXPECT_EQ(seen.size(), 50u);
+}
+
+}  // namespace
+}  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+// "Get current value" reads the variable from a real snmpd; snmpget is the oracle.
+TEST_F(ActionDlgTest, GetCurrentValueReadsTheAgent) {
+    SnmpAgent agent;
+    ASSERT_TRUE(agent.Ok()) << agent.Log();
+    auto action = nv::CreateActionByMethod(20);
+    dlg->show();
+    dlg->LoadAction(*action, false);
+    SetText(*dlg, "snmpCompCombo", agent.Address().c_str());
+    SetText(*dlg, "snmpCommCombo", "public");
+    SetText(*dlg, "snmpOIDCombo", SnmpAgent::Oid(SnmpAgent::kText).c_str());
+    dlg->findChild<QPushButton*>("snmpGetBtn")->click();
+    EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("snmpValueEdit"))->currentText(), "hello world");
+    EXPECT_NE(agent.Get(SnmpAgent::Oid(SnmpAgent::kText)).Output.find("\"hello world\""), std::string::npos);
+
+    // A variable the agent does not have: the SNMP error with its number.
+    SetText(*dlg, "snmpOIDCombo", "1.3.6.1.4.1.99999.77.0");
+    dlg->findChild<QPushButton*>("snmpGetBtn")->click();
+    EXPECT_EQ(LastMessage(), "Error 2: " + nv::SnmpErrorText(2));
 }
 
 }  // namespace
