@@ -57,6 +57,11 @@ public:
     }
 };
 
+TScheduleEditorFn& ScheduleEditor() {
+    static TScheduleEditorFn editor;
+    return editor;
+}
+
 constexpr const char* kConditionHelp = "::/HTML/mframe.htm#actions.htm#actCondition";
 constexpr const char* kPropertiesHelp = "::/HTML/mframe.htm#actions.htm#properties";
 
@@ -276,7 +281,8 @@ void TActionDlg::BuildFrame() {
     controls_["SchedulesCombo"] = schedulesCombo_;
     auto* selSched = new QPushButton("...", cond);
     selSched->setObjectName("SelScheduleBtn");
-    selSched->setEnabled(false);  // the schedules editor is a window of its own, not built yet
+    selSched->setEnabled(static_cast<bool>(ScheduleEditor()));
+    connect(selSched, &QPushButton::clicked, this, [this] { SelectSchedule(); });
     cl->addWidget(useScheduleChk_, 3, 0, 1, 2);
     cl->addWidget(schedulesCombo_, 3, 2);
     cl->addWidget(selSched, 3, 3);
@@ -711,6 +717,19 @@ void TActionDlg::FillServiceList() {
     combo->setEditText(typed);
     QApplication::restoreOverrideCursor();
     if (r != 0) CurrentPrompt().ShowMessage("Warning: Cannot retrieve list of services from " + shown);
+}
+
+void SetScheduleEditor(TScheduleEditorFn editor) { ScheduleEditor() = std::move(editor); }
+
+void TActionDlg::SelectSchedule() {
+    if (!ScheduleEditor()) return;
+    const int index = ScheduleEditor()(schedulesCombo_->currentIndex());
+    if (index == -1) return;
+    schedulesCombo_->clear();
+    if (SchedulesList)
+        for (int i = 0; i < SchedulesList->Count(); ++i)
+            schedulesCombo_->addItem(Q(SchedulesList->Item(i)->Name), SchedulesList->Item(i)->ID);
+    schedulesCombo_->setCurrentIndex(index < schedulesCombo_->count() ? index : -1);
 }
 
 bool EditAction(TCustomAction& action, bool loadValues, const std::vector<TMasterChoice>& masters, QWidget* parent,

@@ -7,6 +7,7 @@
 // histories (FillHistory) and calls Execute. EditAction does all of that once for a single action.
 #include <QDialog>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,6 +81,7 @@ private:
     void ShowHelp(const std::string& anchorTopic);
     void ReadSnmpValue();
     void FillServiceList();
+    void SelectSchedule();
 
     TFoldersList* folders_;
     TCustomAction* action_ = nullptr;
@@ -103,6 +105,13 @@ private:
     QRadioButton* repeat2_ = nullptr;
     QStackedWidget* pages_ = nullptr;
 };
+
+// The schedules editor as the action editor opens it from SelScheduleBtn: given the index of the
+// schedule selected (-1 for none), it returns the index chosen, or -1 when it was cancelled or refused.
+// The schedules editor installs itself here when the program starts; while nothing is installed the
+// button stays disabled.
+using TScheduleEditorFn = std::function<int(int index)>;
+void SetScheduleEditor(TScheduleEditorFn editor);
 
 // One action in a dialog of its own: true when OK stored the controls into the action.
 bool EditAction(TCustomAction& action, bool loadValues, const std::vector<TMasterChoice>& masters,

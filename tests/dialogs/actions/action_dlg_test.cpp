@@ -428,6 +428,43 @@ TEST_F(ActionDlgTest, PageTextsConvertAsTheyAreStored) {
     EXPECT_EQ(a->StartAfter, 7);
     EXPECT_EQ(a->ScheduleId, nv::SchedulesList->Item(1)->ID);
     EXPECT_EQ(a->ConditionMode, 2);
+
+    // A reports action whose folder no longer exists shows none and keeps its stored id; asked for a
+    // chosen folder it is refused.
+    auto rep = nv::CreateActionByMethod(2);
+    rep->Name = "Reports";
+    nv::TRecordView rv = rep->Params();
+    rv.SetInt(static_cast<size_t>(rv.Desc().IndexOf("FolderId")), 77);
+    rv.SetInt(static_cast<size_t>(rv.Desc().IndexOf("ContainingFolder")), 1);
+    dlg->LoadAction(*rep, true);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("repFolderEdit"))->currentIndex(), -1);
+    ASSERT_TRUE(PressOk());
+    EXPECT_EQ(rv.GetInt(static_cast<size_t>(rv.Desc().IndexOf("FolderId"))), 77);
+    Radio(*dlg, "repRadio2");
+    EXPECT_FALSE(PressOk());
+    EXPECT_EQ(LastMessage(), "Please, select a folder");
+}
+
+TEST_F(ActionDlgTest, ScheduleButtonOpensTheInstalledSchedulesEditor) {
+    EXPECT_FALSE(dlg->findChild<QPushButton*>("SelScheduleBtn")->isEnabled());
+    int asked = -2;
+    nv::SetScheduleEditor([&](int index) {
+        asked = index;
+        nv::SchedulesList->AddNew("Added");
+        return nv::SchedulesList->Count() - 1;
+    });
+    nv::TActionDlg withEditor(nullptr, &folders);
+    auto a = nv::CreateActionByMethod(18);
+    withEditor.LoadAction(*a, false);
+    SetIndex(withEditor, "SchedulesCombo", 1);
+    auto* button = withEditor.findChild<QPushButton*>("SelScheduleBtn");
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_EQ(asked, 1);
+    auto* combo = static_cast<QComboBox*>(withEditor.Control("SchedulesCombo"));
+    EXPECT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->currentText().toStdString(), "Added");
+    nv::SetScheduleEditor(nullptr);
 }
 
 TEST_F(ActionDlgTest, BadActionHasNoPairingRowAndGoodOneHasIt) {
