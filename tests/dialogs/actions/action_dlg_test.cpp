@@ -22,6 +22,7 @@
 #include "tests/engine/actions_fixture.h"
 #include "tests/front/ui/modal_driver.h"
 #include "engine/probes/snmp_mgr.h"
+#include "tests/support/odbc_ini.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/snmp_servers.h"
 
@@ -30,6 +31,35 @@ namespace {
 
 using nv::TCtl;
 using nv::TFieldRow;
+
+// The lists the editor fills on every opening: the user's ODBC data sources and the dial-up entries
+// (pppd's peers files). First in the program: unixODBC reads its ini files on the first call.
+TEST_F(ActionDlgTest, DataSourcesAndDialUpEntriesFillTheirLists) {
+    OdbcIni odbc(home.Path());
+    odbc.AddSqlite("Alerts db", home.File("alerts.sqlite"));
+    odbc.AddSqlite("Inventory", home.File("inventory.sqlite"));
+    const std::string peers = home.File("peers");
+    std::filesystem::create_directory(peers);
+    for (const char* name : {"office", "isp"}) std::ofstream(peers + "/" + name) << "noauth\n";
+    ::setenv("NORVANE_PPP_PEERS", peers.c_str(), 1);
+
+    auto sql = nv::CreateActionByMethod(16);
+    dlg->LoadAction(*sql, false);
+    auto* sources = static_cast<QComboBox*>(dlg->Control("odbcSourceCombo"));
+    ASSERT_EQ(sources->count(), 2);
+    EXPECT_EQ(sources->itemText(0).toStdString() + "," + sources->itemText(1).toStdString(), "Alerts db,Inventory");
+    EXPECT_EQ(sources->currentText(), "");
+
+    auto dial = nv::CreateActionByMethod(14);
+    dlg->LoadAction(*dial, false);
+    auto* entries = static_cast<QComboBox*>(dlg->Control("rasConnectionCombo"));
+    ASSERT_EQ(entries->count(), 2);
+    EXPECT_EQ(entries->currentText(), "isp");
+    auto hang = nv::CreateActionByMethod(22);
+    dlg->LoadAction(*hang, false);
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("huConnectionCombo"))->itemText(1), "office");
+    ::unsetenv("NORVANE_PPP_PEERS");
+}
 
 // Every action of the list, with its profile and position.
 std::vector<nv::TCustomAction*> AllActions(const nv::TActionsList& list) {
