@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
@@ -22,6 +23,7 @@
 #include "tests/engine/actions_fixture.h"
 #include "tests/front/ui/modal_driver.h"
 #include "engine/probes/snmp_mgr.h"
+#include "tests/support/child_process.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/snmp_servers.h"
@@ -640,6 +642,49 @@ TEST_F(ActionDlgTest, GetCurrentValueReadsTheAgent) {
     SetText(*dlg, "snmpOIDCombo", "1.3.6.1.4.1.99999.77.0");
     dlg->findChild<QPushButton*>("snmpGetBtn")->click();
     EXPECT_EQ(LastMessage(), "Error 2: " + nv::SnmpErrorText(2));
+}
+
+}  // namespace
+}  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+// The service list of the stop, start and restart pages, from python3-dbusmock's stand-in service
+// manager on a private bus (systemd is often not PID 1 on test machines).
+TEST_F(ActionDlgTest, ServiceDropDownListsTheServicesOfTheManager) {
+    if (RunProgram({"/usr/bin/python3", "-c", "import dbusmock"}).ExitCode != 0)
+        GTEST_SKIP() << "python3-dbusmock is not installed";
+    const std::string address = "unix:path=" + home.File("bus");
+    ChildServer daemon({"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address});
+    for (int i = 0; i < 100 && !std::filesystem::exists(home.File("bus")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+    {
+        ChildServer mock({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "systemd"},
+                         home.File("mock.log"));
+        const auto ready =
+            RunProgram({"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/systemd_mock.py", address});
+        ASSERT_NE(ready.Output.find("ready"), std::string::npos) << ready.Output;
+
+        auto action = nv::CreateActionByMethod(10);
+        dlg->show();
+        dlg->LoadAction(*action, false);
+        auto* services = static_cast<QComboBox*>(dlg->Control("rsServiceEdit"));
+        SetText(*dlg, "rsServiceEdit", "typed");
+        services->showPopup();
+        services->hidePopup();
+        EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+        EXPECT_GE(services->findText("cron.service"), 0);
+        EXPECT_GE(services->findText("idle.service"), 0);
+        EXPECT_EQ(services->currentText(), "typed");
+    }
+    // With the manager gone the list cannot be read.
+    auto* services = static_cast<QComboBox*>(dlg->Control("rsServiceEdit"));
+    services->showPopup();
+    services->hidePopup();
+    EXPECT_EQ(LastMessage(), "Warning: Cannot retrieve list of services from <local computer>");
+    ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
 }
 
 }  // namespace
