@@ -235,6 +235,7 @@ void TActionDlg::BuildFrame() {
 
     auto* cond = new QGroupBox(this);
     cond->setObjectName("CondGroup");
+    cond->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* cl = new QGridLayout(cond);
     condModeCombo_ = new QComboBox(cond);
     condModeCombo_->setObjectName("CondModeCombo");
@@ -433,7 +434,12 @@ void TActionDlg::BuildPages() {
         if (pageIndex_.count(p.Page)) continue;
         auto* page = new QWidget;
         page->setObjectName(p.Page);
-        auto* form = new QFormLayout(page);
+        // The rows at the top of the page, the free height below them: pages are as tall as the
+        // tallest, and the frame above keeps the height its shown rows need.
+        auto* pageLayout = new QVBoxLayout(page);
+        auto* form = new QFormLayout;
+        pageLayout->addLayout(form);
+        pageLayout->addStretch(1);
         if (*p.Explanation) {
             auto* l = new QLabel(p.Explanation, page);
             l->setWordWrap(true);
@@ -574,7 +580,7 @@ void TActionDlg::LoadAction(TCustomAction& action, bool loadValues) {
         Control("trapSpecificEdit")->setEnabled(type->currentIndex() == 6);
     }
     loading_ = false;
-    adjustSize();
+    FitToRows();
 }
 
 void TActionDlg::CondModeChanged() {
@@ -585,7 +591,15 @@ void TActionDlg::CondModeChanged() {
         if (auto* w = findChild<QWidget*>(n)) w->setEnabled(counted);
     masterChk_->setEnabled(mode == 0);
     masterCombo_->setEnabled(mode == 0);
-    if (!loading_) adjustSize();
+    if (!loading_) FitToRows();
+}
+
+// The dialog takes the height its shown rows need: one row shorter for a bad action, and without the
+// expression panel outside the advanced mode.
+void TActionDlg::FitToRows() {
+    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+    layout()->activate();
+    resize(width(), minimumSizeHint().height());
 }
 
 void TActionDlg::TrapTypeChanged() {

@@ -82,6 +82,7 @@ private:
     void ReadSnmpValue();
     void FillServiceList();
     void SelectSchedule();
+    void FitToRows();
 
     TFoldersList* folders_;
     TCustomAction* action_ = nullptr;
