@@ -597,7 +597,8 @@ void TActionDlg::CondModeChanged() {
 // The dialog takes the height its shown rows need: one row shorter for a bad action, and without the
 // expression panel outside the advanced mode.
 void TActionDlg::FitToRows() {
-    for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+    // Rows shown or hidden just now ask for a new layout through posted events; take them now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     layout()->activate();
     resize(width(), minimumSizeHint().height());
 }
