@@ -3,7 +3,10 @@
 #   argv: key mode; mode is v5, v6, v7 (profiles holding every action kind, every stored field set to
 #   a distinct non-zero value, reserved bytes and strings included), dups (a version 7 file whose
 #   later profiles repeat a name or an id), v3 or v4 (the oldest layout: bit-mask records with
-#   separators, strings without a key).
+#   separators, strings without a key), edit (a version 7 file like v7 whose every field holds a value
+#   its control in the action editor can show: existing template, folder and schedule ids, list indexes
+#   in range, flags 0 or 1, full file names), or read (argv[3] a folder: each *.lst file in it read back,
+#   printed as "FILE <name>" followed by its P, A and F lines).
 # Prints "FILE <hex>", "LASTID <n>", then per expected profile "P <id> <name hex> <bad> <good>" and per
 # action "A <b|g> <kind>" followed by "F <field> <kind> <value>" lines (s text hex, i integer,
 # d float, r bytes hex).
@@ -81,6 +84,8 @@ def fill(layout, overrides, fields):
         SEED[0] += 1
         n = SEED[0]
         v = overrides.get(name)
+        if v is None and EDIT is not None:
+            v = EDIT(CURRENT_KIND[0], name, n, kind)
         if kind in ("S", "RS"):
             v = v if v is not None else "%s %d \u00e4\u20ac" % (name, n)
             rec += string(v)
@@ -95,7 +100,7 @@ def fill(layout, overrides, fields):
             rec += struct.pack("<B", v)
             fields.append((name, "i", str(v)))
         elif kind == "W":
-            v = (n * 613) % 65000 + 2
+            v = v if v is not None else (n * 613) % 65000 + 2
             rec += struct.pack("<H", v)
             fields.append((name, "i", str(v)))
         elif kind == "I":
@@ -111,9 +116,15 @@ def fill(layout, overrides, fields):
     return rec
 
 
+EDIT = None
+CURRENT_KIND = [None]
+
+
 def action(kind, bad):
     fields = []
+    CURRENT_KIND[0] = "common-bad" if bad else "common-good"
     rec = struct.pack("<B", kind) + fill(COMMON, {"BadList": 1 if bad else 0}, fields)
+    CURRENT_KIND[0] = kind
     rec += fill(KINDS[kind], {}, fields)
     OUT.append("A %s %d" % ("b" if bad else "g", kind))
     OUT.extend("F %s %s %s" % f for f in fields)
@@ -168,7 +179,7 @@ LEGACY_NAMES = ["Show popup window", "Play sound", "Generate reports", "Execute 
                 "Send message to numeric pager", "Send message to numeric pager", "Restart service",
                 "Remote reboot", "Reboot", "Execute script"]
 LEGACY_KINDS = [0, 1, 2, 3, 4, 5, 5, 7, 7, 10, 11, 12, 13]
-MAIL_TEMPLATE = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+MAIL_TEMPLATE = int(sys.argv[3]) if len(sys.argv) > 3 and MODE != "read" else 0
 
 
 def legacy_record(name, bad, good, tag, ends=None):
@@ -308,7 +319,118 @@ def legacy(version):
     return struct.pack("<HH", version, 77) + body, pid
 
 
-if MODE in ("v5", "v6", "v7"):
+# --- values the action editor can show -----------------------------------------------------------
+# The editor test provides mail templates 1..3, folders 0..3, schedules 1..3 and, for a good action,
+# bad actions 0..2 to depend on.
+EDIT_INTS = {
+    "StartAfter": lambda n: 2 + n % 200, "RepeatCount": lambda n: -1 if n % 3 == 0 else 2 + n % 200,
+    "ScheduleId": lambda n: 1 + n % 3, "UseSchedule": lambda n: n % 2, "ConditionMode": lambda n: n % 3,
+    "WakeUp": lambda n: 1, "ContainingFolder": lambda n: n % 2, "RecursionMode": lambda n: n % 3,
+    "FolderId": lambda n: 1 + n % 3, "ShowWindow": lambda n: [0, 3, 2, 7, 4][n % 5],
+    "MailTemplateId": lambda n: 1 + n % 3, "AttachMode": lambda n: 2, "BlockSize": lambda n: 5 + n % 4000,
+    "Parity": lambda n: n % 2, "Port": lambda n: 1 + n % 65000, "Login": lambda n: n % 2,
+    "Level": lambda n: n % 12, "Alert": lambda n: n % 2, "Delay": lambda n: 2 + n % 290,
+    "UseUser": lambda n: n % 2, "Seconds": lambda n: n * 7 % 360000, "Method": lambda n: n % 2,
+    "Force": lambda n: 1 - n % 2, "SavePassword": lambda n: n % 2, "Retries": lambda n: 2 + n % 14,
+    "Facility": lambda n: n % 256, "Severity": lambda n: n % 8, "Timeout": lambda n: 2 + n % 290,
+    "Protocol": lambda n: n % 2, "Mode": lambda n: n % 3, "Percentage": lambda n: 1 + n * 13 % 9999,
+    "GenericTrap": lambda n: 6, "ValueType": lambda n: 2, "EventType": lambda n: n % 3,
+    "EventId": lambda n: n * 11 % 65536,
+}
+
+
+def edit_value(kind, name, n, layout_kind):
+    if layout_kind[0] in "RT":
+        return None
+    if kind in ("common-bad", "common-good"):
+        if name == "PairedBadAction":
+            return 0 if kind == "common-bad" else 1 + n % 3
+        if name == "BadList":
+            return None
+    if kind == 12 and name == "Method":
+        return n % 4
+    if kind == 5 and name == "Timeout":
+        return None
+    if kind == 14 and name == "ShowWindow":
+        return n % 2
+    if kind == 20 and name == "Timeout":
+        return 1 + n % 60000
+    if kind == 20 and name == "Retries":
+        return 1 + n % 16
+    if kind == 24 and name == "Username":
+        return "User %d" % n
+    if name in ("SoundFile", "AttachFile", "ScriptFile"):
+        return "/srv/norvane/%s %d \u00e4.bin" % (name, n)
+    f = EDIT_INTS.get(name)
+    return f(n) if f and layout_kind not in ("S", "RS") else None
+
+
+def read_string(data, pos):
+    n = struct.unpack_from("<i", data, pos)[0]
+    return keyed(data[pos + 4:pos + 4 + n], KEY).decode("utf-8"), pos + 4 + n
+
+
+def read_layout(layout, data, pos):
+    for item in [x.strip() for x in layout.split(";")]:
+        kind, name = item.split()
+        if kind in ("S", "RS"):
+            v, pos = read_string(data, pos)
+            OUT.append("F %s s %s" % (name, v.encode().hex()))
+        elif kind[0] in "RT":
+            w = int(kind[1:])
+            OUT.append("F %s r %s" % (name, data[pos:pos + w].hex()))
+            pos += w * (2 if kind[0] == "T" else 1)
+        elif kind == "B":
+            OUT.append("F %s i %d" % (name, data[pos]))
+            pos += 1
+        elif kind == "W":
+            OUT.append("F %s i %d" % (name, struct.unpack_from("<H", data, pos)[0]))
+            pos += 2
+        elif kind == "I":
+            OUT.append("F %s i %d" % (name, struct.unpack_from("<i", data, pos)[0]))
+            pos += 4
+        elif kind == "D":
+            OUT.append("F %s d %r" % (name, struct.unpack_from("<d", data, pos)[0]))
+            pos += 8
+    return pos
+
+
+def read_file(data):
+    version, count = struct.unpack_from("<HH", data, 0)
+    pos = 4
+    if version >= 7:
+        pos += 4
+    for _ in range(count):
+        name, pos = read_string(data, pos)
+        pid = struct.unpack_from("<i", data, pos)[0]
+        pos += 4 + 16
+        nbad, ngood = struct.unpack_from("<ii", data, pos)
+        pos += 8
+        OUT.append("P %d %s %d %d" % (pid, name.encode().hex(), nbad, ngood))
+        for i in range(nbad + ngood):
+            kind = data[pos]
+            pos += 1
+            OUT.append("A %s %d" % ("b" if i < nbad else "g", kind))
+            pos = read_layout(COMMON, data, pos)
+            pos = read_layout(KINDS[kind], data, pos)
+    if pos != len(data):
+        raise SystemExit("trailing bytes")
+
+
+if MODE == "read":
+    import os
+    for fname in sorted(os.listdir(sys.argv[3])):
+        if fname.endswith(".lst"):
+            OUT.append("FILE " + fname)
+            with open(os.path.join(sys.argv[3], fname), "rb") as fh:
+                read_file(fh.read())
+    print("\n".join(OUT))
+    sys.exit(0)
+
+if MODE == "edit":
+    EDIT = edit_value
+    data, last = current(7)
+elif MODE in ("v5", "v6", "v7"):
     data, last = current(int(MODE[1]))
 elif MODE == "dups":
     data, last = dups()
