@@ -1,5 +1,5 @@
 // Records per second of the text, HTML and DBF logs as the monitor writes them (the file kept open between
-// records; each record looks the name up, takes the writers' lock, writes and lets the lock go), against
+// records, the writers' lock held for a burst of records and the name looked up when it is taken), against
 // appending the same bytes to one open file in the same run. ratio_vs_open_file is ours / baseline: the
 // share of the open-file speed the logs reach (targets: text and HTML 0.5 or more, DBF 0.3 or more).
 #include <benchmark/benchmark.h>
@@ -63,6 +63,7 @@ void BM_LogRecords(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(file);
+        nv::ReleaseLogLocks();  // as the event loop coming round does: the next record finds the file gone
         nv::WriteLogRecord("", &test, file, kind, true, false);  // the header, outside the measure
         state.ResumeTiming();
         ours += SecondsOf([&] {

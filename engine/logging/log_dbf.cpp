@@ -143,6 +143,16 @@ public:
         table_.FlushHeader();
     }
     bool LockHeld() const override { return locked_; }
+    TLogFileState HeldState() const override {
+        TLogFileState s;
+        if (!table_.Active()) return s;
+        const TDbfFile& f = table_.TableFile();
+        s.Exists = true;
+        s.Size = f.HeaderLength() + f.RecordCount() * f.RecordLength() + 1;  // with the end-of-file mark
+        s.Device = device_;
+        s.Inode = inode_;
+        return s;
+    }
     void ReleaseLock() override {
         table_.Unlock();
         locked_ = false;

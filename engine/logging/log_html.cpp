@@ -103,6 +103,7 @@ public:
         file_.Write(HtmlLogRecord(record, c.Palette));
     }
     bool LockHeld() const override { return file_.LockHeld(); }
+    TLogFileState HeldState() const override { return file_.HeldState(); }
     void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:

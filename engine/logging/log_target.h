@@ -35,6 +35,9 @@ public:
     virtual void Write(const TLogTargetContext& context, const TLogRecord& record) = 0;
     // Whether the writers' lock is still held from the last record.
     virtual bool LockHeld() const = 0;
+    // The file held as the records written so far left it (no other writer that locks can have changed it
+    // while the lock is held); Exists is false when none is held.
+    virtual TLogFileState HeldState() const = 0;
     // Other writers may go on; the file stays open.
     virtual void ReleaseLock() = 0;
 };

@@ -48,6 +48,7 @@ public:
     }
     void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
     bool LockHeld() const override { return file_.LockHeld(); }
+    TLogFileState HeldState() const override { return file_.HeldState(); }
     void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:

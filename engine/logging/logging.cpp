@@ -146,13 +146,8 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
 
-    const TLogFileState onDisk = StatLogFile(fileName);
     const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
-    bool create = !onDisk.Exists;
-    if (!create && onDisk.Size >= limit) {
-        if (s->Norvan.LogOverMode == 0) return;  // the limit is reached: the record is dropped
-        create = true;                            // start over
-    }
+    bool create = false;
     bool ready = false;
     bool created = false;
     {
@@ -170,6 +165,16 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
         if (!wasLocked && now < log.PauseUntil) {
             std::this_thread::sleep_until(log.PauseUntil);
             now = std::chrono::steady_clock::now();
+        }
+        // The name is looked up when a burst of records begins. Within the burst the lock keeps other
+        // monitors out, and the file is the one the records before left: a rotation (the file renamed,
+        // removed or replaced) is found by the first record after the lock went, when the event loop
+        // came round or kLockHoldTime after the burst began.
+        const TLogFileState onDisk = wasLocked ? target.HeldState() : StatLogFile(fileName);
+        create = !onDisk.Exists;
+        if (!create && onDisk.Size >= limit) {
+            if (s->Norvan.LogOverMode == 0) return;  // the limit is reached: the record is dropped
+            create = true;                            // start over
         }
         try {
             if (create) {

@@ -6,16 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/base/atomic_file.h"
 #include "engine/logging/log_file.h"
 #include "engine/logging/logging.h"
+#include "tests/support/frame_runner.h"
 #include "tests/support/log_fixture.h"
 #include "tests/support/run_tool.h"
 
@@ -99,11 +104,14 @@ TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOf
     nv::WriteLog("one");
     nv::WriteLog("two");
     std::filesystem::rename(file, file + ".1");  // what a rotation does
+    EventLoopTurn();
     nv::WriteLog("three");
     std::filesystem::rename(file, file + ".2");
+    EventLoopTurn();
     nv::WriteLog("four");
     nv::WriteLog("five");
     std::filesystem::remove(file);
+    EventLoopTurn();
     nv::WriteLog("six");
 
     EXPECT_EQ(In(file + ".1"), (std::vector<std::string>{"one", "two"}));
@@ -118,8 +126,29 @@ TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOf
     const std::string copy = file + ".copy";
     std::filesystem::copy_file(file, copy);
     std::filesystem::rename(copy, file);
+    EventLoopTurn();
     nv::WriteLog("eight");
     EXPECT_EQ(In(file), (std::vector<std::string>{"six", "seven", "eight"}));
+}
+
+// Without the event loop coming round (a long burst of records), the name is looked at again once the
+// lock has been held its time; with the event loop, as soon as it came round.
+TEST_P(KeptOpenLogTest, ARotationIsFoundAfterALongBurstOrOnceTheEventLoopCameRound) {
+    nv::WriteLog("one");
+    std::filesystem::rename(file, file + ".1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // beyond the lock's hold time
+    nv::WriteLog("two");
+    EXPECT_EQ(In(file + ".1"), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(In(file), (std::vector<std::string>{"two"}));
+
+    nvtest::EnsureCoreApp();  // the running program's event loop
+    nv::WriteLog("three");
+    std::filesystem::remove(file);
+    QCoreApplication::processEvents();
+    nv::WriteLog("four");
+    EXPECT_EQ(In(file), (std::vector<std::string>{"four"}));
+    EXPECT_EQ(created, 3);
+    EXPECT_TRUE(statusBar.empty());
 }
 
 TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
