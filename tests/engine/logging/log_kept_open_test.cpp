@@ -94,7 +94,11 @@ protected:
         nv::CloseLogFiles();
         LogFixture::TearDown();
     }
-    std::vector<std::string> In(const std::string& path) const { return Messages(GetParam().kind, path); }
+    // The log as a reader finds it between two bursts of records (the DBF header holds the count then).
+    std::vector<std::string> In(const std::string& path) const {
+        EventLoopTurn();
+        return Messages(GetParam().kind, path);
+    }
 
     std::string file;
     int created = 0;
@@ -180,6 +184,7 @@ TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
     settings.Norvan.LogOverMode = 0;
     Publish();
     while (nv::LogFileSize(file) < kLimit) nv::WriteLog("filler");
+    EventLoopTurn();
     const std::string full = nv::ReadWholeFile(file);
     nv::WriteLog("dropped");
     EXPECT_EQ(nv::ReadWholeFile(file), full);
