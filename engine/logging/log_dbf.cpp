@@ -3,11 +3,11 @@
 #include <charconv>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "core/base/exceptions.h"
 #include "core/files/log_format.h"
 #include "engine/logging/log_target.h"
-#include "engine/logging/logging.h"
 
 namespace nv {
 
@@ -145,6 +145,7 @@ public:
         WriteDbfLogRecord(table_, record);
     }
     bool LockHeld() const override { return locked_; }
+    std::string TakeReleaseError() override { return std::exchange(releaseError_, {}); }
     TLogFileState HeldState() const override {
         TLogFileState s;
         if (!table_.Active()) return s;
@@ -162,8 +163,7 @@ public:
             } catch (const std::exception& e) {
                 // The records are in the table; the count is repaired from the table's length when it is
                 // next opened.
-                ShowLogError(std::string("Cannot write the header of log file \"") + table_.FileName + "\": " +
-                             e.what());
+                releaseError_ = "Cannot write the header of log file \"" + table_.FileName + "\": " + e.what();
             }
         }
         headerDue_ = false;
@@ -189,6 +189,7 @@ private:
     TDbf table_;
     bool locked_ = false;
     bool headerDue_ = false;  // records were appended since the header was last written
+    std::string releaseError_;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };
