@@ -1,5 +1,5 @@
 // Records per second of the text, HTML and DBF logs as the monitor writes them (the file kept open between
-// records; each record looks the name up, takes the writers' lock, writes and lets the lock go), against
+// records, the writers' lock held for a burst of records and the name looked up when it is taken), against
 // appending the same bytes to one open file in the same run. ratio_vs_open_file is ours / baseline: the
 // share of the open-file speed the logs reach (targets: text and HTML 0.5 or more, DBF 0.3 or more).
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kBatch = 2000;
+constexpr int kRun = 100;  // records in one turn of ours or of the baseline
 constexpr int kDbfRecordLength = 188;
 
 double SecondsOf(auto&& fn) {
@@ -63,18 +64,22 @@ void BM_LogRecords(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::filesystem::remove(file);
+        nv::ReleaseLogLocks();  // as the event loop coming round does: the next record finds the file gone
         nv::WriteLogRecord("", &test, file, kind, true, false);  // the header, outside the measure
-        state.ResumeTiming();
-        ours += SecondsOf([&] {
-            for (int i = 0; i < kBatch; ++i) nv::WriteLogRecord("", &test, file, kind, true, false);
-        });
-        // The baseline, measured in the same run: the same bytes appended to one file held open.
-        state.PauseTiming();
         const int fd = ::open(plain.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0644);
-        baseline += SecondsOf([&] {
-            for (int i = 0; i < kBatch; ++i)
-                if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
-        });
+        state.ResumeTiming();
+        // Ours and the baseline (the same bytes appended to one file held open) take turns in short
+        // runs, so that whatever else the machine does falls on both alike.
+        for (int run = 0; run < kBatch / kRun; ++run) {
+            ours += SecondsOf([&] {
+                for (int i = 0; i < kRun; ++i) nv::WriteLogRecord("", &test, file, kind, true, false);
+            });
+            baseline += SecondsOf([&] {
+                for (int i = 0; i < kRun; ++i)
+                    if (::write(fd, bytes.data(), bytes.size()) != ssize_t(bytes.size())) std::abort();
+            });
+        }
+        state.PauseTiming();
         ::close(fd);
         state.ResumeTiming();
     }
@@ -92,7 +97,7 @@ BENCHMARK(BM_LogRecords)
     ->Arg(nv::LogFormatHTML)
     ->Arg(nv::LogFormatDBF)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+    ->Iterations(20);
 
 }  // namespace
 

@@ -161,7 +161,7 @@ void BM_TestListSaveTmpfs(benchmark::State& state) {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
 }
-BENCHMARK(BM_TestListSaveTmpfs)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TestListSaveTmpfs)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_TestListLoad(benchmark::State& state) {
     const std::string path = Folder() + "/load.nvl";

@@ -168,8 +168,24 @@ std::string DateTimeToStampText(TDateTime dt) {
     DecodeDate(dt, y, m, d);
     DecodeTime(dt, h, n, s, z);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d%02d%04d%02d%02d%02d", d, m, y, h, n, s);
-    return buf;
+    if (y < 0 || y > 9999 || d < 0 || d > 99 || m < 0 || m > 99 || h < 0 || h > 99 || n < 0 || n > 99 || s < 0 ||
+        s > 99) {
+        std::snprintf(buf, sizeof buf, "%02d%02d%04d%02d%02d%02d", d, m, y, h, n, s);
+        return buf;
+    }
+    // The usual case by hand (every HTML log record carries a stamp): ddmmyyyyhhnnss.
+    auto two = [](char* p, int v) {
+        p[0] = char('0' + v / 10);
+        p[1] = char('0' + v % 10);
+    };
+    two(buf, d);
+    two(buf + 2, m);
+    two(buf + 4, y / 100);
+    two(buf + 6, y % 100);
+    two(buf + 8, h);
+    two(buf + 10, n);
+    two(buf + 12, s);
+    return std::string(buf, 14);
 }
 
 TDateTime StampTextToDateTime(const std::string& text) {
@@ -319,23 +335,32 @@ TURLParts SplitURL(const std::string& url) {
 }
 
 std::string ColorToHTML(TColor color) {
+    // "#RRGGBB" in capitals, by hand: it is formatted for every cell of every HTML log record.
+    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto rgb = static_cast<uint32_t>(ColorToRGB(color));
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "#%02X%02X%02X", rgb & 0xFFu, (rgb >> 8) & 0xFFu, (rgb >> 16) & 0xFFu);
-    return buf;
+    std::string out(7, '#');
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t byte = (rgb >> (8 * i)) & 0xFFu;
+        out[size_t(1 + 2 * i)] = kHex[byte >> 4];
+        out[size_t(2 + 2 * i)] = kHex[byte & 0xFu];
+    }
+    return out;
 }
 
 std::string TextToHTML(const std::string& text) {
+    // One pass: "<" and ">" become "&lt" and "&gt"; CR LF, a lone CR and a lone LF each become "<br>".
     std::string out;
     out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '<') out += "&lt";
         else if (c == '>') out += "&gt";
+        else if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "<br>";
+        } else if (c == '\n') out += "<br>";
         else out += c;
     }
-    ReplaceEvery(out, "\r\n", "<br>");
-    ReplaceEvery(out, "\r", "<br>");
-    ReplaceEvery(out, "\n", "<br>");
     return out;
 }
 

@@ -35,6 +35,7 @@ TFileStreamEx::TFileStreamEx(TFileStreamEx&&) noexcept = default;
 TFileStreamEx& TFileStreamEx::operator=(TFileStreamEx&&) noexcept = default;
 
 void TFileStreamEx::Seek(int64_t pos) {
+    Unstage();
     if (pos < 0) pos = 0;
     if (static_cast<size_t>(pos) < flushed_)
         throw EStreamError("Cannot seek back into the part of \"" + fileName_ + "\" already written.");
@@ -42,6 +43,7 @@ void TFileStreamEx::Seek(int64_t pos) {
 }
 
 void TFileStreamEx::PassOn() {
+    Unstage();
     if (!out_) out_ = std::make_unique<TAtomicFileWriter>(fileName_, createMode_, forceMode_);
     out_->Append(data_.data(), data_.size());
     flushed_ += data_.size();
@@ -50,6 +52,7 @@ void TFileStreamEx::PassOn() {
 }
 
 void TFileStreamEx::Need(size_t count) {
+    Unstage();
     if (pos_ > data_.size() || data_.size() - pos_ < count) {
         pos_ = data_.size();
         throw EStreamUnexpectedEnd("Unexpected end of file.");
@@ -134,6 +137,14 @@ void ScrambleInto(char* dest, const char* src, size_t n, const std::string& key)
 }
 }  // namespace
 
+void TFileStreamEx::WriteBufferSlow(const void* src, size_t count) {
+    Unstage();
+    if (pos_ != data_.size()) return WriteBufferAt(src, count);
+    data_.append(static_cast<const char*>(src), count);
+    pos_ += count;
+    MaybePassOn();
+}
+
 void TFileStreamEx::WriteBufferAt(const void* src, size_t count) {
     if (count == 0) return;
     if (data_.size() < pos_ + count) data_.resize(pos_ + count);
@@ -152,7 +163,13 @@ void TFileStreamEx::WriteString(const std::string& text) {
         return;
     }
     if (text.empty()) return;
-    // Scrambled straight into the stream's bytes: no copy of the text per string.
+    // Scrambled straight into the stage or the stream's bytes: no copy of the text per string.
+    if (text.size() <= kStageBytes - staged_ && pos_ == data_.size()) {
+        ScrambleInto(stage_ + staged_, text.data(), text.size(), key);
+        staged_ += text.size();
+        return;
+    }
+    Unstage();
     if (data_.size() < pos_ + text.size()) data_.resize(pos_ + text.size());
     ScrambleInto(&data_[pos_], text.data(), text.size(), key);
     pos_ += text.size();
@@ -162,6 +179,7 @@ void TFileStreamEx::WriteString(const std::string& text) {
 void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(), text.size()); }
 
 void TFileStreamEx::Commit() {
+    Unstage();
     if (!toFile_) return;
     if (!out_) {
         WriteFileAtomic(fileName_, data_, createMode_, forceMode_);

@@ -45,12 +45,15 @@ public:
     const std::string& FileName() const { return fileName_; }
     // The bytes held: the whole stream when read or in memory (a file being written holds only its
     // part not yet passed to the temporary file).
-    const std::string& Bytes() const { return data_; }
-    int64_t Position() const { return static_cast<int64_t>(flushed_ + pos_); }
-    int64_t Size() const { return static_cast<int64_t>(flushed_ + data_.size()); }
+    const std::string& Bytes() const {
+        Unstage();
+        return data_;
+    }
+    int64_t Position() const { return static_cast<int64_t>(flushed_ + pos_ + staged_); }
+    int64_t Size() const { return static_cast<int64_t>(flushed_ + data_.size() + staged_); }
     // A file being written cannot go back into the part already passed on; that raises EStreamError.
     void Seek(int64_t pos);
-    bool AtEnd() const { return pos_ >= data_.size(); }
+    bool AtEnd() const { return staged_ == 0 && pos_ >= data_.size(); }
 
     uint8_t ReadByte();
     uint16_t ReadWord();
@@ -81,10 +84,14 @@ public:
     }
     void WriteBool(bool v) { WriteByte(v ? 1 : 0); }
     void WriteBuffer(const void* src, size_t count) {
-        if (pos_ != data_.size()) return WriteBufferAt(src, count);
-        data_.append(static_cast<const char*>(src), count);
-        pos_ += count;
-        MaybePassOn();
+        // Bytes written at the end gather in a small fixed buffer first: a string append per number
+        // cost several times what copying its bytes does.
+        if (count <= kStageBytes - staged_ && pos_ == data_.size()) {
+            std::memcpy(stage_ + staged_, src, count);
+            staged_ += count;
+            return;
+        }
+        WriteBufferSlow(src, count);
     }
     void WriteString(const std::string& text);
     // The text's bytes as they are: no length, no key.
@@ -107,6 +114,16 @@ private:
     }
     // Writing inside the bytes already there (after a Seek back).
     void WriteBufferAt(const void* src, size_t count);
+    // What does not fit the stage, or goes inside the bytes already there.
+    void WriteBufferSlow(const void* src, size_t count);
+    // Moves the staged bytes to the end of data_ (they are always at its end: pos_ == data_.size()
+    // while any are staged). Const so that the const views of the bytes can show them.
+    void Unstage() const {
+        if (staged_ == 0) return;
+        data_.append(stage_, staged_);
+        pos_ += staged_;
+        staged_ = 0;
+    }
     void Need(size_t count);
     // Passes the gathered bytes on to the temporary file once they are many and the writing is at
     // the end.
@@ -115,9 +132,12 @@ private:
     }
     void PassOn();
     static constexpr size_t kPassOnBytes = size_t{1} << 20;
+    static constexpr size_t kStageBytes = 4096;
     std::string fileName_;
-    std::string data_;
-    size_t pos_ = 0;
+    mutable std::string data_;
+    mutable size_t pos_ = 0;
+    mutable size_t staged_ = 0;
+    char stage_[kStageBytes];
     size_t flushed_ = 0;
     std::unique_ptr<TAtomicFileWriter> out_;
     bool writable_ = false;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "core/base/exceptions.h"
 #include "core/files/log_format.h"
@@ -81,7 +82,9 @@ namespace {
 
 // The table stays open between records with its header in memory; a record takes the table's lock unless
 // it is still held from the record before (reading the record count again, in case another monitor
-// appended meanwhile), appends, and writes the header so that readers see the new count at once.
+// appended meanwhile) and appends. The header with the new count is written when the lock goes (the end
+// of a burst of records) or the table is closed: another monitor, which reads the count after taking the
+// lock, always finds it right, and a reader that does not lock finds it right between bursts.
 class TDbfLogTarget : public TLogTarget {
 public:
     TLogStart Create(const TLogTargetContext& c, int64_t keepBelow) override {
@@ -113,8 +116,7 @@ public:
                     // lock changed the file.
                     const TDbfFile& f = table_.TableFile();
                     if (onDisk.Size == f.HeaderLength() + f.RecordCount() * f.RecordLength() + 1) return true;
-                    table_.Unlock();
-                    locked_ = false;
+                    ReleaseLock();
                 }
                 if ((locked_ = table_.TryLock())) return true;
                 // Another writer is inside a record: wait for it a little, as the plain logs do.
@@ -139,11 +141,32 @@ public:
         }
     }
     void Write(const TLogTargetContext&, const TLogRecord& record) override {
+        headerDue_ = true;
         WriteDbfLogRecord(table_, record);
-        table_.FlushHeader();
     }
     bool LockHeld() const override { return locked_; }
+    std::string TakeReleaseError() override { return std::exchange(releaseError_, {}); }
+    TLogFileState HeldState() const override {
+        TLogFileState s;
+        if (!table_.Active()) return s;
+        const TDbfFile& f = table_.TableFile();
+        s.Exists = true;
+        s.Size = f.HeaderLength() + f.RecordCount() * f.RecordLength() + 1;  // with the end-of-file mark
+        s.Device = device_;
+        s.Inode = inode_;
+        return s;
+    }
     void ReleaseLock() override {
+        if (locked_ && headerDue_ && table_.Active()) {
+            try {
+                table_.FlushHeader();
+            } catch (const std::exception& e) {
+                // The records are in the table; the count is repaired from the table's length when it is
+                // next opened.
+                releaseError_ = "Cannot write the header of log file \"" + table_.FileName + "\": " + e.what();
+            }
+        }
+        headerDue_ = false;
         table_.Unlock();
         locked_ = false;
     }
@@ -165,6 +188,8 @@ private:
 
     TDbf table_;
     bool locked_ = false;
+    bool headerDue_ = false;  // records were appended since the header was last written
+    std::string releaseError_;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
 };

@@ -107,7 +107,6 @@ bool TLogFile::OpenForAppend(const std::string& path, const TLogFileState& onDis
 }
 
 bool TLogFile::PositionAtEnd(bool trimTableEnd) {
-    if (appendOnly_) return true;  // the kernel puts every write at the end
     // The length under the lock: another monitor may have added records since the name was looked up.
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
@@ -116,6 +115,7 @@ bool TLogFile::PositionAtEnd(bool trimTableEnd) {
     }
     writeAt_ = end_ = st.st_size;
     tailIsTableEnd_ = false;
+    if (appendOnly_) return true;  // the kernel puts every write at the end
     constexpr size_t kEndLength = sizeof kLogTableEnd - 1;  // 8
     constexpr off_t kEndOffset = 10;                         // "</table>" CR LF
     if (trimTableEnd && st.st_size > kEndOffset) {
@@ -129,6 +129,7 @@ bool TLogFile::PositionAtEnd(bool trimTableEnd) {
 
 void TLogFile::Write(const std::string& bytes) {
     if (fd_ < 0) throw EInOutError("File not open");
+    if (appendOnly_) writeAt_ = end_;  // only counts the length: the kernel appends
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = appendOnly_ ? ::write(fd_, bytes.data() + done, bytes.size() - done)
@@ -138,12 +139,25 @@ void TLogFile::Write(const std::string& bytes) {
         done += size_t(n);
         writeAt_ += n;
     }
-    if (appendOnly_) return;
+    if (appendOnly_) {
+        end_ = writeAt_;
+        return;
+    }
     constexpr size_t kEndLength = sizeof kLogTableEnd - 1;
     tailIsTableEnd_ = bytes.size() >= 10 && EqualsLower(bytes.data() + bytes.size() - 10, kLogTableEnd, kEndLength);
     // Bytes written over a trimmed table end may be fewer than those that stood there: cut the rest.
     if (writeAt_ < end_ && ::ftruncate(fd_, off_t(writeAt_)) != 0) throw EInOutError(std::strerror(errno));
     end_ = writeAt_;
+}
+
+TLogFileState TLogFile::HeldState() const {
+    TLogFileState s;
+    if (fd_ < 0) return s;
+    s.Exists = true;
+    s.Size = end_;
+    s.Device = device_;
+    s.Inode = inode_;
+    return s;
 }
 
 void TLogFile::WriteLine(const std::string& text) { Write(text + kLogLineEnd); }

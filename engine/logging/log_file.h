@@ -2,9 +2,9 @@
 // A plain log file (HTML or text kind) kept open from one record to the next. A record takes the writers'
 // lock unless it is still held from the record before; the dispatcher lets the lock go once a burst of
 // records is over (see logging.cpp), so another monitor can write the same common log in between. The
-// name is looked up for every record (TLogFileState): when the file there is no longer the one held
-// (renamed or removed by a rotation, replaced by an editor), the held one is let go and the file of the
-// name is opened or created.
+// name is looked up when the lock is taken anew (TLogFileState): when the file there is no longer the one
+// held (renamed or removed by a rotation, replaced by an editor), the held one is let go and the file of
+// the name is opened or created.
 #include <cstdint>
 #include <string>
 
@@ -58,6 +58,9 @@ public:
     // Lets the writers' lock go; the file stays open for the next record.
     void ReleaseLock();
     bool LockHeld() const { return locked_; }
+    // The held file: its identity and its length after the bytes written (under the lock nobody else
+    // who locks adds to it).
+    TLogFileState HeldState() const;
     // Lets the file go (after a failed write too, so it is not left blocked).
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
@@ -73,7 +76,7 @@ private:
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
     int64_t writeAt_ = 0;  // where the next bytes go (not used when appendOnly_)
-    int64_t end_ = 0;      // the file's length after the bytes this record wrote so far
+    int64_t end_ = 0;      // the file's length after the bytes written so far
     bool tailIsTableEnd_ = false;  // the last bytes written read "</table>" CR LF (as the trim looks for)
 };
 

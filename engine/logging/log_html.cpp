@@ -19,11 +19,20 @@ std::string HeaderCell(const TLogPalette& p, const char* align, const std::strin
                 "</font></strong></td>");
 }
 
-// One cell of a test record: attrs and font are the row's colours, value the escaped text.
-std::string TestCell(const std::string& attrs, const std::string& font, bool centered, const std::string& value) {
-    const std::string M = kLogRecordMarker;
-    return Line("    <td " + attrs + " nowrap valign=\"top\" align=\"" + (centered ? "center\">&nbsp;" : "left\">  &nbsp;") +
-                font + M + value + M + "</font>&nbsp;</td>");
+// One cell of a test record: attrs and font are the row's colours, value the escaped text. Appended in
+// place: a record is a dozen cells' worth of pieces, and a temporary per piece cost more than the write.
+void AppendTestCell(std::string& out, const std::string& attrs, const std::string& font, bool centered,
+                    const std::string& value) {
+    out += "    <td ";
+    out += attrs;
+    out += " nowrap valign=\"top\" align=\"";
+    out += centered ? "center\">&nbsp;" : "left\">  &nbsp;";
+    out += font;
+    out += kLogRecordMarker;
+    out += value;
+    out += kLogRecordMarker;
+    out += "</font>&nbsp;</td>";
+    out += kLogLineEnd;
 }
 
 }  // namespace
@@ -75,12 +84,21 @@ std::string HtmlLogRecord(const TLogRecord& r, const TLogPalette& p) {
         const int entry = LogStatusPaletteEntry(r.Status);
         const std::string attrs = "bgcolor=\"" + p.Color(entry, true) + "\"";
         const std::string font = "<font color=" + p.Color(entry, false) + ">";
-        out += Line("    <td " + attrs + " nowrap valign=\"top\" align=\"center\">&nbsp;" + font + kLogRecordMarker +
-                    Stamp(r.Time) + TextToHTML(dateTime) + kLogRecordMarker + "</font>&nbsp;</td>");
-        out += TestCell(attrs, font, false, TextToHTML(r.TestName));
-        out += TestCell(attrs, font, false, TextToHTML(r.StatusName));
-        out += TestCell(attrs, font, true, TextToHTML(r.Reply));
-        out += TestCell(attrs, font, false, TextToHTML(r.MethodText));
+        out.reserve(1024);
+        out += "    <td ";
+        out += attrs;
+        out += " nowrap valign=\"top\" align=\"center\">&nbsp;";
+        out += font;
+        out += kLogRecordMarker;
+        out += Stamp(r.Time);
+        out += TextToHTML(dateTime);
+        out += kLogRecordMarker;
+        out += "</font>&nbsp;</td>";
+        out += kLogLineEnd;
+        AppendTestCell(out, attrs, font, false, TextToHTML(r.TestName));
+        AppendTestCell(out, attrs, font, false, TextToHTML(r.StatusName));
+        AppendTestCell(out, attrs, font, true, TextToHTML(r.Reply));
+        AppendTestCell(out, attrs, font, false, TextToHTML(r.MethodText));
     }
     out += Line("  </tr>");
     out += Line(kLogTableEnd);
@@ -103,6 +121,7 @@ public:
         file_.Write(HtmlLogRecord(record, c.Palette));
     }
     bool LockHeld() const override { return file_.LockHeld(); }
+    TLogFileState HeldState() const override { return file_.HeldState(); }
     void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:

@@ -35,8 +35,15 @@ public:
     virtual void Write(const TLogTargetContext& context, const TLogRecord& record) = 0;
     // Whether the writers' lock is still held from the last record.
     virtual bool LockHeld() const = 0;
-    // Other writers may go on; the file stays open.
+    // The file held as the records written so far left it (no other writer that locks can have changed it
+    // while the lock is held); Exists is false when none is held.
+    virtual TLogFileState HeldState() const = 0;
+    // Other writers may go on; the file stays open. Called with the dispatcher's list locked, so it shows
+    // nothing itself: a failure is kept for TakeReleaseError.
     virtual void ReleaseLock() = 0;
+    // The failure of the last ReleaseLock (empty when none), which the dispatcher shows once the list is
+    // free again.
+    virtual std::string TakeReleaseError() { return {}; }
 };
 
 std::unique_ptr<TLogTarget> MakeHtmlLogTarget();

@@ -8,18 +8,26 @@ namespace nv {
 
 namespace {
 
-// Pads with blanks to width characters (UTF-8 continuation bytes do not count); longer texts unchanged.
-std::string PadName(const std::string& name) {
+// Appends the name padded with blanks to width characters (UTF-8 continuation bytes do not count);
+// longer names as they are.
+void AppendPaddedName(std::string& out, const std::string& name) {
     int chars = 0;
     for (unsigned char c : name)
         if ((c & 0xC0) != 0x80) ++chars;
-    return chars >= kTextLogNameWidth ? name : name + std::string(size_t(kTextLogNameWidth - chars), ' ');
+    out += name;
+    if (chars < kTextLogNameWidth) out.append(size_t(kTextLogNameWidth - chars), ' ');
 }
 
 }  // namespace
 
 std::string TextLogRecord(const TLogRecord& r) {
-    std::string out = "[" + LogDateTimeText(r.Time) + "]";
+    // Appended in place: the record is written for every result, and a temporary per field cost more
+    // than the write itself.
+    std::string out;
+    out.reserve(128 + r.Message.size() + r.TestName.size() + r.Reply.size() + r.MethodText.size());
+    out += '[';
+    out += LogDateTimeText(r.Time);
+    out += ']';
     out += kTextLogSeparator;
     if (r.System) {
         // A message with line breaks (server and socket errors often have them) would split the record.
@@ -28,12 +36,17 @@ std::string TextLogRecord(const TLogRecord& r) {
         out += EscapeLogText(r.Message);
     } else {
         out += kTextLogTestTag;
-        for (const std::string& field : {PadName(r.TestName), r.StatusName, EscapeLogText(r.Reply), r.MethodText}) {
-            out += kTextLogSeparator;
-            out += field;
-        }
+        out += kTextLogSeparator;
+        AppendPaddedName(out, r.TestName);
+        out += kTextLogSeparator;
+        out += r.StatusName;
+        out += kTextLogSeparator;
+        out += EscapeLogText(r.Reply);
+        out += kTextLogSeparator;
+        out += r.MethodText;
     }
-    return out + kLogLineEnd;
+    out += kLogLineEnd;
+    return out;
 }
 
 namespace {
@@ -48,6 +61,7 @@ public:
     }
     void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
     bool LockHeld() const override { return file_.LockHeld(); }
+    TLogFileState HeldState() const override { return file_.HeldState(); }
     void ReleaseLock() override { file_.ReleaseLock(); }
 
 private:

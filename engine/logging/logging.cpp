@@ -7,10 +7,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core/base/product_basics.h"
 #include "core/settings/settings.h"
@@ -61,10 +63,19 @@ struct TOpenLogs {
     std::mutex Lock;
     std::list<TOpenLog> Logs;
 };
+std::atomic<bool> gExiting{false};
+
 // Never destroyed: a record written while the program exits still finds the list (the system closes the
-// files; each record already left its file complete).
+// files). At exit the locks go as after any burst, so a DBF log's header gets the count of the last
+// records; nothing is shown then, since the status bar's owner may already be gone.
 TOpenLogs& OpenLogs() {
-    static TOpenLogs* logs = new TOpenLogs();
+    static TOpenLogs* logs = [] {
+        std::atexit([] {
+            gExiting = true;
+            ReleaseLogLocks();
+        });
+        return new TOpenLogs();
+    }();
     return *logs;
 }
 
@@ -107,6 +118,7 @@ void DropTarget(const TLogTarget& target) {
 void SetLogStatusHandler(TLogStatusHandler handler) { StatusHandler() = std::move(handler); }
 
 void ShowLogStatus(const std::string& text) {
+    if (gExiting) return;
     if (StatusHandler()) StatusHandler()(text);
 }
 
@@ -146,15 +158,11 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
 
-    const TLogFileState onDisk = StatLogFile(fileName);
     const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
-    bool create = !onDisk.Exists;
-    if (!create && onDisk.Size >= limit) {
-        if (s->Norvan.LogOverMode == 0) return;  // the limit is reached: the record is dropped
-        create = true;                            // start over
-    }
+    bool create = false;
     bool ready = false;
     bool created = false;
+    std::string releaseError;
     {
         std::lock_guard<std::mutex> g(OpenLogs().Lock);
         TOpenLog& log = HeldLog(fileName, kind, systemLog);
@@ -171,32 +179,51 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
             std::this_thread::sleep_until(log.PauseUntil);
             now = std::chrono::steady_clock::now();
         }
-        try {
-            if (create) {
-                const TLogStart start = target.Create(context, limit);
-                ready = start != TLogStart::Failed;
-                created = start == TLogStart::Created;
-            } else {
-                ready = target.OpenForAppend(context, onDisk);
-            }
-            if (ready) {
-                if (!wasLocked) log.LockedSince = now;
-                target.Write(context, test ? TLogRecord::ForTest(*test, context.Now)
-                                           : TLogRecord::ForMessage(message, context.Now));
-                if (std::chrono::steady_clock::now() - log.LockedSince >= kLockHoldTime) {
-                    target.ReleaseLock();
-                    log.PauseUntil = std::chrono::steady_clock::now() + kLockPause;
-                } else {
-                    QueueLockRelease();
-                }
-            }
-        } catch (...) {
-            // The file must not stay held (or locked) after a failed write: the next record opens it anew.
-            DropTarget(target);
-            throw;
+        // The name is looked up when a burst of records begins. Within the burst the lock keeps other
+        // monitors out, and the file is the one the records before left: a rotation (the file renamed,
+        // removed or replaced) is found by the first record after the lock went, when the event loop
+        // came round or kLockHoldTime after the burst began.
+        const TLogFileState onDisk = wasLocked ? target.HeldState() : StatLogFile(fileName);
+        create = !onDisk.Exists;
+        bool dropped = false;
+        if (!create && onDisk.Size >= limit) {
+            if (s->Norvan.LogOverMode == 0) dropped = true;  // the limit is reached: the record is dropped
+            else create = true;                              // start over
         }
-        if (!ready) DropTarget(target);
+        if (!dropped) {
+            try {
+                if (create) {
+                    const TLogStart start = target.Create(context, limit);
+                    ready = start != TLogStart::Failed;
+                    created = start == TLogStart::Created;
+                } else {
+                    ready = target.OpenForAppend(context, onDisk);
+                }
+                if (ready) {
+                    if (!wasLocked) log.LockedSince = now;
+                    target.Write(context, test ? TLogRecord::ForTest(*test, context.Now)
+                                               : TLogRecord::ForMessage(message, context.Now));
+                    if (std::chrono::steady_clock::now() - log.LockedSince >= kLockHoldTime) {
+                        target.ReleaseLock();
+                        log.PauseUntil = std::chrono::steady_clock::now() + kLockPause;
+                    } else {
+                        QueueLockRelease();
+                    }
+                }
+            } catch (...) {
+                // The file must not stay held (or locked) after a failed write: the next record opens it anew.
+                DropTarget(target);
+                throw;
+            }
+        }
+        releaseError = target.TakeReleaseError();
+        if (dropped) {
+            ready = true;  // nothing to report about the file
+        } else if (!ready) {
+            DropTarget(target);
+        }
     }
+    if (!releaseError.empty()) ShowLogError(releaseError);
     if (!ready) {
         ShowLogError((create ? "Cannot create log file \"" : "Cannot open log file \"") + fileName + "\"");
         return;
@@ -205,8 +232,16 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
 }
 
 void ReleaseLogLocks() {
-    std::lock_guard<std::mutex> g(OpenLogs().Lock);
-    for (TOpenLog& log : OpenLogs().Logs) log.Target->ReleaseLock();
+    std::vector<std::string> errors;
+    {
+        std::lock_guard<std::mutex> g(OpenLogs().Lock);
+        for (TOpenLog& log : OpenLogs().Logs) {
+            log.Target->ReleaseLock();
+            if (std::string e = log.Target->TakeReleaseError(); !e.empty()) errors.push_back(std::move(e));
+        }
+    }
+    // Shown once the list is free: showing may write a record itself (the system log in service mode).
+    for (const std::string& e : errors) ShowLogError(e);
 }
 
 void CloseLogFiles() {

@@ -2,8 +2,9 @@
 // Where every log record of the monitor goes: the common log (test records and, by default, system
 // messages), the separate system log, the tests' private logs and the ODBC log. Log files stay open
 // between records (the writers' lock is held for a burst of records and let go when the event loop comes
-// back round, so other monitors may write the same log); every record looks the name up again, so a log renamed or removed by a rotation, or
-// started over at the size limit, is followed by a new file of the configured name. Main thread only.
+// back round, so other monitors may write the same log). The first record of each burst looks the name
+// up again, so a log renamed, removed or replaced by a rotation, or started over at the size limit, is
+// followed by a new file of the configured name. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>

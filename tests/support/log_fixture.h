@@ -59,6 +59,9 @@ protected:
     }
 
     void Publish() { nv::PublishSettings(settings); }
+    // What the program's event loop does between two passes: the writers' locks go, so the next record
+    // looks at the log's name again (and finds a file another program renamed, removed or replaced).
+    static void EventLoopTurn() { nv::ReleaseLogLocks(); }
     static std::string Read(const std::string& path) { return nv::ReadWholeFile(path); }
     void Tick(int seconds) { clock.Set(clock.Now() + seconds / 86400.0); }
 

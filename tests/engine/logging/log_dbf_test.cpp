@@ -75,6 +75,7 @@ TEST_F(DbfLogTest, RecordsReadBackByIndependentReaders) {
     nv::WriteLog("", &ping);
     SetResult(ping, "mail", 3, "99999999999999 ms");  // too wide for replytime: the reply fields stay empty
     nv::WriteLog("", &ping);
+    EventLoopTurn();  // the burst is over: the header holds the count
 
     const std::string layout = nvtest::RunPython(R"PY(
 import struct, sys
@@ -119,9 +120,11 @@ t.close()
 TEST_F(DbfLogTest, DamagedHeaderIsReportedThroughThePromptAndRepaired) {
     nv::WriteLog("one");
     nv::WriteLog("two");
+    EventLoopTurn();
     // The header claims a third record.
     nvtest::RunPython("import sys\nf = open(sys.argv[1], 'r+b')\nf.seek(4)\nf.write(bytes([3]))\n", {file});
     nv::WriteLog("three");
+    EventLoopTurn();
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text, "Invalid Record Count,\rRecordCount in Hdr : 3\rexpected : 2");
     EXPECT_EQ(DebianPython("import dbf, sys\nt = dbf.Table(sys.argv[1])\nt.open(dbf.READ_ONLY)\n"
@@ -138,6 +141,7 @@ TEST_F(DbfLogTest, InServiceModeTheHeaderMessageBecomesAnEvent) {
     nv::EventLogPrompt service(log);
     nv::SetPrompt(&service);
     nv::WriteLog("one");
+    EventLoopTurn();
     nvtest::RunPython("import sys\nf = open(sys.argv[1], 'r+b')\nf.seek(4)\nf.write(bytes([7]))\n", {file});
     nv::WriteLog("two");
     ASSERT_EQ(log.events.size(), 1u);
@@ -162,6 +166,7 @@ TEST_F(DbfLogTest, SizeLimitStartsTheTableOver) {
     settings.Norvan.LogMaxSize = 1;  // 1024 bytes: reached after four records
     Publish();
     for (int i = 0; i < 6; ++i) nv::WriteLog("m" + std::to_string(i));
+    EventLoopTurn();
     EXPECT_EQ(DebianPython("import dbf, sys\nt = dbf.Table(sys.argv[1])\nt.open(dbf.READ_ONLY)\n"
                            "print([r['host'].strip() for r in t])\n",
                            file),

@@ -6,16 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/base/atomic_file.h"
 #include "engine/logging/log_file.h"
 #include "engine/logging/logging.h"
+#include "tests/support/frame_runner.h"
 #include "tests/support/log_fixture.h"
 #include "tests/support/run_tool.h"
 
@@ -89,7 +94,11 @@ protected:
         nv::CloseLogFiles();
         LogFixture::TearDown();
     }
-    std::vector<std::string> In(const std::string& path) const { return Messages(GetParam().kind, path); }
+    // The log as a reader finds it between two bursts of records (the DBF header holds the count then).
+    std::vector<std::string> In(const std::string& path) const {
+        EventLoopTurn();
+        return Messages(GetParam().kind, path);
+    }
 
     std::string file;
     int created = 0;
@@ -99,11 +108,14 @@ TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOf
     nv::WriteLog("one");
     nv::WriteLog("two");
     std::filesystem::rename(file, file + ".1");  // what a rotation does
+    EventLoopTurn();
     nv::WriteLog("three");
     std::filesystem::rename(file, file + ".2");
+    EventLoopTurn();
     nv::WriteLog("four");
     nv::WriteLog("five");
     std::filesystem::remove(file);
+    EventLoopTurn();
     nv::WriteLog("six");
 
     EXPECT_EQ(In(file + ".1"), (std::vector<std::string>{"one", "two"}));
@@ -118,8 +130,29 @@ TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOf
     const std::string copy = file + ".copy";
     std::filesystem::copy_file(file, copy);
     std::filesystem::rename(copy, file);
+    EventLoopTurn();
     nv::WriteLog("eight");
     EXPECT_EQ(In(file), (std::vector<std::string>{"six", "seven", "eight"}));
+}
+
+// Without the event loop coming round (a long burst of records), the name is looked at again once the
+// lock has been held its time; with the event loop, as soon as it came round.
+TEST_P(KeptOpenLogTest, ARotationIsFoundAfterALongBurstOrOnceTheEventLoopCameRound) {
+    nv::WriteLog("one");
+    std::filesystem::rename(file, file + ".1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // beyond the lock's hold time
+    nv::WriteLog("two");
+    EXPECT_EQ(In(file + ".1"), (std::vector<std::string>{"one"}));
+    EXPECT_EQ(In(file), (std::vector<std::string>{"two"}));
+
+    nvtest::EnsureCoreApp();  // the running program's event loop
+    nv::WriteLog("three");
+    std::filesystem::remove(file);
+    QCoreApplication::processEvents();
+    nv::WriteLog("four");
+    EXPECT_EQ(In(file), (std::vector<std::string>{"four"}));
+    EXPECT_EQ(created, 3);
+    EXPECT_TRUE(statusBar.empty());
 }
 
 TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
@@ -151,6 +184,7 @@ TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
     settings.Norvan.LogOverMode = 0;
     Publish();
     while (nv::LogFileSize(file) < kLimit) nv::WriteLog("filler");
+    EventLoopTurn();
     const std::string full = nv::ReadWholeFile(file);
     nv::WriteLog("dropped");
     EXPECT_EQ(nv::ReadWholeFile(file), full);
@@ -177,8 +211,43 @@ TEST_F(LogWriterChild, WritesItsRecords) {
     settings.Norvan.LogFormat = std::atoi(kind);
     Publish();
     for (int i = 0; i < kChildRecords; ++i) nv::WriteLog(std::string(tag) + "-" + std::to_string(i));
+    // A program that ends without closing its logs (the last burst's lock still held).
+    if (std::getenv("NV_SHARED_LOG_EXIT")) {
+        std::error_code ec;
+        std::filesystem::remove_all(home.Path(), ec);  // no destructor runs after exit
+        std::exit(statusBar.empty() ? 0 : 1);
+    }
     nv::CloseLogFiles();
     EXPECT_TRUE(statusBar.empty()) << statusBar.front();
+}
+
+// Starts this program as a monitor writing kChildRecords records tagged tag into file.
+pid_t StartLogWriter(const std::string& file, const char* tag, nv::TLogKind kind, bool exitWithoutClosing) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.push_back(std::string("NV_SHARED_LOG=") + file);
+    env.push_back(std::string("NV_SHARED_LOG_TAG=") + tag);
+    env.push_back("NV_SHARED_LOG_KIND=" + std::to_string(int(kind)));
+    if (exitWithoutClosing) env.push_back("NV_SHARED_LOG_EXIT=1");
+    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LogWriterChild.WritesItsRecords"};
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void ExpectExitedWell(pid_t pid) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
 }
 
 class SharedCommonLog : public nvtest::LogFixture, public ::testing::WithParamInterface<KindCase> {};
@@ -187,30 +256,10 @@ TEST_P(SharedCommonLog, TwoMonitorProcessesWriteWholeRecordsAndLoseNone) {
     const std::string file = home.File(GetParam().file);
     std::vector<pid_t> children;
     for (const char* tag : {"a", "b"}) {
-        std::vector<std::string> env;
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        env.push_back(std::string("NV_SHARED_LOG=") + file);
-        env.push_back(std::string("NV_SHARED_LOG_TAG=") + tag);
-        env.push_back("NV_SHARED_LOG_KIND=" + std::to_string(int(GetParam().kind)));
-        std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LogWriterChild.WritesItsRecords"};
-        std::vector<char*> argv, envp;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        pid_t pid = -1;
-        ASSERT_EQ(::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        children.push_back(pid);
+        children.push_back(StartLogWriter(file, tag, GetParam().kind, false));
+        ASSERT_GT(children.back(), 0);
     }
-    for (pid_t pid : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
-    }
+    for (pid_t pid : children) ExpectExitedWell(pid);
 
     const std::vector<std::string> records = Messages(GetParam().kind, file);
     EXPECT_EQ(records.size(), size_t(2 * kChildRecords));
@@ -225,6 +274,16 @@ TEST_P(SharedCommonLog, TwoMonitorProcessesWriteWholeRecordsAndLoseNone) {
     }
     EXPECT_EQ(next["a"], kChildRecords);
     EXPECT_EQ(next["b"], kChildRecords);
+}
+
+// A program that ends in the middle of a burst leaves its log complete: the DBF header counts every
+// record (the reader checks the count against the table's length).
+TEST_P(SharedCommonLog, AProgramEndingWithoutClosingLeavesTheLogComplete) {
+    const std::string file = home.File(GetParam().file);
+    const pid_t pid = StartLogWriter(file, "a", GetParam().kind, true);
+    ASSERT_GT(pid, 0);
+    ExpectExitedWell(pid);
+    EXPECT_EQ(Messages(GetParam().kind, file).size(), size_t(kChildRecords));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SharedCommonLog, ::testing::ValuesIn(kKinds),

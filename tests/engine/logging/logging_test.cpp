@@ -156,6 +156,7 @@ TEST_F(HtmlLogTest, AppendingReplacesTheTableEndOnlyWhereItEndsTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
         nv::WriteFileAtomic(file, c.before);
+        EventLoopTurn();
         WriteLog("m");
         const std::string before = c.before;
         const std::string kept = c.trimmed ? before.substr(0, before.size() - 10) : before;
@@ -166,6 +167,7 @@ TEST_F(HtmlLogTest, AppendingReplacesTheTableEndOnlyWhereItEndsTheFile) {
     }
     // Record after record, exactly one table end stays, at the end.
     std::filesystem::remove(file);
+    EventLoopTurn();
     for (int i = 0; i < 3; ++i) WriteLog("", &ping);
     const std::string log = Read(file);
     EXPECT_EQ(log.find("</table>"), log.size() - 10);
@@ -268,6 +270,7 @@ TEST_F(LogRoutingTest, SystemMessagesGoToTheCommonLogUnlessASystemLogIsNamed) {
         Publish();
         std::filesystem::remove(home.File("common.txt"));
         std::filesystem::remove(home.File("sys.txt"));
+        EventLoopTurn();
         WriteLog("hello");
         EXPECT_NE(Read(home.File(c.file)).find("\tSys\thello\r\n"), std::string::npos);
         EXPECT_EQ(std::filesystem::exists(home.File("sys.txt")), std::string(c.file) == "sys.txt");
@@ -305,6 +308,7 @@ TEST_F(LogRoutingTest, NewCommonLogIsAnnouncedOnce) {
     nv::WritePrivateLog("", &t, home.File("private.txt"));
     EXPECT_EQ(announced, std::vector<nv::TCustomTest*>{&t});
     std::filesystem::remove(home.File("common.txt"));
+    EventLoopTurn();
     WriteLog("sys");
     EXPECT_EQ(announced, (std::vector<nv::TCustomTest*>{&t, nullptr}));
 }
@@ -320,16 +324,20 @@ TEST_F(LogRoutingTest, SizeLimitDropsOrStartsOver) {
     settings.Norvan.LogOverMode = 0;
     Publish();
     nv::WriteFileAtomic(file, big);
+    EventLoopTurn();
     WriteLog("dropped");
     EXPECT_EQ(Read(file), big);
 
-    nv::WriteFileAtomic(file, big.substr(1));  // one byte below the limit
+    nv::WriteFileAtomic(file, big.substr(1));
+
+    EventLoopTurn();  // one byte below the limit
     WriteLog("kept");
     EXPECT_EQ(Read(file).substr(2047), "[15/03/2026 14:05:09]\tSys\tkept\r\n");
 
     settings.Norvan.LogOverMode = 1;
     Publish();
     nv::WriteFileAtomic(file, big);
+    EventLoopTurn();
     WriteLog("anew");
     EXPECT_EQ(Read(file), "[15/03/2026 14:05:09]\tSys\tanew\r\n");
     EXPECT_EQ(announced, 1);
@@ -337,6 +345,7 @@ TEST_F(LogRoutingTest, SizeLimitDropsOrStartsOver) {
     settings.Norvan.LogSizeMode = 1;  // no limit
     Publish();
     nv::WriteFileAtomic(file, big);
+    EventLoopTurn();
     WriteLog("appended");
     EXPECT_EQ(Read(file), big + "[15/03/2026 14:05:09]\tSys\tappended\r\n");
 }
