@@ -17,6 +17,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QSlider>
+#include <QGridLayout>
+#include <QColor>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -129,6 +132,7 @@ std::string DefaultLogTemplate(const std::string& current, int method, int forma
 // ---- the form ----
 
 TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()) {
+    ipColors_ = edit_.IPMonitor.Color;
     setObjectName("OptionsForm");
     setWindowTitle("Options");
     auto* outer = new QVBoxLayout(this);
@@ -332,6 +336,79 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         controls_["CurrPageSaveChk"]->setVisible(false);
         controls_["CurrPageSaveChk"]->setEnabled(false);
         break;
+    case 3: {
+        // The colour tree: three monitors with their entries, each entry one of Color_1..Color_15
+        // (Color_5 has no entry and keeps its value); the 16-colour grid shows while an entry is selected.
+        auto* box = new QGroupBox(" Colors ");
+        auto* lay = new QHBoxLayout(box);
+        auto* colorTree = new QTreeWidget;
+        colorTree->setObjectName("TreeView1");
+        colorTree->setHeaderHidden(true);
+        const std::pair<const char*, std::vector<std::pair<const char*, int>>> groups[] = {
+            {"TCP Monitor", {{"Background", 0}, {"Grid", 1}, {"In Packets", 2}, {"Out Packets", 3}}},
+            {"UDP Monitor", {{"Background", 5}, {"Grid", 6}, {"In Packets", 7}, {"Out Packets", 8}, {"Error", 9}}},
+            {"ICMP Monitor", {{"BackGround", 10}, {"Grid", 11}, {"In", 12}, {"Out", 13}, {"Error", 14}}}};
+        for (const auto& [title, entries] : groups) {
+            auto* g = new QTreeWidgetItem(colorTree, {title});
+            g->setData(0, Qt::UserRole, -1);
+            for (const auto& [text, index] : entries) {
+                auto* entry = new QTreeWidgetItem(g, {text});
+                entry->setData(0, Qt::UserRole, index);
+            }
+        }
+        lay->addWidget(colorTree);
+        auto* grid = new QWidget;
+        grid->setObjectName("ColorGrid1");
+        auto* gridLay = new QGridLayout(grid);
+        static const Qt::GlobalColor standard[16] = {Qt::black, Qt::darkRed, Qt::darkGreen, Qt::darkYellow, Qt::darkBlue,
+                                                     Qt::darkMagenta, Qt::darkCyan, Qt::gray, Qt::darkGray, Qt::red,
+                                                     Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan, Qt::white};
+        auto* colorGroup = new QButtonGroup(grid);
+        for (int c = 0; c < 16; ++c) {
+            auto* b = new QPushButton;
+            b->setCheckable(true);
+            b->setFixedSize(22, 22);
+            b->setStyleSheet(QString("background-color: %1").arg(QColor(standard[c]).name()));
+            colorGroup->addButton(b, c);
+            gridLay->addWidget(b, c / 4, c % 4);
+        }
+        colorGroup->setExclusive(true);
+        lay->addWidget(grid);
+        grid->setVisible(false);
+        connect(colorTree, &QTreeWidget::currentItemChanged, this, [this, grid, colorGroup](QTreeWidgetItem* item) {
+            const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            grid->setVisible(index >= 0);
+            if (index >= 0)
+                if (QAbstractButton* b = colorGroup->button(edit_.IPMonitor.Color[static_cast<size_t>(index)])) b->setChecked(true);
+        });
+        connect(colorGroup, &QButtonGroup::idClicked, this, [this, colorTree](int c) {
+            QTreeWidgetItem* item = colorTree->currentItem();
+            const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            if (index >= 0) ipColors_[static_cast<size_t>(index)] = c;
+        });
+        form->addRow(box);
+        colorTree->expandItem(colorTree->topLevelItem(0));
+        colorTree->setCurrentItem(colorTree->topLevelItem(0)->child(0));
+        controls_["TreeView1"] = colorTree;
+        controls_["ColorGrid1"] = grid;
+        break;
+    }
+    case 17: {
+        // Each box has its track bar; moving the bar writes its position (the timeout's times 1000).
+        for (const char* box : {"Edit1", "Edit3", "Edit2", "Edit4", "Edit5"}) {
+            const TOptionRow* row = FindRow(box);
+            auto* bar = new QSlider(Qt::Horizontal);
+            bar->setObjectName(QString("TrackBar") + (box + 4));
+            bar->setRange(row->Min, row->Max);
+            const bool timeout = row->Name == "Edit3";
+            connect(bar, &QSlider::valueChanged, this, [this, box, timeout](int v) {
+                if (!loading_) SetText(box, std::to_string(timeout ? v * 1000 : v));
+            });
+            form->addRow(QString::fromStdString(row->Caption), bar);
+            controls_[S(bar->objectName())] = bar;
+        }
+        break;
+    }
     case 8: {
         auto* b = new QPushButton("Proxy settings");
         b->setObjectName("ProxyBtn");
@@ -442,6 +519,11 @@ void TOptionsForm::LoadPhase(TLoadPhase phase) {
             FillDayList(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode);
         }
         SetValue(row, v);
+        if (row.Kind == TCtlKind::NumberEdit)
+            if (auto* bar = qobject_cast<QSlider*>(Control("TrackBar" + row.Name.substr(4)))) {
+                const int n = ToControl(row, edit_).Number;
+                bar->setValue(row.Name == "Edit3" ? static_cast<int>(std::lround(n / 1000.0)) : n);
+            }
     }
     if (phase == TLoadPhase::Activation) {
         columnEditor_->Model().Load(edit_);
@@ -685,6 +767,7 @@ TSettings TOptionsForm::CollectSettings() {
         FromControl(row, Value(row), s);
     }
     if (activated_) columnEditor_->Model().Save(s);
+    for (size_t i = 0; i < ipColors_.size(); ++i) s.IPMonitor.Color[i] = ipColors_[i];
     auto separator = [](const std::string& format, int fallback) {
         for (char c : format)
             if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') return static_cast<int>(static_cast<unsigned char>(c));

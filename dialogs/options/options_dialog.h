@@ -3,6 +3,7 @@
 // a copy of the settings snapshot; "Save" checks every page first and only then copies, publishes and
 // writes the settings once.
 #include <QDialog>
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -76,6 +77,7 @@ private:
 
     TSettings edit_;
     TColumnEditor* columnEditor_ = nullptr;
+    std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;
     QStackedWidget* pages_ = nullptr;

@@ -12,6 +12,10 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+#include "core/settings/settings_helpers.h"
 #include <functional>
 
 #include "dialogs/options/options_rows.h"
@@ -375,6 +379,55 @@ TEST_F(OptionsPages, ScreenshotsOfEveryPage) {
         nvtest::SaveShot(form, ("options_page_" + std::to_string(n)).c_str());
     }
     form.reject();
+}
+
+}  // namespace
+
+namespace {
+
+using OptionsHooks = nvtest::OptionsFixture;
+
+TEST_F(OptionsHooks, IpMonitorColoursAndPingTrackBars) {
+    {
+        nv::TOptionsForm form;
+        form.show();
+        form.SelectNode(3);
+        QApplication::processEvents();
+        auto* tree = form.findChild<QTreeWidget*>("TreeView1");
+        auto* grid = form.findChild<QWidget*>("ColorGrid1");
+        EXPECT_TRUE(grid->isVisible());  // the first group's first entry is selected
+        tree->setCurrentItem(tree->topLevelItem(1));
+        EXPECT_FALSE(grid->isVisible());
+        tree->setCurrentItem(tree->topLevelItem(1)->child(4));  // UDP Monitor: Error = Color_10
+        ASSERT_TRUE(grid->isVisible());
+        auto buttons = grid->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 16);
+        buttons[3]->click();
+        auto* bar = form.findChild<QSlider*>("TrackBar3");
+        ASSERT_NE(bar, nullptr);
+        bar->setValue(7);
+        EXPECT_EQ(form.findChild<QLineEdit*>("Edit3")->text().toStdString(), "7000");
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const auto ini = ReadIni();
+    EXPECT_EQ(ini.at("IP_Monitor/Color_10"), "3");
+    EXPECT_EQ(ini.at("IP_Monitor/Color_5"), "0");
+    EXPECT_EQ(ini.at("Ping_Trace/Timeout"), "7000");
+}
+
+TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        form.findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.local\nintranet.test\n");
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    std::ifstream in(home.File("prbypass.lst"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "*.local\r\nintranet.test\r\n");
+    EXPECT_EQ(*nv::ProxyBypassList(), (std::vector<std::string>{"*.local", "intranet.test"}));
+    nv::SetProxyBypassList({});
 }
 
 }  // namespace
