@@ -28,6 +28,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
 #include "core/base/product_basics.h"
@@ -40,6 +41,7 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
 #include "engine/cycle/service_logon.h"
+#include "engine/db/odbc_client.h"
 #include "engine/logging/log_odbc.h"
 #include "front/app_state.h"
 #include "front/main_form/main_form.h"
@@ -127,6 +129,36 @@ std::string DefaultLogTemplate(const std::string& current, int method, int forma
     const size_t slash = current.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : current.substr(0, slash + 1);
     return folder + (method == 2 ? "%ddmmyyyy%-log" : "%mmyyyy%-log") + LogFormatExtension(format);
+}
+
+bool DateFormatWorks(const std::string& format) {
+    const char sep = FormatSeparatorChar(format);
+    if (!sep) return false;
+    TFormatSettings fs = *FormatSettings();
+    fs.ShortDateFormat = format;
+    fs.DateSeparator = sep;
+    try {
+        const TDateTime probe = EncodeDate(2001, 12, 29);
+        TDateTime back = 0;
+        return TryStrToDate(FormatDateTime(format, probe, fs), back, fs) && back == probe;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TimeFormatWorks(const std::string& format) {
+    const char sep = FormatSeparatorChar(format);
+    if (!sep) return false;
+    TFormatSettings fs = *FormatSettings();
+    fs.LongTimeFormat = format;
+    fs.TimeSeparator = sep;
+    try {
+        TDateTime probe = 0, back = 0;
+        if (!TryEncodeTime(23, 59, 59, 0, probe)) return false;
+        return TryStrToTime(FormatDateTime(format, probe, fs), back, fs) && std::fabs(back - probe) < 1e-7;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 // ---- the form ----
@@ -409,6 +441,20 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         }
         break;
     }
+    case 20:
+        for (auto [name, isDate] : {std::pair{"DateFormatCombo", true}, {"TimeFormatCombo", false}}) {
+            auto* combo = static_cast<QComboBox*>(Control(name));
+            connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo, isDate] {
+                // Leaving for "Cancel" is not checked.
+                if (QWidget* f = QApplication::focusWidget(); f && f->objectName() == "CancelBtn") return;
+                const std::string text = Trim(S(combo->currentText()));
+                combo->setCurrentText(Q(text));
+                if (isDate ? DateFormatWorks(text) : TimeFormatWorks(text)) return;
+                CurrentPrompt().ShowMessage(isDate ? "Incorrect date format" : "Incorrect time format");
+                combo->setFocus();
+            });
+        }
+        break;
     case 8: {
         auto* b = new QPushButton("Proxy settings");
         b->setObjectName("ProxyBtn");
@@ -538,6 +584,7 @@ void TOptionsForm::LoadPhase(TLoadPhase phase) {
                 if (!account.Server.empty() && c->findText(Q(account.Server)) < 0) c->addItem(Q(account.Server));
             c->setCurrentText(shown);
         }
+        FillDataSources(ServiceMode || edit_.Misc.ODBC_UseSystemDSN);
         for (int n = 1; n <= 5; ++n)
             ShowSchedulerSlot(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode, false);
     }
@@ -624,6 +671,13 @@ void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
         if (method == 1 || method == 2)
             SetText("DirectoryEdit1", DefaultLogTemplate(Text("DirectoryEdit1"), method, RadioValue("LogFormatRadio")));
     }
+    if (byUser && name == "OdbcDsnRadio") {
+        const bool system = RadioValue("OdbcDsnRadio") == 1;
+        if (ServiceMode && !system && edit_.Misc.ODBC_UseSystemDSN)
+            CurrentPrompt().ShowMessage("This option has effect when Norvane started as regular application.\r\nIn "
+                                        "service mode \"System DSN\" will be used.");
+        FillDataSources(ServiceMode || system);
+    }
     if (byUser && name == "StoreStatChk")
         static_cast<QCheckBox*>(Control("StoreIterationsChk"))->setChecked(Checked("StoreStatChk"));
     if (byUser && name.size() == 9 && name.rfind("RepCombo", 0) == 0)
@@ -633,6 +687,16 @@ void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
         ShowSchedulerSlot(n, static_cast<QComboBox*>(Control(name))->currentIndex(), true);
     }
     ApplyEnablingRules();
+}
+
+void TOptionsForm::FillDataSources(bool system) {
+    auto* combo = static_cast<QComboBox*>(Control("odbcSourceEdit"));
+    const QString shown = combo->currentText();
+    std::vector<std::string> names;
+    GetOdbcDataSources(names, system);
+    combo->clear();
+    for (const std::string& n : names) combo->addItem(Q(n));
+    combo->setCurrentText(shown);
 }
 
 void TOptionsForm::FillDayList(int n, int mode) {

@@ -69,6 +69,7 @@ private:
     void OnChanged(const std::string& name, bool byUser);
     void ShowSchedulerSlot(int n, int mode, bool afterChange);
     void FillDayList(int n, int mode);
+    void FillDataSources(bool system);
     int RadioValue(const std::string& name) const;
     std::string Text(const std::string& name) const;
     void SetText(const std::string& name, const std::string& text);
@@ -117,5 +118,10 @@ std::string WithExtension(const std::string& name, const std::string& ext);
 std::string LowerExtension(const std::string& name);
 bool TemplateHasMacro(const std::string& templ);
 std::string DefaultLogTemplate(const std::string& current, int method, int format);
+
+// Whether a date format (and its separator) formats 29 December 2001 into a text that reads back as that
+// date; the same for a time format with 23:59:59.
+bool DateFormatWorks(const std::string& format);
+bool TimeFormatWorks(const std::string& format);
 
 }  // namespace nv

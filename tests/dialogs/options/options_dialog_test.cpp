@@ -431,3 +431,38 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OptionsFormats, DateAndTimeFormatsMustReadBackTheirProbe) {
+    struct Case {
+        const char* format;
+        bool date;
+        bool works;
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd", true, true}, {"M/d/yyyy", true, true},  {"dd.MM.yyyy", true, true},
+        {"yyyyMMdd", true, false},  {"", true, false},         {"HH:mm:ss", false, true},
+        {"H:mm:ss", false, true},   {"HHmmss", false, false},  {"HH:mm", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(c.date ? nv::DateFormatWorks(c.format) : nv::TimeFormatWorks(c.format), c.works);
+    }
+}
+
+using OptionsDataSources = nvtest::OptionsFixture;
+
+TEST_F(OptionsDataSources, TheSourceListHoldsTheUsersDataSources) {
+    const std::string odbcIni = home.File("odbc.ini");
+    std::ofstream(odbcIni) << "[nvtest_dsn]\nDriver=SQLite3\nDatabase=" << home.File("x.db") << "\n";
+    ::setenv("ODBCINI", odbcIni.c_str(), 1);
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    auto* combo = form.findChild<QComboBox*>("odbcSourceEdit");
+    ::unsetenv("ODBCINI");
+    EXPECT_GE(combo->findText("nvtest_dsn"), 0);
+    EXPECT_EQ(combo->currentText().toStdString(), "dsn");  // the stored source stays shown
+}
+
+}  // namespace
