@@ -477,7 +477,19 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
     case 13:
         controls_["PlgViewerRadio"]->setEnabled(false);
         break;
-    case 14: disabledButton("GenReportsBtn", "Generate reports now"); break;
+    case 14:
+        // The report and action profile editors are not part of this build yet.
+        for (int n = 1; n <= 6; ++n) disabledButton(("RepBtn" + std::to_string(n)).c_str(), "Report profiles...");
+        disabledButton("RepActBtn", "Action profiles...");
+        disabledButton("GenReportsBtn", "Generate reports now");
+        break;
+    case 15:
+        disabledButton("SelectSMTPPortBtn", "Port list...");
+        disabledButton("SelectSMTPPortBtn2", "Port list...");
+        break;
+    case 19:
+        for (int n = 1; n <= 5; ++n) disabledButton(("SAlertBtn" + std::to_string(n)).c_str(), "Action profiles...");
+        break;
     case 18: disabledButton("UsersBtn", "User profiles..."); break;
     default: break;
     }

@@ -361,7 +361,8 @@ TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
     emit auth->activated(2);
     EXPECT_TRUE(enabled("smtpLoginEdit2"));
     // Buttons whose service is not built stay visible and disabled.
-    for (const char* name : {"GenReportsBtn", "odbcTestBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn"}) {
+    for (const char* name : {"GenReportsBtn", "odbcTestBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1",
+                             "RepBtn6", "RepActBtn", "SAlertBtn1", "SAlertBtn5", "SelectSMTPPortBtn", "SelectSMTPPortBtn2"}) {
         auto* b = form.findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
