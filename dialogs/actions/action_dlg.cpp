@@ -1,6 +1,8 @@
 // The action editor: the frame of common fields and the pages built from the kind table.
 #include "dialogs/actions/action_dlg.h"
 
+#include "front/ui/editor_slots.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -476,6 +478,14 @@ void TActionDlg::BuildPages() {
             form->addRow(bl);
         }
         pageIndex_[p.Page] = pages_->addWidget(page);
+    }
+    // The common settings of the pop-up, mailer and pager kinds live in the options dialog's pages.
+    for (const auto& [name, page] : {std::pair{"MsgCfgBtn2", 4}, {"MailerCfgBtn", 15}, {"PagerCfgBtn", 16}}) {
+        auto* b = findChild<QPushButton*>(name);
+        const auto& open = ui::EditorSlots().ShowOptions;
+        if (!b || !open) continue;
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, [open, page = page] { open(page); });
     }
     if (auto* get = findChild<QPushButton*>("snmpGetBtn"))
         connect(get, &QPushButton::clicked, this, [this] { ReadSnmpValue(); });

@@ -329,6 +329,11 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["Colorschemes1"] = [fn = table.ShowColorProfiles] { fn(Settings()->Interface.DefaultMonPaletteID); };
     if (table.EditMailTemplates) c["Mailprofiles1"] = [fn = table.EditMailTemplates] { fn(-1); };
     if (table.EditReportProfiles) c["Reportprofiles1"] = [fn = table.EditReportProfiles] { fn(-1); };
+    if (table.ShowOptions) {
+        // The menu opens the page used last; the automatic reports command opens its page.
+        c["Options1"] = [fn = table.ShowOptions] { fn(-1); };
+        c["AutoGenerate1"] = [fn = table.ShowOptions] { fn(14); };
+    }
     if (table.EditUsers) c["Operators1"] = [fn = table.EditUsers] { fn(CurrentUserID); };
     if (table.EditUserVariables)
         c["Globalmacrovariables1"] = [fn = table.EditUserVariables] {

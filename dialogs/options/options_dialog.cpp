@@ -1,0 +1,976 @@
+#include "dialogs/options/options_dialog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QGridLayout>
+#include <QColor>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+
+#include "core/base/datetime.h"
+#include "core/base/ini_file.h"
+#include "dialogs/options/column_editor.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/base/system_helpers.h"
+#include "core/lists/palette_list.h"
+#include "core/lists/report_list.h"
+#include "core/lists/user_list.h"
+#include "core/settings/settings_helpers.h"
+#include "engine/actions/actions_list.h"
+#include "engine/cycle/service_logon.h"
+#include "engine/db/odbc_client.h"
+#include "engine/logging/log_odbc.h"
+#include "front/app_state.h"
+#include "front/main_form/main_form.h"
+#include "platform/shell_folders.h"
+
+namespace nv {
+namespace {
+
+struct TNodeDef {
+    const char* Text;
+    const char* Sheet;
+    int Parent;  // -1: top level
+};
+
+const TNodeDef kNodes[kOptionsPageCount] = {
+    {"Interface & Preferences", "InterfacePage", -1}, {"Columns", "ColumnsPage", 0},
+    {"Preferences", "PreferencesPage", 0},            {"IP-Monitor", "MonitorOptPage", 0},
+    {"Msg Windows", "MsgWinPage", 0},                 {"Behavior", "BehaviorPage", -1},
+    {"Startup", "StartupPage", -1},                   {"Service", "ServicePage", 6},
+    {"Connection", "AccessNetPage", -1},              {"Proxy", "ProxyPage", 8},
+    {"Log settings", "LogOptPage", -1},               {"Advanced Logs", "Log2Page", 10},
+    {"HTML Colors", "HTMLPage", 10},                  {"Viewers", "ViewersPage", 10},
+    {"Reports", "ReportsPage", -1},                   {"Mailer settings", "MailerPage", -1},
+    {"Pagers", "PagersPage", -1},                     {"Ping/Trace options", "PingPage", -1},
+    {"RCI", "RCIPage", -1},                           {"Scheduler", "SchedPage", -1},
+    {"Miscellaneous", "MiscPage", -1},
+};
+
+const char* const kHelpAnchors[kOptionsPageCount] = {
+    "#Interface", "#Columns",   "#Preferences", "#IPMonitor",  "#MsgWin",  "#Behavior", "#Startup",
+    "#Service",   "#Access",    "#Proxy",       "#Log",        "#AdvancedLog", "#HTML", "#LogViewers",
+    "#Reports",   "#Mailer",    "#Pagers",      "#PingTrace",  "#rciPage", "#SchedPage", "#MiscPage"};
+
+constexpr char kMaskedPassword[] = "******";
+
+int gLastNode = 0;
+int gLeft = 0, gTop = 0;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+const TOptionRow* FindRow(const std::string& name) {
+    for (const TOptionRow& r : OptionRows())
+        if (r.Name == name) return &r;
+    return nullptr;
+}
+
+bool HasFilePart(const std::string& name) { return !name.empty() && name.back() != '/' && name.back() != '\\'; }
+
+std::string PaletteName(int id) {
+    if (PalettesList)
+        if (const TPaletteRec* p = PalettesList->PaletteByID(id, true)) return p->Name;
+    return id == 0 ? kDefaultPaletteName : std::to_string(id);
+}
+
+}  // namespace
+
+// ---- the log checks' helpers ----
+
+std::string LogFormatExtension(int format) {
+    static const char* const ext[] = {".htm", ".txt", ".dbf", ".plg"};
+    return format >= 0 && format < 4 ? ext[format] : ".txt";
+}
+
+std::string LowerExtension(const std::string& name) {
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    return LowerAscii(name.substr(dot));
+}
+
+std::string WithExtension(const std::string& name, const std::string& ext) {
+    const size_t slash = name.find_last_of("/\\");
+    const size_t dot = name.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name + ext;
+    return name.substr(0, dot) + ext;
+}
+
+bool TemplateHasMacro(const std::string& templ) {
+    const size_t first = templ.find('%');
+    return first != std::string::npos && templ.find('%', first + 1) != std::string::npos;
+}
+
+std::string DefaultLogTemplate(const std::string& current, int method, int format) {
+    const size_t slash = current.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : current.substr(0, slash + 1);
+    return folder + (method == 2 ? "%ddmmyyyy%-log" : "%mmyyyy%-log") + LogFormatExtension(format);
+}
+
+bool DateFormatWorks(const std::string& format) {
+    const char sep = FormatSeparatorChar(format);
+    if (!sep) return false;
+    TFormatSettings fs = *FormatSettings();
+    fs.ShortDateFormat = format;
+    fs.DateSeparator = sep;
+    try {
+        const TDateTime probe = EncodeDate(2001, 12, 29);
+        TDateTime back = 0;
+        return TryStrToDate(FormatDateTime(format, probe, fs), back, fs) && back == probe;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TimeFormatWorks(const std::string& format) {
+    const char sep = FormatSeparatorChar(format);
+    if (!sep) return false;
+    TFormatSettings fs = *FormatSettings();
+    fs.LongTimeFormat = format;
+    fs.TimeSeparator = sep;
+    try {
+        TDateTime probe = 0, back = 0;
+        if (!TryEncodeTime(23, 59, 59, 0, probe)) return false;
+        return TryStrToTime(FormatDateTime(format, probe, fs), back, fs) && std::fabs(back - probe) < 1e-7;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// ---- the form ----
+
+TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()) {
+    ipColors_ = edit_.IPMonitor.Color;
+    setObjectName("OptionsForm");
+    setWindowTitle("Options");
+    auto* outer = new QVBoxLayout(this);
+    auto* middle = new QHBoxLayout;
+    outer->addLayout(middle);
+    tree_ = new QTreeWidget;
+    tree_->setObjectName("AdvancedTree");
+    tree_->setHeaderHidden(true);
+    tree_->setMaximumWidth(200);
+    for (int n = 0; n < kOptionsPageCount; ++n) {
+        auto* item = kNodes[n].Parent < 0 ? new QTreeWidgetItem(tree_) : new QTreeWidgetItem(nodes_[kNodes[n].Parent]);
+        item->setText(0, kNodes[n].Text);
+        item->setData(0, Qt::UserRole, n);
+        nodes_.push_back(item);
+    }
+    middle->addWidget(tree_);
+    pages_ = new QStackedWidget;
+    pages_->setObjectName("PageControl2");
+    middle->addWidget(pages_, 1);
+    for (int n = 0; n < kOptionsPageCount; ++n) {
+        auto* scroll = new QScrollArea;
+        scroll->setWidgetResizable(true);
+        auto* sheet = new QWidget;
+        sheet->setObjectName(kNodes[n].Sheet);
+        BuildPage(n, sheet);
+        scroll->setWidget(sheet);
+        pages_->addWidget(scroll);
+    }
+    auto* buttons = new QHBoxLayout;
+    back_ = new QPushButton("<<   Back");
+    back_->setObjectName("BackBtn");
+    next_ = new QPushButton("Next   >>");
+    next_->setObjectName("NextBtn");
+    auto* finish = new QPushButton("Save");
+    finish->setObjectName("FinishBtn");
+    finish->setDefault(true);
+    auto* cancel = new QPushButton("Cancel");
+    cancel->setObjectName("CancelBtn");
+    auto* help = new QPushButton("Help");
+    help->setObjectName("HelpBtn");
+    for (QPushButton* b : {back_, next_, finish, cancel, help}) buttons->addWidget(b);
+    outer->addLayout(buttons);
+    connect(back_, &QPushButton::clicked, this, [this] { BackClick(); });
+    connect(next_, &QPushButton::clicked, this, [this] { NextClick(); });
+    connect(finish, &QPushButton::clicked, this, [this] { FinishBtnClick(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(help, &QPushButton::clicked, this, [this] {
+        const int page = pages_->currentIndex();
+        ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#options.htm" + kHelpAnchors[std::clamp(page, 0, 20)]);
+    });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (!item) return;
+        const int page = item->data(0, Qt::UserRole).toInt();
+        if (page >= 0) pages_->setCurrentIndex(page);
+        const int node = SelectedNode();
+        back_->setEnabled(node > 0);
+        next_->setEnabled(node < kOptionsPageCount - 1);
+    });
+    resize(820, 560);
+    if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
+
+    LoadPhase(TLoadPhase::Creation);
+    tree_->expandAll();
+    SelectNode(0);
+    nodes_[0]->setExpanded(false);
+}
+
+void TOptionsForm::BuildPage(int page, QWidget* into) {
+    auto* form = new QFormLayout(into);
+    for (const TOptionRow& row : OptionRows()) {
+        if (row.Page != page) continue;
+        QWidget* w = nullptr;
+        const std::string name = row.Name;
+        auto changed = [this, name](bool byUser) { OnChanged(name, byUser); };
+        switch (row.Kind) {
+        case TCtlKind::Check: {
+            auto* c = new QCheckBox(Q(row.Caption));
+            connect(c, &QCheckBox::clicked, this, [changed] { changed(true); });
+            connect(c, &QCheckBox::toggled, this, [changed] { changed(false); });
+            form->addRow(c);
+            w = c;
+            break;
+        }
+        case TCtlKind::Radio: {
+            auto* box = new QGroupBox(Q(row.Caption));
+            auto* lay = new QVBoxLayout(box);
+            auto* group = new QButtonGroup(box);
+            int id = 0;
+            for (const std::string& item : RowItems(row)) {
+                auto* rb = new QRadioButton(Q(item));
+                lay->addWidget(rb);
+                group->addButton(rb, id++);
+            }
+            connect(group, &QButtonGroup::idClicked, this, [changed] { changed(true); });
+            connect(group, &QButtonGroup::idToggled, this, [changed](int, bool on) {
+                if (on) changed(false);
+            });
+            radios_[name] = group;
+            form->addRow(box);
+            w = box;
+            break;
+        }
+        case TCtlKind::Spin: {
+            auto* s = new QSpinBox;
+            s->setRange(row.Min, row.Max);
+            s->setSingleStep(row.Step);
+            form->addRow(Q(row.Caption), s);
+            w = s;
+            break;
+        }
+        case TCtlKind::SecondsSpin: {
+            auto* s = new QDoubleSpinBox;
+            s->setDecimals(2);
+            s->setRange(row.Min / 1000.0, row.Max / 1000.0);
+            s->setSingleStep(row.Step / 1000.0);
+            form->addRow(Q(row.Caption), s);
+            w = s;
+            break;
+        }
+        case TCtlKind::Edit:
+        case TCtlKind::Password:
+        case TCtlKind::NumberEdit:
+        case TCtlKind::TimeEdit: {
+            auto* e = new QLineEdit;
+            if (row.Kind == TCtlKind::Password) e->setEchoMode(QLineEdit::Password);
+            if (row.Kind == TCtlKind::TimeEdit) {
+                e->setInputMask("99:99;_");
+                connect(e, &QLineEdit::editingFinished, this,
+                        [e] { e->setText(Q(ClampHourMinute(S(e->text())))); });
+            }
+            if (name == "ServPswdEdit") connect(e, &QLineEdit::textEdited, this, [this] { servicePswdChanged_ = true; });
+            form->addRow(Q(row.Caption), e);
+            w = e;
+            break;
+        }
+        case TCtlKind::List:
+        case TCtlKind::TextList:
+        case TCtlKind::EditCombo:
+        case TCtlKind::ReportProfile:
+        case TCtlKind::ActionProfile: {
+            auto* c = new QComboBox;
+            c->setEditable(row.Kind == TCtlKind::EditCombo);
+            for (const std::string& item : RowItems(row)) c->addItem(Q(item));
+            if (row.Kind == TCtlKind::ReportProfile && ReportsList)
+                for (int i = 0; i < ReportsList->Count(); ++i)
+                    c->addItem(Q(ReportsList->Item(i)->Name), ReportsList->Item(i)->ID);
+            if (row.Kind == TCtlKind::ActionProfile && ActionsList)
+                for (int i = 0; i < ActionsList->Count(); ++i)
+                    c->addItem(Q(ActionsList->Item(i)->Name), ActionsList->Item(i)->Id);
+            if (row.Kind == TCtlKind::TextList && name == "pgDevicesCombo")
+                for (const std::string& d : *PagingDeviceNames()) c->addItem(Q(d));
+            if (row.Conv == TConversion::FontName) c->installEventFilter(this);  // filled at its first focus
+            connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c, name, kind = row.Kind](int index) {
+                if (kind == TCtlKind::ReportProfile || kind == TCtlKind::ActionProfile) {
+                    c->setProperty("id", c->itemData(index));
+                    if (kind == TCtlKind::ActionProfile) WarnNoScheduledAction(c->itemData(index).toInt());
+                }
+                OnChanged(name, true);
+            });
+            form->addRow(Q(row.Caption), c);
+            w = c;
+            break;
+        }
+        case TCtlKind::Palette: {
+            auto* holder = new QWidget;
+            auto* lay = new QHBoxLayout(holder);
+            lay->setContentsMargins(0, 0, 0, 0);
+            auto* e = new QLineEdit;
+            e->setReadOnly(true);
+            auto* b = new QPushButton("...");
+            b->setObjectName(name == "HTMLColorEdit" ? "HTMLColorBtn" : "InterfaceColorBtn");
+            b->setEnabled(false);  // the colour profiles editor is not part of this build yet
+            lay->addWidget(e);
+            lay->addWidget(b);
+            form->addRow(Q(row.Caption), holder);
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(Q(name));
+        controls_[name] = w;
+    }
+    AddExtras(page, into);
+}
+
+void TOptionsForm::AddExtras(int page, QWidget* into) {
+    auto* form = static_cast<QFormLayout*>(into->layout());
+    auto disabledButton = [&](const char* name, const char* text) {
+        auto* b = new QPushButton(text);
+        b->setObjectName(name);
+        b->setEnabled(false);  // its service is not part of this build yet
+        form->addRow(b);
+        controls_[name] = b;
+    };
+    switch (page) {
+    case 1:
+        columnEditor_ = new TColumnEditor(true);
+        form->addRow(columnEditor_);
+        break;
+    case 2:
+        controls_["CurrPageSaveChk"]->setVisible(false);
+        controls_["CurrPageSaveChk"]->setEnabled(false);
+        break;
+    case 3: {
+        // The colour tree: three monitors with their entries, each entry one of Color_1..Color_15
+        // (Color_5 has no entry and keeps its value); the 16-colour grid shows while an entry is selected.
+        auto* box = new QGroupBox(" Colors ");
+        auto* lay = new QHBoxLayout(box);
+        auto* colorTree = new QTreeWidget;
+        colorTree->setObjectName("TreeView1");
+        colorTree->setHeaderHidden(true);
+        const std::pair<const char*, std::vector<std::pair<const char*, int>>> groups[] = {
+            {"TCP Monitor", {{"Background", 0}, {"Grid", 1}, {"In Packets", 2}, {"Out Packets", 3}}},
+            {"UDP Monitor", {{"Background", 5}, {"Grid", 6}, {"In Packets", 7}, {"Out Packets", 8}, {"Error", 9}}},
+            {"ICMP Monitor", {{"BackGround", 10}, {"Grid", 11}, {"In", 12}, {"Out", 13}, {"Error", 14}}}};
+        for (const auto& [title, entries] : groups) {
+            auto* g = new QTreeWidgetItem(colorTree, {title});
+            g->setData(0, Qt::UserRole, -1);
+            for (const auto& [text, index] : entries) {
+                auto* entry = new QTreeWidgetItem(g, {text});
+                entry->setData(0, Qt::UserRole, index);
+            }
+        }
+        lay->addWidget(colorTree);
+        auto* grid = new QWidget;
+        grid->setObjectName("ColorGrid1");
+        auto* gridLay = new QGridLayout(grid);
+        static const Qt::GlobalColor standard[16] = {Qt::black, Qt::darkRed, Qt::darkGreen, Qt::darkYellow, Qt::darkBlue,
+                                                     Qt::darkMagenta, Qt::darkCyan, Qt::gray, Qt::darkGray, Qt::red,
+                                                     Qt::green, Qt::yellow, Qt::blue, Qt::magenta, Qt::cyan, Qt::white};
+        auto* colorGroup = new QButtonGroup(grid);
+        for (int c = 0; c < 16; ++c) {
+            auto* b = new QPushButton;
+            b->setCheckable(true);
+            b->setFixedSize(22, 22);
+            b->setStyleSheet(QString("background-color: %1").arg(QColor(standard[c]).name()));
+            colorGroup->addButton(b, c);
+            gridLay->addWidget(b, c / 4, c % 4);
+        }
+        colorGroup->setExclusive(true);
+        lay->addWidget(grid);
+        grid->setVisible(false);
+        connect(colorTree, &QTreeWidget::currentItemChanged, this, [this, grid, colorGroup](QTreeWidgetItem* item) {
+            const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            grid->setVisible(index >= 0);
+            if (index >= 0)
+                if (QAbstractButton* b = colorGroup->button(edit_.IPMonitor.Color[static_cast<size_t>(index)])) b->setChecked(true);
+        });
+        connect(colorGroup, &QButtonGroup::idClicked, this, [this, colorTree](int c) {
+            QTreeWidgetItem* item = colorTree->currentItem();
+            const int index = item ? item->data(0, Qt::UserRole).toInt() : -1;
+            if (index >= 0) ipColors_[static_cast<size_t>(index)] = c;
+        });
+        form->addRow(box);
+        colorTree->expandItem(colorTree->topLevelItem(0));
+        colorTree->setCurrentItem(colorTree->topLevelItem(0)->child(0));
+        controls_["TreeView1"] = colorTree;
+        controls_["ColorGrid1"] = grid;
+        break;
+    }
+    case 17: {
+        // Each box has its track bar; moving the bar writes its position (the timeout's times 1000).
+        for (const char* box : {"Edit1", "Edit3", "Edit2", "Edit4", "Edit5"}) {
+            const TOptionRow* row = FindRow(box);
+            auto* bar = new QSlider(Qt::Horizontal);
+            bar->setObjectName(QString("TrackBar") + (box + 4));
+            bar->setRange(row->Min, row->Max);
+            const bool timeout = row->Name == "Edit3";
+            connect(bar, &QSlider::valueChanged, this, [this, box, timeout](int v) {
+                if (!loading_) SetText(box, std::to_string(timeout ? v * 1000 : v));
+            });
+            form->addRow(QString::fromStdString(row->Caption), bar);
+            controls_[S(bar->objectName())] = bar;
+        }
+        break;
+    }
+    case 20:
+        for (auto [name, isDate] : {std::pair{"DateFormatCombo", true}, {"TimeFormatCombo", false}}) {
+            auto* combo = static_cast<QComboBox*>(Control(name));
+            connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo, isDate] {
+                // Leaving for "Cancel" is not checked.
+                if (QWidget* f = QApplication::focusWidget(); f && f->objectName() == "CancelBtn") return;
+                const std::string text = Trim(S(combo->currentText()));
+                combo->setCurrentText(Q(text));
+                if (isDate ? DateFormatWorks(text) : TimeFormatWorks(text)) return;
+                CurrentPrompt().ShowMessage(isDate ? "Incorrect date format" : "Incorrect time format");
+                combo->setFocus();
+            });
+        }
+        break;
+    case 8: {
+        auto* b = new QPushButton("Proxy settings");
+        b->setObjectName("ProxyBtn");
+        connect(b, &QPushButton::clicked, this, [this] { NextClick(); });
+        form->addRow(b);
+        controls_["ProxyBtn"] = b;
+        break;
+    }
+    case 9: {
+        auto* memo = new QPlainTextEdit;
+        memo->setObjectName("ProxyBypassMemo");
+        std::string text;
+        for (const std::string& line : *ProxyBypassList()) text += line + "\n";
+        memo->setPlainText(Q(text));
+        form->addRow(" Proxy bypass list  ", memo);
+        controls_["ProxyBypassMemo"] = memo;
+        break;
+    }
+    case 11: disabledButton("odbcTestBtn", "Test"); break;
+    case 13:
+        controls_["PlgViewerRadio"]->setEnabled(false);
+        break;
+    case 14:
+        // The report and action profile editors are not part of this build yet.
+        for (int n = 1; n <= 6; ++n) disabledButton(("RepBtn" + std::to_string(n)).c_str(), "Report profiles...");
+        disabledButton("RepActBtn", "Action profiles...");
+        disabledButton("GenReportsBtn", "Generate reports now");
+        break;
+    case 15:
+        disabledButton("SelectSMTPPortBtn", "Port list...");
+        disabledButton("SelectSMTPPortBtn2", "Port list...");
+        break;
+    case 19:
+        for (int n = 1; n <= 5; ++n) disabledButton(("SAlertBtn" + std::to_string(n)).c_str(), "Action profiles...");
+        break;
+    case 18: disabledButton("UsersBtn", "User profiles..."); break;
+    default: break;
+    }
+}
+
+QWidget* TOptionsForm::Control(const std::string& name) const {
+    auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+TCtlValue TOptionsForm::Value(const TOptionRow& row) const {
+    TCtlValue v;
+    QWidget* w = Control(row.Name);
+    switch (row.Kind) {
+    case TCtlKind::Check: v.Number = static_cast<QCheckBox*>(w)->isChecked() ? 1 : 0; break;
+    case TCtlKind::Radio: v.Number = std::max(0, radios_.at(row.Name)->checkedId()); break;
+    case TCtlKind::Spin: v.Number = static_cast<QSpinBox*>(w)->value(); break;
+    case TCtlKind::SecondsSpin:
+        v.Number = static_cast<int>(std::lround(static_cast<QDoubleSpinBox*>(w)->value() * 1000.0));
+        break;
+    case TCtlKind::List: v.Number = std::max(0, static_cast<QComboBox*>(w)->currentIndex()); break;
+    case TCtlKind::TextList: {
+        auto* c = static_cast<QComboBox*>(w);
+        // An entry left as loaded keeps the stored text, even one the list does not hold.
+        if (textListLoaded_.count(row.Name) && textListLoaded_.at(row.Name) == c->currentIndex())
+            v.Text = textListStored_.at(row.Name);
+        else v.Text = S(c->currentText());
+        break;
+    }
+    case TCtlKind::EditCombo: v.Text = S(static_cast<QComboBox*>(w)->currentText()); break;
+    case TCtlKind::ReportProfile:
+    case TCtlKind::ActionProfile: v.Number = static_cast<QComboBox*>(w)->property("id").toInt(); break;
+    case TCtlKind::Palette: v.Number = w->property("id").toInt(); break;
+    default: v.Text = S(static_cast<QLineEdit*>(w)->text()); break;
+    }
+    return v;
+}
+
+void TOptionsForm::SetValue(const TOptionRow& row, const TCtlValue& v) {
+    QWidget* w = Control(row.Name);
+    switch (row.Kind) {
+    case TCtlKind::Check: static_cast<QCheckBox*>(w)->setChecked(v.Number != 0); break;
+    case TCtlKind::Radio:
+        if (QAbstractButton* b = radios_.at(row.Name)->button(v.Number)) b->setChecked(true);
+        break;
+    case TCtlKind::Spin: static_cast<QSpinBox*>(w)->setValue(v.Number); break;
+    case TCtlKind::SecondsSpin: static_cast<QDoubleSpinBox*>(w)->setValue(v.Number / 1000.0); break;
+    case TCtlKind::List: static_cast<QComboBox*>(w)->setCurrentIndex(v.Number); break;
+    case TCtlKind::TextList: {
+        auto* c = static_cast<QComboBox*>(w);
+        const int i = std::max(0, c->findText(Q(v.Text)));
+        c->setCurrentIndex(i);
+        textListLoaded_[row.Name] = i;
+        textListStored_[row.Name] = v.Text;
+        break;
+    }
+    case TCtlKind::EditCombo: static_cast<QComboBox*>(w)->setCurrentText(Q(v.Text)); break;
+    case TCtlKind::ReportProfile:
+    case TCtlKind::ActionProfile: {
+        auto* c = static_cast<QComboBox*>(w);
+        c->setProperty("id", v.Number);
+        c->setCurrentIndex(c->findData(v.Number));
+        break;
+    }
+    case TCtlKind::Palette:
+        w->setProperty("id", v.Number);
+        static_cast<QLineEdit*>(w)->setText(Q(PaletteName(v.Number)));
+        break;
+    default: static_cast<QLineEdit*>(w)->setText(Q(v.Text)); break;
+    }
+}
+
+void TOptionsForm::LoadPhase(TLoadPhase phase) {
+    loading_ = true;
+    for (const TOptionRow& row : OptionRows()) {
+        if (row.Phase != phase) continue;
+        TCtlValue v = ToControl(row, edit_);
+        if (row.Name == "ServPswdEdit") {
+            servicePswdChanged_ = false;
+            if (!v.Text.empty()) v.Text = kMaskedPassword;
+        }
+        // A day list's entries depend on its row's mode.
+        if (row.Page == 19 && row.Name.size() > 5 && row.Name.substr(row.Name.size() - 3) == "Day") {
+            const int n = row.Name[5] - '0';
+            FillDayList(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode);
+        }
+        SetValue(row, v);
+        if (row.Kind == TCtlKind::NumberEdit)
+            if (auto* bar = qobject_cast<QSlider*>(Control("TrackBar" + row.Name.substr(4)))) {
+                const int n = ToControl(row, edit_).Number;
+                bar->setValue(row.Name == "Edit3" ? static_cast<int>(std::lround(n / 1000.0)) : n);
+            }
+    }
+    if (phase == TLoadPhase::Activation) {
+        columnEditor_->Model().Load(edit_);
+        columnEditor_->ShowModel();
+        serviceUserLoaded_ = edit_.Service.User;
+        serviceLogonLoaded_ = edit_.Service.Logon;
+        // Both stored server names are offered in both address boxes.
+        for (const char* box : {"SMTPServerCombo1", "SMTPServerCombo2"}) {
+            auto* c = static_cast<QComboBox*>(Control(box));
+            const QString shown = c->currentText();
+            for (const auto& account : edit_.SMTP.Account)
+                if (!account.Server.empty() && c->findText(Q(account.Server)) < 0) c->addItem(Q(account.Server));
+            c->setCurrentText(shown);
+        }
+        FillDataSources(ServiceMode || edit_.Misc.ODBC_UseSystemDSN);
+        for (int n = 1; n <= 5; ++n)
+            ShowSchedulerSlot(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode, false);
+    }
+    loading_ = false;
+    ApplyEnablingRules();
+    // A stored plug-in format is refused at loading as well.
+    if (phase == TLoadPhase::Activation && RadioValue("LogFormatRadio") == 3) OnChanged("LogFormatRadio", true);
+}
+
+void TOptionsForm::LoadActivationPhase() {
+    if (activated_) return;
+    activated_ = true;
+    LoadPhase(TLoadPhase::Activation);
+    tree_->setFocus();
+}
+
+void TOptionsForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    LoadActivationPhase();
+}
+
+bool TOptionsForm::eventFilter(QObject* watched, QEvent* e) {
+    // A font list is filled when it first gets the focus; until then it holds the stored name only.
+    if (e->type() == QEvent::FocusIn)
+        if (auto* c = qobject_cast<QComboBox*>(watched); c && c->count() < 2) {
+            const QString current = c->currentText();
+            c->clear();
+            c->addItems(QFontDatabase::families());
+            c->setCurrentText(current);
+        }
+    return QDialog::eventFilter(watched, e);
+}
+
+void TOptionsForm::keyReleaseEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) {
+        const int page = pages_->currentIndex();
+        ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#options.htm" + kHelpAnchors[std::clamp(page, 0, 20)]);
+    }
+    QDialog::keyReleaseEvent(e);
+}
+
+int TOptionsForm::RadioValue(const std::string& name) const {
+    auto it = radios_.find(name);
+    return it == radios_.end() ? -1 : it->second->checkedId();
+}
+
+std::string TOptionsForm::Text(const std::string& name) const {
+    const TOptionRow* row = FindRow(name);
+    return row ? Value(*row).Text : std::string();
+}
+
+void TOptionsForm::SetText(const std::string& name, const std::string& text) {
+    QWidget* w = Control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(Q(text));
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setCurrentText(Q(text));
+}
+
+bool TOptionsForm::Checked(const std::string& name) const {
+    auto* c = qobject_cast<QCheckBox*>(Control(name));
+    return c && c->isChecked();
+}
+
+void TOptionsForm::ApplyEnablingRules() {
+    for (const TOptionRow& row : OptionRows()) {
+        if (row.EnabledBy.empty()) continue;
+        const TOptionRow* by = FindRow(row.EnabledBy);
+        const int v = by ? Value(*by).Number : 0;
+        Control(row.Name)->setEnabled(v >= 0 && v < 32 && ((row.EnabledMask >> v) & 1u));
+    }
+    // The over-limit choice needs the log on and a size limit.
+    const int method = RadioValue("LogFileRadio");
+    Control("LogOverRadio")->setEnabled(method != 3 && RadioValue("LogSizeRadio") == 0);
+    Control("LogMaxSizeEdit")->setEnabled(method != 3 && RadioValue("LogSizeRadio") == 0);
+}
+
+void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
+    if (loading_) return;
+    if (byUser && name == "LogFormatRadio" && RadioValue("LogFormatRadio") == 3) {
+        CurrentPrompt().ShowMessage("Sorry, plug-ins not implemented in this version");
+        radios_.at("LogFormatRadio")->button(2)->setChecked(true);
+    }
+    if (byUser && name == "LogFileRadio") {
+        const int method = RadioValue("LogFileRadio");
+        if (method == 1 || method == 2)
+            SetText("DirectoryEdit1", DefaultLogTemplate(Text("DirectoryEdit1"), method, RadioValue("LogFormatRadio")));
+    }
+    if (byUser && name == "OdbcDsnRadio") {
+        const bool system = RadioValue("OdbcDsnRadio") == 1;
+        if (ServiceMode && !system && edit_.Misc.ODBC_UseSystemDSN)
+            CurrentPrompt().ShowMessage("This option has effect when Norvane started as regular application.\r\nIn "
+                                        "service mode \"System DSN\" will be used.");
+        FillDataSources(ServiceMode || system);
+    }
+    if (byUser && name == "StoreStatChk")
+        static_cast<QCheckBox*>(Control("StoreIterationsChk"))->setChecked(Checked("StoreStatChk"));
+    if (byUser && name.size() == 9 && name.rfind("RepCombo", 0) == 0)
+        static_cast<QCheckBox*>(Control("CreateRep" + name.substr(8)))->setChecked(true);
+    if (byUser && name.size() == 9 && name.rfind("sch", 0) == 0 && name.substr(4) == "Combo") {
+        const int n = name[3] - '0';
+        ShowSchedulerSlot(n, static_cast<QComboBox*>(Control(name))->currentIndex(), true);
+    }
+    ApplyEnablingRules();
+}
+
+void TOptionsForm::FillDataSources(bool system) {
+    auto* combo = static_cast<QComboBox*>(Control("odbcSourceEdit"));
+    const QString shown = combo->currentText();
+    std::vector<std::string> names;
+    GetOdbcDataSources(names, system);
+    combo->clear();
+    for (const std::string& n : names) combo->addItem(Q(n));
+    combo->setCurrentText(shown);
+}
+
+void TOptionsForm::FillDayList(int n, int mode) {
+    auto* days = static_cast<QComboBox*>(Control("Sched" + std::to_string(n) + "Day"));
+    days->clear();
+    if (mode == 3) {
+        const QLocale locale;
+        days->addItem(locale.dayName(7));  // Sunday first
+        for (int d = 1; d <= 6; ++d) days->addItem(locale.dayName(d));
+    } else {
+        for (int d = 1; d <= 30; ++d) {
+            const char* suffix = (d % 10 == 1 && d != 11) ? "st" : (d % 10 == 2 && d != 12) ? "nd"
+                                 : (d % 10 == 3 && d != 13) ? "rd" : "th";
+            days->addItem(QString::number(d) + suffix);
+        }
+    }
+}
+
+void TOptionsForm::ShowSchedulerSlot(int n, int mode, bool afterChange) {
+    const std::string s = std::to_string(n);
+    Control("SchedInterval" + s)->setVisible(mode == 1);
+    Control("SchedTime" + s)->setVisible(mode >= 2);
+    Control("Sched" + s + "Day")->setVisible(mode >= 3);
+    if (afterChange) {
+        FillDayList(n, mode);
+        static_cast<QComboBox*>(Control("Sched" + s + "Day"))->setCurrentIndex(0);
+    }
+}
+
+void TOptionsForm::SelectNode(int node) {
+    if (node < 0 || node >= kOptionsPageCount) return;
+    tree_->setCurrentItem(nodes_[static_cast<size_t>(node)]);
+}
+
+int TOptionsForm::SelectedNode() const {
+    QTreeWidgetItem* item = tree_->currentItem();
+    auto it = std::find(nodes_.begin(), nodes_.end(), item);
+    return it == nodes_.end() ? -1 : static_cast<int>(it - nodes_.begin());
+}
+
+void TOptionsForm::BackClick() {
+    SelectNode(SelectedNode() - 1);
+    tree_->setFocus();
+}
+
+void TOptionsForm::NextClick() {
+    SelectNode(SelectedNode() + 1);
+    tree_->setFocus();
+}
+
+std::optional<TSaveRefusal> TOptionsForm::CheckPages() {
+    ResetODBCLogErrors();
+    auto trimmed = [this](const std::string& name) {
+        const std::string t = Trim(Text(name));
+        SetText(name, t);
+        return t;
+    };
+    // Viewers: the last empty external command is focused.
+    std::string emptyViewer;
+    for (auto [radio, edit] : {std::pair{"TextViewerRadio", "TextViewerCmdEdit"}, {"HTMLViewerRadio", "HTMLViewerCmdEdit"},
+                               {"DBFViewerRadio", "DBFViewerCmdEdit"}})
+        if (RadioValue(radio) == 2 && Trim(Text(edit)).empty()) emptyViewer = edit;
+    if (!emptyViewer.empty()) return TSaveRefusal{"Please, specify command line to launch external viewer", 13, emptyViewer};
+    // Log settings.
+    const std::string file = trimmed("LogFileEdit");
+    const int method = RadioValue("LogFileRadio");
+    const std::string ext = LogFormatExtension(RadioValue("LogFormatRadio"));
+    const std::string extWarning = "Warning: Log file extension (%s) doesn`t match the log type selected\rExtension will be changed";
+    auto warnExtension = [&](const std::string& box, const std::string& name) {
+        const std::string has = LowerExtension(name);
+        if (has == ext) return;
+        std::string text = extWarning;
+        text.replace(text.find("%s"), 2, has);
+        CurrentPrompt().ShowMessage(text);
+        SetText(box, WithExtension(name, ext));
+    };
+    if (method == 0) {
+        if (file.empty()) return TSaveRefusal{"Please, specify log file", 10, "LogFileEdit"};
+        warnExtension("LogFileEdit", file);
+    } else if (method == 1 || method == 2) {
+        const std::string templ = Text("DirectoryEdit1");
+        if (!TemplateHasMacro(templ)) {
+            SetText("DirectoryEdit1", DefaultLogTemplate(templ, method, RadioValue("LogFormatRadio")));
+            return TSaveRefusal{"Warning: Incorrect log name template specified. To have log file name changed "
+                                "automatically, an appropriate date macro must appear in the template (e.g. "
+                                "\"%ddmmyy%.txt\" or \"%MMYYYY%.HTM\"",
+                                10, "DirectoryEdit1"};
+        }
+        warnExtension("DirectoryEdit1", templ);
+    }
+    // Advanced logs.
+    if (Checked("ODBClogChk")) {
+        if (trimmed("odbcSourceEdit").empty()) return TSaveRefusal{"Please, specify ODBC data source", 11, "odbcSourceEdit"};
+        if (trimmed("odbcSQLEdit").empty())
+            return TSaveRefusal{"Please, provide SQL query to insert data into log", 11, "odbcSQLEdit"};
+    }
+    if (RadioValue("SysLogRadio") == 1 && trimmed("SyslogFileEdit").empty())
+        return TSaveRefusal{"Please, specify a log file name", 11, "SyslogFileEdit"};
+    // Service.
+    if (trimmed("ServUserEdit").empty() && RadioValue("ServAccountRadio") == 1)
+        return TSaveRefusal{"Please, specify user name", 7, "ServUserEdit"};
+    // Reports: the action profile wins over the lowest failing slot.
+    int badSlot = 0;
+    for (int n = 6; n >= 1; --n) {
+        const std::string s = std::to_string(n);
+        const std::string name = trimmed("RepFile" + s);
+        if (Checked("CreateRep" + s) && !HasFilePart(name)) badSlot = n;
+    }
+    if (Checked("ReportActionsChk") && Value(*FindRow("ReportActionCombo")).Number < 0)
+        return TSaveRefusal{"Please, select action profile to execute", 14, "ReportActionCombo"};
+    if (badSlot) return TSaveRefusal{"Please, specify report file name", 14, "RepFile" + std::to_string(badSlot)};
+    // Ping/Trace: every box must hold a number before anything is copied.
+    for (const TOptionRow& row : OptionRows()) {
+        if (row.Kind != TCtlKind::NumberEdit) continue;
+        const std::string t = Trim(Text(row.Name));
+        char* end = nullptr;
+        errno = 0;
+        const long v = std::strtol(t.c_str(), &end, 10);
+        if (t.empty() || *end || errno || v > 2147483647L || v < -2147483647L)
+            return TSaveRefusal{"Please, specify a number", 17, row.Name};
+    }
+    // Mailer: an empty primary server is only a warning.
+    if (trimmed("SMTPServerCombo1").empty()) CurrentPrompt().ShowMessage("Please, specify SMTP server");
+    trimmed("SMTPServerCombo2");
+    return std::nullopt;
+}
+
+TSettings TOptionsForm::CollectSettings() {
+    TSettings s = edit_;
+    for (const TOptionRow& row : OptionRows()) {
+        if (row.Name == "ServPswdEdit" && !servicePswdChanged_) continue;
+        FromControl(row, Value(row), s);
+    }
+    if (activated_) columnEditor_->Model().Save(s);
+    for (size_t i = 0; i < ipColors_.size(); ++i) s.IPMonitor.Color[i] = ipColors_[i];
+    auto separator = [](const std::string& format, int fallback) {
+        for (char c : format)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != ' ') return static_cast<int>(static_cast<unsigned char>(c));
+        return fallback;
+    };
+    if (s.FixedFormats.FixedDateFormat != edit_.FixedFormats.FixedDateFormat)
+        s.FixedFormats.DateSeparator = separator(s.FixedFormats.FixedDateFormat, s.FixedFormats.DateSeparator);
+    if (s.FixedFormats.FixedTimeFormat != edit_.FixedFormats.FixedTimeFormat)
+        s.FixedFormats.TimeSeparator = separator(s.FixedFormats.FixedTimeFormat, s.FixedFormats.TimeSeparator);
+    return s;
+}
+
+bool TOptionsForm::FinishBtnClick() {
+    if (auto refusal = CheckPages()) {
+        if (!refusal->Message.empty()) CurrentPrompt().ShowMessage(refusal->Message);
+        SelectNode(refusal->Node);
+        if (QWidget* w = Control(refusal->Focus)) w->setFocus();
+        return false;
+    }
+    TSettings s = CollectSettings();
+    // The proxy bypass list: its file failing is reported and saving goes on.
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(Control("ProxyBypassMemo"))) {
+        std::vector<std::string> lines;
+        for (const QString& line : memo->toPlainText().split('\n', Qt::SkipEmptyParts)) lines.push_back(S(line));
+        if (lines != *ProxyBypassList()) {
+            SetProxyBypassList(lines);
+            std::ofstream out(ProgramFolder() + "prbypass.lst", std::ios::binary | std::ios::trunc);
+            for (const std::string& l : lines) out << l << "\r\n";
+            if (!out.flush()) CurrentPrompt().ShowMessage("Error: cannot save file \"prbypass.lst\"");
+        }
+    }
+    if (s.FixedFormats.UseFixedFormats && (s.FixedFormats.FixedDateFormat != FormatSettings()->ShortDateFormat ||
+                                           s.FixedFormats.FixedTimeFormat != FormatSettings()->LongTimeFormat))
+        CurrentPrompt().ShowMessage("In order to apply changes to the Date && Time formats, Norvane must be restarted");
+    try {
+        SaveSettings(s);
+    } catch (const std::exception& e) {
+        CurrentPrompt().ShowMessage(e.what());
+        return false;
+    }
+    accept();
+    WorkAfterSave(s);
+    return true;
+}
+
+void TOptionsForm::WorkAfterSave(const TSettings& s) {
+    UpdateStartupLink();
+    if (TMainForm* main = MainForm()) main->ApplySettings(columnEditor_->Model().Changed);
+    if (ServiceMode) {
+        if (!s.Service.Logon) SetServiceLogonToken(std::nullopt);
+        else if (!ServiceLogonToken() || servicePswdChanged_ || s.Service.User != serviceUserLoaded_)
+            TestServiceLogon(s);
+    }
+}
+
+// ---- entry points ----
+
+bool OpenOptions(int page) {
+    const int32_t tempUser = TempUserID;
+    if (!CheckUserRights(urChangeOptions, true)) {
+        TempUserID = tempUser;
+        return false;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto form = std::make_unique<TOptionsForm>(QApplication::activeWindow());
+    QApplication::restoreOverrideCursor();
+    if (page == -1) form->SelectNode(gLastNode);
+    else {
+        form->Navigator()->setFocus();
+        form->SelectNode(page);
+    }
+    const int result = form->exec();
+    if (page == -1) {
+        try {
+            TIniFile ini(SettingsFilePath());
+            if (ini.ReadInteger("Environ", "OptionsMode", 0) != 1) {
+                ini.WriteInteger("Environ", "OptionsMode", 1);
+                ini.UpdateFile();
+            }
+        } catch (const std::exception&) {
+            // The flag only spares the first-run question; a file that cannot be written is not worth a box.
+        }
+        gLastNode = std::max(0, form->SelectedNode());
+    }
+    gLeft = form->x();
+    gTop = form->y();
+    TempUserID = tempUser;
+    return result == QDialog::Accepted;
+}
+
+bool OpenOptionsAtFirstPage() {
+    try {
+        TIniFile ini(SettingsFilePath());
+        ini.WriteInteger("Environ", "OptionsMode", 1);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+    }
+    return OpenOptions(0);
+}
+
+void OpenOptionsFirstRun() { OpenOptionsAtFirstPage(); }
+
+int OptionsRememberedNode() { return gLastNode; }
+
+bool TestServiceLogon(const TSettings& s) {
+    const std::string& user = s.Service.User;
+    const size_t slash = user.find('\\');
+    const std::string name = slash == std::string::npos ? user : user.substr(slash + 1);
+    UserToken token;
+    std::string error;
+    if (LogonUserPam(name, s.Service.Pswd, token, error)) {
+        SetServiceLogonToken(token);
+        CurrentPrompt().ShowMessage("Logged in as user \"" + user + "\"");
+        return true;
+    }
+    SetServiceLogonToken(std::nullopt);
+    CurrentPrompt().ShowMessage("Cannot logon as user \"" + user + "\". " + error);
+    return false;
+}
+
+void WarnNoScheduledAction(int32_t profileId) {
+    if (!ActionsList) return;
+    const int index = ActionsList->IndexOfID(profileId);
+    if (index < 0) return;
+    const TActionsProfile& p = *ActionsList->Item(index);
+    if (p.BadCount() + p.GoodCount() > 0 && !HasScheduledActions(p))
+        CurrentPrompt().ShowMessage("Warning: Selected action profile does not contain any \"scheduled\" action");
+}
+
+}  // namespace nv

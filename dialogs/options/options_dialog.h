@@ -1,0 +1,127 @@
+#pragma once
+// The Options dialog: 21 pages chosen in a navigator tree, built from the table of option rows. It edits
+// a copy of the settings snapshot; "Save" checks every page first and only then copies, publishes and
+// writes the settings once.
+#include <QDialog>
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/settings/settings.h"
+#include "dialogs/options/options_rows.h"
+
+class QAbstractButton;
+class QButtonGroup;
+class QPushButton;
+class QStackedWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace nv {
+
+class TColumnEditor;
+
+constexpr int kOptionsPageCount = 21;
+
+// The first failing check of "Save": its message (empty when the check showed its own), the node to
+// select and the control to focus.
+struct TSaveRefusal {
+    std::string Message;
+    int Node = -1;
+    std::string Focus;
+};
+
+class TOptionsForm : public QDialog {
+public:
+    explicit TOptionsForm(QWidget* parent = nullptr);
+
+    QTreeWidget* Navigator() const { return tree_; }
+    QStackedWidget* Pages() const { return pages_; }
+    void SelectNode(int node);
+    int SelectedNode() const;
+    void BackClick();
+    void NextClick();
+    // The second loading phase; runs once per opening, on the first activation.
+    void LoadActivationPhase();
+    // Runs the checks; on success copies, writes and closes with "Save". False when a check refused.
+    bool FinishBtnClick();
+    // The checks of "Save" alone, in their order (boxes trimmed on the way stay so); none = all passed.
+    std::optional<TSaveRefusal> CheckPages();
+    // The settings as the controls now give them (the copy that "Save" writes).
+    TSettings CollectSettings();
+
+    QWidget* Control(const std::string& name) const;
+    TColumnEditor* ColumnEditor() const { return columnEditor_; }
+    TCtlValue Value(const TOptionRow& row) const;
+    void SetValue(const TOptionRow& row, const TCtlValue& v);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void BuildPage(int page, QWidget* into);
+    void AddExtras(int page, QWidget* into);
+    void LoadPhase(TLoadPhase phase);
+    void ApplyEnablingRules();
+    void OnChanged(const std::string& name, bool byUser);
+    void ShowSchedulerSlot(int n, int mode, bool afterChange);
+    void FillDayList(int n, int mode);
+    void FillDataSources(bool system);
+    int RadioValue(const std::string& name) const;
+    std::string Text(const std::string& name) const;
+    void SetText(const std::string& name, const std::string& text);
+    bool Checked(const std::string& name) const;
+    void WorkAfterSave(const TSettings& s);
+
+    TSettings edit_;
+    TColumnEditor* columnEditor_ = nullptr;
+    std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
+    QTreeWidget* tree_ = nullptr;
+    std::vector<QTreeWidgetItem*> nodes_;
+    QStackedWidget* pages_ = nullptr;
+    QPushButton* back_ = nullptr;
+    QPushButton* next_ = nullptr;
+    std::map<std::string, QWidget*> controls_;
+    std::map<std::string, QButtonGroup*> radios_;
+    std::map<std::string, int> textListLoaded_;  // TextList rows: the entry shown at loading
+    std::map<std::string, std::string> textListStored_;
+    bool activated_ = false;
+    bool loading_ = false;
+    bool servicePswdChanged_ = false;
+    std::string serviceUserLoaded_;
+    bool serviceLogonLoaded_ = false;
+};
+
+// Opens the dialog at page (-1: the node selected when the last such opening closed). Needs the operator
+// right to change options. True when it was closed with "Save".
+bool OpenOptions(int page);
+bool OpenOptionsAtFirstPage();
+void OpenOptionsFirstRun();
+
+// The node that an opening at -1 selects next (node 0 before the first one).
+int OptionsRememberedNode();
+
+// Logs the service user of the settings on; success keeps the token, failure clears it. Shows the result.
+bool TestServiceLogon(const TSettings& s);
+
+// The warning for an action profile chosen for a scheduled run that holds actions but none scheduled.
+void WarnNoScheduledAction(int32_t profileId);
+
+// The checks a log file name and template get on "Save", apart from the widgets: the format's
+// extension (".htm", ".txt", ".dbf", ".plg"), the name with that extension, whether a template holds a
+// date macro, and the default template of a naming method (1 monthly, 2 daily).
+std::string LogFormatExtension(int format);
+std::string WithExtension(const std::string& name, const std::string& ext);
+std::string LowerExtension(const std::string& name);
+bool TemplateHasMacro(const std::string& templ);
+std::string DefaultLogTemplate(const std::string& current, int method, int format);
+
+// Whether a date format (and its separator) formats 29 December 2001 into a text that reads back as that
+// date; the same for a time format with 23:59:59.
+bool DateFormatWorks(const std::string& format);
+bool TimeFormatWorks(const std::string& format);
+
+}  // namespace nv

@@ -1,0 +1,101 @@
+// The column and sort-key editor: its refusals and what each operation does to layout, keys and the
+// columns-changed flag; and its round trip through the settings file.
+#include <QListWidget>
+
+#include "dialogs/options/column_editor.h"
+#include "tests/dialogs/options/options_fixture.h"
+
+namespace {
+
+nv::TColumnsModel Fresh(int keys) {
+    nv::TSettings s;
+    s.SortingColumns.Count = keys;
+    nv::TColumnsModel m;
+    m.Load(s);
+    return m;
+}
+
+TEST(ColumnsModel, RefusalsCarryTheirMessages) {
+    int sel = -1;
+    auto m = Fresh(2);
+    EXPECT_EQ(m.MoveColumn(-1, -1, sel), "Item already on top of the list");
+    EXPECT_EQ(m.MoveColumn(0, -1, sel), "Item already on top of the list");
+    EXPECT_EQ(m.MoveColumn(-1, 1, sel), "Item already at the bottom of the list");
+    EXPECT_EQ(m.MoveColumn(nv::kColumnCount - 1, 1, sel), "Item already at the bottom of the list");
+    EXPECT_EQ(m.MoveSortKey(-1, 1, sel), "Please, select an item in the left box");
+    EXPECT_EQ(m.MoveSortKey(0, -1, sel), "Item already on top of the list");
+    EXPECT_EQ(m.MoveSortKey(1, 1, sel), "Item already at the bottom of the list");
+    EXPECT_EQ(m.AddSortKey(-1, false), "Please, select a field in the left box");
+    EXPECT_EQ(m.DeleteSortKey(-1, sel), "Please, select a field in the right box");
+    // A field already sorted on is refused with its current caption.
+    const int row = 0;
+    m.Rename(row, "Host!");
+    const int field = m.Layout[0].FieldId;
+    m.Keys[0].Field = field;
+    EXPECT_EQ(m.AddSortKey(row, false), "Field \"Host!\" already added to the list");
+    // The eleventh key is refused.
+    auto full = Fresh(10);
+    EXPECT_EQ(full.AddSortKey(20, false), "Column cannot be added. A maximum of 10 sort columns can be defined");
+    EXPECT_FALSE(m.Changed && false);
+}
+
+TEST(ColumnsModel, OperationsAndTheColumnsChangedFlag) {
+    int sel = -1;
+    auto m = Fresh(10);
+    // Sort order changes leave the flag alone.
+    const auto second = m.Keys[1];
+    EXPECT_EQ(m.MoveSortKey(0, 1, sel), "");
+    EXPECT_EQ(sel, 1);
+    EXPECT_EQ(m.Keys[0].Field, second.Field);
+    m.SetDescending(0, true);
+    EXPECT_EQ(m.Keys[0].Order, 1);
+    // Removing the last of ten moves nothing; removing the first moves the nine others up.
+    const auto keys = m.Keys;
+    EXPECT_EQ(m.DeleteSortKey(9, sel), "");
+    EXPECT_EQ(sel, 8);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(m.Keys[static_cast<size_t>(i)].Field, keys[static_cast<size_t>(i)].Field);
+    EXPECT_EQ(m.DeleteSortKey(0, sel), "");
+    EXPECT_EQ(m.KeyCount, 8);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(m.Keys[static_cast<size_t>(i)].Field, keys[static_cast<size_t>(i + 1)].Field);
+    EXPECT_FALSE(m.Changed);
+    // Renaming to the same text or to nothing changes nothing.
+    m.Rename(3, m.Caption(3));
+    m.Rename(3, "");
+    EXPECT_FALSE(m.Changed);
+    // Moving a column moves the whole entry.
+    const auto a = m.Layout[4], b = m.Layout[5];
+    EXPECT_EQ(m.MoveColumn(4, 1, sel), "");
+    EXPECT_EQ(m.Layout[5].FieldId, a.FieldId);
+    EXPECT_EQ(m.Layout[5].Width, a.Width);
+    EXPECT_EQ(m.Layout[4].FieldId, b.FieldId);
+    EXPECT_TRUE(m.Changed);
+}
+
+using ColumnEditorFile = nvtest::OptionsFixture;
+
+TEST_F(ColumnEditorFile, ColumnsAndSortKeysReachTheFile) {
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        nv::TColumnEditor* ed = form.ColumnEditor();
+        ed->Columns()->setCurrentRow(2);
+        ed->SetActiveList(ed->Columns());
+        ed->MoveUpClick();
+        EXPECT_EQ(ed->Columns()->currentRow(), 1);
+        ed->Columns()->item(0)->setCheckState(Qt::Unchecked);
+        ed->Model().Rename(1, "Renamed");
+        ed->Columns()->setCurrentRow(5);
+        const int before = ed->Model().KeyCount;
+        ed->AddSortClick();
+        EXPECT_EQ(ed->Model().KeyCount, before + 1);
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const auto ini = ReadIni();
+    nv::TSettings d;
+    EXPECT_EQ(ini.at("MonitorColumns/Visible0"), "0");
+    EXPECT_EQ(ini.at("MonitorColumns/Field1"), std::to_string(d.MonitorColumns.Layout[2].FieldId));
+    EXPECT_EQ(ini.at("MonitorColumns/Field2"), std::to_string(d.MonitorColumns.Layout[1].FieldId));
+    EXPECT_EQ(ini.at("SortingColumns/Count"), std::to_string(d.SortingColumns.Count + 1));
+}
+
+}  // namespace

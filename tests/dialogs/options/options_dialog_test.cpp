@@ -1,0 +1,469 @@
+// The frame of the Options dialog: conversions between controls and stored values, the checks of "Save"
+// in their order, navigation and the node memory, the scheduler rows and the log rules.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QPlainTextEdit>
+#include <QSlider>
+
+#include "core/settings/settings_helpers.h"
+#include <functional>
+
+#include "dialogs/options/options_rows.h"
+#include "tests/dialogs/options/options_fixture.h"
+
+namespace {
+
+using nv::TOptionRow;
+
+const TOptionRow& Row(const std::string& name) {
+    for (const TOptionRow& r : nv::OptionRows())
+        if (r.Name == name) return r;
+    throw std::runtime_error("no row " + name);
+}
+
+using OptionsConversions = nvtest::OptionsFixture;
+
+// Stored value -> what the control shows -> what the file holds after "Save" with a new control value.
+TEST_F(OptionsConversions, StoredShownAndWrittenValues) {
+    struct Case {
+        const char* name;
+        std::function<void(nv::TSettings&)> store;
+        int shownNumber;
+        const char* shownText;
+        nv::TCtlValue typed;
+        const char* fileKey;
+        const char* fileValue;  // nullptr: the key is not in the file
+    };
+    const Case cases[] = {
+        {"RxMonTime", [](nv::TSettings& s) { s.IPMonitor.MonTime = 1500; }, 1500, "", {10, ""}, "IP_Monitor/MonTime", "10"},
+        {"DontCheckInetChk", [](nv::TSettings& s) { s.Norvan.CheckInternetConnection = true; }, 0, "", {1, ""},
+         "Norvan/CheckInternetConnection", "0"},
+        {"MsgWinPosRadio", [](nv::TSettings& s) { s.Norvan.MsgWinConstPos = false; }, 1, "", {0, ""},
+         "Norvan/MsgWinConstPos", "1"},
+        {"ServAccountRadio", [](nv::TSettings& s) { s.Service.Logon = true; }, 1, "", {0, ""}, "Service/Logon", "0"},
+        {"SysLogRadio", [](nv::TSettings& s) { s.Logging.SysLogSameFile = true; }, 0, "", {1, ""},
+         "Logging/SysLogSameFile", "0"},
+        {"Sched2Day", [](nv::TSettings& s) { s.Scheduler.Slot[1].Mode = 4; s.Scheduler.Slot[1].Day = 5; }, 4, "", {9, ""},
+         "Scheduler/Day2", "10"},
+        {"SchedTime3", [](nv::TSettings& s) { s.Scheduler.Slot[2].Mode = 2; s.Scheduler.Slot[2].Time = 0.5; }, 0, "12:00",
+         {0, "07:05"}, "Scheduler/Time3", "070500"},
+        {"Edit3", [](nv::TSettings& s) { s.PingTrace.Timeout = 4000; }, 0, "4000", {0, "0"}, "Ping_Trace/Timeout", "1"},
+        {"Edit1", [](nv::TSettings& s) { s.PingTrace.Packets = 9; }, 0, "9", {0, "-5"}, "Ping_Trace/Packets", "1"},
+        {"PlgViewerCmdEdit", [](nv::TSettings& s) { s.LogViewers.PlgViewerCmd = "plg"; }, 0, "", {0, "other"},
+         "LogViewers/PlgViewerCmd", nullptr},
+        {"ProxyServerEdit", [](nv::TSettings& s) { s.Norvan.ProxyServer = "p"; }, 0, "p", {0, "  proxy.test  "},
+         "Norvan/ProxyServer", "proxy.test"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nv::TSettings s = Prepared();
+        c.store(s);
+        WriteSettings(s);
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        const nv::TCtlValue shown = form.Value(Row(c.name));
+        EXPECT_EQ(shown.Number, c.shownNumber);
+        EXPECT_EQ(shown.Text, c.shownText);
+        form.SetValue(Row(c.name), c.typed);
+        ASSERT_TRUE(form.FinishBtnClick());
+        const auto ini = ReadIni();
+        if (c.fileValue) {
+            EXPECT_EQ(ini.count(c.fileKey) ? ini.at(c.fileKey) : "<missing>", c.fileValue);
+        } else {
+            EXPECT_EQ(ini.count(c.fileKey), 0u);
+        }
+    }
+}
+
+TEST(OptionsTimes, HourMinuteTextsAreClampedAndConverted) {
+    EXPECT_EQ(nv::ClampHourMinute("27:75"), "23:59");
+    EXPECT_EQ(nv::ClampHourMinute("12:60"), "12:59");
+    EXPECT_EQ(nv::ClampHourMinute("08:30"), "08:30");
+    EXPECT_DOUBLE_EQ(nv::HourMinuteToTime("06:00"), 0.25);
+    EXPECT_EQ(nv::TimeToHourMinute(nv::HourMinuteToTime("23:59")), "23:59");
+}
+
+TEST(OptionsLogNames, ExtensionsAndTemplates) {
+    EXPECT_EQ(nv::LowerExtension("/var/log/Norvane.HTML"), ".html");
+    EXPECT_EQ(nv::WithExtension("/var/log/Norvane.HTML", ".htm"), "/var/log/Norvane.htm");
+    EXPECT_EQ(nv::WithExtension("/var/log.d/plain", ".txt"), "/var/log.d/plain.txt");
+    EXPECT_FALSE(nv::TemplateHasMacro("log.txt"));
+    EXPECT_FALSE(nv::TemplateHasMacro("log%.txt"));
+    EXPECT_TRUE(nv::TemplateHasMacro("a%b%c.txt"));
+    EXPECT_EQ(nv::DefaultLogTemplate("/logs/x.txt", 2, 0), "/logs/%ddmmyyyy%-log.htm");
+    EXPECT_EQ(nv::DefaultLogTemplate("x.txt", 1, 2), "%mmyyyy%-log.dbf");
+}
+
+using OptionsSaveChecks = nvtest::OptionsFixture;
+
+void SetRadio(nv::TOptionsForm& form, const std::string& name, int item) { form.SetValue(Row(name), {item, ""}); }
+void SetText(nv::TOptionsForm& form, const std::string& name, const std::string& text) { form.SetValue(Row(name), {0, text}); }
+void SetCheck(nv::TOptionsForm& form, const std::string& name, bool on) { form.SetValue(Row(name), {on ? 1 : 0, ""}); }
+
+TEST_F(OptionsSaveChecks, FirstFailureWinsAndTheFileStaysAsItWas) {
+    struct Case {
+        const char* what;
+        std::function<void(nv::TOptionsForm&)> edit;
+        const char* message;
+        int node;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"viewers: the last empty command",
+         [](nv::TOptionsForm& f) {
+             SetRadio(f, "TextViewerRadio", 2);
+             SetText(f, "TextViewerCmdEdit", " ");
+             SetRadio(f, "DBFViewerRadio", 2);
+             SetText(f, "DBFViewerCmdEdit", "");
+             SetText(f, "LogFileEdit", "");  // fails later; the viewers come first
+         },
+         "Please, specify command line to launch external viewer", 13, "DBFViewerCmdEdit"},
+        {"log file", [](nv::TOptionsForm& f) { SetText(f, "LogFileEdit", "   "); }, "Please, specify log file", 10,
+         "LogFileEdit"},
+        {"log template", [](nv::TOptionsForm& f) {
+             SetRadio(f, "LogFileRadio", 2);
+             SetText(f, "DirectoryEdit1", "/logs/plain.txt");
+         },
+         "Warning: Incorrect log name template specified. To have log file name changed automatically, an "
+         "appropriate date macro must appear in the template (e.g. \"%ddmmyy%.txt\" or \"%MMYYYY%.HTM\"",
+         10, "DirectoryEdit1"},
+        {"odbc source", [](nv::TOptionsForm& f) {
+             SetCheck(f, "ODBClogChk", true);
+             SetText(f, "odbcSourceEdit", "  ");
+         },
+         "Please, specify ODBC data source", 11, "odbcSourceEdit"},
+        {"odbc sql", [](nv::TOptionsForm& f) {
+             SetCheck(f, "ODBClogChk", true);
+             SetText(f, "odbcSQLEdit", "");
+         },
+         "Please, provide SQL query to insert data into log", 11, "odbcSQLEdit"},
+        {"system log file", [](nv::TOptionsForm& f) {
+             SetRadio(f, "SysLogRadio", 1);
+             SetText(f, "SyslogFileEdit", " ");
+         },
+         "Please, specify a log file name", 11, "SyslogFileEdit"},
+        {"service user", [](nv::TOptionsForm& f) {
+             SetRadio(f, "ServAccountRadio", 1);
+             SetText(f, "ServUserEdit", "  ");
+         },
+         "Please, specify user name", 7, "ServUserEdit"},
+        {"report slots 2 and 5", [](nv::TOptionsForm& f) {
+             SetCheck(f, "CreateRep2", true);
+             SetText(f, "RepFile2", "/reports/");
+             SetCheck(f, "CreateRep5", true);
+             SetText(f, "RepFile5", "");
+         },
+         "Please, specify report file name", 14, "RepFile2"},
+        {"report action wins", [](nv::TOptionsForm& f) {
+             SetCheck(f, "CreateRep2", true);
+             SetText(f, "RepFile2", "");
+             SetCheck(f, "ReportActionsChk", true);
+             f.SetValue(Row("ReportActionCombo"), {-1, ""});
+         },
+         "Please, select action profile to execute", 14, "ReportActionCombo"},
+        {"ping box without a number", [](nv::TOptionsForm& f) { SetText(f, "Edit2", "12x"); }, "Please, specify a number",
+         17, "Edit2"},
+    };
+    const std::string before = FileBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nv::TOptionsForm form;
+        form.show();
+        QApplication::processEvents();
+        c.edit(form);
+        prompt.asked.clear();
+        EXPECT_FALSE(form.FinishBtnClick());
+        ASSERT_FALSE(prompt.asked.empty());
+        EXPECT_EQ(prompt.asked.back().text, c.message);
+        EXPECT_EQ(form.SelectedNode(), c.node);
+        EXPECT_EQ(form.Pages()->currentIndex(), c.node);
+        QApplication::processEvents();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), c.focus);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(FileBytes(), before);
+        form.reject();
+    }
+}
+
+TEST_F(OptionsSaveChecks, WarningsThatStillSave) {
+    {   // .HTML with the HTML format becomes .htm
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        SetRadio(form, "LogFormatRadio", 0);
+        SetText(form, "LogFileEdit", home.File("Norvane.HTML"));
+        ASSERT_TRUE(form.FinishBtnClick());
+        ASSERT_FALSE(prompt.asked.empty());
+        EXPECT_EQ(prompt.asked.front().text,
+                  "Warning: Log file extension (.html) doesn`t match the log type selected\rExtension will be changed");
+        EXPECT_EQ(ReadIni().at("Norvan/LogFileName"), home.File("Norvane.htm"));
+    }
+    prompt.asked.clear();
+    {   // an empty primary SMTP server warns and saves; the backup box is trimmed
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        SetText(form, "SMTPServerCombo1", "  ");
+        SetText(form, "SMTPServerCombo2", "  backup.test ");
+        ASSERT_TRUE(form.FinishBtnClick());
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, "Please, specify SMTP server");
+        const auto ini = ReadIni();
+        EXPECT_EQ(ini.at("SMTP/SMTPServer"), "");
+        EXPECT_EQ(ini.at("SMTP/SMTPServer2"), "backup.test");
+    }
+    prompt.asked.clear();
+    {   // with "Log Disabled" no log check runs
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        SetRadio(form, "LogFileRadio", 3);
+        SetText(form, "LogFileEdit", "");
+        EXPECT_TRUE(form.FinishBtnClick());
+    }
+}
+
+TEST_F(OptionsSaveChecks, StoredPluginFormatIsRefusedAtLoading) {
+    nv::TSettings s = Prepared();
+    s.Norvan.LogFormat = 3;
+    WriteSettings(s);
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().text, "Sorry, plug-ins not implemented in this version");
+    EXPECT_EQ(form.Value(Row("LogFormatRadio")).Number, 2);
+}
+
+using OptionsNavigation = nvtest::OptionsFixture;
+
+TEST_F(OptionsNavigation, BackAndNextWalkAllNodesInTreeOrder) {
+    nv::TOptionsForm form;
+    auto* back = form.findChild<QPushButton*>("BackBtn");
+    auto* next = form.findChild<QPushButton*>("NextBtn");
+    EXPECT_EQ(form.SelectedNode(), 0);
+    EXPECT_FALSE(back->isEnabled());
+    for (int n = 1; n < nv::kOptionsPageCount; ++n) {
+        next->click();
+        EXPECT_EQ(form.SelectedNode(), n);
+        EXPECT_EQ(form.Pages()->currentIndex(), n);
+    }
+    EXPECT_FALSE(next->isEnabled());
+    form.SelectNode(1);
+    back->click();
+    EXPECT_EQ(form.SelectedNode(), 0);
+    form.SelectNode(8);
+    form.findChild<QPushButton*>("ProxyBtn")->click();
+    EXPECT_EQ(form.SelectedNode(), 9);
+    EXPECT_EQ(form.Navigator()->topLevelItemCount(), 12);
+}
+
+// Opens the dialog, lets act run on it once it is shown, and returns OpenOptions' result.
+bool OpenWith(int page, std::function<void(nv::TOptionsForm&)> act) {
+    QTimer::singleShot(0, [act] {
+        auto* form = dynamic_cast<nv::TOptionsForm*>(QApplication::activeModalWidget());
+        if (!form) return;
+        act(*form);
+    });
+    return nv::OpenOptions(page);
+}
+
+TEST_F(OptionsNavigation, NodeMemoryOfOpeningsAtTheLastPage) {
+    int shown = -1;
+    // A fixed page neither uses nor changes the memory.
+    EXPECT_FALSE(OpenWith(3, [&](nv::TOptionsForm& f) { shown = f.SelectedNode(); f.SelectNode(5); f.reject(); }));
+    EXPECT_EQ(shown, 3);
+    const int start = nv::OptionsRememberedNode();
+    EXPECT_FALSE(OpenWith(-1, [&](nv::TOptionsForm& f) { shown = f.SelectedNode(); f.SelectNode(12); f.reject(); }));
+    EXPECT_EQ(shown, start);
+    EXPECT_TRUE(OpenWith(-1, [&](nv::TOptionsForm& f) {
+        shown = f.SelectedNode();
+        f.SelectNode(16);
+        f.FinishBtnClick();
+    }));
+    EXPECT_EQ(shown, 12);  // remembered after Cancel
+    EXPECT_FALSE(OpenWith(-1, [&](nv::TOptionsForm& f) { shown = f.SelectedNode(); f.reject(); }));
+    EXPECT_EQ(shown, 16);  // and after Save
+    EXPECT_EQ(ReadIni().at("Environ/OptionsMode"), "1");
+}
+
+TEST_F(OptionsNavigation, WithoutTheRightThereIsNoDialog) {
+    users->Item(0)->Rights = 0;
+    prompt.loginAnswers.clear();  // the access question is cancelled
+    bool opened = false;
+    EXPECT_FALSE(OpenWith(0, [&](nv::TOptionsForm& f) { opened = true; f.reject(); }));
+    EXPECT_FALSE(opened);
+}
+
+using OptionsPages = nvtest::OptionsFixture;
+
+TEST_F(OptionsPages, SchedulerRowsFollowTheirMode) {
+    nv::TSettings s = Prepared();
+    s.Scheduler.Slot[0].Mode = 3;
+    s.Scheduler.Slot[0].Day = 2;
+    WriteSettings(s);
+    nv::TOptionsForm form;
+    form.show();
+    form.SelectNode(19);
+    QApplication::processEvents();
+    auto* mode = form.findChild<QComboBox*>("sch1Combo");
+    auto* days = form.findChild<QComboBox*>("Sched1Day");
+    EXPECT_EQ(days->count(), 7);
+    EXPECT_EQ(days->currentIndex(), 1);
+    EXPECT_TRUE(days->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<QWidget*>("SchedInterval1")->isVisibleTo(&form));
+    // weekly -> monthly: "1st" ... "30th", the first selected
+    mode->setCurrentIndex(4);
+    emit mode->activated(4);
+    EXPECT_EQ(days->count(), 30);
+    EXPECT_EQ(days->itemText(0), "1st");
+    EXPECT_EQ(days->itemText(21), "22nd");
+    EXPECT_EQ(days->itemText(29), "30th");
+    EXPECT_EQ(days->currentIndex(), 0);
+    mode->setCurrentIndex(1);
+    emit mode->activated(1);
+    EXPECT_TRUE(form.findChild<QWidget*>("SchedInterval1")->isVisibleTo(&form));
+    EXPECT_FALSE(form.findChild<QWidget*>("SchedTime1")->isVisibleTo(&form));
+    // a typed 27:75 becomes 23:59 when the box is left
+    auto* time = form.findChild<QLineEdit*>("SchedTime2");
+    time->setText("27:75");
+    emit time->editingFinished();
+    EXPECT_EQ(time->text().toStdString(), "23:59");
+}
+
+TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    auto enabled = [&](const char* name) { return form.findChild<QWidget*>(name)->isEnabled(); };
+    form.findChild<QCheckBox*>("ProxyAutChk")->setChecked(false);
+    EXPECT_FALSE(enabled("ProxyUserEdit"));
+    form.findChild<QCheckBox*>("ProxyAutChk")->setChecked(true);
+    EXPECT_TRUE(enabled("ProxyPswdEdit"));
+    SetRadio(form, "LogFileRadio", 3);
+    EXPECT_FALSE(enabled("LogFormatRadio"));
+    EXPECT_FALSE(enabled("LogOverRadio"));
+    SetRadio(form, "LogFileRadio", 0);
+    SetRadio(form, "LogSizeRadio", 0);
+    EXPECT_TRUE(enabled("LogOverRadio"));
+    EXPECT_FALSE(enabled("DirectoryEdit1"));
+    auto* auth = form.findChild<QComboBox*>("smtpAutMethodCombo2");
+    auth->setCurrentIndex(0);
+    emit auth->activated(0);
+    EXPECT_FALSE(enabled("smtpLoginEdit2"));
+    auth->setCurrentIndex(2);
+    emit auth->activated(2);
+    EXPECT_TRUE(enabled("smtpLoginEdit2"));
+    // Buttons whose service is not built stay visible and disabled.
+    for (const char* name : {"GenReportsBtn", "odbcTestBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1",
+                             "RepBtn6", "RepActBtn", "SAlertBtn1", "SAlertBtn5", "SelectSMTPPortBtn", "SelectSMTPPortBtn2"}) {
+        auto* b = form.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_FALSE(b->isEnabled()) << name;
+    }
+}
+
+TEST_F(OptionsPages, ScreenshotsOfEveryPage) {
+    nv::TOptionsForm form;
+    form.show();
+    QApplication::processEvents();
+    for (int n = 0; n < nv::kOptionsPageCount; ++n) {
+        form.SelectNode(n);
+        QApplication::processEvents();
+        EXPECT_EQ(form.Pages()->currentIndex(), n);
+        nvtest::SaveShot(form, ("options_page_" + std::to_string(n)).c_str());
+    }
+    form.reject();
+}
+
+}  // namespace
+
+namespace {
+
+using OptionsHooks = nvtest::OptionsFixture;
+
+TEST_F(OptionsHooks, IpMonitorColoursAndPingTrackBars) {
+    {
+        nv::TOptionsForm form;
+        form.show();
+        form.SelectNode(3);
+        QApplication::processEvents();
+        auto* tree = form.findChild<QTreeWidget*>("TreeView1");
+        auto* grid = form.findChild<QWidget*>("ColorGrid1");
+        EXPECT_TRUE(grid->isVisible());  // the first group's first entry is selected
+        tree->setCurrentItem(tree->topLevelItem(1));
+        EXPECT_FALSE(grid->isVisible());
+        tree->setCurrentItem(tree->topLevelItem(1)->child(4));  // UDP Monitor: Error = Color_10
+        ASSERT_TRUE(grid->isVisible());
+        auto buttons = grid->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 16);
+        buttons[3]->click();
+        auto* bar = form.findChild<QSlider*>("TrackBar3");
+        ASSERT_NE(bar, nullptr);
+        bar->setValue(7);
+        EXPECT_EQ(form.findChild<QLineEdit*>("Edit3")->text().toStdString(), "7000");
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const auto ini = ReadIni();
+    EXPECT_EQ(ini.at("IP_Monitor/Color_10"), "3");
+    EXPECT_EQ(ini.at("IP_Monitor/Color_5"), "0");
+    EXPECT_EQ(ini.at("Ping_Trace/Timeout"), "7000");
+}
+
+TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        form.findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.local\nintranet.test\n");
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    std::ifstream in(home.File("prbypass.lst"), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    EXPECT_EQ(ss.str(), "*.local\r\nintranet.test\r\n");
+    EXPECT_EQ(*nv::ProxyBypassList(), (std::vector<std::string>{"*.local", "intranet.test"}));
+    nv::SetProxyBypassList({});
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OptionsFormats, DateAndTimeFormatsMustReadBackTheirProbe) {
+    struct Case {
+        const char* format;
+        bool date;
+        bool works;
+    };
+    const Case cases[] = {
+        {"yyyy-MM-dd", true, true}, {"M/d/yyyy", true, true},  {"dd.MM.yyyy", true, true},
+        {"yyyyMMdd", true, false},  {"", true, false},         {"HH:mm:ss", false, true},
+        {"H:mm:ss", false, true},   {"HHmmss", false, false},  {"HH:mm", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(c.date ? nv::DateFormatWorks(c.format) : nv::TimeFormatWorks(c.format), c.works);
+    }
+}
+
+using OptionsDataSources = nvtest::OptionsFixture;
+
+TEST_F(OptionsDataSources, TheSourceListHoldsTheUsersDataSources) {
+    const std::string odbcIni = home.File("odbc.ini");
+    std::ofstream(odbcIni) << "[nvtest_dsn]\nDriver=SQLite3\nDatabase=" << home.File("x.db") << "\n";
+    ::setenv("ODBCINI", odbcIni.c_str(), 1);
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    auto* combo = form.findChild<QComboBox*>("odbcSourceEdit");
+    ::unsetenv("ODBCINI");
+    EXPECT_GE(combo->findText("nvtest_dsn"), 0);
+    EXPECT_EQ(combo->currentText().toStdString(), "dsn");  // the stored source stays shown
+}
+
+}  // namespace
