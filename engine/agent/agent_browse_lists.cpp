@@ -25,8 +25,18 @@ namespace {
 
 void Tell(const std::string& text) { CurrentPrompt().ShowMessage(text); }
 
-// Line 2 of a list reply: one entry per line once the escaped line ends are back.
-std::vector<std::string> ReplyLines(const std::string& line2) {
+std::vector<std::string> ReplyLines(const std::string& line2) { return AgentListReplyItems(line2); }
+
+std::string TabsToBlanks(const std::string& text) { return ReplaceAll("\t", "  ", text, true); }
+
+bool LocalComputer(const std::string& computerField) {
+    const std::string t = Trim(computerField);
+    return t.empty() || t == "<local computer>";
+}
+
+}  // namespace
+
+std::vector<std::string> AgentListReplyItems(const std::string& line2) {
     std::vector<std::string> out;
     const std::string text = AgentUnescapeCrLf(line2);
     size_t start = 0;
@@ -39,15 +49,6 @@ std::vector<std::string> ReplyLines(const std::string& line2) {
     }
     return out;
 }
-
-std::string TabsToBlanks(const std::string& text) { return ReplaceAll("\t", "  ", text, true); }
-
-bool LocalComputer(const std::string& computerField) {
-    const std::string t = Trim(computerField);
-    return t.empty() || t == "<local computer>";
-}
-
-}  // namespace
 
 std::string AgentComputerParam(const std::string& computerField) {
     return Trim(computerField) == "<local computer>" ? std::string() : computerField;

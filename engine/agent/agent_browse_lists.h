@@ -21,6 +21,9 @@ std::string AgentComputerParam(const std::string& computerField);
 // 200..299; else false and "Error: " + the exchange's error text, or + the whole reply when there was none.
 bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::string& line2, std::string& error);
 
+// The entries of a list reply's line 2: its escaped line ends decoded, one entry per non-empty line.
+std::vector<std::string> AgentListReplyItems(const std::string& line2);
+
 // The request texts, as the agent expects them.
 std::string AgentProcessListRequest(const std::string& computer, const std::string& user, const std::string& password);
 std::string AgentServiceListRequest(const std::string& computer, const std::string& user, const std::string& password);
