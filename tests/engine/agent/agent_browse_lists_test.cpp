@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 
 #include "core/base/prompt.h"
 #include "engine/agent/agent_browse_lists.h"
@@ -221,4 +222,16 @@ TEST_F(EventLogLists, AgentWayAndItsFallback) {
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].Text, "GetEventLogFiles\n\n\n\n\r");
     EXPECT_EQ(requests[1].Text, "GetEventLogSources\n\nHardware\nu\np\n\r");
+}
+
+TEST(AgentBrowseLists, ThisComputersProcessesAgreeWithPs) {
+    PromptScope p;
+    std::vector<std::string> items{"stale"};
+    ASSERT_TRUE(FillProcessList(TBrowseSource{}, "<local computer>", items));
+    EXPECT_TRUE(p.prompt.asked.empty());
+    // ps's command names of the processes that outlive both reads: ours and our parent's.
+    const auto ps = Lines(nvtest::RunTool("ps -o comm= -p " + std::to_string(::getpid()) + "," +
+                                          std::to_string(::getppid())));
+    ASSERT_EQ(ps.size(), 2u);
+    for (const auto& name : ps) EXPECT_NE(std::find(items.begin(), items.end(), name), items.end()) << name;
 }
