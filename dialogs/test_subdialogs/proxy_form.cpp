@@ -1,0 +1,203 @@
+#include "dialogs/test_subdialogs/proxy_form.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/settings/settings_helpers.h"
+
+namespace nv {
+
+bool QtInputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(nullptr, QString::fromStdString(caption), QString::fromStdString(prompt),
+                                               QLineEdit::Normal, QString::fromStdString(value), &ok);
+    if (ok) value = text.toStdString();
+    return ok;
+}
+
+QStringList AuthorizationModeNames() { return {"None", "Basic", "Authorization string"}; }
+
+TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle("Proxies List");
+    auto* layout = new QHBoxLayout(this);
+    auto* left = new QVBoxLayout;
+    list_ = new QListWidget(this);
+    left->addWidget(list_);
+    auto* row = new QHBoxLayout;
+    auto* add = new QPushButton("New", this);
+    rename_ = new QPushButton("Rename", this);
+    delete_ = new QPushButton("Delete", this);
+    row->addWidget(add);
+    row->addWidget(rename_);
+    row->addWidget(delete_);
+    left->addLayout(row);
+    layout->addLayout(left);
+    auto* right = new QVBoxLayout;
+    params_ = new QGroupBox(this);
+    auto* form = new QFormLayout(params_);
+    address_ = new QLineEdit(params_);
+    form->addRow("Proxy address", address_);
+    port_ = new QSpinBox(params_);
+    port_->setRange(1, 65535);
+    port_->setValue(1080);
+    form->addRow("Port", port_);
+    auth_ = new QComboBox(params_);
+    auth_->addItems(AuthorizationModeNames());
+    form->addRow("Authorization", auth_);
+    user_ = new QLineEdit(params_);
+    user_->setMaxLength(40);
+    form->addRow("User name", user_);
+    password_ = new QLineEdit(params_);
+    password_->setMaxLength(40);
+    password_->setEchoMode(QLineEdit::Password);
+    form->addRow("Password", password_);
+    authString_ = new QLineEdit(params_);
+    form->addRow("Authorization string", authString_);
+    right->addWidget(params_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    right->addWidget(buttons);
+    layout->addLayout(right);
+
+    connect(add, &QPushButton::clicked, this, [this] { NewRecord(); });
+    connect(rename_, &QPushButton::clicked, this, [this] { RenameRecord(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { DeleteRecord(); });
+    connect(list_, &QListWidget::currentRowChanged, this, [this] {
+        if (loading_) return;
+        StoreShown();
+        ShowRecord();
+    });
+    connect(auth_, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
+    UpdateEnabled();
+}
+
+void TProxyForm::UpdateEnabled() {
+    const bool selected = shown_ != nullptr;
+    params_->setEnabled(selected);
+    rename_->setEnabled(selected);
+    delete_->setEnabled(selected);
+    const int mode = auth_->currentIndex();
+    user_->setEnabled(mode == pamBasic);
+    password_->setEnabled(mode == pamBasic);
+    user_->setVisible(mode != pamString);
+    password_->setVisible(mode != pamString);
+    authString_->setVisible(mode == pamString);
+}
+
+void TProxyForm::StoreShown() {
+    if (!shown_) return;
+    shown_->Address = Trim(address_->text().toStdString());
+    shown_->Port = port_->value();
+    if (auth_->currentIndex() >= 0) shown_->AuthMode = static_cast<uint8_t>(auth_->currentIndex());
+    shown_->UserName = user_->text().toStdString();
+    shown_->Password = password_->text().toStdString();
+    shown_->AuthString = authString_->text().toStdString();
+}
+
+void TProxyForm::ShowRecord() {
+    const int row = list_->currentRow();
+    shown_ = row >= 0 && row < ProxiesList->Count() ? ProxiesList->Item(row) : nullptr;
+    if (shown_) {
+        address_->setText(QString::fromStdString(shown_->Address));
+        if (shown_->Port != 0) port_->setValue(shown_->Port);
+        auth_->setCurrentIndex(shown_->AuthMode < 3 ? shown_->AuthMode : -1);
+        user_->setText(QString::fromStdString(shown_->UserName));
+        password_->setText(QString::fromStdString(shown_->Password));
+        authString_->setText(QString::fromStdString(shown_->AuthString));
+    }
+    UpdateEnabled();
+}
+
+void TProxyForm::Select(int index) { list_->setCurrentRow(index); }
+
+void TProxyForm::Begin(int index) {
+    if (FileName.empty()) FileName = ProgramFolder() + "proxies.lst";
+    loading_ = true;
+    shown_ = nullptr;
+    list_->clear();
+    std::vector<std::string> names;
+    ProxiesList->GetNames(names);
+    for (const auto& n : names) list_->addItem(QString::fromStdString(n));
+    if (index >= list_->count()) index = 0;
+    if (index == -1 && list_->count() > 0) index = 0;
+    list_->setCurrentRow(index < list_->count() ? index : -1);
+    loading_ = false;
+    ShowRecord();
+    if (shown_) address_->setFocus();
+    else list_->setFocus();
+}
+
+int TProxyForm::Finish(bool ok) {
+    if (ok) {
+        StoreShown();
+        ProxiesList->SaveToFile(FileName);
+        return list_->currentRow();
+    }
+    shown_ = nullptr;
+    ProxiesList->LoadFromFile(FileName);
+    return -2;
+}
+
+int TProxyForm::Execute(int index) {
+    Begin(index);
+    return Finish(exec() == QDialog::Accepted);
+}
+
+void TProxyForm::NewRecord() {
+    std::string name;
+    if (!InputQuery("New proxy record", "Record name", name)) return;
+    name = ReplaceAll("  ", " ", name, true);
+    if (name.empty()) return;
+    TProxyRec rec;
+    rec.Name = name;
+    rec.Address = name;
+    rec.Port = 1080;
+    if (ProxiesList->Add(rec, false) < 0) {
+        CurrentPrompt().MessageDlg("Proxy record \"" + name + "\" already exists", TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    list_->addItem(QString::fromStdString(name));
+    list_->setCurrentRow(list_->count() - 1);
+}
+
+void TProxyForm::RenameRecord() {
+    if (!shown_) return;
+    std::string name = shown_->Name;
+    if (!InputQuery("Rename proxy record", "Rename to", name) || name.empty() || name == shown_->Name) return;
+    if (ProxiesList->IndexOfName(name) >= 0) {
+        CurrentPrompt().MessageDlg("Proxy record \"" + name + "\" already exists", TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    shown_->Name = name;
+    list_->currentItem()->setText(QString::fromStdString(name));
+}
+
+void TProxyForm::DeleteRecord() {
+    const int row = list_->currentRow();
+    if (!shown_ || row < 0) return;
+    if (CurrentPrompt().MessageDlg("Are you sure ?\r\nPerhaps some tests use this proxy record\r\nDelete ?",
+                                   TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    shown_ = nullptr;
+    ProxiesList->Delete(row);
+    loading_ = true;
+    delete list_->takeItem(row);
+    loading_ = false;
+    list_->setCurrentRow(row < list_->count() ? row : list_->count() - 1);
+    ShowRecord();
+}
+
+}  // namespace nv

@@ -1,0 +1,219 @@
+// The agents chooser against the fake agent: states 2, 3 and 4 from Get info, the question before more
+// than nine requests, the window kept alive during a slow request, names kept unique, and OK and Cancel
+// being all-or-nothing for agents.lst.
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/base/prompt.h"
+#include "core/lists/global_lists.h"
+#include "dialogs/test_subdialogs/agents_form.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/fake_agent.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+struct Fixture {
+    nvtest::TempHome home;
+    ScriptedPrompt prompt;
+    std::string file = home.File("agents.lst");
+    Fixture() {
+        nvtest::QtApp();
+        CreateGlobalLists();
+        AgentsList->Clear();
+        SetPrompt(&prompt);
+    }
+    ~Fixture() {
+        SetPrompt(nullptr);
+        DestroyGlobalLists();
+    }
+    void Add(const std::string& name, int port, const std::string& password = "pw") {
+        TOXARec r;
+        r.Name = name;
+        r.Address = "127.0.0.1";
+        r.Port = port;
+        r.Timeout = 2000;
+        r.Password = password;
+        ASSERT_GE(AgentsList->Add(r, false), 0);
+    }
+    void Save() { AgentsList->SaveToFile(file); }
+};
+
+std::string FileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(AgentsChooser, GetInfoGivesStatesTwoThreeAndFour) {
+    Fixture fx;
+    nvtest::FakeAgent agent("pw");
+    int closedPort = 0;
+    {
+        nvtest::FakeAgent closed;
+        closedPort = closed.Port();
+    }
+    fx.Add("good", agent.Port());
+    fx.Add("wrong password", agent.Port(), "other");
+    fx.Add("gone", closedPort);
+    fx.Save();
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    f.GetInfo(true);
+    EXPECT_EQ(AgentsList->Item(0)->InfoState, oisOperable);
+    EXPECT_EQ(AgentsList->Item(0)->AgentName, "fake agent");
+    EXPECT_EQ(AgentsList->Item(1)->InfoState, oisBadAnswer);
+    EXPECT_EQ(AgentsList->Item(2)->InfoState, oisNoAnswer);
+    EXPECT_EQ(f.View()->topLevelItem(0)->text(4).toStdString(), "operable");
+    EXPECT_EQ(f.View()->topLevelItem(1)->text(4).toStdString(), "bad answer");
+    EXPECT_EQ(f.View()->topLevelItem(2)->text(4).toStdString(), "no answer");
+    EXPECT_FALSE(f.View()->topLevelItem(2)->text(5).isEmpty());
+    // The first agent is selected: its tests, checked as enabled.
+    ASSERT_EQ(f.Tests()->count(), 3);
+    EXPECT_EQ(f.Tests()->item(1)->text().toStdString(), "TCP");
+    EXPECT_EQ(f.Tests()->item(1)->checkState(), Qt::Checked);
+    EXPECT_TRUE(fx.prompt.asked.empty());
+    nvtest::SaveShot(f, "agents_form");
+}
+
+TEST(AgentsChooser, TenAgentsAskFirstNineDoNot) {
+    Fixture fx;
+    nvtest::FakeAgent agent("pw");
+    for (int i = 0; i < 10; ++i) fx.Add("agent " + std::to_string(i), agent.Port());
+    fx.Save();
+    {
+        TAgentsForm f;
+        f.FileName = fx.file;
+        f.Open(-1);
+        fx.prompt.answers = {mrNo};
+        f.GetInfo(true);
+        ASSERT_EQ(fx.prompt.asked.size(), 1u);
+        EXPECT_EQ(fx.prompt.asked[0].text, "Test 10 selected remote agents?");
+        EXPECT_TRUE(agent.Requests().empty());
+        fx.prompt.answers = {mrYes};
+        f.GetInfo(true);
+        EXPECT_EQ(agent.Requests().size(), 10u);
+    }
+    AgentsList->Delete(9);
+    fx.Save();
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    f.GetInfo(true);
+    EXPECT_EQ(fx.prompt.asked.size(), 2u);
+    EXPECT_EQ(agent.Requests().size(), 19u);
+}
+
+TEST(AgentsChooser, TheWindowKeepsRunningDuringASlowRequest) {
+    Fixture fx;
+    nvtest::FakeAgent agent("pw");
+    nvtest::FakeAgentBehaviour slow;
+    slow.DelayMs = 600;
+    agent.SetBehaviour(slow);
+    fx.Add("slow", agent.Port());
+    fx.Save();
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    bool ticked = false;
+    QTimer::singleShot(100, [&] { ticked = true; });
+    f.GetInfo(false);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(AgentsList->Item(0)->InfoState, oisOperable);
+}
+
+TEST(AgentsChooser, NamesStayUniqueAndOkCancelAreAllOrNothing) {
+    Fixture fx;
+    fx.Add("alpha", 1055);
+    fx.Add("beta", 1056);
+    fx.Save();
+    const std::string before = FileBytes(fx.file);
+    const int32_t betaId = AgentsList->Item(1)->ID;
+    TAgentsForm f;
+    f.FileName = fx.file;
+    std::deque<std::string> names;
+    int edits = 0;
+    f.EditAgent = [&](TOXARec& rec) {
+        if (names.empty()) return false;
+        ++edits;
+        rec.Name = names.front();
+        rec.Address = "10.0.0.5";
+        rec.Port = 2000;
+        rec.Timeout = 5000;
+        names.pop_front();
+        return true;
+    };
+    f.Open(betaId);
+    EXPECT_EQ(f.View()->currentItem()->text(0).toStdString(), "beta");
+    // Renaming to its own name in other letters, then to another agent's name: refused; then a new name.
+    names = {"BETA", "Alpha", "gamma"};
+    f.EditSelected();
+    EXPECT_EQ(edits, 3);
+    ASSERT_EQ(fx.prompt.asked.size(), 2u);
+    EXPECT_EQ(fx.prompt.asked[0].text, "Agent named \"BETA\" already exists in the list");
+    EXPECT_EQ(fx.prompt.asked[1].text, "Agent named \"Alpha\" already exists in the list");
+    EXPECT_EQ(AgentsList->Item(1)->Name, "gamma");
+    // New with an existing name asks again.
+    names = {"alpha", "delta"};
+    f.NewAgent();
+    ASSERT_EQ(AgentsList->Count(), 3);
+    EXPECT_EQ(AgentsList->Item(2)->Name, "delta");
+    EXPECT_EQ(f.View()->topLevelItemCount(), 3);
+    // Cancel: the file and the list as they were.
+    EXPECT_EQ(f.Finish(false), -1);
+    EXPECT_EQ(FileBytes(fx.file), before);
+    ASSERT_EQ(AgentsList->Count(), 2);
+    EXPECT_EQ(AgentsList->Item(1)->Name, "beta");
+
+    // OK: the first agent chosen by default, the list written.
+    TAgentsForm g;
+    g.FileName = fx.file;
+    g.Open(-1);
+    fx.prompt.answers = {mrYes};
+    g.View()->setCurrentItem(g.View()->topLevelItem(1));
+    g.DeleteSelected();
+    EXPECT_EQ(fx.prompt.asked.back().text, "1 record(s) will be deleted. Are you sure?");
+    g.View()->setCurrentItem(g.View()->topLevelItem(0));
+    EXPECT_EQ(g.Finish(true), 0);
+    TOxaList reread;
+    reread.LoadFromFile(fx.file);
+    ASSERT_EQ(reread.Count(), 1);
+    EXPECT_EQ(reread.Item(0)->Name, "alpha");
+}
+
+TEST(AgentsChooser, AChangedFileIsOfferedForLoading) {
+    Fixture fx;
+    fx.Add("alpha", 1055);
+    fx.Save();
+    AgentsList->LoadFromFile(fx.file);
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    f.CheckFile();
+    EXPECT_TRUE(fx.prompt.asked.empty());
+    // Another operator's manager writes the file.
+    TOxaList other;
+    other.LoadFromFile(fx.file);
+    TOXARec r;
+    r.Name = "omega";
+    other.Add(r, false);
+    other.SaveToFile(fx.file);
+    AgentsList->LoadTime = 0;  // the load counts as before the write
+    fx.prompt.answers = {mrYes};
+    f.CheckFile();
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    EXPECT_EQ(fx.prompt.asked[0].text, "List of remote agents was changed (probably by another operator)\r\nLoad modified list?");
+    EXPECT_EQ(f.View()->topLevelItemCount(), 2);
+    EXPECT_TRUE(f.Watch()->isActive());
+}

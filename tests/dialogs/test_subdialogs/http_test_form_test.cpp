@@ -1,0 +1,288 @@
+// The HTTP test dialog on the builder's record (OK without change byte for byte, each control its own
+// field), its edge cases (time-out 1500 ms, CRC "12a", Content-Type line, authorization mode 2), Test and
+// Get CRC against nginx (CRC verdict from Python's zlib), and the proxies list's all-or-nothing file.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/base/prompt.h"
+#include "core/lists/global_lists.h"
+#include "core/lists/proxy_list.h"
+#include "dialogs/test_subdialogs/http_test_form.h"
+#include "dialogs/test_subdialogs/proxy_form.h"
+#include "tests/dialogs/test_subdialogs/builder_records.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/web_servers.h"
+
+using namespace nv;
+
+namespace {
+
+struct Fixture {
+    nvtest::TempHome home;
+    ScriptedPrompt prompt;
+    std::string file = home.File("proxies.lst");
+    Fixture() {
+        nvtest::QtApp();
+        CreateGlobalLists();
+        ProxiesList->Clear();
+        TProxyRec a;
+        a.Name = "office";
+        a.Address = "10.0.0.1";
+        a.Port = 3128;
+        TProxyRec b;
+        b.Name = "lab";
+        b.Address = "10.0.0.2";
+        b.Port = 8080;
+        b.AuthMode = pamString;
+        b.AuthString = "Bearer xyz";
+        ProxiesList->Add(a, false);
+        ProxiesList->Add(b, false);
+        ProxiesList->SaveToFile(file);
+        SetPrompt(&prompt);
+    }
+    ~Fixture() {
+        SetPrompt(nullptr);
+        DestroyGlobalLists();
+    }
+};
+
+std::string FileBytes(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+TEST(HttpTestForm, OkWithoutChangeKeepsTheRecordAndEachControlChangesItsField) {
+    Fixture fx;
+    THTTPRec base = nvtest::BuilderRecord<THTTPRec>(36);
+    // A proxy of the list and a whole number of seconds, as a stored test has them.
+    base.ProxyId = ProxiesList->Item(1)->ID;
+    base.Timeout = 15000;
+    auto run = [&](const std::function<void(ThttpTestForm&)>& act) {
+        ThttpTestForm f;
+        f.LoadFrom(base);
+        act(f);
+        EXPECT_TRUE(f.TryAccept());
+        THTTPRec out = base;
+        f.StoreTo(out);
+        return nvtest::RecordBytes(out);
+    };
+    EXPECT_EQ(run([](ThttpTestForm&) {}), nvtest::RecordBytes(base));
+    struct Change {
+        const char* what;
+        std::function<void(ThttpTestForm&)> act;
+        std::function<void(THTTPRec&)> expect;
+    };
+    const int officeId = ProxiesList->Item(0)->ID;
+    const std::vector<Change> changes = {
+        {"url", [](ThttpTestForm& f) { f.Url()->setText("http://x/"); }, [](THTTPRec& r) { r.URL = "http://x/"; }},
+        {"proxy", [](ThttpTestForm& f) { f.Proxy()->setCurrentIndex(1); }, [=](THTTPRec& r) { r.ProxyId = officeId; }},
+        {"no proxy", [](ThttpTestForm& f) { f.Proxy()->setCurrentIndex(0); }, [](THTTPRec& r) { r.ProxyId = -1; }},
+        {"request", [](ThttpTestForm& f) { f.Request()->setCurrentIndex(1); }, [](THTTPRec& r) { r.Request = 1; }},
+        {"redirect", [](ThttpTestForm& f) { f.Redirect()->setChecked(false); }, [](THTTPRec& r) { r.Redirect = false; }},
+        {"post", [](ThttpTestForm& f) { f.PostData()->setEditText("a=1"); }, [](THTTPRec& r) { r.PostData = "a=1"; }},
+        {"agent", [](ThttpTestForm& f) { f.Agent()->setEditText(" FlashGet "); }, [](THTTPRec& r) { r.Agent = "FlashGet"; }},
+        {"timeout", [](ThttpTestForm& f) { f.Timeout()->setValue(3); }, [](THTTPRec& r) { r.Timeout = 3000; }},
+        {"use time", [](ThttpTestForm& f) { f.UseCheckTime()->setChecked(false); }, [](THTTPRec& r) { r.UseCheckTime = false; }},
+        {"time", [](ThttpTestForm& f) { f.CheckTime()->setValue(777); }, [](THTTPRec& r) { r.CheckTime = 777; }},
+        {"cookies", [](ThttpTestForm& f) { f.Cookies()->setChecked(false); }, [](THTTPRec& r) { r.AllowCookies = false; }},
+        {"headers", [](ThttpTestForm& f) { f.Headers()->setPlainText("X-A: 1"); }, [](THTTPRec& r) { r.OtherHeaders = "X-A: 1"; }},
+        {"auth", [](ThttpTestForm& f) { f.Auth()->setCurrentIndex(1); }, [](THTTPRec& r) { r.AuthMethod = 1; }},
+        {"user", [](ThttpTestForm& f) { f.User()->setText("joe"); }, [](THTTPRec& r) { r.Username = "joe"; }},
+        {"password", [](ThttpTestForm& f) { f.Password()->setText("pw"); }, [](THTTPRec& r) { r.Password = "pw"; }},
+        {"check header", [](ThttpTestForm& f) { f.CheckHeader()->setChecked(false); }, [](THTTPRec& r) { r.CheckHeader = false; }},
+        {"header mode", [](ThttpTestForm& f) { f.HeaderMode()->setCurrentIndex(1); }, [](THTTPRec& r) { r.HeaderMode = 1; }},
+        {"header text", [](ThttpTestForm& f) { f.HeaderText()->setText("h"); }, [](THTTPRec& r) { r.HExpression = "h"; }},
+        {"header case", [](ThttpTestForm& f) { f.HeaderCase()->setChecked(false); }, [](THTTPRec& r) { r.HMatchCase = false; }},
+        {"header whole", [](ThttpTestForm& f) { f.HeaderWhole()->setChecked(false); }, [](THTTPRec& r) { r.HWholeWord = false; }},
+        {"check contents", [](ThttpTestForm& f) { f.CheckContents()->setChecked(false); }, [](THTTPRec& r) { r.CheckContents = false; }},
+        {"contents mode", [](ThttpTestForm& f) { f.ContentsMode()->setCurrentIndex(0); }, [](THTTPRec& r) { r.ContentsMode = 0; }},
+        {"contents text", [](ThttpTestForm& f) { f.ContentsText()->setText("c"); }, [](THTTPRec& r) { r.CExpression = "c"; }},
+        {"contents case", [](ThttpTestForm& f) { f.ContentsCase()->setChecked(false); }, [](THTTPRec& r) { r.CMatchCase = false; }},
+        {"contents whole", [](ThttpTestForm& f) { f.ContentsWhole()->setChecked(false); }, [](THTTPRec& r) { r.CWholeWord = false; }},
+        {"date macros", [](ThttpTestForm& f) { f.DateMacros()->setChecked(false); }, [](THTTPRec& r) { r.TranslateMacros = false; }},
+        {"frames", [](ThttpTestForm& f) { f.Frames()->setChecked(false); }, [](THTTPRec& r) { r.UseFrames = false; }},
+        {"images", [](ThttpTestForm& f) { f.Images()->setChecked(false); }, [](THTTPRec& r) { r.UseImages = false; }},
+        {"check crc", [](ThttpTestForm& f) { f.CheckCrc()->setChecked(false); }, [](THTTPRec& r) { r.CheckCRC = false; }},
+        {"crc", [](ThttpTestForm& f) { f.Crc()->setText("-5"); }, [](THTTPRec& r) { r.CRC = -5; }},
+        {"reset crc", [](ThttpTestForm& f) { f.ResetCrc()->setChecked(false); }, [](THTTPRec& r) { r.ResetCRC = false; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        THTTPRec want = base;
+        c.expect(want);
+        EXPECT_EQ(run(c.act), nvtest::RecordBytes(want));
+    }
+}
+
+TEST(HttpTestForm, EdgeCases) {
+    Fixture fx;
+    ThttpTestForm f;
+    THTTPRec rec{};
+    rec.Timeout = 1500;
+    rec.ProxyId = 999;  // not in the list
+    rec.CRC = 55;
+    rec.Request = 1;
+    rec.AuthMethod = 2;
+    f.LoadFrom(rec);
+    EXPECT_EQ(f.Timeout()->value(), 1);
+    EXPECT_EQ(f.Proxy()->currentText().toStdString(), "<none>");
+    // Mode 2 has its entry: shown as such and kept on store.
+    EXPECT_EQ(f.Auth()->currentText().toStdString(), "Authorization string");
+    EXPECT_TRUE(f.AuthString()->isVisibleTo(&f));
+    EXPECT_FALSE(f.User()->isVisibleTo(&f));
+    nvtest::SaveShot(f, "http_test_form_auth_string");
+    THTTPRec out = rec;
+    f.StoreTo(out);
+    EXPECT_EQ(out.Timeout, 1000);
+    EXPECT_EQ(out.ProxyId, -1);
+    EXPECT_EQ(out.AuthMethod, 2);
+    f.Auth()->setCurrentIndex(1);
+    EXPECT_TRUE(f.User()->isVisibleTo(&f) && f.User()->isEnabled());
+    nvtest::SaveShot(f, "http_test_form_basic");
+    f.Auth()->setCurrentIndex(0);
+    EXPECT_TRUE(f.User()->isVisibleTo(&f) && !f.User()->isEnabled());
+    nvtest::SaveShot(f, "http_test_form_none");
+
+    // CRC "12a": OK blocked with "Check CRC" on; with it off the record keeps its CRC.
+    f.CheckCrc()->setChecked(true);
+    f.Crc()->setText("12a");
+    EXPECT_FALSE(f.TryAccept());
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    EXPECT_EQ(fx.prompt.asked[0].text, "Error: invalid CRC value\r\nTo retrieve CRC value click the \"Get CRC\" button");
+    f.CheckCrc()->setChecked(false);
+    EXPECT_TRUE(f.TryAccept());
+    f.StoreTo(out);
+    EXPECT_EQ(out.CRC, 55);
+    f.CheckHeader()->setChecked(true);
+    f.HeaderText()->clear();
+    EXPECT_FALSE(f.TryAccept());
+    EXPECT_EQ(fx.prompt.asked.back().text, "Error: Option \"Check header\" is enabled but search string not entered");
+
+    // Post data typed under GET adds no header; under POST the next change adds it once.
+    f.Headers()->setPlainText("X-A: 1");
+    f.PostData()->setEditText("a=1");
+    EXPECT_EQ(f.Headers()->toPlainText().toStdString(), "X-A: 1");
+    f.Request()->setCurrentIndex(2);
+    EXPECT_EQ(f.Headers()->toPlainText().toStdString(), "X-A: 1");
+    f.PostData()->setEditText("a=12");
+    f.PostData()->setEditText("a=123");
+    EXPECT_EQ(f.Headers()->toPlainText().toStdString(), "X-A: 1\nContent-Type: application/x-www-form-urlencoded");
+    for (int i = 0; i < 3; ++i) {
+        f.Request()->setCurrentIndex(i);
+        nvtest::SaveShot(f, (std::string("http_test_form_request_") + std::to_string(i)).c_str());
+    }
+}
+
+TEST(HttpTestForm, TestAndGetCrcAgainstARealServer) {
+    if (!nvtest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    Fixture fx;
+    nvtest::NginxServer web;
+    const int port = web.NewPort();
+    const std::string page = "<html><body>hello page</body></html>\n";
+    web.WriteFile("p.html", page);
+    web.Start("server { listen 127.0.0.1:" + std::to_string(port) + "; }");
+    std::string oracle = nvtest::RunTool("python3 -c \"import zlib,sys; print(zlib.crc32(open(sys.argv[1],'rb').read()) ^ 0xFFFFFFFF)\" " +
+                                         web.Root() + "/p.html");
+    while (!oracle.empty() && oracle.back() == '\n') oracle.pop_back();
+    ThttpTestForm f;
+    THTTPRec rec{};
+    rec.URL = "http://127.0.0.1:" + std::to_string(port) + "/p.html";
+    rec.Request = 1;
+    rec.Timeout = 5000;
+    rec.ProxyId = -1;
+    f.LoadFrom(rec);
+    f.CheckCrc()->setChecked(true);
+    f.GetCrcButton()->click();
+    EXPECT_TRUE(fx.prompt.asked.empty());
+    EXPECT_EQ(f.Crc()->text().toStdString(), oracle);
+    f.RunTest();
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    const std::string& m = fx.prompt.asked[0].text;
+    EXPECT_EQ(m.rfind("Test status: ", 0), 0u) << m;
+    EXPECT_NE(m.find("\r\nError code: "), std::string::npos) << m;
+    EXPECT_NE(m.find("\r\n\r\n\r\nHTTP header: \r\n\r\n"), std::string::npos) << m;
+    EXPECT_NE(m.find("200"), std::string::npos) << m;
+    f.Url()->setText("http://127.0.0.1:" + QString::number(port) + "/missing.html");
+    f.GetCrcButton()->click();
+    ASSERT_EQ(fx.prompt.asked.size(), 2u);
+    EXPECT_EQ(fx.prompt.asked[1].text.rfind("Error: ", 0), 0u) << fx.prompt.asked[1].text;
+}
+
+TEST(ProxyForm, CancelAfterAddAndRenameLeavesTheFileAndList) {
+    Fixture fx;
+    const std::string before = FileBytes(fx.file);
+    TProxyForm f;
+    f.FileName = fx.file;
+    std::deque<std::string> answers = {"new  proxy   one", "renamed"};
+    f.InputQuery = [&](const std::string&, const std::string&, std::string& value) {
+        value = answers.front();
+        answers.pop_front();
+        return true;
+    };
+    f.Begin(-1);
+    EXPECT_EQ(f.List()->currentRow(), 0);
+    f.NewRecord();
+    EXPECT_EQ(ProxiesList->Count(), 3);
+    EXPECT_EQ(ProxiesList->Item(2)->Name, "new proxy one");
+    EXPECT_EQ(ProxiesList->Item(2)->Address, "new proxy one");
+    EXPECT_EQ(ProxiesList->Item(2)->Port, 1080);
+    f.RenameRecord();
+    EXPECT_EQ(ProxiesList->Item(2)->Name, "renamed");
+    f.Select(0);
+    f.Address()->setText("changed");
+    EXPECT_EQ(f.Finish(false), -2);
+    EXPECT_EQ(FileBytes(fx.file), before);
+    ASSERT_EQ(ProxiesList->Count(), 2);
+    EXPECT_EQ(ProxiesList->Item(0)->Address, "10.0.0.1");
+}
+
+TEST(ProxyForm, OkStoresAndSavesNamesAreUniqueModeTwoIsKept) {
+    Fixture fx;
+    TProxyForm f;
+    f.FileName = fx.file;
+    std::string answer;
+    f.InputQuery = [&](const std::string&, const std::string&, std::string& value) {
+        value = answer;
+        return true;
+    };
+    f.Begin(1);
+    EXPECT_EQ(f.AuthMode()->currentText().toStdString(), "Authorization string");
+    EXPECT_EQ(f.AuthString()->text().toStdString(), "Bearer xyz");
+    nvtest::SaveShot(f, "proxy_form");
+    answer = "LAB";
+    f.RenameRecord();
+    answer = "Office";
+    f.NewRecord();
+    ASSERT_EQ(fx.prompt.asked.size(), 2u);
+    EXPECT_EQ(fx.prompt.asked[0].text, "Proxy record \"LAB\" already exists");
+    EXPECT_EQ(fx.prompt.asked[1].text, "Proxy record \"Office\" already exists");
+    f.Port()->setValue(9090);
+    EXPECT_EQ(f.Finish(true), 1);
+    TProxiesList reread;
+    reread.LoadFromFile(fx.file);
+    ASSERT_EQ(reread.Count(), 2);
+    EXPECT_EQ(reread.Item(1)->Port, 9090);
+    EXPECT_EQ(reread.Item(1)->AuthMode, pamString);
+    EXPECT_EQ(reread.Item(1)->AuthString, "Bearer xyz");
+    // Delete moves the selection to the same index, else the new last one.
+    fx.prompt.answers = {mrYes};
+    f.Begin(1);
+    f.DeleteRecord();
+    EXPECT_EQ(ProxiesList->Count(), 1);
+    EXPECT_EQ(f.List()->currentRow(), 0);
+}

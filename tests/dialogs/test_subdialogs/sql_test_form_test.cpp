@@ -1,0 +1,163 @@
+// The ODBC test dialog: the builder's record kept byte for byte and changed one field per control; the
+// data sources of a private odbc.ini against odbcinst; Test on an SQLite database through its ODBC
+// driver, and through the fake agent (the request bytes it received).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "core/base/prompt.h"
+#include "dialogs/test_subdialogs/sql_test_form.h"
+#include "tests/dialogs/test_subdialogs/builder_records.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/fake_agent.h"
+#include "tests/support/odbc_ini.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+
+namespace {
+
+struct PromptScope {
+    ScriptedPrompt prompt;
+    PromptScope() { SetPrompt(&prompt); }
+    ~PromptScope() { SetPrompt(nullptr); }
+};
+
+}  // namespace
+
+TEST(SqlTestForm, OkWithoutChangeKeepsTheRecordAndEachControlChangesItsField) {
+    nvtest::QtApp();
+    const TODBCRec base = nvtest::BuilderRecord<TODBCRec>(22);
+    auto run = [&](const std::function<void(TSQLTestForm&)>& act) {
+        TSQLTestForm f;
+        f.LoadFrom(base);
+        act(f);
+        TODBCRec out = base;
+        f.StoreTo(out);
+        return nvtest::RecordBytes(out);
+    };
+    EXPECT_EQ(run([](TSQLTestForm&) {}), nvtest::RecordBytes(base));
+    struct Change {
+        const char* what;
+        std::function<void(TSQLTestForm&)> act;
+        std::function<void(TODBCRec&)> expect;
+    };
+    const std::vector<Change> changes = {
+        {"dsn", [](TSQLTestForm& f) { f.DataSource()->setEditText("lite"); }, [](TODBCRec& r) { r.Datasource = "lite"; }},
+        {"login", [](TSQLTestForm& f) { f.Login()->setEditText("sa"); }, [](TODBCRec& r) { r.Login = "sa"; }},
+        {"password", [](TSQLTestForm& f) { f.Password()->setText("pw"); }, [](TODBCRec& r) { r.Password = "pw"; }},
+        {"timeout", [](TSQLTestForm& f) { f.Timeout()->setValue(42); }, [](TODBCRec& r) { r.Timeout = 42; }},
+        {"mode", [](TSQLTestForm& f) { f.ConnectionOnly()->setChecked(true); }, [](TODBCRec& r) { r.ExecuteQuery = 0; }},
+        {"query", [](TSQLTestForm& f) { f.Query()->setPlainText("select 1"); }, [](TODBCRec& r) { r.SQLQuery = "select 1"; }},
+        {"check field", [](TSQLTestForm& f) { f.CheckField()->setChecked(false); }, [](TODBCRec& r) { r.CheckField = 0; }},
+        {"row", [](TSQLTestForm& f) { f.Row()->setValue(3); }, [](TODBCRec& r) { r.FieldRow = 3; }},
+        {"col", [](TSQLTestForm& f) { f.Col()->setValue(4); }, [](TODBCRec& r) { r.FieldCol = 4; }},
+        {"condition", [](TSQLTestForm& f) { f.Condition()->setCurrentIndex(5); }, [](TODBCRec& r) { r.Condition = 5; }},
+        {"sample", [](TSQLTestForm& f) { f.Sample()->setText("x"); }, [](TODBCRec& r) { r.Value = "x"; }},
+        {"empty status", [](TSQLTestForm& f) { f.EmptyStatus()->setCurrentIndex(2); }, [](TODBCRec& r) { r.EmptyStatus = 2; }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        TODBCRec want = base;
+        c.expect(want);
+        EXPECT_EQ(run(c.act), nvtest::RecordBytes(want));
+    }
+}
+
+TEST(SqlTestForm, DataSourcesTestLocallyAndOkRule) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    nvtest::OdbcIni ini{home.Path()};
+    if (nvtest::OdbcIni::DriverPath("libsqlite3odbc.so").empty()) GTEST_SKIP() << "libsqliteodbc is not installed";
+    const std::string db = home.File("t.db");
+    const std::string made = nvtest::RunTool("sqlite3 " + db +
+                                             " \"create table t (a integer, b varchar(20)); insert into t values (6, 'six'), (7, 'seven'); select count(*) from t;\"");
+    ASSERT_EQ(made, "2\n");
+    ini.AddSqlite("lite", db);
+    ini.AddSqlite("other", home.File("o.db"));
+    PromptScope p;
+    TSQLTestForm f;
+    TODBCRec rec{};
+    rec.Timeout = 5;
+    rec.ExecuteQuery = 1;
+    rec.FieldRow = 2;
+    rec.FieldCol = 2;
+    f.LoadFrom(rec);
+    f.FillDataSources();
+    std::vector<std::string> ours;
+    for (int i = 0; i < f.DataSource()->count(); ++i) ours.push_back("[" + f.DataSource()->itemText(i).toStdString() + "]");
+    std::vector<std::string> oracle;
+    std::istringstream s(nvtest::RunTool("odbcinst -q -s -h"));
+    for (std::string line; std::getline(s, line);)
+        if (!line.empty()) oracle.push_back(line);
+    EXPECT_EQ(ours, oracle);
+
+    // OK and Test refuse an empty query in query mode.
+    EXPECT_FALSE(f.TryAccept());
+    f.RunTest();
+    ASSERT_EQ(p.prompt.asked.size(), 2u);
+    EXPECT_EQ(p.prompt.asked[0].text, "Please, provide an SQL query or select the \"Check connection only\" option");
+
+    f.DataSource()->setEditText("lite");
+    f.Query()->setPlainText("select a, b\nfrom t");
+    f.CheckField()->setChecked(true);
+    f.RunTest();
+    f.CheckField()->setChecked(false);
+    f.RunTest();
+    f.ConnectionOnly()->setChecked(true);
+    f.RunTest();
+    f.ExecuteQuery()->setChecked(true);
+    f.Query()->setPlainText("select * from nosuch");
+    f.RunTest();
+    ASSERT_EQ(p.prompt.asked.size(), 6u);
+    EXPECT_EQ(p.prompt.asked[2].text, "Query executed, value in the field specified: seven");
+    EXPECT_EQ(p.prompt.asked[3].text, "Query executed");
+    EXPECT_EQ(p.prompt.asked[4].text, "ODBC connection established");
+    EXPECT_EQ(p.prompt.asked[5].text.rfind("Error -1: ", 0), 0u) << p.prompt.asked[5].text;
+    EXPECT_NE(p.prompt.asked[5].text.find("no such table"), std::string::npos);
+    nvtest::SaveShot(f, "sql_test_form");
+}
+
+TEST(SqlTestForm, TestThroughTheAgentSendsTheQueryAndField) {
+    nvtest::QtApp();
+    nvtest::FakeAgent agent("pw");
+    PromptScope p;
+    TSQLTestForm f;
+    f.UseAgent = true;
+    f.Agent.Address = "127.0.0.1";
+    f.Agent.Port = agent.Port();
+    f.Agent.Password = "pw";
+    f.Agent.Timeout = 3000;
+    TODBCRec rec{};
+    rec.Datasource = "dsn";
+    rec.Login = "me";
+    rec.Password = "secret";
+    rec.Timeout = 12;
+    rec.ExecuteQuery = 0;
+    rec.FieldRow = 2;
+    rec.FieldCol = 3;
+    rec.CheckField = 1;
+    f.LoadFrom(rec);
+    agent.SetReply("TEST-ODBC", "200 Ok\nfine\n");
+    f.RunTest();  // check connection only
+    f.ExecuteQuery()->setChecked(true);
+    f.Query()->setPlainText("select 1\nfrom t");
+    agent.SetReply("TEST-ODBC", "200 Ok\nfine\n line%0D%0Atwo \n");
+    f.RunTest();
+    agent.SetReply("TEST-ODBC", "501 Wrong parameter\n");
+    f.RunTest();
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Text, "TEST-ODBC\ndsn\nme\nsecret\n12\n\n-1\n-1\n\r");
+    EXPECT_EQ(requests[1].Text, "TEST-ODBC\ndsn\nme\nsecret\n12\nselect 1 from t\n2\n3\n\r");
+    ASSERT_EQ(p.prompt.asked.size(), 3u);
+    EXPECT_EQ(p.prompt.asked[0].text, "OXA: ODBC connection established");
+    EXPECT_EQ(p.prompt.asked[1].text, "OXA: Query executed, value in the field specified: line\r\ntwo");
+    EXPECT_EQ(p.prompt.asked[2].text, "OXA: 501 Wrong parameter\n");
+}
