@@ -99,10 +99,14 @@ TEST_F(EditorSlotsTest, StartUpInstallsTheEditorsAndTheirItemsOpenThem) {
     QMenuBar& bar = OpenAsProgram();
     EXPECT_TRUE(Enabled(bar, "Operators1"));
     EXPECT_TRUE(Enabled(bar, "Globalmacrovariables1"));
-    // Editors this program does not have yet.
-    for (const char* name : {"Colorschemes1", "Mailprofiles1", "Reportprofiles1"}) EXPECT_FALSE(Enabled(bar, name)) << name;
+    EXPECT_TRUE(Enabled(bar, "Colorschemes1"));
+    EXPECT_TRUE(Enabled(bar, "Mailprofiles1"));
+    EXPECT_TRUE(Enabled(bar, "Reportprofiles1"));
 
     EXPECT_EQ(Trigger(bar, "Operators1"), (std::vector<std::string>{"User profiles"}));
+    EXPECT_EQ(Trigger(bar, "Colorschemes1"), (std::vector<std::string>{"Color profiles"}));
+    EXPECT_EQ(Trigger(bar, "Mailprofiles1"), (std::vector<std::string>{"Mail profiles"}));
+    EXPECT_EQ(Trigger(bar, "Reportprofiles1"), (std::vector<std::string>{"Report profiles"}));
     EXPECT_EQ(Trigger(bar, "Globalmacrovariables1"), (std::vector<std::string>{"User Defined Variables"}));
 }
 
