@@ -255,6 +255,23 @@ TEST_F(ReportsFormTest, CancelLeavesFileAndListAsTheyWere) {
     EXPECT_EQ(ReportsList->Item(0)->Columns[0].Width, 100);
 }
 
+TEST_F(ReportsFormTest, DraggedFieldMovesWithItsWidth) {
+    Run(dailyId, [&](TRepProfWin& w) {
+        const QString first = w.FieldsList()->item(0)->text();
+        // What a drop of the first field before the fourth does to the list's model.
+        ASSERT_TRUE(w.FieldsList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+        EXPECT_EQ(w.FieldsList()->item(2)->text(), first);
+        Click(w.OkButton());
+    });
+    const TReportProfile& p = *ReportsList->FindByID(dailyId);
+    const TReportProfile fresh = TReportsEditorModel::NewProfile("x");
+    EXPECT_EQ(p.Columns[2].Code, fresh.Columns[0].Code);
+    EXPECT_EQ(p.Columns[2].Width, 100);
+    EXPECT_EQ(p.Columns[0].Width, 101);
+    EXPECT_EQ(p.Columns[1].Width, 102);
+    EXPECT_EQ(p.Columns[3].Width, 103);
+}
+
 TEST_F(ReportsFormTest, KindsAndTheirControls) {
     Run(wapId, [&](TRepProfWin& w) {
         // A deleted palette: the "<Default>" palette's name, but WML shows none.
