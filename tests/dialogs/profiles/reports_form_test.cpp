@@ -279,6 +279,10 @@ TEST_F(ReportsFormTest, KindsAndTheirControls) {
         EXPECT_FALSE(w.PaletteButton()->isEnabled());
         EXPECT_FALSE(w.AttributesButton()->isEnabled());
         EXPECT_TRUE(w.FieldsList()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_wml");
+        w.KindCombo()->setCurrentIndex(rkTXT);
+        emit w.KindCombo()->activated(rkTXT);
+        nvtest::SaveShot(w, "report_profiles_txt");
         w.KindCombo()->setCurrentIndex(rkHTML);
         emit w.KindCombo()->activated(rkHTML);
         w.List()->setCurrentRow(0);
@@ -293,6 +297,7 @@ TEST_F(ReportsFormTest, KindsAndTheirControls) {
         w.KindCombo()->setCurrentIndex(rkDBF);
         emit w.KindCombo()->activated(rkDBF);
         EXPECT_FALSE(w.HeaderEdit()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_dbf");
         w.List()->setCurrentRow(1);
         w.List()->setCurrentRow(0);
         EXPECT_EQ(w.HeaderEdit()->text(), "");
