@@ -86,7 +86,8 @@ void TMailsWin::ShowCurrent(int index) {
 }
 
 int TMailsWin::Execute(int32_t templateId) {
-    for (int i = mails_.Count() - 1; i >= 0; --i) mails_.PushCharset(mails_.List().Item(i)->Charset);
+    // Each template's charset in list order goes on top: the last template's ends first.
+    for (int i = 0; i < mails_.Count(); ++i) mails_.PushCharset(mails_.List().Item(i)->Charset);
     FillCharsets();
     int index = templateId == -1 ? (mails_.Count() > 0 ? 0 : -1) : mails_.List().IndexOfID(templateId);
     shown_ = -1;

@@ -79,8 +79,8 @@ TEST_F(MailsFormTest, ListCommandsThenOkWriteWhatTheWindowShowed) {
         EXPECT_EQ(w.SelectedIndex(), 0);
         EXPECT_EQ(w.BodyMemo()->toPlainText(), "Test %TestName% failed\nReply: %Reply%");
         EXPECT_EQ(w.CharsetCombo()->currentText(), "koi8-r");
-        // Each template's charset at the top of the history, in list order.
-        EXPECT_EQ(Charsets(w).mid(0, 3), QStringList({"koi8-r", "utf-8", "iso-8859-1"}));
+        // Each template's charset put on top of the history in list order.
+        EXPECT_EQ(Charsets(w).mid(0, 3), QStringList({"utf-8", "koi8-r", "iso-8859-1"}));
 
         // New keeps double blanks inside the name; the template is empty.
         prompt.inputAnswers = {std::string(" Daily  report ")};
