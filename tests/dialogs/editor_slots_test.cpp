@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "core/lists/global_lists.h"
+#include "core/lists/palette_list.h"
+#include "core/settings/settings.h"
 #include "core/lists/user_list.h"
 #include "core/lists/user_variables_list.h"
 #include "core/settings/settings_helpers.h"
@@ -99,10 +101,14 @@ TEST_F(EditorSlotsTest, StartUpInstallsTheEditorsAndTheirItemsOpenThem) {
     QMenuBar& bar = OpenAsProgram();
     EXPECT_TRUE(Enabled(bar, "Operators1"));
     EXPECT_TRUE(Enabled(bar, "Globalmacrovariables1"));
-    // Editors this program does not have yet.
-    for (const char* name : {"Colorschemes1", "Mailprofiles1", "Reportprofiles1"}) EXPECT_FALSE(Enabled(bar, name)) << name;
+    EXPECT_TRUE(Enabled(bar, "Colorschemes1"));
+    EXPECT_TRUE(Enabled(bar, "Mailprofiles1"));
+    EXPECT_TRUE(Enabled(bar, "Reportprofiles1"));
 
     EXPECT_EQ(Trigger(bar, "Operators1"), (std::vector<std::string>{"User profiles"}));
+    EXPECT_EQ(Trigger(bar, "Colorschemes1"), (std::vector<std::string>{"Color profiles"}));
+    EXPECT_EQ(Trigger(bar, "Mailprofiles1"), (std::vector<std::string>{"Mail profiles"}));
+    EXPECT_EQ(Trigger(bar, "Reportprofiles1"), (std::vector<std::string>{"Report profiles"}));
     EXPECT_EQ(Trigger(bar, "Globalmacrovariables1"), (std::vector<std::string>{"User Defined Variables"}));
 }
 
@@ -120,13 +126,33 @@ TEST_F(EditorSlotsTest, OperatorsOpensOnTheCurrentOperator) {
     EXPECT_EQ(shown, "local");
 }
 
+TEST_F(EditorSlotsTest, ColourSchemesOpensOnTheMonitorsPalette) {
+    dialogs::InstallEditorSlots();
+    TPaletteRec dark;
+    dark.Name = "Dark";
+    const int32_t darkId = PalettesList->Item(PalettesList->Add(dark, false))->ID;
+    TSettings s = *Settings();
+    s.Interface.DefaultMonPaletteID = darkId;
+    PublishSettings(s);
+    QMenuBar& bar = OpenAsProgram();
+    QString shown;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        if (auto* l = w->findChild<QListWidget*>("ListBox1"); l && l->currentItem()) shown = l->currentItem()->text();
+        if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+    });
+    ui::FindMenuItem(bar, "Colorschemes1")->trigger();
+    EXPECT_EQ(shown, "Dark");
+}
+
 TEST_F(EditorSlotsTest, RefusedLoginOpensNothing) {
     dialogs::InstallEditorSlots();
     QMenuBar& bar = OpenAsProgram();
     CurrentUserID = UsersList->FindByName("op1")->ID;
     EXPECT_TRUE(Trigger(bar, "Operators1").empty());
     EXPECT_TRUE(Trigger(bar, "Globalmacrovariables1").empty());
-    EXPECT_EQ(prompt.loginRequests.size(), 2u);
+    for (const char* name : {"Colorschemes1", "Mailprofiles1", "Reportprofiles1"}) EXPECT_TRUE(Trigger(bar, name).empty()) << name;
+    EXPECT_EQ(prompt.loginRequests.size(), 5u);
     EXPECT_EQ(ui::EditorSlots().EditUsers(-1), -1);
 }
 

@@ -1,0 +1,88 @@
+#include "dialogs/profiles/mails_editor_model.h"
+
+#include <algorithm>
+
+#include "core/base/atomic_file.h"
+#include "core/base/strings.h"
+
+namespace nv::dialogs {
+
+namespace {
+TListEditorTexts MailsTexts() {
+    TListEditorTexts t;
+    t.Kind = "Mail template ";
+    t.NewTitle = "New mail template";
+    t.NewPrompt = "Template name";
+    t.CopyTitle = "Copy mail template";
+    t.CopyPrompt = "New template`s name";
+    t.RenameTitle = "Rename mail template";
+    t.RenamePrompt = "Rename to";
+    return t;
+}
+}  // namespace
+
+const std::vector<std::string>& InitialCharsets() {
+    static const std::vector<std::string> charsets = {
+        "iso-8859-1",   "iso-8859-2",   "koi8-r",       "windows-874",  "windows-1250",
+        "windows-1251", "windows-1252", "windows-1253", "windows-1254", "windows-1256",
+        "windows-1257", "windows-1258", "us-ascii"};
+    return charsets;
+}
+
+TMailsEditorModel::TMailsEditorModel(TMailsList& list, std::string fileName)
+    : TListEditorModel(MailsTexts()), list_(list), fileName_(std::move(fileName)), history_(InitialCharsets()) {
+    for (int i = 0; i < list_.Count(); ++i) opened_.push_back(*list_.Item(i));
+    openedLastID_ = list_.LastID;
+}
+
+std::string TMailsEditorModel::NormalizeName(const std::string& answer) const { return Trim(answer); }
+
+int TMailsEditorModel::AddNamed(const std::string& name) {
+    TMailRec rec;
+    rec.Name = name;
+    return list_.Add(rec, false);
+}
+
+int TMailsEditorModel::AddCopyOf(int index, const std::string& name) {
+    TMailRec rec = *list_.Item(index);
+    rec.Name = name;
+    return list_.Add(rec, false);
+}
+
+void TMailsEditorModel::ReloadList() {
+    const auto restoreOpened = [this] {
+        TMailsList opened;
+        for (const TMailRec& rec : opened_) opened.Add(rec, true);
+        opened.LastID = openedLastID_;
+        list_.Swap(opened);
+    };
+    // Without a file (nothing saved yet) the templates are what they were when the editor opened.
+    if (!FileExists(fileName_)) {
+        restoreOpened();
+        return;
+    }
+    TMailsList read;
+    try {
+        read.LoadFromFile(fileName_);
+    } catch (...) {
+        restoreOpened();
+        throw;
+    }
+    list_.Swap(read);
+}
+
+void TMailsEditorModel::PushCharset(const std::string& charset) {
+    if (charset.empty()) return;
+    history_.erase(std::remove(history_.begin(), history_.end(), charset), history_.end());
+    history_.insert(history_.begin(), charset);
+}
+
+void TMailsEditorModel::StoreTemplate(int index, const std::string& body, const std::string& charset) {
+    if (index < 0 || index >= list_.Count()) return;
+    TMailRec& r = *list_.Item(index);
+    r.Body = body;
+    r.Charset = charset;
+    PushCharset(charset);
+}
+
+}  // namespace nv::dialogs

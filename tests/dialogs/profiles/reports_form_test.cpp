@@ -1,0 +1,392 @@
+// The report profiles editor driven as a user would on the offscreen platform: the list commands, the
+// kind and its controls, the hosts, tests and fields (moved with their widths), the colour scheme and
+// the two attribute dialogs; OK read back by Python, Cancel leaving the file as it was.
+#include "dialogs/profiles/reports_form.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <filesystem>
+
+#include "core/lists/palette_list.h"
+#include "core/model/column_layout.h"
+#include "dialogs/profiles/palettes_form.h"
+#include "tests/dialogs/dialogs_fixture.h"
+
+using namespace nv;
+using namespace nv::dialogs;
+using nvtest::Messages;
+using nvtest::ModalDriver;
+
+namespace {
+
+class ReportsFormTest : public nvtest::DialogsTest {
+protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        TPaletteRec dark;
+        dark.Name = "Dark";
+        darkId = PalettesList->Item(PalettesList->Add(dark, false))->ID;
+        PalettesList->SaveToFile(File("Palettes.lst"));
+        TReportProfile daily = TReportsEditorModel::NewProfile("Daily");
+        for (int i = 0; i < kReportColumnCount; ++i) daily.Columns[static_cast<size_t>(i)].Width = 100 + i;
+        daily.PaletteID = darkId;
+        dailyId = ReportsList->Item(ReportsList->Add(daily, false))->ID;
+        TReportProfile wap = TReportsEditorModel::NewProfile("Wap");
+        wap.Kind = rkWML;
+        wap.PaletteID = 4242;  // a palette deleted since
+        wapId = ReportsList->Item(ReportsList->Add(wap, false))->ID;
+        ReportsList->SaveToFile(ReportsFile());
+    }
+    std::string ReportsFile() const { return File("RepPList.lst"); }
+
+    int Run(int32_t id, const std::function<void(TRepProfWin&)>& step) {
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* win = qobject_cast<TRepProfWin*>(w);
+            EXPECT_NE(win, nullptr) << w->windowTitle().toStdString();
+            if (win) step(*win);
+            if (w->isVisible()) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            }
+        });
+        const int result = EditReportProfiles(id);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty());
+        return result;
+    }
+    static void Click(QPushButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+    static QStringList Names(const TRepProfWin& w) {
+        QStringList out;
+        for (int i = 0; i < w.List()->count(); ++i) out << w.List()->item(i)->text();
+        return out;
+    }
+    static void Check(QListWidget* l, int row, bool on) { l->item(row)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+
+    int32_t darkId = -1, dailyId = -1, wapId = -1;
+};
+
+TEST_F(ReportsFormTest, ListCommandsFieldsAndAttributesThenOkWriteWhatTheWindowShowed) {
+    int32_t newId = -1;
+    const int result = Run(dailyId, [&](TRepProfWin& w) {
+        EXPECT_EQ(w.windowTitle(), "Report profiles");
+        EXPECT_EQ(Names(w), QStringList({"Daily", "Wap"}));
+        EXPECT_EQ(w.SelectedIndex(), 0);
+        EXPECT_EQ(w.PaletteEdit()->text(), "Dark");
+        EXPECT_EQ(w.FieldsList()->count(), 38);
+        EXPECT_EQ(w.FieldsList()->item(0)->text(), QString::fromStdString(DefaultColumnTitle(ReportsList->Item(0)->Columns[0].Code)));
+
+        // Hosts: Good and Disabled only; tests: all cleared but method 3.
+        w.MarkAll(w.StatusList(), false);
+        Check(w.StatusList(), 0, true);
+        Check(w.StatusList(), 6, true);
+        w.MarkAll(w.TypesList(), false);
+        Check(w.TypesList(), 3, true);
+        // The first field moved down through the pop-up menu, with its width; the third unchecked.
+        const QString first = w.FieldsList()->item(0)->text(), second = w.FieldsList()->item(1)->text();
+        w.FieldsList()->setCurrentRow(-1);
+        QMenu* menu = w.PopupFor(w.FieldsList());
+        ASSERT_EQ(menu->actions().size(), 5);
+        EXPECT_FALSE(menu->actions()[3]->isEnabled());  // Move Up on the first item
+        menu->actions()[4]->trigger();                  // Move Down
+        EXPECT_EQ(w.FieldsList()->item(0)->text(), second);
+        EXPECT_EQ(w.FieldsList()->item(1)->text(), first);
+        Check(w.FieldsList(), 2, false);
+        // Headers from files: a bare name goes to the program folder, quotes are dropped.
+        w.HeaderCheck()->setChecked(true);
+        w.HeaderEdit()->setText("head.htm");
+        w.FooterCheck()->setChecked(true);
+        w.FooterEdit()->setText("\"/srv/www/foot.htm\"");
+
+        // New: blanks reduced, the program's layout, appended and selected.
+        prompt.inputAnswers = {std::string("  Compact   view ")};
+        Click(w.NewButton());
+        EXPECT_EQ(prompt.inputRequests.back().title, "New report profile");
+        EXPECT_EQ(prompt.inputRequests.back().prompt, "Profile name");
+        EXPECT_EQ(Names(w), QStringList({"Daily", "Wap", "Compact view"}));
+        newId = ReportsList->Item(2)->ID;
+        EXPECT_EQ(w.PaletteEdit()->text(), "<Default>");  // the first palette
+        // Picking Compact HTML opens its attributes at once, with the defaults.
+        {
+        ModalDriver attributes;
+        attributes.Then([](QWidget* d) {
+            auto* a = qobject_cast<ThtmlRepWin*>(d);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->windowTitle(), "HTML report attributes");
+            EXPECT_EQ(a->HeightEdit()->value(), 20);
+            EXPECT_EQ(a->WidthEdit()->value(), 40);
+            EXPECT_EQ(a->SecondsEdit()->value(), 60);
+            EXPECT_EQ(a->FieldCombo()->currentText(), "<nothing>");
+            nvtest::SaveShot(*a, "report_compact_attributes");
+            a->StyleCombo()->setCurrentIndex(1);
+            a->FieldCombo()->setCurrentIndex(4);  // field id 3
+            a->HeightEdit()->setValue(30);
+            a->WidthEdit()->setValue(900);  // above the range: 800
+            a->RefreshCheck()->setChecked(true);
+            a->SecondsEdit()->setValue(120);
+            a->accept();
+        });
+        w.KindCombo()->setCurrentIndex(rkCompactHTML);
+        emit w.KindCombo()->activated(rkCompactHTML);
+        EXPECT_TRUE(attributes.Done());
+        }
+        EXPECT_TRUE(w.AttributesButton()->isEnabled());
+        EXPECT_TRUE(w.HeaderCheck()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_compact");
+
+        // Copy, rename; a copy of Daily made Custom HTML with its templates.
+        w.List()->setCurrentRow(0);
+        EXPECT_EQ(w.HeaderEdit()->text().toStdString(), ProgramFolder() + "head.htm");
+        prompt.inputAnswers = {std::string("Custom")};
+        Click(w.CopyButton());
+        EXPECT_EQ(prompt.inputRequests.back().title, "Copy report profile");
+        EXPECT_EQ(prompt.inputRequests.back().prompt, "New profile`s name");
+        ModalDriver templates;
+        templates.Then([](QWidget* d) {
+            auto* t = qobject_cast<Thtml3RepWin*>(d);
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(t->windowTitle(), "HTML report template");
+            EXPECT_FALSE(t->TestButton()->isEnabled());
+            EXPECT_TRUE(t->TestButton()->isVisible());
+            EXPECT_EQ(t->Pages()->count(), 6);
+            EXPECT_TRUE(t->HeaderMemo()->toPlainText().contains("Norvane Report"));
+            EXPECT_EQ(t->ClassList()->currentRow(), 0);
+            EXPECT_EQ(t->ItemMemo()->toPlainText().toStdString(), DefaultCustomTemplates().Items[0]);
+            nvtest::SaveShot(*t, "report_custom_templates");
+            t->ItemMemo()->setPlainText("good %TestName%");
+            t->ClassList()->setCurrentRow(1);
+            t->ItemMemo()->setPlainText("bad %TestName%");
+            t->GapMemo()->setPlainText("<br>");
+            t->accept();
+        });
+        w.KindCombo()->setCurrentIndex(rkCustomHTML);
+        emit w.KindCombo()->activated(rkCustomHTML);
+        EXPECT_TRUE(templates.Done());
+        EXPECT_FALSE(w.FieldsList()->isEnabled());
+        EXPECT_FALSE(w.HeaderCheck()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_custom");
+        prompt.inputAnswers = {std::string("Custom HTML")};
+        Click(w.RenameButton());
+        EXPECT_EQ(prompt.inputRequests.back().title, "Rename report profile");
+        EXPECT_EQ(prompt.inputRequests.back().value, "Custom");
+
+        // Delete Wap without a question.
+        w.List()->setCurrentRow(1);
+        Click(w.DeleteButton());
+        EXPECT_EQ(Names(w), QStringList({"Daily", "Compact view", "Custom HTML"}));
+        EXPECT_EQ(w.SelectedIndex(), 1);
+        w.List()->setCurrentRow(0);
+        nvtest::SaveShot(w, "report_profiles_html");
+        Click(w.OkButton());
+    });
+    EXPECT_EQ(result, dailyId);
+
+    const QJsonObject file = ReadBack("read_reports", ReportsFile());
+    EXPECT_EQ(file["signature"].toString(), "YqNvReport");
+    EXPECT_EQ(file["version"].toInt(), 7);
+    EXPECT_EQ(file["rest"].toInt(), 0);
+    const QJsonArray reports = file["reports"].toArray();
+    ASSERT_EQ(reports.size(), 3);
+    const QJsonObject daily = reports[0].toObject(), compact = reports[1].toObject(), custom = reports[2].toObject();
+    EXPECT_EQ(daily["name"].toString(), "Daily");
+    EXPECT_EQ(daily["kind"].toInt(), rkHTML);
+    EXPECT_EQ(daily["status"].toInt(), 1 | 64);
+    EXPECT_EQ(daily["types"].toString(), "0800000000");
+    EXPECT_EQ(daily["use_header"].toInt(), 1);
+    EXPECT_EQ(daily["header"].toString().toStdString(), ProgramFolder() + "head.htm");
+    EXPECT_EQ(daily["footer"].toString(), "/srv/www/foot.htm");
+    EXPECT_EQ(daily["palette"].toInt(), darkId);
+    // The first two layout entries swapped, widths included.
+    const TReportProfile fresh = TReportsEditorModel::NewProfile("x");
+    const QJsonArray cols = daily["columns"].toArray();
+    EXPECT_EQ(cols[0].toArray()[0].toInt(), fresh.Columns[1].Code);
+    EXPECT_EQ(cols[0].toArray()[1].toInt(), 101);
+    EXPECT_EQ(cols[1].toArray()[0].toInt(), fresh.Columns[0].Code);
+    EXPECT_EQ(cols[1].toArray()[1].toInt(), 100);
+    EXPECT_EQ(cols[2].toArray()[2].toInt(), 0);
+    EXPECT_EQ(cols[2].toArray()[1].toInt(), 102);
+
+    EXPECT_EQ(compact["name"].toString(), "Compact view");
+    EXPECT_EQ(compact["id"].toInt(), newId);
+    EXPECT_EQ(compact["kind"].toInt(), rkCompactHTML);
+    EXPECT_EQ(compact["status"].toInt(), 15);
+    EXPECT_EQ(compact["types"].toString(), "ffffffff3f");
+    EXPECT_EQ(compact["palette"].toInt(), 0);
+    EXPECT_EQ(compact["layout"].toInt(), 1);
+    EXPECT_EQ(compact["field"].toInt(), 3);
+    EXPECT_EQ(compact["height"].toInt(), 30);
+    EXPECT_EQ(compact["width"].toInt(), 800);
+    EXPECT_EQ(compact["autorefresh"].toInt(), 1);
+    EXPECT_EQ(compact["refresh"].toInt(), 120);
+
+    EXPECT_EQ(custom["kind"].toInt(), rkCustomHTML);
+    EXPECT_EQ(custom["templates_set"].toInt(), 1);
+    const QJsonArray t = custom["templates"].toArray();  // header, footer, folder title, gap, 7 items
+    EXPECT_EQ(t[3].toString(), "<br>");
+    EXPECT_EQ(t[4].toString(), "good %TestName%");
+    EXPECT_EQ(t[5].toString(), "bad %TestName%");
+    EXPECT_EQ(t[6].toString().toStdString(), DefaultCustomTemplates().Items[2]);
+    EXPECT_TRUE(t[0].toString().contains("Generated on %Date% at %Time%"));
+}
+
+TEST_F(ReportsFormTest, CancelLeavesFileAndListAsTheyWere) {
+    const std::string before = ReadWholeFile(ReportsFile());
+    Run(-1, [&](TRepProfWin& w) {
+        w.MoveField(0, 5);
+        w.MarkAll(w.StatusList(), true);
+        prompt.inputAnswers = {std::string("More")};
+        Click(w.NewButton());
+        w.List()->setCurrentRow(1);
+        Click(w.DeleteButton());
+        Click(w.CancelButton());
+    });
+    EXPECT_EQ(ReadWholeFile(ReportsFile()), before);
+    std::vector<std::string> names;
+    ReportsList->GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Daily", "Wap"}));
+    EXPECT_EQ(ReportsList->Item(0)->Columns[0].Width, 100);
+}
+
+TEST_F(ReportsFormTest, DraggedFieldMovesWithItsWidth) {
+    Run(dailyId, [&](TRepProfWin& w) {
+        const QString first = w.FieldsList()->item(0)->text();
+        // What a drop of the first field before the fourth does to the list's model.
+        ASSERT_TRUE(w.FieldsList()->model()->moveRow(QModelIndex(), 0, QModelIndex(), 3));
+        EXPECT_EQ(w.FieldsList()->item(2)->text(), first);
+        Click(w.OkButton());
+    });
+    const TReportProfile& p = *ReportsList->FindByID(dailyId);
+    const TReportProfile fresh = TReportsEditorModel::NewProfile("x");
+    EXPECT_EQ(p.Columns[2].Code, fresh.Columns[0].Code);
+    EXPECT_EQ(p.Columns[2].Width, 100);
+    EXPECT_EQ(p.Columns[0].Width, 101);
+    EXPECT_EQ(p.Columns[1].Width, 102);
+    EXPECT_EQ(p.Columns[3].Width, 103);
+}
+
+TEST_F(ReportsFormTest, KindsAndTheirControls) {
+    Run(wapId, [&](TRepProfWin& w) {
+        // A deleted palette: the "<Default>" palette's name, but WML shows none.
+        EXPECT_EQ(w.PaletteEdit()->text(), "");
+        EXPECT_FALSE(w.PaletteButton()->isEnabled());
+        EXPECT_FALSE(w.AttributesButton()->isEnabled());
+        EXPECT_TRUE(w.FieldsList()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_wml");
+        w.KindCombo()->setCurrentIndex(rkTXT);
+        emit w.KindCombo()->activated(rkTXT);
+        nvtest::SaveShot(w, "report_profiles_txt");
+        w.KindCombo()->setCurrentIndex(rkHTML);
+        emit w.KindCombo()->activated(rkHTML);
+        w.List()->setCurrentRow(0);
+        w.List()->setCurrentRow(1);
+        EXPECT_EQ(w.PaletteEdit()->text(), "<Default>");
+        EXPECT_TRUE(w.PaletteButton()->isEnabled());
+
+        // HTML -> DBF empties and unchecks the external files on the next selection.
+        w.List()->setCurrentRow(0);
+        w.HeaderCheck()->setChecked(true);
+        w.HeaderEdit()->setText("h.htm");
+        w.KindCombo()->setCurrentIndex(rkDBF);
+        emit w.KindCombo()->activated(rkDBF);
+        EXPECT_FALSE(w.HeaderEdit()->isEnabled());
+        nvtest::SaveShot(w, "report_profiles_dbf");
+        w.List()->setCurrentRow(1);
+        w.List()->setCurrentRow(0);
+        EXPECT_EQ(w.HeaderEdit()->text(), "");
+        EXPECT_FALSE(w.HeaderCheck()->isChecked());
+        Click(w.OkButton());
+    });
+    EXPECT_EQ(ReportsList->Item(1)->PaletteID, 4242);  // kept until another palette is chosen
+}
+
+TEST_F(ReportsFormTest, PaletteButtonOpensTheColourProfilesOnTheProfilesPalette) {
+    Run(dailyId, [&](TRepProfWin& w) {
+        ModalDriver palettes;
+        palettes.Then([](QWidget* d) {
+            auto* p = qobject_cast<TPalettesWin*>(d);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->List()->currentItem()->text(), "Dark");
+            p->List()->setCurrentRow(0);
+            QTest::mouseClick(p->OkButton(), Qt::LeftButton);
+        });
+        Click(w.PaletteButton());
+        EXPECT_TRUE(palettes.Done());
+        EXPECT_EQ(w.PaletteEdit()->text(), "<Default>");
+        Click(w.OkButton());
+    });
+    EXPECT_EQ(ReportsList->FindByID(dailyId)->PaletteID, 0);
+}
+
+TEST_F(ReportsFormTest, RulesAsATable) {
+    struct Case {
+        const char* what;
+        int32_t id;
+        const char* button;
+        std::optional<std::string> answer;
+        std::vector<std::string> messages;
+        QStringList names;
+    };
+    const std::vector<Case> cases = {
+        {"a change of case only is a clash", 0, "rename", std::string("DAILY"), {"Report profile \"DAILY\" already exists"},
+         {"Daily", "Wap"}},
+        {"a clash after blanks are reduced", 0, "new", std::string(" wap "), {"Report profile \"wap\" already exists"},
+         {"Daily", "Wap"}},
+        {"an empty answer does nothing", 0, "new", std::string(" "), {}, {"Daily", "Wap"}},
+        {"an empty list: only New", -2, "", std::nullopt, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        prompt.asked.clear();
+        if (c.id == -2) {
+            ReportsList->Delete(1);
+            ReportsList->Delete(0);
+            std::filesystem::remove(ReportsFile());
+        }
+        const int result = Run(c.id == -2 ? -1 : dailyId, [&](TRepProfWin& w) {
+            if (c.id == -2) {
+                EXPECT_EQ(w.SelectedIndex(), -1);
+                EXPECT_FALSE(w.ParamsGroup()->isEnabled());
+                EXPECT_FALSE(w.CopyButton()->isEnabled());
+                EXPECT_FALSE(w.RenameButton()->isEnabled());
+                EXPECT_FALSE(w.DeleteButton()->isEnabled());
+                EXPECT_TRUE(w.NewButton()->isEnabled());
+                Click(w.OkButton());
+                return;
+            }
+            prompt.inputAnswers = {c.answer};
+            Click(std::string(c.button) == "new" ? w.NewButton() : w.RenameButton());
+            EXPECT_EQ(Names(w), c.names);
+            Click(w.CancelButton());
+        });
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(Messages(prompt), c.messages);
+    }
+}
+
+TEST_F(ReportsFormTest, StoredFileNames) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"head.htm", ProgramFolder() + "head.htm"},
+        {"\"head.htm\"", ProgramFolder() + "head.htm"},
+        {"/a/b/../c.htm", "/a/c.htm"},
+        {"", ""},
+    };
+    for (const auto& [typed, stored] : cases) EXPECT_EQ(TReportsEditorModel::StoredFileName(typed), stored) << typed;
+}
+
+TEST_F(ReportsFormTest, RefusedRightOpensNothing) {
+    CurrentUserID = UsersList->FindByName("op1")->ID;
+    ModalDriver driver;
+    EXPECT_EQ(EditReportProfiles(-1), -1);
+    QTest::qWait(20);
+    EXPECT_TRUE(driver.seen.empty());
+}
+
+}  // namespace
