@@ -1,5 +1,7 @@
 #include "dialogs/install_editor_slots.h"
 
+#include "dialogs/action_profiles/action_profiles_form.h"
+#include "dialogs/schedules/schedule_form.h"
 #include "dialogs/udv_form.h"
 #include "dialogs/users_form.h"
 #include "front/ui/editor_slots.h"
@@ -10,6 +12,9 @@ void InstallEditorSlots() {
     ui::TEditorSlots& table = ui::EditorSlots();
     table.EditUsers = &EditUsers;
     table.EditUserVariables = &EditUserVariables;
+    table.EditActionProfiles = &EditActionProfiles;
+    table.EditActionProfilesById = &EditActionProfilesById;
+    table.EditSchedules = &EditSchedules;
 }
 
 }  // namespace nv::dialogs

@@ -70,6 +70,7 @@ std::optional<int> TListEditorModel::Delete(int index) {
         CurrentPrompt().ShowMessage(refusal);
         return std::nullopt;
     }
+    if (!ConfirmDelete(index)) return std::nullopt;
     DeleteAt(index);
     return SelectionAfterDelete(index);
 }

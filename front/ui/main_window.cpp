@@ -329,6 +329,8 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["Colorschemes1"] = [fn = table.ShowColorProfiles] { fn(Settings()->Interface.DefaultMonPaletteID); };
     if (table.EditMailTemplates) c["Mailprofiles1"] = [fn = table.EditMailTemplates] { fn(-1); };
     if (table.EditReportProfiles) c["Reportprofiles1"] = [fn = table.EditReportProfiles] { fn(-1); };
+    if (table.EditSchedules) c["Schedules1"] = [fn = table.EditSchedules] { fn(-1); };
+    if (table.EditActionProfiles) c["Actionsprofiles1"] = [fn = table.EditActionProfiles] { fn(""); };
     if (table.EditUsers) c["Operators1"] = [fn = table.EditUsers] { fn(CurrentUserID); };
     if (table.EditUserVariables)
         c["Globalmacrovariables1"] = [fn = table.EditUserVariables] {

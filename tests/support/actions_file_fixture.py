@@ -3,7 +3,7 @@
 #   argv: key mode; mode is v5, v6, v7 (profiles holding every action kind, every stored field set to
 #   a distinct non-zero value, reserved bytes and strings included), dups (a version 7 file whose
 #   later profiles repeat a name or an id), v3 or v4 (the oldest layout: bit-mask records with
-#   separators, strings without a key).
+#   separators, strings without a key), or read (argv: key read 0 path; a version 7 file printed back as JSON).
 # Prints "FILE <hex>", "LASTID <n>", then per expected profile "P <id> <name hex> <bad> <good>" and per
 # action "A <b|g> <kind>" followed by "F <field> <kind> <value>" lines (s text hex, i integer,
 # d float, r bytes hex).
@@ -306,6 +306,65 @@ def legacy(version):
             pid += 1
             expect_legacy(pid, name, bad, good, f)
     return struct.pack("<HH", version, 77) + body, pid
+
+
+def read_file(path):
+    """Reads a version 7 actions.lst back with the same layouts (the editors' tests read what they wrote)."""
+    data = open(path, "rb").read()
+    pos = [0]
+
+    def take(n):
+        if pos[0] + n > len(data):
+            raise SystemExit("file ends early")
+        b = data[pos[0]:pos[0] + n]
+        pos[0] += n
+        return b
+
+    def num(fmt):
+        return struct.unpack("<" + fmt, take(struct.calcsize("<" + fmt)))[0]
+
+    def text():
+        return keyed(take(num("i")), KEY).decode("utf-8")
+
+    def record(layout, out):
+        for item in [x.strip() for x in layout.split(";")]:
+            kind, name = item.split()
+            if kind in ("S", "RS"):
+                out[name] = text()
+            elif kind[0] in "RT":
+                w = int(kind[1:])
+                out[name] = take(w).hex()
+                if kind[0] == "T":
+                    take(w)
+            elif kind == "B":
+                out[name] = num("B")
+            elif kind == "W":
+                out[name] = num("H")
+            elif kind == "I":
+                out[name] = num("i")
+            elif kind == "D":
+                out[name] = num("d")
+
+    version, count = num("H"), num("H")
+    last_id = num("i")
+    profiles = []
+    for _ in range(count):
+        p = {"name": text(), "id": num("i"), "reserved": take(16).hex(), "bad": [], "good": []}
+        nbad, ngood = num("i"), num("i")
+        for lst, n in (("bad", nbad), ("good", ngood)):
+            for _ in range(n):
+                a = {"kind": num("B")}
+                record(COMMON, a)
+                record(KINDS[a["kind"]], a)
+                p[lst].append(a)
+        profiles.append(p)
+    return {"version": version, "lastid": last_id, "profiles": profiles, "rest": len(data) - pos[0]}
+
+
+if MODE == "read":
+    import json
+    print(json.dumps(read_file(sys.argv[4]), sort_keys=True))
+    sys.exit(0)
 
 
 if MODE in ("v5", "v6", "v7"):

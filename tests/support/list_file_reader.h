@@ -52,9 +52,20 @@ def read_udv(path):
     sig, version, count, _ = read_frame(r, 0)
     pairs = [[r.text(K), r.text(K)] for _ in range(count)]
     return {"signature": sig, "version": version, "pairs": pairs, "rest": len(r.d) - r.p}
+def read_schedules(path):
+    r = Reader(open(path, "rb").read())
+    sig, version, count, lastid = read_frame(r, 7)
+    schedules = []
+    for _ in range(count):
+        s = {"name": r.text(), "id": r.num("i"), "reserved": r.take(16).hex(), "intervals": []}
+        for _ in range(r.num("i")):
+            s["intervals"].append([r.num("B"), r.num("H"), r.num("H")])
+            r.take(16)
+        schedules.append(s)
+    return {"signature": sig, "version": version, "lastid": lastid, "schedules": schedules, "rest": len(r.d) - r.p}
 )";
 
-// The JSON of reader ("read_users", "read_udv") on the file at path.
+// The JSON of reader ("read_users", "read_udv", "read_schedules") on the file at path.
 inline std::string ReadListFileJson(const std::string& reader, const std::string& path) {
     return RunPython(std::string(kListFilePrelude) + kListFileReaders + "print(json.dumps(" + reader +
                          "(sys.argv[1]), sort_keys=True))",
