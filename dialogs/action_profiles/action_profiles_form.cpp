@@ -76,6 +76,9 @@ TActionProfilesForm::TSide TActionProfilesForm::MakeSide(bool bad, QWidget* pare
     s.Memo = new QPlainTextEdit(s.Box);
     s.Memo->setObjectName(bad ? "DeadMemo" : "AliveMemo");
     s.Memo->setReadOnly(true);
+    s.Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    s.View->setMinimumWidth(300);
+    s.View->header()->resizeSection(0, 160);
     const auto button = [&](const char* name, const char* text) {
         auto* b = new QPushButton(text, s.Box);
         b->setObjectName(QString(name) + (bad ? "Dead" : "Alive") + "Btn");
@@ -126,6 +129,7 @@ TActionProfilesForm::TActionProfilesForm(TActionProfilesModel& model, QWidget* p
     ButtonRow()->insertWidget(0, sort_);
     connect(sort_, &QPushButton::clicked, this, [this] { Guard([this] { SortProfiles(); }); });
     CopyButton()->setText("&Copy");
+    resize(860, 620);
 
     menu_ = new QMenu(this);
     menu_->setObjectName("PopupMenu1");

@@ -79,13 +79,23 @@ TScheduleForm::TScheduleForm(TSchedulesModel& model, QWidget* parent)
     grid_->setItemDelegate(new TCellDelegate(grid_));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setItem(0, 0, new QTableWidgetItem("Days\\Hours"));
-    for (int h = 0; h < 24; ++h) grid_->setItem(0, h + 1, new QTableWidgetItem(QString::number(h)));
+    for (int h = 0; h < 24; ++h) {
+        auto* item = new QTableWidgetItem(QString::number(h));
+        item->setTextAlignment(Qt::AlignCenter);
+        grid_->setItem(0, h + 1, item);
+    }
     for (int d = 1; d <= 8; ++d) {
         grid_->setItem(d, 0, new QTableWidgetItem(kDayNames[d - 1]));
         for (int h = 0; h < 24; ++h) grid_->setItem(d, h + 1, new QTableWidgetItem("1"));
     }
-    for (int c = 1; c < 25; ++c) grid_->setColumnWidth(c, 24);
-    grid_->resizeColumnToContents(0);
+    // The hour columns share the width, the day names take what they need; the nine rows share the height.
+    grid_->horizontalHeader()->setMinimumSectionSize(18);
+    grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    grid_->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid_->setTextElideMode(Qt::ElideNone);
+    grid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     check_ = MakeButton(panel, "CheckBtn", "&Check");
     uncheck_ = MakeButton(panel, "UnCheckBtn", "&Uncheck");
     invert_ = MakeButton(panel, "InvertBtn", "&Invert");
@@ -124,7 +134,7 @@ TScheduleForm::TScheduleForm(TSchedulesModel& model, QWidget* parent)
     layout->addWidget(grid_, 1);
     layout->addLayout(buttons);
     SetEditorPanel(panel);
-    resize(900, 420);
+    resize(1060, 420);
 
     const int columns = Settings()->Misc.SPColumns;
     if (columns >= 0) SetColumns(columns);
