@@ -15,6 +15,7 @@ void InstallEditorSlots() {
     table.EditActionProfiles = &EditActionProfiles;
     table.EditActionProfilesById = &EditActionProfilesById;
     table.EditSchedules = &EditSchedules;
+    table.NewSchedule = [] { return ScheduleForm().ExecuteNew(); };
 }
 
 }  // namespace nv::dialogs

@@ -124,6 +124,8 @@ TEST_F(EditorSlotsTest, SchedulesAndActionProfilesOpenFromTheMenu) {
     nvtest::ModalDriver driver;
     driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_EQ(ui::EditorSlots().EditActionProfilesById(actions.Item(0)->Id), -1);  // cancelled
+    EXPECT_EQ(ui::EditorSlots().NewSchedule(), -1);  // its name question cancelled: nothing opens
+    EXPECT_EQ(SchedulesList->Count(), 1);
     ActionsList = saved;
 }
 
