@@ -200,6 +200,25 @@ TEST_F(ActionProfilesFormTest, AFailedReloadKeepsTheEditedListAndSaysSoInTheSyst
     EXPECT_NE(Bytes(File("system.txt")).find("Action profiles were not read back"), std::string::npos);
 }
 
+TEST_F(ActionProfilesFormTest, SortKeepsTheShownProfileAndAnEmptyListLeavesOnlyNew) {
+    list_.AddNew("alpha");
+    Run("second", [&](TActionProfilesForm& f) {
+        EXPECT_EQ(f.SelectedIndex(), 1);
+        Click(f.SortButton());
+        EXPECT_EQ(list_.Item(0)->Name, "alpha");
+        EXPECT_EQ(list_.Item(1)->Name, "Main");
+        EXPECT_EQ(f.SelectedIndex(), 2);
+        EXPECT_EQ(f.List()->item(2)->text(), "Second");
+    });
+    list_.Clear();
+    Run("", [&](TActionProfilesForm& f) {
+        EXPECT_EQ(f.SelectedIndex(), -1);
+        EXPECT_TRUE(f.NewButton()->isEnabled());
+        for (QPushButton* b : {f.CopyButton(), f.RenameButton(), f.DeleteButton(), f.SortButton()}) EXPECT_FALSE(b->isEnabled());
+        EXPECT_FALSE(f.DelButton(true)->isEnabled());
+    });
+}
+
 TEST_F(ActionProfilesFormTest, RefusedOperatorOpensNothing) {
     CurrentUserID = UsersList->FindByName("op1")->ID;
     EXPECT_EQ(EditActionProfilesById(list_.Item(1)->Id), -1);
