@@ -318,6 +318,17 @@ bool TActionProfilesForm::eventFilter(QObject* watched, QEvent* event) {
     return TListEditorFrame::eventFilter(watched, event);
 }
 
+void TActionProfilesForm::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        Guard([] {
+            const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#actions.htm#profiles");
+            if (!error.empty()) CurrentPrompt().ShowMessage(error);
+        });
+        return;
+    }
+    TListEditorFrame::keyReleaseEvent(event);
+}
+
 int EditActionProfiles(const std::string& profileName) {
     return RunEditorEntry(kRightActionProfiles, -1, [&profileName] {
         if (!ActionsList) throw std::runtime_error("The action profiles are not loaded");

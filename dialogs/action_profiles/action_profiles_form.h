@@ -71,6 +71,8 @@ public:
 protected:
     void ShowCurrent(int index) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 opens the profiles' own anchor of the actions page ("&Help" opens the page).
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     struct TSide {

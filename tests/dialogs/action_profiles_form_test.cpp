@@ -93,6 +93,7 @@ protected:
 TEST_F(ActionProfilesFormTest, ProfileCommandsKeepPairingsAndOkWritesThem) {
     const int result = Run("", [&](TActionProfilesForm& f) {
         EXPECT_EQ(f.windowTitle(), "Action profiles");
+        EXPECT_EQ(f.HelpTopic(), HelpFile() + "::/HTML/mframe.htm#actions.htm");
         EXPECT_EQ(f.SelectedIndex(), 0);
         EXPECT_EQ(f.DeadListView()->topLevelItemCount(), 3);
         EXPECT_EQ(f.DeadListView()->topLevelItem(0)->text(0), "b1");

@@ -87,6 +87,7 @@ TEST_F(ScheduleFormTest, GridEditsFollowTheIntervalsAndTheFileReadsBackTheSame) 
     std::map<std::string, QString> shown;  // each schedule's cells, redrawn after the edits
     const int result = Run(-1, [&](TScheduleForm& f) {
         EXPECT_EQ(f.windowTitle(), "Schedules");
+        EXPECT_EQ(f.HelpTopic(), HelpFile() + "::/HTML/mframe.htm#profiles.htm#Schedules");
         EXPECT_EQ(f.SelectedIndex(), 0);
         EXPECT_EQ(f.Grid()->item(0, 0)->text(), "Days\\Hours");
         EXPECT_EQ(f.Grid()->item(3, 0)->text(), "Wednsday");
