@@ -1,16 +1,76 @@
 #include "dialogs/install_editor_slots.h"
 
+#include <QPointer>
+
+#include "core/lists/holiday_list.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
+#include "dialogs/actions/action_dlg.h"
+#include "dialogs/calendar/calendar_form.h"
+#include "dialogs/calendar/time_intervals_form.h"
 #include "dialogs/options/options_dialog.h"
 #include "dialogs/profiles/mails_form.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "dialogs/profiles/reports_form.h"
+#include "dialogs/schedules/schedule_form.h"
+#include "front/main_form/main_form.h"
 #include "dialogs/udv_form.h"
 #include "dialogs/users_form.h"
 #include "front/ui/editor_slots.h"
 
 namespace nv::dialogs {
 
+namespace {
+
+TFoldersList* ProgramFolders() { return MainForm() ? &MainForm()->Folders() : nullptr; }
+
+// One action editor for the run: its history lists and last values outlive each opening, as users
+// of the profiles editor expect from one session to the next.
+TActionDlg& SharedActionDialog() {
+    static QPointer<TActionDlg> dlg;
+    if (!dlg) dlg = new TActionDlg(nullptr, ProgramFolders());
+    return *dlg;
+}
+
+// The single-action editor, the time-intervals window and the holiday calendar, as the profiles and
+// schedules editors and the action editor reach each other.
+void InstallEditorHooks() {
+    TActionEditorHooks& actions = ActionEditorHooks();
+    actions.EditAction = [](TCustomAction& action, bool loadValues,
+                            const std::vector<std::pair<std::string, int>>& pairing, QWidget*) {
+        std::vector<TMasterChoice> masters;
+        for (const auto& [name, index] : pairing) masters.push_back({name, index});
+        TActionDlg& dlg = SharedActionDialog();
+        dlg.SetMasterActions(masters);
+        return dlg.Execute(action, loadValues);
+    };
+    actions.FillHistory = [](const TCustomAction& action) {
+        // The editor only reads the action here; its record views are not const.
+        SharedActionDialog().FillHistory(const_cast<TCustomAction&>(action));
+    };
+    SetScheduleEditor([](int index) { return ui::EditorSlots().EditSchedules(index); });
+
+    TScheduleFormHooks& schedules = ScheduleFormHooks();
+    schedules.ShowTimeIntervals = [](TSchedule& schedule, const std::function<void()>& changed, QWidget* anchor,
+                                     bool) {
+        static QPointer<TTimeIntervalsForm> window;
+        if (!window) window = new TTimeIntervalsForm(anchor ? anchor->window() : nullptr);
+        window->SetSchedule(&schedule);
+        window->OnIntervalsChange = [changed](TSchedule&, const TInterval*) { changed(); };
+        if (anchor) window->move(anchor->mapToGlobal(QPoint(0, anchor->height())));
+        window->ShowIntervals();
+    };
+    // The schedules editor writes holidays.lst after OK and reads it back after Cancel.
+    schedules.ShowHolidayCalendar = [](QWidget* parent) {
+        if (!HolidaysList) return false;
+        TCalendarForm form(*HolidaysList, parent);
+        return form.exec() == QDialog::Accepted;
+    };
+}
+
+}  // namespace
+
 void InstallEditorSlots() {
+    InstallEditorHooks();
     ui::TEditorSlots& table = ui::EditorSlots();
     table.EditUsers = &EditUsers;
     table.EditUserVariables = &EditUserVariables;
@@ -18,6 +78,10 @@ void InstallEditorSlots() {
     table.ShowColorProfiles = &ShowColorProfiles;
     table.EditMailTemplates = &EditMailTemplates;
     table.EditReportProfiles = &EditReportProfiles;
+    table.EditActionProfiles = &EditActionProfiles;
+    table.EditActionProfilesById = &EditActionProfilesById;
+    table.EditSchedules = &EditSchedules;
+    table.NewSchedule = [] { return ScheduleForm().ExecuteNew(); };
 }
 
 }  // namespace nv::dialogs

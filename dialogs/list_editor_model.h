@@ -49,8 +49,11 @@ public:
     // A refusal message for renaming or deleting entry index, empty when allowed.
     virtual std::string RenameRefusal(int index) const;
     virtual std::string DeleteRefusal(int index) const;
-    // Asked after DeleteRefusal passed; false keeps the entry (editors that ask before deleting).
-    virtual bool ConfirmDelete(int index) { (void)index; return true; }
+    // The question before entry index is deleted (after the refusals); true deletes. None by default.
+    virtual bool ConfirmDelete(int index) const {
+        (void)index;
+        return true;
+    }
     // The entry selected after entry index was deleted: the one now at that position, else the last,
     // else none (-1).
     virtual int SelectionAfterDelete(int deletedIndex) const;

@@ -65,7 +65,7 @@ std::string TPalettesEditorModel::DeleteRefusal(int index) const {
     return {};
 }
 
-bool TPalettesEditorModel::ConfirmDelete(int index) {
+bool TPalettesEditorModel::ConfirmDelete(int index) const {
     return CurrentPrompt().MessageDlg("Are you sure you want to delete palette \"" + list_.Item(index)->Name + "\"?",
                                       TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
 }

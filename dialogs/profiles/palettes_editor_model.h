@@ -25,7 +25,7 @@ public:
     void SaveList() override { list_.SaveToFile(fileName_); }
     void ReloadList() override;
     std::string DeleteRefusal(int index) const override;
-    bool ConfirmDelete(int index) override;
+    bool ConfirmDelete(int index) const override;
 
     TPalettesList& List() const { return list_; }
 

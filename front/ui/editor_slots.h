@@ -34,6 +34,9 @@ struct TEditorSlots {
     std::function<int(int32_t profileId)> EditActionProfilesById;
     // Schedules (schedule.lst): the list index to select (-1 the first); the selected index or -1.
     std::function<int(int32_t index)> EditSchedules;
+    // A new schedule (its name asked after the right was granted), then the editor on it; its list
+    // index after OK, else -1.
+    std::function<int()> NewSchedule;
 
     // --- dialogs over settings and folders ---
     // The options dialog on a page (-1 the page shown last); true when closed with OK.

@@ -334,6 +334,8 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["Options1"] = [fn = table.ShowOptions] { fn(-1); };
         c["AutoGenerate1"] = [fn = table.ShowOptions] { fn(14); };
     }
+    if (table.EditSchedules) c["Schedules1"] = [fn = table.EditSchedules] { fn(-1); };
+    if (table.EditActionProfiles) c["Actionsprofiles1"] = [fn = table.EditActionProfiles] { fn(""); };
     if (table.EditUsers) c["Operators1"] = [fn = table.EditUsers] { fn(CurrentUserID); };
     if (table.EditUserVariables)
         c["Globalmacrovariables1"] = [fn = table.EditUserVariables] {

@@ -13,6 +13,8 @@
 #include "core/lists/global_lists.h"
 #include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
+#include "core/lists/schedule_list.h"
+#include "engine/actions/actions_list.h"
 #include "core/lists/user_list.h"
 #include "core/lists/user_variables_list.h"
 #include "core/settings/settings_helpers.h"
@@ -92,7 +94,8 @@ protected:
 
 TEST_F(EditorSlotsTest, EmptySlotsLeaveTheItemsDisabled) {
     QMenuBar& bar = OpenAsProgram();
-    for (const char* name : {"Operators1", "Globalmacrovariables1", "Colorschemes1", "Mailprofiles1", "Reportprofiles1"})
+    for (const char* name : {"Operators1", "Globalmacrovariables1", "Colorschemes1", "Mailprofiles1", "Reportprofiles1",
+                             "Schedules1", "Actionsprofiles1"})
         EXPECT_FALSE(Enabled(bar, name)) << name;
 }
 
@@ -110,6 +113,26 @@ TEST_F(EditorSlotsTest, StartUpInstallsTheEditorsAndTheirItemsOpenThem) {
     EXPECT_EQ(Trigger(bar, "Mailprofiles1"), (std::vector<std::string>{"Mail profiles"}));
     EXPECT_EQ(Trigger(bar, "Reportprofiles1"), (std::vector<std::string>{"Report profiles"}));
     EXPECT_EQ(Trigger(bar, "Globalmacrovariables1"), (std::vector<std::string>{"User Defined Variables"}));
+}
+
+TEST_F(EditorSlotsTest, SchedulesAndActionProfilesOpenFromTheMenu) {
+    dialogs::InstallEditorSlots();
+    TActionsList actions;
+    TActionsList* saved = ActionsList;
+    ActionsList = &actions;
+    actions.AddNew("Main");
+    SchedulesList->AddNew("Work");
+    QMenuBar& bar = OpenAsProgram();
+    EXPECT_TRUE(Enabled(bar, "Schedules1"));
+    EXPECT_TRUE(Enabled(bar, "Actionsprofiles1"));
+    EXPECT_EQ(Trigger(bar, "Schedules1"), (std::vector<std::string>{"Schedules"}));
+    EXPECT_EQ(Trigger(bar, "Actionsprofiles1"), (std::vector<std::string>{"Action profiles"}));
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
+    EXPECT_EQ(ui::EditorSlots().EditActionProfilesById(actions.Item(0)->Id), -1);  // cancelled
+    EXPECT_EQ(ui::EditorSlots().NewSchedule(), -1);  // its name question cancelled: nothing opens
+    EXPECT_EQ(SchedulesList->Count(), 1);
+    ActionsList = saved;
 }
 
 TEST_F(EditorSlotsTest, OperatorsOpensOnTheCurrentOperator) {

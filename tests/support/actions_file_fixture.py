@@ -6,7 +6,8 @@
 #   separators, strings without a key), edit (a version 7 file like v7 whose every field holds a value
 #   its control in the action editor can show: existing template, folder and schedule ids, list indexes
 #   in range, flags 0 or 1, full file names), or read (argv[3] a folder: each *.lst file in it read back,
-#   printed as "FILE <name>" followed by its P, A and F lines).
+#   printed as "FILE <name>" followed by its P, A and F lines), or json (argv: key json 0 path; a version
+#   7 file printed back as JSON).
 # Prints "FILE <hex>", "LASTID <n>", then per expected profile "P <id> <name hex> <bad> <good>" and per
 # action "A <b|g> <kind>" followed by "F <field> <kind> <value>" lines (s text hex, i integer,
 # d float, r bytes hex).
@@ -416,6 +417,64 @@ def read_file(data):
     if pos != len(data):
         raise SystemExit("trailing bytes")
 
+
+def read_json(path):
+    """Reads a version 7 actions.lst back with the same layouts (the editors' tests read what they wrote)."""
+    data = open(path, "rb").read()
+    pos = [0]
+
+    def take(n):
+        if pos[0] + n > len(data):
+            raise SystemExit("file ends early")
+        b = data[pos[0]:pos[0] + n]
+        pos[0] += n
+        return b
+
+    def num(fmt):
+        return struct.unpack("<" + fmt, take(struct.calcsize("<" + fmt)))[0]
+
+    def text():
+        return keyed(take(num("i")), KEY).decode("utf-8")
+
+    def record(layout, out):
+        for item in [x.strip() for x in layout.split(";")]:
+            kind, name = item.split()
+            if kind in ("S", "RS"):
+                out[name] = text()
+            elif kind[0] in "RT":
+                w = int(kind[1:])
+                out[name] = take(w).hex()
+                if kind[0] == "T":
+                    take(w)
+            elif kind == "B":
+                out[name] = num("B")
+            elif kind == "W":
+                out[name] = num("H")
+            elif kind == "I":
+                out[name] = num("i")
+            elif kind == "D":
+                out[name] = num("d")
+
+    version, count = num("H"), num("H")
+    last_id = num("i")
+    profiles = []
+    for _ in range(count):
+        p = {"name": text(), "id": num("i"), "reserved": take(16).hex(), "bad": [], "good": []}
+        nbad, ngood = num("i"), num("i")
+        for lst, n in (("bad", nbad), ("good", ngood)):
+            for _ in range(n):
+                a = {"kind": num("B")}
+                record(COMMON, a)
+                record(KINDS[a["kind"]], a)
+                p[lst].append(a)
+        profiles.append(p)
+    return {"version": version, "lastid": last_id, "profiles": profiles, "rest": len(data) - pos[0]}
+
+
+if MODE == "json":
+    import json
+    print(json.dumps(read_json(sys.argv[4]), sort_keys=True))
+    sys.exit(0)
 
 if MODE == "read":
     import os

@@ -99,9 +99,21 @@ def read_mails(path):
         m["reserved_bytes"] = r.take(33).hex()
         mails.append(m)
     return {"signature": sig, "version": version, "lastid": lastid, "mails": mails, "rest": len(r.d) - r.p}
+def read_schedules(path):
+    r = Reader(open(path, "rb").read())
+    sig, version, count, lastid = read_frame(r, 7)
+    schedules = []
+    for _ in range(count):
+        s = {"name": r.text(), "id": r.num("i"), "reserved": r.take(16).hex(), "intervals": []}
+        for _ in range(r.num("i")):
+            s["intervals"].append([r.num("B"), r.num("H"), r.num("H")])
+            r.take(16)
+        schedules.append(s)
+    return {"signature": sig, "version": version, "lastid": lastid, "schedules": schedules, "rest": len(r.d) - r.p}
 )";
 
-// The JSON of reader ("read_users", "read_udv", "read_palettes", "read_mails", "read_reports") on the file at path.
+// The JSON of reader ("read_users", "read_udv", "read_palettes", "read_mails", "read_reports",
+// "read_schedules") on the file at path.
 inline std::string ReadListFileJson(const std::string& reader, const std::string& path) {
     return RunPython(std::string(kListFilePrelude) + kListFileReaders + "print(json.dumps(" + reader +
                          "(sys.argv[1]), sort_keys=True))",

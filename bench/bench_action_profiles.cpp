@@ -1,0 +1,101 @@
+// Opening the action profiles editor over 500 profiles of 20 actions each (the window built, every
+// action offered to the single-action editor's histories, the first profile's lists and descriptions
+// shown), against reading the same actions.lst (LoadActionsFile) in the same run. Target: at most 3x.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "core/lists/global_lists.h"
+#include "core/settings/settings.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
+#include "engine/actions/action_kinds.h"
+
+namespace {
+
+constexpr int kProfiles = 500;
+constexpr int kActions = 20;
+
+double SecondsOf(auto&& fn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// The window opened as Execute opens it, without the modal loop.
+struct TOpenedForm : nv::dialogs::TActionProfilesForm {
+    using TActionProfilesForm::TActionProfilesForm;
+    void Open() { Refill(0); }
+};
+
+struct TBench {
+    std::string home, file;
+    // A stand-in for the single-action editor's histories: every text field's values by field name.
+    std::map<std::string, std::set<std::string>> histories;
+
+    TBench() {
+        home = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
+        if (!::mkdtemp(home.data())) std::abort();
+        ::setenv("NORVANE_HOME", home.c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "bench_action_profiles";
+        static char* argv[] = {name, nullptr};
+        static QApplication app(argc, argv);
+        nv::PublishSettings(nv::TSettings());
+        nv::CreateGlobalLists();
+        file = home + "/actions.lst";
+        nv::TActionsList list;
+        for (int p = 0; p < kProfiles; ++p) {
+            nv::TActionsProfile& profile = *list.Item(list.AddNew("Profile " + std::to_string(p)));
+            for (int a = 0; a < kActions; ++a) {
+                auto action = nv::CreateActionByMethod((p + a) % nv::kActionKindsCount);
+                action->Name = "Action " + std::to_string(a) + " of " + std::to_string(p);
+                action->BadList = a % 2;
+                action->StartAfter = a % 4 + 1;
+                action->RepeatCount = a % 3;
+                profile.AddAction(std::move(action));
+            }
+        }
+        list.SaveActionsFile(file);
+        nv::dialogs::ActionEditorHooks().FillHistory = [this](const nv::TCustomAction& action) {
+            nv::TRecordView fields = const_cast<nv::TCustomAction&>(action).Params();
+            for (size_t i = 0; i < fields.Count(); ++i)
+                if (fields.Field(i).Kind == nv::TFieldKind::String)
+                    histories[fields.Field(i).Name].insert(fields.GetText(i));
+        };
+    }
+    ~TBench() {
+        nv::dialogs::ActionEditorHooks() = {};
+        nv::DestroyGlobalLists();
+        std::filesystem::remove_all(home);
+    }
+};
+
+void BM_OpenActionProfilesEditor(benchmark::State& state) {
+    static TBench bench;
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        nv::TActionsList list;
+        baseline += SecondsOf([&] { list.LoadActionsFile(bench.file, false); });
+        ours += SecondsOf([&] {
+            bench.histories.clear();
+            nv::dialogs::TActionProfilesModel model(list, bench.file);
+            TOpenedForm form(model);
+            form.Open();
+            benchmark::DoNotOptimize(form.DeadListView()->topLevelItemCount());
+        });
+    }
+    state.counters["open_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["load_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio_vs_load_actions_file"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_OpenActionProfilesEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace
+
+BENCHMARK_MAIN();
