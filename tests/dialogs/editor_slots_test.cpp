@@ -18,6 +18,7 @@
 #include "core/lists/user_list.h"
 #include "core/lists/user_variables_list.h"
 #include "core/settings/settings_helpers.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/editor_dialog.h"
 #include "dialogs/udv_form.h"
 #include "front/rci/rci_server.h"
@@ -132,6 +133,47 @@ TEST_F(EditorSlotsTest, SchedulesAndActionProfilesOpenFromTheMenu) {
     EXPECT_EQ(ui::EditorSlots().EditActionProfilesById(actions.Item(0)->Id), -1);  // cancelled
     EXPECT_EQ(ui::EditorSlots().NewSchedule(), -1);  // its name question cancelled: nothing opens
     EXPECT_EQ(SchedulesList->Count(), 1);
+    ActionsList = saved;
+}
+
+// The program joins the editors to each other: the schedules editor's intervals and holidays, the
+// action profiles editor's single-action editor, and the options dialog from the menu.
+TEST_F(EditorSlotsTest, StartUpJoinsTheEditorsToTheirSubWindows) {
+    dialogs::InstallEditorSlots();
+    TActionsList actions;
+    TActionsList* saved = ActionsList;
+    ActionsList = &actions;
+    actions.AddNew("Main");
+    SchedulesList->AddNew("Work");
+    QMenuBar& bar = OpenAsProgram();
+
+    nvtest::ModalDriver driver;
+    bool intervals = false;
+    driver.Then([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle(), "Schedules");
+        auto* holidays = w->findChild<QPushButton*>("HolidaysBtn");
+        intervals = w->findChild<QPushButton*>("EditIntervalsBtn")->isEnabled();
+        ASSERT_TRUE(holidays && holidays->isEnabled());
+        // The calendar opens once this step is over, and the next step answers it.
+        QMetaObject::invokeMethod(holidays, &QPushButton::click, Qt::QueuedConnection);
+    });
+    driver.Then([](QWidget* w) {
+        // The calendar belongs to the schedules window, which closes once the calendar has.
+        auto* owner = qobject_cast<QDialog*>(w->parentWidget());
+        qobject_cast<QDialog*>(w)->reject();
+        ASSERT_NE(owner, nullptr);
+        QMetaObject::invokeMethod(owner, &QDialog::reject, Qt::QueuedConnection);
+    });
+    ui::FindMenuItem(bar, "Schedules1")->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(intervals);
+    EXPECT_EQ(driver.seen, (std::vector<std::string>{"Schedules", "Calendar"}));
+
+    // The profiles editor's Add and Edit reach the single-action editor through its hook.
+    EXPECT_TRUE(static_cast<bool>(dialogs::ActionEditorHooks().EditAction));
+    EXPECT_TRUE(static_cast<bool>(dialogs::ActionEditorHooks().FillHistory));
+
+    EXPECT_TRUE(Enabled(bar, "Options1"));
     ActionsList = saved;
 }
 
