@@ -998,7 +998,7 @@ bool TNorvanDlg::ValidateTestFields(std::string& message) {
             const std::string keyword = AgentTestKeyword(SelectedMethod());
             if (a->InfoState == oisOperable && a->AvailableTests.find(keyword) == std::string::npos) {
                 const int answer = CurrentPrompt().MessageDlg(
-                    "Warning: Agent " + S(agent_->currentText()) +
+                    "Warning: Agent " + a->Name +
                         " does not support specified test.\r\nWould you like to perform this test by Norvane?",
                     TMsgDlgType::mtWarning, mbYes | mbNo);
                 if (answer == mrYes) agent_->setCurrentIndex(0);

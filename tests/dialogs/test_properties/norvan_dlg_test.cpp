@@ -16,6 +16,7 @@
 
 #include "core/base/datetime.h"
 #include "core/base/product_basics.h"
+#include "core/lists/agent_list.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
 
 using namespace nv;
@@ -467,6 +468,43 @@ TEST_F(NorvanDlgTest, MastersDeletedFromTheListAreDroppedAndRowsMove) {
         ASSERT_EQ(view->topLevelItemCount(), 1);
         EXPECT_EQ(view->topLevelItem(0)->text(0), "dependent");
     });
+}
+
+// An agent whose information was never asked gets no question; an operable one without the method is
+// asked about, and Yes gives the test back to the monitor.
+TEST_F(NorvanDlgTest, AgentSupportQuestionOnlyForAnAgentKnownNotToRunTheMethod) {
+    for (const char* name : {"never asked", "operable"}) {
+        TOXARec a;
+        a.Name = name;
+        a.InfoState = std::string(name) == "operable" ? oisOperable : oisNotTested;
+        a.AvailableTests = "TCP\r\nDNS";
+        AgentsList->Add(a, false);
+    }
+    struct Case {
+        int agentIndex;
+        std::vector<int> answers;
+        size_t asked;
+        bool local;
+    };
+    for (const Case& c : {Case{1, {}, 0, false}, Case{2, {mrYes}, 1, true}, Case{2, {mrNo}, 1, false}}) {
+        SCOPED_TRACE(c.agentIndex);
+        tests.Clear(true);
+        prompt.asked.clear();
+        prompt.answers.assign(c.answers.begin(), c.answers.end());
+        RunNew(0, [&](TNorvanDlg& d) {
+            SetText(d, "PingHostEd", "h");
+            Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(c.agentIndex);
+            Ok(d);
+        });
+        ASSERT_EQ(prompt.asked.size(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(prompt.asked[0].text,
+                      "Warning: Agent operable does not support specified test.\r\nWould you like to perform "
+                      "this test by Norvane?");
+        }
+        ASSERT_EQ(tests.Count(), 1);
+        EXPECT_EQ(tests.GetTest(0)->AgentId == -1, c.local);
+    }
 }
 
 TEST_F(NorvanDlgTest, PositionAndCompactLayoutComeBackAndHelpFollowsFocus) {

@@ -34,8 +34,9 @@ inline std::string HexBytes(const std::string& hex) {
     return out;
 }
 
-// The Ping (0) and TCP (1) records of the Python builder, each field inside the dialog's ranges.
-inline std::vector<TFixtureRecord> DialogRecords() {
+// The Ping (0) and TCP (1) records of the Python builder, each field inside the dialog's ranges (built
+// once per run).
+inline std::vector<TFixtureRecord> BuildDialogRecords() {
     const std::string out = RunTool(std::string("python3 ") + NV_SOURCE_DIR +
                                     "/tests/support/test_records_fixture.py '" + kRecordKey + "' dialog");
     std::vector<TFixtureRecord> recs;
@@ -52,6 +53,11 @@ inline std::vector<TFixtureRecord> DialogRecords() {
             in >> name >> kind >> value;
         }
     }
+    return recs;
+}
+
+inline const std::vector<TFixtureRecord>& DialogRecords() {
+    static const std::vector<TFixtureRecord> recs = BuildDialogRecords();
     return recs;
 }
 
