@@ -1,5 +1,7 @@
 #include "dialogs/test_properties/norvan_dlg.h"
 
+#include "dialogs/test_properties/test_pickers.h"
+
 #include <QApplication>
 #include <QRegularExpression>
 #include <algorithm>
@@ -125,6 +127,9 @@ void TNorvanDlg::ForgetRunState() { RunState() = TRunState{}; }
 TNorvanDlg::TNorvanDlg(TTestList& tests, TFoldersList* folders, QWidget* parent)
     : TEditorDialog("NorvanDlg", "Test properties", "tests.htm", parent), tests_(tests), folders_(folders) {
     BuildWidgets();
+    treeWin_ = new TTestsTreeWin(this);
+    if (folders_) chooser_ = new TTestListForm(tests_, *folders_, this);
+    newMaster_->setEnabled(chooser_ != nullptr);
     FillScheduleCombo();
     FillAlertsCombo();
     FillAgentCombo();
@@ -221,8 +226,7 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     methodRow->addWidget(methodRadio_, 1);
     methodRow->addWidget(testTreeBtn_);
     form->addRow("Test method", methodRow);
-    // The method tree is not in the program yet.
-    testTreeBtn_->setEnabled(false);
+    connect(testTreeBtn_, &QToolButton::clicked, this, [this] { Guard([this] { TestTreeBtnClick(); }); });
 
     title_ = HistoryCombo("HostTitleEd");
     form->addRow("&Test name", title_);
@@ -446,8 +450,7 @@ QWidget* TNorvanDlg::BuildDependencies() {
     syncAlerts_->setObjectName("syncAlertsChk");
     mg->addWidget(syncCounters_, 4, 0);
     mg->addWidget(syncAlerts_, 5, 0);
-    // The test chooser is not in the program yet: adding a master waits for it.
-    newMaster_->setEnabled(false);
+    connect(newMaster_, &QToolButton::clicked, this, [this] { Guard([this] { NewMasterBtnClick(); }); });
     v->addWidget(mastersGroup);
 
     auto* dependsGroup = new QGroupBox;
@@ -700,6 +703,7 @@ void TNorvanDlg::AddBtnClick() {
         return;
     }
     TestMethodPageExit();
+    refreshChooser_ = true;
     if (!StoreTest(*working_)) return;
     StoreCommonFields(*Template());
     AddTestWithRanges();
@@ -832,6 +836,16 @@ void TNorvanDlg::TestMethodRadioChange(bool userChange) {
     unknownBad_->setEnabled(page.UnknownIsBadEnabled);
     ShowWarning(QString());
     if (page.Warning) ShowWarning(Q(page.Warning()));
+}
+
+void TNorvanDlg::TestTreeBtnClick() {
+    if (editMode_) return;
+    const int method = treeWin_->Execute(SelectedMethod());
+    if (method < 0) return;
+    loading_ = true;
+    methodRadio_->setCurrentIndex(method);
+    loading_ = false;
+    TestMethodRadioChange(true);
 }
 
 void TNorvanDlg::TestMethodPageExit() {
@@ -1051,6 +1065,32 @@ void TNorvanDlg::UpdateMasterButtons() {
     delMaster_->setEnabled(selected);
     masterUp_->setEnabled(selected);
     masterDown_->setEnabled(selected);
+}
+
+void TNorvanDlg::NewMasterBtnClick() {
+    if (!chooser_ || !working_) return;
+    if (tests_.Count() == 0) return CurrentPrompt().ShowMessage("There are no tests to select from");
+    if (masters_->topLevelItemCount() >= kMaxMasters)
+        return CurrentPrompt().ShowMessage("A maximum of " + std::to_string(kMaxMasters) + " Master tests can be defined");
+    if (refreshChooser_) {
+        refreshChooser_ = false;
+        chooser_->FillTree();
+        chooser_->SelectFolder(folderId_);
+    }
+    TCustomTest* master = chooser_->Execute();
+    if (!master) return;
+    if (master->TestId == working_->TestId && working_->TestId != 0)
+        return CurrentPrompt().ShowMessage("Test cannot depend on itself");
+    if (working_->IndexOfMaster(*master) > 0)
+        return CurrentPrompt().ShowMessage("Master test \"" + master->Title + "\" already added to the list");
+    const int condition = chooser_->Condition();
+    auto* item = new QTreeWidgetItem(masters_);
+    item->setText(0, Q(master->Title));
+    item->setText(1, Q(MasterConditionNames()[static_cast<size_t>(condition)]));
+    // The table is edited in place: the chain checks of AddMasterTest belong to the monitor's rules, the
+    // dialog refuses only the test itself and doubles.
+    working_->Masters[static_cast<size_t>(working_->MasterCount)] = TMasterRec{master->TestId, static_cast<uint8_t>(condition)};
+    ++working_->MasterCount;
 }
 
 void TNorvanDlg::DelMasterBtnClick() {

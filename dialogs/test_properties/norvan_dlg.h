@@ -68,6 +68,8 @@ public:
     void TestMethodRadioChange(bool userChange);
     // Proposes title and comment when the title is empty.
     void TestMethodPageExit();
+    // The method tree: a chosen method becomes the new test's method.
+    void TestTreeBtnClick();
     void SetExpanded(bool full);
     bool IsExpanded() const;
     // The help topic for the focused control (F1), the page's topic when it has none.
@@ -75,6 +77,7 @@ public:
     std::string PageHelpTopic() const;
 
     // Master table of the working test.
+    void NewMasterBtnClick();
     void DelMasterBtnClick();
     void MoveMaster(bool up);
 
@@ -83,6 +86,8 @@ public:
     int AddedCount() const { return added_; }
     bool EditMode() const { return editMode_; }
     int SelectedMethod() const;
+    class TTestsTreeWin& MethodTree() const { return *treeWin_; }
+    class TTestListForm& TestChooser() const { return *chooser_; }
     TPageBinder& Page(int method) const { return *pages_.at(static_cast<size_t>(method)); }
     // The new-test template (nullptr before the first new-test opening) and the remembered state of
     // this run, forgotten by tests.
@@ -127,6 +132,9 @@ private:
     int added_ = 0;
     bool editMode_ = false;
     std::vector<std::unique_ptr<TPageBinder>> pages_;
+    class TTestsTreeWin* treeWin_ = nullptr;
+    class TTestListForm* chooser_ = nullptr;
+    bool refreshChooser_ = true;
 
     // Test group.
     QComboBox* methodRadio_ = nullptr;  // TestMethodRadio

@@ -3,6 +3,7 @@
 // a test list, the dialog's remembered state forgotten, and Ping and TCP records built by Python with
 // a distinct value in every field.
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
