@@ -17,6 +17,9 @@
 #include "core/base/datetime.h"
 #include "core/base/product_basics.h"
 #include "core/lists/agent_list.h"
+#include "engine/actions/action_kinds.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/actions_profile.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
 
 using namespace nv;
@@ -505,6 +508,39 @@ TEST_F(NorvanDlgTest, AgentSupportQuestionOnlyForAnAgentKnownNotToRunTheMethod) 
         ASSERT_EQ(tests.Count(), 1);
         EXPECT_EQ(tests.GetTest(0)->AgentId == -1, c.local);
     }
+}
+
+// The profile's actions side by side: as many rows as the longer column; its id is stored.
+TEST_F(NorvanDlgTest, AlertProfileViewShowsBadAndGoodActionsSideBySide) {
+    TActionsList profiles;
+    ActionsList = &profiles;
+    struct Restore {
+        ~Restore() { ActionsList = nullptr; }
+    } restore;
+    profiles.AddNew("empty");
+    const int i = profiles.AddNew("mixed");
+    TActionsProfile* p = profiles.Item(i);
+    for (const char* n : {"bad 1", "bad 2"}) {
+        p->BadActions.push_back(CreateActionByMethod(0));
+        p->BadActions.back()->Name = n;
+    }
+    for (const char* n : {"good 1", "good 2", "good 3"}) {
+        p->GoodActions.push_back(CreateActionByMethod(0));
+        p->GoodActions.back()->Name = n;
+    }
+    RunNew(0, [&](TNorvanDlg& d) {
+        SetText(d, "PingHostEd", "h");
+        auto* view = Find<QTreeWidget>(d, "AlertsView");
+        EXPECT_EQ(view->topLevelItemCount(), 0);
+        Find<QComboBox>(d, "AlertsCombo")->setCurrentIndex(i);
+        ASSERT_EQ(view->topLevelItemCount(), 3);
+        EXPECT_EQ(view->topLevelItem(1)->text(0), "bad 2");
+        EXPECT_EQ(view->topLevelItem(2)->text(0), "");
+        EXPECT_EQ(view->topLevelItem(2)->text(1), "good 3");
+        Ok(d);
+    });
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.GetTest(0)->AlertProfileId, p->Id);
 }
 
 TEST_F(NorvanDlgTest, PositionAndCompactLayoutComeBackAndHelpFollowsFocus) {
