@@ -112,6 +112,13 @@ QToolButton* Tool(const char* name, const QString& text, const QString& hint = {
     return b;
 }
 
+// A label whose mnemonic focuses its control.
+QLabel* Buddy(const QString& text, QWidget* control) {
+    auto* l = new QLabel(text);
+    l->setBuddy(control);
+    return l;
+}
+
 }  // namespace
 
 const std::vector<std::string>& MasterConditionNames() {
@@ -155,6 +162,10 @@ void TNorvanDlg::BuildWidgets() {
     body->addWidget(BuildDependencies(), 2);
 
     // Buttons: OK, previous / next, add, Cancel, Help; the warning; the layout switches; enabled state.
+    // They leave the frame's row for the column (a widget belongs to one layout).
+    for (QWidget* b : {static_cast<QWidget*>(OkButton()), static_cast<QWidget*>(CancelButton()),
+                       static_cast<QWidget*>(HelpButton())})
+        ButtonRow()->removeWidget(b);
     auto* buttons = new QVBoxLayout;
     OkButton()->setToolTip("Add test and close dialog");
     buttons->addWidget(OkButton());
@@ -236,7 +247,9 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     commentBtn_ = Tool("CommentBtn", "...", "Edit comment");
     commentRow->addWidget(comment_, 1);
     commentRow->addWidget(commentBtn_);
-    form->addRow("&Comment", commentRow);
+    auto* commentLabel = new QLabel("&Comment");
+    commentLabel->setBuddy(comment_);
+    form->addRow(commentLabel, commentRow);
     commentBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditComment));
     url_ = HistoryCombo("URLCombo");
     form->addRow("Related URL", url_);
@@ -296,13 +309,13 @@ QWidget* TNorvanDlg::BuildScheduleGroups() {
     rg->addWidget(hours_);
     rg->addWidget(new QLabel("hours"));
     rg->addWidget(minutes_);
-    rg->addWidget(new QLabel("&min"));
+    rg->addWidget(Buddy("&min", minutes_));
     rg->addWidget(seconds_);
-    rg->addWidget(new QLabel("s&ec"));
+    rg->addWidget(Buddy("s&ec", seconds_));
     rg->addSpacing(10);
-    rg->addWidget(new QLabel("&Schedule"));
     schedules_ = new QComboBox;
     schedules_->setObjectName("SchedulesCombo");
+    rg->addWidget(Buddy("&Schedule", schedules_));
     rg->addWidget(schedules_, 1);
     auto* configSchedule = Tool("ConfigSchedule", "Configure...");
     auto* newSchedule = Tool("NewSchedule", "New...");
@@ -354,9 +367,9 @@ QWidget* TNorvanDlg::BuildAlertsGroup() {
     auto* g = new QGroupBox;
     g->setObjectName("AlertsGroup");
     auto* grid = new QGridLayout(g);
-    grid->addWidget(new QLabel("Alert &profile"), 0, 0);
     alerts_ = new QComboBox;
     alerts_->setObjectName("AlertsCombo");
+    grid->addWidget(Buddy("Alert &profile", alerts_), 0, 0);
     grid->addWidget(alerts_, 0, 1);
     auto* configAlert = Tool("ConfigAlert", "Configure...");
     auto* newAlert = Tool("NewAlert", "New...");
