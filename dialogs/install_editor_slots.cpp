@@ -12,6 +12,9 @@
 #include "dialogs/profiles/palettes_form.h"
 #include "dialogs/profiles/reports_form.h"
 #include "dialogs/schedules/schedule_form.h"
+#include "dialogs/test_properties/test_dialog_entry.h"
+#include "dialogs/test_subdialogs/agents_form.h"
+#include "dialogs/test_subdialogs/comment_form.h"
 #include "front/main_form/main_form.h"
 #include "dialogs/udv_form.h"
 #include "dialogs/users_form.h"
@@ -82,6 +85,10 @@ void InstallEditorSlots() {
     table.EditActionProfilesById = &EditActionProfilesById;
     table.EditSchedules = &EditSchedules;
     table.NewSchedule = [] { return ScheduleForm().ExecuteNew(); };
+    table.OpenNewTestDialog = &OpenNewTestDialog;
+    table.OpenEditTestDialog = &OpenEditTestDialog;
+    table.EditComment = [](std::string& text) { return EditTestComment(text); };
+    table.ShowAgentsChooser = [](int32_t agentId) { return ShowAgentsChooser(agentId); };
 }
 
 }  // namespace nv::dialogs

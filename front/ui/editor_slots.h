@@ -12,10 +12,24 @@
 #include <string>
 
 namespace nv {
+class TCustomTest;
+class TFoldersList;
+class TTestList;
 class TUDVList;
 }
 
 namespace nv::ui {
+
+// What the test properties dialog works on: the lists (the caller's own, or the program's), whether the
+// monitoring cycle runs, and for an edit the neighbours of the edited test in the caller's view (which
+// selects them as well; nullptr when there is none; unset: no previous / next buttons).
+struct TTestDialogTargets {
+    TTestList* Tests = nullptr;
+    TFoldersList* Folders = nullptr;
+    std::function<bool()> IsMonitoring;
+    std::function<TCustomTest*()> NextTest;
+    std::function<TCustomTest*()> PreviousTest;
+};
 
 struct TEditorSlots {
     // --- global list editors: OK writes the list file, Cancel reads it back ---
@@ -44,8 +58,19 @@ struct TEditorSlots {
     // The folder properties dialog of the main list's folder; true when closed with OK.
     std::function<bool(int32_t folderId)> EditFolderProperties;
 
-    // Test properties, the multi-test editor, the comment and script editors and the other editors
-    // of single tests add their slots here as they are built.
+    // --- editors of tests ---
+    // Test properties for new tests in the folder; method -1: the method used last. Returns the method
+    // selected at the end (-1 when refused).
+    std::function<int(int32_t folderId, int methodIndex, const TTestDialogTargets& targets)> OpenNewTestDialog;
+    // Test properties of one test (edited on a copy, applied to the list's test of the same id).
+    std::function<void(TCustomTest& test, const TTestDialogTargets& targets)> OpenEditTestDialog;
+    // The comment editor: the text to edit; true after OK with the new text in place.
+    std::function<bool(std::string& text)> EditComment;
+    // The agents chooser: the agent id to select (-1 the monitor itself); the chosen index or -1.
+    std::function<int(int32_t agentId)> ShowAgentsChooser;
+
+    // The multi-test editor, the script editor and the other editors of single tests add their slots
+    // here as they are built.
 };
 
 // The program's table (one per process, filled once at start-up).

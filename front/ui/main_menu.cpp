@@ -11,6 +11,14 @@
 #include "core/base/product_basics.h"
 
 namespace nv::ui {
+
+std::string NewTestItemName(int method) {
+    std::string n;
+    for (const char* p = TestMethodNames.at(static_cast<size_t>(method)); *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+    return n + "test2";
+}
+
 namespace {
 
 struct TItem {
@@ -25,12 +33,9 @@ struct TItem {
 std::vector<TItem> NewTestItems() {
     static std::vector<std::string> names, captions;
     if (names.empty())
-        for (const char* m : TestMethodNames) {
-            std::string n;
-            for (const char* p = m; *p; ++p)
-                if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
-            names.push_back(n + "test2");
-            captions.push_back(std::string(m) + " test...");
+        for (size_t i = 0; i < TestMethodNames.size(); ++i) {
+            names.push_back(NewTestItemName(static_cast<int>(i)));
+            captions.push_back(std::string(TestMethodNames[i]) + " test...");
         }
     std::vector<TItem> items;
     for (size_t i = 0; i < names.size(); ++i) items.push_back({names[i].c_str(), captions[i].c_str()});

@@ -25,6 +25,9 @@ void BuildTrayMenu(QMenu& menu, const TMenuCommands& commands);
 // [MainMenu1] of the file takes that value as caption. A missing or unreadable file changes nothing.
 void ApplyLanguageFile(QMenuBar& bar, const std::string& fileName);
 
+// The name of the "new test" item of a method (0..37): "Pingtest2", "TCPtest2", ...
+std::string NewTestItemName(int method);
+
 // The action of that component name in the bar, or none.
 QAction* FindMenuItem(const QMenuBar& bar, const QString& name);
 

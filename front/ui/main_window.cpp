@@ -23,6 +23,7 @@
 #include "core/model/custom_test.h"
 #include "core/model/folders_list.h"
 #include "core/base/ini_file.h"
+#include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
@@ -69,6 +70,12 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
     commands_->InstallOnList(*list_);
     commands_->InstallOnList(*icons_);
+    // Enter or a double click on a test row opens its properties.
+    if (EditorSlots().OpenEditTestDialog)
+        for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(icons_)})
+            connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
+                if (model_->TestAt(index.row())) EditSelectedTest();
+            });
     LoadLanguage();
     trayMenu_ = new QMenu(this);
     BuildTrayMenu(*trayMenu_, Commands());
@@ -113,8 +120,10 @@ void TMainWindow::BuildWidgets() {
         return b;
     };
     // Buttons of commands this program does not offer yet stay disabled, as their menu items do.
-    button("AddBtn", "Add", false);
-    button("EditBtn", "Edit", false);
+    auto* add = button("AddBtn", "Add", static_cast<bool>(EditorSlots().OpenNewTestDialog));
+    auto* edit = button("EditBtn", "Edit", static_cast<bool>(EditorSlots().OpenEditTestDialog));
+    connect(add, &QToolButton::clicked, this, [this] { NewTest(-1); });
+    connect(edit, &QToolButton::clicked, this, [this] { EditSelectedTest(); });
     auto* del = button("DelBtn", "Delete", true);
     auto* refresh = button("RefreshBtn", "Refresh", true);
     auto* reset = button("ResetBtn", "Reset", true);
@@ -336,6 +345,9 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
     }
     if (table.EditSchedules) c["Schedules1"] = [fn = table.EditSchedules] { fn(-1); };
     if (table.EditActionProfiles) c["Actionsprofiles1"] = [fn = table.EditActionProfiles] { fn(""); };
+    if (table.OpenNewTestDialog)
+        for (int m = 0; m < kTestMethodCount; ++m) c[NewTestItemName(m)] = [this, m] { NewTest(m); };
+    if (table.OpenEditTestDialog) c["Edit1"] = [this] { EditSelectedTest(); };
     if (table.EditUsers) c["Operators1"] = [fn = table.EditUsers] { fn(CurrentUserID); };
     if (table.EditUserVariables)
         c["Globalmacrovariables1"] = [fn = table.EditUserVariables] {
@@ -574,6 +586,61 @@ std::vector<TCustomTest*> TMainWindow::SelectedTests() const {
     for (int r : rows)
         if (TCustomTest* t = model_->TestAt(r)) out.push_back(t);
     return out;
+}
+
+TCustomTest* TMainWindow::SelectNeighbour(int step) {
+    const QModelIndex current = list_->selectionModel()->currentIndex();
+    int row = current.isValid() ? current.row() : -1;
+    if (row < 0) {
+        const auto selected = list_->selectionModel()->selectedRows();
+        if (selected.isEmpty()) return nullptr;
+        row = selected.front().row();
+    }
+    for (int r = row + step; r >= 0 && r < model_->rowCount(); r += step) {
+        if (TCustomTest* t = model_->TestAt(r)) {
+            const QModelIndex index = model_->index(r, 0);
+            list_->selectionModel()->setCurrentIndex(
+                index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            list_->scrollTo(index);
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+TCustomTest* TMainWindow::NextTestItem() { return SelectNeighbour(1); }
+TCustomTest* TMainWindow::PreviousTestItem() { return SelectNeighbour(-1); }
+
+void TMainWindow::NewTest(int method) {
+    const auto& open = EditorSlots().OpenNewTestDialog;
+    if (!open) return;
+    if (!form_.Folders().FindById(form_.FCurrentFolderId)) return CurrentPrompt().ShowMessage("Please, select a folder");
+    // A single selected test puts the new test beside it.
+    const auto selected = list_->selectionModel()->selectedRows();
+    int32_t folder = form_.FCurrentFolderId;
+    if (selected.size() == 1)
+        if (const TCustomTest* t = model_->TestAt(selected.front().row())) folder = t->FolderId;
+    TTestDialogTargets targets;
+    targets.Tests = &form_.Tests();
+    targets.Folders = &form_.Folders();
+    targets.IsMonitoring = [this] { return form_.IsMonitoring(); };
+    open(folder, method, targets);
+}
+
+void TMainWindow::EditSelectedTest() {
+    const auto& open = EditorSlots().OpenEditTestDialog;
+    if (!open) return;
+    const std::vector<TCustomTest*> tests = SelectedTests();
+    // Several tests are edited together by the multi-test editor, which the program does not have yet:
+    // the first selected test is edited alone.
+    if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test");
+    TTestDialogTargets targets;
+    targets.Tests = &form_.Tests();
+    targets.Folders = &form_.Folders();
+    targets.IsMonitoring = [this] { return form_.IsMonitoring(); };
+    targets.NextTest = [this] { return NextTestItem(); };
+    targets.PreviousTest = [this] { return PreviousTestItem(); };
+    open(*tests.front(), targets);
 }
 
 void TMainWindow::HostList1SelectItem() {

@@ -83,6 +83,14 @@ public:
     TMainWindowCommands& MoreCommands() const { return *commands_; }
     // The selected tests, in list order.
     std::vector<TCustomTest*> SelectedTests() const;
+    // The test of the row below (above) the selected one, which becomes the only selection; none at
+    // the end. The test properties dialog walks the list with them.
+    TCustomTest* NextTestItem();
+    TCustomTest* PreviousTestItem();
+    // The test commands that open the test properties dialog: a new test of the method (-1: the method
+    // used last) and the selected test.
+    void NewTest(int method);
+    void EditSelectedTest();
     // The icon set the tray shows, its current picture (Image number) and whether it is animated.
     int ShownTrayIconSet() const { return shownSet_; }
     int TrayPicture() const { return trayPicture_; }
@@ -107,6 +115,7 @@ private:
     void ApplyFonts();
     void ApplyListViewStyle();
     void UpdateMenuStates();
+    TCustomTest* SelectNeighbour(int step);
     // Runs fn when the acting operator holds the rights (the access question may be asked).
     void Guarded(uint16_t rights, const std::function<void()>& fn);
 

@@ -63,8 +63,17 @@ def string(text):
     return struct.pack("<i", len(b)) + keyed(b)
 
 
-def build(method, layout, emit_fields=True):
-    rec, fields = record(method, layout)
+# Values the test properties dialog can show unchanged (inside its controls' ranges), each distinct.
+DIALOG_VALUES = {
+    0: {"Host": "ping-host.example.org", "Timeout": 7000, "Retries": 9, "MaxLostRatio": 37, "DisplayMode": 2,
+        "PacketSize": 1234},
+    1: {"Host": "tcp-host.example.org", "Port": 8443, "Timeout": 4200, "ReplyCheckMode": 3,
+        "DataToSend": "HELO dialog", "ExpectedReply": "250 ok"},
+}
+
+
+def build(method, layout, emit_fields=True, values=None):
+    rec, fields = record(method, layout, values or {})
     print("M %d %s" % (method, rec.hex()))
     if emit_fields:
         for name, kind, value in fields:
@@ -72,7 +81,7 @@ def build(method, layout, emit_fields=True):
                 print("F %s %s %s" % (name, kind, value))
 
 
-def record(method, layout):
+def record(method, layout, values=None):
     """The record's bytes and its (name, kind, value) list; reserved items have an empty name."""
     rec = b""
     fields = []
@@ -90,7 +99,15 @@ def record(method, layout):
             fields.append(("", "r", v.hex()))
         else:
             kind, name = item.split()
-            if kind == "S":
+            if values and name in values:
+                v = values[name]
+                if kind == "S":
+                    rec += string(v)
+                    fields.append((name, "s", v.encode().hex()))
+                else:
+                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B"}[kind], v)
+                    fields.append((name, "i", str(v)))
+            elif kind == "S":
                 v = "%s of %d \u00fcber" % (name, method)
                 rec += string(v)
                 fields.append((name, "s", v.encode().hex()))
@@ -128,6 +145,9 @@ if __name__ != "__main__":
 elif mode == "all":
     for m in range(38):
         build(m, LAYOUTS[m])
+elif mode == "dialog":
+    for m in sorted(DIALOG_VALUES):
+        build(m, LAYOUTS[m], values=DIALOG_VALUES[m])
 elif mode == "tcp6":
     # A TCP record of list version 6: the fields up to the 13 reserved bytes, then a sentinel int32.
     rec = string("host6") + struct.pack("<H", 8080) + struct.pack("<i", 1500) + bytes(range(1, 14))

@@ -1,0 +1,1238 @@
+#include "dialogs/test_properties/norvan_dlg.h"
+
+#include "dialogs/test_properties/test_pickers.h"
+
+#include <QApplication>
+#include <QRegularExpression>
+#include <algorithm>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "core/base/datetime.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/lists/profile_list.h"
+#include "core/lists/agent_list.h"
+#include "core/lists/schedule_list.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
+#include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
+#include "core/text/message_macros.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/actions_profile.h"
+#include "engine/actions/custom_action.h"
+#include "engine/net/addr_list.h"
+#include "front/ui/editor_slots.h"
+
+namespace nv::dialogs {
+
+namespace {
+
+// What the dialog keeps for the rest of the run: the new-test template, the method used last and
+// the compact layout. The position is the frame's (TEditorDialog).
+struct TRunState {
+    std::unique_ptr<TCustomTest> Template;
+    int LastMethod = 0;
+    bool Collapsed = false;
+};
+TRunState& RunState() {
+    static TRunState state;
+    return state;
+}
+
+constexpr int kHistoryTests = 200;
+const char kTestsTopic[] = "::/HTML/mframe.htm#tests.htm";
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+std::string TimeText(TDateTime t) {
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(t, h, m, s, ms);
+    return QString("%1:%2:%3").arg(h, 2, 10, QChar('0')).arg(m, 2, 10, QChar('0')).arg(s, 2, 10, QChar('0')).toStdString();
+}
+
+// "hh:nn:ss" as the masked edit holds it; false when it is no time of day.
+bool ParseTime(const QString& text, TDateTime& out) {
+    const QStringList parts = text.trimmed().split(':');
+    if (parts.size() != 3) return false;
+    int v[3];
+    for (int i = 0; i < 3; ++i) {
+        bool ok = false;
+        v[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok) return false;
+    }
+    return TryEncodeTime(v[0], v[1], v[2], 0, out);
+}
+
+QComboBox* HistoryCombo(const char* name) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QComboBox* ListCombo(const char* name, const QStringList& items) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->addItems(items);
+    return c;
+}
+
+QToolButton* Tool(const char* name, const QString& text, const QString& hint = {}) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+// A label whose mnemonic focuses its control.
+QLabel* Buddy(const QString& text, QWidget* control) {
+    auto* l = new QLabel(text);
+    l->setBuddy(control);
+    return l;
+}
+
+}  // namespace
+
+const std::vector<std::string>& MasterConditionNames() {
+    static const std::vector<std::string> names = {" \"alive\"", " \"alive\" or \"unknown\"", " \"dead\"",
+                                                   " \"dead\" or \"unknown\""};
+    return names;
+}
+
+TCustomTest* TNorvanDlg::Template() { return RunState().Template.get(); }
+
+void TNorvanDlg::ForgetRunState() { RunState() = TRunState{}; }
+
+TNorvanDlg::TNorvanDlg(TTestList& tests, TFoldersList* folders, QWidget* parent)
+    : TEditorDialog("NorvanDlg", "Test properties", "tests.htm", parent), tests_(tests), folders_(folders) {
+    BuildWidgets();
+    treeWin_ = new TTestsTreeWin(this);
+    if (folders_) chooser_ = new TTestListForm(tests_, *folders_, this);
+    newMaster_->setEnabled(chooser_ != nullptr);
+    FillScheduleCombo();
+    FillAlertsCombo();
+    FillAgentCombo();
+    FillHistory(nullptr);
+    if (RunState().Collapsed) SetExpanded(false);
+}
+
+TNorvanDlg::~TNorvanDlg() = default;
+
+// ---------------------------------------------------------------- widgets
+
+void TNorvanDlg::BuildWidgets() {
+    auto* main = new QVBoxLayout(this);
+    auto* body = new QHBoxLayout;
+    main->addLayout(body);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(BuildTestGroup());
+    left->addWidget(BuildScheduleGroups());
+    left->addWidget(BuildAlertsGroup());
+    left->addWidget(BuildLogsGroup());
+    body->addLayout(left, 3);
+    body->addWidget(BuildDependencies(), 2);
+
+    // Buttons: OK, previous / next, add, Cancel, Help; the warning; the layout switches; enabled state.
+    // They leave the frame's row for the column (a widget belongs to one layout).
+    for (QWidget* b : {static_cast<QWidget*>(OkButton()), static_cast<QWidget*>(CancelButton()),
+                       static_cast<QWidget*>(HelpButton())})
+        ButtonRow()->removeWidget(b);
+    auto* buttons = new QVBoxLayout;
+    OkButton()->setToolTip("Add test and close dialog");
+    buttons->addWidget(OkButton());
+    auto* nav = new QHBoxLayout;
+    prevBtn_ = new QPushButton("<");
+    prevBtn_->setObjectName("PrevTestBtn");
+    prevBtn_->setToolTip("Previous test");
+    nextBtn_ = new QPushButton(">");
+    nextBtn_->setObjectName("NextTestBtn");
+    nextBtn_->setToolTip("Next test");
+    for (auto* b : {prevBtn_, nextBtn_}) {
+        b->setAutoDefault(false);
+        nav->addWidget(b);
+    }
+    buttons->addLayout(nav);
+    addBtn_ = new QPushButton("&New test");
+    addBtn_->setObjectName("AddBtn");
+    addBtn_->setAutoDefault(false);
+    buttons->addWidget(addBtn_);
+    buttons->addSpacing(10);
+    buttons->addWidget(CancelButton());
+    buttons->addSpacing(10);
+    buttons->addWidget(HelpButton());
+    warnMemo_ = new QPushButton;
+    warnMemo_->setObjectName("WarnMemo");
+    warnMemo_->setFlat(true);
+    warnMemo_->setAutoDefault(false);
+    warnMemo_->setStyleSheet("text-align: left; color: #a00000;");
+    warnMemo_->hide();
+    buttons->addWidget(warnMemo_);
+    buttons->addStretch();
+    moreBtn_ = new QPushButton("More ...");
+    moreBtn_->setObjectName("MoreBtn");
+    moreBtn_->setAutoDefault(false);
+    moreBtn_->hide();
+    lessBtn_ = new QPushButton("Less");
+    lessBtn_->setObjectName("Image1");
+    lessBtn_->setToolTip("Hide the dependencies");
+    lessBtn_->setAutoDefault(false);
+    buttons->addWidget(moreBtn_);
+    buttons->addWidget(lessBtn_);
+    buttons->addWidget(new QLabel("Test is"));
+    enable_ = ListCombo("EnableCombo", {"Enabled", "Disabled"});
+    buttons->addWidget(enable_);
+    body->addLayout(buttons);
+    // The frame's own row stays empty: the buttons stand in the column above.
+    main->addLayout(ButtonRow());
+
+    disconnect(HelpButton(), nullptr, this, nullptr);
+    connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+    connect(addBtn_, &QPushButton::clicked, this, [this] { Guard([this] { AddBtnClick(); }); });
+    connect(prevBtn_, &QPushButton::clicked, this, [this] { Guard([this] { PrevTestBtnClick(); }); });
+    connect(nextBtn_, &QPushButton::clicked, this, [this] { Guard([this] { NextTestBtnClick(); }); });
+    connect(moreBtn_, &QPushButton::clicked, this, [this] { SetExpanded(true); });
+    connect(lessBtn_, &QPushButton::clicked, this, [this] { SetExpanded(false); });
+    connect(warnMemo_, &QPushButton::clicked, this, [this] { CurrentPrompt().ShowMessage(S(warnMemo_->text())); });
+}
+
+QWidget* TNorvanDlg::BuildTestGroup() {
+    auto* g = new QGroupBox;
+    g->setObjectName("TestGroup");
+    auto* form = new QFormLayout(g);
+
+    auto* methodRow = new QHBoxLayout;
+    methodRadio_ = new QComboBox;
+    methodRadio_->setObjectName("TestMethodRadio");
+    for (const char* m : TestMethodNames) methodRadio_->addItem(m);
+    testTreeBtn_ = Tool("TestTreeBtn", "...", "Show tests tree");
+    methodRow->addWidget(methodRadio_, 1);
+    methodRow->addWidget(testTreeBtn_);
+    form->addRow("Test method", methodRow);
+    connect(testTreeBtn_, &QToolButton::clicked, this, [this] { Guard([this] { TestTreeBtnClick(); }); });
+
+    title_ = HistoryCombo("HostTitleEd");
+    form->addRow("&Test name", title_);
+    auto* commentRow = new QHBoxLayout;
+    comment_ = new QLineEdit;
+    comment_->setObjectName("CommentEdit");
+    commentBtn_ = Tool("CommentBtn", "...", "Edit comment");
+    commentRow->addWidget(comment_, 1);
+    commentRow->addWidget(commentBtn_);
+    auto* commentLabel = new QLabel("&Comment");
+    commentLabel->setBuddy(comment_);
+    form->addRow(commentLabel, commentRow);
+    commentBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditComment));
+    url_ = HistoryCombo("URLCombo");
+    form->addRow("Related URL", url_);
+
+    pageControl_ = new QStackedWidget;
+    pageControl_->setObjectName("PageControl1");
+    for (int m = 0; m < kTestMethodCount; ++m) {
+        auto binder = std::make_unique<TPageBinder>(PageDesc(m));
+        binder->SetTitleSource([this] { return title_->currentText(); });
+        pageControl_->addWidget(binder->Page());
+        pages_.push_back(std::move(binder));
+    }
+    form->addRow(pageControl_);
+
+    unknownBad_ = new QCheckBox("Treat Unknown status as Bad");
+    unknownBad_->setObjectName("UnknownBadChk");
+    unknownBad_->setToolTip("unknown status - program cannot retrieve information)");
+    reverse_ = new QCheckBox("Reverse alert");
+    reverse_->setObjectName("ReverseChk");
+    auto* statusRow = new QHBoxLayout;
+    statusRow->addWidget(unknownBad_);
+    statusRow->addWidget(reverse_);
+    form->addRow(statusRow);
+
+    connect(methodRadio_, &QComboBox::currentIndexChanged, this, [this] {
+        if (!loading_) Guard([this] { TestMethodRadioChange(true); });
+    });
+    return g;
+}
+
+QWidget* TNorvanDlg::BuildScheduleGroups() {
+    auto* box = new QWidget;
+    auto* v = new QVBoxLayout(box);
+    v->setContentsMargins(0, 0, 0, 0);
+    auto* tabs = new QHBoxLayout;
+    regularPanel_ = Tool("RegularTestPanel", "Regular schedule");
+    irregularPanel_ = Tool("IrregularTestPanel", "Irregular schedule");
+    tabs->addWidget(regularPanel_);
+    tabs->addWidget(irregularPanel_);
+    tabs->addStretch();
+    v->addLayout(tabs);
+
+    regularGroup_ = new QGroupBox;
+    regularGroup_->setObjectName("RegularTestGroup");
+    auto* rg = new QHBoxLayout(regularGroup_);
+    rg->addWidget(new QLabel("Test every"));
+    const auto spin = [](const char* name, int max, int step) {
+        auto* s = new QSpinBox;
+        s->setObjectName(name);
+        s->setRange(0, max);
+        s->setSingleStep(step);
+        return s;
+    };
+    hours_ = spin("IntervalHourEdit", 23, 1);
+    minutes_ = spin("IntervalMinEdit", 1440, 1);
+    seconds_ = spin("IntervalSecEdit", 1800, 5);
+    rg->addWidget(hours_);
+    rg->addWidget(new QLabel("hours"));
+    rg->addWidget(minutes_);
+    rg->addWidget(Buddy("&min", minutes_));
+    rg->addWidget(seconds_);
+    rg->addWidget(Buddy("s&ec", seconds_));
+    rg->addSpacing(10);
+    schedules_ = new QComboBox;
+    schedules_->setObjectName("SchedulesCombo");
+    rg->addWidget(Buddy("&Schedule", schedules_));
+    rg->addWidget(schedules_, 1);
+    auto* configSchedule = Tool("ConfigSchedule", "Configure...");
+    auto* newSchedule = Tool("NewSchedule", "New...");
+    rg->addWidget(configSchedule);
+    rg->addWidget(newSchedule);
+    v->addWidget(regularGroup_);
+
+    irregularGroup_ = new QGroupBox;
+    irregularGroup_->setObjectName("IrregularTestGroup");
+    auto* ig = new QGridLayout(irregularGroup_);
+    perWeek_ = new QRadioButton("Start test one time per week");
+    perWeek_->setObjectName("OnePerWeekRadio");
+    perMonth_ = new QRadioButton("Start test one time per month");
+    perMonth_->setObjectName("OnePerMonthRadio");
+    dayOfWeek_ = new QComboBox;
+    dayOfWeek_->setObjectName("DayOfWeekCombo");
+    const QLocale locale;
+    dayOfWeek_->addItem(locale.dayName(7));  // Sunday first
+    for (int d = 1; d <= 6; ++d) dayOfWeek_->addItem(locale.dayName(d));
+    dayOfMonth_ = new QComboBox;
+    dayOfMonth_->setObjectName("DayOfMonthCombo");
+    for (int d = 1; d <= 31; ++d) dayOfMonth_->addItem(QString::number(d));
+    weekTime_ = new QLineEdit;
+    weekTime_->setObjectName("WeekTimeEdit");
+    weekTime_->setInputMask("99:99:99");
+    monthTime_ = new QLineEdit;
+    monthTime_->setObjectName("MonthTimeEdit");
+    monthTime_->setInputMask("99:99:99");
+    ig->addWidget(perWeek_, 0, 0);
+    ig->addWidget(dayOfWeek_, 0, 1);
+    ig->addWidget(weekTime_, 0, 2);
+    ig->addWidget(perMonth_, 1, 0);
+    ig->addWidget(dayOfMonth_, 1, 1);
+    ig->addWidget(monthTime_, 1, 2);
+    v->addWidget(irregularGroup_);
+    ShowScheduleGroup(true);
+
+    connect(regularPanel_, &QToolButton::clicked, this, [this] { ShowScheduleGroup(true); });
+    connect(irregularPanel_, &QToolButton::clicked, this, [this] { ShowScheduleGroup(false); });
+    const bool schedulesEditor = static_cast<bool>(ui::EditorSlots().EditSchedules);
+    configSchedule->setEnabled(schedulesEditor);
+    newSchedule->setEnabled(static_cast<bool>(ui::EditorSlots().NewSchedule));
+    connect(configSchedule, &QToolButton::clicked, this, [this] { Guard([this] { ConfigSchedule(false); }); });
+    connect(newSchedule, &QToolButton::clicked, this, [this] { Guard([this] { ConfigSchedule(true); }); });
+    return box;
+}
+
+QWidget* TNorvanDlg::BuildAlertsGroup() {
+    auto* g = new QGroupBox;
+    g->setObjectName("AlertsGroup");
+    auto* grid = new QGridLayout(g);
+    alerts_ = new QComboBox;
+    alerts_->setObjectName("AlertsCombo");
+    grid->addWidget(Buddy("Alert &profile", alerts_), 0, 0);
+    grid->addWidget(alerts_, 0, 1);
+    auto* configAlert = Tool("ConfigAlert", "Configure...");
+    auto* newAlert = Tool("NewAlert", "New...");
+    grid->addWidget(configAlert, 0, 2);
+    grid->addWidget(newAlert, 0, 3);
+    alertsView_ = new QTreeWidget;
+    alertsView_->setObjectName("AlertsView");
+    alertsView_->setHeaderLabels({"\"Dead\" actions", "\"Alive actions\""});
+    alertsView_->setRootIsDecorated(false);
+    alertsView_->setMaximumHeight(90);
+    grid->addWidget(alertsView_, 1, 0, 1, 4);
+    grid->addWidget(new QLabel(" Test by"), 2, 0);
+    agent_ = new QComboBox;
+    agent_->setObjectName("AgentCombo");
+    grid->addWidget(agent_, 2, 1);
+    auto* agentBtn = Tool("AgentBtn", "...", "Choose Remote Monitoring Agent");
+    grid->addWidget(agentBtn, 2, 2);
+
+    const bool profilesEditor = static_cast<bool>(ui::EditorSlots().EditActionProfiles);
+    configAlert->setEnabled(profilesEditor);
+    newAlert->setEnabled(profilesEditor);
+    agentBtn->setEnabled(static_cast<bool>(ui::EditorSlots().ShowAgentsChooser));
+    connect(alerts_, &QComboBox::currentIndexChanged, this, [this] { AlertsComboChange(); });
+    connect(configAlert, &QToolButton::clicked, this, [this] {
+        Guard([this] { ConfigAlert(S(alerts_->currentText())); });
+    });
+    connect(newAlert, &QToolButton::clicked, this, [this] { Guard([this] { ConfigAlert("--$New$-$yq$--"); }); });
+    connect(agentBtn, &QToolButton::clicked, this, [this] { Guard([this] { AgentBtnClick(); }); });
+    connect(commentBtn_, &QToolButton::clicked, this, [this] { Guard([this] { CommentBtnClick(); }); });
+    return g;
+}
+
+QWidget* TNorvanDlg::BuildLogsGroup() {
+    logsGroup_ = new QGroupBox;
+    logsGroup_->setObjectName("LogsGroup");
+    auto* grid = new QGridLayout(logsGroup_);
+    const QStringList modes = {"Default", "Brief", "Full", "Reply"};
+    commonLog_ = new QCheckBox("Use common log");
+    commonLog_->setObjectName("CommonLogChk");
+    commLogMode_ = ListCombo("CommLogModeEdit", modes);
+    privateLog_ = new QCheckBox("Use private log");
+    privateLog_->setObjectName("PrivateLogChk");
+    privateLogEdit_ = new QLineEdit;
+    privateLogEdit_->setObjectName("PrivateLogEdit");
+    privLogMode_ = ListCombo("PrivLogModeEdit", modes);
+    grid->addWidget(commonLog_, 0, 0);
+    grid->addWidget(commLogMode_, 0, 2);
+    grid->addWidget(privateLog_, 1, 0);
+    grid->addWidget(privateLogEdit_, 1, 1);
+    grid->addWidget(privLogMode_, 1, 2);
+    auto* reports = new QHBoxLayout;
+    reports->addWidget(new QLabel("Exclude from reports: "));
+    htmlRep_ = new QCheckBox("HTML");
+    htmlRep_->setObjectName("HTMLRepChk");
+    wmlRep_ = new QCheckBox("WML");
+    wmlRep_->setObjectName("WMLRepChk");
+    dbfRep_ = new QCheckBox("DBF");
+    dbfRep_->setObjectName("DBFRepChk");
+    reports->addWidget(htmlRep_);
+    reports->addWidget(wmlRep_);
+    reports->addWidget(dbfRep_);
+    reports->addStretch();
+    grid->addLayout(reports, 2, 0, 1, 3);
+    return logsGroup_;
+}
+
+QWidget* TNorvanDlg::BuildDependencies() {
+    dependencies_ = new QWidget;
+    auto* v = new QVBoxLayout(dependencies_);
+    v->setContentsMargins(0, 0, 0, 0);
+
+    auto* mastersGroup = new QGroupBox;
+    mastersGroup->setObjectName("MastersGroup");
+    auto* mg = new QGridLayout(mastersGroup);
+    masters_ = new QTreeWidget;
+    masters_->setObjectName("MastersListView");
+    masters_->setHeaderLabels({"Master test", "Condition"});
+    masters_->setRootIsDecorated(false);
+    mg->addWidget(masters_, 0, 0, 4, 1);
+    newMaster_ = Tool("NewMasterBtn", "+", "Add master test");
+    delMaster_ = Tool("DelMasterBtn", "-", "Remove master test");
+    masterUp_ = Tool("UpDownMasterBtnUp", "^");
+    masterDown_ = Tool("UpDownMasterBtnDown", "v");
+    mg->addWidget(newMaster_, 0, 1);
+    mg->addWidget(delMaster_, 1, 1);
+    mg->addWidget(masterUp_, 2, 1);
+    mg->addWidget(masterDown_, 3, 1);
+    syncCounters_ = new QCheckBox("Synchronize counters");
+    syncCounters_->setObjectName("SyncCountersChk");
+    syncAlerts_ = new QCheckBox("Synchronize status && alerts");
+    syncAlerts_->setObjectName("syncAlertsChk");
+    mg->addWidget(syncCounters_, 4, 0);
+    mg->addWidget(syncAlerts_, 5, 0);
+    connect(newMaster_, &QToolButton::clicked, this, [this] { Guard([this] { NewMasterBtnClick(); }); });
+    v->addWidget(mastersGroup);
+
+    auto* dependsGroup = new QGroupBox;
+    dependsGroup->setObjectName("DependsGroup");
+    auto* dg = new QGridLayout(dependsGroup);
+    dependents_ = new QTreeWidget;
+    dependents_->setObjectName("DependsListView");
+    dependents_->setHeaderLabels({"Dependent test", "Condition"});
+    dependents_->setRootIsDecorated(false);
+    dg->addWidget(dependents_, 0, 0, 2, 1);
+    auto* newDependant = Tool("NewDependantBtn", "+");
+    auto* delDependant = Tool("DelDependantBtn", "-");
+    newDependant->setEnabled(false);
+    delDependant->setEnabled(false);
+    dg->addWidget(newDependant, 0, 1);
+    dg->addWidget(delDependant, 1, 1);
+    v->addWidget(dependsGroup);
+
+    dependMode_ = ListCombo("DependModeCombo", {"another test(s)", "Expression"});
+    v->addWidget(dependMode_);
+    expressionPanel_ = new QWidget;
+    expressionPanel_->setObjectName("ExpressionPanel");
+    auto* ef = new QFormLayout(expressionPanel_);
+    expression_ = HistoryCombo("ExpressionCombo");
+    oStatus_ = HistoryCombo("OStatusCombo");
+    ef->addRow("Perform test if", expression_);
+    ef->addRow("OtherwiseStatus", oStatus_);
+    v->addWidget(expressionPanel_);
+    expressionPanel_->setVisible(false);
+    v->addStretch();
+
+    connect(dependMode_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { expressionPanel_->setVisible(i == 1); });
+    connect(masters_, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateMasterButtons(); });
+    connect(delMaster_, &QToolButton::clicked, this, [this] { Guard([this] { DelMasterBtnClick(); }); });
+    connect(masterUp_, &QToolButton::clicked, this, [this] { Guard([this] { MoveMaster(true); }); });
+    connect(masterDown_, &QToolButton::clicked, this, [this] { Guard([this] { MoveMaster(false); }); });
+    connect(syncCounters_, &QCheckBox::toggled, this, [this](bool on) {
+        syncAlerts_->setEnabled(on);
+        if (!on && !loading_) syncAlerts_->setChecked(false);
+    });
+    UpdateMasterButtons();
+    return dependencies_;
+}
+
+void TNorvanDlg::ShowScheduleGroup(bool regular) {
+    regularGroup_->setVisible(regular);
+    irregularGroup_->setVisible(!regular);
+    QFont bold = regularPanel_->font();
+    bold.setBold(true);
+    QFont plain = bold;
+    plain.setBold(false);
+    regularPanel_->setFont(regular ? bold : plain);
+    irregularPanel_->setFont(regular ? plain : bold);
+    regularPanel_->setAutoRaise(!regular);
+    irregularPanel_->setAutoRaise(regular);
+}
+
+void TNorvanDlg::FillScheduleCombo() {
+    schedules_->clear();
+    if (!SchedulesList) return;
+    for (int i = 0; i < SchedulesList->Count(); ++i) schedules_->addItem(Q(SchedulesList->Item(i)->Name));
+}
+
+void TNorvanDlg::FillAlertsCombo() {
+    alerts_->clear();
+    if (!ActionsList) return;
+    for (int i = 0; i < ActionsList->Count(); ++i) alerts_->addItem(Q(ActionsList->Item(i)->Name));
+}
+
+void TNorvanDlg::FillAgentCombo() {
+    const int index = agent_->currentIndex();
+    agent_->clear();
+    agent_->addItem("Norvane");
+    if (AgentsList)
+        for (int i = 0; i < AgentsList->Count(); ++i) agent_->addItem(Q("Agent: " + AgentsList->Item(i)->Name));
+    agent_->setCurrentIndex(index >= 0 && index < agent_->count() ? index : 0);
+}
+
+void TNorvanDlg::AlertsComboChange() {
+    alertsView_->clear();
+    const int i = alerts_->currentIndex();
+    if (i < 0 || !ActionsList || i >= ActionsList->Count()) return;
+    const TActionsProfile* p = ActionsList->Item(i);
+    const int rows = std::max(p->BadCount(), p->GoodCount());
+    for (int r = 0; r < rows; ++r) {
+        auto* item = new QTreeWidgetItem(alertsView_);
+        if (r < p->BadCount()) item->setText(0, Q(p->BadAction(r)->Name));
+        if (r < p->GoodCount()) item->setText(1, Q(p->GoodAction(r)->Name));
+    }
+}
+
+void TNorvanDlg::ConfigAlert(const std::string& name) {
+    const auto& edit = ui::EditorSlots().EditActionProfiles;
+    if (!edit) return;
+    const int result = edit(name);
+    if (result == -1) return;
+    FillAlertsCombo();
+    alerts_->setCurrentIndex(result);
+    AlertsComboChange();
+}
+
+void TNorvanDlg::ConfigSchedule(bool newOne) {
+    const auto& edit = ui::EditorSlots().EditSchedules;
+    const auto& add = ui::EditorSlots().NewSchedule;
+    if (newOne ? !add : !edit) return;
+    const int result = newOne ? add() : edit(schedules_->currentIndex());
+    if (result == -1) return;
+    FillScheduleCombo();
+    schedules_->setCurrentIndex(result);
+}
+
+void TNorvanDlg::AgentBtnClick() {
+    const auto& choose = ui::EditorSlots().ShowAgentsChooser;
+    if (!choose) return;
+    const int index = agent_->currentIndex();
+    int32_t id = -1;
+    if (index > 0 && AgentsList && index - 1 < AgentsList->Count()) id = AgentsList->Item(index - 1)->ID;
+    const int result = choose(id);
+    FillAgentCombo();
+    if (result >= 0 && result + 1 < agent_->count()) agent_->setCurrentIndex(result + 1);
+    else if (result >= 0 || agent_->currentIndex() >= agent_->count()) agent_->setCurrentIndex(0);
+}
+
+void TNorvanDlg::CommentBtnClick() {
+    const auto& edit = ui::EditorSlots().EditComment;
+    if (!edit) return;
+    std::string text = S(comment_->text());
+    if (edit(text)) comment_->setText(Q(text));
+}
+
+// ---------------------------------------------------------------- flows
+
+int TNorvanDlg::SelectedMethod() const { return methodRadio_->currentIndex(); }
+
+void TNorvanDlg::CreateTemplateTest() {
+    auto t = CreateTestByMethod(0);  // only its common properties are used
+    t->Interval = EncodeTime(0, 10, 0);
+    t->ScheduleId = -1;
+    t->AlertProfileId = -1;
+    t->AgentId = -1;
+    t->Disabled = false;
+    t->ReportExclusion = 0;
+    t->UnknownIsBad = true;
+    t->ReverseAlert = false;
+    t->SyncCounters = true;
+    t->SyncAlerts = false;
+    t->UseCommonLog = true;
+    t->UsePrivateLog = false;
+    t->PrivateLog.clear();
+    t->ScheduleMode = 0;
+    t->WeeklyMode = true;
+    t->MonthlyMode = false;
+    t->ScheduleDayWeek = 2;
+    t->ScheduleDayMonth = 1;
+    t->ScheduleTimeWeek = EncodeTime(9, 0, 0);
+    t->ScheduleTimeMonth = EncodeTime(9, 0, 0);
+    RunState().Template = std::move(t);
+}
+
+int TNorvanDlg::ExecuteNew(int32_t folderId, int methodIndex) {
+    folderId_ = folderId;
+    prevBtn_->setEnabled(false);
+    nextBtn_->setEnabled(false);
+    OkButton()->setToolTip("Add test and close dialog");
+    addBtn_->setToolTip("Add test");
+    addBtn_->setText("&New test");
+    addBtn_->setEnabled(true);
+    editMode_ = false;
+
+    if (methodIndex < 0) methodIndex = RunState().LastMethod;
+    loading_ = true;
+    methodRadio_->setCurrentIndex(methodIndex);
+    loading_ = false;
+    TestMethodRadioChange(true);
+    added_ = 0;
+
+    title_->setEditText(QString());
+    comment_->clear();
+    methodRadio_->setFocus();
+    for (const auto& page : pages_)
+        for (const char* name : page->Desc().KeyControls) {
+            if (auto* c = qobject_cast<QComboBox*>(page->Control(name))) c->setEditText(QString());
+            else if (auto* l = qobject_cast<QLineEdit*>(page->Control(name))) l->clear();
+        }
+    enable_->setCurrentIndex(0);
+
+    if (!Template()) CreateTemplateTest();
+    LoadCommonFields(*Template());
+
+    if (exec() == QDialog::Accepted) {
+        StoreCommonFields(*Template());
+        AddTestWithRanges();
+    }
+    working_.reset();
+    RunState().LastMethod = SelectedMethod();
+    return RunState().LastMethod;
+}
+
+void TNorvanDlg::ExecuteEdit(const TCustomTest& test) {
+    folderId_ = test.FolderId;
+    prevBtn_->setEnabled(static_cast<bool>(OnPrevTest));
+    nextBtn_->setEnabled(static_cast<bool>(OnNextTest));
+    OkButton()->setToolTip("Apply changes and close dialog");
+    addBtn_->setToolTip("Apply changes");
+    addBtn_->setText("&Apply");
+    addBtn_->setEnabled(true);
+    editMode_ = true;
+    testTreeBtn_->setEnabled(false);
+    methodRadio_->setEnabled(false);
+
+    working_ = test.Clone(true);
+    LoadTest(*working_);
+    title_->setFocus();
+    if (exec() == QDialog::Accepted) ApplyChanges(*working_);
+    working_.reset();
+}
+
+void TNorvanDlg::LoadTest(TCustomTest& test) {
+    loading_ = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset{loading_};
+    LoadCommonFields(test);
+    Page(test.GetMethodId()).Load(test.Params());
+}
+
+bool TNorvanDlg::StoreTest(TCustomTest& test) {
+    std::string message;
+    if (!ValidateTestFields(message)) {
+        if (!message.empty()) CurrentPrompt().ShowMessage(message);
+        return false;
+    }
+    StoreCommonFields(test);
+    TRecordView record = test.Params();
+    Page(test.GetMethodId()).Store(record);
+    return true;
+}
+
+bool TNorvanDlg::OnOk() {
+    TestMethodPageExit();
+    return working_ && StoreTest(*working_);
+}
+
+void TNorvanDlg::AddBtnClick() {
+    if (!working_) return;
+    if (editMode_) {
+        TestMethodPageExit();
+        if (StoreTest(*working_)) ApplyChanges(*working_);
+        return;
+    }
+    TestMethodPageExit();
+    refreshChooser_ = true;
+    if (!StoreTest(*working_)) return;
+    StoreCommonFields(*Template());
+    AddTestWithRanges();
+    // The test just handed to the list is the last one added; later edits work on a copy of it.
+    TCustomTest* added = tests_.Count() > 0 ? tests_.GetTest(tests_.Count() - 1) : nullptr;
+    if (added) {
+        working_ = added->Clone(true);
+        working_->FolderId = folderId_;
+    } else {
+        working_ = CreateTestByMethod(SelectedMethod());
+    }
+    ++added_;
+    ShowWarning(QString("Added %1 tests").arg(added_));
+    if (added) FeedHistory(*added);
+    title_->setEditText(QString());
+    comment_->clear();
+    Page(SelectedMethod()).ClearKeyFields();
+}
+
+void TNorvanDlg::AddTestWithRanges() {
+    if (!working_) return;
+    const TPageDesc& page = PageDesc(working_->GetMethodId());
+    if (!page.RangeField) {
+        tests_.AddTest(std::move(working_), false);
+        return;
+    }
+    TRecordView record = working_->Params();
+    const size_t hostField = static_cast<size_t>(record.Desc().IndexOf(page.RangeField));
+    const std::string host = record.GetText(hostField);
+    std::vector<std::string> lines;
+    for (const QString& l : Q(host).split(QRegularExpression("\r\n|\n|\r"))) lines.push_back(S(l));
+    TAddrList addresses;
+    addresses.First(lines);
+    const int count = addresses.AddressCount();
+    if (count <= 1) {
+        tests_.AddTest(std::move(working_), false);
+        return;
+    }
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    const int answer = CurrentPrompt().MessageDlg(
+        "Interpret \"" + text + "\" as an IP address range and add " + std::to_string(count) + " tests?",
+        TMsgDlgType::mtConfirmation, mbYes | mbNo);
+    if (answer != mrYes) {
+        tests_.AddTest(std::move(working_), false);
+        return;
+    }
+    const bool busy = count > 20;
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct Cursor {
+        bool on;
+        ~Cursor() {
+            if (on) QApplication::restoreOverrideCursor();
+        }
+    } cursor{busy};
+    for (std::string a = addresses.First(lines); !a.empty(); a = addresses.Next()) {
+        auto clone = working_->Clone(true);
+        clone->Title = a;
+        TRecordView r = clone->Params();
+        r.SetText(hostField, a);
+        tests_.AddTest(std::move(clone), false);
+    }
+    working_.reset();
+}
+
+void TNorvanDlg::ApplyChanges(TCustomTest& test) {
+    TCustomTest* target = tests_.FindById(test.TestId);
+    if (!target) {
+        CurrentPrompt().ShowMessage("Cannot find test " + test.Title +
+                                    "!\r\nThe test may have been removed by a script or remote user while you "
+                                    "edited its properties");
+        return;
+    }
+    test.AssignTo(*target);
+    if (!target->Disabled && IsMonitoring && IsMonitoring() && target->Status != 0 && !target->IsChecking()) {
+        bool reset = false;
+        switch (Settings()->Norvan.RefreshMode) {
+        case 0: reset = true; break;
+        case 1:
+            reset = CurrentPrompt().MessageDlg("Reset \"Recurrences\" and check status now?", TMsgDlgType::mtConfirmation,
+                                               mbYes | mbNo) == mrYes;
+            break;
+        default: break;
+        }
+        if (reset) {
+            target->Recurrences = 0;
+            target->RefreshNow = true;
+        }
+    }
+    tests_.NotifyTestEdited(*target);
+}
+
+void TNorvanDlg::PrevTestBtnClick() {
+    if (!OnPrevTest) return;
+    if (TCustomTest* t = OnPrevTest()) {
+        working_ = t->Clone(true);
+        folderId_ = t->FolderId;
+        LoadTest(*working_);
+        nextBtn_->setEnabled(static_cast<bool>(OnNextTest));
+    } else {
+        prevBtn_->setEnabled(false);
+    }
+}
+
+void TNorvanDlg::NextTestBtnClick() {
+    if (!OnNextTest) return;
+    if (TCustomTest* t = OnNextTest()) {
+        working_ = t->Clone(true);
+        folderId_ = t->FolderId;
+        LoadTest(*working_);
+        prevBtn_->setEnabled(static_cast<bool>(OnPrevTest));
+    } else {
+        nextBtn_->setEnabled(false);
+    }
+}
+
+void TNorvanDlg::TestMethodRadioChange(bool userChange) {
+    const int m = SelectedMethod();
+    const TPageDesc& page = PageDesc(m);
+    if (userChange) {
+        working_ = CreateTestByMethod(m);
+        working_->FolderId = folderId_;
+        if (m == 36) {
+            TRecordView r = working_->Params();
+            if (const int f = r.Desc().IndexOf("Agent"); f >= 0)
+                r.SetText(static_cast<size_t>(f), Settings()->Misc.DefAgentName);
+        }
+    }
+    pageControl_->setCurrentIndex(m);
+    unknownBad_->setEnabled(page.UnknownIsBadEnabled);
+    ShowWarning(QString());
+    if (page.Warning) ShowWarning(Q(page.Warning()));
+}
+
+void TNorvanDlg::TestTreeBtnClick() {
+    if (editMode_) return;
+    const int method = treeWin_->Execute(SelectedMethod());
+    if (method < 0) return;
+    loading_ = true;
+    methodRadio_->setCurrentIndex(method);
+    loading_ = false;
+    TestMethodRadioChange(true);
+}
+
+void TNorvanDlg::TestMethodPageExit() {
+    if (!Trimmed(S(title_->currentText())).empty()) return;
+    const TPageBinder& page = Page(SelectedMethod());
+    if (page.Desc().ProposeTitle) title_->setEditText(Q(page.Desc().ProposeTitle(page)));
+    if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
+}
+
+void TNorvanDlg::ShowWarning(const QString& text) {
+    warnMemo_->setText(text);
+    warnMemo_->setVisible(!text.isEmpty());
+}
+
+// ---------------------------------------------------------------- common properties
+
+void TNorvanDlg::LoadCommonFields(TCustomTest& test) {
+    const bool isTemplate = &test == Template();
+    enable_->setCurrentIndex(test.Disabled ? 1 : 0);
+    if (!isTemplate) {
+        title_->setEditText(Q(test.Title));
+        comment_->setText(Q(test.Comment));
+        url_->setEditText(Q(test.RelatedURL));
+        const bool was = loading_;
+        loading_ = true;
+        methodRadio_->setCurrentIndex(test.GetMethodId());
+        loading_ = was;
+        TestMethodRadioChange(false);
+    } else {
+        title_->setEditText(QString());
+        comment_->clear();
+        url_->setEditText(QString());
+    }
+    unknownBad_->setChecked(test.UnknownIsBad);
+    reverse_->setChecked(test.ReverseAlert);
+    int h = 0, m = 0, s = 0, ms = 0;
+    DecodeTime(test.Interval, h, m, s, ms);
+    hours_->setValue(h);
+    minutes_->setValue(m);
+    seconds_->setValue(s);
+
+    perWeek_->setChecked(test.WeeklyMode);
+    perMonth_->setChecked(test.MonthlyMode);
+    dayOfWeek_->setCurrentIndex(test.ScheduleDayWeek >= 0 && test.ScheduleDayWeek < 7 ? test.ScheduleDayWeek : -1);
+    dayOfMonth_->setCurrentIndex(test.ScheduleDayMonth >= 0 && test.ScheduleDayMonth < 31 ? test.ScheduleDayMonth : -1);
+    weekTime_->setText(Q(TimeText(test.ScheduleTimeWeek)));
+    monthTime_->setText(Q(TimeText(test.ScheduleTimeMonth)));
+    ShowScheduleGroup(test.ScheduleMode == 0);
+
+    schedules_->setCurrentIndex(SchedulesList ? SchedulesList->IndexOfID(test.ScheduleId) : -1);
+    alerts_->setCurrentIndex(ActionsList ? ActionsList->IndexOfID(test.AlertProfileId) : -1);
+    AlertsComboChange();
+    agent_->setCurrentIndex(AgentsList ? AgentsList->IndexOfID(test.AgentId) + 1 : 0);
+    agent_->setEnabled(true);
+
+    commonLog_->setChecked(test.UseCommonLog);
+    commLogMode_->setCurrentIndex(test.CommLogMode < 4 ? test.CommLogMode : 0);
+    privateLog_->setChecked(test.UsePrivateLog);
+    privateLogEdit_->setText(Q(test.PrivateLog));
+    privLogMode_->setCurrentIndex(test.PrivLogMode < 4 ? test.PrivLogMode : 0);
+    htmlRep_->setChecked(test.ReportExclusion & 1);
+    wmlRep_->setChecked(test.ReportExclusion & 2);
+    dbfRep_->setChecked(test.ReportExclusion & 4);
+
+    FillMasters(test);
+    syncCounters_->setChecked(test.SyncCounters);
+    syncAlerts_->setChecked(test.SyncAlerts);
+    syncAlerts_->setEnabled(test.SyncCounters);
+    FillDependents(test);
+    dependMode_->setCurrentIndex(test.DependsOn == 1 ? 1 : 0);
+    expressionPanel_->setVisible(dependMode_->currentIndex() == 1 && IsExpanded());
+    expression_->setEditText(Q(test.DpExpression));
+    oStatus_->setEditText(Q(test.DpOStatus));
+}
+
+void TNorvanDlg::StoreCommonFields(TCustomTest& test) {
+    const TDateTime now = Now();
+    if (test.CreatedTime == 0) test.CreatedTime = now;
+    test.ModifiedTime = now;
+    test.SetDisabled(enable_->currentIndex() == 1);
+    test.Title = S(title_->currentText());
+    test.Comment = S(comment_->text());
+    test.RelatedURL = S(url_->currentText());
+    test.UnknownIsBad = unknownBad_->isChecked();
+    test.ReverseAlert = reverse_->isChecked();
+
+    int s = seconds_->value(), m = minutes_->value(), h = hours_->value();
+    m += s / 60;
+    s %= 60;
+    h += m / 60;
+    m %= 60;
+    test.Interval = h > 23 ? EncodeTime(23, 59, 59) : EncodeTime(h, m, s);
+
+    test.ScheduleMode = regularGroup_->isVisibleTo(this) ? 0 : 1;
+    test.WeeklyMode = perWeek_->isChecked();
+    test.MonthlyMode = perMonth_->isChecked();
+    test.ScheduleDayWeek = dayOfWeek_->currentIndex();
+    test.ScheduleDayMonth = dayOfMonth_->currentIndex();
+    TDateTime t = 0;
+    if (ParseTime(weekTime_->text(), t)) test.ScheduleTimeWeek = t;
+    if (ParseTime(monthTime_->text(), t)) test.ScheduleTimeMonth = t;
+
+    const int si = schedules_->currentIndex();
+    test.ScheduleId = SchedulesList && si >= 0 && si < SchedulesList->Count() ? SchedulesList->Item(si)->ID : -1;
+    const int ai = alerts_->currentIndex();
+    test.AlertProfileId = ActionsList && ai >= 0 && ai < ActionsList->Count() ? ActionsList->Item(ai)->Id : -1;
+    const int gi = agent_->currentIndex();
+    test.AgentId = AgentsList && gi > 0 && gi - 1 < AgentsList->Count() ? AgentsList->Item(gi - 1)->ID : -1;
+
+    test.UseCommonLog = commonLog_->isChecked();
+    test.CommLogMode = static_cast<uint8_t>(std::max(0, commLogMode_->currentIndex()));
+    test.UsePrivateLog = privateLog_->isChecked();
+    std::string log = S(privateLogEdit_->text());
+    log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
+    test.PrivateLog = log.empty() ? std::string() : ResolveDataFilePath(log, "Logs");
+    test.PrivLogMode = static_cast<uint8_t>(std::max(0, privLogMode_->currentIndex()));
+    test.ReportExclusion = static_cast<uint16_t>((htmlRep_->isChecked() ? 1 : 0) | (wmlRep_->isChecked() ? 2 : 0) |
+                                                 (dbfRep_->isChecked() ? 4 : 0));
+
+    test.SyncCounters = syncCounters_->isChecked();
+    test.SyncAlerts = syncAlerts_->isChecked();
+    test.DependsOn = static_cast<uint8_t>(dependMode_->currentIndex() == 1 ? 1 : 0);
+    test.DpExpression = S(expression_->currentText());
+    test.DpOStatus = S(oStatus_->currentText());
+    // The master table was edited in the working test itself; the template has none.
+    if (working_ && &test != working_.get() && &test != Template()) {
+        test.MasterCount = working_->MasterCount;
+        test.Masters = working_->Masters;
+    }
+}
+
+bool TNorvanDlg::ValidateTestFields(std::string& message) {
+    const auto fail = [&](const std::string& text, QWidget* focus) {
+        message = text;
+        if (focus) focus->setFocus();
+        return false;
+    };
+    TPageBinder& page = Page(SelectedMethod());
+    title_->setEditText(title_->currentText().trimmed());
+    page.TrimFields();
+    const std::string title = S(title_->currentText());
+    if (title.empty()) return fail("Please, specify a test name", title_);
+    if (!SameNameIgnoringAsciiCase(title, working_ ? working_->Title : std::string()) && tests_.IndexOfName(title, 0) >= 0) {
+        const int answer = CurrentPrompt().MessageDlg(
+            "Test named \"" + title + "\" already exists.\r\nDo you want to change the name?", TMsgDlgType::mtWarning,
+            mbYes | mbNo);
+        if (answer == mrYes) return fail("", title_);
+    }
+    if (regularGroup_->isVisibleTo(this) && hours_->value() == 0 && minutes_->value() == 0 && seconds_->value() == 0)
+        return fail("Time interval cannot be 00:00:00", minutes_);
+    QWidget* focus = nullptr;
+    if (!page.Validate(message, focus)) return fail(message, focus);
+    privateLogEdit_->setText(privateLogEdit_->text().trimmed());
+    TDateTime t = 0;
+    if (!ParseTime(weekTime_->text(), t)) return fail("Invalid time", weekTime_);
+    if (!ParseTime(monthTime_->text(), t)) return fail("Invalid time", monthTime_);
+    if (privateLog_->isChecked() && privateLogEdit_->text().isEmpty())
+        return fail("Please, specify a private log file name", privateLogEdit_);
+    if (const int gi = agent_->currentIndex(); gi > 0) {
+        if (!AgentsList || gi - 1 >= AgentsList->Count()) {
+            agent_->setCurrentIndex(0);
+        } else {
+            const TOXARec* a = AgentsList->Item(gi - 1);
+            const std::string keyword = AgentTestKeyword(SelectedMethod());
+            if (a->InfoState == oisOperable && a->AvailableTests.find(keyword) == std::string::npos) {
+                const int answer = CurrentPrompt().MessageDlg(
+                    "Warning: Agent " + a->Name +
+                        " does not support specified test.\r\nWould you like to perform this test by Norvane?",
+                    TMsgDlgType::mtWarning, mbYes | mbNo);
+                if (answer == mrYes) agent_->setCurrentIndex(0);
+            }
+        }
+    }
+    expression_->setEditText(expression_->currentText().trimmed());
+    oStatus_->setEditText(oStatus_->currentText().trimmed());
+    if (dependMode_->currentIndex() == 1 && !expression_->currentText().isEmpty() && working_) {
+        std::string error;
+        EvaluateExpression(S(expression_->currentText()), *working_, error);
+        if (!error.empty()) return fail("Invalid expression\r\n" + error, expression_);
+    }
+    return true;
+}
+
+void TNorvanDlg::FillMasters(TCustomTest& test) {
+    masters_->clear();
+    for (int i = 0; i < test.MasterCount && i < kMaxMasters;) {
+        const TMasterRec& rec = test.Masters[static_cast<size_t>(i)];
+        const TCustomTest* master = tests_.FindById(rec.MasterId);
+        if (!master) {
+            test.DeleteMaster(i + 1);
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(masters_);
+        item->setText(0, Q(master->Title));
+        item->setText(1, Q(MasterConditionNames()[rec.Condition < 4 ? rec.Condition : 0]));
+        ++i;
+    }
+    UpdateMasterButtons();
+}
+
+void TNorvanDlg::FillDependents(const TCustomTest& test) {
+    dependents_->clear();
+    if (test.TestId == 0) return;
+    for (int i = 0; i < tests_.Count(); ++i) {
+        const TCustomTest* t = tests_.GetTest(i);
+        const int at = t->IndexOfMaster(test);
+        if (at < 0) continue;
+        const uint8_t cond = t->Masters[static_cast<size_t>(at - 1)].Condition;
+        auto* item = new QTreeWidgetItem(dependents_);
+        item->setText(0, Q(t->Title));
+        item->setText(1, Q(MasterConditionNames()[cond < 4 ? cond : 0]));
+    }
+}
+
+void TNorvanDlg::UpdateMasterButtons() {
+    const bool selected = masters_->currentItem() && masters_->currentItem()->isSelected();
+    delMaster_->setEnabled(selected);
+    masterUp_->setEnabled(selected);
+    masterDown_->setEnabled(selected);
+}
+
+void TNorvanDlg::NewMasterBtnClick() {
+    if (!chooser_ || !working_) return;
+    if (tests_.Count() == 0) return CurrentPrompt().ShowMessage("There are no tests to select from");
+    if (masters_->topLevelItemCount() >= kMaxMasters)
+        return CurrentPrompt().ShowMessage("A maximum of " + std::to_string(kMaxMasters) + " Master tests can be defined");
+    if (refreshChooser_) {
+        refreshChooser_ = false;
+        chooser_->FillTree();
+        chooser_->SelectFolder(folderId_);
+    }
+    TCustomTest* master = chooser_->Execute();
+    if (!master) return;
+    if (master->TestId == working_->TestId && working_->TestId != 0)
+        return CurrentPrompt().ShowMessage("Test cannot depend on itself");
+    if (working_->IndexOfMaster(*master) > 0)
+        return CurrentPrompt().ShowMessage("Master test \"" + master->Title + "\" already added to the list");
+    const int condition = chooser_->Condition();
+    auto* item = new QTreeWidgetItem(masters_);
+    item->setText(0, Q(master->Title));
+    item->setText(1, Q(MasterConditionNames()[static_cast<size_t>(condition)]));
+    // The table is edited in place: the chain checks of AddMasterTest belong to the monitor's rules, the
+    // dialog refuses only the test itself and doubles.
+    working_->Masters[static_cast<size_t>(working_->MasterCount)] = TMasterRec{master->TestId, static_cast<uint8_t>(condition)};
+    ++working_->MasterCount;
+}
+
+void TNorvanDlg::DelMasterBtnClick() {
+    QTreeWidgetItem* item = masters_->currentItem();
+    if (!item || !working_) return CurrentPrompt().ShowMessage("Please, select a Master test");
+    const int row = masters_->indexOfTopLevelItem(item);
+    delete masters_->takeTopLevelItem(row);
+    working_->DeleteMaster(row + 1);
+    if (masters_->topLevelItemCount() > 0)
+        masters_->setCurrentItem(masters_->topLevelItem(std::min(row, masters_->topLevelItemCount() - 1)));
+    UpdateMasterButtons();
+}
+
+void TNorvanDlg::MoveMaster(bool up) {
+    QTreeWidgetItem* item = masters_->currentItem();
+    if (!item || !working_) return CurrentPrompt().ShowMessage("Please, select a master test");
+    const int row = masters_->indexOfTopLevelItem(item);
+    if (up && row == 0) return CurrentPrompt().ShowMessage("Item already on top of the list");
+    if (!up && row == masters_->topLevelItemCount() - 1)
+        return CurrentPrompt().ShowMessage("Item already at the bottom of the list");
+    const int other = up ? row - 1 : row + 1;
+    std::swap(working_->Masters[static_cast<size_t>(row)], working_->Masters[static_cast<size_t>(other)]);
+    QTreeWidgetItem* o = masters_->topLevelItem(other);
+    for (int c = 0; c < 2; ++c) {
+        const QString t = item->text(c);
+        item->setText(c, o->text(c));
+        o->setText(c, t);
+    }
+    masters_->setCurrentItem(o);
+}
+
+// ---------------------------------------------------------------- histories
+
+void TNorvanDlg::FeedHistory(TCustomTest& test) {
+    AddHistoryItem(title_, test.Title);
+    AddHistoryItem(url_, test.RelatedURL);
+    AddHistoryItem(expression_, test.DpExpression);
+    AddHistoryItem(oStatus_, test.DpOStatus);
+    const TRecordView record = test.Params();
+    for (const THistoryFeed& feed : PageDesc(test.GetMethodId()).History) {
+        const int f = record.Desc().IndexOf(feed.Field);
+        if (f < 0) continue;
+        for (const char* name : feed.Controls)
+            AddHistoryItem(findChild<QComboBox*>(name), record.GetText(static_cast<size_t>(f)));
+    }
+}
+
+void TNorvanDlg::FillHistory(TCustomTest* test) {
+    if (test) return FeedHistory(*test);
+    // Sorted while the list's tests feed them; later entries go to the end.
+    std::vector<QComboBox*> combos = {title_, url_, expression_, oStatus_};
+    for (const auto& page : pages_)
+        for (const THistoryFeed& feed : page->Desc().History)
+            for (const char* name : feed.Controls)
+                if (auto* c = findChild<QComboBox*>(name)) combos.push_back(c);
+    const int first = std::max(0, tests_.Count() - kHistoryTests);
+    for (int i = tests_.Count() - 1; i >= first; --i) FeedHistory(*tests_.GetTest(i));
+    for (QComboBox* c : combos) {
+        const QString text = c->currentText();
+        c->model()->sort(0);
+        c->setEditText(text);
+    }
+}
+
+// ---------------------------------------------------------------- layout and help
+
+void TNorvanDlg::SetExpanded(bool full) {
+    dependencies_->setVisible(full);
+    moreBtn_->setVisible(!full);
+    lessBtn_->setVisible(full);
+    if (full) expressionPanel_->setVisible(dependMode_->currentIndex() == 1);
+    adjustSize();
+}
+
+bool TNorvanDlg::IsExpanded() const { return !dependencies_->isHidden(); }
+
+void TNorvanDlg::done(int result) {
+    RunState().Collapsed = !IsExpanded();
+    TEditorDialog::done(result);
+}
+
+std::string TNorvanDlg::PageHelpTopic() const {
+    return HelpFile() + kTestsTopic + PageDesc(SelectedMethod()).HelpAnchor;
+}
+
+std::string TNorvanDlg::FocusHelpTopic(QWidget* focus) const {
+    std::string anchor;
+    const auto is = [](const QObject* o, std::initializer_list<const char*> names) {
+        if (!o) return false;
+        for (const char* n : names)
+            if (o->objectName() == n) return true;
+        return false;
+    };
+    // A combo's line edit stands for its combo.
+    if (focus && qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget()))
+        focus = focus->parentWidget();
+    if (is(focus, {"AgentCombo", "HostTitleEd", "CommentEdit", "URLCombo"})) anchor = "#Dialog";
+    if (is(focus, {"EnableCombo"})) anchor = "#DisableEnable";
+    if (is(focus, {"MastersListView", "DependModeCombo"})) anchor = "#Master";
+    if (is(focus, {"SyncCountersChk"})) anchor = "#SyncCounters";
+    if (is(focus, {"syncAlertsChk"})) anchor = "#SyncAlerts";
+    if (is(focus, {"DependsListView"})) anchor = "#DependList";
+    if (is(focus, {"UnknownBadChk"})) anchor = "#UnknownIsBad";
+    if (is(focus, {"ReverseChk"})) anchor = "#Reverse";
+    const QObject* parent = focus ? focus->parentWidget() : nullptr;
+    if (is(parent, {"RegularTestGroup", "IrregularTestGroup"})) anchor = "#Schedule";
+    if (is(parent, {"AlertsGroup"})) anchor = "#Alerts";
+    if (is(parent, {"LogsGroup"})) anchor = "#Logs";
+    if (is(parent, {"ExpressionPanel"})) anchor = "#dexpression";
+    if (anchor.empty()) return PageHelpTopic();
+    return HelpFile() + kTestsTopic + anchor;
+}
+
+void TNorvanDlg::HelpBtnClick() {
+    Guard([this] {
+        if (const std::string error = ShowHelpTopic(PageHelpTopic()); !error.empty()) CurrentPrompt().ShowMessage(error);
+    });
+}
+
+void TNorvanDlg::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        Guard([this] {
+            const std::string topic = FocusHelpTopic(QApplication::focusWidget());
+            if (const std::string error = ShowHelpTopic(topic); !error.empty()) CurrentPrompt().ShowMessage(error);
+        });
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+}  // namespace nv::dialogs

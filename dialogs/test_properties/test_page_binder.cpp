@@ -1,0 +1,249 @@
+#include "dialogs/test_properties/test_page_binder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+
+namespace nv::dialogs {
+
+namespace {
+
+constexpr int kMaxHistory = 20;
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::string Trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+size_t FieldIndex(const TRecordView& record, const char* field) {
+    const int i = record.Desc().IndexOf(field);
+    if (i < 0) throw std::logic_error(std::string("The record ") + record.Desc().Name + " has no field " + field);
+    return static_cast<size_t>(i);
+}
+
+// Entering an empty key field gives it the test's title.
+class TTitleFiller : public QObject {
+public:
+    TTitleFiller(QObject* parent, std::function<QString()>& title) : QObject(parent), title_(title) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && title_)
+            if (auto* c = qobject_cast<QComboBox*>(o); c && c->currentText().isEmpty()) c->setEditText(title_().trimmed());
+        return false;
+    }
+
+private:
+    std::function<QString()>& title_;
+};
+
+}  // namespace
+
+void AddHistoryItem(QComboBox* combo, const std::string& value) {
+    if (!combo) return;
+    const QString v = Q(Trimmed(value));
+    if (v.isEmpty() || combo->count() >= kMaxHistory) return;
+    if (combo->findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
+    const QString text = combo->currentText();
+    combo->addItem(v);
+    combo->setEditText(text);
+}
+
+TPageBinder::TPageBinder(const TPageDesc& desc) : desc_(desc), page_(new QWidget) {
+    page_->setObjectName(QString("TabSheet%1").arg(desc.Method + 1));
+    Build();
+}
+
+void TPageBinder::Build() {
+    auto* form = new QFormLayout(page_);
+    auto* filler = new TTitleFiller(page_, title_);
+    for (const TPageRow& row : desc_.Rows) {
+        QWidget* control = nullptr;
+        QString label = row.Label;
+        switch (row.Kind) {
+        case TRowControl::Line: control = new QLineEdit; break;
+        case TRowControl::Combo: {
+            auto* c = new QComboBox;
+            c->setEditable(true);
+            c->setInsertPolicy(QComboBox::NoInsert);
+            for (const char* item : row.Items) c->addItem(item);
+            c->setEditText(QString());
+            control = c;
+            break;
+        }
+        case TRowControl::Spin: {
+            auto* s = new QSpinBox;
+            s->setRange(row.Min, row.Max);
+            s->setSingleStep(row.Step);
+            s->setValue(row.Initial);
+            control = s;
+            break;
+        }
+        case TRowControl::Check: {
+            control = new QCheckBox(row.Label);
+            label.clear();
+            break;
+        }
+        case TRowControl::List: {
+            auto* c = new QComboBox;
+            for (const char* item : row.Items) c->addItem(item);
+            c->setCurrentIndex(row.Initial);
+            control = c;
+            break;
+        }
+        case TRowControl::Radio: {
+            auto* g = new QGroupBox(row.Label);
+            auto* box = new QHBoxLayout(g);
+            for (size_t i = 0; i < row.Items.size(); ++i) {
+                auto* b = new QRadioButton(row.Items[i]);
+                if (i < row.ObjectNames.size()) b->setObjectName(row.ObjectNames[i]);
+                b->setChecked(i == 0);
+                box->addWidget(b);
+                controls_[b->objectName().toStdString()] = b;
+            }
+            label.clear();
+            control = g;
+            break;
+        }
+        }
+        control->setObjectName(row.Control);
+        controls_[row.Control] = control;
+        if (row.TakesTitle) control->installEventFilter(filler);
+        QWidget* field = control;
+        if (row.Suffix) {
+            field = new QWidget;
+            auto* h = new QHBoxLayout(field);
+            h->setContentsMargins(0, 0, 0, 0);
+            h->addWidget(control);
+            h->addWidget(new QLabel(row.Suffix));
+            h->addStretch();
+        }
+        if (label.isEmpty()) form->addRow(field);
+        else form->addRow(label, field);
+        if (auto* check = qobject_cast<QCheckBox*>(control))
+            QObject::connect(check, &QCheckBox::toggled, page_, [this] { UpdateEnabling(); });
+    }
+    UpdateEnabling();
+}
+
+void TPageBinder::UpdateEnabling() {
+    for (const TPageRow& row : desc_.Rows) {
+        if (!row.EnabledBy) continue;
+        auto* check = qobject_cast<QCheckBox*>(Control(row.EnabledBy));
+        if (QWidget* c = Control(row.Control); c && check) c->setEnabled(check->isChecked());
+    }
+}
+
+QWidget* TPageBinder::Control(const char* name) const {
+    const auto it = controls_.find(name);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void TPageBinder::Load(const TRecordView& record) {
+    for (const TPageRow& row : desc_.Rows) {
+        const size_t f = FieldIndex(record, row.Field);
+        QWidget* c = Control(row.Control);
+        switch (row.Kind) {
+        case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(Q(record.GetText(f))); break;
+        case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(Q(record.GetText(f))); break;
+        case TRowControl::Spin: static_cast<QSpinBox*>(c)->setValue(static_cast<int>(record.GetInt(f))); break;
+        case TRowControl::Check: static_cast<QCheckBox*>(c)->setChecked(record.GetInt(f) != 0); break;
+        case TRowControl::List: {
+            auto* l = static_cast<QComboBox*>(c);
+            const int64_t v = record.GetInt(f);
+            l->setCurrentIndex(v >= 0 && v < l->count() ? static_cast<int>(v) : -1);
+            break;
+        }
+        case TRowControl::Radio: {
+            // A stored value no button stands for leaves the buttons as they are.
+            const int64_t v = record.GetInt(f);
+            for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
+                if (row.Values[i] == v) static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->setChecked(true);
+            break;
+        }
+        }
+    }
+    UpdateEnabling();
+}
+
+void TPageBinder::Store(TRecordView& record) const {
+    for (const TPageRow& row : desc_.Rows) {
+        const size_t f = FieldIndex(record, row.Field);
+        switch (row.Kind) {
+        case TRowControl::Line:
+        case TRowControl::Combo: record.SetText(f, Text(row.Control)); break;
+        case TRowControl::Spin:
+        case TRowControl::Check: record.SetInt(f, Number(row.Control)); break;
+        case TRowControl::List: {
+            // No selection keeps the stored value.
+            if (const int i = Number(row.Control); i >= 0) record.SetInt(f, i);
+            break;
+        }
+        case TRowControl::Radio: {
+            for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
+                if (static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->isChecked()) record.SetInt(f, row.Values[i]);
+            break;
+        }
+        }
+    }
+}
+
+void TPageBinder::TrimFields() {
+    for (const TPageRow& row : desc_.Rows) {
+        if (!row.Trim) continue;
+        if (auto* c = qobject_cast<QComboBox*>(Control(row.Control))) c->setEditText(c->currentText().trimmed());
+        else if (auto* l = qobject_cast<QLineEdit*>(Control(row.Control))) l->setText(l->text().trimmed());
+    }
+}
+
+bool TPageBinder::Validate(std::string& message, QWidget*& focus) const {
+    for (const TPageCheck& check : desc_.Checks) {
+        if (!check.Fails(*this)) continue;
+        message = check.Message;
+        focus = Control(check.Focus);
+        return false;
+    }
+    return true;
+}
+
+void TPageBinder::ClearKeyFields() {
+    for (const char* name : desc_.KeyControls) {
+        if (auto* c = qobject_cast<QComboBox*>(Control(name))) c->setEditText(QString());
+        else if (auto* l = qobject_cast<QLineEdit*>(Control(name))) l->clear();
+    }
+    if (!desc_.KeyControls.empty())
+        if (QWidget* c = Control(desc_.KeyControls.front())) c->setFocus();
+}
+
+std::string TPageBinder::Text(const char* control) const {
+    QWidget* c = Control(control);
+    if (auto* combo = qobject_cast<QComboBox*>(c)) return combo->currentText().toStdString();
+    if (auto* line = qobject_cast<QLineEdit*>(c)) return line->text().toStdString();
+    return {};
+}
+
+int TPageBinder::Number(const char* control) const {
+    QWidget* c = Control(control);
+    if (auto* s = qobject_cast<QSpinBox*>(c)) return s->value();
+    if (auto* b = qobject_cast<QCheckBox*>(c)) return b->isChecked() ? 1 : 0;
+    if (auto* l = qobject_cast<QComboBox*>(c)) return l->currentIndex();
+    for (const TPageRow& row : desc_.Rows)
+        if (row.Kind == TRowControl::Radio && std::string(row.Control) == control)
+            for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
+                if (static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->isChecked()) return row.Values[i];
+    return 0;
+}
+
+}  // namespace nv::dialogs

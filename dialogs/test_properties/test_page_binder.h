@@ -1,0 +1,54 @@
+#pragma once
+// Builds a method page's controls from its rows, moves values between them and the method's record
+// (by field name through TRecordView), and runs the page's checks. The same code serves every page.
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "core/model/test_record_fields.h"
+#include "dialogs/test_properties/test_page_table.h"
+
+class QComboBox;
+
+namespace nv::dialogs {
+
+class TPageBinder : public TPageValues {
+public:
+    // Builds the page's controls into a new widget (owned by the caller's widget tree).
+    explicit TPageBinder(const TPageDesc& desc);
+    QWidget* Page() const { return page_; }
+    const TPageDesc& Desc() const { return desc_; }
+
+    // The control of that object name on the page; nullptr when the page has none.
+    QWidget* Control(const char* name) const;
+
+    // Record -> controls; controls -> record. A row whose field the descriptor lacks throws.
+    void Load(const TRecordView& record);
+    void Store(TRecordView& record) const;
+    // Trims the rows marked so; then the checks in order. False with the first failure's message and
+    // control (focused).
+    void TrimFields();
+    bool Validate(std::string& message, QWidget*& focus) const;
+    // Empties the key fields and focuses the first (a new test added with AddBtn).
+    void ClearKeyFields();
+    // Title used when a key field is entered empty.
+    void SetTitleSource(std::function<QString()> title) { title_ = std::move(title); }
+
+    std::string Text(const char* control) const override;
+    int Number(const char* control) const override;
+
+private:
+    void Build();
+    void UpdateEnabling();
+    const TPageDesc& desc_;
+    QWidget* page_;
+    std::map<std::string, QWidget*> controls_;
+    std::function<QString()> title_;
+};
+
+// Adds value to a history combo: trimmed, ignored when empty, already there (case-sensitive) or the
+// combo already holds 20 entries.
+void AddHistoryItem(QComboBox* combo, const std::string& value);
+
+}  // namespace nv::dialogs

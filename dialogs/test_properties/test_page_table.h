@@ -1,0 +1,78 @@
+#pragma once
+// The method pages of the test properties dialog as data: per method the rows that bind a control to
+// a field of the method's parameter record (by the field's name in the record descriptor), and the
+// page's help anchor, checks, proposed title and comment, history feeds, key fields and warning. One
+// builder, binder and validator (test_page_binder.h) serve every page; a method without rows shows
+// only the common properties.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace nv::dialogs {
+
+enum class TRowControl {
+    Line,   // a line edit: the field's text
+    Combo,  // an editable combo with history: the field's text
+    Spin,   // a spin box: the field's number
+    Check,  // a check box: the flag (0 or 1)
+    List,   // a drop-down list: the item index
+    Radio,  // radio buttons, one per item: the button's value (Values), others leave the buttons
+};
+
+struct TPageRow {
+    const char* Field;    // in the method's record descriptor
+    const char* Control;  // the control's object name
+    const char* Label;
+    TRowControl Kind;
+    int Min = 0, Max = 0, Step = 1, Initial = 0;  // Spin; List: Initial is the index
+    std::vector<const char*> Items = {};          // List and Radio captions; Combo's first items
+    std::vector<int> Values = {};                 // Radio: stored value of each button
+    const char* Suffix = nullptr;                 // unit shown after the control
+    bool Trim = false;                            // trimmed in place before the checks
+    const char* EnabledBy = nullptr;              // a Check row's control that enables this one
+    bool TakesTitle = false;                      // entered while empty: takes the test's title
+    std::vector<const char*> ObjectNames = {};    // Radio: the buttons' object names
+};
+
+// What the checks and proposals read: the controls' current values by object name.
+class TPageValues {
+public:
+    virtual ~TPageValues() = default;
+    virtual std::string Text(const char* control) const = 0;
+    virtual int Number(const char* control) const = 0;  // spin value, list index, check 0/1
+};
+
+struct TPageCheck {
+    std::function<bool(const TPageValues&)> Fails;
+    const char* Message;
+    const char* Focus;  // the control focused when the check fails
+};
+
+// A record field whose value the history combos take (from every test of the list, or the new one).
+struct THistoryFeed {
+    const char* Field;
+    std::vector<const char*> Controls;
+};
+
+struct TPageDesc {
+    int Method = 0;
+    const char* Sheet = "";       // the page's caption
+    const char* HelpAnchor = "";  // after "tests.htm"
+    std::vector<TPageRow> Rows;
+    std::vector<TPageCheck> Checks;  // in order; the first failure wins
+    std::function<std::string(const TPageValues&)> ProposeTitle;
+    std::function<std::string(const TPageValues&)> ProposeComment;
+    std::vector<THistoryFeed> History;
+    bool UnknownIsBadEnabled = true;
+    // New test added with AddBtn: these controls are emptied and the first focused.
+    std::vector<const char*> KeyControls;
+    // The host field whose text may hold an address range (AddTestWithRanges); none for other methods.
+    const char* RangeField = nullptr;
+    // The page's warning shown under the buttons (client libraries, platform limits); none when empty.
+    std::function<std::string()> Warning;
+};
+
+// The page of method 0..37; throws "Unknown test method" for other ids.
+const TPageDesc& PageDesc(int method);
+
+}  // namespace nv::dialogs

@@ -1,0 +1,157 @@
+#pragma once
+// Fixture of the test properties dialog tests: the editors' fixture plus a folder list with its root,
+// a test list, the dialog's remembered state forgotten, and Ping and TCP records built by Python with
+// a distinct value in every field.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <sstream>
+
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
+#include "dialogs/test_properties/norvan_dlg.h"
+#include "dialogs/test_properties/test_dialog_entry.h"
+#include "tests/dialogs/dialogs_fixture.h"
+#include "tests/support/run_tool.h"
+
+namespace nvtest {
+
+constexpr char kRecordKey[] = "k";
+
+struct TFixtureRecord {
+    int Method = -1;
+    std::string Bytes;
+};
+
+inline std::string HexBytes(const std::string& hex) {
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+// The Ping (0) and TCP (1) records of the Python builder, each field inside the dialog's ranges (built
+// once per run).
+inline std::vector<TFixtureRecord> BuildDialogRecords() {
+    const std::string out = RunTool(std::string("python3 ") + NV_SOURCE_DIR +
+                                    "/tests/support/test_records_fixture.py '" + kRecordKey + "' dialog");
+    std::vector<TFixtureRecord> recs;
+    std::istringstream in(out);
+    std::string tag, name, kind, value;
+    while (in >> tag) {
+        if (tag == "M") {
+            TFixtureRecord r;
+            std::string hex;
+            in >> r.Method >> hex;
+            r.Bytes = HexBytes(hex);
+            recs.push_back(r);
+        } else {
+            in >> name >> kind >> value;
+        }
+    }
+    return recs;
+}
+
+inline const std::vector<TFixtureRecord>& DialogRecords() {
+    static const std::vector<TFixtureRecord> recs = BuildDialogRecords();
+    return recs;
+}
+
+inline std::string RecordBytes(nv::TCustomTest& test) {
+    auto out = nv::TFileStreamEx::InMemory();
+    out.key = kRecordKey;
+    test.Params().Save(out);
+    return out.Bytes();
+}
+
+class TestDialogTest : public DialogsTest {
+protected:
+    void SetUp() override {
+        DialogsTest::SetUp();
+        nv::NewTestList(folders, tests);
+        nv::dialogs::TNorvanDlg::ForgetRunState();
+        targets.Tests = &tests;
+        targets.Folders = &folders;
+        targets.IsMonitoring = [this] { return monitoring; };
+    }
+    void TearDown() override {
+        tests.Clear(true);
+        folders.Clear(true);
+        nv::dialogs::TNorvanDlg::ForgetRunState();
+        DialogsTest::TearDown();
+    }
+    // A test of the method from the Python record, titled and in the root folder, added to the list.
+    nv::TCustomTest& AddFixtureTest(int method, const std::string& title) {
+        auto t = nv::CreateTestByMethod(method);
+        for (const auto& r : DialogRecords())
+            if (r.Method == method) {
+                auto in = nv::TFileStreamEx::FromBytes(r.Bytes);
+                in.key = kRecordKey;
+                t->Params().Load(in, 8);
+            }
+        t->Title = title;
+        t->Interval = nv::EncodeTime(0, 5, 0);
+        t->ScheduleId = t->AlertProfileId = t->AgentId = -1;
+        t->ScheduleDayWeek = 3;
+        t->ScheduleDayMonth = 4;
+        t->ScheduleTimeWeek = nv::EncodeTime(8, 0, 0);
+        t->ScheduleTimeMonth = nv::EncodeTime(7, 0, 0);
+        const int i = tests.AddTest(std::move(t), false);
+        return *tests.GetTest(i);
+    }
+
+    // Runs the step on the dialog once it shows; the dialog is cancelled when the step left it open.
+    ModalDriver& Drive(const std::function<void(nv::dialogs::TNorvanDlg&)>& step) {
+        driver_ = std::make_unique<ModalDriver>();
+        driver_->Then([step](QWidget* w) {
+            auto* dlg = qobject_cast<nv::dialogs::TNorvanDlg*>(w);
+            EXPECT_NE(dlg, nullptr) << w->windowTitle().toStdString();
+            if (dlg) step(*dlg);
+            if (w->isVisible())
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+        });
+        return *driver_;
+    }
+    int RunNew(int method, const std::function<void(nv::dialogs::TNorvanDlg&)>& step) {
+        Drive(step);
+        const int r = nv::dialogs::OpenNewTestDialog(0, method, targets);
+        EXPECT_TRUE(driver_->Done());
+        EXPECT_TRUE(driver_->unexpected.empty());
+        return r;
+    }
+    void RunEdit(nv::TCustomTest& test, const std::function<void(nv::dialogs::TNorvanDlg&)>& step) {
+        Drive(step);
+        nv::dialogs::OpenEditTestDialog(test, targets);
+        EXPECT_TRUE(driver_->Done());
+        EXPECT_TRUE(driver_->unexpected.empty());
+    }
+
+    template <class W>
+    static W* Find(nv::dialogs::TNorvanDlg& d, const char* name) {
+        W* w = d.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void SetText(nv::dialogs::TNorvanDlg& d, const char* name, const QString& text) {
+        if (auto* c = d.findChild<QComboBox*>(name)) c->setEditText(text);
+        else if (auto* l = d.findChild<QLineEdit*>(name)) l->setText(text);
+        else ADD_FAILURE() << name;
+    }
+    static void Click(nv::dialogs::TNorvanDlg& d, const char* name) {
+        QTest::mouseClick(Find<QPushButton>(d, name), Qt::LeftButton);
+    }
+    static void Ok(nv::dialogs::TNorvanDlg& d) { d.OkButton()->click(); }
+
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::ui::TTestDialogTargets targets;
+    bool monitoring = false;
+    std::unique_ptr<ModalDriver> driver_;
+};
+
+}  // namespace nvtest

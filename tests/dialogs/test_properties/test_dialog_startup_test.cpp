@@ -1,0 +1,130 @@
+// The test properties dialog reached as the program reaches it: the start-up fills the editor table,
+// the main window opened by the program enables its new-test items and buttons, and they, Edit and a
+// double click on a row open the dialog on the window's own lists.
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/base/product_basics.h"
+#include "core/lists/global_lists.h"
+#include "core/lists/user_list.h"
+#include "core/model/test_classes.h"
+#include "dialogs/install_editor_slots.h"
+#include "dialogs/test_properties/norvan_dlg.h"
+#include "front/ui/editor_slots.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window_face.h"
+#include "tests/front/ui/main_window_fixture.h"
+#include "tests/front/ui/modal_driver.h"
+
+namespace nv::testing {
+namespace {
+
+class TestDialogStartUpTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        saved_ = ui::EditorSlots();
+        ui::EditorSlots() = {};
+        CreateGlobalLists();
+        dialogs::TEditorDialog::ForgetPositions();
+        dialogs::TNorvanDlg::ForgetRunState();
+        TUserRec u;
+        u.Name = "local";
+        u.Status = usEnabled;
+        u.Rights = 0x1FFF;
+        UsersList->Add(u, false);
+        CurrentUserID = TempUserID = -1;
+    }
+    void TearDown() override {
+        shown_.reset();
+        MainWindowTest::TearDown();
+        ui::EditorSlots() = saved_;
+        dialogs::TNorvanDlg::ForgetRunState();
+        DestroyGlobalLists();
+    }
+    ui::TMainWindow& OpenAsProgram() {
+        shown_ = ui::MainWindowFace().OpenMainWindow(*form);
+        return *static_cast<ui::TMainWindow*>(shown_.get());
+    }
+    // Runs fire with the dialog answered by step.
+    void WithDialog(const std::function<void()>& fire, const std::function<void(dialogs::TNorvanDlg&)>& step) {
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* d = qobject_cast<dialogs::TNorvanDlg*>(w);
+            EXPECT_NE(d, nullptr) << w->windowTitle().toStdString();
+            if (d) step(*d);
+            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
+        });
+        fire();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty());
+    }
+
+    ui::TEditorSlots saved_;
+    std::shared_ptr<void> shown_;
+};
+
+TEST_F(TestDialogStartUpTest, EmptySlotsLeaveNewAndEditDisabled) {
+    ui::TMainWindow& w = OpenAsProgram();
+    EXPECT_FALSE(ui::FindMenuItem(*w.menuBar(), "Pingtest2")->isEnabled());
+    EXPECT_FALSE(ui::FindMenuItem(*w.menuBar(), "Edit1")->isEnabled());
+    EXPECT_FALSE(w.findChild<QToolButton*>("AddBtn")->isEnabled());
+    EXPECT_FALSE(w.findChild<QToolButton*>("EditBtn")->isEnabled());
+}
+
+TEST_F(TestDialogStartUpTest, NewEditAndDoubleClickOpenTheDialogOnTheWindowsLists) {
+    dialogs::InstallEditorSlots();
+    ui::TMainWindow& w = OpenAsProgram();
+    QMenuBar& bar = *w.menuBar();
+    EXPECT_TRUE(w.findChild<QToolButton*>("AddBtn")->isEnabled());
+    EXPECT_TRUE(w.findChild<QToolButton*>("EditBtn")->isEnabled());
+    for (int m = 0; m < kTestMethodCount; ++m) EXPECT_TRUE(ui::FindMenuItem(bar, QString::fromStdString(ui::NewTestItemName(m)))->isEnabled()) << m;
+
+    // The TCP item opens the dialog on the TCP page; OK adds the test to the window's list.
+    WithDialog([&] { ui::FindMenuItem(bar, "TCPtest2")->trigger(); },
+               [](dialogs::TNorvanDlg& d) {
+                   EXPECT_EQ(d.SelectedMethod(), 1);
+                   d.findChild<QComboBox*>("TCPHostEd")->setEditText("10.9.9.9");
+                   nvtest::SaveShot(d, "test_properties_from_main_window");
+                   d.OkButton()->click();
+               });
+    ASSERT_EQ(tests.Count(), 1);
+    auto* tcp = dynamic_cast<TTCPTest*>(tests.GetTest(0));
+    ASSERT_NE(tcp, nullptr);
+    EXPECT_EQ(tcp->Title, "10.9.9.9");
+    EXPECT_EQ(tcp->Rec.Port, 80);
+    EXPECT_TRUE(form->FModified);
+    const int row = w.ListModel().IndexOfTestItem(tcp);
+    ASSERT_GE(row, 0);
+
+    // The Add button opens it with the method used last.
+    WithDialog([&] { w.findChild<QToolButton*>("AddBtn")->click(); },
+               [](dialogs::TNorvanDlg& d) { EXPECT_EQ(d.SelectedMethod(), 1); });
+    EXPECT_EQ(tests.Count(), 1);
+
+    // Edit with the row selected, then a double click (activation) on it.
+    w.HostList().selectRow(row);
+    WithDialog([&] { ui::FindMenuItem(bar, "Edit1")->trigger(); },
+               [](dialogs::TNorvanDlg& d) {
+                   EXPECT_EQ(d.findChild<QComboBox*>("HostTitleEd")->currentText(), "10.9.9.9");
+                   d.findChild<QLineEdit*>("CommentEdit")->setText("edited from the menu");
+                   d.OkButton()->click();
+               });
+    EXPECT_EQ(tcp->Comment, "edited from the menu");
+    WithDialog([&] { emit w.HostList().activated(w.ListModel().index(row, 0)); },
+               [](dialogs::TNorvanDlg& d) {
+                   EXPECT_TRUE(d.EditMode());
+                   d.findChild<QLineEdit*>("CommentEdit")->setText("double click");
+                   d.OkButton()->click();
+               });
+    EXPECT_EQ(tcp->Comment, "double click");
+}
+
+}  // namespace
+}  // namespace nv::testing
