@@ -1,6 +1,7 @@
 // "Local Info" against what this computer's own tools say about it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sstream>
 
@@ -81,9 +82,10 @@ print(mb(m["MemTotal"]), mb(m["CommitLimit"]), mb(m["MemAvailable"]), mb(max(0, 
     ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &total, &limit, &avail, &availPage), 4) << out;
     EXPECT_EQ(Value(" Memory Status  ", "Total Physical"), std::to_string(total) + " Mb");
     EXPECT_EQ(Value(" Memory Status  ", "Total Page File"), std::to_string(limit) + " Mb");
-    // The free amounts move between the two reads.
-    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Physical")), avail, 64);
-    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Page File")), availPage, 256);
+    // The free amounts move between the two reads, by much when other programs run beside the test:
+    // they are compared within a tenth of the total, which still tells a wrong unit or field.
+    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Physical")), avail, std::max(64L, total / 10));
+    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Page File")), availPage, std::max(256L, limit / 10));
     EXPECT_GT(Mb(Value(" Memory Status  ", "Total Virtual")), Mb(Value(" Memory Status  ", "Avail Virtual")));
 }
 
