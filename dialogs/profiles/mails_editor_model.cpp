@@ -4,6 +4,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/strings.h"
+#include "dialogs/profiles/profile_list_reload.h"
 
 namespace nv::dialogs {
 
@@ -50,25 +51,10 @@ int TMailsEditorModel::AddCopyOf(int index, const std::string& name) {
 }
 
 void TMailsEditorModel::ReloadList() {
-    const auto restoreOpened = [this] {
-        TMailsList opened;
+    ReloadOrRestore(list_, fileName_, [this](TMailsList& opened) {
         for (const TMailRec& rec : opened_) opened.Add(rec, true);
         opened.LastID = openedLastID_;
-        list_.Swap(opened);
-    };
-    // Without a file (nothing saved yet) the templates are what they were when the editor opened.
-    if (!FileExists(fileName_)) {
-        restoreOpened();
-        return;
-    }
-    TMailsList read;
-    try {
-        read.LoadFromFile(fileName_);
-    } catch (...) {
-        restoreOpened();
-        throw;
-    }
-    list_.Swap(read);
+    });
 }
 
 void TMailsEditorModel::PushCharset(const std::string& charset) {

@@ -2,6 +2,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
+#include "dialogs/profiles/profile_list_reload.h"
 
 namespace nv::dialogs {
 
@@ -38,26 +39,10 @@ int TPalettesEditorModel::AddCopyOf(int index, const std::string& name) {
 }
 
 void TPalettesEditorModel::ReloadList() {
-    const auto restoreOpened = [this] {
-        TPalettesList opened;
+    ReloadOrRestore(list_, fileName_, [this](TPalettesList& opened) {
         for (const TPaletteRec& rec : opened_) opened.Add(rec, true);
         opened.EnsureDefaultPalette();
-        list_.Swap(opened);
-    };
-    // Without a file (nothing saved yet) the palettes are what they were when the editor opened.
-    if (!FileExists(fileName_)) {
-        restoreOpened();
-        return;
-    }
-    TPalettesList read;
-    try {
-        read.LoadFromFile(fileName_);
-    } catch (...) {
-        // Never a part of the file, never the changes being cancelled.
-        restoreOpened();
-        throw;
-    }
-    list_.Swap(read);
+    });
 }
 
 std::string TPalettesEditorModel::DeleteRefusal(int index) const {

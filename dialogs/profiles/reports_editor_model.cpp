@@ -6,6 +6,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
+#include "dialogs/profiles/profile_list_reload.h"
 #include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
@@ -126,24 +127,10 @@ int TReportsEditorModel::AddCopyOf(int index, const std::string& name) {
 }
 
 void TReportsEditorModel::ReloadList() {
-    const auto restoreOpened = [this] {
-        TReportsList opened;
-        for (const TReportProfile& p : opened_) opened.Add(p, true);
+    ReloadOrRestore(list_, fileName_, [this](TReportsList& opened) {
+        for (const TReportProfile& rec : opened_) opened.Add(rec, true);
         opened.LastID = openedLastID_;
-        list_.Swap(opened);
-    };
-    if (!FileExists(fileName_)) {
-        restoreOpened();
-        return;
-    }
-    TReportsList read;
-    try {
-        read.LoadFromFile(fileName_);
-    } catch (...) {
-        restoreOpened();
-        throw;
-    }
-    list_.Swap(read);
+    });
 }
 
 std::string TReportsEditorModel::StoredFileName(const std::string& typed) {
