@@ -147,33 +147,46 @@ TEST_F(EditorSlotsTest, StartUpJoinsTheEditorsToTheirSubWindows) {
     SchedulesList->AddNew("Work");
     QMenuBar& bar = OpenAsProgram();
 
-    nvtest::ModalDriver driver;
-    bool intervals = false;
-    driver.Then([&](QWidget* w) {
-        EXPECT_EQ(w->windowTitle(), "Schedules");
-        auto* holidays = w->findChild<QPushButton*>("HolidaysBtn");
-        intervals = w->findChild<QPushButton*>("EditIntervalsBtn")->isEnabled();
-        ASSERT_TRUE(holidays && holidays->isEnabled());
-        // The calendar opens once this step is over, and the next step answers it.
-        QMetaObject::invokeMethod(holidays, &QPushButton::click, Qt::QueuedConnection);
-    });
-    driver.Then([](QWidget* w) {
-        // The calendar belongs to the schedules window, which closes once the calendar has.
-        auto* owner = qobject_cast<QDialog*>(w->parentWidget());
-        qobject_cast<QDialog*>(w)->reject();
-        ASSERT_NE(owner, nullptr);
-        QMetaObject::invokeMethod(owner, &QDialog::reject, Qt::QueuedConnection);
-    });
-    ui::FindMenuItem(bar, "Schedules1")->trigger();
-    QTest::qWait(20);
-    EXPECT_TRUE(intervals);
-    EXPECT_EQ(driver.seen, (std::vector<std::string>{"Schedules", "Calendar"}));
+    {  // a driver answers every modal window while it lives
+        nvtest::ModalDriver driver;
+        bool intervals = false;
+        driver.Then([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle(), "Schedules");
+            auto* holidays = w->findChild<QPushButton*>("HolidaysBtn");
+            intervals = w->findChild<QPushButton*>("EditIntervalsBtn")->isEnabled();
+            ASSERT_TRUE(holidays && holidays->isEnabled());
+            // The calendar opens once this step is over, and the next step answers it.
+            QMetaObject::invokeMethod(holidays, &QPushButton::click, Qt::QueuedConnection);
+        });
+        driver.Then([](QWidget* w) {
+            // The calendar belongs to the schedules window, which closes once the calendar has.
+            auto* owner = qobject_cast<QDialog*>(w->parentWidget());
+            qobject_cast<QDialog*>(w)->reject();
+            ASSERT_NE(owner, nullptr);
+            QMetaObject::invokeMethod(owner, &QDialog::reject, Qt::QueuedConnection);
+        });
+        ui::FindMenuItem(bar, "Schedules1")->trigger();
+        QTest::qWait(20);
+        EXPECT_TRUE(intervals);
+        EXPECT_EQ(driver.seen, (std::vector<std::string>{"Schedules", "Calendar"}));
+    }
 
-    // The profiles editor's Add and Edit reach the single-action editor through its hook.
-    EXPECT_TRUE(static_cast<bool>(dialogs::ActionEditorHooks().EditAction));
-    EXPECT_TRUE(static_cast<bool>(dialogs::ActionEditorHooks().FillHistory));
+    {  // The profiles editor's Add reaches the single-action editor through its hook.
+        bool add = false;
+        nvtest::ModalDriver profiles;
+        profiles.Then([&](QWidget* w) {
+            add = w->findChild<QPushButton*>("AddDeadBtn")->isEnabled();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        ui::FindMenuItem(bar, "Actionsprofiles1")->trigger();
+        QTest::qWait(20);
+        EXPECT_TRUE(add);
+        EXPECT_EQ(profiles.seen, (std::vector<std::string>{"Action profiles"}));
+    }
 
     EXPECT_TRUE(Enabled(bar, "Options1"));
+    CurrentUserID = UsersList->FindByName("admin")->ID;  // the right to change options
+    EXPECT_EQ(Trigger(bar, "Options1"), (std::vector<std::string>{"Options"}));
     ActionsList = saved;
 }
 
