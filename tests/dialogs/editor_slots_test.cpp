@@ -18,7 +18,6 @@
 #include "core/lists/user_list.h"
 #include "core/lists/user_variables_list.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/editor_dialog.h"
 #include "dialogs/udv_form.h"
 #include "front/rci/rci_server.h"
