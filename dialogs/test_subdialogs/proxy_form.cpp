@@ -5,7 +5,6 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -18,12 +17,8 @@
 
 namespace nv {
 
-bool QtInputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    bool ok = false;
-    const QString text = QInputDialog::getText(nullptr, QString::fromStdString(caption), QString::fromStdString(prompt),
-                                               QLineEdit::Normal, QString::fromStdString(value), &ok);
-    if (ok) value = text.toStdString();
-    return ok;
+bool PromptInputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+    return CurrentPrompt().InputQuery(caption, prompt, value);
 }
 
 QStringList AuthorizationModeNames() { return {"None", "Basic", "Authorization string"}; }

@@ -19,8 +19,8 @@ namespace nv {
 
 // Asks for one line of text (caption, prompt, value in and out); false when cancelled.
 using TInputQuery = std::function<bool(const std::string& caption, const std::string& prompt, std::string& value)>;
-// The question as a window (QInputDialog).
-bool QtInputQuery(const std::string& caption, const std::string& prompt, std::string& value);
+// The program's prompt asks it.
+bool PromptInputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 
 // The authorization list of the proxy and HTTP dialogs. The third entry shows a record whose mode is an
 // authorization string, which the two-entry list could neither show nor keep.
@@ -31,7 +31,7 @@ class TProxyForm : public QDialog {
 public:
     explicit TProxyForm(QWidget* parent = nullptr);
 
-    TInputQuery InputQuery = QtInputQuery;
+    TInputQuery InputQuery = PromptInputQuery;
     // The list file (proxies.lst in the program folder unless set).
     std::string FileName;
 
