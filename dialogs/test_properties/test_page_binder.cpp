@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -64,11 +65,14 @@ void AddHistoryItem(QComboBox* combo, const std::string& value) {
 TPageBinder::TPageBinder(const TPageDesc& desc) : desc_(desc), page_(new QWidget) {
     page_->setObjectName(QString("TabSheet%1").arg(desc.Method + 1));
     Build();
+    if (desc_.Setup) desc_.Setup(*this);
+    Refresh();
 }
 
 void TPageBinder::Build() {
     auto* form = new QFormLayout(page_);
     auto* filler = new TTitleFiller(page_, title_);
+    QWidget* lastLine = nullptr;
     for (const TPageRow& row : desc_.Rows) {
         QWidget* control = nullptr;
         QString label = row.Label;
@@ -103,6 +107,13 @@ void TPageBinder::Build() {
             control = c;
             break;
         }
+        case TRowControl::Button: {
+            auto* b = new QPushButton(row.Label);
+            if (row.Clicked) QObject::connect(b, &QPushButton::clicked, page_, [this, &row] { row.Clicked(*this); });
+            control = b;
+            label.clear();
+            break;
+        }
         case TRowControl::Radio: {
             auto* g = new QGroupBox(row.Label);
             auto* box = new QHBoxLayout(g);
@@ -121,21 +132,47 @@ void TPageBinder::Build() {
         control->setObjectName(row.Control);
         controls_[row.Control] = control;
         if (row.TakesTitle) control->installEventFilter(filler);
-        QWidget* field = control;
-        if (row.Suffix) {
-            field = new QWidget;
-            auto* h = new QHBoxLayout(field);
-            h->setContentsMargins(0, 0, 0, 0);
-            h->addWidget(control);
-            h->addWidget(new QLabel(row.Suffix));
-            h->addStretch();
+        // Each row is a line of its own (control, unit); a Beside row joins the previous line.
+        QHBoxLayout* line = nullptr;
+        if (row.Beside && lastLine) {
+            line = static_cast<QHBoxLayout*>(lastLine->layout());
+            line->insertWidget(line->count() - 1, control);
+        } else {
+            auto* field = new QWidget;
+            line = new QHBoxLayout(field);
+            line->setContentsMargins(0, 0, 0, 0);
+            line->addWidget(control);
+            line->addStretch();
+            if (label.isEmpty()) form->addRow(field);
+            else form->addRow(label, field);
+            lastLine = field;
         }
-        if (label.isEmpty()) form->addRow(field);
-        else form->addRow(label, field);
-        if (auto* check = qobject_cast<QCheckBox*>(control))
-            QObject::connect(check, &QCheckBox::toggled, page_, [this] { UpdateEnabling(); });
+        lines_[row.Control] = lastLine;
+        if (row.Suffix) line->insertWidget(line->count() - 1, new QLabel(row.Suffix));
+        ConnectChanges(control);
     }
+}
+
+void TPageBinder::ConnectChanges(QWidget* control) {
+    auto refresh = [this] { Refresh(); };
+    if (auto* check = qobject_cast<QCheckBox*>(control)) QObject::connect(check, &QCheckBox::toggled, page_, refresh);
+    else if (auto* combo = qobject_cast<QComboBox*>(control)) {
+        QObject::connect(combo, &QComboBox::currentIndexChanged, page_, refresh);
+        QObject::connect(combo, &QComboBox::editTextChanged, page_, refresh);
+    } else if (auto* spin = qobject_cast<QSpinBox*>(control))
+        QObject::connect(spin, &QSpinBox::valueChanged, page_, refresh);
+    else if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QObject::connect(edit, &QLineEdit::textChanged, page_, refresh);
+    else if (qobject_cast<QGroupBox*>(control))
+        for (auto* b : control->findChildren<QRadioButton*>()) QObject::connect(b, &QRadioButton::toggled, page_, refresh);
+}
+
+void TPageBinder::Refresh() {
+    if (refreshing_) return;
+    refreshing_ = true;
     UpdateEnabling();
+    if (desc_.Changed) desc_.Changed(*this);
+    refreshing_ = false;
 }
 
 void TPageBinder::UpdateEnabling() {
@@ -152,48 +189,60 @@ QWidget* TPageBinder::Control(const char* name) const {
 }
 
 void TPageBinder::Load(const TRecordView& record) {
+    record_.emplace(record);
     for (const TPageRow& row : desc_.Rows) {
+        if (!row.Field) continue;
         const size_t f = FieldIndex(record, row.Field);
         QWidget* c = Control(row.Control);
+        const auto text = [&] { return Q(row.TextToControl ? row.TextToControl(record.GetText(f)) : record.GetText(f)); };
+        const auto number = [&] { return row.ToControl ? row.ToControl(record.GetInt(f)) : record.GetInt(f); };
         switch (row.Kind) {
-        case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(Q(record.GetText(f))); break;
-        case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(Q(record.GetText(f))); break;
-        case TRowControl::Spin: static_cast<QSpinBox*>(c)->setValue(static_cast<int>(record.GetInt(f))); break;
-        case TRowControl::Check: static_cast<QCheckBox*>(c)->setChecked(record.GetInt(f) != 0); break;
+        case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(text()); break;
+        case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(text()); break;
+        case TRowControl::Spin: static_cast<QSpinBox*>(c)->setValue(static_cast<int>(number())); break;
+        case TRowControl::Check: static_cast<QCheckBox*>(c)->setChecked(number() != 0); break;
+        case TRowControl::Button: break;
         case TRowControl::List: {
             auto* l = static_cast<QComboBox*>(c);
-            const int64_t v = record.GetInt(f);
+            const int64_t v = number();
             l->setCurrentIndex(v >= 0 && v < l->count() ? static_cast<int>(v) : -1);
             break;
         }
         case TRowControl::Radio: {
             // A stored value no button stands for leaves the buttons as they are.
-            const int64_t v = record.GetInt(f);
+            const int64_t v = number();
             for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
                 if (row.Values[i] == v) static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->setChecked(true);
             break;
         }
         }
     }
-    UpdateEnabling();
+    Refresh();
 }
 
 void TPageBinder::Store(TRecordView& record) const {
     for (const TPageRow& row : desc_.Rows) {
+        if (!row.Field) continue;
         const size_t f = FieldIndex(record, row.Field);
+        const auto setNumber = [&](int64_t v) { record.SetInt(f, row.ToField ? row.ToField(v) : v); };
         switch (row.Kind) {
         case TRowControl::Line:
-        case TRowControl::Combo: record.SetText(f, Text(row.Control)); break;
+        case TRowControl::Combo: {
+            const std::string t = Text(row.Control);
+            record.SetText(f, row.TextToField ? row.TextToField(t) : t);
+            break;
+        }
         case TRowControl::Spin:
-        case TRowControl::Check: record.SetInt(f, Number(row.Control)); break;
+        case TRowControl::Check: setNumber(Number(row.Control)); break;
+        case TRowControl::Button: break;
         case TRowControl::List: {
             // No selection keeps the stored value.
-            if (const int i = Number(row.Control); i >= 0) record.SetInt(f, i);
+            if (const int i = Number(row.Control); i >= 0) setNumber(i);
             break;
         }
         case TRowControl::Radio: {
             for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
-                if (static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->isChecked()) record.SetInt(f, row.Values[i]);
+                if (static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->isChecked()) setNumber(row.Values[i]);
             break;
         }
         }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/model/test_record_fields.h"
@@ -23,9 +24,14 @@ public:
     // The control of that object name on the page; nullptr when the page has none.
     QWidget* Control(const char* name) const;
 
-    // Record -> controls; controls -> record. A row whose field the descriptor lacks throws.
+    // Record -> controls; controls -> record. A row whose field the descriptor lacks throws. The
+    // record given to Load stays the page's record (Record()) for buttons that edit fields in a
+    // sub-dialog, until the next Load; the caller keeps it alive meanwhile.
     void Load(const TRecordView& record);
     void Store(TRecordView& record) const;
+    TRecordView* Record() { return record_ ? &*record_ : nullptr; }
+    // Runs the enabling rules and the page's Changed hook again.
+    void Refresh();
     // Trims the rows marked so; then the checks in order. False with the first failure's message and
     // control (focused).
     void TrimFields();
@@ -40,11 +46,15 @@ public:
 
 private:
     void Build();
+    void ConnectChanges(QWidget* control);
     void UpdateEnabling();
     const TPageDesc& desc_;
     QWidget* page_;
     std::map<std::string, QWidget*> controls_;
     std::function<QString()> title_;
+    std::optional<TRecordView> record_;
+    bool refreshing_ = false;
+    std::map<std::string, QWidget*> lines_;  // each row's line, for Beside rows
 };
 
 // Adds value to a history combo: trimmed, ignored when empty, already there (case-sensitive) or the

@@ -4,11 +4,14 @@
 // page's help anchor, checks, proposed title and comment, history feeds, key fields and warning. One
 // builder, binder and validator (test_page_binder.h) serve every page; a method without rows shows
 // only the common properties.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace nv::dialogs {
+
+class TPageBinder;
 
 enum class TRowControl {
     Line,   // a line edit: the field's text
@@ -17,6 +20,7 @@ enum class TRowControl {
     Check,  // a check box: the flag (0 or 1)
     List,   // a drop-down list: the item index
     Radio,  // radio buttons, one per item: the button's value (Values), others leave the buttons
+    Button, // a push button bound to no field (Field is null): Clicked runs when pressed
 };
 
 struct TPageRow {
@@ -32,6 +36,14 @@ struct TPageRow {
     const char* EnabledBy = nullptr;              // a Check row's control that enables this one
     bool TakesTitle = false;                      // entered while empty: takes the test's title
     std::vector<const char*> ObjectNames = {};    // Radio: the buttons' object names
+    // Conversions between the stored value and the control's (units, offsets); none = the same value.
+    std::function<int64_t(int64_t)> ToControl = {};
+    std::function<int64_t(int64_t)> ToField = {};
+    std::function<std::string(const std::string&)> TextToControl = {};
+    std::function<std::string(const std::string&)> TextToField = {};
+    // Button: what pressing it does (the binder gives the page's controls and its record).
+    std::function<void(TPageBinder&)> Clicked = {};
+    bool Beside = false;  // placed on the previous row's line instead of a line of its own
 };
 
 // What the checks and proposals read: the controls' current values by object name.
@@ -70,6 +82,13 @@ struct TPageDesc {
     const char* RangeField = nullptr;
     // The page's warning shown under the buttons (client libraries, platform limits); none when empty.
     std::function<std::string()> Warning;
+    // Fields of the method's record the rows do not bind: edited in a sub-dialog or kept as stored.
+    // The table walk requires every field to be bound by a row or listed here.
+    std::vector<const char*> OtherFields;
+    // Run once after the page is built (couplings a row cannot say), and after every load and every
+    // change of a control (modes that show, hide or enable controls).
+    std::function<void(TPageBinder&)> Setup;
+    std::function<void(TPageBinder&)> Changed;
 };
 
 // The page of method 0..37; throws "Unknown test method" for other ids.

@@ -96,6 +96,7 @@ TEST_F(NorvanDlgTest, OkWithoutChangeLeavesTheRecordByteForByte) {
 TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
     for (const auto& r : nvtest::DialogRecords()) {
         for (const TPageRow& row : PageDesc(r.Method).Rows) {
+            if (!row.Field) continue;  // buttons hold no field
             SCOPED_TRACE(std::string(row.Control));
             TCustomTest& test = AddFixtureTest(r.Method, std::string("change ") + row.Control);
             auto before = test.Clone(true);
@@ -123,6 +124,7 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
                             break;
                         }
                     break;
+                case TRowControl::Button: break;
                 }
                 Ok(d);
                 EXPECT_FALSE(d.isVisible());
