@@ -1146,7 +1146,7 @@ void TNorvanDlg::FeedHistory(TCustomTest& test) {
     const TRecordView record = test.Params();
     for (const THistoryFeed& feed : PageDesc(test.GetMethodId()).History) {
         const int f = record.Desc().IndexOf(feed.Field);
-        if (f < 0) continue;
+        if (f < 0 || (feed.When && !feed.When(record))) continue;
         for (const char* name : feed.Controls)
             AddHistoryItem(findChild<QComboBox*>(name), record.GetText(static_cast<size_t>(f)));
     }

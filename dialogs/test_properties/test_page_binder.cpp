@@ -217,6 +217,7 @@ void TPageBinder::Load(const TRecordView& record) {
         }
         }
     }
+    if (desc_.LoadFields) desc_.LoadFields(*this, record);
     Refresh();
 }
 
@@ -247,6 +248,7 @@ void TPageBinder::Store(TRecordView& record) const {
         }
         }
     }
+    if (desc_.StoreFields) desc_.StoreFields(*this, record);
 }
 
 void TPageBinder::TrimFields() {
@@ -260,7 +262,7 @@ void TPageBinder::TrimFields() {
 bool TPageBinder::Validate(std::string& message, QWidget*& focus) const {
     for (const TPageCheck& check : desc_.Checks) {
         if (!check.Fails(*this)) continue;
-        message = check.Message;
+        message = check.Text ? check.Text(*this) : std::string(check.Message);
         focus = Control(check.Focus);
         return false;
     }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace nv {
+class TRecordView;
+}
+
 namespace nv::dialogs {
 
 class TPageBinder;
@@ -58,12 +62,16 @@ struct TPageCheck {
     std::function<bool(const TPageValues&)> Fails;
     const char* Message;
     const char* Focus;  // the control focused when the check fails
+    // The message when it depends on the values (a converter's error text); Message otherwise.
+    std::function<std::string(const TPageValues&)> Text = {};
 };
 
 // A record field whose value the history combos take (from every test of the list, or the new one).
 struct THistoryFeed {
     const char* Field;
     std::vector<const char*> Controls;
+    // Only records for which this holds feed the controls (a field that means a different thing by mode).
+    std::function<bool(const TRecordView&)> When = {};
 };
 
 struct TPageDesc {
@@ -89,6 +97,11 @@ struct TPageDesc {
     // change of a control (modes that show, hide or enable controls).
     std::function<void(TPageBinder&)> Setup;
     std::function<void(TPageBinder&)> Changed;
+    // Fields a row cannot say alone (a value shown as number and unit, one control for one of two
+    // fields by mode): run after the rows on Load (before Changed) and after the rows on Store. Fields
+    // they handle are listed in OtherFields unless a row binds them too.
+    std::function<void(TPageBinder&, const TRecordView&)> LoadFields;
+    std::function<void(const TPageBinder&, TRecordView&)> StoreFields;
 };
 
 // The page of method 0..37; throws "Unknown test method" for other ids.

@@ -69,6 +69,17 @@ DIALOG_VALUES = {
         "PacketSize": 1234},
     1: {"Host": "tcp-host.example.org", "Port": 8443, "Timeout": 4200, "ReplyCheckMode": 3,
         "DataToSend": "HELO dialog", "ExpectedReply": "250 ok"},
+    3: {"Drive": "D", "MinFreeSpace": 3072},
+    4: {"File": "/srv/reports/daily", "MaxSize": 3072},
+    5: {"File": "/var/spool/flag.txt", "OkIfExists": 1, "UseMinAge": 0, "MinAge": 1500, "UseMaxAge": 0, "MaxAge": 90},
+    8: {"File": "/opt/app/bin/server", "CRC": -1234567890123},
+    10: {"UNC": "\\\\files\\public\\", "TestMode": 1, "MinFreeSpace": 35, "InPercent": 1, "UseUser": 1,
+         "Username": "share-user", "Password": "share-pass"},
+    21: {"File1": "/data/a.txt", "File2": "/data/b.txt", "AlertMode": 0, "MissingCheck": 1, "CheckTime": 1,
+         "CheckSize": 0, "CheckContent": 1, "CaseSensitive": 0, "WholeWords": 1, "UseMacros1": 0, "UseMacros2": 1},
+    29: {"Folder": "/var/incoming", "Mask": "*.csv", "CountMode": 1, "CountValue": 7200, "FilesLimit": 250},
+    37: {"File": "/var/log/app.log", "LookFor": "\"ERROR\" or \"FATAL\"", "LookMode": 0, "AlertMode": 0, "ReplyMode": 0,
+         "ReplyFilter": 3, "ReplyRange1": 2, "ReplyRange2": 4},
 }
 
 
@@ -105,7 +116,7 @@ def record(method, layout, values=None):
                     rec += string(v)
                     fields.append((name, "s", v.encode().hex()))
                 else:
-                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B"}[kind], v)
+                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B", "L": "<q"}[kind], v)
                     fields.append((name, "i", str(v)))
             elif kind == "S":
                 v = "%s of %d \u00fcber" % (name, method)
