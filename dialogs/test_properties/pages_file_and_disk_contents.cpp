@@ -140,6 +140,7 @@ TPageDesc CompareFilesPage() {
         if (macros2->parentWidget() != host) {
             auto* line = static_cast<QHBoxLayout*>(host->layout());
             line->insertWidget(line->count() - 1, macros2);
+            macros2->show();  // a widget given to another parent starts hidden
         }
         ShowRow(b, "fcmpTimeChk", !str);
         ShowRow(b, "fcmpCaseChk", str);
