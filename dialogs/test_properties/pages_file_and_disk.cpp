@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSpinBox>
 #include <array>
 #include <cstdio>
@@ -109,6 +110,14 @@ void SetRowLabel(const TPageBinder& page, const char* control, const char* text)
     QWidget* line = LineOf(page, control);
     if (auto* form = qobject_cast<QFormLayout*>(page.Page()->layout()))
         if (auto* label = qobject_cast<QLabel*>(form->labelForField(line))) label->setText(text);
+}
+
+void SizeControls(const TPageBinder& page) {
+    for (const TPageRow& row : page.Desc().Rows) {
+        QWidget* c = page.Control(row.Control);
+        if (row.Kind == TRowControl::Line || row.Kind == TRowControl::Combo) c->setMinimumWidth(row.Beside ? 150 : 260);
+        if (auto* b = qobject_cast<QPushButton*>(c); b && b->text() == "...") b->setFixedWidth(30);
+    }
 }
 
 TShowRefresher::TShowRefresher(TPageBinder& page) : QObject(page.Page()), page_(page) {}

@@ -52,6 +52,8 @@ QWidget* DialogControl(const TPageBinder& page, const char* name);
 // The line of a row's control (its label included) shown or hidden; its label's text changed.
 void ShowRow(const TPageBinder& page, const char* control, bool visible);
 void SetRowLabel(const TPageBinder& page, const char* control, const char* text);
+// Room for paths in the text fields, and small "..." buttons.
+void SizeControls(const TPageBinder& page);
 
 // Runs the page's Refresh each time the page is shown, queued so that the dialog's own method change
 // (which enables the common controls by method) is done first: a page whose mode decides them then

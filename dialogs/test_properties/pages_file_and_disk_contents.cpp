@@ -101,6 +101,7 @@ TPageDesc CompareFilesPage() {
                   {"fcmpStringCombo"},
                   [](const TRecordView& r) { return StringMode(static_cast<int>(r.GetInt(Field(r, "AlertMode")))); }}};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         Check(b, "fcmpMissingChk")->setChecked(true);
         ShowRow(b, "fcmpMissingChk", false);
         // The comparison boxes stand under one caption.
@@ -186,6 +187,7 @@ TPageDesc CountFilesPage() {
     p.ProposeComment = [](const TPageValues& v) { return v.Text("cfFolderEdit"); };
     p.History = {{"Mask", {"cfMaskEdit"}}};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         auto* unit = new QLabel;
         unit->setObjectName("Panel7");
         auto* line = static_cast<QHBoxLayout*>(b.Control("cfNumericEdit")->parentWidget()->layout());
@@ -285,6 +287,7 @@ TPageDesc TextLogPage() {
     p.History = {{"LookFor", {"tlLookForCombo"}}};
     p.OtherFields = {"ReplyMode", "ReplyFilter", "ReplyRange1", "ReplyRange2"};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         Line(b, "tlDisplayEdit")->setEnabled(false);
         auto* file = Line(b, "tlFileEdit");
         // Leaving the field takes the quotes off a quoted name.

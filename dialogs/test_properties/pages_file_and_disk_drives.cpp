@@ -90,6 +90,7 @@ TPageDesc DriveSpacePage() {
     };
     p.ProposeTitle = DriveTitle;
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         auto* combo = Combo(b, "DriveCombo");
         combo->lineEdit()->setReadOnly(true);
         new TDriveListWatcher(b);
@@ -164,6 +165,7 @@ TPageDesc UncPage() {
     p.History = {{"UNC", {"UNCcombo"}}, {"Username", {"uncUserEdit"}}};
     p.OtherFields = {"InPercent"};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         b.Control("uncUserEdit")->setToolTip("UserName");
         auto* pswd = qobject_cast<QLineEdit*>(b.Control("uncPswdEdit"));
         pswd->setToolTip("Password");

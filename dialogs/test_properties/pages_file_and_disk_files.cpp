@@ -78,6 +78,7 @@ TPageDesc FolderSizePage() {
     p.ProposeComment = [](const TPageValues& v) { return v.Text("DirectoryEdit1"); };
     p.KeyControls = {"DirectoryEdit1"};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         b.Control("fsUseMacrosChk")->setToolTip("Translate %DD%, %MM%, %YY%, etc. as macros");
     };
     p.LoadFields = [](TPageBinder& b, const TRecordView& r) {
@@ -146,6 +147,7 @@ TPageDesc FileExistsPage() {
     p.ProposeComment = [](const TPageValues& v) { return v.Text("FilenameEdit1"); };
     p.KeyControls = {"FilenameEdit1"};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         b.Control("FileTestModeRadio1")->setProperty("checked", true);
         CoupleAges(b);
     };
@@ -224,6 +226,7 @@ TPageDesc FileCrcPage() {
     p.KeyControls = {"FilenameEdit2", "FileCRCEdit"};
     p.OtherFields = {"CRC"};
     p.Setup = [](TPageBinder& b) {
+        SizeControls(b);
         Line(b, "FileCRCEdit")->setReadOnly(true);
         auto* bar = new QProgressBar;
         bar->setObjectName("CRCProgressBar1");
