@@ -5,11 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <optional>
 
 #include "core/model/test_classes.h"
 #include "core/model/test_record_fields.h"
 #include "core/model/text_log_reply_mode.h"
 #include "core/text/expressions.h"
+#include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
@@ -222,9 +224,14 @@ void ShowDisplayMode(TPageBinder& b, const TRecordView& r) {
     Line(b, "tlDisplayEdit")->setText(QString::fromStdString(GetReplyModeText(t)));
 }
 
-// Edits what the test reports straight in the page's record (the dialog's working test).
+// Edits what the test reports straight in the dialog's working test (a new test's page was never
+// loaded, so its record is the working test's, not a loaded one).
 void EditDisplayMode(TPageBinder& b) {
-    TRecordView* r = b.Record();
+    std::optional<TRecordView> working;
+    if (auto* dlg = qobject_cast<TNorvanDlg*>(b.Page()->window()); dlg && dlg->WorkingTest() &&
+                                                                    dlg->WorkingTest()->GetMethodId() == 37)
+        working.emplace(dlg->WorkingTest()->Params());
+    TRecordView* r = working ? &*working : b.Record();
     if (!r) return;
     TTextLogRec rec;
     rec.ReplyMode = static_cast<uint8_t>(r->GetInt(Field(*r, "ReplyMode")));
@@ -289,6 +296,7 @@ TPageDesc TextLogPage() {
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);
         Line(b, "tlDisplayEdit")->setEnabled(false);
+        Line(b, "tlDisplayEdit")->setText(QString::fromStdString(GetReplyModeText(TTextLogTest())));
         auto* file = Line(b, "tlFileEdit");
         // Leaving the field takes the quotes off a quoted name.
         QObject::connect(file, &QLineEdit::editingFinished, file, [file] {

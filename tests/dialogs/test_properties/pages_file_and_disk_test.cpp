@@ -707,11 +707,30 @@ TEST_F(FileDiskPagesTest, TextLogDisplayIsEditedInItsDialog) {
     EXPECT_EQ(Int(t, "ReplyRange1"), 2);
     EXPECT_EQ(Int(t, "ReplyRange2"), 5);
     EXPECT_EQ(Text(t, "File"), "/var/log/other.log");
-    // A new test warns of the last new event.
+    // A new test warns of the last new event; its display is edited in the new test itself.
+    tests.Clear(true);
     RunNew(37, [&](TNorvanDlg& d) {
         EXPECT_EQ(ComboText(d, "tlReportChk"), "last new event");
         EXPECT_EQ(ComboText(d, "tlLookModeCombo"), "string");
+        EXPECT_EQ(Get<QLineEdit>(d, "tlDisplayEdit")->text(), "found line");
+        nvtest::ModalDriver inner;
+        inner.Then([](QWidget* w) {
+            auto* form = qobject_cast<TTextLogForm*>(w);
+            EXPECT_NE(form, nullptr);
+            if (!form) return static_cast<QDialog*>(w)->reject();
+            form->Mode()->button(2)->click();
+            form->accept();
+        });
+        Click(d, "tlDisplayBtn");
+        EXPECT_TRUE(inner.Done());
+        EXPECT_EQ(Get<QLineEdit>(d, "tlDisplayEdit")->text(), "file size");
+        SetText(d, "tlFileEdit", "/var/log/new.log");
+        SetText(d, "tlLookForCombo", "x");
+        Ok(d);
     });
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(Int(*tests.GetTest(0), "ReplyMode"), 2);
+    EXPECT_EQ(Int(*tests.GetTest(0), "AlertMode"), 1);
 }
 
 // ---------------------------------------------------------------- proposals
