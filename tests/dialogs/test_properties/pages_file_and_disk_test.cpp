@@ -7,12 +7,14 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -731,6 +733,46 @@ TEST_F(FileDiskPagesTest, TextLogDisplayIsEditedInItsDialog) {
     ASSERT_EQ(tests.Count(), 1);
     EXPECT_EQ(Int(*tests.GetTest(0), "ReplyMode"), 2);
     EXPECT_EQ(Int(*tests.GetTest(0), "AlertMode"), 1);
+}
+
+// ---------------------------------------------------------------- choosers
+
+TEST_F(FileDiskPagesTest, ChoosersFillTheirFields) {
+    const std::string folder = File("reports");
+    std::filesystem::create_directories(folder);
+    const std::string file = File("reports/day.csv");
+    std::ofstream(file) << "x";
+    struct Case {
+        int method;
+        const char* button;
+        const char* field;
+        std::string start, chosen;
+        QFileDialog::FileMode mode;
+    };
+    for (const Case& c : {Case{4, "DirectoryEdit1Btn", "DirectoryEdit1", folder, folder, QFileDialog::Directory},
+                          Case{5, "FilenameEdit1Btn", "FilenameEdit1", "", file, QFileDialog::ExistingFile},
+                          Case{8, "FilenameEdit2Btn", "FilenameEdit2", file, file, QFileDialog::ExistingFile}}) {
+        SCOPED_TRACE(c.button);
+        RunNew(c.method, [&](TNorvanDlg& d) {
+            SetText(d, c.field, QString::fromStdString(c.start));
+            nvtest::ModalDriver inner;
+            inner.Then([&](QWidget* w) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                EXPECT_NE(dialog, nullptr);
+                if (!dialog) return static_cast<QDialog*>(w)->reject();
+                EXPECT_EQ(dialog->fileMode(), c.mode);
+                dialog->selectFile(QString::fromStdString(c.chosen));
+                static_cast<QDialog*>(dialog)->accept();
+            });
+            Click(d, c.button);
+            EXPECT_TRUE(inner.Done());
+            EXPECT_EQ(Get<QLineEdit>(d, c.field)->text().toStdString(), c.chosen);
+            // Cancel keeps the field.
+            inner.Then([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
+            Click(d, c.button);
+            EXPECT_EQ(Get<QLineEdit>(d, c.field)->text().toStdString(), c.chosen);
+        });
+    }
 }
 
 // ---------------------------------------------------------------- proposals
