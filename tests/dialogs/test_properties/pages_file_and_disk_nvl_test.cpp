@@ -1,0 +1,110 @@
+// The file and disk pages judged by the saved list: tests built by the Python record builder with every
+// field distinct, each opened and closed with OK unchanged and with each control changed once, saved by
+// the program's list writer and read back by the independent Python reader.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <map>
+
+#include "core/files/test_list_file.h"
+#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/support/nvl_reader.h"
+
+using namespace nv;
+using namespace nv::dialogs;
+
+namespace {
+
+constexpr int kMethods[] = {3, 4, 5, 8, 10, 21, 29, 37};
+
+// Per method the fields the Python builder wrote (texts decoded), as the reader prints them.
+std::map<int, std::map<std::string, std::string>> BuilderFields() {
+    const std::string out = nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR +
+                                            "/tests/support/test_records_fixture.py '" + nvtest::kRecordKey + "' dialog");
+    std::map<int, std::map<std::string, std::string>> fields;
+    std::istringstream in(out);
+    std::string line;
+    int method = -1;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string tag, name, kind, value, hex;
+        ls >> tag;
+        if (tag == "M") {
+            ls >> method >> hex;
+        } else if (tag == "F") {
+            ls >> name >> kind >> value;
+            fields[method][name] = kind == "s" ? nvtest::NvlText(value) : value;
+        }
+    }
+    return fields;
+}
+
+class FileDiskNvlTest : public nvtest::TestDialogTest {};
+
+TEST_F(FileDiskNvlTest, OkUnchangedAndEachControlChangedOnceAsThePythonReaderReadsTheList) {
+    const auto built = BuilderFields();
+    struct Made {
+        int method;
+        std::string changed;  // the field whose control was changed; empty: OK unchanged
+    };
+    std::vector<Made> made;
+    for (int m : kMethods) {
+        SCOPED_TRACE(m);
+        ASSERT_TRUE(built.count(m));
+        TCustomTest& same = AddFixtureTest(m, "unchanged " + std::to_string(m));
+        RunEdit(same, [](TNorvanDlg& d) { Ok(d); });
+        made.push_back({m, ""});
+        for (const TPageRow& row : PageDesc(m).Rows) {
+            if (!row.Field) continue;
+            SCOPED_TRACE(row.Control);
+            TCustomTest& test = AddFixtureTest(m, std::string("changed ") + row.Control);
+            RunEdit(test, [&](TNorvanDlg& d) {
+                QWidget* c = d.Page(m).Control(row.Control);
+                ASSERT_NE(c, nullptr);
+                switch (row.Kind) {
+                case TRowControl::Line: static_cast<QLineEdit*>(c)->setText("changed"); break;
+                case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText("changed"); break;
+                case TRowControl::Spin: {
+                    auto* s = static_cast<QSpinBox*>(c);
+                    s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
+                    break;
+                }
+                case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
+                case TRowControl::List: {
+                    auto* l = static_cast<QComboBox*>(c);
+                    l->setCurrentIndex((l->currentIndex() + 1) % l->count());
+                    break;
+                }
+                case TRowControl::Radio:
+                    for (const char* name : row.ObjectNames)
+                        if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
+                            b->setChecked(true);
+                            break;
+                        }
+                    break;
+                case TRowControl::Button: break;
+                }
+                Ok(d);
+                EXPECT_FALSE(d.isVisible());
+            });
+            made.push_back({m, row.Field});
+        }
+    }
+    EXPECT_TRUE(prompt.asked.empty()) << nvtest::Messages(prompt).front();
+    const std::string path = File("file_and_disk.nvl");
+    SaveTestListFile(path, folders, tests);
+    const auto read = nvtest::ReadNvlWithPython(path);
+    ASSERT_EQ(read.size(), made.size());
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(tests.GetTest(static_cast<int>(i))->Title);
+        EXPECT_EQ(read[i].Common.at("Method"), std::to_string(made[i].method));
+        const auto& expected = built.at(made[i].method);
+        for (const auto& [name, value] : expected) {
+            ASSERT_TRUE(read[i].Params.count(name)) << name;
+            EXPECT_EQ(read[i].Params.at(name) == value, name != made[i].changed) << name << " = " << read[i].Params.at(name);
+        }
+    }
+}
+
+}  // namespace
