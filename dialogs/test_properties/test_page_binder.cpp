@@ -188,8 +188,10 @@ QWidget* TPageBinder::Control(const char* name) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-void TPageBinder::Load(const TRecordView& record) {
+void TPageBinder::Load(const TRecordView& given) {
+    const TRecordView record = given;  // given may be this page's own record
     record_.emplace(record);
+    loading_ = true;
     for (const TPageRow& row : desc_.Rows) {
         if (!row.Field) continue;
         const size_t f = FieldIndex(record, row.Field);
@@ -217,6 +219,7 @@ void TPageBinder::Load(const TRecordView& record) {
         }
         }
     }
+    loading_ = false;
     Refresh();
 }
 
@@ -247,6 +250,7 @@ void TPageBinder::Store(TRecordView& record) const {
         }
         }
     }
+    if (desc_.Stored) desc_.Stored(record);
 }
 
 void TPageBinder::TrimFields() {
@@ -260,7 +264,7 @@ void TPageBinder::TrimFields() {
 bool TPageBinder::Validate(std::string& message, QWidget*& focus) const {
     for (const TPageCheck& check : desc_.Checks) {
         if (!check.Fails(*this)) continue;
-        message = check.Message;
+        message = check.MessageOf ? check.MessageOf(*this) : check.Message;
         focus = Control(check.Focus);
         return false;
     }

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace nv {
+class TRecordView;
+}
+
 namespace nv::dialogs {
 
 class TPageBinder;
@@ -58,6 +62,8 @@ struct TPageCheck {
     std::function<bool(const TPageValues&)> Fails;
     const char* Message;
     const char* Focus;  // the control focused when the check fails
+    // A message made when the check fails (an error raised by the value's parser); Message when unset.
+    std::function<std::string(const TPageValues&)> MessageOf = {};
 };
 
 // A record field whose value the history combos take (from every test of the list, or the new one).
@@ -89,6 +95,8 @@ struct TPageDesc {
     // change of a control (modes that show, hide or enable controls).
     std::function<void(TPageBinder&)> Setup;
     std::function<void(TPageBinder&)> Changed;
+    // Run at the end of every store: fields the page sets whatever the controls hold.
+    std::function<void(TRecordView&)> Stored;
 };
 
 // The page of method 0..37; throws "Unknown test method" for other ids.

@@ -69,6 +69,21 @@ DIALOG_VALUES = {
         "PacketSize": 1234},
     1: {"Host": "tcp-host.example.org", "Port": 8443, "Timeout": 4200, "ReplyCheckMode": 3,
         "DataToSend": "HELO dialog", "ExpectedReply": "250 ok"},
+    2: {"URL": "http://url.example.org/dir/page.html", "UseTimeout": 1, "Timeout": 37000, "ContentsMode": 2},
+    18: {"Agent": "snmp-agent.example.org", "Community": "community-18", "OID": "1.3.6.1.2.1.1.5.0",
+         "Value": "value-18", "Timeout": 3500, "Retries": 7, "Condition": 9},
+    26: {"Server": "dns-server.example.org", "Hostname": "www.example.org", "ExpectedResult": "192.0.2.7",
+         "Port": 5353, "UseUDP": 1, "Timeout": 45, "QueryFlags": 1, "QueryType": 1, "CheckResult": 1},
+    28: {"Host": "trace-host.example.org", "CheckValueText": "192.0.2.99", "Timeout": 9000, "Retries": 12,
+         "PacketSize": 512, "DisplayMode": 4, "CheckMode": 2, "CheckValue": 250},
+    33: {"Server": "udp-server.example.org", "Port": 1161, "Timeout": 17, "Retries": 11, "DataToSend": "ping udp",
+         "CheckData": "pong udp", "AlertMode": 3},
+    34: {"Server": "ntp-server.example.org", "Port": 1123, "Timeout": 21, "Retries": 13, "UseDifferenceLimit": 1,
+         "DifferenceLimit": 77, "DisplayMode": 2},
+    35: {"Server": "radius-server.example.org", "Port": 11812, "Timeout": 23, "Retries": 14, "Username": "rad-user",
+         "Password": "rad-password", "Secret": "rad-secret", "RejectIsBad": 1},
+    36: {"URL": "http://www.example.org/index.html", "ProxyId": 4321, "Request": 2, "Redirect": 1, "Timeout": 42000,
+         "AuthMethod": 1, "HeaderMode": 1, "ContentsMode": 1},
 }
 
 
