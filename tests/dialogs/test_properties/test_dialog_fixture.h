@@ -88,6 +88,7 @@ protected:
             proxy.Port = 3128;
             nv::ProxiesList->Add(proxy, true);
         }
+        nv::ProxiesList->SaveToFile(File("proxies.lst"));
     }
     void TearDown() override {
         tests.Clear(true);
