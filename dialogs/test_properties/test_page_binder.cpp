@@ -20,6 +20,7 @@ namespace nv::dialogs {
 namespace {
 
 constexpr int kMaxHistory = 20;
+constexpr int kTextFieldWidth = 260;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -130,6 +131,8 @@ void TPageBinder::Build() {
         }
         }
         control->setObjectName(row.Control);
+        // Text fields (hosts, URLs, paths) are wide enough to read what they hold.
+        if (row.Kind == TRowControl::Line || row.Kind == TRowControl::Combo) control->setMinimumWidth(kTextFieldWidth);
         controls_[row.Control] = control;
         if (row.TakesTitle) control->installEventFilter(filler);
         // Each row is a line of its own (control, unit); a Beside row joins the previous line.

@@ -423,6 +423,7 @@ TEST_F(NetworkPagesTest, TraceModesShowTheirValueField) {
             } else {
                 EXPECT_LT(mode->width(), display->width());
             }
+            QApplication::processEvents();
             nvtest::SaveShot(d, ("test_page_28_mode" + std::to_string(m)).c_str());
         }
     });
