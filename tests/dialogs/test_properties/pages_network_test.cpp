@@ -564,6 +564,36 @@ TEST_F(NetworkPagesTest, HttpAdvancedAndProxies) {
     EXPECT_EQ(Text(test, "URL"), "http://changed.example.org/y.html");
     EXPECT_EQ(Field(test, "Timeout"), 9000);
     EXPECT_EQ(Field(test, "ProxyId"), 4322);
+    // A new test: the dialog edits the test that is added, which starts with the default user agent; a
+    // second test added with "New test" is edited in its turn.
+    RunNew(36, [&](TNorvanDlg& d) {
+        Title(d);
+        SetText(d, "httpURLEdit", "http://new.example.org/");
+        for (const char* agent : {"agent-first", "agent-second"}) {
+            nvtest::ModalDriver inner;
+            inner.Then([agent](QWidget* w) {
+                auto* form = qobject_cast<ThttpTestForm*>(w);
+                ASSERT_NE(form, nullptr);
+                EXPECT_EQ(form->Url()->text().toStdString(), "http://new.example.org/");
+                if (std::string(agent) == "agent-first") {
+                    EXPECT_EQ(form->Agent()->currentText().toStdString(), Settings()->Misc.DefAgentName);
+                }
+                form->Agent()->setEditText(agent);
+                form->accept();
+            });
+            Click(d, "httpAdvancedBtn");
+            EXPECT_TRUE(inner.Done());
+            if (std::string(agent) == "agent-first") {
+                Click(d, "AddBtn");
+                SetText(d, "HostTitleEd", "second");
+                SetText(d, "httpURLEdit", "http://new.example.org/");
+            }
+        }
+        Ok(d);
+    });
+    ASSERT_EQ(tests.Count(), 3);
+    EXPECT_EQ(Text(*tests.GetTest(1), "Agent"), "agent-first");
+    EXPECT_EQ(Text(*tests.GetTest(2), "Agent"), "agent-second");
 }
 
 // "Resolve" against nsd; dig gives the independent answer.
