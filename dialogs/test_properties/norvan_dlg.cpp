@@ -729,6 +729,7 @@ void TNorvanDlg::AddBtnClick() {
     } else {
         working_ = CreateTestByMethod(SelectedMethod());
     }
+    Page(SelectedMethod()).Attach(working_->Params());
     ++added_;
     ShowWarning(QString("Added %1 tests").arg(added_));
     if (added) FeedHistory(*added);
@@ -845,6 +846,13 @@ void TNorvanDlg::TestMethodRadioChange(bool userChange) {
             if (const int f = r.Desc().IndexOf("Agent"); f >= 0)
                 r.SetText(static_cast<size_t>(f), Settings()->Misc.DefAgentName);
         }
+        if (m == 2) {
+            // A new URL test takes a redirect as a good answer.
+            TRecordView r = working_->Params();
+            if (const int f = r.Desc().IndexOf("is302ok"); f >= 0) r.SetInt(static_cast<size_t>(f), 1);
+        }
+        // The page's buttons that edit fields in a sub-dialog work on the new test.
+        Page(m).Attach(working_->Params());
     }
     pageControl_->setCurrentIndex(m);
     unknownBad_->setEnabled(page.UnknownIsBadEnabled);

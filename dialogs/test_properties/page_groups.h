@@ -24,4 +24,14 @@ inline void SetPage(std::vector<TPageDesc>& table, TPageDesc page) {
 // A control's text is empty or blank.
 inline bool Empty(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// The name part of a path or URL: the text after the last backslash or slash (all of it when there is
+// neither), with one leading and one trailing double quote removed.
+inline std::string LastNameOfPath(const std::string& path) {
+    const auto slash = path.find_last_of("\\/");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!name.empty() && name.front() == '"') name.erase(0, 1);
+    if (!name.empty() && name.back() == '"') name.pop_back();
+    return name;
+}
+
 }  // namespace nv::dialogs

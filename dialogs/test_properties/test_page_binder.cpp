@@ -20,6 +20,7 @@ namespace nv::dialogs {
 namespace {
 
 constexpr int kMaxHistory = 20;
+constexpr int kTextFieldWidth = 260;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -130,6 +131,8 @@ void TPageBinder::Build() {
         }
         }
         control->setObjectName(row.Control);
+        // Text fields (hosts, URLs, paths) are wide enough to read what they hold.
+        if (row.Kind == TRowControl::Line || row.Kind == TRowControl::Combo) control->setMinimumWidth(kTextFieldWidth);
         controls_[row.Control] = control;
         if (row.TakesTitle) control->installEventFilter(filler);
         // Each row is a line of its own (control, unit); a Beside row joins the previous line.
@@ -188,8 +191,10 @@ QWidget* TPageBinder::Control(const char* name) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
-void TPageBinder::Load(const TRecordView& record) {
+void TPageBinder::Load(const TRecordView& given) {
+    const TRecordView record = given;  // given may be this page's own record
     record_.emplace(record);
+    loading_ = true;
     for (const TPageRow& row : desc_.Rows) {
         if (!row.Field) continue;
         const size_t f = FieldIndex(record, row.Field);
@@ -218,6 +223,7 @@ void TPageBinder::Load(const TRecordView& record) {
         }
     }
     if (desc_.LoadFields) desc_.LoadFields(*this, record);
+    loading_ = false;
     Refresh();
 }
 
@@ -262,7 +268,7 @@ void TPageBinder::TrimFields() {
 bool TPageBinder::Validate(std::string& message, QWidget*& focus) const {
     for (const TPageCheck& check : desc_.Checks) {
         if (!check.Fails(*this)) continue;
-        message = check.Text ? check.Text(*this) : std::string(check.Message);
+        message = check.MessageOf ? check.MessageOf(*this) : check.Message;
         focus = Control(check.Focus);
         return false;
     }

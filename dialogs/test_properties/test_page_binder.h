@@ -30,6 +30,10 @@ public:
     void Load(const TRecordView& record);
     void Store(TRecordView& record) const;
     TRecordView* Record() { return record_ ? &*record_ : nullptr; }
+    // Makes record the page's record without loading it (a new test keeps the controls' values).
+    void Attach(const TRecordView& record) { record_.emplace(record); }
+    // Whether Load is filling the controls (couplings that follow only the user's changes skip it).
+    bool Loading() const { return loading_; }
     // Runs the enabling rules and the page's Changed hook again.
     void Refresh();
     // Trims the rows marked so; then the checks in order. False with the first failure's message and
@@ -54,6 +58,7 @@ private:
     std::function<QString()> title_;
     std::optional<TRecordView> record_;
     bool refreshing_ = false;
+    bool loading_ = false;
     std::map<std::string, QWidget*> lines_;  // each row's line, for Beside rows
 };
 

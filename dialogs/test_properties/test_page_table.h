@@ -62,8 +62,8 @@ struct TPageCheck {
     std::function<bool(const TPageValues&)> Fails;
     const char* Message;
     const char* Focus;  // the control focused when the check fails
-    // The message when it depends on the values (a converter's error text); Message otherwise.
-    std::function<std::string(const TPageValues&)> Text = {};
+    // A message made when the check fails (an error raised by the value's parser); Message when unset.
+    std::function<std::string(const TPageValues&)> MessageOf = {};
 };
 
 // A record field whose value the history combos take (from every test of the list, or the new one).

@@ -1,7 +1,7 @@
 #pragma once
 // Fixture of the test properties dialog tests: the editors' fixture plus a folder list with its root,
-// a test list, the dialog's remembered state forgotten, and Ping and TCP records built by Python with
-// a distinct value in every field.
+// a test list, two proxies, the dialog's remembered state forgotten, and the records Python built with a
+// distinct value in every field.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "core/lists/proxy_list.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -78,6 +79,16 @@ protected:
         targets.Tests = &tests;
         targets.Folders = &folders;
         targets.IsMonitoring = [this] { return monitoring; };
+        // Two proxies for the HTTP page, the first one the HTTP record's (id 4321).
+        for (const auto& [id, name] : {std::pair{4321, "office"}, std::pair{4322, "lab"}}) {
+            nv::TProxyRec proxy;
+            proxy.ID = id;
+            proxy.Name = name;
+            proxy.Address = "127.0.0.1";
+            proxy.Port = 3128;
+            nv::ProxiesList->Add(proxy, true);
+        }
+        nv::ProxiesList->SaveToFile(File("proxies.lst"));
     }
     void TearDown() override {
         tests.Clear(true);
