@@ -845,6 +845,8 @@ void TNorvanDlg::TestMethodRadioChange(bool userChange) {
             if (const int f = r.Desc().IndexOf("Agent"); f >= 0)
                 r.SetText(static_cast<size_t>(f), Settings()->Misc.DefAgentName);
         }
+        // A new event-log test shows its own (empty) event-log fields and filters.
+        if (m == 19) Page(m).Load(working_->Params());
     }
     pageControl_->setCurrentIndex(m);
     unknownBad_->setEnabled(page.UnknownIsBadEnabled);

@@ -69,6 +69,19 @@ DIALOG_VALUES = {
         "PacketSize": 1234},
     1: {"Host": "tcp-host.example.org", "Port": 8443, "Timeout": 4200, "ReplyCheckMode": 3,
         "DataToSend": "HELO dialog", "ExpectedReply": "250 ok"},
+    # Windows, program and script pages.
+    6: {"CommandLine": "/usr/local/bin/check-db --quick", "Condition": 2, "ErrorLevel": -12345, "KillAfter": 90,
+        "WindowMode": 3},
+    7: {"DLLFile": "/opt/plugins/check.dll"},
+    16: {"Computer": "\\\\proc-host", "Process": "sshd", "MinCount": 3, "MaxCount": 40},
+    17: {"Computer": "svc-host", "Service": "cron"},
+    19: {"Computer": "\\\\log-host", "Source": "sshd", "Log": "Security"},
+    20: {"Computer": "\\\\cpu-host", "OS": 1, "MaxCPUUsage": 75},
+    30: {"Connection": "dialup-office", "Retries": 5, "Delay": 45},
+    31: {"PerfCounter": "\\\\pm-host\\kernel.all.load(1 minute)", "Condition": 9, "Value": 42.25,
+         "DisplayMode": 3},
+    32: {"ScriptFile": "/srv/scripts/check.js", "Script": "function performtest() { return 'ok:1'; }",
+         "Language": "JScript", "ExternalFile": 1, "Timeout": 25000},
 }
 
 
@@ -105,8 +118,8 @@ def record(method, layout, values=None):
                     rec += string(v)
                     fields.append((name, "s", v.encode().hex()))
                 else:
-                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B"}[kind], v)
-                    fields.append((name, "i", str(v)))
+                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B", "L": "<q", "D": "<d"}[kind], v)
+                    fields.append((name, "d" if kind == "D" else "i", repr(v) if kind == "D" else str(v)))
             elif kind == "S":
                 v = "%s of %d \u00fcber" % (name, method)
                 rec += string(v)

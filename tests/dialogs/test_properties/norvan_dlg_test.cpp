@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -49,7 +50,9 @@ TEST_F(NorvanDlgTest, PageTableRowsNameFieldsOfTheirMethodsRecord) {
         const TRecordView record = test->Params();
         std::set<std::string> controls;
         for (const TPageRow& row : page.Rows) {
-            EXPECT_GE(record.Desc().IndexOf(row.Field), 0) << row.Field;
+            if (row.Field) {
+                EXPECT_GE(record.Desc().IndexOf(row.Field), 0) << row.Field;
+            }
             EXPECT_TRUE(controls.insert(row.Control).second) << row.Control;
             for (const char* n : row.ObjectNames) controls.insert(n);
         }
@@ -70,7 +73,7 @@ TEST_F(NorvanDlgTest, PageTableRowsNameFieldsOfTheirMethodsRecord) {
 
 TEST_F(NorvanDlgTest, OkWithoutChangeLeavesTheRecordByteForByte) {
     const auto recs = nvtest::DialogRecords();
-    ASSERT_EQ(recs.size(), 2u);
+    ASSERT_GE(recs.size(), 2u);
     for (const auto& r : recs) {
         SCOPED_TRACE("method " + std::to_string(r.Method));
         TCustomTest& test = AddFixtureTest(r.Method, "fixture " + std::to_string(r.Method));
@@ -107,6 +110,10 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
                 case TRowControl::Line: static_cast<QLineEdit*>(c)->setText("changed"); break;
                 case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText("changed"); break;
                 case TRowControl::Spin: {
+                    if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) {
+                        r->setValue(r->value() + 1);
+                        break;
+                    }
                     auto* s = static_cast<QSpinBox*>(c);
                     s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
                     break;
@@ -138,7 +145,9 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
                                           fd.Kind == TFieldKind::ReservedString
                                       ? now.GetText(f) == was.GetText(f)
                                       : now.GetInt(f) == was.GetInt(f);
-                EXPECT_EQ(same, std::string(fd.Name) != row.Field) << fd.Name;
+                // The CPU page names a remote computer the way its OS wants it.
+                const bool coupled = std::string(row.Control) == "cpuOSCombo" && std::string(fd.Name) == "Computer";
+                EXPECT_EQ(same, std::string(fd.Name) != row.Field && !coupled) << fd.Name;
             }
         }
     }
