@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "core/base/strings.h"
 #include "core/lists/agent_list.h"
@@ -68,6 +69,16 @@ void MaskPassword(const TPageBinder& b, const char* name) {
         l->setEchoMode(QLineEdit::Password);
         l->setMaxLength(63);
     }
+}
+
+void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int width) {
+    for (const char* name : names)
+        if (QWidget* c = b.Control(name)) c->setMinimumWidth(width);
+}
+
+void NarrowBrowseButtons(const TPageBinder& b) {
+    for (auto* button : b.Page()->findChildren<QPushButton*>())
+        if (button->text() == "...") button->setMaximumWidth(32);
 }
 
 TCustomTest* WorkingTestOf(const TPageBinder& b) {

@@ -70,6 +70,8 @@ TPageDesc ExternalProgramPage() {
     p.ProposeComment = [](const TPageValues& v) { return Trim(v.Text("ExternalCmdEdit")); };
     p.KeyControls = {"ExternalCmdEdit"};
     p.Setup = [](TPageBinder& b) {
+        Widen(b, {"ExternalCmdEdit"}, 360);
+        NarrowBrowseButtons(b);
         SetHint(b, "KillAppChk",
                 "If the external application don't terminate after defined time, Norvane terminate this application.");
         // Checking the box by hand warns; a load sets it without a click.
@@ -119,6 +121,10 @@ TPageDesc PluginPage() {
     p.ProposeComment = [](const TPageValues& v) { return Trim(v.Text("ExternalDLLEdit")); };
     p.History = {{"ReservedStr1", {"DllParamsCombo"}}};
     p.KeyControls = {"ExternalDLLEdit", "DllParamsCombo"};
+    p.Setup = [](TPageBinder& b) {
+        Widen(b, {"ExternalDLLEdit", "DllParamsCombo"}, 360);
+        NarrowBrowseButtons(b);
+    };
     return p;
 }
 
@@ -245,7 +251,11 @@ TPageDesc ScriptPage() {
     };
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Language", {"scriptLanguageCombo"}}};
-    p.Setup = [](TPageBinder& b) { SetControlText(b, "scriptLanguageCombo", "VBScript"); };
+    p.Setup = [](TPageBinder& b) {
+        SetControlText(b, "scriptLanguageCombo", "VBScript");
+        Widen(b, {"scriptFilenameEdit"}, 360);
+        NarrowBrowseButtons(b);
+    };
     return p;
 }
 

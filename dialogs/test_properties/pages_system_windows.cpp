@@ -90,6 +90,8 @@ TPageDesc ProcessPage() {
             "have appropriate rights (administrator`s privileges on the remote system)");
     };
     p.Setup = [](TPageBinder& b) {
+        Widen(b, {"prCompCombo", "prProcCombo"}, 220);
+        NarrowBrowseButtons(b);
         SetInitialText(b, "prCompCombo", kLocalComputer);
         SetInitialText(b, "prProcCombo", "ntvdm");
         SetChecked(b, "prMinAlertChk", true);
@@ -158,6 +160,8 @@ TPageDesc ServicePage() {
             "machine if the NT administration tools are installed on the system and are available to Norvane");
     };
     p.Setup = [](TPageBinder& b) {
+        Widen(b, {"srvCompCombo", "srvServiceCombo"}, 220);
+        NarrowBrowseButtons(b);
         SetInitialText(b, "srvCompCombo", kLocalComputer);
         SetInitialText(b, "srvServiceCombo", "eventsystem");
         SetHint(b, "BrowseNetBtn2", "Browse network");
@@ -370,6 +374,8 @@ TPageDesc EventLogPage() {
             box->addWidget(button);
             form->addRow(labels[i], line);
         }
+        Widen(b, {"LogCompCombo", "LogFilesCombo", "LogSourceCombo"}, 220);
+        NarrowBrowseButtons(b);
         ShowLogGroup(b, 0);
     };
     p.Changed = [](TPageBinder& b) { ShowFilterTexts(b); };
@@ -424,6 +430,8 @@ TPageDesc CpuPage() {
             "Netware client. Make sure you have the client software installed on your machine.");
     };
     p.Setup = [](TPageBinder& b) {
+        Widen(b, {"cpuCompCombo"}, 220);
+        NarrowBrowseButtons(b);
         SetInitialText(b, "cpuCompCombo", kLocalComputer);
         SetHint(b, "BitBtn2", "Browse network");
         MaskPassword(b, "cpuPswdEdit");
@@ -510,7 +518,11 @@ TPageDesc PerfCounterPage() {
     p.ProposeComment = [](const TPageValues& v) { return "PerfCounter: " + Trim(v.Text("perfCounterEdit")); };
     p.History = {{"PerfCounter", {"perfCounterEdit"}}};
     p.Warning = [] { return std::string("Warning: This test works on Windows NT/2000/XP only"); };
-    p.Setup = [](TPageBinder& b) { MaskPassword(b, "PerfPswdEdit"); };
+    p.Setup = [](TPageBinder& b) {
+        MaskPassword(b, "PerfPswdEdit");
+        Widen(b, {"perfCounterEdit"}, 420);
+        NarrowBrowseButtons(b);
+    };
     return p;
 }
 
@@ -538,6 +550,7 @@ TPageDesc RasPage() {
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Username", {"rasUserEdit"}}};
     p.Setup = [](TPageBinder& b) {
+        Widen(b, {"rasConnectionCombo", "rasUserEdit"}, 220);
         MaskPassword(b, "rasPswdEdit");
         SetChecked(b, "rasSavePswdChk", true);
         // The dial-up entries of this computer; none when they cannot be read.
