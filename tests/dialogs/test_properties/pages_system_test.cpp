@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "core/base/strings.h"
+#include "core/lists/agent_list.h"
 #include "dialogs/test_properties/pages_system_helpers.h"
 #include "dialogs/test_subdialogs/event_test_dlg.h"
 #include "dialogs/test_subdialogs/script_form.h"
@@ -25,6 +26,7 @@
 #include "platform/event_log_reader.h"
 #include "platform/fake_event_log_reader.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/support/fake_agent.h"
 #include "tests/support/pmcd_server.h"
 
 using namespace nv;
@@ -702,6 +704,59 @@ TEST_F(SystemPagesTest, PagesAreDrawn) {
             nvtest::SaveShot(d, name.c_str());
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// With an agent chosen in the dialog the lists and the counter value come from it, asked with the
+// page's connect-as fields.
+TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
+    nvtest::FakeAgent agent("pw");
+    agent.SetReply("GetProcessesList", "200 Ok\ninit%0D%0Asshd\n");
+    agent.SetReply("GetServicesList", "200 Ok\ncron%0D%0Assh\n");
+    agent.SetReply("TEST-PerfCounter", "200 Ok\n 12.5 \n");
+    TOXARec a;
+    a.Name = "branch";
+    a.Address = "127.0.0.1";
+    a.Port = agent.Port();
+    a.Password = "pw";
+    a.Timeout = 3000;
+    AgentsList->Add(a, false);
+    const auto useAgent = [](TNorvanDlg& d) { Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1); };
+    RunNew(16, [&](TNorvanDlg& d) {
+        useAgent(d);
+        Find<QCheckBox>(d, "prConnectChk")->setChecked(true);
+        SetText(d, "prUserCombo", "joe");
+        SetText(d, "prPswdEdit", "secret");
+        SetText(d, "prCompCombo", "\\\\far");
+        auto* procs = Find<QComboBox>(d, "prProcCombo");
+        procs->showPopup();
+        procs->hidePopup();
+        EXPECT_EQ(procs->count(), 2);
+        EXPECT_EQ(procs->itemText(1), "sshd");
+    });
+    RunNew(17, [&](TNorvanDlg& d) {
+        useAgent(d);
+        SetText(d, "srvUserCombo", "ignored");  // the box is not checked
+        auto* services = Find<QComboBox>(d, "srvServiceCombo");
+        services->showPopup();
+        services->hidePopup();
+        EXPECT_EQ(services->itemText(0), "cron");
+    });
+    RunNew(31, [&](TNorvanDlg& d) {
+        useAgent(d);
+        SetText(d, "perfCounterEdit", "\\\\far\\kernel.all.load");
+        Click(d, "perfGetValBtn");
+        EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>(d, "perfValueEdit")->value(), 12.5);
+    });
+    EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+    const auto requests = agent.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].Text, "GetProcessesList\n\\\\far\njoe\nsecret\n\r");
+    EXPECT_EQ(requests[1].Text, "GetServicesList\n\n\n\n\r");
+    EXPECT_EQ(requests[2].Text.rfind("TEST-PerfCounter\n\\\\far\\kernel.all.load\n", 0), 0u) << requests[2].Text;
 }
 
 }  // namespace
