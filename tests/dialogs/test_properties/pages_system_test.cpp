@@ -620,6 +620,19 @@ TEST_F(SystemPagesTest, ProgramAndPluginButtons) {
 // The script page: Edit goes through the script editor, Test runs the script and tells its status.
 TEST_F(SystemPagesTest, ScriptEditAndTest) {
     TCustomTest* t = AddThroughDialog(32, [&](TNorvanDlg& d) {
+        // The script chooser offers the scripts of every language first.
+        {
+            nvtest::ModalDriver chooser;
+            chooser.Then([](QWidget* w) {
+                auto* f = qobject_cast<QFileDialog*>(w);
+                ASSERT_NE(f, nullptr);
+                EXPECT_EQ(f->selectedNameFilter(), "Scripts (*.js *.pl *.vbs *.ph*)");
+                EXPECT_EQ(f->nameFilters().size(), 6);
+                f->reject();
+            });
+            Click(d, "scriptFileBtn");
+            EXPECT_TRUE(chooser.Done());
+        }
         // File mode without a file.
         Click(d, "scriptEditBtn");
         EXPECT_EQ(Messages(prompt), std::vector<std::string>{"Please, specify a file name"});
