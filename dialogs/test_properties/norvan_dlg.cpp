@@ -853,6 +853,8 @@ void TNorvanDlg::TestMethodRadioChange(bool userChange) {
         }
         // The page's buttons that edit fields in a sub-dialog work on the new test.
         Page(m).Attach(working_->Params());
+        // A new event-log test shows its own (empty) event-log fields and filters.
+        if (m == 19) Page(m).Load(working_->Params());
     }
     pageControl_->setCurrentIndex(m);
     unknownBad_->setEnabled(page.UnknownIsBadEnabled);

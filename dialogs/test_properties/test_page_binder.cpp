@@ -1,6 +1,7 @@
 #include "dialogs/test_properties/test_page_binder.h"
 
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -12,6 +13,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 
@@ -51,6 +54,21 @@ private:
     std::function<QString()>& title_;
 };
 
+// A combo that runs its row's fill just before its list opens.
+class TFillingCombo : public QComboBox {
+public:
+    std::function<void()> OnDropDown;
+    void showPopup() override {
+        if (OnDropDown) OnDropDown();
+        QComboBox::showPopup();
+    }
+};
+
+constexpr double kRealSpinLimit = 1e15;
+
+// The value a real spin shows for v (its own rounding to the decimals).
+double ShownReal(double v, int decimals) { return QString::number(v, 'f', decimals).toDouble(); }
+
 }  // namespace
 
 void AddHistoryItem(QComboBox* combo, const std::string& value) {
@@ -80,7 +98,14 @@ void TPageBinder::Build() {
         switch (row.Kind) {
         case TRowControl::Line: control = new QLineEdit; break;
         case TRowControl::Combo: {
-            auto* c = new QComboBox;
+            QComboBox* c = nullptr;
+            if (row.DropDown) {
+                auto* f = new TFillingCombo;
+                f->OnDropDown = [this, &row] { row.DropDown(*this); };
+                c = f;
+            } else {
+                c = new QComboBox;
+            }
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
             for (const char* item : row.Items) c->addItem(item);
@@ -89,6 +114,14 @@ void TPageBinder::Build() {
             break;
         }
         case TRowControl::Spin: {
+            if (row.Decimals > 0) {
+                auto* r = new QDoubleSpinBox;
+                r->setDecimals(row.Decimals);
+                r->setRange(-kRealSpinLimit, kRealSpinLimit);
+                r->setValue(row.Initial);
+                control = r;
+                break;
+            }
             auto* s = new QSpinBox;
             s->setRange(row.Min, row.Max);
             s->setSingleStep(row.Step);
@@ -164,6 +197,8 @@ void TPageBinder::ConnectChanges(QWidget* control) {
         QObject::connect(combo, &QComboBox::editTextChanged, page_, refresh);
     } else if (auto* spin = qobject_cast<QSpinBox*>(control))
         QObject::connect(spin, &QSpinBox::valueChanged, page_, refresh);
+    else if (auto* real = qobject_cast<QDoubleSpinBox*>(control))
+        QObject::connect(real, &QDoubleSpinBox::valueChanged, page_, refresh);
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
         QObject::connect(edit, &QLineEdit::textChanged, page_, refresh);
     else if (qobject_cast<QGroupBox*>(control))
@@ -204,7 +239,10 @@ void TPageBinder::Load(const TRecordView& given) {
         switch (row.Kind) {
         case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(text()); break;
         case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(text()); break;
-        case TRowControl::Spin: static_cast<QSpinBox*>(c)->setValue(static_cast<int>(number())); break;
+        case TRowControl::Spin:
+            if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) r->setValue(record.GetFloat(f));
+            else static_cast<QSpinBox*>(c)->setValue(static_cast<int>(number()));
+            break;
         case TRowControl::Check: static_cast<QCheckBox*>(c)->setChecked(number() != 0); break;
         case TRowControl::Button: break;
         case TRowControl::List: {
@@ -240,6 +278,15 @@ void TPageBinder::Store(TRecordView& record) const {
             break;
         }
         case TRowControl::Spin:
+            if (auto* r = qobject_cast<QDoubleSpinBox*>(Control(row.Control))) {
+                // The spin shows the stored value rounded to its decimals: while it still shows that,
+                // the stored value is kept whole.
+                const double stored = record.GetFloat(f);
+                if (r->value() != ShownReal(stored, r->decimals())) record.SetFloat(f, r->value());
+                break;
+            }
+            setNumber(Number(row.Control));
+            break;
         case TRowControl::Check: setNumber(Number(row.Control)); break;
         case TRowControl::Button: break;
         case TRowControl::List: {
@@ -263,6 +310,7 @@ void TPageBinder::TrimFields() {
         if (auto* c = qobject_cast<QComboBox*>(Control(row.Control))) c->setEditText(c->currentText().trimmed());
         else if (auto* l = qobject_cast<QLineEdit*>(Control(row.Control))) l->setText(l->text().trimmed());
     }
+    if (desc_.Tidy) desc_.Tidy(*this);
 }
 
 bool TPageBinder::Validate(std::string& message, QWidget*& focus) const {
@@ -294,6 +342,7 @@ std::string TPageBinder::Text(const char* control) const {
 int TPageBinder::Number(const char* control) const {
     QWidget* c = Control(control);
     if (auto* s = qobject_cast<QSpinBox*>(c)) return s->value();
+    if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) return static_cast<int>(std::lround(std::clamp(r->value(), -2e9, 2e9)));
     if (auto* b = qobject_cast<QCheckBox*>(c)) return b->isChecked() ? 1 : 0;
     if (auto* l = qobject_cast<QComboBox*>(c)) return l->currentIndex();
     for (const TPageRow& row : desc_.Rows)

@@ -48,6 +48,10 @@ struct TPageRow {
     // Button: what pressing it does (the binder gives the page's controls and its record).
     std::function<void(TPageBinder&)> Clicked = {};
     bool Beside = false;  // placed on the previous row's line instead of a line of its own
+    // Combo: runs just before its list opens (fills the items from the computer the test runs on).
+    std::function<void(TPageBinder&)> DropDown = {};
+    // Spin: a real-valued spin box with this many decimals (range +-1e15) bound to a float field.
+    int Decimals = 0;
 };
 
 // What the checks and proposals read: the controls' current values by object name.
@@ -102,6 +106,8 @@ struct TPageDesc {
     // they handle are listed in OtherFields unless a row binds them too.
     std::function<void(TPageBinder&, const TRecordView&)> LoadFields;
     std::function<void(const TPageBinder&, TRecordView&)> StoreFields;
+    // Run after the trimming, before the checks and the store (normalising what rows cannot say).
+    std::function<void(TPageBinder&)> Tidy;
 };
 
 // The page of method 0..37; throws "Unknown test method" for other ids.

@@ -73,11 +73,19 @@ DIALOG_VALUES = {
     3: {"Drive": "D", "MinFreeSpace": 3072},
     4: {"File": "/srv/reports/daily", "MaxSize": 3072},
     5: {"File": "/var/spool/flag.txt", "OkIfExists": 1, "UseMinAge": 0, "MinAge": 1500, "UseMaxAge": 0, "MaxAge": 90},
+    # Windows, program and script pages.
+    6: {"CommandLine": "/usr/local/bin/check-db --quick", "Condition": 2, "ErrorLevel": -12345, "KillAfter": 90,
+        "WindowMode": 3},
+    7: {"DLLFile": "/opt/plugins/check.dll"},
     8: {"File": "/opt/app/bin/server", "CRC": -1234567890123},
     10: {"UNC": "\\\\files\\public\\", "TestMode": 1, "MinFreeSpace": 35, "InPercent": 1, "UseUser": 1,
          "Username": "share-user", "Password": "share-pass"},
+    16: {"Computer": "\\\\proc-host", "Process": "sshd", "MinCount": 3, "MaxCount": 40},
+    17: {"Computer": "svc-host", "Service": "cron"},
     18: {"Agent": "snmp-agent.example.org", "Community": "community-18", "OID": "1.3.6.1.2.1.1.5.0",
          "Value": "value-18", "Timeout": 3500, "Retries": 7, "Condition": 9},
+    19: {"Computer": "\\\\log-host", "Source": "sshd", "Log": "Security"},
+    20: {"Computer": "\\\\cpu-host", "OS": 1, "MaxCPUUsage": 75},
     21: {"File1": "/data/a.txt", "File2": "/data/b.txt", "AlertMode": 0, "MissingCheck": 1, "CheckTime": 1,
          "CheckSize": 0, "CheckContent": 1, "CaseSensitive": 0, "WholeWords": 1, "UseMacros1": 0, "UseMacros2": 1},
     26: {"Server": "dns-server.example.org", "Hostname": "www.example.org", "ExpectedResult": "192.0.2.7",
@@ -85,6 +93,11 @@ DIALOG_VALUES = {
     28: {"Host": "trace-host.example.org", "CheckValueText": "192.0.2.99", "Timeout": 9000, "Retries": 12,
          "PacketSize": 512, "DisplayMode": 4, "CheckMode": 2, "CheckValue": 250},
     29: {"Folder": "/var/incoming", "Mask": "*.csv", "CountMode": 1, "CountValue": 7200, "FilesLimit": 250},
+    30: {"Connection": "dialup-office", "Retries": 5, "Delay": 45},
+    31: {"PerfCounter": "\\\\pm-host\\kernel.all.load(1 minute)", "Condition": 9, "Value": 42.25,
+         "DisplayMode": 3},
+    32: {"ScriptFile": "/srv/scripts/check.js", "Script": "function performtest() { return 'ok:1'; }",
+         "Language": "JScript", "ExternalFile": 1, "Timeout": 25000},
     33: {"Server": "udp-server.example.org", "Port": 1161, "Timeout": 17, "Retries": 11, "DataToSend": "ping udp",
          "CheckData": "pong udp", "AlertMode": 3},
     34: {"Server": "ntp-server.example.org", "Port": 1123, "Timeout": 21, "Retries": 13, "UseDifferenceLimit": 1,
@@ -131,8 +144,8 @@ def record(method, layout, values=None):
                     rec += string(v)
                     fields.append((name, "s", v.encode().hex()))
                 else:
-                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B", "L": "<q"}[kind], v)
-                    fields.append((name, "i", str(v)))
+                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B", "L": "<q", "D": "<d"}[kind], v)
+                    fields.append((name, "d" if kind == "D" else "i", repr(v) if kind == "D" else str(v)))
             elif kind == "S":
                 v = "%s of %d \u00fcber" % (name, method)
                 rec += string(v)

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -118,6 +119,10 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
                 case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(changed(row.Control)); break;
                 case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(changed(row.Control)); break;
                 case TRowControl::Spin: {
+                    if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) {
+                        r->setValue(r->value() + 1);
+                        break;
+                    }
                     auto* s = static_cast<QSpinBox*>(c);
                     s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
                     break;
@@ -149,7 +154,9 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
                                           fd.Kind == TFieldKind::ReservedString
                                       ? now.GetText(f) == was.GetText(f)
                                       : now.GetInt(f) == was.GetInt(f);
-                EXPECT_EQ(same, std::string(fd.Name) != row.Field) << fd.Name;
+                // The CPU page names a remote computer the way its OS wants it.
+                const bool coupled = std::string(row.Control) == "cpuOSCombo" && std::string(fd.Name) == "Computer";
+                EXPECT_EQ(same, std::string(fd.Name) != row.Field && !coupled) << fd.Name;
             }
         }
     }

@@ -126,5 +126,30 @@ TEST_F(TestDialogStartUpTest, NewEditAndDoubleClickOpenTheDialogOnTheWindowsList
     EXPECT_EQ(tcp->Comment, "double click");
 }
 
+// A page that looks at a computer, reached from the window's own menu: the computer rule and the
+// page's initial values go into the new test.
+TEST_F(TestDialogStartUpTest, ProcessPageFromTheMenuStoresThisComputerEmpty) {
+    dialogs::InstallEditorSlots();
+    ui::TMainWindow& w = OpenAsProgram();
+    WithDialog([&] { ui::FindMenuItem(*w.menuBar(), QString::fromStdString(ui::NewTestItemName(16)))->trigger(); },
+               [](dialogs::TNorvanDlg& d) {
+                   EXPECT_EQ(d.SelectedMethod(), 16);
+                   EXPECT_EQ(d.findChild<QComboBox*>("prCompCombo")->currentText(), "<local computer>");
+                   d.findChild<QComboBox*>("prProcCombo")->setEditText(" sshd ");
+                   d.OkButton()->click();
+               });
+    ASSERT_EQ(tests.Count(), 1);
+    auto* p = dynamic_cast<TProcessTest*>(tests.GetTest(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Title, "sshd");
+    EXPECT_EQ(p->Comment, "Process sshd on <local computer>");
+    EXPECT_EQ(p->Rec.Computer, "");
+    EXPECT_EQ(p->Rec.Process, "sshd");
+    EXPECT_TRUE(p->Rec.UseMinCount);
+    EXPECT_FALSE(p->Rec.UseMaxCount);
+    EXPECT_EQ(p->Rec.MinCount, 1);
+    EXPECT_EQ(p->Rec.MaxCount, 10);
+}
+
 }  // namespace
 }  // namespace nv::testing

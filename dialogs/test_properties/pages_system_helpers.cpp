@@ -1,0 +1,160 @@
+#include "dialogs/test_properties/pages_system_helpers.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "core/base/strings.h"
+#include "core/lists/agent_list.h"
+#include "dialogs/common/folder_browser.h"
+#include "dialogs/test_properties/norvan_dlg.h"
+
+namespace nv::dialogs {
+
+bool IsLocalComputerText(const std::string& text) { return LowerAscii(Trim(text)) == kLocalComputer; }
+
+std::string ComputerToControl(const std::string& stored) { return stored.empty() ? kLocalComputer : stored; }
+
+std::string ComputerToField(const std::string& text) { return IsLocalComputerText(text) ? std::string() : text; }
+
+QComboBox* ComboOf(const TPageBinder& b, const char* name) {
+    if (auto* c = qobject_cast<QComboBox*>(b.Control(name))) return c;
+    return b.Page()->findChild<QComboBox*>(name);
+}
+
+QLineEdit* LineOf(const TPageBinder& b, const char* name) {
+    if (auto* l = qobject_cast<QLineEdit*>(b.Control(name))) return l;
+    return b.Page()->findChild<QLineEdit*>(name);
+}
+
+void SetControlText(const TPageBinder& b, const char* name, const std::string& text) {
+    if (auto* c = ComboOf(b, name)) c->setEditText(QString::fromStdString(text));
+    else if (auto* l = LineOf(b, name)) l->setText(QString::fromStdString(text));
+}
+
+void SetComboItems(QComboBox* combo, const std::vector<std::string>& items) {
+    if (!combo) return;
+    const QString text = combo->currentText();
+    const bool blocked = combo->blockSignals(true);
+    combo->clear();
+    for (const auto& i : items) combo->addItem(QString::fromStdString(i));
+    if (combo->isEditable()) combo->setEditText(text);
+    combo->blockSignals(blocked);
+}
+
+std::vector<std::string> ComboItems(const QComboBox* combo) {
+    std::vector<std::string> out;
+    for (int i = 0; combo && i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
+    return out;
+}
+
+void AddComboHistory(QComboBox* combo, const std::string& value) {
+    if (!combo || value.empty()) return;
+    const QString text = combo->currentText();
+    const QString v = QString::fromStdString(value);
+    for (int i = combo->findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive); i >= 0;
+         i = combo->findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive))
+        combo->removeItem(i);
+    combo->insertItem(0, v);
+    combo->setEditText(text);
+}
+
+void SetHint(const TPageBinder& b, const char* name, const char* hint) {
+    if (QWidget* c = b.Control(name)) c->setToolTip(hint);
+}
+
+void MaskPassword(const TPageBinder& b, const char* name) {
+    if (auto* l = LineOf(b, name)) {
+        l->setEchoMode(QLineEdit::Password);
+        l->setMaxLength(63);
+    }
+}
+
+void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int width) {
+    for (const char* name : names)
+        if (QWidget* c = b.Control(name)) c->setMinimumWidth(width);
+}
+
+void NarrowBrowseButtons(const TPageBinder& b) {
+    for (auto* button : b.Page()->findChildren<QPushButton*>())
+        if (button->text() == "...") button->setMaximumWidth(32);
+}
+
+TCustomTest* WorkingTestOf(const TPageBinder& b) {
+    auto* dlg = qobject_cast<TNorvanDlg*>(b.Page()->window());
+    return dlg ? dlg->WorkingTest() : nullptr;
+}
+
+const TOXARec* SelectedAgentOf(const TPageBinder& b) {
+    auto* combo = b.Page()->window()->findChild<QComboBox*>("AgentCombo");
+    const int i = combo ? combo->currentIndex() : 0;
+    if (i <= 0 || !AgentsList || i - 1 >= AgentsList->Count()) return nullptr;
+    return AgentsList->Item(i - 1);
+}
+
+TBrowseSource BrowseSourceOf(const TPageBinder& b, const char* connectCheck, const char* user, const char* password) {
+    TBrowseSource s;
+    s.Agent = SelectedAgentOf(b);
+    s.UseUser = b.Number(connectCheck) != 0;
+    s.User = b.Text(user);
+    s.Password = b.Text(password);
+    return s;
+}
+
+bool BrowseComputerInto(const TPageBinder& b, const char* field, bool withBackslashes) {
+    TBrowseForFolder browser(b.Page()->window());
+    browser.Caption = "Select computer";
+    browser.StatusText = "Plase select computer";
+    browser.Flags = bf_BrowseForComputer;
+    browser.Root = bl_NETWORK;
+    if (!browser.Execute() || browser.DisplayName.empty()) return false;
+    SetControlText(b, field, (withBackslashes ? "\\\\" : "") + browser.DisplayName);
+    return true;
+}
+
+std::vector<std::string> FileDialogFilters(const std::string& filter) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;) {
+        const size_t bar = filter.find('|', start);
+        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    std::vector<std::string> out;
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        // The chooser reads the patterns from the name's last parentheses, separated by blanks: a name
+        // that already shows its patterns ("All files (*.*)") shows them once.
+        std::string name = parts[i];
+        const std::string own = " (" + parts[i + 1] + ")";
+        if (name.size() >= own.size() && name.compare(name.size() - own.size(), own.size(), own) == 0)
+            name.erase(name.size() - own.size());
+        std::string patterns = parts[i + 1];
+        for (char& c : patterns)
+            if (c == ';') c = ' ';
+        out.push_back(name + " (" + patterns + ")");
+    }
+    return out;
+}
+
+std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, const std::string& filter,
+                               int preselected, const std::string& start) {
+    QFileDialog dialog(b.Page()->window(), QString::fromStdString(title), QString::fromStdString(start));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setObjectName("OpenDialog");
+    QStringList filters;
+    for (const auto& f : FileDialogFilters(filter)) filters << QString::fromStdString(f);
+    dialog.setNameFilters(filters);
+    if (preselected >= 1 && preselected <= filters.size()) dialog.selectNameFilter(filters[preselected - 1]);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+std::string LastPathElement(const std::string& path) {
+    const size_t p = path.find_last_of("\\/");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+}  // namespace nv::dialogs
