@@ -729,6 +729,8 @@ void TNorvanDlg::AddBtnClick() {
     } else {
         working_ = CreateTestByMethod(SelectedMethod());
     }
+    // The page's record was the test just handed to the list: from now on it is the new working test.
+    Page(SelectedMethod()).SetRecord(working_->Params());
     ++added_;
     ShowWarning(QString("Added %1 tests").arg(added_));
     if (added) FeedHistory(*added);
@@ -845,6 +847,8 @@ void TNorvanDlg::TestMethodRadioChange(bool userChange) {
             if (const int f = r.Desc().IndexOf("Agent"); f >= 0)
                 r.SetText(static_cast<size_t>(f), Settings()->Misc.DefAgentName);
         }
+        // Buttons that edit fields in a sub-dialog write into the new working test.
+        Page(m).SetRecord(working_->Params());
     }
     pageControl_->setCurrentIndex(m);
     unknownBad_->setEnabled(page.UnknownIsBadEnabled);

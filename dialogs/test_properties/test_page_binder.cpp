@@ -36,6 +36,19 @@ size_t FieldIndex(const TRecordView& record, const char* field) {
     return static_cast<size_t>(i);
 }
 
+// A combo that tells its row before its list drops down.
+class TDropDownRowCombo : public QComboBox {
+public:
+    explicit TDropDownRowCombo(std::function<void()> dropping) : dropping_(std::move(dropping)) {}
+    void showPopup() override {
+        dropping_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> dropping_;
+};
+
 // Entering an empty key field gives it the test's title.
 class TTitleFiller : public QObject {
 public:
@@ -79,7 +92,7 @@ void TPageBinder::Build() {
         switch (row.Kind) {
         case TRowControl::Line: control = new QLineEdit; break;
         case TRowControl::Combo: {
-            auto* c = new QComboBox;
+            auto* c = row.DroppedDown ? new TDropDownRowCombo([this, &row] { row.DroppedDown(*this); }) : new QComboBox;
             c->setEditable(true);
             c->setInsertPolicy(QComboBox::NoInsert);
             for (const char* item : row.Items) c->addItem(item);
@@ -217,6 +230,7 @@ void TPageBinder::Load(const TRecordView& record) {
         }
         }
     }
+    if (desc_.Loaded) desc_.Loaded(*this, record);
     Refresh();
 }
 
@@ -247,6 +261,7 @@ void TPageBinder::Store(TRecordView& record) const {
         }
         }
     }
+    if (desc_.Stored) desc_.Stored(*this, record);
 }
 
 void TPageBinder::TrimFields() {

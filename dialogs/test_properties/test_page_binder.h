@@ -30,6 +30,9 @@ public:
     void Load(const TRecordView& record);
     void Store(TRecordView& record) const;
     TRecordView* Record() { return record_ ? &*record_ : nullptr; }
+    // Makes record the page's record without loading the controls (a new working test whose fields
+    // come from the controls when stored).
+    void SetRecord(const TRecordView& record) { record_.emplace(record); }
     // Runs the enabling rules and the page's Changed hook again.
     void Refresh();
     // Trims the rows marked so; then the checks in order. False with the first failure's message and

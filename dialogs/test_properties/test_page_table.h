@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+namespace nv {
+class TRecordView;
+}
+
 namespace nv::dialogs {
 
 class TPageBinder;
@@ -44,6 +48,8 @@ struct TPageRow {
     // Button: what pressing it does (the binder gives the page's controls and its record).
     std::function<void(TPageBinder&)> Clicked = {};
     bool Beside = false;  // placed on the previous row's line instead of a line of its own
+    // Combo: runs each time its list is about to drop down (lists read from the system on demand).
+    std::function<void(TPageBinder&)> DroppedDown = {};
 };
 
 // What the checks and proposals read: the controls' current values by object name.
@@ -89,6 +95,11 @@ struct TPageDesc {
     // change of a control (modes that show, hide or enable controls).
     std::function<void(TPageBinder&)> Setup;
     std::function<void(TPageBinder&)> Changed;
+    // Fields no single row can carry (one control for two fields, a mode that picks the field the
+    // value goes to): moved by the page itself, after the rows, on every load and every store. Such
+    // fields are listed in OtherFields.
+    std::function<void(TPageBinder&, const TRecordView&)> Loaded;
+    std::function<void(const TPageBinder&, TRecordView&)> Stored;
 };
 
 // The page of method 0..37; throws "Unknown test method" for other ids.

@@ -69,6 +69,23 @@ DIALOG_VALUES = {
         "PacketSize": 1234},
     1: {"Host": "tcp-host.example.org", "Port": 8443, "Timeout": 4200, "ReplyCheckMode": 3,
         "DataToSend": "HELO dialog", "ExpectedReply": "250 ok"},
+    9: {"Server": "ora-host.example", "User": "scott9", "Password": "tiger9"},
+    11: {"Server": "ib-host.example", "Database": "/srv/db/emp11.fdb", "User": "sysdba11", "Password": "masterkey11",
+         "Protocol": 2},
+    12: {"Server": "ms-host.example", "Database": "master12", "User": "sa12", "Password": "pw12"},
+    13: {"Server": "my-host.example", "Database": "shop13", "User": "root13", "Password": "pw13", "Port": 3307},
+    14: {"Server": "pg-host.example", "Database": "app14", "User": "postgres14", "Password": "pw14", "Port": 5433},
+    15: {"Server": "syb-host.example", "Database": "pubs15", "User": "sa15", "Password": "pw15"},
+    22: {"Datasource": "dsn22", "Login": "odbc-user", "Password": "odbc-pw", "SQLQuery": "SELECT count(*) FROM t",
+         "Value": "42", "Timeout": 77, "ExecuteQuery": 1, "CheckField": 1, "FieldRow": 3, "FieldCol": 4,
+         "Condition": 2, "EmptyStatus": 1},
+    23: {"Server": "smtp.example", "Username": "postmaster23", "Port": 2525, "Timeout": 45},
+    24: {"Server": "pop.example", "Username": "popuser", "Password": "poppw", "Port": 1110, "Timeout": 33,
+         "MsgsLimit": 250, "SizeLimit": 7 * 1048576},
+    25: {"Server": "imap.example", "Username": "imapuser", "Password": "imappw", "MailBox": "Archive", "Port": 1143,
+         "Timeout": 44, "UseMsgsLimit": 0, "UseSizeLimit": 1, "MsgsLimit": 321, "SizeLimit": 12 * 1048576},
+    27: {"Server": "ldap.example", "Password": "ldappw", "BaseObject": "dc=example,dc=org", "SearchFilter": "(uid=*)",
+         "Port": 1389, "Timeout": 55, "ResultsLimit": 500},
 }
 
 
@@ -105,7 +122,7 @@ def record(method, layout, values=None):
                     rec += string(v)
                     fields.append((name, "s", v.encode().hex()))
                 else:
-                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B"}[kind], v)
+                    rec += struct.pack({"B": "<B", "W": "<H", "I": "<i", "F": "<B", "L": "<q"}[kind], v)
                     fields.append((name, "i", str(v)))
             elif kind == "S":
                 v = "%s of %d \u00fcber" % (name, method)

@@ -49,7 +49,9 @@ TEST_F(NorvanDlgTest, PageTableRowsNameFieldsOfTheirMethodsRecord) {
         const TRecordView record = test->Params();
         std::set<std::string> controls;
         for (const TPageRow& row : page.Rows) {
-            EXPECT_GE(record.Desc().IndexOf(row.Field), 0) << row.Field;
+            if (row.Field) {
+                EXPECT_GE(record.Desc().IndexOf(row.Field), 0) << row.Field;
+            }
             EXPECT_TRUE(controls.insert(row.Control).second) << row.Control;
             for (const char* n : row.ObjectNames) controls.insert(n);
         }
@@ -70,7 +72,7 @@ TEST_F(NorvanDlgTest, PageTableRowsNameFieldsOfTheirMethodsRecord) {
 
 TEST_F(NorvanDlgTest, OkWithoutChangeLeavesTheRecordByteForByte) {
     const auto recs = nvtest::DialogRecords();
-    ASSERT_EQ(recs.size(), 2u);
+    ASSERT_GE(recs.size(), 2u);
     for (const auto& r : recs) {
         SCOPED_TRACE("method " + std::to_string(r.Method));
         TCustomTest& test = AddFixtureTest(r.Method, "fixture " + std::to_string(r.Method));
