@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QValidator>
 
 #include "front/ui/port_list_form.h"
 
@@ -19,6 +20,17 @@ QLineEdit* LineOf(const TPageBinder& b, const char* control) {
     return nullptr;
 }
 
+// Not setMaxLength, which would cut a longer stored text as soon as it is loaded: a typed change that
+// makes a text too long is undone, while a text set by the program may be longer and can be shortened.
+class TLengthValidator : public QValidator {
+public:
+    TLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
+
+private:
+    int max_;
+};
+
 }  // namespace
 
 void MaskControl(TPageBinder& b, const char* control) {
@@ -27,21 +39,7 @@ void MaskControl(TPageBinder& b, const char* control) {
 
 void LimitTyping(TPageBinder& b, const char* control, int max) {
     QLineEdit* l = LineOf(b, control);
-    if (!l) return;
-    // Not setMaxLength: it would cut a longer stored text as soon as it is loaded.
-    auto last = std::make_shared<QString>();
-    QObject::connect(l, &QLineEdit::textChanged, l, [l, last](const QString& t) {
-        if (!l->isModified()) *last = t;
-    });
-    QObject::connect(l, &QLineEdit::textEdited, l, [l, last, max](const QString& t) {
-        if (t.size() > max && t.size() > last->size()) {
-            const int cursor = l->cursorPosition() - static_cast<int>(t.size() - last->size());
-            l->setText(*last);
-            l->setCursorPosition(cursor);
-            return;
-        }
-        *last = t;
-    });
+    if (l) l->setValidator(new TLengthValidator(max, l));
 }
 
 QWidget* RowLabel(const TPageBinder& b, const char* control) {
