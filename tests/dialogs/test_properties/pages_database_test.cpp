@@ -11,7 +11,9 @@
 #include "core/lists/agent_list.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "core/files/test_list_file.h"
 #include "tests/front/ui/qt_app.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/odbc_ini.h"
 
 using namespace nv;
@@ -462,6 +464,56 @@ TEST_F(DatabasePagesTest, PagesAreDrawn) {
             nvtest::SaveShot(d, ("test_properties_page_" + std::to_string(m)).c_str());
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the pages stored, saved by the program's list writer and read back by the Python reader.
+TEST_F(DatabasePagesTest, SavedListReadByPython) {
+    RunNew(22, [&](TNorvanDlg& d) {
+        nvtest::ModalDriver inner;
+        SetText(d, "odbcSourceCombo", " lite ");
+        SetText(d, "HostTitleEd", "odbc two lines");
+        inner.Then([](QWidget* w) {
+            auto* f = qobject_cast<TSQLTestForm*>(w);
+            ASSERT_NE(f, nullptr);
+            f->Query()->setPlainText("SELECT a\nFROM b");
+            f->CheckField()->setChecked(true);
+            f->Row()->setValue(5);
+            AcceptSqlForm(w);
+        });
+        Click(d, "odbcEditBtn");
+        Ok(d);
+    });
+    RunNew(13, [&](TNorvanDlg& d) {
+        SetText(d, "myServerCombo", "db.example");
+        Find<QSpinBox>(d, "myPortEdit")->setValue(3310);
+        SetText(d, "myBaseCombo", "shop");
+        SetText(d, "myLoginCombo", "reader");
+        SetText(d, "myPswdEdit", "pw");
+        Ok(d);
+    });
+    ASSERT_EQ(tests.Count(), 2);
+    const std::string path = home_->Path() + "/saved.nvl";
+    SaveTestListFile(path, folders, tests);
+    const auto saved = nvtest::ReadNvlWithPython(path);
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].Common.at("Method"), "22");
+    EXPECT_EQ(saved[0].Common.at("Title"), "odbc two lines");
+    EXPECT_EQ(saved[0].Params.at("Datasource"), "lite");
+    EXPECT_EQ(saved[0].Params.at("SQLQuery"), "SELECT a FROM b");
+    EXPECT_EQ(saved[0].Params.at("ExecuteQuery"), "1");
+    EXPECT_EQ(saved[0].Params.at("CheckField"), "1");
+    EXPECT_EQ(saved[0].Params.at("FieldRow"), "5");
+    EXPECT_EQ(saved[0].Params.at("Timeout"), "10");
+    EXPECT_EQ(saved[1].Common.at("Method"), "13");
+    EXPECT_EQ(saved[1].Common.at("Title"), "MySQL db.example");
+    EXPECT_EQ(saved[1].Common.at("Comment"), "shop");
+    const std::map<std::string, std::string> mysql = {
+        {"Server", "db.example"}, {"Port", "3310"}, {"Database", "shop"}, {"User", "reader"}, {"Password", "pw"}};
+    for (const auto& [field, value] : mysql) EXPECT_EQ(saved[1].Params.at(field), value) << field;
 }
 
 }  // namespace

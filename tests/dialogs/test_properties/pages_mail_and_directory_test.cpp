@@ -4,7 +4,9 @@
 #include <QLabel>
 
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "core/files/test_list_file.h"
 #include "tests/front/ui/qt_app.h"
+#include "tests/support/nvl_reader.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -324,6 +326,47 @@ TEST_F(MailPagesTest, PagesAreDrawn) {
             nvtest::SaveShot(d, ("test_properties_page_" + std::to_string(m)).c_str());
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The limits as the program's list writer saves them, read back by the Python reader.
+TEST_F(MailPagesTest, SavedListReadByPython) {
+    TCustomTest& imap = AddFixtureTest(25, "imap");
+    SetInt(imap, "UseMsgsLimit", 1);
+    SetInt(imap, "UseSizeLimit", 0);
+    SetInt(imap, "MsgsLimit", 500);
+    SetInt(imap, "SizeLimit", 20 * kMB);
+    RunEdit(imap, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "imapAlertCombo")->setCurrentIndex(0);
+        Ok(d);
+    });
+    RunNew(24, [&](TNorvanDlg& d) {
+        SetText(d, "popServerEdit", "pop.example");
+        Check(d, "popSizeChk", true);
+        Find<QSpinBox>(d, "popSizeLimit")->setValue(3);
+        Ok(d);
+    });
+    RunNew(27, [&](TNorvanDlg& d) {
+        SetText(d, "ldapServerEdit", "dir.example");
+        SetText(d, "ldapSFilterEdit", " (cn=x) ");
+        Ok(d);
+    });
+    ASSERT_EQ(tests.Count(), 3);
+    const std::string path = home_->Path() + "/saved.nvl";
+    SaveTestListFile(path, folders, tests);
+    const auto saved = nvtest::ReadNvlWithPython(path);
+    ASSERT_EQ(saved.size(), 3u);
+    const std::vector<std::map<std::string, std::string>> expected = {
+        {{"UseMsgsLimit", "0"}, {"UseSizeLimit", "1"}, {"MsgsLimit", "500"}, {"SizeLimit", "20971520"}},
+        {{"Server", "pop.example"}, {"UseSizeLimit", "1"}, {"SizeLimit", "3145728"}, {"Port", "110"}},
+        {{"Server", "dir.example"}, {"Search", "0"}, {"SearchFilter", " (cn=x) "}, {"Port", "389"}},
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+        for (const auto& [field, value] : expected[i]) EXPECT_EQ(saved[i].Params.at(field), value) << i << " " << field;
+    EXPECT_EQ(saved[1].Common.at("Title"), "POP3: pop.example");
 }
 
 }  // namespace
