@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "core/lists/agent_list.h"
@@ -514,6 +515,34 @@ TEST_F(DatabasePagesTest, SavedListReadByPython) {
     const std::map<std::string, std::string> mysql = {
         {"Server", "db.example"}, {"Port", "3310"}, {"Database", "shop"}, {"User", "reader"}, {"Password", "pw"}};
     for (const auto& [field, value] : mysql) EXPECT_EQ(saved[1].Params.at(field), value) << field;
+}
+
+}  // namespace
+
+namespace {
+
+// Each field of these methods' records is bound by a row, moved by the page itself or edited in a
+// sub-dialog (listed as such); reserved bytes and strings stay as read.
+TEST(DatabaseAndMailPageTable, EveryFieldIsBoundOrListed) {
+    for (int m : {9, 11, 12, 13, 14, 15, 22, 23, 24, 25, 27}) {
+        SCOPED_TRACE(m);
+        const TPageDesc& page = PageDesc(m);
+        auto test = CreateTestByMethod(m);
+        const TRecordView record = test->Params();
+        std::set<std::string> covered;
+        for (const TPageRow& row : page.Rows)
+            if (row.Field) covered.insert(row.Field);
+        for (const char* f : page.OtherFields) {
+            EXPECT_GE(record.Desc().IndexOf(f), 0) << f;
+            EXPECT_TRUE(covered.insert(f).second) << f << " is bound by a row";
+        }
+        for (size_t i = 0; i < record.Count(); ++i) {
+            const TFieldDesc& f = record.Field(i);
+            if (f.Kind == TFieldKind::Reserved || f.Kind == TFieldKind::ReservedString || f.Kind == TFieldKind::VersionGate)
+                continue;
+            EXPECT_TRUE(covered.count(f.Name)) << f.Name;
+        }
+    }
 }
 
 }  // namespace
