@@ -36,19 +36,6 @@ QLabel* AddLabelToLine(const TPageBinder& b, const char* control, const char* na
 
 }  // namespace
 
-TPageRow PortButtonRow(const char* control, const char* portControl) {
-    return {.Field = nullptr,
-            .Control = control,
-            .Label = "...",
-            .Kind = TRowControl::Button,
-            .Clicked =
-                [portControl](TPageBinder& b) {
-                    if (auto* port = PageControl<QSpinBox>(b, portControl))
-                        port->setValue(TPortListForm::SelectPort(port->value(), b.Page()));
-                },
-            .Beside = true};
-}
-
 void CopyRecordFields(const TRecordView& from, TRecordView& to) {
     for (size_t i = 0; i < from.Count() && i < to.Count(); ++i) {
         switch (from.Field(i).Kind) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/model/test_record_fields.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/test_page_binder.h"
 
@@ -22,9 +23,6 @@ TPageDesc DnsPage();
 TPageDesc UrlPage();
 TPageDesc HttpPage();
 
-// The button beside a port field: the port picker opened on the field's port writes its choice back
-// (a cancelled pick keeps the port).
-TPageRow PortButtonRow(const char* control, const char* portControl);
 
 // The control of that name on the page as its class; nullptr when the page has none of that class.
 template <class W>

@@ -40,6 +40,7 @@ size_t FieldIndex(const TRecordView& record, const char* field) {
     return static_cast<size_t>(i);
 }
 
+
 // Entering an empty key field gives it the test's title.
 class TTitleFiller : public QObject {
 public:

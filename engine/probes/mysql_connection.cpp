@@ -4,6 +4,7 @@
 
 #include <mutex>
 
+#include "engine/probes/db_client_libraries.h"
 #include "engine/probes/db_connection.h"
 
 namespace nv {
@@ -17,9 +18,7 @@ public:
     void Connect() override {
         Disconnect();
         error_.clear();
-        // The library's global set-up is not thread-safe; the first connection does it.
-        static std::once_flag init;
-        std::call_once(init, [] { mysql_library_init(0, nullptr, nullptr); });
+        InitMySqlLibrary();
         mysql_thread_init();
         mysql_ = mysql_init(nullptr);
         if (!mysql_) {

@@ -1,0 +1,86 @@
+#include "dialogs/test_properties/page_control_helpers.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QValidator>
+
+#include "front/ui/port_list_form.h"
+
+namespace nv::dialogs {
+
+namespace {
+
+QLineEdit* LineOf(const TPageBinder& b, const char* control) {
+    QWidget* c = b.Control(control);
+    if (auto* l = qobject_cast<QLineEdit*>(c)) return l;
+    if (auto* combo = qobject_cast<QComboBox*>(c)) return combo->lineEdit();
+    return nullptr;
+}
+
+// Not setMaxLength, which would cut a longer stored text as soon as it is loaded: a typed change that
+// makes a text too long is undone, while a text set by the program may be longer and can be shortened.
+class TLengthValidator : public QValidator {
+public:
+    TLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
+
+private:
+    int max_;
+};
+
+}  // namespace
+
+void MaskControl(TPageBinder& b, const char* control) {
+    if (QLineEdit* l = LineOf(b, control)) l->setEchoMode(QLineEdit::Password);
+}
+
+void LimitTyping(TPageBinder& b, const char* control, int max) {
+    QLineEdit* l = LineOf(b, control);
+    if (l) l->setValidator(new TLengthValidator(max, l));
+}
+
+QWidget* RowLabel(const TPageBinder& b, const char* control) {
+    QWidget* c = b.Control(control);
+    auto* form = b.Page() ? qobject_cast<QFormLayout*>(b.Page()->layout()) : nullptr;
+    if (!c || !form) return nullptr;
+    return form->labelForField(c->parentWidget());
+}
+
+void EnableRowLabel(const TPageBinder& b, const char* control, bool enabled) {
+    if (QWidget* l = RowLabel(b, control)) l->setEnabled(enabled);
+}
+
+QLabel* NameSuffixLabel(TPageBinder& b, const char* control, const char* name) {
+    QWidget* c = b.Control(control);
+    if (!c || !c->parentWidget()) return nullptr;
+    // The unit label is the first label after the control on its line.
+    bool after = false;
+    for (QObject* o : c->parentWidget()->children()) {
+        if (o == c) after = true;
+        else if (auto* l = qobject_cast<QLabel*>(o); l && after) {
+            l->setObjectName(name);
+            return l;
+        }
+    }
+    return nullptr;
+}
+
+TPageRow PortButtonRow(const char* control, const char* portControl) {
+    return {.Field = nullptr, .Control = control, .Label = "...", .Kind = TRowControl::Button,
+            .Clicked = [portControl](TPageBinder& b) {
+                if (auto* spin = qobject_cast<QSpinBox*>(b.Control(portControl)))
+                    spin->setValue(TPortListForm::SelectPort(spin->value(), b.Page()));
+            },
+            .Beside = true};
+}
+
+std::string TrimmedText(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+}  // namespace nv::dialogs

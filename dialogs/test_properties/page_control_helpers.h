@@ -1,0 +1,27 @@
+#pragma once
+// Small touches on a built method page that its rows cannot say: masked passwords, typed-length
+// limits, labels that follow their control's enabling, the port picker button.
+#include <string>
+
+#include "dialogs/test_properties/test_page_binder.h"
+
+class QLabel;
+
+namespace nv::dialogs {
+
+// The line edit (or a combo's edit) shows dots.
+void MaskControl(TPageBinder& b, const char* control);
+// Typing cannot make the text longer than max characters; a longer stored text is shown and kept
+// whole until the user edits it.
+void LimitTyping(TPageBinder& b, const char* control, int max);
+// The label of the row whose line holds the control.
+QWidget* RowLabel(const TPageBinder& b, const char* control);
+void EnableRowLabel(const TPageBinder& b, const char* control, bool enabled);
+// The unit label a row's Suffix put after the control, named so the page can change its text.
+QLabel* NameSuffixLabel(TPageBinder& b, const char* control, const char* name);
+// A button beside the port spin that opens the port list with the port and writes the pick back.
+TPageRow PortButtonRow(const char* control, const char* portControl);
+// The text without leading and trailing blanks.
+std::string TrimmedText(const std::string& s);
+
+}  // namespace nv::dialogs
