@@ -1,5 +1,6 @@
 #include "core/files/list_file_stream.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/atomic_file.h"
@@ -13,7 +14,6 @@ TFileStreamEx::TFileStreamEx(const std::string& fileName, Mode mode, mode_t crea
     } else {
         writable_ = true;
         toFile_ = true;
-        data_.reserve(kPassOnBytes + 64 * 1024);  // one piece fits without growing
     }
 }
 
@@ -125,21 +125,93 @@ std::string TFileStreamEx::ReadString() {
     return s;
 }
 
-namespace {
 // XORs src with the key (from its second character on, round and round) into dest.
-void ScrambleInto(char* dest, const char* src, size_t n, const std::string& key) {
+// Goes in runs that each end with the key, so that inside a run the bytes are XORed eight at a time.
+void TFileStreamEx::ScrambleInto(char* dest, const char* src, size_t n, const std::string& key) {
     const size_t l = key.size();
-    size_t k = 1 % l;
-    for (size_t i = 0; i < n; ++i) {
-        dest[i] = static_cast<char>(src[i] ^ key[k]);
-        if (++k == l) k = 0;
+    const char* k = key.data();
+    size_t at = 1 % l;
+    for (size_t i = 0; i < n;) {
+        const size_t run = std::min(n - i, l - at);
+        size_t j = 0;
+        for (; j + 8 <= run; j += 8) {  // eight bytes at a time (dest may be src: read before written)
+            uint64_t a, b;
+            std::memcpy(&a, src + i + j, 8);
+            std::memcpy(&b, k + at + j, 8);
+            a ^= b;
+            std::memcpy(dest + i + j, &a, 8);
+        }
+        for (; j < run; ++j) dest[i + j] = static_cast<char>(src[i + j] ^ k[at + j]);
+        i += run;
+        at = 0;
     }
 }
-}  // namespace
+
+int32_t TFileStreamEx::KeyedLength(const std::string& text) {
+    if (text.size() > static_cast<size_t>(kMaxKeyedStringLength))
+        throw EStreamError("String is too long to be saved (" + std::to_string(text.size()) +
+                           " bytes, at most 65535).");
+    return static_cast<int32_t>(text.size());
+}
+
+void TFileStreamEx::EmptyStage() {
+    if (staged_ == 0) return;
+    if (toFile_ && data_.empty()) {
+        if (!out_) out_ = std::make_unique<TAtomicFileWriter>(fileName_, createMode_, forceMode_);
+        out_->Append(stage_.get(), staged_);
+        flushed_ += staged_;
+        staged_ = 0;
+        return;
+    }
+    Unstage();
+    MaybePassOn();
+}
+
+char* TFileStreamEx::BeginBlockSlow(size_t maxBytes) {
+    if (pos_ == data_.size()) {
+        if (!stage_) {
+            stageCap_ = toFile_ ? kFileStageBytes : kMemoryStageBytes;
+            stage_.reset(new char[stageCap_]);
+        }
+        if (maxBytes > stageCap_ - staged_) EmptyStage();
+        if (maxBytes <= stageCap_ - staged_) {
+            blockCap_ = maxBytes;
+            return blockStart_ = stage_.get() + staged_;
+        }
+    }
+    // Larger than the stage, or inside the bytes already there: written apart and copied in.
+    block_.resize(maxBytes);
+    blockApart_ = true;
+    blockCap_ = maxBytes;
+    return blockStart_ = block_.data();
+}
+
+void TFileStreamEx::EndBlock(const char* end) {
+    const size_t used = static_cast<size_t>(end - blockStart_);
+    if (end < blockStart_ || used > blockCap_)
+        throw EStreamError("A record overran the room it asked for in \"" + fileName_ + "\".");
+    blockStart_ = nullptr;
+    if (blockApart_) {
+        blockApart_ = false;
+        WriteBufferSlow(block_.data(), used);
+        return;
+    }
+    staged_ += used;
+}
 
 void TFileStreamEx::WriteBufferSlow(const void* src, size_t count) {
-    Unstage();
     if (pos_ != data_.size()) return WriteBufferAt(src, count);
+    if (!stage_) {
+        stageCap_ = toFile_ ? kFileStageBytes : kMemoryStageBytes;
+        stage_.reset(new char[stageCap_]);
+    }
+    if (count > stageCap_ - staged_) EmptyStage();
+    if (count <= stageCap_ - staged_) {
+        std::memcpy(stage_.get() + staged_, src, count);
+        staged_ += count;
+        return;
+    }
+    Unstage();
     data_.append(static_cast<const char*>(src), count);
     pos_ += count;
     MaybePassOn();
@@ -154,37 +226,20 @@ void TFileStreamEx::WriteBufferAt(const void* src, size_t count) {
 }
 
 void TFileStreamEx::WriteString(const std::string& text) {
-    if (text.size() > static_cast<size_t>(kMaxKeyedStringLength))
-        throw EStreamError("String is too long to be saved (" + std::to_string(text.size()) +
-                           " bytes, at most 65535).");
-    WriteInt32(static_cast<int32_t>(text.size()));
-    if (key.empty()) {
-        WriteBuffer(text.data(), text.size());
-        return;
-    }
-    if (text.empty()) return;
-    // Scrambled straight into the stage or the stream's bytes: no copy of the text per string.
-    if (text.size() <= kStageBytes - staged_ && pos_ == data_.size()) {
-        ScrambleInto(stage_ + staged_, text.data(), text.size(), key);
-        staged_ += text.size();
-        return;
-    }
-    Unstage();
-    if (data_.size() < pos_ + text.size()) data_.resize(pos_ + text.size());
-    ScrambleInto(&data_[pos_], text.data(), text.size(), key);
-    pos_ += text.size();
-    MaybePassOn();
+    // Scrambled straight into the room the stream gives: no copy of the text per string.
+    WriteBlock(*this, [&](auto& out) { out.String(text); });
 }
 
 void TFileStreamEx::WriteRaw(const std::string& text) { WriteBuffer(text.data(), text.size()); }
 
 void TFileStreamEx::Commit() {
-    Unstage();
-    if (!toFile_) return;
-    if (!out_) {
-        WriteFileAtomic(fileName_, data_, createMode_, forceMode_);
+    if (!toFile_) {
+        Unstage();
         return;
     }
+    EmptyStage();
+    if (!out_) out_ = std::make_unique<TAtomicFileWriter>(fileName_, createMode_, forceMode_);
+    Unstage();
     out_->Append(data_.data(), data_.size());
     out_->Commit();
     out_.reset();

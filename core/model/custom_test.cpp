@@ -15,9 +15,10 @@ std::mutex gLookupsLock;
 TTestNameLookups gLookups;
 std::function<std::string(int32_t)> gAgentName;
 
-TTestNameLookups Lookups() {
+// A copy of one lookup, called outside the lock (a list save asks two per test).
+std::function<std::string(int32_t)> Lookup(std::function<std::string(int32_t)> TTestNameLookups::*which) {
     std::lock_guard<std::mutex> g(gLookupsLock);
-    return gLookups;
+    return gLookups.*which;
 }
 }  // namespace
 
@@ -37,13 +38,13 @@ bool TCustomTest::IsUnknown() const { return IsStatusUnknown(GetStatus()); }
 bool TCustomTest::IsChecking() const { return IsStatusChecking(GetStatus()); }
 
 std::string TCustomTest::GetScheduleName() const {
-    const TTestNameLookups l = Lookups();
-    return l.ScheduleName ? l.ScheduleName(ScheduleId) : std::string();
+    const auto lookup = Lookup(&TTestNameLookups::ScheduleName);
+    return lookup ? lookup(ScheduleId) : std::string();
 }
 
 std::string TCustomTest::GetAlertProfileName() const {
-    const TTestNameLookups l = Lookups();
-    return l.AlertProfileName ? l.AlertProfileName(AlertProfileId) : std::string();
+    const auto lookup = Lookup(&TTestNameLookups::AlertProfileName);
+    return lookup ? lookup(AlertProfileId) : std::string();
 }
 
 void SetTestAgentNameLookup(std::function<std::string(int32_t)> lookup) {

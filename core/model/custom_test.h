@@ -214,6 +214,9 @@ protected:
     // The common part of the test-list record.
     void LoadCommonRecord(TFileStreamEx& stream, int version);
     void SaveCommonRecord(TFileStreamEx& stream) const;
+    // The common record's fields into a TBlockSize or a TBlockCursor (see WriteBlock).
+    template <class Out>
+    void PutCommonRecord(Out& out, const std::string& scheduleName, const std::string& alertProfileName) const;
 
 private:
     static uint64_t NextInstanceId();

@@ -120,9 +120,10 @@ public:
         this->Rec = {};
         LoadRecord(RecordType::Desc(), &this->Rec, stream, version);
     }
+    // The method's record is written by its own generated writer, in the descriptor's order.
     void SaveToStream(TFileStreamEx& stream) const override {
         this->SaveCommonRecord(stream);
-        SaveRecord(RecordType::Desc(), &this->Rec, stream);
+        WriteBlock(stream, [this](auto& o) { this->Rec.Put(o); });
     }
     // The record goes only into a test of this very class (an Oracle record never into an MS SQL
     // test); the common properties go into any test.

@@ -142,81 +142,91 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     }
 }
 
-void TCustomTest::SaveCommonRecord(TFileStreamEx& s) const {
-    s.WriteString(Title);
-    s.WriteString(Comment);
-    s.WriteString(GetScheduleName());
-    s.WriteString(GetAlertProfileName());
-    s.WriteString(RelatedURL);
-    s.WriteString(PrivateLog);
-    s.WriteByte(PrivLogMode);
-    s.WriteDouble(Interval);
-    s.WriteDouble(SavedInterval);
-    s.WriteInt32(ScheduleId);
-    s.WriteInt32(AlertProfileId);
-    s.WriteBool(Disabled);
-    s.WriteWord(ReportExclusion);
-    s.WriteInt32(TestId);
-    s.WriteInt32(FolderId);
-    s.WriteDouble(CreatedTime);
-    s.WriteDouble(ModifiedTime);
-    s.WriteBool(UnknownIsBad);
-    s.WriteBool(ReverseAlert);
-    s.WriteInt32(MasterCount);
-    static const char kPad[3] = {0, 0, 0};
-    for (const TMasterRec& m : Masters) {
-        s.WriteInt32(m.MasterId);
-        s.WriteByte(m.Condition);
-        s.WriteBuffer(kPad, 3);
-    }
-    s.WriteBool(SyncCounters);
-    s.WriteBool(SyncAlerts);
-    s.WriteBool(UseCommonLog);
-    s.WriteBool(UsePrivateLog);
-    s.WriteByte(ScheduleMode);
-    s.WriteBool(WeeklyMode);
-    s.WriteBool(MonthlyMode);
-    s.WriteInt32(ScheduleDayWeek);
-    s.WriteInt32(ScheduleDayMonth);
-    s.WriteDouble(ScheduleTimeWeek);
-    s.WriteDouble(ScheduleTimeMonth);
-    s.WriteBuffer(Reserved.data(), Reserved.size());
-    s.WriteByte(CommLogMode);
-    s.WriteDouble(PrevStatusChangedTime);
+template <class Out>
+void TCustomTest::PutCommonRecord(Out& out, const std::string& scheduleName, const std::string& alertProfileName) const {
+    // Written through a local copy of the cursor: the compiler keeps it in a register, where a
+    // cursor behind a reference would be stored and loaded again around every byte written.
+    Out s = out;
+    s.String(Title);
+    s.String(Comment);
+    s.String(scheduleName);
+    s.String(alertProfileName);
+    s.String(RelatedURL);
+    s.String(PrivateLog);
+    s.Byte(PrivLogMode);
+    s.Double(Interval);
+    s.Double(SavedInterval);
+    s.Int32(ScheduleId);
+    s.Int32(AlertProfileId);
+    s.Bool(Disabled);
+    s.Word(ReportExclusion);
+    s.Int32(TestId);
+    s.Int32(FolderId);
+    s.Double(CreatedTime);
+    s.Double(ModifiedTime);
+    s.Bool(UnknownIsBad);
+    s.Bool(ReverseAlert);
+    s.Int32(MasterCount);
+    // Each master: its id, its condition and three zero bytes, as one little-endian number.
+    for (const TMasterRec& m : Masters)
+        s.Int64(static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(m.MasterId)) |
+                                     static_cast<uint64_t>(m.Condition) << 32));
+    s.Bool(SyncCounters);
+    s.Bool(SyncAlerts);
+    s.Bool(UseCommonLog);
+    s.Bool(UsePrivateLog);
+    s.Byte(ScheduleMode);
+    s.Bool(WeeklyMode);
+    s.Bool(MonthlyMode);
+    s.Int32(ScheduleDayWeek);
+    s.Int32(ScheduleDayMonth);
+    s.Double(ScheduleTimeWeek);
+    s.Double(ScheduleTimeMonth);
+    s.Buffer(Reserved.data(), Reserved.size());
+    s.Byte(CommLogMode);
+    s.Double(PrevStatusChangedTime);
     // Ids outside 0..INT32_MAX - 1 have no stored form: they are written as "no agent".
-    s.WriteInt32(AgentId >= 0 && AgentId < INT32_MAX ? AgentId + 1 : 0);
-    s.WriteByte(Status);
-    s.WriteString(Reply);
-    s.WriteString(LastReply);
-    s.WriteInt32(Recurrences);
-    s.WriteByte(LastStatus);
-    s.WriteDouble(LastTestTime);
-    s.WriteDouble(FirstTestTime);
-    s.WriteInt32(TestsCount);
-    s.WriteDouble(TotalTime);
-    s.WriteInt32(FailedCount);
-    s.WriteInt32(PassedCount);
-    s.WriteInt32(UnknownCount);
-    s.WriteDouble(AliveTime);
-    s.WriteDouble(DeadTime);
-    s.WriteDouble(UnknownTime);
-    s.WriteDouble(StatusChangedTime);
-    s.WriteInt32(StatusChanges);
-    s.WriteInt32(RepliesCount);
-    s.WriteDouble(AverageReply);
-    s.WriteInt64(MinReply);
-    s.WriteInt64(MaxReply);
-    s.WriteByte(DependsOn);
-    s.WriteString(DpExpression);
-    s.WriteString(DpOStatus);
-    s.WriteDouble(Reserved2);
-    s.WriteDouble(Reserved3);
-    s.WriteByte(HistoryCount);
+    s.Int32(AgentId >= 0 && AgentId < INT32_MAX ? AgentId + 1 : 0);
+    s.Byte(Status);
+    s.String(Reply);
+    s.String(LastReply);
+    s.Int32(Recurrences);
+    s.Byte(LastStatus);
+    s.Double(LastTestTime);
+    s.Double(FirstTestTime);
+    s.Int32(TestsCount);
+    s.Double(TotalTime);
+    s.Int32(FailedCount);
+    s.Int32(PassedCount);
+    s.Int32(UnknownCount);
+    s.Double(AliveTime);
+    s.Double(DeadTime);
+    s.Double(UnknownTime);
+    s.Double(StatusChangedTime);
+    s.Int32(StatusChanges);
+    s.Int32(RepliesCount);
+    s.Double(AverageReply);
+    s.Int64(MinReply);
+    s.Int64(MaxReply);
+    s.Byte(DependsOn);
+    s.String(DpExpression);
+    s.String(DpOStatus);
+    s.Double(Reserved2);
+    s.Double(Reserved3);
+    s.Byte(HistoryCount);
     for (int i = 0; i < HistoryCount && i < kMaxHistory; ++i) {
-        s.WriteDouble(History[i].Time);
-        s.WriteByte(History[i].Status);
-        s.WriteString(History[i].Reply);
+        s.Double(History[i].Time);
+        s.Byte(History[i].Status);
+        s.String(History[i].Reply);
     }
+    out = s;
+}
+
+void TCustomTest::SaveCommonRecord(TFileStreamEx& s) const {
+    // The names are looked up once: the sizing pass and the writing pass see the same texts.
+    const std::string scheduleName = GetScheduleName();
+    const std::string alertProfileName = GetAlertProfileName();
+    WriteBlock(s, [&](auto& out) { PutCommonRecord(out, scheduleName, alertProfileName); });
 }
 
 void TCustomTest::LoadFromStream(TFileStreamEx& stream, int version) { LoadCommonRecord(stream, version); }

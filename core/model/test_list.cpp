@@ -117,7 +117,15 @@ void TTestList::LoadFromStream(TFileStreamEx& s, int version) {
 void TTestList::SaveToStream(TFileStreamEx& s) const {
     s.WriteInt32(Count());
     s.WriteInt32(LastId);
-    for (const TCustomTest* t : items_) {
+    // A large list's tests lie scattered far beyond the caches, and each record reads most of its
+    // test: the next tests are fetched while this one is written.
+    constexpr size_t kAhead = 2;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (i + kAhead < items_.size()) {
+            const char* next = reinterpret_cast<const char*>(items_[i + kAhead]);
+            for (size_t line = 0; line < sizeof(TCustomTest); line += 64) __builtin_prefetch(next + line);
+        }
+        const TCustomTest* t = items_[i];
         s.WriteInt32(t->GetMethodId());
         t->SaveToStream(s);
     }

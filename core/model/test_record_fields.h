@@ -108,6 +108,19 @@ inline TFieldDesc MakeVersionGate(uint16_t version) {
 #define NV_RECF_RS(n) ::nv::TReservedString n{};
 #define NV_RECF_V(v)
 
+// The record's own writer (`template <class Out> void Put(Out&) const`, Out a TBlockSize or a
+// TBlockCursor): the fields in descriptor order as straight-line code, for the test-list save.
+#define NV_RECP_S(n) o.String(n);
+#define NV_RECP_B(n) o.Byte(n);
+#define NV_RECP_W(n) o.Word(n);
+#define NV_RECP_I(n) o.Int32(n);
+#define NV_RECP_L(n) o.Int64(n);
+#define NV_RECP_D(n) o.Double(n);
+#define NV_RECP_F(n) o.Byte(n.Value);
+#define NV_RECP_R(w, n) o.Buffer(n.Bytes.data(), w);
+#define NV_RECP_RS(n) o.String(n.Text);
+#define NV_RECP_V(v)
+
 #define NV_RECD_FIELD(n) ::nv::MakeRecordField<R, decltype(R::n), &R::n>(#n),
 #define NV_RECD_RES(w, n) NV_RECD_FIELD(n)
 #define NV_RECD_RES2(w, n) ::nv::MakeRecordField<R, decltype(R::n), &R::n>(#n, 2),

@@ -155,6 +155,13 @@ namespace nv {
                      NV_RECF_R, NV_RECF_RS, NV_RECF_V)                                             \
         bool operator==(const Rec&) const = default;                                                \
         static const TRecordDesc& Desc();                                                           \
+        template <class Out>                                                                        \
+        void Put(Out& out) const {                                                                  \
+            Out o = out; /* a local cursor stays in a register */                                  \
+            NV_REC_##Rec(NV_RECP_S, NV_RECP_B, NV_RECP_W, NV_RECP_I, NV_RECP_L, NV_RECP_D, NV_RECP_F, \
+                         NV_RECP_R, NV_RECP_RS, NV_RECP_V)                                         \
+            out = o;                                                                                \
+        }                                                                                           \
     };
 NV_TEST_RECORDS(NV_DECLARE_TEST_RECORD)
 #undef NV_DECLARE_TEST_RECORD

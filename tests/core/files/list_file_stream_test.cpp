@@ -106,3 +106,39 @@ TEST(FileStreamTest, SmallMemoryStreamsAreUnchanged) {
     EXPECT_EQ(s.ReadString(), "rec0");
     EXPECT_EQ(s.ReadDouble(), 0.0);
 }
+
+// Keyed strings larger than the in-memory stage, strings written over earlier bytes after a Seek back,
+// and an overlong text refused before a byte of it is written: the bytes read back are the ones given.
+TEST(FileStreamTest, KeyedStringsOfEverySizeAndPlaceReadBack) {
+    auto s = TFileStreamEx::InMemory();
+    s.key = "A much longer key than most texts";
+    const std::string big(60000, 'x'), mid(5000, 'm');
+    s.WriteString("first");
+    s.WriteString(big);
+    s.WriteInt32(7);
+    s.WriteString(mid);
+    s.WriteString("");
+    const int64_t end = s.Size();
+    EXPECT_THROW(s.WriteString(std::string(65536, 'y')), nv::EStreamError);
+    EXPECT_EQ(s.Size(), end);
+    s.Seek(0);
+    s.WriteString("FIRST");  // the same length, over the first string
+    s.Seek(0);
+    EXPECT_EQ(s.ReadString(), "FIRST");
+    EXPECT_EQ(s.ReadString(), big);
+    EXPECT_EQ(s.ReadInt32(), 7);
+    EXPECT_EQ(s.ReadString(), mid);
+    EXPECT_EQ(s.ReadString(), "");
+    EXPECT_TRUE(s.AtEnd());
+    // The scrambling is the documented one: XOR with the key from its second character on.
+    auto t = TFileStreamEx::InMemory();
+    t.key = "Key";
+    t.WriteString("abcd");
+    const std::string& b = t.Bytes();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(b.substr(0, 4), std::string("\x04\0\0\0", 4));
+    EXPECT_EQ(b[4], static_cast<char>('a' ^ 'e'));
+    EXPECT_EQ(b[5], static_cast<char>('b' ^ 'y'));
+    EXPECT_EQ(b[6], static_cast<char>('c' ^ 'K'));
+    EXPECT_EQ(b[7], static_cast<char>('d' ^ 'e'));
+}

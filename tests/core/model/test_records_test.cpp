@@ -89,6 +89,15 @@ TEST(TestRecords, AllMethodsReadFieldsAndWriteBackByteForByte) {
         view.Save(out);
         EXPECT_EQ(out.Bytes(), fx.Bytes);
 
+        // The list save writes the record with the method's own writer, after the common record:
+        // the same bytes.
+        auto whole = TFileStreamEx::InMemory();
+        whole.key = kKey;
+        test->SaveToStream(whole);
+        const std::string& saved = whole.Bytes();
+        ASSERT_GE(saved.size(), fx.Bytes.size());
+        EXPECT_EQ(saved.substr(saved.size() - fx.Bytes.size()), fx.Bytes);
+
         // A clone carries the whole record, reserved parts included.
         auto clone = test->Clone(true);
         auto out2 = TFileStreamEx::InMemory();
