@@ -106,15 +106,16 @@ void FillBareTree(QTreeWidget& tree, const TBench& b) {
 
 void BM_OpenTestDialog(benchmark::State& state) {
     TBench& b = Bench();
-    double ours = 0, baseline = 0;
+    double ours = 0, baseline = 0, window = 0;
     int nodes = 0;
     for (auto _ : state) {
         ours += SecondsOf([&] {
-            nv::dialogs::TNorvanDlg dlg(b.tests, &b.folders);
-            dlg.TestChooser().FillTree();
-            dlg.TestChooser().SelectFolder(b.folders.GetFolder(50)->Id);
+            std::unique_ptr<nv::dialogs::TNorvanDlg> dlg;
+            window += SecondsOf([&] { dlg = std::make_unique<nv::dialogs::TNorvanDlg>(b.tests, &b.folders); });
+            dlg->TestChooser().FillTree();
+            dlg->TestChooser().SelectFolder(b.folders.GetFolder(50)->Id);
             QApplication::processEvents();
-            nodes = dlg.TestChooser().Tree()->topLevelItem(0)->childCount();
+            nodes = dlg->TestChooser().Tree()->topLevelItem(0)->childCount();
         });
         baseline += SecondsOf([&] {
             QTreeWidget tree;
@@ -125,6 +126,7 @@ void BM_OpenTestDialog(benchmark::State& state) {
     if (nodes != kFolders) state.SkipWithError("the chooser does not show every folder");
     state.counters["openings_per_s"] = ours > 0 ? static_cast<double>(state.iterations()) / ours : 0;
     state.counters["ratio_vs_bare_tree"] = baseline > 0 ? ours / baseline : 0;
+    state.counters["window_share"] = ours > 0 ? window / ours : 0;  // the window and histories, without the tree
 }
 BENCHMARK(BM_OpenTestDialog)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "core/base/datetime.h"
@@ -111,12 +112,6 @@ bool IsGrey(const QCheckBox* box) { return box->checkState() == Qt::PartiallyChe
 void PutEmptyOnTop(QComboBox* combo) {
     combo->insertItem(0, QString());
     combo->setCurrentIndex(0);
-}
-
-void SetReportBit(uint16_t& mask, uint16_t bit, const QCheckBox* box) {
-    if (IsGrey(box)) return;
-    if (box->isChecked()) mask = static_cast<uint16_t>(mask | bit);
-    else mask = static_cast<uint16_t>(mask & ~bit);
 }
 
 }  // namespace
@@ -623,57 +618,96 @@ bool TMultiEditDlg::CheckAndStore() {
     return true;
 }
 
+// What OK writes, read from the controls once for all the tests.
+struct TMultiEditDlg::TEdits {
+    std::optional<std::string> Comment, Url, PrivateLog, Expression, OStatus;
+    uint16_t ReportSet = 0, ReportClear = 0;
+    std::optional<bool> UnknownIsBad, ReverseAlert, SyncCounters, SyncAlerts, UseCommonLog, UsePrivateLog;
+    std::optional<TDateTime> Interval;
+    std::optional<int32_t> ScheduleId, AlertProfileId, AgentId;
+    std::optional<uint8_t> CommLogMode, PrivLogMode, DependsOn;
+    bool MastersShown = false, ExpressionShown = false;
+    TDateTime Now = 0;
+};
+
 void TMultiEditDlg::StoreTests() {
-    for (size_t i = 0; i < ids_.size(); ++i)
-        if (TCustomTest* t = Lookup(ids_[i], indexHints_[i])) StoreTest(*t);
-}
-
-void TMultiEditDlg::StoreTest(TCustomTest& t) {
-    if (!comment_->text().isEmpty()) t.Comment = S(comment_->text());
-    if (!url_->currentText().isEmpty()) t.RelatedURL = S(url_->currentText());
-
-    SetReportBit(t.ReportExclusion, 1, htmlRep_);
-    SetReportBit(t.ReportExclusion, 2, wmlRep_);
-    SetReportBit(t.ReportExclusion, 4, dbfRep_);
-    const auto flag = [](bool& field, const QCheckBox* box) {
+    TEdits e;
+    if (!comment_->text().isEmpty()) e.Comment = S(comment_->text());
+    if (!url_->currentText().isEmpty()) e.Url = S(url_->currentText());
+    int bit = 1;
+    for (const QCheckBox* box : {htmlRep_, wmlRep_, dbfRep_}) {
+        if (!IsGrey(box)) (box->isChecked() ? e.ReportSet : e.ReportClear) |= static_cast<uint16_t>(bit);
+        bit <<= 1;
+    }
+    const auto flag = [](std::optional<bool>& field, const QCheckBox* box) {
         if (!IsGrey(box)) field = box->isChecked();
     };
-    flag(t.UnknownIsBad, unknownBad_);
-    flag(t.ReverseAlert, reverse_);
-    flag(t.SyncCounters, syncCounters_);
-    flag(t.SyncAlerts, syncAlerts_);
-    flag(t.UseCommonLog, commonLog_);
-    flag(t.UsePrivateLog, privateLog_);
-
+    flag(e.UnknownIsBad, unknownBad_);
+    flag(e.ReverseAlert, reverse_);
+    flag(e.SyncCounters, syncCounters_);
+    flag(e.SyncAlerts, syncAlerts_);
+    flag(e.UseCommonLog, commonLog_);
+    flag(e.UsePrivateLog, privateLog_);
     if (!hours_->text().isEmpty() && !minutes_->text().isEmpty() && !seconds_->text().isEmpty())
-        t.Interval = IntervalOfFields(hours_->text().toInt(), minutes_->text().toInt(), seconds_->text().toInt());
+        e.Interval = IntervalOfFields(hours_->text().toInt(), minutes_->text().toInt(), seconds_->text().toInt());
 
     if (const int si = schedules_->currentIndex(); si > 0 && SchedulesList && si - 1 < SchedulesList->Count())
-        t.ScheduleId = SchedulesList->Item(si - 1)->ID;
+        e.ScheduleId = SchedulesList->Item(si - 1)->ID;
     else if (si == 0)
-        t.ScheduleId = -1;
+        e.ScheduleId = -1;
     if (const int ai = alerts_->currentIndex(); ai > 0 && ActionsList && ai - 1 < ActionsList->Count())
-        t.AlertProfileId = ActionsList->Item(ai - 1)->Id;
+        e.AlertProfileId = ActionsList->Item(ai - 1)->Id;
     else if (ai == 0)
-        t.AlertProfileId = -1;
+        e.AlertProfileId = -1;
     if (const int gi = agent_->currentIndex(); gi >= 2 && AgentsList && gi - 2 < AgentsList->Count())
-        t.AgentId = AgentsList->Item(gi - 2)->ID;
+        e.AgentId = AgentsList->Item(gi - 2)->ID;
     else if (gi == 1)
-        t.AgentId = -1;
+        e.AgentId = -1;
 
     if (std::string log = S(privateLogEdit_->text()); !log.empty()) {
         log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
-        if (!log.empty()) t.PrivateLog = ResolveDataFilePath(log, "Logs");
+        if (!log.empty()) e.PrivateLog = ResolveDataFilePath(log, "Logs");
     }
-    const auto mode = [](uint8_t& field, const QComboBox* list, bool blank) {
+    const auto mode = [](std::optional<uint8_t>& field, const QComboBox* list, bool blank) {
         if (list->currentText().isEmpty()) return;
         field = static_cast<uint8_t>(list->currentIndex() - (blank ? 1 : 0));
     };
-    mode(t.CommLogMode, commLogMode_, commLogBlank_);
-    mode(t.PrivLogMode, privLogMode_, privLogBlank_);
-    mode(t.DependsOn, dependMode_, dependBlank_);
+    mode(e.CommLogMode, commLogMode_, commLogBlank_);
+    mode(e.PrivLogMode, privLogMode_, privLogBlank_);
+    mode(e.DependsOn, dependMode_, dependBlank_);
+    e.MastersShown = masterPanel_->isVisibleTo(this);
+    e.ExpressionShown = expressionPanel_->isVisibleTo(this);
+    if (!expression_->currentText().isEmpty()) e.Expression = S(expression_->currentText());
+    if (!oStatus_->currentText().isEmpty()) e.OStatus = S(oStatus_->currentText());
+    e.Now = Now();
 
-    if (t.DependsOn == 0 && masterPanel_->isVisibleTo(this)) {
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (TCustomTest* t = Lookup(ids_[i], indexHints_[i])) StoreTest(*t, e);
+}
+
+void TMultiEditDlg::StoreTest(TCustomTest& t, const TEdits& e) {
+    if (e.Comment) t.Comment = *e.Comment;
+    if (e.Url) t.RelatedURL = *e.Url;
+    t.ReportExclusion = static_cast<uint16_t>((t.ReportExclusion | e.ReportSet) & ~e.ReportClear);
+    const auto set = [](auto& field, const auto& value) {
+        if (value) field = *value;
+    };
+    set(t.UnknownIsBad, e.UnknownIsBad);
+    set(t.ReverseAlert, e.ReverseAlert);
+    set(t.SyncCounters, e.SyncCounters);
+    set(t.SyncAlerts, e.SyncAlerts);
+    set(t.UseCommonLog, e.UseCommonLog);
+    set(t.UsePrivateLog, e.UsePrivateLog);
+    set(t.Interval, e.Interval);
+    set(t.ScheduleId, e.ScheduleId);
+    set(t.AlertProfileId, e.AlertProfileId);
+    set(t.AgentId, e.AgentId);
+    set(t.PrivateLog, e.PrivateLog);
+    set(t.CommLogMode, e.CommLogMode);
+    set(t.PrivLogMode, e.PrivLogMode);
+    set(t.DependsOn, e.DependsOn);
+
+    if (t.DependsOn == 0 && e.MastersShown) {
         if (mastersChanged_) {
             t.Masters = masters_;
             t.MasterCount = masterCount_;
@@ -682,11 +716,11 @@ void TMultiEditDlg::StoreTest(TCustomTest& t) {
         for (int i = t.MasterCount; i >= 1; --i)
             if (t.Masters[static_cast<size_t>(i - 1)].MasterId == t.TestId) t.DeleteMaster(i);
     }
-    if (t.DependsOn == 1 && expressionPanel_->isVisibleTo(this)) {
-        if (!expression_->currentText().isEmpty()) t.DpExpression = S(expression_->currentText());
-        if (!oStatus_->currentText().isEmpty()) t.DpOStatus = S(oStatus_->currentText());
+    if (t.DependsOn == 1 && e.ExpressionShown) {
+        set(t.DpExpression, e.Expression);
+        set(t.DpOStatus, e.OStatus);
     }
-    t.ModifiedTime = Now();
+    t.ModifiedTime = e.Now;
     tests_.NotifyTestEdited(t);
 }
 

@@ -81,7 +81,8 @@ private:
     void IntervalEdited(QLineEdit* typed);
     // The list's test of an id; indexHint is where it was at opening.
     TCustomTest* Lookup(int32_t id, int indexHint) const;
-    void StoreTest(TCustomTest& test);
+    struct TEdits;
+    void StoreTest(TCustomTest& test, const TEdits& edits);
 
     TTestList& tests_;
     TFoldersList* folders_;
