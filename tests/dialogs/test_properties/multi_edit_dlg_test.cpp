@@ -118,6 +118,16 @@ TEST_F(MultiEditTest, CommentsAndLogModesThatDifferStayUntilSet) {
     EXPECT_FALSE(a.UnknownIsBad);
     EXPECT_TRUE(a.ReverseAlert);
     EXPECT_EQ(a.RelatedURL, "http://intranet/");
+    // The saved list, read by another reader, holds what was set for both.
+    const std::vector<TNvlTest> saved = SavedTests();
+    ASSERT_EQ(saved.size(), 2u);
+    for (const TNvlTest& t : saved) {
+        EXPECT_EQ(t.Common.at("Comment"), "shared");
+        EXPECT_EQ(t.Common.at("PrivLogMode"), "2");
+        EXPECT_EQ(t.Common.at("CommLogMode"), "1");
+        EXPECT_EQ(t.Common.at("UnknownIsBad"), "0");
+        EXPECT_EQ(t.Common.at("RelatedURL"), "http://intranet/");
+    }
 }
 
 TEST_F(MultiEditTest, IntervalFieldsCarryAndRefuseZero) {
@@ -154,6 +164,7 @@ TEST_F(MultiEditTest, IntervalFieldsCarryAndRefuseZero) {
         ASSERT_TRUE(d->CheckAndStore());
         EXPECT_EQ(Interval(a), c.expected);
         EXPECT_EQ(Interval(b), c.expected);
+        for (const TNvlTest& t : SavedTests()) EXPECT_EQ(SavedTime(t.Common.at("Interval")), c.expected);
     }
 
     // Untouched empty fields leave each test's interval; all zero is refused with the minutes focused.
