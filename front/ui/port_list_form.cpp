@@ -1,6 +1,8 @@
 #include "front/ui/port_list_form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -39,8 +41,10 @@ const std::vector<std::string>& BuiltInLines() {
     return lines;
 }
 
-std::unique_ptr<TPortListForm>& TheForm() {
-    static std::unique_ptr<TPortListForm> form;
+// The window of the run. Not an object with a static destructor: the window must go while the
+// application still exists, so it goes when the application is about to quit.
+QPointer<TPortListForm>& TheForm() {
+    static QPointer<TPortListForm> form;
     return form;
 }
 
@@ -120,11 +124,17 @@ void TPortListForm::Fill() {
 
 TPortListForm& TPortListForm::Instance() {
     auto& form = TheForm();
-    if (!form) form.reset(new TPortListForm);
+    if (!form) {
+        form = new TPortListForm;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, form, [] { Discard(); });
+    }
     return *form;
 }
 
-void TPortListForm::Discard() { TheForm().reset(); }
+void TPortListForm::Discard() {
+    delete TheForm().data();
+    TheForm() = nullptr;
+}
 
 int TPortListForm::IndexOfPort(int port) const {
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -163,7 +173,11 @@ std::string TPortListForm::GetPortDescription(int port) {
 
 int TPortListForm::SelectPort(int currentPort, QWidget* parent) {
     TPortListForm& form = Instance();
-    if (parent && form.parentWidget() != parent) form.setParent(parent, form.windowFlags() | Qt::Dialog);
+    // The window outlives every caller, so it is never their child: it only opens over the caller.
+    if (parent) {
+        const QRect area = parent->window()->frameGeometry();
+        form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+    }
     return form.Choose(currentPort);
 }
 

@@ -200,3 +200,16 @@ TEST_F(PortList, AMissingFileWarnsAndKeepsTheBuiltInLines) {
     EXPECT_EQ(prompt.asked.size(), 1u) << "warned once, when the window is made";
     SaveShot(TPortListForm::Instance(), "port_list");
 }
+
+TEST_F(PortList, TheWindowOutlivesTheDialogThatOpenedIt) {
+    Generate(kServices);
+    for (int round = 0; round < 2; ++round) {
+        auto caller = std::make_unique<QWidget>();
+        ModalDriver driver;
+        driver.Then([](QWidget* w) { QTest::keyClick(qobject_cast<TPortListForm*>(w)->PortListBox(), Qt::Key_Return); });
+        EXPECT_EQ(TPortListForm::SelectPort(53, caller.get()), 53);
+        EXPECT_TRUE(driver.Done());
+        caller.reset();  // the caller's children go with it; the port list must not be one of them
+        EXPECT_EQ(TPortListForm::GetPortDescription(53), "Domain Name Server");
+    }
+}
