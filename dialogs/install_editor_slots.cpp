@@ -12,6 +12,7 @@
 #include "dialogs/profiles/palettes_form.h"
 #include "dialogs/profiles/reports_form.h"
 #include "dialogs/schedules/schedule_form.h"
+#include "dialogs/test_properties/multi_edit_dlg.h"
 #include "dialogs/test_properties/test_dialog_entry.h"
 #include "dialogs/test_subdialogs/agents_form.h"
 #include "dialogs/test_subdialogs/comment_form.h"
@@ -87,6 +88,7 @@ void InstallEditorSlots() {
     table.NewSchedule = [] { return ScheduleForm().ExecuteNew(); };
     table.OpenNewTestDialog = &OpenNewTestDialog;
     table.OpenEditTestDialog = &OpenEditTestDialog;
+    table.EditTestsTogether = &EditTestsTogether;
     table.EditComment = [](std::string& text) { return EditTestComment(text); };
     table.ShowAgentsChooser = [](int32_t agentId) { return ShowAgentsChooser(agentId); };
 }

@@ -956,12 +956,7 @@ void TNorvanDlg::StoreCommonFields(TCustomTest& test) {
     test.UnknownIsBad = unknownBad_->isChecked();
     test.ReverseAlert = reverse_->isChecked();
 
-    int s = seconds_->value(), m = minutes_->value(), h = hours_->value();
-    m += s / 60;
-    s %= 60;
-    h += m / 60;
-    m %= 60;
-    test.Interval = h > 23 ? EncodeTime(23, 59, 59) : EncodeTime(h, m, s);
+    test.Interval = IntervalOfFields(hours_->value(), minutes_->value(), seconds_->value());
 
     test.ScheduleMode = regularGroup_->isVisibleTo(this) ? 0 : 1;
     test.WeeklyMode = perWeek_->isChecked();
@@ -1129,21 +1124,58 @@ void TNorvanDlg::DelMasterBtnClick() {
 }
 
 void TNorvanDlg::MoveMaster(bool up) {
-    QTreeWidgetItem* item = masters_->currentItem();
-    if (!item || !working_) return CurrentPrompt().ShowMessage("Please, select a master test");
-    const int row = masters_->indexOfTopLevelItem(item);
-    if (up && row == 0) return CurrentPrompt().ShowMessage("Item already on top of the list");
-    if (!up && row == masters_->topLevelItemCount() - 1)
-        return CurrentPrompt().ShowMessage("Item already at the bottom of the list");
+    if (!working_) return CurrentPrompt().ShowMessage("Please, select a master test");
+    if (up) MoveMasterUp(*masters_, working_->Masters);
+    else MoveMasterDown(*masters_, working_->Masters);
+}
+
+namespace {
+
+bool MoveMasterBy(QTreeWidget& view, std::array<TMasterRec, kMaxMasters>& masters, bool up) {
+    QTreeWidgetItem* item = view.currentItem();
+    if (!item) {
+        CurrentPrompt().ShowMessage("Please, select a master test");
+        return false;
+    }
+    const int row = view.indexOfTopLevelItem(item);
+    if (up && row == 0) {
+        CurrentPrompt().ShowMessage("Item already on top of the list");
+        return false;
+    }
+    if (!up && row == view.topLevelItemCount() - 1) {
+        CurrentPrompt().ShowMessage("Item already at the bottom of the list");
+        return false;
+    }
     const int other = up ? row - 1 : row + 1;
-    std::swap(working_->Masters[static_cast<size_t>(row)], working_->Masters[static_cast<size_t>(other)]);
-    QTreeWidgetItem* o = masters_->topLevelItem(other);
-    for (int c = 0; c < 2; ++c) {
+    if (row < 0 || other >= kMaxMasters) return false;
+    std::swap(masters[static_cast<size_t>(row)], masters[static_cast<size_t>(other)]);
+    QTreeWidgetItem* o = view.topLevelItem(other);
+    for (int c = 0; c < view.columnCount(); ++c) {
         const QString t = item->text(c);
         item->setText(c, o->text(c));
         o->setText(c, t);
     }
-    masters_->setCurrentItem(o);
+    view.setCurrentItem(o);
+    return true;
+}
+
+}  // namespace
+
+bool MoveMasterUp(QTreeWidget& view, std::array<TMasterRec, kMaxMasters>& masters) {
+    return MoveMasterBy(view, masters, true);
+}
+
+bool MoveMasterDown(QTreeWidget& view, std::array<TMasterRec, kMaxMasters>& masters) {
+    return MoveMasterBy(view, masters, false);
+}
+
+TDateTime IntervalOfFields(int hours, int minutes, int seconds) {
+    int s = seconds, m = minutes, h = hours;
+    m += s / 60;
+    s %= 60;
+    h += m / 60;
+    m %= 60;
+    return h > 23 ? EncodeTime(23, 59, 59) : EncodeTime(h, m, s);
 }
 
 // ---------------------------------------------------------------- histories

@@ -5,11 +5,14 @@
 // the list's test, looked up again by id (edits). Around the method pages (built from the page
 // table) stand the common properties every test has.
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/base/datetime.h"
+#include "core/model/custom_test.h"
 #include "dialogs/editor_dialog.h"
 #include "dialogs/test_properties/test_page_binder.h"
 
@@ -201,5 +204,15 @@ private:
 
 // The condition names of the master table (leading blank included), conditions 0..3.
 const std::vector<std::string>& MasterConditionNames();
+
+// The test interval of the hours, minutes and seconds fields: seconds over 59 carry into minutes,
+// minutes over 59 into hours, and more than 23 hours gives 23:59:59.
+TDateTime IntervalOfFields(int hours, int minutes, int seconds);
+
+// Move the selected master of a master table one place up or down, in the view and in the master
+// entries it shows; the first master cannot go up nor the last one down (each with its message).
+// False when nothing moved.
+bool MoveMasterUp(QTreeWidget& view, std::array<TMasterRec, kMaxMasters>& masters);
+bool MoveMasterDown(QTreeWidget& view, std::array<TMasterRec, kMaxMasters>& masters);
 
 }  // namespace nv::dialogs

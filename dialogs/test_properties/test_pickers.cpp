@@ -10,6 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
+#include <unordered_map>
+#include <vector>
 
 #include "core/base/prompt.h"
 #include "core/model/folders_list.h"
@@ -209,30 +211,42 @@ void TTestListForm::SetLists(TTestList& tests, TFoldersList& folders) {
     folders_ = &folders;
 }
 
-void TTestListForm::AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth) {
+namespace {
+
+// The folders and tests of each folder, gathered in one pass over each list.
+struct TTreeContent {
+    std::unordered_map<int32_t, std::vector<const TFolderRec*>> Folders;
+    std::unordered_map<int32_t, std::vector<std::pair<QString, int32_t>>> Tests;
+};
+
+void AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth, int maxDepth, TTreeContent& content) {
     // A damaged folder list whose parents form a loop must not recurse for ever.
-    if (depth > folders_->Count()) return;
-    for (int i = 0; i < folders_->Count(); ++i) {
-        const TFolderRec* f = folders_->GetFolder(i);
-        if (f->ParentId != folderId || f->Id == folderId) continue;
-        auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, QString::fromStdString(f->Name));
-        item->setData(0, kFolderRole, f->Id);
-        AddChildren(item, f->Id, depth + 1);
-    }
+    if (depth > maxDepth) return;
+    QList<QTreeWidgetItem*> children;
+    if (const auto it = content.Folders.find(folderId); it != content.Folders.end())
+        for (const TFolderRec* f : it->second) {
+            if (f->Id == folderId) continue;
+            auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(f->Name)});
+            item->setData(0, kFolderRole, f->Id);
+            AddChildren(item, f->Id, depth + 1, maxDepth, content);
+            children.append(item);
+        }
     // Tests sort by title, case-insensitively, after the folders.
-    std::vector<std::pair<QString, int32_t>> tests;
-    for (int i = 0; i < tests_->Count(); ++i)
-        if (const TCustomTest* t = tests_->GetTest(i); t->FolderId == folderId)
-            tests.emplace_back(QString::fromStdString(t->Title), t->TestId);
-    std::stable_sort(tests.begin(), tests.end(),
-                     [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
-    for (const auto& [title, id] : tests) {
-        auto* item = new QTreeWidgetItem(parent);
-        item->setText(0, title);
-        item->setData(0, kTestRole, id);
+    if (const auto it = content.Tests.find(folderId); it != content.Tests.end()) {
+        auto& tests = it->second;
+        std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
+            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+        });
+        for (const auto& [title, id] : tests) {
+            auto* item = new QTreeWidgetItem(QStringList{title});
+            item->setData(0, kTestRole, id);
+            children.append(item);
+        }
     }
+    parent->addChildren(children);
 }
+
+}  // namespace
 
 void TTestListForm::FillTree() {
     tree_->clear();
@@ -245,11 +259,20 @@ void TTestListForm::FillTree() {
             if (on) QApplication::restoreOverrideCursor();
         }
     } cursor{busy};
+    TTreeContent content;
+    for (int i = 0; i < folders_->Count(); ++i) {
+        const TFolderRec* f = folders_->GetFolder(i);
+        content.Folders[f->ParentId].push_back(f);
+    }
+    for (int i = 0; i < tests_->Count(); ++i) {
+        const TCustomTest* t = tests_->GetTest(i);
+        content.Tests[t->FolderId].emplace_back(QString::fromStdString(t->Title), t->TestId);
+    }
     const TFolderRec* root = folders_->GetFolder(0);
-    auto* item = new QTreeWidgetItem(tree_);
-    item->setText(0, QString::fromStdString(root->Name));
+    auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(root->Name)});
     item->setData(0, kFolderRole, root->Id);
-    AddChildren(item, root->Id, 0);
+    AddChildren(item, root->Id, 0, folders_->Count(), content);
+    tree_->addTopLevelItem(item);
 }
 
 void TTestListForm::SelectFolder(int32_t folderId) {

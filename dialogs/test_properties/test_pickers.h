@@ -61,7 +61,6 @@ public:
 
 private:
     void SelectionChanged();
-    void AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth);
     TTestList* tests_;
     TFoldersList* folders_;
     QTreeWidget* tree_;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nv {
 class TCustomTest;
@@ -69,8 +70,10 @@ struct TEditorSlots {
     // The agents chooser: the agent id to select (-1 the monitor itself); the chosen index or -1.
     std::function<int(int32_t agentId)> ShowAgentsChooser;
 
-    // The multi-test editor, the script editor and the other editors of single tests add their slots
-    // here as they are built.
+    // The multi-test editor over the tests of those ids (the view's selection, in its order).
+    std::function<void(const std::vector<int32_t>& testIds, const TTestDialogTargets& targets)> EditTestsTogether;
+
+    // The script editor and the other editors of single tests add their slots here as they are built.
 };
 
 // The program's table (one per process, filled once at start-up).

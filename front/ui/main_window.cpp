@@ -631,13 +631,19 @@ void TMainWindow::EditSelectedTest() {
     const auto& open = EditorSlots().OpenEditTestDialog;
     if (!open) return;
     const std::vector<TCustomTest*> tests = SelectedTests();
-    // Several tests are edited together by the multi-test editor, which the program does not have yet:
-    // the first selected test is edited alone.
     if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test");
     TTestDialogTargets targets;
     targets.Tests = &form_.Tests();
     targets.Folders = &form_.Folders();
     targets.IsMonitoring = [this] { return form_.IsMonitoring(); };
+    // Several tests are edited together; the editor holds them by id.
+    if (const auto& together = EditorSlots().EditTestsTogether; together && tests.size() > 1) {
+        std::vector<int32_t> ids;
+        ids.reserve(tests.size());
+        for (const TCustomTest* t : tests) ids.push_back(t->TestId);
+        together(ids, targets);
+        return;
+    }
     targets.NextTest = [this] { return NextTestItem(); };
     targets.PreviousTest = [this] { return PreviousTestItem(); };
     open(*tests.front(), targets);

@@ -1,10 +1,224 @@
 #include "front/ui/port_list_form.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QPointer>
+#include <QKeyEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <charconv>
+#include <fstream>
+#include <memory>
+
+#include "core/base/exceptions.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/settings/settings_helpers.h"
+
 namespace nv {
 
-// Placeholder until the list window is built: a pick keeps the caller's port.
-int TPortListForm::SelectPort(int currentPort, QWidget*) { return currentPort; }
+namespace {
 
-std::string TPortListForm::GetPortDescription(int) { return {}; }
+constexpr size_t kDescriptionColumn = 34;  // character position 35
+constexpr size_t kDescriptionLength = 200;
+
+// The lines the list holds when services.lst cannot be read.
+const std::vector<std::string>& BuiltInLines() {
+    static const std::vector<std::string> lines = {
+        "21/tcp     ftp                    File Transfer [Control]",
+        "22/tcp     ssh                    SSH Remote Login Protocol",
+        "23/tcp     telnet                 Telnet",
+        "25/tcp     smtp mail              Simple Mail Transfer",
+        "53/udp     domain                 Domain Name Server",
+        "80/tcp     http www               WorldWideWeb HTTP",
+        "110/tcp    pop3 pop-3             POP version 3",
+        "143/tcp    imap2 imap             Interim Mail Access P 2 and 4",
+        "161/udp    snmp                   Simple Net Mgmt Protocol",
+        "443/tcp    https                  http protocol over TLS/SSL",
+    };
+    return lines;
+}
+
+// The window of the run. Not an object with a static destructor: the window must go while the
+// application still exists, so it goes when the application is about to quit.
+QPointer<TPortListForm>& TheForm() {
+    static QPointer<TPortListForm> form;
+    return form;
+}
+
+std::string LeftTrimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t");
+    return b == std::string::npos ? std::string() : s.substr(b);
+}
+
+// The text before the slash as a number; false when it is none.
+bool PortOfLine(const std::string& line, int& port) {
+    const std::string head = Trim(line.substr(0, line.find('/')));
+    const char* end = head.data() + head.size();
+    const auto r = std::from_chars(head.data(), end, port);
+    return !head.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+}  // namespace
+
+TPortListForm::TPortListForm(QWidget* parent) : QDialog(parent) {
+    setObjectName("PortListForm");
+    setWindowTitle("Port List");
+    auto* layout = new QVBoxLayout(this);
+    list_ = new QTreeWidget;
+    list_->setObjectName("PortListBox");
+    list_->setHeaderLabels({"", "Port", "Name", "Description"});
+    list_->setRootIsDecorated(false);
+    list_->setUniformRowHeights(true);
+    list_->setAllColumnsShowFocus(true);
+    list_->header()->resizeSection(0, 20);
+    list_->header()->resizeSection(1, 80);
+    list_->header()->resizeSection(2, 180);
+    layout->addWidget(list_, 1);
+    auto* panel = new QLabel("  To select a port press Enter or double click.   Press ESC to cancel.");
+    panel->setObjectName("Panel1");
+    panel->setFrameShape(QFrame::StyledPanel);
+    layout->addWidget(panel);
+    resize(560, 420);
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { accept(); });
+    Load();
+    Fill();
+}
+
+void TPortListForm::Load() {
+    std::ifstream in(ProgramFolder() + "services.lst", std::ios::binary);
+    if (!in) {
+        CurrentPrompt().ShowMessage("Warning: Cannot load file \"services.lst\"");
+        lines_ = BuiltInLines();
+        return;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines_.push_back(line);
+    }
+}
+
+void TPortListForm::Fill() {
+    list_->clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(lines_.size()));
+    for (const std::string& raw : lines_) {
+        // Port and protocol, then the names up to the description's column.
+        const size_t start = raw.find_first_not_of(" \t");
+        const size_t blank = start == std::string::npos ? std::string::npos : raw.find_first_of(" \t", start);
+        const std::string head = start == std::string::npos ? std::string() : raw.substr(start, blank - start);
+        const std::string nameText =
+            blank < kDescriptionColumn ? raw.substr(blank, kDescriptionColumn - blank) : std::string();
+        auto* item = new QTreeWidgetItem;
+        item->setText(1, Q(head));
+        item->setText(2, Q(Trim(nameText)));
+        if (raw.size() > kDescriptionColumn) item->setText(3, Q(Trim(raw.substr(kDescriptionColumn, kDescriptionLength))));
+        items.append(item);
+    }
+    list_->addTopLevelItems(items);
+}
+
+TPortListForm& TPortListForm::Instance() {
+    auto& form = TheForm();
+    if (!form) {
+        form = new TPortListForm;
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, form, [] { Discard(); });
+    }
+    return *form;
+}
+
+void TPortListForm::Discard() {
+    delete TheForm().data();
+    TheForm() = nullptr;
+}
+
+int TPortListForm::IndexOfPort(int port) const {
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        int p = 0;
+        if (!PortOfLine(lines_[i], p))
+            throw EConvertError("'" + Trim(lines_[i].substr(0, lines_[i].find('/'))) + "' is not a valid integer value");
+        if (p == port) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool TPortListForm::ParseLine(int index, int& port, bool& isTcp, std::string& name) const {
+    port = 0;
+    isTcp = false;
+    name.clear();
+    if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return false;
+    const std::string line = LeftTrimmed(lines_[static_cast<size_t>(index)]);
+    const size_t slash = line.find('/');
+    if (slash != std::string::npos) isTcp = LowerAscii(line.substr(slash + 1, 3)) == "tcp";
+    if (const size_t blank = line.find_first_of(" \t"); blank != std::string::npos) name = Trim(line.substr(blank));
+    return PortOfLine(line, port);
+}
+
+std::string TPortListForm::GetPortDescription(int port) {
+    const TPortListForm& form = Instance();
+    int index = -1;
+    try {
+        index = form.IndexOfPort(port);
+    } catch (const EConvertError&) {
+        return {};
+    }
+    if (index < 0) return {};
+    const std::string& line = form.lines_[static_cast<size_t>(index)];
+    return line.size() > kDescriptionColumn ? Trim(line.substr(kDescriptionColumn, kDescriptionLength)) : std::string();
+}
+
+int TPortListForm::SelectPort(int currentPort, QWidget* parent) {
+    TPortListForm& form = Instance();
+    // The window outlives every caller, so it is never their child: it only opens over the caller.
+    if (parent) {
+        const QRect area = parent->window()->frameGeometry();
+        form.move(area.center() - QPoint(form.width() / 2, form.height() / 2));
+    }
+    return form.Choose(currentPort);
+}
+
+int TPortListForm::Choose(int currentPort) {
+    // A line without a number before the port's own line leaves the list without a selection rather
+    // than failing the picker: the operator can still pick any line.
+    int index = -1;
+    try {
+        index = IndexOfPort(currentPort);
+    } catch (const EConvertError&) {
+        index = -1;
+    }
+    list_->clearSelection();
+    list_->setCurrentItem(nullptr);
+    if (QTreeWidgetItem* item = index >= 0 ? list_->topLevelItem(index) : nullptr) {
+        list_->setCurrentItem(item);
+        list_->scrollToItem(item, QAbstractItemView::PositionAtCenter);
+    }
+    list_->setFocus();
+    if (exec() != QDialog::Accepted) return currentPort;
+    QTreeWidgetItem* selected = list_->currentItem();
+    if (!selected || !selected->isSelected()) return currentPort;
+    int port = 0;
+    bool isTcp = false;
+    std::string name;
+    return ParseLine(list_->indexOfTopLevelItem(selected), port, isTcp, name) ? port : currentPort;
+}
+
+void TPortListForm::keyPressEvent(QKeyEvent* event) {
+    // Enter chooses, with or without a selected line (the list passes it on).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TPortListForm::closeEvent(QCloseEvent* event) {
+    // The close box chooses the selected line, as Enter does.
+    event->accept();
+    if (isVisible()) accept();
+}
 
 }  // namespace nv

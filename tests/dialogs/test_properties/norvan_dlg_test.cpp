@@ -208,6 +208,19 @@ TEST_F(NorvanDlgTest, NewTestFlowsAddTestsThroughTheList) {
         if (c.ok) {
             EXPECT_EQ(tests.GetTest(tests.Count() - 1)->Title, "last.example");
         }
+        // What was typed, as the saved list holds it for another reader.
+        const std::vector<nvtest::TNvlTest> saved = SavedTests();
+        ASSERT_EQ(saved.size(), static_cast<size_t>(c.expected));
+        for (size_t i = 0; i < saved.size(); ++i) {
+            const std::string host =
+                static_cast<int>(i) < c.presses ? "host" + std::to_string(i) + ".example" : "last.example";
+            EXPECT_EQ(saved[i].Common.at("Method"), "0");
+            EXPECT_EQ(saved[i].Common.at("Title"), host);
+            EXPECT_EQ(saved[i].Params.at("Host"), host);
+            EXPECT_EQ(SavedTime(saved[i].Common.at("Interval")), "00:10:00");
+            EXPECT_EQ(saved[i].Common.at("UnknownIsBad"), "1");
+            EXPECT_EQ(saved[i].Common.at("FolderId"), "0");
+        }
         if (!c.ok && c.presses == 0) {
             // Cancel leaves the template as it was.
             EXPECT_DOUBLE_EQ(TNorvanDlg::Template()->Interval, templateBefore->Interval);
@@ -252,6 +265,13 @@ TEST_F(NorvanDlgTest, AddressRangesAddOneTestPerAddressWhenAnswered) {
             EXPECT_EQ(t->Title, c.titles[i]);
             EXPECT_EQ(t->GetMethodId(), c.method);
             EXPECT_EQ(t->Params().GetText(0), c.titles.size() > 1 ? c.titles[i] : std::string(c.host));
+        }
+        const std::vector<nvtest::TNvlTest> saved = SavedTests();
+        ASSERT_EQ(saved.size(), c.titles.size());
+        for (size_t i = 0; i < saved.size(); ++i) {
+            EXPECT_EQ(saved[i].Common.at("Title"), c.titles[i]);
+            EXPECT_EQ(saved[i].Common.at("Method"), std::to_string(c.method));
+            EXPECT_EQ(saved[i].Params.at("Host"), c.titles.size() > 1 ? c.titles[i] : std::string(c.host));
         }
     }
 }

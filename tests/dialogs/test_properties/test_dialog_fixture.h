@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <cmath>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -19,6 +21,9 @@
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_properties/test_dialog_entry.h"
 #include "tests/dialogs/dialogs_fixture.h"
+#include "core/files/test_list_file.h"
+#include "core/settings/settings_helpers.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 
 namespace nvtest {
@@ -114,6 +119,20 @@ protected:
         t->ScheduleTimeMonth = nv::EncodeTime(7, 0, 0);
         const int i = tests.AddTest(std::move(t), false);
         return *tests.GetTest(i);
+    }
+
+    // The list saved by the program's writer, as the independent Python reader reads it back.
+    std::vector<TNvlTest> SavedTests() {
+        const std::string path = nv::ProgramFolder() + "dialog.nvl";
+        nv::SaveTestListFile(path, folders, tests);
+        return ReadNvlWithPython(path);
+    }
+    // A saved interval (days as a float) as hh:mm:ss.
+    static std::string SavedTime(const std::string& days) {
+        const long seconds = std::lround(std::stod(days) * 86400.0);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%02ld:%02ld:%02ld", seconds / 3600, seconds / 60 % 60, seconds % 60);
+        return buf;
     }
 
     // Runs the step on the dialog once it shows; the dialog is cancelled when the step left it open.

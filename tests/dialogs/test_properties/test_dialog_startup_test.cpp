@@ -15,6 +15,7 @@
 #include "core/lists/user_list.h"
 #include "core/model/test_classes.h"
 #include "dialogs/install_editor_slots.h"
+#include "dialogs/test_properties/multi_edit_dlg.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "front/ui/editor_slots.h"
 #include "front/ui/main_menu.h"
@@ -149,6 +150,39 @@ TEST_F(TestDialogStartUpTest, ProcessPageFromTheMenuStoresThisComputerEmpty) {
     EXPECT_FALSE(p->Rec.UseMaxCount);
     EXPECT_EQ(p->Rec.MinCount, 1);
     EXPECT_EQ(p->Rec.MaxCount, 10);
+}
+
+// Edit with several rows selected opens the multi-test editor on them; OK writes every one.
+TEST_F(TestDialogStartUpTest, EditWithSeveralRowsOpensTheMultiTestEditor) {
+    dialogs::InstallEditorSlots();
+    TCustomTest& a = AddTest("alpha", 0, EncodeTime(0, 5, 0));
+    TCustomTest& b = AddTest("beta", 0, EncodeTime(0, 9, 0));
+    AddTest("gamma", 0, EncodeTime(0, 1, 0));
+    ui::TMainWindow& w = OpenAsProgram();
+    w.ListModel().RebuildList();
+    QItemSelection both;
+    for (const TCustomTest* t : {&a, &b}) {
+        const int row = w.ListModel().IndexOfTestItem(t);
+        ASSERT_GE(row, 0);
+        both.select(w.ListModel().index(row, 0), w.ListModel().index(row, 0));
+    }
+    w.HostList().selectionModel()->select(both, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* win) {
+        auto* d = qobject_cast<dialogs::TMultiEditDlg*>(win);
+        ASSERT_NE(d, nullptr) << win->windowTitle().toStdString();
+        EXPECT_EQ(d->windowTitle(), "Edit properties for 2 tests");
+        EXPECT_EQ(d->findChild<QLineEdit*>("IntervalMinEdit")->text(), "");
+        d->findChild<QLineEdit*>("CommentEdit")->setText("both from the menu");
+        d->OkButton()->click();
+    });
+    ui::FindMenuItem(*w.menuBar(), "Edit1")->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_EQ(a.Comment, "both from the menu");
+    EXPECT_EQ(b.Comment, "both from the menu");
+    EXPECT_EQ(tests.GetTest(2)->Comment, "");
+    EXPECT_EQ(a.Interval, EncodeTime(0, 5, 0));
 }
 
 }  // namespace
