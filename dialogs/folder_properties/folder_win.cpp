@@ -59,7 +59,7 @@ QLineEdit* TimeBox(const char* name) {
     auto* e = new QLineEdit;
     e->setObjectName(name);
     e->setInputMask("99:99;_");
-    e->setMaximumWidth(70);
+    e->setFixedWidth(e->fontMetrics().horizontalAdvance("00:00") + 16);
     QObject::connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(Q(ClampHourMinute(S(e->text())))); });
     return e;
 }
@@ -583,7 +583,8 @@ void TFolderWin::RenumberCommentRows() {
 }
 
 void TFolderWin::FitCommentColumn() {
-    grid_->setColumnWidth(1, std::max(40, grid_->viewport()->width() - grid_->columnWidth(0) - 2));
+    // The text column takes the rest of the grid's width, whatever the grid's size.
+    grid_->horizontalHeader()->setStretchLastSection(true);
 }
 
 std::string TFolderWin::GetCommentText() const {

@@ -113,7 +113,7 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
         create_[i]->setObjectName(Q("CreateRep" + s));
         profile_[i] = new QComboBox;
         profile_[i]->setObjectName(Q("RepCombo" + s));
-        profile_[i]->setMinimumWidth(160);
+        profile_[i]->setMinimumWidth(130);
         profileBtn_[i] = new QPushButton("...");
         profileBtn_[i]->setObjectName(Q("RepBtn" + s));
         profileBtn_[i]->setToolTip("Report profiles");
@@ -147,16 +147,18 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
     action_ = new QComboBox;
     action_->setObjectName("ReportActionCombo");
     action_->setProperty("id", -1);
-    action_->setMinimumWidth(160);
+    action_->setMinimumWidth(130);
     actionBtn_ = new QPushButton("...");
     actionBtn_->setObjectName("RepActBtn");
     actionBtn_->setToolTip("Action profiles");
     actionBtn_->setMaximumWidth(32);
     actionBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditActionProfilesById));
-    const int last = kReportSlots + 1;
-    grid->addWidget(runActions_, last, 0, 1, 1);
-    grid->addWidget(action_, last, 1);
-    grid->addWidget(actionBtn_, last, 2);
+    auto* actionRow = new QHBoxLayout;
+    actionRow->addWidget(runActions_);
+    actionRow->addWidget(action_);
+    actionRow->addWidget(actionBtn_);
+    actionRow->addStretch();
+    grid->addLayout(actionRow, kReportSlots + 1, 0, 1, 4);
     outer->addWidget(group);
     connect(action_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { ActionComboChosen(action_, index); });
     connect(actionBtn_, &QPushButton::clicked, this, [this] {
