@@ -774,8 +774,6 @@ void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
     }
     if (byUser && name == "StoreStatChk")
         static_cast<QCheckBox*>(Control("StoreIterationsChk"))->setChecked(Checked("StoreStatChk"));
-    if (byUser && name.size() == 9 && name.rfind("RepCombo", 0) == 0)
-        static_cast<QCheckBox*>(Control("CreateRep" + name.substr(8)))->setChecked(true);
     if (byUser && name.size() == 9 && name.rfind("sch", 0) == 0 && name.substr(4) == "Combo") {
         const int n = name[3] - '0';
         ShowSchedulerSlot(n, static_cast<QComboBox*>(Control(name))->currentIndex(), true);

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/lists/report_list.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "engine/actions/actions_list.h"
@@ -139,6 +140,30 @@ TEST_F(OptionsButtons, ReportAndActionProfilesComeFromTheirEditors) {
     EXPECT_EQ(ini.at("Reports/ActionsProfile"), std::to_string(dayId));
     EXPECT_EQ(ini.at("Scheduler/SchedAlerts2"), std::to_string(dayId));
     nv::ActionsList = savedActions;
+}
+
+TEST_F(OptionsButtons, ChoosingAReportProfileTicksItsSlot) {
+    nv::TReportsList reports;
+    nv::TReportsList* savedReports = nv::ReportsList;
+    nv::ReportsList = &reports;
+    nv::TReportProfile weekly;
+    weekly.Name = "Weekly";
+    const int32_t weeklyId = reports.Item(reports.Add(weekly, false))->ID;
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        auto* combo = static_cast<QComboBox*>(form.Control("RepCombo4"));
+        ASSERT_EQ(combo->count(), 1);
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        EXPECT_TRUE(static_cast<QCheckBox*>(form.Control("CreateRep4"))->isChecked());
+        EXPECT_EQ(form.Value(Row("RepCombo4")).Number, weeklyId);
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const auto ini = ReadIni();
+    EXPECT_EQ(ini.at("Reports/CreateReport4"), "1");
+    EXPECT_EQ(ini.at("Reports/ReportType4"), std::to_string(weeklyId));
+    nv::ReportsList = savedReports;
 }
 
 TEST_F(OptionsButtons, OdbcTestRunsTheQueryWithQuotedMacroValues) {
