@@ -21,6 +21,7 @@
 #include "core/files/test_list_file.h"
 #include "core/model/test_settings.h"
 #include "core/base/atomic_file.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -314,6 +315,39 @@ TEST_F(TestListFile, CurrentVersionWritesBackTheSameBytes) {
     ASSERT_EQ(::stat(copy.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);  // tests hold passwords
     SetTestNameLookups({});
+}
+
+// The independent reader used by the dialogs' tests reads what the program writes: every value the
+// generator put in, and an edited title and parameter with their new values.
+TEST_F(TestListFile, TheIndependentReaderReadsWhatTheProgramWrites) {
+    const std::string path = home.File("list.nvl");
+    const auto ex = Generate(path, "8");
+    LoadTestListFile(path, folders, tests, false);
+    TCustomTest* t = tests.GetTest(3);
+    t->Title = "ed\xc3\xa9ted title";
+    TRecordView params = t->Params();
+    const size_t first = params.Desc().Fields.front().Kind == TFieldKind::String ? 0 : 1;
+    params.SetText(first, "edited parameter");
+    const std::string saved = home.File("saved.nvl");
+    SaveTestListFile(saved, folders, tests);
+    const nvtest::TNvlFile file = nvtest::ReadNvlFileWithPython(saved);
+    ASSERT_EQ(file.Tests.size(), static_cast<size_t>(tests.Count()));
+    EXPECT_EQ(file.Tests[3].Common.at("Title"), "ed\xc3\xa9ted title");
+    EXPECT_EQ(file.Tests[3].Params.at(params.Field(first).Name), "edited parameter");
+    int checked = 0;
+    for (const Expect& e : ex) {
+        if (e.what == 'L') continue;
+        if (e.what == 'T' && e.index == 3 && e.name == "Title") continue;
+        if (e.what == 'P' && e.index == 3 && e.name == params.Field(first).Name) continue;
+        const auto& fields = e.what == 'D'   ? file.Folders.at(static_cast<size_t>(e.index)).Fields
+                             : e.what == 'T' ? file.Tests.at(static_cast<size_t>(e.index)).Common
+                                             : file.Tests.at(static_cast<size_t>(e.index)).Params;
+        SCOPED_TRACE(std::string(1, e.what) + " " + std::to_string(e.index) + " " + e.name);
+        ASSERT_TRUE(fields.count(e.name));
+        EXPECT_EQ(fields.at(e.name), e.kind == "s" ? nvtest::NvlText(e.value) : e.value);
+        ++checked;
+    }
+    EXPECT_GT(checked, 1000);
 }
 
 TEST_F(TestListFile, SignatureIsScrambledByTheListKey) {
