@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -22,6 +23,7 @@
 #include "front/ui/editor_slots.h"
 #include "tests/dialogs/options/options_fixture.h"
 #include "tests/front/ui/modal_driver.h"
+#include "tests/support/nvl_reader.h"
 
 namespace {
 
@@ -411,6 +413,63 @@ TEST_F(FolderWinTest, ThePalettePicksTheFoldersOwnColours) {
     EXPECT_TRUE(Child().InheritColors);
     EXPECT_EQ(Child().PaletteId, 9);  // kept for a later switch back
     nv::ui::EditorSlots() = saved;
+}
+
+// The record as the saved test-list file holds it, read by the independent Python reader.
+TEST_F(FolderWinTest, TheSavedListHoldsTheRecordTheDialogWrote) {
+    const auto saved = nv::ui::EditorSlots();
+    nv::ui::EditorSlots().ShowColorProfiles = [](int) { return 7; };
+    {
+        TFolderWin win(folders, Child());
+        win.show();
+        QApplication::processEvents();
+        for (int g = 0; g < nv::kFolderGroups; ++g) win.ChooseItem(static_cast<nv::TFolderGroup>(g), 1);
+        // Columns: the first one hidden, a second sort key (the column at row 2, ascending).
+        win.ColumnEditor()->Columns()->item(0)->setCheckState(Qt::Unchecked);
+        win.ColumnEditor()->Columns()->setCurrentRow(2);
+        win.ColumnEditor()->AddSortClick();
+        win.findChild<QPushButton*>("ShowPalettesBtn")->click();
+        // Reports: quotes are dropped and the name becomes a full path.
+        win.findChild<QCheckBox*>("CreateReportsChk")->setChecked(true);
+        win.findChild<QSpinBox*>("ReportsIntervalEdit")->setValue(60);
+        win.findChild<QCheckBox*>("CreateRep1")->setChecked(true);
+        win.findChild<QLineEdit*>("RepFile1")->setText("night \"x\".htm");
+        // Statistics: weekly, on the fourth day of the week, at 07:30, with an action first.
+        win.findChild<QAbstractButton*>("ResetWeeklyR")->click();
+        win.findChild<QComboBox*>("WeekDayCombo")->setCurrentIndex(3);
+        win.findChild<QLineEdit*>("WeeklyTimeEdit")->setText("07:30");
+        win.findChild<QCheckBox*>("ResetActionChk")->setChecked(true);
+        SetCell(win, 1, "Rack 4");
+        win.CommentGrid()->setRowCount(3);
+        win.CommentGrid()->setItem(2, 1, new QTableWidgetItem("On call: Ann"));
+        ASSERT_TRUE(win.OKBtnClick());
+    }
+    nv::ui::EditorSlots() = saved;
+    const std::string path = home.File("saved.nvl");
+    nv::SaveTestListFile(path, folders, tests);
+    const nvtest::TNvlFile file = nvtest::ReadNvlFileWithPython(path);
+    ASSERT_EQ(file.Folders.size(), 2u);
+    const auto& f = file.Folders[1].Fields;
+    const std::map<std::string, std::string> expected{
+        {"Name", "Servers"},          {"InheritColumns", "0"},      {"InheritColors", "0"},
+        {"InheritReports", "0"},      {"InheritStatistics", "0"},   {"InheritComment", "0"},
+        {"SortKeyCount", "2"},        {"SortKey0", "7"},            {"PaletteId", "7"},
+        {"AutoCreate", "1"},          {"Interval", "60"},           {"Report0Enabled", "1"},
+        {"Report0File", home.Path() + "/night x.htm"},              {"ResetMode", "2"},
+        {"ResetDayOfWeek", "4"},      {"ResetRunActions", "1"},     {"Comment", "Rack 4\r\nOn call: Ann"},
+    };
+    for (const auto& [name, value] : expected) {
+        ASSERT_TRUE(f.count(name)) << name;
+        EXPECT_EQ(f.at(name), value) << name;
+    }
+    EXPECT_DOUBLE_EQ(std::stod(f.at("ResetTime")), 7.5 / 24);
+    // The second sort key: the field at row 2 of the default layout, ascending.
+    const int field2 = nv::Settings()->MonitorColumns.Layout[2].FieldId;
+    EXPECT_EQ(f.at("SortKey1"), std::to_string(field2 * 2));
+    // Column entries: field id and width (4 bytes each), then the visible and centred flags.
+    ASSERT_EQ(f.at("Column0").size(), 10u);
+    EXPECT_EQ(f.at("Column0")[8], 0);  // hidden
+    EXPECT_EQ(f.at("Column1")[8], 1);
 }
 
 TEST_F(FolderWinTest, ShotsOfTheFivePages) {
