@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QGridLayout>
 #include <QColor>
+#include <QFrame>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -32,6 +33,7 @@
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/report_slots_editor.h"
+#include "dialogs/profiles/palettes_form.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
@@ -485,6 +487,30 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         controls_["odbcTestBtn"] = b;
         break;
     }
+    case 12: {
+        // A small HTML log, each label painted by the palette element it stands for.
+        auto* panel = new QFrame;
+        panel->setObjectName("ColorsPanel");
+        panel->setFrameShape(QFrame::StyledPanel);
+        auto* grid = new QGridLayout(panel);
+        grid->setSpacing(1);
+        const std::pair<const char*, int> samples[] = {
+            {"Norvane Log", 11},          {"Event time   Test   Status   Reply", 12}, {"Not tested yet", 1},
+            {"Good status", 2},           {"Bad status", 3},                          {"Unknown status", 4},
+            {"Test in progress", 5},      {"Disabled item", 6},                       {"Awaiting master test results", 8},
+            {"Out of schedule", 9},       {"Folder", 16},                             {"Monitoring started", 10}};
+        int r = 0;
+        for (const auto& [text, element] : samples) {
+            auto* l = new QLabel(text, panel);
+            l->setProperty(dialogs::kPaletteElementProperty, element);
+            l->setContentsMargins(4, 1, 4, 1);
+            grid->addWidget(l, r++, 0);
+        }
+        form->addRow(panel);
+        htmlPanel_ = panel;
+        controls_["ColorsPanel"] = panel;
+        break;
+    }
     case 13:
         controls_["PlgViewerRadio"]->setEnabled(false);
         break;
@@ -643,6 +669,7 @@ void TOptionsForm::LoadPhase(TLoadPhase phase) {
             ShowSchedulerSlot(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode, false);
     }
     loading_ = false;
+    if (phase == TLoadPhase::Creation) PaintHtmlPanel();
     ApplyEnablingRules();
     // A stored plug-in format is refused at loading as well.
     if (phase == TLoadPhase::Activation && RadioValue("LogFormatRadio") == 3) OnChanged("LogFormatRadio", true);
@@ -693,6 +720,14 @@ void TOptionsForm::ChoosePalette(QLineEdit* nameBox) {
     if (chosen < 0 || chosen == current) return;
     nameBox->setProperty("id", chosen);
     nameBox->setText(Q(PaletteName(chosen)));
+    if (nameBox == Control("HTMLColorEdit")) PaintHtmlPanel();
+}
+
+void TOptionsForm::PaintHtmlPanel() {
+    if (!htmlPanel_) return;
+    const int32_t id = Control("HTMLColorEdit")->property("id").toInt();
+    const TPaletteRec* p = PalettesList ? PalettesList->PaletteByID(id, true) : nullptr;
+    dialogs::ApplyPaletteToPanel(p ? *p : DefaultPalette(), htmlPanel_);
 }
 
 void TOptionsForm::OdbcTestClick() {

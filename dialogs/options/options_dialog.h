@@ -82,10 +82,12 @@ private:
     void WorkAfterSave(const TSettings& s);
     void FillActionCombos();
     void ChoosePalette(QLineEdit* nameBox);
+    void PaintHtmlPanel();
 
     TSettings edit_;
     TColumnEditor* columnEditor_ = nullptr;
     TReportSlotsEditor* reportSlots_ = nullptr;
+    QWidget* htmlPanel_ = nullptr;  // page 12's sample of an HTML log
     std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;

@@ -3,9 +3,11 @@
 // source read back by Python's sqlite3.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "core/lists/palette_list.h"
 #include "core/lists/report_list.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
@@ -13,6 +15,7 @@
 #include "engine/db/odbc_client.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
+#include "front/ui/ui_colors.h"
 #include "dialogs/options/options_rows.h"
 #include "dialogs/options/report_slots_editor.h"
 #include "tests/dialogs/options/options_fixture.h"
@@ -60,6 +63,14 @@ TEST_F(OptionsButtons, ColourProfilesChangeThePaletteOnlyForAnotherChoice) {
         asked.push_back(id);
         return answer;
     };
+    nv::TPalettesList palettes;
+    nv::TPalettesList* savedPalettes = nv::PalettesList;
+    nv::PalettesList = &palettes;
+    palettes.EnsureDefaultPalette();
+    nv::TPaletteRec night = nv::DefaultPalette();
+    night.Name = "Night";
+    night.Colors[3].Background = 0x123456;
+    const int32_t nightId = palettes.Item(palettes.Add(night, false))->ID;
     nv::TSettings s = Prepared();
     s.Interface.DefaultMonPaletteID = 2;
     WriteSettings(s);
@@ -72,14 +83,23 @@ TEST_F(OptionsButtons, ColourProfilesChangeThePaletteOnlyForAnotherChoice) {
     answer = 2;
     button->click();
     EXPECT_EQ(form.Value(Row("InterfaceColorEdit")).Number, 2);
-    answer = 5;
+    answer = nightId;
     button->click();
+    // The HTML page's sample shows the chosen palette: its bad-status label in that element's colours.
+    QLabel* bad = nullptr;
+    for (QLabel* l : form.Control("ColorsPanel")->findChildren<QLabel*>())
+        if (l->text() == "Bad status") bad = l;
+    ASSERT_NE(bad, nullptr);
+    EXPECT_NE(bad->palette().color(QPalette::Window), nv::ui::ToQColor(0x123456));
     static_cast<QPushButton*>(form.Control("HTMLColorBtn"))->click();
+    EXPECT_EQ(bad->palette().color(QPalette::Window), nv::ui::ToQColor(0x123456));
+    EXPECT_EQ(static_cast<QLineEdit*>(form.Control("HTMLColorEdit"))->text(), "Night");
     EXPECT_EQ(asked, (std::vector<int>{2, 2, 2, 0}));
     ASSERT_TRUE(form.FinishBtnClick());
     const auto ini = ReadIni();
-    EXPECT_EQ(ini.at("Interface/DefaultMonPaletteID"), "5");
-    EXPECT_EQ(ini.at("Interface/DefaultLogPaletteID"), "5");
+    EXPECT_EQ(ini.at("Interface/DefaultMonPaletteID"), std::to_string(nightId));
+    EXPECT_EQ(ini.at("Interface/DefaultLogPaletteID"), std::to_string(nightId));
+    nv::PalettesList = savedPalettes;
 }
 
 TEST_F(OptionsButtons, UserProfilesFollowsTheRemoteControlBox) {
