@@ -7,6 +7,7 @@
 #include "dialogs/actions/action_dlg.h"
 #include "dialogs/calendar/calendar_form.h"
 #include "dialogs/calendar/time_intervals_form.h"
+#include "dialogs/folder_properties/folder_win.h"
 #include "dialogs/options/options_dialog.h"
 #include "dialogs/profiles/mails_form.h"
 #include "dialogs/profiles/palettes_form.h"
@@ -79,6 +80,8 @@ void InstallEditorSlots() {
     table.EditUsers = &EditUsers;
     table.EditUserVariables = &EditUserVariables;
     table.ShowOptions = [](int page) { return OpenOptions(page); };
+    table.OpenOptionsFirstRun = &OpenOptionsFirstRun;
+    table.EditFolderProperties = [](int32_t folderId) { return EditFolderProperties(folderId, ProgramFolders()); };
     table.ShowColorProfiles = &ShowColorProfiles;
     table.EditMailTemplates = &EditMailTemplates;
     table.EditReportProfiles = &EditReportProfiles;

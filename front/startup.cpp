@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -145,6 +146,8 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     program.form->InitMainForm();
     const auto remote = StartRemoteControl(*program.form);
     const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);
+    if (window && WindowFace().MainWindowActivated)
+        QTimer::singleShot(0, &app, [window] { WindowFace().MainWindowActivated(window); });
     return RunEventLoop(app, sigs);
 }
 

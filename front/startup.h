@@ -19,6 +19,8 @@ struct TWindowFace {
     std::function<bool()> DisplayPresent;
     std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)> CreateApplication;
     std::function<std::shared_ptr<void>(TMainForm& form)> OpenMainWindow;
+    // The program's main window's first activation (the first-run question), once the event loop runs.
+    std::function<void(const std::shared_ptr<void>& window)> MainWindowActivated;
 };
 void SetWindowFace(TWindowFace face);
 

@@ -8,6 +8,7 @@
 namespace nv {
 
 constexpr int kColumnCount = 38;
+constexpr int kMaxSortKeys = 10;  // sort keys of a layout
 
 struct TColumnEntry {
     uint8_t FieldId = 0;

@@ -19,7 +19,6 @@
 namespace nv {
 
 constexpr int kFolderColumnSlots = 48;  // stored column entries; the first 38 are used
-constexpr int kMaxSortKeys = 10;
 constexpr int kReportSlots = 6;
 
 // One stored column entry (12 bytes in the file, padding kept as read).

@@ -487,6 +487,15 @@ void TActionDlg::BuildPages() {
         b->setEnabled(true);
         connect(b, &QPushButton::clicked, this, [open, page = page] { open(page); });
     }
+    // The folder properties dialog of the folder chosen for the reports.
+    if (auto* b = findChild<QPushButton*>("ReportsCfgBtn"); b && ui::EditorSlots().EditFolderProperties) {
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, [this] {
+            auto* folder = qobject_cast<QComboBox*>(Control("repFolderEdit"));
+            if (!folder || folder->currentIndex() < 0) return CurrentPrompt().ShowMessage("Please, select a folder");
+            ui::EditorSlots().EditFolderProperties(folder->currentData().toInt());
+        });
+    }
     if (auto* get = findChild<QPushButton*>("snmpGetBtn"))
         connect(get, &QPushButton::clicked, this, [this] { ReadSnmpValue(); });
     if (auto* trap = static_cast<QComboBox*>(Control("trapTypeCombo")))

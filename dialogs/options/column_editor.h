@@ -14,7 +14,6 @@ class QPushButton;
 
 namespace nv {
 
-constexpr int kMaxSortKeys = 10;
 
 class TColumnsModel {
 public:

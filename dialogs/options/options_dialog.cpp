@@ -20,6 +20,7 @@
 #include <QSlider>
 #include <QGridLayout>
 #include <QColor>
+#include <QFrame>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -31,6 +32,8 @@
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
+#include "dialogs/options/report_slots_editor.h"
+#include "dialogs/profiles/palettes_form.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
@@ -44,7 +47,12 @@
 #include "engine/db/odbc_client.h"
 #include "engine/logging/log_odbc.h"
 #include "front/app_state.h"
+#include "core/model/custom_test.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
 #include "front/main_form/main_form.h"
+#include "front/ui/editor_slots.h"
+#include "front/ui/port_list_form.h"
 #include "platform/shell_folders.h"
 
 namespace nv {
@@ -88,8 +96,6 @@ const TOptionRow* FindRow(const std::string& name) {
         if (r.Name == name) return &r;
     return nullptr;
 }
-
-bool HasFilePart(const std::string& name) { return !name.empty() && name.back() != '/' && name.back() != '\\'; }
 
 std::string PaletteName(int id) {
     if (PalettesList)
@@ -234,12 +240,17 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
 
 void TOptionsForm::BuildPage(int page, QWidget* into) {
     auto* form = new QFormLayout(into);
+    if (page == 14) {
+        // The report slots are the shared editor's controls; the rows bind them to their keys.
+        reportSlots_ = new TReportSlotsEditor;
+        form->addRow(reportSlots_);
+    }
     for (const TOptionRow& row : OptionRows()) {
         if (row.Page != page) continue;
-        QWidget* w = nullptr;
+        QWidget* w = page == 14 ? reportSlots_->Control(row.Name) : nullptr;
         const std::string name = row.Name;
         auto changed = [this, name](bool byUser) { OnChanged(name, byUser); };
-        switch (row.Kind) {
+        if (!w) switch (row.Kind) {
         case TCtlKind::Check: {
             auto* c = new QCheckBox(Q(row.Caption));
             connect(c, &QCheckBox::clicked, this, [changed] { changed(true); });
@@ -336,7 +347,9 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
             e->setReadOnly(true);
             auto* b = new QPushButton("...");
             b->setObjectName(name == "HTMLColorEdit" ? "HTMLColorBtn" : "InterfaceColorBtn");
-            b->setEnabled(false);  // the colour profiles editor is not part of this build yet
+            b->setEnabled(static_cast<bool>(ui::EditorSlots().ShowColorProfiles));
+            connect(b, &QPushButton::clicked, this, [this, e] { ChoosePalette(e); });
+            controls_[S(b->objectName())] = b;
             lay->addWidget(e);
             lay->addWidget(b);
             form->addRow(Q(row.Caption), holder);
@@ -352,13 +365,6 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
 
 void TOptionsForm::AddExtras(int page, QWidget* into) {
     auto* form = static_cast<QFormLayout*>(into->layout());
-    auto disabledButton = [&](const char* name, const char* text) {
-        auto* b = new QPushButton(text);
-        b->setObjectName(name);
-        b->setEnabled(false);  // its service is not part of this build yet
-        form->addRow(b);
-        controls_[name] = b;
-    };
     switch (page) {
     case 1:
         columnEditor_ = new TColumnEditor(true);
@@ -473,24 +479,86 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         controls_["ProxyBypassMemo"] = memo;
         break;
     }
-    case 11: disabledButton("odbcTestBtn", "Test"); break;
+    case 11: {
+        auto* b = new QPushButton("Test");
+        b->setObjectName("odbcTestBtn");
+        connect(b, &QPushButton::clicked, this, [this] { OdbcTestClick(); });
+        form->addRow(b);
+        controls_["odbcTestBtn"] = b;
+        break;
+    }
+    case 12: {
+        // A small HTML log, each label painted by the palette element it stands for.
+        auto* panel = new QFrame;
+        panel->setObjectName("ColorsPanel");
+        panel->setFrameShape(QFrame::StyledPanel);
+        auto* grid = new QGridLayout(panel);
+        grid->setSpacing(1);
+        const std::pair<const char*, int> samples[] = {
+            {"Norvane Log", 11},          {"Event time   Test   Status   Reply", 12}, {"Not tested yet", 1},
+            {"Good status", 2},           {"Bad status", 3},                          {"Unknown status", 4},
+            {"Test in progress", 5},      {"Disabled item", 6},                       {"Awaiting master test results", 8},
+            {"Out of schedule", 9},       {"Folder", 16},                             {"Monitoring started", 10}};
+        int r = 0;
+        for (const auto& [text, element] : samples) {
+            auto* l = new QLabel(text, panel);
+            l->setProperty(dialogs::kPaletteElementProperty, element);
+            l->setContentsMargins(4, 1, 4, 1);
+            grid->addWidget(l, r++, 0);
+        }
+        form->addRow(panel);
+        htmlPanel_ = panel;
+        controls_["ColorsPanel"] = panel;
+        break;
+    }
     case 13:
         controls_["PlgViewerRadio"]->setEnabled(false);
         break;
     case 14:
-        // The report and action profile editors are not part of this build yet.
-        for (int n = 1; n <= 6; ++n) disabledButton(("RepBtn" + std::to_string(n)).c_str(), "Report profiles...");
-        disabledButton("RepActBtn", "Action profiles...");
-        disabledButton("GenReportsBtn", "Generate reports now");
+        for (int n = 1; n <= 6; ++n) {
+            const std::string name = "RepBtn" + std::to_string(n);
+            controls_[name] = reportSlots_->Control(name);
+        }
+        controls_["RepActBtn"] = reportSlots_->Control("RepActBtn");
+        controls_["GenReportsBtn"] = reportSlots_->Control("GenReportsBtn");
+        // A profile chosen in the action profiles editor may be new: every action combo lists it.
+        reportSlots_->OnActionProfilesChanged = [this] { FillActionCombos(); };
         break;
     case 15:
-        disabledButton("SelectSMTPPortBtn", "Port list...");
-        disabledButton("SelectSMTPPortBtn2", "Port list...");
+        for (auto [name, box] : {std::pair{"SelectSMTPPortBtn", "SMTPPortEdit1"}, {"SelectSMTPPortBtn2", "SMTPPortEdit2"}}) {
+            auto* b = new QPushButton("Port list...");
+            b->setObjectName(name);
+            auto* port = static_cast<QSpinBox*>(Control(box));
+            connect(b, &QPushButton::clicked, this, [this, port] { port->setValue(TPortListForm::SelectPort(port->value(), this)); });
+            form->addRow(b);
+            controls_[name] = b;
+        }
         break;
     case 19:
-        for (int n = 1; n <= 5; ++n) disabledButton(("SAlertBtn" + std::to_string(n)).c_str(), "Action profiles...");
+        for (int n = 1; n <= 5; ++n) {
+            const std::string name = "SAlertBtn" + std::to_string(n);
+            auto* b = new QPushButton("Action profiles...");
+            b->setObjectName(Q(name));
+            b->setEnabled(static_cast<bool>(ui::EditorSlots().EditActionProfilesById));
+            auto* combo = static_cast<QComboBox*>(Control("SchedActions" + std::to_string(n)));
+            connect(b, &QPushButton::clicked, this, [this, combo] {
+                if (ChooseActionProfile(combo)) FillActionCombos();
+            });
+            form->addRow(b);
+            controls_[name] = b;
+        }
         break;
-    case 18: disabledButton("UsersBtn", "User profiles..."); break;
+    case 18: {
+        auto* b = new QPushButton("User profiles...");
+        b->setObjectName("UsersBtn");
+        b->setToolTip("User profiles");
+        connect(b, &QPushButton::clicked, this, [] {
+            if (const auto& edit = ui::EditorSlots().EditUsers) edit(-1);
+        });
+        form->addRow(b);
+        controls_["UsersBtn"] = b;
+        break;
+    }
     default: break;
     }
 }
@@ -601,6 +669,7 @@ void TOptionsForm::LoadPhase(TLoadPhase phase) {
             ShowSchedulerSlot(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode, false);
     }
     loading_ = false;
+    if (phase == TLoadPhase::Creation) PaintHtmlPanel();
     ApplyEnablingRules();
     // A stored plug-in format is refused at loading as well.
     if (phase == TLoadPhase::Activation && RadioValue("LogFormatRadio") == 3) OnChanged("LogFormatRadio", true);
@@ -638,6 +707,52 @@ void TOptionsForm::keyReleaseEvent(QKeyEvent* e) {
     QDialog::keyReleaseEvent(e);
 }
 
+void TOptionsForm::FillActionCombos() {
+    FillActionProfileCombo(static_cast<QComboBox*>(Control("ReportActionCombo")));
+    for (int n = 1; n <= 5; ++n) FillActionProfileCombo(static_cast<QComboBox*>(Control("SchedActions" + std::to_string(n))));
+}
+
+void TOptionsForm::ChoosePalette(QLineEdit* nameBox) {
+    const auto& show = ui::EditorSlots().ShowColorProfiles;
+    if (!show) return;
+    const int32_t current = nameBox->property("id").toInt();
+    const int chosen = show(current);
+    if (chosen < 0 || chosen == current) return;
+    nameBox->setProperty("id", chosen);
+    nameBox->setText(Q(PaletteName(chosen)));
+    if (nameBox == Control("HTMLColorEdit")) PaintHtmlPanel();
+}
+
+void TOptionsForm::PaintHtmlPanel() {
+    if (!htmlPanel_) return;
+    const int32_t id = Control("HTMLColorEdit")->property("id").toInt();
+    const TPaletteRec* p = PalettesList ? PalettesList->PaletteByID(id, true) : nullptr;
+    dialogs::ApplyPaletteToPanel(p ? *p : DefaultPalette(), htmlPanel_);
+}
+
+void TOptionsForm::OdbcTestClick() {
+    try {
+        LoadOdbc();
+        // The macros of the list's first test, or of a Ping test made for the purpose.
+        std::unique_ptr<TCustomTest> own;
+        const TCustomTest* test = nullptr;
+        if (TMainForm* main = MainForm(); main && main->Tests().Count() > 0) test = main->Tests().GetTest(0);
+        if (!test) {
+            own = CreateTestByMethod(0);
+            test = own.get();
+        }
+        // Values put into the statement are quoted as the ODBC log quotes them.
+        const std::string sql = Trim(ExpandOdbcLogQuery(Text("odbcSQLEdit"), *test));
+        std::string diagnostics;
+        const int16_t rc = OdbcExecute(Trim(Text("odbcSourceEdit")), Text("odbcUserEdit"), Text("odbcPswdEdit"), sql,
+                                       Value(*FindRow("odbcTimeoutEdit")).Number, diagnostics);
+        if (rc == 0) CurrentPrompt().ShowMessage("Query executed");
+        else CurrentPrompt().ShowMessage("Return code: " + std::to_string(rc) + "\r\n" + diagnostics);
+    } catch (const std::exception& e) {
+        CurrentPrompt().ShowMessage(std::string("Error: Cannot execute SQL query. ") + e.what());
+    }
+}
+
 int TOptionsForm::RadioValue(const std::string& name) const {
     auto it = radios_.find(name);
     return it == radios_.end() ? -1 : it->second->checkedId();
@@ -666,6 +781,8 @@ void TOptionsForm::ApplyEnablingRules() {
         const int v = by ? Value(*by).Number : 0;
         Control(row.Name)->setEnabled(v >= 0 && v < 32 && ((row.EnabledMask >> v) & 1u));
     }
+    // The operators editor belongs to the enabled interface.
+    if (QWidget* users = Control("UsersBtn")) users->setEnabled(Checked("RCIChk") && ui::EditorSlots().EditUsers);
     // The over-limit choice needs the log on and a size limit.
     const int method = RadioValue("LogFileRadio");
     Control("LogOverRadio")->setEnabled(method != 3 && RadioValue("LogSizeRadio") == 0);
@@ -692,8 +809,6 @@ void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
     }
     if (byUser && name == "StoreStatChk")
         static_cast<QCheckBox*>(Control("StoreIterationsChk"))->setChecked(Checked("StoreStatChk"));
-    if (byUser && name.size() == 9 && name.rfind("RepCombo", 0) == 0)
-        static_cast<QCheckBox*>(Control("CreateRep" + name.substr(8)))->setChecked(true);
     if (byUser && name.size() == 9 && name.rfind("sch", 0) == 0 && name.substr(4) == "Combo") {
         const int n = name[3] - '0';
         ShowSchedulerSlot(n, static_cast<QComboBox*>(Control(name))->currentIndex(), true);
@@ -811,15 +926,10 @@ std::optional<TSaveRefusal> TOptionsForm::CheckPages() {
     if (trimmed("ServUserEdit").empty() && RadioValue("ServAccountRadio") == 1)
         return TSaveRefusal{"Please, specify user name", 7, "ServUserEdit"};
     // Reports: the action profile wins over the lowest failing slot.
-    int badSlot = 0;
-    for (int n = 6; n >= 1; --n) {
-        const std::string s = std::to_string(n);
-        const std::string name = trimmed("RepFile" + s);
-        if (Checked("CreateRep" + s) && !HasFilePart(name)) badSlot = n;
-    }
-    if (Checked("ReportActionsChk") && Value(*FindRow("ReportActionCombo")).Number < 0)
-        return TSaveRefusal{"Please, select action profile to execute", 14, "ReportActionCombo"};
-    if (badSlot) return TSaveRefusal{"Please, specify report file name", 14, "RepFile" + std::to_string(badSlot)};
+    const TReportSlotsCheck reports = reportSlots_->CheckSlots();
+    if (reports.Failed())
+        return TSaveRefusal{reports.MissingAction ? "Please, select action profile to execute" : "Please, specify report file name",
+                            14, reports.Focus()};
     // Ping/Trace: every box must hold a number before anything is copied.
     for (const TOptionRow& row : OptionRows()) {
         if (row.Kind != TCtlKind::NumberEdit) continue;

@@ -13,6 +13,7 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTreeWidget;
@@ -21,6 +22,7 @@ class QTreeWidgetItem;
 namespace nv {
 
 class TColumnEditor;
+class TReportSlotsEditor;
 
 constexpr int kOptionsPageCount = 21;
 
@@ -53,6 +55,9 @@ public:
 
     QWidget* Control(const std::string& name) const;
     TColumnEditor* ColumnEditor() const { return columnEditor_; }
+    TReportSlotsEditor* ReportSlots() const { return reportSlots_; }
+    // "Test" of the ODBC log: the statement with the first test's macros run on the data source.
+    void OdbcTestClick();
     TCtlValue Value(const TOptionRow& row) const;
     void SetValue(const TOptionRow& row, const TCtlValue& v);
 
@@ -75,9 +80,14 @@ private:
     void SetText(const std::string& name, const std::string& text);
     bool Checked(const std::string& name) const;
     void WorkAfterSave(const TSettings& s);
+    void FillActionCombos();
+    void ChoosePalette(QLineEdit* nameBox);
+    void PaintHtmlPanel();
 
     TSettings edit_;
     TColumnEditor* columnEditor_ = nullptr;
+    TReportSlotsEditor* reportSlots_ = nullptr;
+    QWidget* htmlPanel_ = nullptr;  // page 12's sample of an HTML log
     std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;

@@ -56,6 +56,8 @@ struct TEditorSlots {
     // --- dialogs over settings and folders ---
     // The options dialog on a page (-1 the page shown last); true when closed with OK.
     std::function<bool(int page)> ShowOptions;
+    // The options dialog for a program not configured yet (its first page).
+    std::function<void()> OpenOptionsFirstRun;
     // The folder properties dialog of the main list's folder; true when closed with OK.
     std::function<bool(int32_t folderId)> EditFolderProperties;
 

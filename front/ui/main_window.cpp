@@ -29,6 +29,7 @@
 #include "core/settings/settings_helpers.h"
 #include "core/model/test_list.h"
 #include "core/lists/user_list.h"
+#include "platform/registry.h"
 #include "core/lists/user_variables_list.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/folder_tree_view.h"
@@ -343,6 +344,14 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["Options1"] = [fn = table.ShowOptions] { fn(-1); };
         c["AutoGenerate1"] = [fn = table.ShowOptions] { fn(14); };
     }
+    if (table.EditFolderProperties)
+        c["FolderProperties1"] = [this, fn = table.EditFolderProperties] {
+            const TFolderRec* f = form_.Folders().FindById(form_.FCurrentFolderId);
+            if (!f) return CurrentPrompt().ShowMessage("Please, select a folder");
+            if (!fn(f->Id)) return;
+            form_.SetModified(true);
+            FolderPropertiesChanged();
+        };
     if (table.EditSchedules) c["Schedules1"] = [fn = table.EditSchedules] { fn(-1); };
     if (table.EditActionProfiles) c["Actionsprofiles1"] = [fn = table.EditActionProfiles] { fn(""); };
     if (table.OpenNewTestDialog)
@@ -358,6 +367,35 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
                 CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
             }
         };
+}
+
+void TMainWindow::FolderPropertiesChanged() {
+    // The current folder's columns and sort order may have changed, and any folder's colours.
+    model_->ApplyColumns();
+    QHeaderView* header = list_->horizontalHeader();
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int w = model_->WidthOfColumn(c);
+        header->resizeSection(c, w > 0 ? w : 100);
+    }
+    ShowSortMarker();
+    FolderColorsChanged();
+}
+
+void TMainWindow::FirstActivation() {
+    if (firstActivationDone_) return;
+    firstActivationDone_ = true;
+    const auto& firstRun = EditorSlots().OpenOptionsFirstRun;
+    if (!firstRun) return;
+    // The question is asked once per user: the mark lives in the user's own registry store.
+    TRegistry reg(TRegistryScope::User);
+    if (!reg.OpenKey(kFirstRunRegistryKey, true)) return;
+    if (reg.ValueExists("OptWizardVer") && reg.ReadInteger("OptWizardVer") > 0) return;
+    reg.WriteInteger("OptWizardVer", 1);
+    reg.Commit();
+    CurrentPrompt().ShowMessage("Before using the software it is recommended that you take time to customize some basic "
+                                "options.");
+    firstRun();
+    FolderPropertiesChanged();
 }
 
 void TMainWindow::NewFolder(bool asSubfolder) {

@@ -41,6 +41,9 @@ struct TTrayIconSetPictures {
 };
 const std::array<TTrayIconSetPictures, 3>& TrayIconSets();
 
+// The user's registry key that marks the first run as done (value OptWizardVer).
+inline constexpr char kFirstRunRegistryKey[] = "Software\\Tarnwell\\Norvane 4";
+
 class TMainWindow final : public QMainWindow, public TMainFormView {
     Q_OBJECT
 public:
@@ -66,6 +69,11 @@ public:
     // Refills the info pane and the quick log from the selection.
     void HostList1SelectItem();
     void ShowSortMarker();
+    // Once, at the first activation: the first-run question (the user's registry mark OptWizardVer)
+    // with the options dialog at its first page.
+    void FirstActivation();
+    // After the folder properties dialog's OK: the current folder's columns, sort marker and colours again.
+    void FolderPropertiesChanged();
 
     // The parts, for the program's other windows and for tests.
     TTestListModel& ListModel() const { return *model_; }
@@ -148,6 +156,7 @@ private:
     size_t frame_ = 0;
     QTimer animation_;
     bool closing_ = false;
+    bool firstActivationDone_ = false;
     bool showingMarker_ = false;
     int32_t shownColumnsFolder_ = -1;  // the folder whose layout the list's columns show
     uint64_t shownGeneration_ = 0;     // of this list

@@ -32,6 +32,9 @@ TWindowFace MainWindowFace() {
         InstallDialUpWindow();
         return window;
     };
+    face.MainWindowActivated = [](const std::shared_ptr<void>& window) {
+        static_cast<TMainWindow*>(window.get())->FirstActivation();
+    };
     return face;
 }
 

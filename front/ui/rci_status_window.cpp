@@ -32,13 +32,13 @@ RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(pare
     disconnect_ = new QPushButton(QStringLiteral("Disconnect"), this);
     disconnect_->setObjectName(QStringLiteral("DisconnectBtn"));
     disconnect_->setToolTip(QStringLiteral("Disconnect"));
-    // The operators editor when the program has it; the options dialog is not part of the program yet.
+    // The operators editor and the options dialog's RCI page, when the program has them.
     users_ = new QPushButton(QStringLiteral("User profiles"), this);
     users_->setObjectName(QStringLiteral("UsersBtn"));
     users_->setEnabled(static_cast<bool>(ui::EditorSlots().EditUsers));
     options_ = new QPushButton(QStringLiteral("RCI Settings"), this);
     options_->setObjectName(QStringLiteral("OptionsBtn"));
-    options_->setEnabled(false);
+    options_->setEnabled(static_cast<bool>(ui::EditorSlots().ShowOptions));
 
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(disconnect_);
@@ -67,6 +67,9 @@ RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(pare
     connect(operators_, &QListWidget::itemSelectionChanged, this, &RciStatusWindow::SelectionChanged);
     connect(disconnect_, &QPushButton::clicked, this, &RciStatusWindow::Disconnect);
     connect(users_, &QPushButton::clicked, this, &RciStatusWindow::EditUsers);
+    connect(options_, &QPushButton::clicked, this, [] {
+        if (const auto& show = ui::EditorSlots().ShowOptions) show(kRciOptionsPage);
+    });
 
     TRciStatus& status = form_.Status();
     previousOnChange_ = status.OnChange;

@@ -17,6 +17,9 @@ namespace nv {
 class TClientThread;
 class TRCIForm;
 
+// The options dialog's page of the remote control interface.
+inline constexpr int kRciOptionsPage = 18;
+
 class RciStatusWindow : public QWidget {
     Q_OBJECT
 public:

@@ -7,7 +7,10 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QMenuBar>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QTest>
 
 #include "core/lists/global_lists.h"
@@ -274,6 +277,101 @@ TEST_F(EditorSlotsTest, RciStatusWindowsUsersButtonFollowsTheSlot) {
     });
     QTest::mouseClick(w.UsersButton(), Qt::LeftButton);
     EXPECT_EQ(shown, "User profiles admin");  // no session selected: the first operator
+}
+
+TEST_F(EditorSlotsTest, FolderPropertiesOpensOnTheCurrentFolderAndMarksTheListModified) {
+    QMenuBar& empty = OpenAsProgram();
+    EXPECT_FALSE(Enabled(empty, "FolderProperties1"));
+    window_.reset();
+    dialogs::InstallEditorSlots();
+    QMenuBar& bar = OpenAsProgram();
+    ASSERT_TRUE(Enabled(bar, "FolderProperties1"));
+    SetMainForm(form.get());  // the program's folder list, as start-up sets it
+    const int32_t servers = AddFolder("Servers", 0);
+    form->FCurrentFolderId = servers;
+    form->SetModified(false);
+
+    EXPECT_EQ(Trigger(bar, "FolderProperties1"), (std::vector<std::string>{"Folder properties"}));  // cancelled
+    EXPECT_FALSE(form->FModified);
+
+    QString path;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        path = w->findChild<QLineEdit*>("FolderPathEdit")->text();
+        w->findChild<QPushButton*>("OKBtn")->click();
+    });
+    ui::FindMenuItem(bar, "FolderProperties1")->trigger();
+    EXPECT_EQ(path, "Root\\Servers\\");
+    EXPECT_TRUE(form->FModified);
+
+    form->FCurrentFolderId = 12345;
+    prompt.asked.clear();
+    EXPECT_TRUE(Trigger(bar, "FolderProperties1").empty());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Please, select a folder");
+    SetMainForm(nullptr);
+}
+
+TEST_F(EditorSlotsTest, RciStatusWindowsOptionsButtonOpensTheRciPage) {
+    nvtest::RecordingHost host;
+    TRCIForm rci(host);
+    {
+        RciStatusWindow w(rci);
+        EXPECT_FALSE(w.OptionsButton()->isEnabled());
+    }
+    dialogs::InstallEditorSlots();
+    RciStatusWindow w(rci);
+    ASSERT_TRUE(w.OptionsButton()->isEnabled());
+    CurrentUserID = UsersList->FindByName("admin")->ID;
+    QString node;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* d) {
+        if (auto* tree = d->findChild<QTreeWidget*>("AdvancedTree"); tree && tree->currentItem()) node = tree->currentItem()->text(0);
+        qobject_cast<QDialog*>(d)->reject();
+    });
+    QTest::mouseClick(w.OptionsButton(), Qt::LeftButton);
+    EXPECT_EQ(node, "RCI");
+}
+
+// The first activation asks once per user: the mark lives in the user's registry store.
+TEST_F(EditorSlotsTest, FirstActivationAsksOnceAndOpensTheOptionsAtTheFirstPage) {
+    const std::string config = ProgramFolder() + "config";
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    dialogs::InstallEditorSlots();
+    CurrentUserID = UsersList->FindByName("admin")->ID;
+    window_ = ui::MainWindowFace().OpenMainWindow(*form);
+    auto* window = static_cast<ui::TMainWindow*>(window_.get());
+    QString node;
+    {
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* d) {
+            if (auto* tree = d->findChild<QTreeWidget*>("AdvancedTree"); tree && tree->currentItem()) node = tree->currentItem()->text(0);
+            qobject_cast<QDialog*>(d)->reject();
+        });
+        ui::MainWindowFace().MainWindowActivated(window_);
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_EQ(node, "Interface & Preferences");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text,
+              "Before using the software it is recommended that you take time to customize some basic options.");
+    QProcess py;
+    py.start("/usr/bin/python3", {"-c", "import configparser,sys\nc=configparser.ConfigParser(interpolation=None)\n"
+                                        "c.optionxform=str\nc.read(sys.argv[1])\nprint(c['Software\\\\Tarnwell\\\\Norvane 4']['OptWizardVer'])",
+                                  QString::fromStdString(config + "/norvane/registry.ini")});
+    ASSERT_TRUE(py.waitForFinished(20000));
+    EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "1");
+
+    // Asked once per window and once per user.
+    prompt.asked.clear();
+    nvtest::ModalDriver none;
+    window->FirstActivation();
+    window_.reset();
+    window_ = ui::MainWindowFace().OpenMainWindow(*form);
+    ui::MainWindowFace().MainWindowActivated(window_);
+    EXPECT_TRUE(none.seen.empty());
+    EXPECT_TRUE(prompt.asked.empty());
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

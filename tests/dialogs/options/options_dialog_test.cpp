@@ -360,9 +360,10 @@ TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
     auth->setCurrentIndex(2);
     emit auth->activated(2);
     EXPECT_TRUE(enabled("smtpLoginEdit2"));
-    // Buttons whose service is not built stay visible and disabled.
-    for (const char* name : {"GenReportsBtn", "odbcTestBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1",
-                             "RepBtn6", "RepActBtn", "SAlertBtn1", "SAlertBtn5", "SelectSMTPPortBtn", "SelectSMTPPortBtn2"}) {
+    // Buttons whose editor is not in the program (no slot here) or whose service is not built stay visible
+    // and disabled.
+    for (const char* name : {"GenReportsBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1", "RepBtn6",
+                             "RepActBtn", "SAlertBtn1", "SAlertBtn5"}) {
         auto* b = form.findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
