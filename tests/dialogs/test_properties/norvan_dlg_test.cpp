@@ -344,7 +344,7 @@ TEST_F(NorvanDlgTest, ChecksGiveTheirMessageAndFocus) {
             d.activateWindow();
             Ok(d);
             EXPECT_TRUE(d.isVisible());
-            ASSERT_EQ(prompt.asked.size(), 1u);
+            ASSERT_EQ(prompt.asked.size(), 1u) << prompt.asked.front().text << " / " << prompt.asked.back().text;
             if (!c.message.empty()) {
                 EXPECT_EQ(prompt.asked[0].text, c.message);
             } else {

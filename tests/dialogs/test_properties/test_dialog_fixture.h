@@ -9,6 +9,7 @@
 #include <QTest>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -94,6 +95,9 @@ protected:
             nv::ProxiesList->Add(proxy, true);
         }
         nv::ProxiesList->SaveToFile(File("proxies.lst"));
+        // The port list the build writes beside the program, as an installed program has it.
+        std::filesystem::copy_file(NV_SERVICES_LST, File("services.lst"),
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     void TearDown() override {
         tests.Clear(true);
