@@ -31,6 +31,7 @@
 #include "core/text/message_macros.h"
 #include "dialogs/editor_entry.h"
 #include "dialogs/test_properties/norvan_dlg.h"
+#include "dialogs/test_properties/property_controls.h"
 #include "dialogs/test_properties/test_pickers.h"
 #include "engine/actions/actions_list.h"
 #include "engine/actions/actions_profile.h"
@@ -45,36 +46,6 @@ const char kTopic[] = "::/HTML/mframe.htm#tests.htm";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-QComboBox* HistoryCombo(const char* name) {
-    auto* c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QComboBox* ListCombo(const char* name, const QStringList& items = {}) {
-    auto* c = new QComboBox;
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
-}
-
-QToolButton* Tool(const char* name, const QString& text, const QString& hint = {}) {
-    auto* b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
-}
-
-QCheckBox* Check(const char* name, const QString& text) {
-    auto* c = new QCheckBox(text);
-    c->setObjectName(name);
-    c->setTristate(false);
-    return c;
-}
 
 QLineEdit* Number(const char* name, int max) {
     auto* e = new QLineEdit;
@@ -245,23 +216,14 @@ void TMultiEditDlg::BuildWidgets() {
     masterPanel_->setObjectName("MastersGroup");
     auto* mg = new QGridLayout(masterPanel_);
     mg->setContentsMargins(0, 0, 0, 0);
-    masterView_ = new QTreeWidget;
-    masterView_->setObjectName("MastersListView");
-    masterView_->setHeaderLabels({"Master test", "Condition"});
-    masterView_->setRootIsDecorated(false);
-    mg->addWidget(masterView_, 0, 0, 4, 1);
-    newMaster_ = Tool("NewMasterBtn", "+", "Add master test");
-    delMaster_ = Tool("DelMasterBtn", "-", "Remove master test");
-    masterUp_ = Tool("UpDownMasterBtnUp", "^");
-    masterDown_ = Tool("UpDownMasterBtnDown", "v");
-    mg->addWidget(newMaster_, 0, 1);
-    mg->addWidget(delMaster_, 1, 1);
-    mg->addWidget(masterUp_, 2, 1);
-    mg->addWidget(masterDown_, 3, 1);
-    syncCounters_ = Check("SyncCountersChk", "Synchronize counters");
-    syncAlerts_ = Check("syncAlertsChk", "Synchronize status && alerts");
-    mg->addWidget(syncCounters_, 4, 0);
-    mg->addWidget(syncAlerts_, 5, 0);
+    const TMasterControls mc = AddMasterControls(mg);
+    masterView_ = mc.List;
+    newMaster_ = mc.New;
+    delMaster_ = mc.Delete;
+    masterUp_ = mc.Up;
+    masterDown_ = mc.Down;
+    syncCounters_ = mc.SyncCounters;
+    syncAlerts_ = mc.SyncAlerts;
     dv->addWidget(masterPanel_);
     expressionPanel_ = new QWidget;
     expressionPanel_->setObjectName("ExpressionPanel");

@@ -1,5 +1,6 @@
 #include "dialogs/test_properties/norvan_dlg.h"
 
+#include "dialogs/test_properties/property_controls.h"
 #include "dialogs/test_properties/test_pickers.h"
 
 #include <QApplication>
@@ -87,29 +88,6 @@ bool ParseTime(const QString& text, TDateTime& out) {
         if (!ok) return false;
     }
     return TryEncodeTime(v[0], v[1], v[2], 0, out);
-}
-
-QComboBox* HistoryCombo(const char* name) {
-    auto* c = new QComboBox;
-    c->setObjectName(name);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    return c;
-}
-
-QComboBox* ListCombo(const char* name, const QStringList& items) {
-    auto* c = new QComboBox;
-    c->setObjectName(name);
-    c->addItems(items);
-    return c;
-}
-
-QToolButton* Tool(const char* name, const QString& text, const QString& hint = {}) {
-    auto* b = new QToolButton;
-    b->setObjectName(name);
-    b->setText(text);
-    b->setToolTip(hint);
-    return b;
 }
 
 // A label whose mnemonic focuses its control.
@@ -444,25 +422,14 @@ QWidget* TNorvanDlg::BuildDependencies() {
     auto* mastersGroup = new QGroupBox;
     mastersGroup->setObjectName("MastersGroup");
     auto* mg = new QGridLayout(mastersGroup);
-    masters_ = new QTreeWidget;
-    masters_->setObjectName("MastersListView");
-    masters_->setHeaderLabels({"Master test", "Condition"});
-    masters_->setRootIsDecorated(false);
-    mg->addWidget(masters_, 0, 0, 4, 1);
-    newMaster_ = Tool("NewMasterBtn", "+", "Add master test");
-    delMaster_ = Tool("DelMasterBtn", "-", "Remove master test");
-    masterUp_ = Tool("UpDownMasterBtnUp", "^");
-    masterDown_ = Tool("UpDownMasterBtnDown", "v");
-    mg->addWidget(newMaster_, 0, 1);
-    mg->addWidget(delMaster_, 1, 1);
-    mg->addWidget(masterUp_, 2, 1);
-    mg->addWidget(masterDown_, 3, 1);
-    syncCounters_ = new QCheckBox("Synchronize counters");
-    syncCounters_->setObjectName("SyncCountersChk");
-    syncAlerts_ = new QCheckBox("Synchronize status && alerts");
-    syncAlerts_->setObjectName("syncAlertsChk");
-    mg->addWidget(syncCounters_, 4, 0);
-    mg->addWidget(syncAlerts_, 5, 0);
+    const TMasterControls mc = AddMasterControls(mg);
+    masters_ = mc.List;
+    newMaster_ = mc.New;
+    delMaster_ = mc.Delete;
+    masterUp_ = mc.Up;
+    masterDown_ = mc.Down;
+    syncCounters_ = mc.SyncCounters;
+    syncAlerts_ = mc.SyncAlerts;
     connect(newMaster_, &QToolButton::clicked, this, [this] { Guard([this] { NewMasterBtnClick(); }); });
     v->addWidget(mastersGroup);
 

@@ -24,4 +24,7 @@ TPageRow PortButtonRow(const char* control, const char* portControl);
 // The text without leading and trailing blanks.
 std::string TrimmedText(const std::string& s);
 
+// Copies every stored field of one record into another of the same method.
+void CopyRecordFields(const TRecordView& from, TRecordView& to);
+
 }  // namespace nv::dialogs

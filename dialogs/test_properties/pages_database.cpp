@@ -158,19 +158,6 @@ TPageRow PortRow(const char* control, int initial) {
 
 // ---------------------------------------------------------------- ODBC
 
-void CopyRecord(const TRecordView& from, TRecordView& to) {
-    for (size_t i = 0; i < from.Count() && i < to.Count(); ++i) {
-        switch (from.Field(i).Kind) {
-        case TFieldKind::VersionGate: break;
-        case TFieldKind::String:
-        case TFieldKind::Reserved:
-        case TFieldKind::ReservedString: to.SetText(i, from.GetText(i)); break;
-        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
-        default: to.SetInt(i, from.GetInt(i)); break;
-        }
-    }
-}
-
 void ShowOdbcQuery(TPageBinder& b, const std::string& query) {
     if (auto* memo = b.Page()->findChild<QPlainTextEdit*>("odbcMemo")) memo->setPlainText(QString::fromStdString(query));
 }
@@ -203,7 +190,7 @@ void EditOdbcQuery(TPageBinder& b) {
     if (!working) return;
     TODBCRec rec;
     TRecordView view(TODBCRec::Desc(), &rec);
-    CopyRecord(*working, view);
+    CopyRecordFields(*working, view);
     auto* source = qobject_cast<QComboBox*>(b.Control("odbcSourceCombo"));
     auto* login = qobject_cast<QComboBox*>(b.Control("odbcLoginEdit"));
     auto* password = qobject_cast<QLineEdit*>(b.Control("odbcPswdEdit"));

@@ -30,8 +30,6 @@ W* PageControl(const TPageBinder& b, const char* name) {
     return qobject_cast<W*>(b.Control(name));
 }
 
-// Every field copied between two views of records of the same descriptor.
-void CopyRecordFields(const TRecordView& from, TRecordView& to);
 
 // The page's record as its typed structure, and back (R must be the record type of the view).
 template <class R>

@@ -1,0 +1,63 @@
+#include "dialogs/test_properties/property_controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace nv::dialogs {
+
+QComboBox* HistoryCombo(const char* name) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    return c;
+}
+
+QComboBox* ListCombo(const char* name, const QStringList& items) {
+    auto* c = new QComboBox;
+    c->setObjectName(name);
+    c->addItems(items);
+    return c;
+}
+
+QToolButton* Tool(const char* name, const QString& text, const QString& hint) {
+    auto* b = new QToolButton;
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(hint);
+    return b;
+}
+
+QCheckBox* Check(const char* name, const QString& text) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    c->setTristate(false);
+    return c;
+}
+
+TMasterControls AddMasterControls(QGridLayout* grid) {
+    TMasterControls m;
+    m.List = new QTreeWidget;
+    m.List->setObjectName("MastersListView");
+    m.List->setHeaderLabels({"Master test", "Condition"});
+    m.List->setRootIsDecorated(false);
+    grid->addWidget(m.List, 0, 0, 4, 1);
+    m.New = Tool("NewMasterBtn", "+", "Add master test");
+    m.Delete = Tool("DelMasterBtn", "-", "Remove master test");
+    m.Up = Tool("UpDownMasterBtnUp", "^");
+    m.Down = Tool("UpDownMasterBtnDown", "v");
+    grid->addWidget(m.New, 0, 1);
+    grid->addWidget(m.Delete, 1, 1);
+    grid->addWidget(m.Up, 2, 1);
+    grid->addWidget(m.Down, 3, 1);
+    m.SyncCounters = Check("SyncCountersChk", "Synchronize counters");
+    m.SyncAlerts = Check("syncAlertsChk", "Synchronize status && alerts");
+    grid->addWidget(m.SyncCounters, 4, 0);
+    grid->addWidget(m.SyncAlerts, 5, 0);
+    return m;
+}
+
+}  // namespace nv::dialogs

@@ -1,0 +1,33 @@
+#pragma once
+// Controls the test properties dialog and the multi-test editor build alike: named combos, tool
+// buttons and check boxes, and the master-test group (list, add, remove, move, synchronise).
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QToolButton;
+class QTreeWidget;
+
+namespace nv::dialogs {
+
+QComboBox* HistoryCombo(const char* name);  // editable, typed texts not added
+QComboBox* ListCombo(const char* name, const QStringList& items = {});
+QToolButton* Tool(const char* name, const QString& text, const QString& hint = {});
+QCheckBox* Check(const char* name, const QString& text);
+
+struct TMasterControls {
+    QTreeWidget* List = nullptr;
+    QToolButton* New = nullptr;
+    QToolButton* Delete = nullptr;
+    QToolButton* Up = nullptr;
+    QToolButton* Down = nullptr;
+    QCheckBox* SyncCounters = nullptr;
+    QCheckBox* SyncAlerts = nullptr;
+};
+
+// Fills grid with the master list, its four buttons beside it and the two synchronise boxes below.
+TMasterControls AddMasterControls(QGridLayout* grid);
+
+}  // namespace nv::dialogs
