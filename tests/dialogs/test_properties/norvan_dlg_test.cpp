@@ -97,15 +97,6 @@ TEST_F(NorvanDlgTest, OkWithoutChangeLeavesTheRecordByteForByte) {
 // Each row's control changed once (a value inside its range, another item, the other state) changes
 // that field and no other.
 TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
-    // Texts the page's checks would refuse as "changed" get a valid one of their kind.
-    const std::map<std::string, QString> changedText = {
-        {"URLEdit", "http://changed.example.org/"},
-        {"snmpOIDCombo", "1.3.6.1.2.1.1.1.0"},
-    };
-    const auto changed = [&](const char* control) {
-        const auto it = changedText.find(control);
-        return it == changedText.end() ? QString("changed") : it->second;
-    };
     for (const auto& r : nvtest::DialogRecords()) {
         for (const TPageRow& row : PageDesc(r.Method).Rows) {
             if (!row.Field) continue;  // buttons hold no field
@@ -113,35 +104,7 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
             TCustomTest& test = AddFixtureTest(r.Method, std::string("change ") + row.Control);
             auto before = test.Clone(true);
             RunEdit(test, [&](TNorvanDlg& d) {
-                QWidget* c = d.Page(r.Method).Control(row.Control);
-                ASSERT_NE(c, nullptr);
-                switch (row.Kind) {
-                case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(changed(row.Control)); break;
-                case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(changed(row.Control)); break;
-                case TRowControl::Spin: {
-                    if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) {
-                        r->setValue(r->value() + 1);
-                        break;
-                    }
-                    auto* s = static_cast<QSpinBox*>(c);
-                    s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
-                    break;
-                }
-                case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
-                case TRowControl::List: {
-                    auto* l = static_cast<QComboBox*>(c);
-                    l->setCurrentIndex((l->currentIndex() + 1) % l->count());
-                    break;
-                }
-                case TRowControl::Radio:
-                    for (const char* name : row.ObjectNames)
-                        if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
-                            b->setChecked(true);
-                            break;
-                        }
-                    break;
-                case TRowControl::Button: break;
-                }
+                nvtest::ChangeRowOnce(d, r.Method, row);
                 Ok(d);
                 EXPECT_FALSE(d.isVisible());
             });

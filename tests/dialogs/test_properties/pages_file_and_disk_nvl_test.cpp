@@ -60,31 +60,7 @@ TEST_F(FileDiskNvlTest, OkUnchangedAndEachControlChangedOnceAsThePythonReaderRea
             SCOPED_TRACE(row.Control);
             TCustomTest& test = AddFixtureTest(m, std::string("changed ") + row.Control);
             RunEdit(test, [&](TNorvanDlg& d) {
-                QWidget* c = d.Page(m).Control(row.Control);
-                ASSERT_NE(c, nullptr);
-                switch (row.Kind) {
-                case TRowControl::Line: static_cast<QLineEdit*>(c)->setText("changed"); break;
-                case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText("changed"); break;
-                case TRowControl::Spin: {
-                    auto* s = static_cast<QSpinBox*>(c);
-                    s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
-                    break;
-                }
-                case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
-                case TRowControl::List: {
-                    auto* l = static_cast<QComboBox*>(c);
-                    l->setCurrentIndex((l->currentIndex() + 1) % l->count());
-                    break;
-                }
-                case TRowControl::Radio:
-                    for (const char* name : row.ObjectNames)
-                        if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
-                            b->setChecked(true);
-                            break;
-                        }
-                    break;
-                case TRowControl::Button: break;
-                }
+                nvtest::ChangeRowOnce(d, m, row);
                 Ok(d);
                 EXPECT_FALSE(d.isVisible());
             });

@@ -30,35 +30,6 @@ protected:
         std::ifstream f(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(f), {});
     }
-    // One control changed once: a value inside its range, another item, the other state.
-    static void ChangeOnce(TNorvanDlg& d, const TPageRow& row, QWidget* c) {
-        switch (row.Kind) {
-        case TRowControl::Line: static_cast<QLineEdit*>(c)->setText("changed"); break;
-        case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText("changed"); break;
-        case TRowControl::Spin:
-            if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) {
-                r->setValue(r->value() + 1);
-            } else {
-                auto* s = static_cast<QSpinBox*>(c);
-                s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
-            }
-            break;
-        case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
-        case TRowControl::List: {
-            auto* l = static_cast<QComboBox*>(c);
-            l->setCurrentIndex((l->currentIndex() + 1) % l->count());
-            break;
-        }
-        case TRowControl::Radio:
-            for (const char* name : row.ObjectNames)
-                if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
-                    b->setChecked(true);
-                    break;
-                }
-            break;
-        case TRowControl::Button: break;
-        }
-    }
 };
 
 constexpr int kMethods[] = {6, 7, 16, 17, 19, 20, 30, 31, 32};
@@ -96,9 +67,7 @@ TEST_F(SystemPagesNvlTest, OkUnchangedKeepsTheRecordAndEachControlChangesOnlyIts
             SCOPED_TRACE(row.Control);
             TCustomTest& e = AddFixtureTest(m, std::string("changed ") + row.Control);
             RunEdit(e, [&](TNorvanDlg& d) {
-                QWidget* c = d.Page(m).Control(row.Control);
-                ASSERT_NE(c, nullptr);
-                ChangeOnce(d, row, c);
+                nvtest::ChangeRowOnce(d, m, row);
                 Ok(d);
                 EXPECT_FALSE(d.isVisible());
             });

@@ -24,45 +24,6 @@ protected:
     }
 };
 
-// Texts the page's checks would refuse as "changed" get a valid one of their kind.
-QString ChangedText(const char* control) {
-    static const std::map<std::string, QString> texts = {
-        {"URLEdit", "http://changed.example.org/"},
-        {"snmpOIDCombo", "1.3.6.1.2.1.1.1.0"},
-    };
-    const auto it = texts.find(control);
-    return it == texts.end() ? QString("changed") : it->second;
-}
-
-// The row's control changed once as a user would: a text, the next value or item, the other state.
-void ChangeOnce(TNorvanDlg& d, int method, const TPageRow& row) {
-    QWidget* c = d.Page(method).Control(row.Control);
-    ASSERT_NE(c, nullptr);
-    switch (row.Kind) {
-    case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(ChangedText(row.Control)); break;
-    case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(ChangedText(row.Control)); break;
-    case TRowControl::Spin: {
-        auto* s = static_cast<QSpinBox*>(c);
-        s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
-        break;
-    }
-    case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
-    case TRowControl::List: {
-        auto* l = static_cast<QComboBox*>(c);
-        l->setCurrentIndex((l->currentIndex() + 1) % l->count());
-        break;
-    }
-    case TRowControl::Radio:
-        for (const char* name : row.ObjectNames)
-            if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
-                b->setChecked(true);
-                break;
-            }
-        break;
-    case TRowControl::Button: break;
-    }
-}
-
 TEST_F(SavedListTest, OkUnchangedKeepsTheFileAndEachControlChangesOnlyItsField) {
     // One test per method as Python built it, and one more per row to be changed.
     struct Changed {
@@ -109,7 +70,7 @@ TEST_F(SavedListTest, OkUnchangedKeepsTheFileAndEachControlChangesOnlyItsField) 
     for (const Changed& c : changed) {
         SCOPED_TRACE(c.row->Control);
         RunEdit(*tests.GetTest(c.index), [&](TNorvanDlg& d) {
-            ChangeOnce(d, c.method, *c.row);
+            nvtest::ChangeRowOnce(d, c.method, *c.row);
             Ok(d);
             EXPECT_FALSE(d.isVisible());
         });

@@ -3,6 +3,9 @@
 // a test list, two proxies, the dialog's remembered state forgotten, and the records Python built with a
 // distinct value in every field.
 #include <QComboBox>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -11,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -74,6 +78,48 @@ inline std::string RecordBytes(nv::TCustomTest& test) {
     out.key = kRecordKey;
     test.Params().Save(out);
     return out.Bytes();
+}
+
+// A page row's control changed once as a user would: a text (a valid one where the page's checks
+// refuse "changed"), the next value or item, the other state.
+inline void ChangeRowOnce(nv::dialogs::TNorvanDlg& d, int method, const nv::dialogs::TPageRow& row) {
+    using nv::dialogs::TRowControl;
+    static const std::map<std::string, QString> texts = {
+        {"URLEdit", "http://changed.example.org/"},
+        {"snmpOIDCombo", "1.3.6.1.2.1.1.1.0"},
+    };
+    const auto text = [&] {
+        const auto it = texts.find(row.Control);
+        return it == texts.end() ? QString("changed") : it->second;
+    };
+    QWidget* c = d.Page(method).Control(row.Control);
+    ASSERT_NE(c, nullptr) << row.Control;
+    switch (row.Kind) {
+    case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(text()); break;
+    case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(text()); break;
+    case TRowControl::Spin:
+        if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) {
+            r->setValue(r->value() + 1);
+        } else {
+            auto* s = static_cast<QSpinBox*>(c);
+            s->setValue(s->value() + 1 <= s->maximum() ? s->value() + 1 : s->value() - 1);
+        }
+        break;
+    case TRowControl::Check: static_cast<QCheckBox*>(c)->toggle(); break;
+    case TRowControl::List: {
+        auto* l = static_cast<QComboBox*>(c);
+        l->setCurrentIndex((l->currentIndex() + 1) % l->count());
+        break;
+    }
+    case TRowControl::Radio:
+        for (const char* name : row.ObjectNames)
+            if (auto* b = d.findChild<QRadioButton*>(name); b && !b->isChecked()) {
+                b->setChecked(true);
+                break;
+            }
+        break;
+    case TRowControl::Button: break;
+    }
 }
 
 class TestDialogTest : public DialogsTest {
