@@ -351,20 +351,7 @@ void TMultiEditDlg::LoadFirst(TCustomTest& test) {
     SetCheck(syncCounters_, test.SyncCounters);
     SetCheck(syncAlerts_, test.SyncAlerts);
 
-    // Masters whose test is gone leave the test now; the rest show by title and condition.
-    masterView_->clear();
-    for (int i = 0; i < test.MasterCount && i < kMaxMasters;) {
-        const TMasterRec& rec = test.Masters[static_cast<size_t>(i)];
-        const TCustomTest* master = tests_.FindById(rec.MasterId);
-        if (!master) {
-            test.DeleteMaster(i + 1);
-            continue;
-        }
-        auto* item = new QTreeWidgetItem(masterView_);
-        item->setText(0, Q(master->Title));
-        item->setText(1, Q(MasterConditionNames()[rec.Condition < 4 ? rec.Condition : 0]));
-        ++i;
-    }
+    FillMasterList(masterView_, test, tests_);
     masters_ = test.Masters;
     masterCount_ = std::clamp(test.MasterCount, 0, kMaxMasters);
     mastersChanged_ = false;

@@ -1016,19 +1016,7 @@ bool TNorvanDlg::ValidateTestFields(std::string& message) {
 }
 
 void TNorvanDlg::FillMasters(TCustomTest& test) {
-    masters_->clear();
-    for (int i = 0; i < test.MasterCount && i < kMaxMasters;) {
-        const TMasterRec& rec = test.Masters[static_cast<size_t>(i)];
-        const TCustomTest* master = tests_.FindById(rec.MasterId);
-        if (!master) {
-            test.DeleteMaster(i + 1);
-            continue;
-        }
-        auto* item = new QTreeWidgetItem(masters_);
-        item->setText(0, Q(master->Title));
-        item->setText(1, Q(MasterConditionNames()[rec.Condition < 4 ? rec.Condition : 0]));
-        ++i;
-    }
+    FillMasterList(masters_, test, tests_);
     UpdateMasterButtons();
 }
 

@@ -6,6 +6,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "core/model/test_list.h"
+#include "dialogs/test_properties/norvan_dlg.h"
+
 namespace nv::dialogs {
 
 QComboBox* HistoryCombo(const char* name) {
@@ -58,6 +61,22 @@ TMasterControls AddMasterControls(QGridLayout* grid) {
     grid->addWidget(m.SyncCounters, 4, 0);
     grid->addWidget(m.SyncAlerts, 5, 0);
     return m;
+}
+
+void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests) {
+    list->clear();
+    for (int i = 0; i < test.MasterCount && i < kMaxMasters;) {
+        const TMasterRec& rec = test.Masters[static_cast<size_t>(i)];
+        const TCustomTest* master = tests.FindById(rec.MasterId);
+        if (!master) {
+            test.DeleteMaster(i + 1);
+            continue;
+        }
+        auto* item = new QTreeWidgetItem(list);
+        item->setText(0, QString::fromStdString(master->Title));
+        item->setText(1, QString::fromStdString(MasterConditionNames()[rec.Condition < 4 ? rec.Condition : 0]));
+        ++i;
+    }
 }
 
 }  // namespace nv::dialogs

@@ -10,6 +10,11 @@ class QGridLayout;
 class QToolButton;
 class QTreeWidget;
 
+namespace nv {
+class TCustomTest;
+class TTestList;
+}
+
 namespace nv::dialogs {
 
 QComboBox* HistoryCombo(const char* name);  // editable, typed texts not added
@@ -29,5 +34,8 @@ struct TMasterControls {
 
 // Fills grid with the master list, its four buttons beside it and the two synchronise boxes below.
 TMasterControls AddMasterControls(QGridLayout* grid);
+
+// Shows the test's masters by title and condition; masters whose test is gone leave the test now.
+void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests);
 
 }  // namespace nv::dialogs
