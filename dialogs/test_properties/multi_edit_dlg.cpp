@@ -179,28 +179,15 @@ void TMultiEditDlg::BuildWidgets() {
     auto* logs = new QGroupBox;
     logs->setObjectName("LogsGroup");
     auto* lg = new QGridLayout(logs);
-    const QStringList modes = {"Default", "Brief", "Full", "Reply"};
-    commonLog_ = Check("CommonLogChk", "Use common log");
-    commLogMode_ = ListCombo("CommLogModeEdit", modes);
-    privateLog_ = Check("PrivateLogChk", "Use private log");
-    privateLogEdit_ = new QLineEdit;
-    privateLogEdit_->setObjectName("PrivateLogEdit");
-    privLogMode_ = ListCombo("PrivLogModeEdit", modes);
-    lg->addWidget(commonLog_, 0, 0);
-    lg->addWidget(commLogMode_, 0, 2);
-    lg->addWidget(privateLog_, 1, 0);
-    lg->addWidget(privateLogEdit_, 1, 1);
-    lg->addWidget(privLogMode_, 1, 2);
-    auto* reports = new QHBoxLayout;
-    reports->addWidget(new QLabel("Exclude from reports: "));
-    htmlRep_ = Check("HTMLRepChk", "HTML");
-    wmlRep_ = Check("WMLRepChk", "WML");
-    dbfRep_ = Check("DBFRepChk", "DBF");
-    reports->addWidget(htmlRep_);
-    reports->addWidget(wmlRep_);
-    reports->addWidget(dbfRep_);
-    reports->addStretch();
-    lg->addLayout(reports, 2, 0, 1, 3);
+    const TLogControls lc = AddLogControls(lg);
+    commonLog_ = lc.CommonLog;
+    commLogMode_ = lc.CommonLogMode;
+    privateLog_ = lc.PrivateLog;
+    privateLogEdit_ = lc.PrivateLogFile;
+    privLogMode_ = lc.PrivateLogMode;
+    htmlRep_ = lc.ExcludeHtml;
+    wmlRep_ = lc.ExcludeWml;
+    dbfRep_ = lc.ExcludeDbf;
     left->addWidget(logs);
 
     // Dependencies: masters or an expression.

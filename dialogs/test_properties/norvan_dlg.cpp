@@ -384,33 +384,15 @@ QWidget* TNorvanDlg::BuildLogsGroup() {
     logsGroup_ = new QGroupBox;
     logsGroup_->setObjectName("LogsGroup");
     auto* grid = new QGridLayout(logsGroup_);
-    const QStringList modes = {"Default", "Brief", "Full", "Reply"};
-    commonLog_ = new QCheckBox("Use common log");
-    commonLog_->setObjectName("CommonLogChk");
-    commLogMode_ = ListCombo("CommLogModeEdit", modes);
-    privateLog_ = new QCheckBox("Use private log");
-    privateLog_->setObjectName("PrivateLogChk");
-    privateLogEdit_ = new QLineEdit;
-    privateLogEdit_->setObjectName("PrivateLogEdit");
-    privLogMode_ = ListCombo("PrivLogModeEdit", modes);
-    grid->addWidget(commonLog_, 0, 0);
-    grid->addWidget(commLogMode_, 0, 2);
-    grid->addWidget(privateLog_, 1, 0);
-    grid->addWidget(privateLogEdit_, 1, 1);
-    grid->addWidget(privLogMode_, 1, 2);
-    auto* reports = new QHBoxLayout;
-    reports->addWidget(new QLabel("Exclude from reports: "));
-    htmlRep_ = new QCheckBox("HTML");
-    htmlRep_->setObjectName("HTMLRepChk");
-    wmlRep_ = new QCheckBox("WML");
-    wmlRep_->setObjectName("WMLRepChk");
-    dbfRep_ = new QCheckBox("DBF");
-    dbfRep_->setObjectName("DBFRepChk");
-    reports->addWidget(htmlRep_);
-    reports->addWidget(wmlRep_);
-    reports->addWidget(dbfRep_);
-    reports->addStretch();
-    grid->addLayout(reports, 2, 0, 1, 3);
+    const TLogControls lc = AddLogControls(grid);
+    commonLog_ = lc.CommonLog;
+    commLogMode_ = lc.CommonLogMode;
+    privateLog_ = lc.PrivateLog;
+    privateLogEdit_ = lc.PrivateLogFile;
+    privLogMode_ = lc.PrivateLogMode;
+    htmlRep_ = lc.ExcludeHtml;
+    wmlRep_ = lc.ExcludeWml;
+    dbfRep_ = lc.ExcludeDbf;
     return logsGroup_;
 }
 
@@ -625,7 +607,7 @@ int TNorvanDlg::ExecuteNew(int32_t folderId, int methodIndex) {
         StoreCommonFields(*Template());
         AddTestWithRanges();
     }
-    working_.reset();
+    DropWorking();
     RunState().LastMethod = SelectedMethod();
     return RunState().LastMethod;
 }
@@ -646,7 +628,12 @@ void TNorvanDlg::ExecuteEdit(const TCustomTest& test) {
     LoadTest(*working_);
     title_->setFocus();
     if (exec() == QDialog::Accepted) ApplyChanges(*working_);
+    DropWorking();
+}
+
+void TNorvanDlg::DropWorking() {
     working_.reset();
+    for (const auto& page : pages_) page->Detach();
 }
 
 void TNorvanDlg::LoadTest(TCustomTest& test) {
@@ -748,7 +735,7 @@ void TNorvanDlg::AddTestWithRanges() {
         r.SetText(hostField, a);
         tests_.AddTest(std::move(clone), false);
     }
-    working_.reset();
+    DropWorking();
 }
 
 void TNorvanDlg::ApplyChanges(TCustomTest& test) {

@@ -48,6 +48,8 @@ public:
     void ExecuteEdit(const TCustomTest& test);
 
     void LoadTest(TCustomTest& test);
+    // Ends the working test; no page keeps a view of its record.
+    void DropWorking();
     bool StoreTest(TCustomTest& test);
     void ApplyChanges(TCustomTest& test);
     void AddTestWithRanges();

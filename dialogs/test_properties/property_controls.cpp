@@ -3,6 +3,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -61,6 +64,33 @@ TMasterControls AddMasterControls(QGridLayout* grid) {
     grid->addWidget(m.SyncCounters, 4, 0);
     grid->addWidget(m.SyncAlerts, 5, 0);
     return m;
+}
+
+TLogControls AddLogControls(QGridLayout* grid) {
+    TLogControls l;
+    const QStringList modes = {"Default", "Brief", "Full", "Reply"};
+    l.CommonLog = Check("CommonLogChk", "Use common log");
+    l.CommonLogMode = ListCombo("CommLogModeEdit", modes);
+    l.PrivateLog = Check("PrivateLogChk", "Use private log");
+    l.PrivateLogFile = new QLineEdit;
+    l.PrivateLogFile->setObjectName("PrivateLogEdit");
+    l.PrivateLogMode = ListCombo("PrivLogModeEdit", modes);
+    grid->addWidget(l.CommonLog, 0, 0);
+    grid->addWidget(l.CommonLogMode, 0, 2);
+    grid->addWidget(l.PrivateLog, 1, 0);
+    grid->addWidget(l.PrivateLogFile, 1, 1);
+    grid->addWidget(l.PrivateLogMode, 1, 2);
+    auto* reports = new QHBoxLayout;
+    reports->addWidget(new QLabel("Exclude from reports: "));
+    l.ExcludeHtml = Check("HTMLRepChk", "HTML");
+    l.ExcludeWml = Check("WMLRepChk", "WML");
+    l.ExcludeDbf = Check("DBFRepChk", "DBF");
+    reports->addWidget(l.ExcludeHtml);
+    reports->addWidget(l.ExcludeWml);
+    reports->addWidget(l.ExcludeDbf);
+    reports->addStretch();
+    grid->addLayout(reports, 2, 0, 1, 3);
+    return l;
 }
 
 void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests) {

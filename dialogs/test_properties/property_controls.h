@@ -7,6 +7,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QLineEdit;
 class QToolButton;
 class QTreeWidget;
 
@@ -34,6 +35,20 @@ struct TMasterControls {
 
 // Fills grid with the master list, its four buttons beside it and the two synchronise boxes below.
 TMasterControls AddMasterControls(QGridLayout* grid);
+
+struct TLogControls {
+    QCheckBox* CommonLog = nullptr;
+    QComboBox* CommonLogMode = nullptr;
+    QCheckBox* PrivateLog = nullptr;
+    QLineEdit* PrivateLogFile = nullptr;
+    QComboBox* PrivateLogMode = nullptr;
+    QCheckBox* ExcludeHtml = nullptr;
+    QCheckBox* ExcludeWml = nullptr;
+    QCheckBox* ExcludeDbf = nullptr;
+};
+
+// Fills grid with the common and private log choices and, below them, the report exclusions.
+TLogControls AddLogControls(QGridLayout* grid);
 
 // Shows the test's masters by title and condition; masters whose test is gone leave the test now.
 void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests);

@@ -32,6 +32,8 @@ public:
     TRecordView* Record() { return record_ ? &*record_ : nullptr; }
     // Makes record the page's record without loading it (a new test keeps the controls' values).
     void Attach(const TRecordView& record) { record_.emplace(record); }
+    // Forgets the page's record (its test is gone): buttons then have no record to edit.
+    void Detach() { record_.reset(); }
     // Whether Load is filling the controls (couplings that follow only the user's changes skip it).
     bool Loading() const { return loading_; }
     // Runs the enabling rules and the page's Changed hook again.
