@@ -8,21 +8,17 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <charconv>
 #include <fstream>
 #include <memory>
 
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
-#include "core/base/strings.h"
+#include "core/lists/services_lines.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
 
 namespace {
-
-constexpr size_t kDescriptionColumn = 34;  // character position 35
-constexpr size_t kDescriptionLength = 200;
 
 // The lines the list holds when services.lst cannot be read.
 const std::vector<std::string>& BuiltInLines() {
@@ -46,19 +42,6 @@ const std::vector<std::string>& BuiltInLines() {
 QPointer<TPortListForm>& TheForm() {
     static QPointer<TPortListForm> form;
     return form;
-}
-
-std::string LeftTrimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t");
-    return b == std::string::npos ? std::string() : s.substr(b);
-}
-
-// The text before the slash as a number; false when it is none.
-bool PortOfLine(const std::string& line, int& port) {
-    const std::string head = Trim(line.substr(0, line.find('/')));
-    const char* end = head.data() + head.size();
-    const auto r = std::from_chars(head.data(), end, port);
-    return !head.empty() && r.ec == std::errc() && r.ptr == end;
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -107,16 +90,11 @@ void TPortListForm::Fill() {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(lines_.size()));
     for (const std::string& raw : lines_) {
-        // Port and protocol, then the names up to the description's column.
-        const size_t start = raw.find_first_not_of(" \t");
-        const size_t blank = start == std::string::npos ? std::string::npos : raw.find_first_of(" \t", start);
-        const std::string head = start == std::string::npos ? std::string() : raw.substr(start, blank - start);
-        const std::string nameText =
-            blank < kDescriptionColumn ? raw.substr(blank, kDescriptionColumn - blank) : std::string();
+        const TServicesColumns columns = ServicesLineColumns(raw);
         auto* item = new QTreeWidgetItem;
-        item->setText(1, Q(head));
-        item->setText(2, Q(Trim(nameText)));
-        if (raw.size() > kDescriptionColumn) item->setText(3, Q(Trim(raw.substr(kDescriptionColumn, kDescriptionLength))));
+        item->setText(1, Q(columns.PortText));
+        item->setText(2, Q(columns.Names));
+        item->setText(3, Q(columns.Description));
         items.append(item);
     }
     list_->addTopLevelItems(items);
@@ -136,26 +114,18 @@ void TPortListForm::Discard() {
     TheForm() = nullptr;
 }
 
-int TPortListForm::IndexOfPort(int port) const {
-    for (size_t i = 0; i < lines_.size(); ++i) {
-        int p = 0;
-        if (!PortOfLine(lines_[i], p))
-            throw EConvertError("'" + Trim(lines_[i].substr(0, lines_[i].find('/'))) + "' is not a valid integer value");
-        if (p == port) return static_cast<int>(i);
-    }
-    return -1;
-}
+int TPortListForm::IndexOfPort(int port) const { return IndexOfServicesPort(lines_, port); }
 
 bool TPortListForm::ParseLine(int index, int& port, bool& isTcp, std::string& name) const {
     port = 0;
     isTcp = false;
     name.clear();
     if (index < 0 || static_cast<size_t>(index) >= lines_.size()) return false;
-    const std::string line = LeftTrimmed(lines_[static_cast<size_t>(index)]);
-    const size_t slash = line.find('/');
-    if (slash != std::string::npos) isTcp = LowerAscii(line.substr(slash + 1, 3)) == "tcp";
-    if (const size_t blank = line.find_first_of(" \t"); blank != std::string::npos) name = Trim(line.substr(blank));
-    return PortOfLine(line, port);
+    const TServicesLine line = ParseServicesLine(lines_[static_cast<size_t>(index)]);
+    port = line.Port;
+    isTcp = line.IsTcp;
+    name = line.Name;
+    return line.PortValid;
 }
 
 std::string TPortListForm::GetPortDescription(int port) {
@@ -167,8 +137,7 @@ std::string TPortListForm::GetPortDescription(int port) {
         return {};
     }
     if (index < 0) return {};
-    const std::string& line = form.lines_[static_cast<size_t>(index)];
-    return line.size() > kDescriptionColumn ? Trim(line.substr(kDescriptionColumn, kDescriptionLength)) : std::string();
+    return ServicesLineColumns(form.lines_[static_cast<size_t>(index)]).Description;
 }
 
 int TPortListForm::SelectPort(int currentPort, QWidget* parent) {

@@ -1,0 +1,33 @@
+#pragma once
+// The lines of services.lst, the port list beside the program: the port number and protocol before
+// the first blank ("80/tcp"), the service name and aliases, and from character position 35 on the
+// description. Leading blanks are allowed.
+#include <string>
+#include <vector>
+
+namespace nv {
+
+// The text before the slash as a port number; false when it is none.
+bool ServicesLinePort(const std::string& line, int& port);
+
+// The line's port, whether its protocol is TCP, and its names (the rest after the first blank).
+struct TServicesLine {
+    int Port = 0;
+    bool PortValid = false;
+    bool IsTcp = false;
+    std::string Name;
+};
+TServicesLine ParseServicesLine(const std::string& line);
+
+// The three shown columns: port/protocol, names up to the description's position, description.
+struct TServicesColumns {
+    std::string PortText;
+    std::string Names;
+    std::string Description;
+};
+TServicesColumns ServicesLineColumns(const std::string& line);
+
+// The first line of that port; -1 when none. A line before it with no number throws EConvertError.
+int IndexOfServicesPort(const std::vector<std::string>& lines, int port);
+
+}  // namespace nv
