@@ -6,7 +6,9 @@
 // between two of its runs (window edges included, so a test never run counts the whole window).
 // Targets: gap at most Interval + ceil(N / MaxThreads) + 2 s; CPU per check at most 1/100 of
 // check_tcp's; N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
-// NV_LOAD_MAX_SECONDS caps the measured window of a run (default 90).
+// The measured window is twice the gap target plus a little (at least 20 s), so that a test left waiting
+// longer than the target shows: at 5,000 tests with MaxThreads 32 that is 320 s. NV_LOAD_MAX_SECONDS
+// caps it for a quicker look.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -301,7 +303,8 @@ void BM_WholeProgramLoad(benchmark::State& state) {
     const int maxThreads = int(state.range(1));
     const int perTick = (n + maxThreads - 1) / maxThreads;
     const char* cap = std::getenv("NV_LOAD_MAX_SECONDS");
-    const int window = std::clamp(2 * (perTick + 3), 20, cap ? std::max(10, std::atoi(cap)) : 90);
+    int window = std::max(20, 2 * (perTick + 3));
+    if (cap) window = std::min(window, std::max(10, std::atoi(cap)));
     RunFigures f;
     for (auto _ : state) f = Run(n, maxThreads, window);
     state.counters["window_s"] = f.Window;

@@ -1,5 +1,6 @@
 #include "engine/probes/share_access.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <libsmbclient.h>
 #include <sys/statvfs.h>
@@ -35,6 +36,62 @@ std::map<std::string, Credentials>& CredentialsMap() {
 std::recursive_mutex& LibraryMutex() {
     static std::recursive_mutex m;
     return m;
+}
+
+// The library and the seventy-odd libraries under it are loaded on the first share request, not at
+// start-up: a monitor without share tests never pays their memory (several MiB resident).
+struct SmbLibrary {
+    bool Loaded = false;
+    decltype(&::smbc_new_context) NewContext = nullptr;
+    decltype(&::smbc_free_context) FreeContext = nullptr;
+    decltype(&::smbc_init_context) InitContext = nullptr;
+    decltype(&::smbc_setDebug) SetDebug = nullptr;
+    decltype(&::smbc_setFunctionAuthDataWithContext) SetAuth = nullptr;
+    decltype(&::smbc_setTimeout) SetTimeout = nullptr;
+    decltype(&::smbc_setOptionUseKerberos) SetUseKerberos = nullptr;
+    decltype(&::smbc_setOptionFallbackAfterKerberos) SetFallbackAfterKerberos = nullptr;
+    decltype(&::smbc_setOptionNoAutoAnonymousLogin) SetNoAutoAnonymousLogin = nullptr;
+    decltype(&::smbc_setPort) SetPort = nullptr;
+    decltype(&::smbc_getFunctionStat) Stat = nullptr;
+    decltype(&::smbc_getFunctionStatVFS) StatVFS = nullptr;
+    decltype(&::smbc_getFunctionOpen) Open = nullptr;
+    decltype(&::smbc_getFunctionRead) Read = nullptr;
+    decltype(&::smbc_getFunctionClose) Close = nullptr;
+    decltype(&::smbc_getFunctionOpendir) Opendir = nullptr;
+    decltype(&::smbc_getFunctionReaddir) Readdir = nullptr;
+    decltype(&::smbc_getFunctionReaddirPlus2) ReaddirPlus2 = nullptr;
+    decltype(&::smbc_getFunctionClosedir) Closedir = nullptr;
+};
+
+template <typename F>
+bool Bind(void* lib, const char* name, F& entry) {
+    entry = reinterpret_cast<F>(::dlsym(lib, name));
+    return entry != nullptr;
+}
+
+// The library, loaded once; Loaded false (and errno ELIBACC at each request) when it is not installed.
+const SmbLibrary& Smb() {
+    static const SmbLibrary lib = [] {
+        SmbLibrary l;
+        void* h = ::dlopen("libsmbclient.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!h) return l;
+        l.Loaded = Bind(h, "smbc_new_context", l.NewContext) && Bind(h, "smbc_free_context", l.FreeContext) &&
+                   Bind(h, "smbc_init_context", l.InitContext) && Bind(h, "smbc_setDebug", l.SetDebug) &&
+                   Bind(h, "smbc_setFunctionAuthDataWithContext", l.SetAuth) &&
+                   Bind(h, "smbc_setTimeout", l.SetTimeout) &&
+                   Bind(h, "smbc_setOptionUseKerberos", l.SetUseKerberos) &&
+                   Bind(h, "smbc_setOptionFallbackAfterKerberos", l.SetFallbackAfterKerberos) &&
+                   Bind(h, "smbc_setOptionNoAutoAnonymousLogin", l.SetNoAutoAnonymousLogin) &&
+                   Bind(h, "smbc_setPort", l.SetPort) && Bind(h, "smbc_getFunctionStat", l.Stat) &&
+                   Bind(h, "smbc_getFunctionStatVFS", l.StatVFS) && Bind(h, "smbc_getFunctionOpen", l.Open) &&
+                   Bind(h, "smbc_getFunctionRead", l.Read) && Bind(h, "smbc_getFunctionClose", l.Close) &&
+                   Bind(h, "smbc_getFunctionOpendir", l.Opendir) &&
+                   Bind(h, "smbc_getFunctionReaddir", l.Readdir) &&
+                   Bind(h, "smbc_getFunctionReaddirPlus2", l.ReaddirPlus2) &&
+                   Bind(h, "smbc_getFunctionClosedir", l.Closedir);
+        return l;  // the library stays loaded for the life of the process
+    }();
+    return lib;
 }
 
 // "\\server:port\share\dir" -> server, port and "/share/dir".
@@ -125,28 +182,33 @@ struct TShareSession::Impl {
     void Free() {
         if (!ctx) return;
         std::lock_guard lock(LibraryMutex());
-        if (file) smbc_getFunctionClose(ctx)(ctx, file);
+        if (file) Smb().Close(ctx)(ctx, file);
         file = nullptr;
-        smbc_free_context(ctx, 1);
+        Smb().FreeContext(ctx, 1);
         ctx = nullptr;
     }
     bool Make(int wantPort) {
         if (ctx && port == wantPort) return true;
         Free();
         std::lock_guard lock(LibraryMutex());
-        ctx = smbc_new_context();
+        const SmbLibrary& smb = Smb();
+        if (!smb.Loaded) {
+            errno = ELIBACC;
+            return false;
+        }
+        ctx = smb.NewContext();
         if (!ctx) return false;
-        smbc_setDebug(ctx, 0);
-        smbc_setFunctionAuthDataWithContext(ctx, &AuthWithContext);
-        smbc_setTimeout(ctx, kShareTimeoutMs);
-        smbc_setOptionUseKerberos(ctx, 0);
-        smbc_setOptionFallbackAfterKerberos(ctx, 1);
+        smb.SetDebug(ctx, 0);
+        smb.SetAuth(ctx, &AuthWithContext);
+        smb.SetTimeout(ctx, kShareTimeoutMs);
+        smb.SetUseKerberos(ctx, 0);
+        smb.SetFallbackAfterKerberos(ctx, 1);
         // A wrong password must fail, not end up as a guest session.
-        smbc_setOptionNoAutoAnonymousLogin(ctx, 1);
-        if (wantPort > 0) smbc_setPort(ctx, static_cast<uint16_t>(wantPort));
-        if (!smbc_init_context(ctx)) {
+        smb.SetNoAutoAnonymousLogin(ctx, 1);
+        if (wantPort > 0) smb.SetPort(ctx, static_cast<uint16_t>(wantPort));
+        if (!smb.InitContext(ctx)) {
             const int e = errno;
-            smbc_free_context(ctx, 1);
+            smb.FreeContext(ctx, 1);
             ctx = nullptr;
             errno = e ? e : EIO;
             return false;
@@ -175,7 +237,7 @@ bool TShareSession::Stat(const std::string& path, struct stat& st) {
     std::string url;
     std::lock_guard lock(LibraryMutex());
     if (!Prepare(path, url)) return false;
-    return smbc_getFunctionStat(impl_->ctx)(impl_->ctx, url.c_str(), &st) == 0;
+    return Smb().Stat(impl_->ctx)(impl_->ctx, url.c_str(), &st) == 0;
 }
 
 bool TShareSession::List(const std::string& folder,
@@ -184,16 +246,16 @@ bool TShareSession::List(const std::string& folder,
     std::lock_guard lock(LibraryMutex());
     if (!Prepare(folder, url)) return false;
     SMBCCTX* ctx = impl_->ctx;
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, url.c_str());
+    SMBCFILE* dir = Smb().Opendir(ctx)(ctx, url.c_str());
     if (!dir) return false;
-    auto readdirplus2 = smbc_getFunctionReaddirPlus2(ctx);
+    auto readdirplus2 = Smb().ReaddirPlus2(ctx);
     struct stat st {};
     while (const libsmb_file_info* info = readdirplus2(ctx, dir, &st)) {
         const std::string name = info->name ? info->name : "";
         if (name.empty() || name == "." || name == "..") continue;
         entry(name, st);
     }
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    Smb().Closedir(ctx)(ctx, dir);
     return true;
 }
 
@@ -207,9 +269,9 @@ bool TShareSession::ListNetwork(const std::string& path, const std::function<voi
         return false;
     }
     SMBCCTX* ctx = impl_->ctx;
-    SMBCFILE* dir = smbc_getFunctionOpendir(ctx)(ctx, url.c_str());
+    SMBCFILE* dir = Smb().Opendir(ctx)(ctx, url.c_str());
     if (!dir) return false;
-    auto readdir = smbc_getFunctionReaddir(ctx);
+    auto readdir = Smb().Readdir(ctx);
     while (const smbc_dirent* d = readdir(ctx, dir)) {
         TNetItem it;
         it.Name = d->name;
@@ -226,7 +288,7 @@ bool TShareSession::ListNetwork(const std::string& path, const std::function<voi
         if (it.Kind == TNetItemKind::Share && it.Name.back() == '$') continue;
         item(it);
     }
-    smbc_getFunctionClosedir(ctx)(ctx, dir);
+    Smb().Closedir(ctx)(ctx, dir);
     return true;
 }
 
@@ -235,7 +297,7 @@ bool TShareSession::FreeSpace(const std::string& path, uint64_t& total, uint64_t
     std::lock_guard lock(LibraryMutex());
     if (!Prepare(path, url)) return false;
     struct statvfs st {};
-    if (smbc_getFunctionStatVFS(impl_->ctx)(impl_->ctx, url.data(), &st) != 0) return false;
+    if (Smb().StatVFS(impl_->ctx)(impl_->ctx, url.data(), &st) != 0) return false;
     // The library puts the bytes per sector in f_bsize and the sectors per allocation unit in f_frsize
     // (the share's own figures); a fragment size in bytes would never be that small.
     uint64_t unit = st.f_bsize ? st.f_bsize : 1;
@@ -252,7 +314,7 @@ bool TShareSession::Open(const std::string& path) {
     std::string url;
     std::lock_guard lock(LibraryMutex());
     if (!Prepare(path, url)) return false;
-    impl_->file = smbc_getFunctionOpen(impl_->ctx)(impl_->ctx, url.c_str(), O_RDONLY, 0);
+    impl_->file = Smb().Open(impl_->ctx)(impl_->ctx, url.c_str(), O_RDONLY, 0);
     return impl_->file != nullptr;
 }
 
@@ -262,12 +324,12 @@ int64_t TShareSession::Read(void* buffer, size_t size) {
         return -1;
     }
     std::lock_guard lock(LibraryMutex());
-    return smbc_getFunctionRead(impl_->ctx)(impl_->ctx, impl_->file, buffer, size);
+    return Smb().Read(impl_->ctx)(impl_->ctx, impl_->file, buffer, size);
 }
 
 void TShareSession::Close() {
     std::lock_guard lock(LibraryMutex());
-    if (impl_->ctx && impl_->file) smbc_getFunctionClose(impl_->ctx)(impl_->ctx, impl_->file);
+    if (impl_->ctx && impl_->file) Smb().Close(impl_->ctx)(impl_->ctx, impl_->file);
     impl_->file = nullptr;
 }
 

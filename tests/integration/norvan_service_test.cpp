@@ -205,6 +205,19 @@ TEST_F(NorvanService, AFileChangedByOthersWhileRunningIsNotOverwritten) {
     EXPECT_EQ(FileSeconds(list), later);
 }
 
+// The network share library and the seventy-odd libraries under it are loaded by the first share
+// request, not at start-up: a monitor without share tests does not carry them.
+TEST_F(NorvanService, StartsAndMonitorsWithoutTheShareLibraryLoaded) {
+    WriteSettings(false, 0);
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    std::this_thread::sleep_for(1500ms);  // a tick or two of checks
+    const std::string maps = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/maps");
+    ASSERT_NE(maps.find("libc.so"), std::string::npos);
+    EXPECT_EQ(maps.find("libsmbclient"), std::string::npos);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+}
+
 TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {
     WriteSettings(false, 1);
     Start();
