@@ -29,8 +29,18 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
 TTestList::~TTestList() { Clear(true); }
 
 TCustomTest* TTestList::FindById(int32_t testId) const {
+    if (byIdStale_) {
+        byId_.clear();
+        byId_.reserve(items_.size());
+        for (TCustomTest* t : items_) byId_.emplace(t->TestId, t);  // the first of equal ids, as the scan
+        byIdStale_ = false;
+    }
+    const auto it = byId_.find(testId);
+    if (it != byId_.end() && it->second->TestId == testId) return it->second;
     const int i = IndexOfId(testId);
-    return i < 0 ? nullptr : items_[static_cast<size_t>(i)];
+    if (i < 0) return nullptr;
+    byIdStale_ = true;
+    return items_[static_cast<size_t>(i)];
 }
 
 int TTestList::IndexOfId(int32_t testId) const {
@@ -62,6 +72,7 @@ int TTestList::AddTest(std::unique_ptr<TCustomTest> test, bool keepId) {
     test->OnChange = onTestChange_;
     test->Owner = this;
     items_.push_back(test.release());
+    byIdStale_ = true;
     TCustomTest& added = *items_.back();
     if (OnAddTest) OnAddTest(*this, added);
     return Count() - 1;
@@ -76,6 +87,7 @@ void TTestList::Delete(int index, bool free) {
     if (OnDeleteTest) OnDeleteTest(*this, *t);
     const int32_t folderId = t->FolderId;
     items_.erase(items_.begin() + index);
+    byIdStale_ = true;
     if (free) {
         delete t;
     } else if (t->Owner == this) {
@@ -93,6 +105,7 @@ void TTestList::TakeFrom(TTestList& other) {
     for (TCustomTest* t : items_) delete t;
     items_ = std::move(other.items_);
     other.items_.clear();
+    byIdStale_ = other.byIdStale_ = true;
     LastId = other.LastId;
     other.LastId = 0;
     for (TCustomTest* t : items_) {

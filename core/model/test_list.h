@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/custom_test.h"
@@ -56,6 +57,11 @@ public:
 
 private:
     std::vector<TCustomTest*> items_;
+    // Every result looks its test up by id: an index built on demand after the list changed. A hit is
+    // checked against the test's own id and a miss falls back to the scan, so an id assigned by hand
+    // after adding is still found.
+    mutable std::unordered_map<int32_t, TCustomTest*> byId_;
+    mutable bool byIdStale_ = true;
     TCustomTest::TChangeEvent onTestChange_;
 };
 

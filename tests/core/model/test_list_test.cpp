@@ -66,6 +66,42 @@ TEST(TestList, IdsOwnerHandlerAndEvents) {
     SetClock(nullptr);
 }
 
+// Look-ups by id after every kind of change: the answer is always the one the list holds now, never a
+// test that was deleted or taken away, and an id set by hand after adding is found under its new value.
+TEST(TestList, FindByIdFollowsEveryChange) {
+    TTestList l;
+    for (const char* n : {"a", "b", "c", "d"}) l.AddTest(NewTest(n), false);
+    ASSERT_EQ(l.FindById(3)->Title, "c");  // the index is built
+
+    l.Delete(l.IndexOfId(3), true);
+    EXPECT_EQ(l.FindById(3), nullptr);
+    EXPECT_EQ(l.FindById(4)->Title, "d");
+
+    l.AddTest(NewTest("e"), false);
+    EXPECT_EQ(l.FindById(5)->Title, "e");
+
+    l.FindById(2)->TestId = 42;  // by hand, as an import may
+    EXPECT_EQ(l.FindById(2), nullptr);
+    EXPECT_EQ(l.FindById(42)->Title, "b");
+    EXPECT_EQ(l.FindById(42)->Title, "b");
+
+    TCustomTest* a = l.FindById(1);
+    l.Delete(l.IndexOfId(1), false);  // handed out, not freed
+    EXPECT_EQ(l.FindById(1), nullptr);
+    delete a;
+
+    TTestList other;
+    other.AddTest(NewTest("x", 7), true);
+    EXPECT_EQ(other.FindById(7)->Title, "x");
+    l.TakeFrom(other);
+    EXPECT_EQ(l.FindById(4), nullptr);
+    EXPECT_EQ(l.FindById(7)->Title, "x");
+    EXPECT_EQ(other.FindById(7), nullptr);
+
+    l.Clear(true);
+    EXPECT_EQ(l.FindById(7), nullptr);
+}
+
 TEST(TestList, MasterTitleComesThroughTheOwner) {
     TTestList l;
     l.AddTest(NewTest("master", 5), true);
