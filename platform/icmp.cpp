@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <linux/errqueue.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
@@ -61,6 +62,29 @@ uint32_t ElapsedMs(std::chrono::steady_clock::time_point since) {
 
 std::atomic<uint16_t> gNextId{static_cast<uint16_t>(getpid() * 131)};
 
+// A raw ICMP socket is handed a copy of every ICMP message the host receives: every other pinger's
+// requests and replies too. Under load (many monitors, many threads) those fill its receive buffer and
+// its own reply is dropped, so the kernel is told to pass only what can answer this socket: echo
+// replies carrying its identifier, and the error reports (checked against the quoted request later).
+void KeepOnlyOwnAnswers(int fd, uint16_t id) {
+    constexpr int kIcmpFilter = 1;  // ICMP_FILTER of <linux/icmp.h>, whose structs clash with glibc's
+    const uint32_t wanted = (1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) | (1u << ICMP_SOURCE_QUENCH) |
+                            (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB);
+    const uint32_t blocked = ~wanted;
+    setsockopt(fd, SOL_RAW, kIcmpFilter, &blocked, sizeof blocked);
+    sock_filter code[] = {
+        BPF_STMT(BPF_LDX | BPF_B | BPF_MSH, 0),           // X = length of the IP header
+        BPF_STMT(BPF_LD | BPF_B | BPF_IND, 0),            // A = ICMP type
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, ICMP_ECHOREPLY, 0, 2),  // an error report: pass
+        BPF_STMT(BPF_LD | BPF_H | BPF_IND, 4),            // A = identifier of the reply
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, id, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xFFFF),                // pass
+        BPF_STMT(BPF_RET | BPF_K, 0),                     // another socket's reply: drop
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+    setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+}
+
 }  // namespace
 
 int IcmpStatusFromTypeCode(uint8_t type, uint8_t code) {
@@ -86,6 +110,7 @@ IcmpSocket::IcmpSocket(Mode mode) {
     }
     if (fd_ >= 0) openError_ = 0;
     id_ = gNextId.fetch_add(1);
+    if (raw_) KeepOnlyOwnAnswers(fd_, id_);
 }
 
 IcmpSocket::~IcmpSocket() {

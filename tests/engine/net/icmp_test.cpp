@@ -70,6 +70,18 @@ TEST(IcmpEcho, ParallelSocketsKeepTheirOwnReplies) {
     EXPECT_EQ(wrong, 0);
 }
 
+// A raw socket is handed every ICMP message of the host. Another pinger's traffic while this socket is
+// not reading (a busy monitor's other threads) must not fill its buffer and drown its own reply.
+TEST(IcmpEcho, OtherPingersTrafficDoesNotDrownTheReply) {
+    if (!CanPing()) GTEST_SKIP() << "no ICMP socket for this user";
+    IcmpSocket quiet;
+    IcmpSocket busy;
+    for (int i = 0; i < 2000; ++i) ASSERT_EQ(busy.Echo(kLoopback, 64, 56, 2000).status, 0);
+    const IcmpEchoReply r = quiet.Echo(kLoopback, 64, 56, 2000);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.address, kLoopback);
+}
+
 TEST(IcmpSocket, PingSocketWorksWhereTheSystemAllowsIt) {
     IcmpSocket s(IcmpSocket::Mode::Ping);
     if (!s.IsOpen()) GTEST_SKIP() << "unprivileged ping sockets are not enabled (net.ipv4.ping_group_range)";
