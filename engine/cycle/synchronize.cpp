@@ -75,7 +75,12 @@ void RunQueuedCalls() {
 bool QueueCall(const std::shared_ptr<TSyncCall>& call) {
     std::lock_guard<std::mutex> g(gQueueLock);
     if (gWakeFd < 0) return false;
+    // Only the first call of a batch wakes the main thread: it reads the wake-up before it takes the
+    // queue, so a call added to a queue that still holds others is taken with them. A burst of results
+    // then costs one wake-up of the main thread, not one each.
+    const bool first = gQueue.empty();
     gQueue.push_back(call);
+    if (!first) return true;
     const uint64_t one = 1;
     while (::write(gWakeFd, &one, sizeof one) < 0 && errno == EINTR) {
     }

@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "engine/cycle/synchronize.h"
+#include "tests/support/frame_runner.h"
 
 namespace {
 
@@ -113,4 +116,35 @@ TEST(WorkerGroupTest, IdleThreadsFollowTheCapSoABurstReusesThem) {
         }
         EXPECT_TRUE(group.StopAndJoin(5s));
     }
+}
+
+// Results arrive in bursts: 64 workers hand 200 calls each to the main thread at once. The main thread
+// is woken once per batch, so a call added while it takes the queue must still run: every call runs
+// once, in the main thread, in each worker's order, and no worker is left waiting.
+TEST(WorkerGroupTest, BurstsOfSynchronizeCallsAllRunOnceInTheMainThread) {
+    nvtest::EnsureCoreApp();
+    nv::TWorkerGroup group;
+    constexpr int kWorkers = 64, kCalls = 200;
+    std::vector<int> next(kWorkers, 0);  // main thread only
+    std::atomic<int> outOfOrder{0}, offMain{0}, refused{0};
+    for (int w = 0; w < kWorkers; ++w) {
+        ASSERT_TRUE(group.Start([&, w] {
+            for (int c = 0; c < kCalls; ++c) {
+                const bool ran = group.Synchronize([&, w, c] {
+                    if (!nv::IsMainThread()) ++offMain;
+                    if (next[static_cast<size_t>(w)]++ != c) ++outOfOrder;
+                });
+                if (!ran) ++refused;
+            }
+        }));
+    }
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (group.Running() > 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(group.Running(), 0) << "a worker still waits for its call";
+    for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(next[static_cast<size_t>(w)], kCalls) << w;
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_EQ(offMain.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_TRUE(group.StopAndJoin(5s));
 }
