@@ -70,7 +70,11 @@ TEST_F(LocalInfo, ProcessorNumbersAndMegabytes) {
 }
 
 TEST_F(LocalInfo, MemoryAsProcMeminfoReadByPython) {
-    const std::string out = nvtest::RunPython(R"(
+    struct Figures {
+        long total = 0, limit = 0, avail = 0, availPage = 0;
+    };
+    auto readByPython = [] {
+        const std::string out = nvtest::RunPython(R"(
 m = {}
 for line in open("/proc/meminfo"):
     k, v = line.split(":")
@@ -78,14 +82,27 @@ for line in open("/proc/meminfo"):
 mb = lambda b: (b + 512 * 1024) // (1024 * 1024)
 print(mb(m["MemTotal"]), mb(m["CommitLimit"]), mb(m["MemAvailable"]), mb(max(0, m["CommitLimit"] - m["Committed_AS"])))
 )");
-    long total = 0, limit = 0, avail = 0, availPage = 0;
-    ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &total, &limit, &avail, &availPage), 4) << out;
-    EXPECT_EQ(Value(" Memory Status  ", "Total Physical"), std::to_string(total) + " Mb");
-    EXPECT_EQ(Value(" Memory Status  ", "Total Page File"), std::to_string(limit) + " Mb");
-    // The free amounts move between the two reads, by much when other programs run beside the test:
-    // they are compared within a tenth of the total, which still tells a wrong unit or field.
-    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Physical")), avail, std::max(64L, total / 10));
-    EXPECT_NEAR(Mb(Value(" Memory Status  ", "Avail Page File")), availPage, std::max(256L, limit / 10));
+        Figures f;
+        EXPECT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &f.total, &f.limit, &f.avail, &f.availPage), 4) << out;
+        return f;
+    };
+    // The free amounts move while other programs run beside the test (a process starting a thousand
+    // threads commits gigabytes): ours, read between two reads by Python, must lie between them, within
+    // a small margin that still tells a wrong unit or field.
+    const Figures before = readByPython();
+    info = CollectLocalInfo();
+    const Figures after = readByPython();
+    auto between = [](long ours, long a, long b, long margin) {
+        return ours >= std::min(a, b) - margin && ours <= std::max(a, b) + margin;
+    };
+    EXPECT_EQ(Value(" Memory Status  ", "Total Physical"), std::to_string(after.total) + " Mb");
+    EXPECT_EQ(Value(" Memory Status  ", "Total Page File"), std::to_string(after.limit) + " Mb");
+    const long availPhysical = Mb(Value(" Memory Status  ", "Avail Physical"));
+    const long availPage = Mb(Value(" Memory Status  ", "Avail Page File"));
+    EXPECT_TRUE(between(availPhysical, before.avail, after.avail, std::max(64L, after.total / 50)))
+        << availPhysical << " not between " << before.avail << " and " << after.avail;
+    EXPECT_TRUE(between(availPage, before.availPage, after.availPage, std::max(256L, after.limit / 50)))
+        << availPage << " not between " << before.availPage << " and " << after.availPage;
     EXPECT_GT(Mb(Value(" Memory Status  ", "Total Virtual")), Mb(Value(" Memory Status  ", "Avail Virtual")));
 }
 
