@@ -64,9 +64,13 @@ void RunQueuedCalls() {
         } catch (...) {
             error = std::current_exception();
         }
-        std::lock_guard<std::mutex> g(call->Lock);
-        call->Error = error;
-        call->Finished = true;
+        {
+            std::lock_guard<std::mutex> g(call->Lock);
+            call->Error = error;
+            call->Finished = true;
+        }
+        // Woken after the lock is let go, the worker does not wake only to wait for it; the call stays
+        // alive in this queue until the loop ends.
         call->Done.notify_all();
     }
 }
@@ -122,15 +126,20 @@ TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
 TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
 
 bool TWorkerGroup::Start(std::function<void()> body) {
+    bool toIdle = false;
     {
         std::lock_guard<std::mutex> g(state_->Lock);
         if (state_->Stopping) return false;
         ++state_->Running;
         if (state_->Idle > static_cast<int>(state_->Queue.size())) {
             state_->Queue.push_back(std::move(body));
-            state_->Work.notify_one();
-            return true;
+            toIdle = true;
         }
+    }
+    if (toIdle) {
+        // Outside the lock: the idle thread takes the body without first waiting for this one.
+        state_->Work.notify_one();
+        return true;
     }
     // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
     std::thread([st = state_, body = std::move(body)]() mutable {
