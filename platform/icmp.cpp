@@ -83,6 +83,11 @@ void KeepOnlyOwnAnswers(int fd, uint16_t id) {
     };
     sock_fprog program{static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
     setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+    // What arrived before the filter was in place is someone else's (nothing was sent yet); left in the
+    // queue, a flood caught in that moment would still crowd out the first reply.
+    char junk[256];
+    for (int i = 0; i < 100000 && recv(fd, junk, sizeof junk, MSG_DONTWAIT) >= 0; ++i) {
+    }
 }
 
 }  // namespace
