@@ -1,8 +1,8 @@
 #include "front/list_files.h"
 
-#include <sstream>
 
 #include "core/base/atomic_file.h"
+#include "core/base/strings.h"
 #include "core/lists/holiday_list.h"
 #include "core/lists/mail_list.h"
 #include "core/lists/agent_list.h"
@@ -72,13 +72,7 @@ void DestroyActionsList() {
 }
 
 void LoadProxyBypassFile(const std::string& path) {
-    std::istringstream in(ReadWholeFile(path));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    SetProxyBypassList(std::move(lines));
+    SetProxyBypassList(TextLines(ReadWholeFile(path)));
 }
 
 void LoadListFiles() {

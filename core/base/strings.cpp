@@ -233,6 +233,19 @@ std::string SecondsToDurationText(int64_t seconds) {
     return buf;
 }
 
+std::vector<std::string> TextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        const size_t next = end == std::string::npos ? text.size() : end + 1;
+        if (end == std::string::npos) end = text.size();
+        if (end > pos && text[end - 1] == '\r') --end;
+        lines.emplace_back(text, pos, end - pos);
+        pos = next;
+    }
+    return lines;
+}
+
 std::string GetCRLine(const std::string& text, int n) {
     if (n <= 0) return {};
     size_t pos = 0;

@@ -4,6 +4,7 @@
 // are 1-based and 0 means "not found". No state: safe from any thread.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace nv {
 
@@ -49,6 +50,9 @@ std::string GetField(const std::string& text, int n, char separator);
 std::string ReverseText(const std::string& text);
 // "hh:nn:ss" below one day, else "<d>day(s) hh:nn:ss".
 std::string SecondsToDurationText(int64_t seconds);
+// The lines of a text file's contents: each ends at LF, a CR before it dropped; a last line without
+// LF counts, an LF at the very end starts no empty line.
+std::vector<std::string> TextLines(const std::string& text);
 // Line n of a text whose lines end at CR (a LF right after a CR belongs to the line end).
 std::string GetCRLine(const std::string& text, int n);
 

@@ -167,17 +167,19 @@ void TFileStreamEx::EmptyStage() {
     MaybePassOn();
 }
 
+bool TFileStreamEx::RoomInStage(size_t count) {
+    if (!stage_) {
+        stageCap_ = toFile_ ? kFileStageBytes : kMemoryStageBytes;
+        stage_.reset(new char[stageCap_]);
+    }
+    if (count > stageCap_ - staged_) EmptyStage();
+    return count <= stageCap_ - staged_;
+}
+
 char* TFileStreamEx::BeginBlockSlow(size_t maxBytes) {
-    if (pos_ == data_.size()) {
-        if (!stage_) {
-            stageCap_ = toFile_ ? kFileStageBytes : kMemoryStageBytes;
-            stage_.reset(new char[stageCap_]);
-        }
-        if (maxBytes > stageCap_ - staged_) EmptyStage();
-        if (maxBytes <= stageCap_ - staged_) {
-            blockCap_ = maxBytes;
-            return blockStart_ = stage_.get() + staged_;
-        }
+    if (pos_ == data_.size() && RoomInStage(maxBytes)) {
+        blockCap_ = maxBytes;
+        return blockStart_ = stage_.get() + staged_;
     }
     // Larger than the stage, or inside the bytes already there: written apart and copied in.
     block_.resize(maxBytes);
@@ -201,12 +203,7 @@ void TFileStreamEx::EndBlock(const char* end) {
 
 void TFileStreamEx::WriteBufferSlow(const void* src, size_t count) {
     if (pos_ != data_.size()) return WriteBufferAt(src, count);
-    if (!stage_) {
-        stageCap_ = toFile_ ? kFileStageBytes : kMemoryStageBytes;
-        stage_.reset(new char[stageCap_]);
-    }
-    if (count > stageCap_ - staged_) EmptyStage();
-    if (count <= stageCap_ - staged_) {
+    if (RoomInStage(count)) {
         std::memcpy(stage_.get() + staged_, src, count);
         staged_ += count;
         return;

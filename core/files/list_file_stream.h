@@ -144,6 +144,9 @@ private:
     // Makes the stage empty: a file being written passes the staged bytes straight on to its
     // temporary file when the stream holds nothing else, so the bytes are copied once on their way.
     void EmptyStage();
+    // Makes the stage (allocated on first use) hold count more bytes when it can; false when count is
+    // larger than the whole stage.
+    bool RoomInStage(size_t count);
     char* BeginBlockSlow(size_t maxBytes);
     void Need(size_t count);
     // Passes the gathered bytes on to the temporary file once they are many and the writing is at

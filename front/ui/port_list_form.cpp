@@ -8,10 +8,11 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <fstream>
 #include <memory>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
+#include "core/base/strings.h"
 #include "core/base/prompt.h"
 #include "core/lists/services_lines.h"
 #include "core/settings/settings_helpers.h"
@@ -73,15 +74,11 @@ TPortListForm::TPortListForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TPortListForm::Load() {
-    std::ifstream in(ProgramFolder() + "services.lst", std::ios::binary);
-    if (!in) {
+    try {
+        lines_ = TextLines(ReadWholeFile(ProgramFolder() + "services.lst"));
+    } catch (const EInOutError&) {
         CurrentPrompt().ShowMessage("Warning: Cannot load file \"services.lst\"");
         lines_ = BuiltInLines();
-        return;
-    }
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines_.push_back(line);
     }
 }
 

@@ -1,18 +1,14 @@
 // services.lst, the port list beside the program: every line parsed as the picker shows and reads it.
 #include "tests/fuzz/fuzz_input.h"
 
-#include <sstream>
-#include <vector>
-
+#include "core/base/strings.h"
 #include "core/lists/services_lines.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::istringstream in(nvfuzz::Bytes(data, size));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
+    const std::vector<std::string> lines = nv::TextLines(nvfuzz::Bytes(data, size));
+    for (const std::string& line : lines) {
         nv::ParseServicesLine(line);
         nv::ServicesLineColumns(line);
-        lines.push_back(line);
     }
     try {
         nv::IndexOfServicesPort(lines, 80);

@@ -49,6 +49,22 @@ TEST(YqStrFields, GetFieldAndCRLines) {
     for (const auto& l : lines) EXPECT_EQ(GetCRLine(l.text, l.n), l.want) << "n=" << l.n;
 }
 
+TEST(YqStrFields, TextLinesOfAFile) {
+    using L = std::vector<std::string>;
+    struct Case { std::string text; L want; } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\n", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n\nb", {"a", "", "b"}},
+        {"\r\n", {""}},
+        {"a\rb\n", {"a\rb"}},  // a CR inside a line stays
+        {"a\r\r\n", {"a\r"}},
+        {std::string("x\0y\n", 4), {std::string("x\0y", 3)}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TextLines(c.text), c.want) << c.text;
+}
+
 TEST(YqStrReplace, AllRestartsFromTheBeginning) {
     struct Case { const char* find; const char* repl; const char* text; bool cs; const char* want; } cases[] = {
         {"aa", "a", "aaaa", true, "a"},
