@@ -64,6 +64,14 @@ QLineEdit* TimeBox(const char* name) {
     return e;
 }
 
+// Sort entries as a folder keeps them (order 1 = descending).
+TSortKeys FolderSortKeys(const std::array<TSortEntry, kMaxSortKeys>& entries) {
+    TSortKeys keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {static_cast<uint8_t>(entries[i].Field), static_cast<uint8_t>(entries[i].Order == 1 ? 1 : 0)};
+    return keys;
+}
+
 // The palette of an id, the default palette when the list has none of it.
 TPaletteRec PaletteOf(int32_t id) {
     if (PalettesList)
@@ -390,10 +398,7 @@ void TFolderWin::Keep(TFolderGroup group) {
     case fgColumns: {
         const TColumnsModel& m = columns_->Model();
         LayoutToFolderColumns(m.Layout, folder_.Columns);
-        for (int i = 0; i < kMaxSortKeys; ++i) {
-            folder_.SortKeys[static_cast<size_t>(i)].FieldId = static_cast<uint8_t>(m.Keys[static_cast<size_t>(i)].Field);
-            folder_.SortKeys[static_cast<size_t>(i)].Descending = m.Keys[static_cast<size_t>(i)].Order == 1 ? 1 : 0;
-        }
+        folder_.SortKeys = FolderSortKeys(m.Keys);
         folder_.SortKeyCount = m.KeyCount;
         break;
     }
@@ -428,12 +433,7 @@ void TFolderWin::Start(TFolderGroup group) {
         if (folder_.Columns[0].FieldId == 0 && folder_.Columns[1].FieldId == 0) {
             const auto s = Settings();
             LayoutToFolderColumns(s->MonitorColumns.Layout, folder_.Columns);
-            for (int i = 0; i < kMaxSortKeys; ++i) {
-                folder_.SortKeys[static_cast<size_t>(i)].FieldId =
-                    static_cast<uint8_t>(s->SortingColumns.Entry[static_cast<size_t>(i)].Field);
-                folder_.SortKeys[static_cast<size_t>(i)].Descending =
-                    s->SortingColumns.Entry[static_cast<size_t>(i)].Order == 1 ? 1 : 0;
-            }
+            folder_.SortKeys = FolderSortKeys(s->SortingColumns.Entry);
             folder_.SortKeyCount = std::clamp(s->SortingColumns.Count, 0, kMaxSortKeys);
         }
         break;
