@@ -64,6 +64,14 @@ QLineEdit* TimeBox(const char* name) {
     return e;
 }
 
+// Sort entries as a folder keeps them (order 1 = descending).
+TSortKeys FolderSortKeys(const std::array<TSortEntry, kMaxSortKeys>& entries) {
+    TSortKeys keys{};
+    for (size_t i = 0; i < keys.size(); ++i)
+        keys[i] = {static_cast<uint8_t>(entries[i].Field), static_cast<uint8_t>(entries[i].Order == 1 ? 1 : 0)};
+    return keys;
+}
+
 // The palette of an id, the default palette when the list has none of it.
 TPaletteRec PaletteOf(int32_t id) {
     if (PalettesList)
@@ -310,6 +318,8 @@ QWidget* TFolderWin::BuildCommentPage() {
     const QFontMetrics fm(grid_->font());
     grid_->setColumnWidth(0, fm.horizontalAdvance(kCommentMacroWidthText) + 8);
     grid_->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
+    // The text column takes the rest of the grid's width, whatever the grid's size.
+    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
     lay->addWidget(grid_, 1);
     auto* below = new QHBoxLayout;
@@ -390,10 +400,7 @@ void TFolderWin::Keep(TFolderGroup group) {
     case fgColumns: {
         const TColumnsModel& m = columns_->Model();
         LayoutToFolderColumns(m.Layout, folder_.Columns);
-        for (int i = 0; i < kMaxSortKeys; ++i) {
-            folder_.SortKeys[static_cast<size_t>(i)].FieldId = static_cast<uint8_t>(m.Keys[static_cast<size_t>(i)].Field);
-            folder_.SortKeys[static_cast<size_t>(i)].Descending = m.Keys[static_cast<size_t>(i)].Order == 1 ? 1 : 0;
-        }
+        folder_.SortKeys = FolderSortKeys(m.Keys);
         folder_.SortKeyCount = m.KeyCount;
         break;
     }
@@ -428,12 +435,7 @@ void TFolderWin::Start(TFolderGroup group) {
         if (folder_.Columns[0].FieldId == 0 && folder_.Columns[1].FieldId == 0) {
             const auto s = Settings();
             LayoutToFolderColumns(s->MonitorColumns.Layout, folder_.Columns);
-            for (int i = 0; i < kMaxSortKeys; ++i) {
-                folder_.SortKeys[static_cast<size_t>(i)].FieldId =
-                    static_cast<uint8_t>(s->SortingColumns.Entry[static_cast<size_t>(i)].Field);
-                folder_.SortKeys[static_cast<size_t>(i)].Descending =
-                    s->SortingColumns.Entry[static_cast<size_t>(i)].Order == 1 ? 1 : 0;
-            }
+            folder_.SortKeys = FolderSortKeys(s->SortingColumns.Entry);
             folder_.SortKeyCount = std::clamp(s->SortingColumns.Count, 0, kMaxSortKeys);
         }
         break;
@@ -565,7 +567,6 @@ void TFolderWin::ShowComment(const std::string& comment) {
     for (int r = 1; r < grid_->rowCount(); ++r)
         grid_->setItem(r, 1, new QTableWidgetItem(r - 1 < static_cast<int>(lines.size()) ? Q(lines[static_cast<size_t>(r - 1)]) : QString()));
     RenumberCommentRows();
-    FitCommentColumn();
     fillingGrid_ = false;
     commentEdit_->setText(Q(GetCommentText()));
 }
@@ -582,24 +583,18 @@ void TFolderWin::RenumberCommentRows() {
     fillingGrid_ = was;
 }
 
-void TFolderWin::FitCommentColumn() {
-    // The text column takes the rest of the grid's width, whatever the grid's size.
-    grid_->horizontalHeader()->setStretchLastSection(true);
-}
-
-std::string TFolderWin::GetCommentText() const {
+std::vector<std::string> TFolderWin::CommentGridLines() const {
     std::vector<std::string> lines;
     for (int r = 1; r < grid_->rowCount(); ++r) {
         const QTableWidgetItem* item = grid_->item(r, 1);
         lines.push_back(item ? S(item->text()) : std::string());
     }
-    return JoinCommentLines(lines);
+    return lines;
 }
 
-void TFolderWin::CommentChanged() {
-    FitCommentColumn();
-    commentEdit_->setText(Q(GetCommentText()));
-}
+std::string TFolderWin::GetCommentText() const { return JoinCommentLines(CommentGridLines()); }
+
+void TFolderWin::CommentChanged() { commentEdit_->setText(Q(GetCommentText())); }
 
 void TFolderWin::InsertCommentRow() {
     const int current = std::max(1, grid_->currentRow());
@@ -665,9 +660,7 @@ bool TFolderWin::ValidateFields() {
         CurrentPrompt().ShowMessage(reports.MissingAction ? "Action profile not specified" : "Report file name not specified");
         return false;
     }
-    std::vector<std::string> lines;
-    for (int r = 1; r < grid_->rowCount(); ++r) lines.push_back(grid_->item(r, 1) ? S(grid_->item(r, 1)->text()) : "");
-    const int empty = TrailingEmptyCommentLines(lines);
+    const int empty = TrailingEmptyCommentLines(CommentGridLines());
     bool remove = empty == 1;
     if (empty >= 2) {
         const int answer = CurrentPrompt().MessageDlg("Remove last " + std::to_string(empty) + " empty comment line(s)?",

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/model/folders_list.h"
 
@@ -52,7 +53,6 @@ public:
     void ChooseItem(TFolderGroup group, int item);
     QWidget* Control(const std::string& name) const;
     TColumnEditor* ColumnEditor() const { return columns_; }
-    TReportSlotsEditor* ReportSlots() const { return reports_; }
     QTableWidget* CommentGrid() const { return grid_; }
     // The second column of rows 1 to the last, joined with CR LF.
     std::string GetCommentText() const;
@@ -85,7 +85,8 @@ private:
     void ShowComment(const std::string& comment);
     void CommentChanged();
     void RenumberCommentRows();
-    void FitCommentColumn();
+    // The second column of rows 1 to the last.
+    std::vector<std::string> CommentGridLines() const;
 
     TFoldersList& folders_;
     TFolderRec folder_;

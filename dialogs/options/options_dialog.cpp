@@ -39,7 +39,6 @@
 #include "core/base/strings.h"
 #include "core/base/system_helpers.h"
 #include "core/lists/palette_list.h"
-#include "core/lists/report_list.h"
 #include "core/lists/user_list.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
@@ -319,20 +318,14 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
             auto* c = new QComboBox;
             c->setEditable(row.Kind == TCtlKind::EditCombo);
             for (const std::string& item : RowItems(row)) c->addItem(Q(item));
-            if (row.Kind == TCtlKind::ReportProfile && ReportsList)
-                for (int i = 0; i < ReportsList->Count(); ++i)
-                    c->addItem(Q(ReportsList->Item(i)->Name), ReportsList->Item(i)->ID);
-            if (row.Kind == TCtlKind::ActionProfile && ActionsList)
-                for (int i = 0; i < ActionsList->Count(); ++i)
-                    c->addItem(Q(ActionsList->Item(i)->Name), ActionsList->Item(i)->Id);
+            if (row.Kind == TCtlKind::ReportProfile) FillReportProfileCombo(c);
+            if (row.Kind == TCtlKind::ActionProfile) FillActionProfileCombo(c);
             if (row.Kind == TCtlKind::TextList && name == "pgDevicesCombo")
                 for (const std::string& d : *PagingDeviceNames()) c->addItem(Q(d));
             if (row.Conv == TConversion::FontName) c->installEventFilter(this);  // filled at its first focus
             connect(c, QOverload<int>::of(&QComboBox::activated), this, [this, c, name, kind = row.Kind](int index) {
-                if (kind == TCtlKind::ReportProfile || kind == TCtlKind::ActionProfile) {
-                    c->setProperty("id", c->itemData(index));
-                    if (kind == TCtlKind::ActionProfile) WarnNoScheduledAction(c->itemData(index).toInt());
-                }
+                if (kind == TCtlKind::ReportProfile) ReportComboChosen(c, index);
+                if (kind == TCtlKind::ActionProfile) ActionComboChosen(c, index);
                 OnChanged(name, true);
             });
             form->addRow(Q(row.Caption), c);
@@ -616,12 +609,7 @@ void TOptionsForm::SetValue(const TOptionRow& row, const TCtlValue& v) {
     }
     case TCtlKind::EditCombo: static_cast<QComboBox*>(w)->setCurrentText(Q(v.Text)); break;
     case TCtlKind::ReportProfile:
-    case TCtlKind::ActionProfile: {
-        auto* c = static_cast<QComboBox*>(w);
-        c->setProperty("id", v.Number);
-        c->setCurrentIndex(c->findData(v.Number));
-        break;
-    }
+    case TCtlKind::ActionProfile: SelectComboId(static_cast<QComboBox*>(w), v.Number); break;
     case TCtlKind::Palette:
         w->setProperty("id", v.Number);
         static_cast<QLineEdit*>(w)->setText(Q(PaletteName(v.Number)));

@@ -55,7 +55,6 @@ public:
 
     QWidget* Control(const std::string& name) const;
     TColumnEditor* ColumnEditor() const { return columnEditor_; }
-    TReportSlotsEditor* ReportSlots() const { return reportSlots_; }
     // "Test" of the ODBC log: the statement with the first test's macros run on the data source.
     void OdbcTestClick();
     TCtlValue Value(const TOptionRow& row) const;

@@ -50,7 +50,6 @@ public:
     // RepFile1-6, RepBtn1-6, ReportActionsChk, ReportActionCombo, RepActBtn, GenReportsBtn.
     QWidget* Control(const std::string& name) const;
     QCheckBox* CreateCheck(int slot) const { return create_.at(static_cast<size_t>(slot - 1)); }
-    QComboBox* ProfileCombo(int slot) const { return profile_.at(static_cast<size_t>(slot - 1)); }
     QLineEdit* FileEdit(int slot) const { return file_.at(static_cast<size_t>(slot - 1)); }
     QComboBox* ActionCombo() const { return action_; }
     // The report profile combos filled again, each keeping its id.

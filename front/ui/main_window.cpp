@@ -372,13 +372,17 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
 void TMainWindow::FolderPropertiesChanged() {
     // The current folder's columns and sort order may have changed, and any folder's colours.
     model_->ApplyColumns();
+    SizeColumns();
+    ShowSortMarker();
+    FolderColorsChanged();
+}
+
+void TMainWindow::SizeColumns() {
     QHeaderView* header = list_->horizontalHeader();
     for (int c = 0; c < model_->columnCount(); ++c) {
         const int w = model_->WidthOfColumn(c);
         header->resizeSection(c, w > 0 ? w : 100);
     }
-    ShowSortMarker();
-    FolderColorsChanged();
 }
 
 void TMainWindow::FirstActivation() {
@@ -488,11 +492,7 @@ void TMainWindow::ListReplaced() {
     tree_->FillFolderTree();
     model_->ApplyColumns();
     if (!form_.Folders().FindById(form_.FCurrentFolderId)) model_->RebuildList();
-    QHeaderView* header = list_->horizontalHeader();
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const int w = model_->WidthOfColumn(c);
-        header->resizeSection(c, w > 0 ? w : 100);
-    }
+    SizeColumns();
     const TFolderRec* current = form_.Folders().FindById(form_.FCurrentFolderId);
     newFolderBtn_->setEnabled(current && current->ParentId != -1);
     folderPath_->setText(Q(form_.Folders().FindById(form_.FCurrentFolderId)

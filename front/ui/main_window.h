@@ -126,6 +126,8 @@ private:
     TCustomTest* SelectNeighbour(int step);
     // Runs fn when the acting operator holds the rights (the access question may be asked).
     void Guarded(uint16_t rights, const std::function<void()>& fn);
+    // The list's columns at the widths their layout gives (100 where it gives none).
+    void SizeColumns();
 
     TMainForm& form_;
     TMainWindowCommands* commands_ = nullptr;
