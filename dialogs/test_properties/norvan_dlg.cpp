@@ -1,5 +1,6 @@
 #include "dialogs/test_properties/norvan_dlg.h"
 
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/property_controls.h"
 #include "dialogs/test_properties/test_pickers.h"
 
@@ -63,13 +64,6 @@ const char kTestsTopic[] = "::/HTML/mframe.htm#tests.htm";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
-
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 std::string TimeText(TDateTime t) {
     int h = 0, m = 0, s = 0, ms = 0;
@@ -827,7 +821,7 @@ void TNorvanDlg::TestTreeBtnClick() {
 }
 
 void TNorvanDlg::TestMethodPageExit() {
-    if (!Trimmed(S(title_->currentText())).empty()) return;
+    if (!TrimmedText(S(title_->currentText())).empty()) return;
     const TPageBinder& page = Page(SelectedMethod());
     if (page.Desc().ProposeTitle) title_->setEditText(Q(page.Desc().ProposeTitle(page)));
     if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
