@@ -4,8 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -14,17 +12,14 @@
 #include "core/settings/settings.h"
 #include "dialogs/action_profiles/action_profiles_form.h"
 #include "engine/actions/action_kinds.h"
+#include "bench/offscreen_app.h"
 
 namespace {
 
+using nvbench::SecondsOf;
+
 constexpr int kProfiles = 500;
 constexpr int kActions = 20;
-
-double SecondsOf(auto&& fn) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // The window opened as Execute opens it, without the modal loop.
 struct TOpenedForm : nv::dialogs::TActionProfilesForm {
@@ -38,14 +33,7 @@ struct TBench {
     std::map<std::string, std::set<std::string>> histories;
 
     TBench() {
-        home = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
-        if (!::mkdtemp(home.data())) std::abort();
-        ::setenv("NORVANE_HOME", home.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "bench_action_profiles";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        home = nvbench::StartOffscreenApp("bench_action_profiles");
         nv::PublishSettings(nv::TSettings());
         nv::CreateGlobalLists();
         file = home + "/actions.lst";

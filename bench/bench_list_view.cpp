@@ -6,8 +6,6 @@
 #include <QApplication>
 #include <QStandardItemModel>
 #include <QTableView>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -18,18 +16,15 @@
 #include "front/main_form/main_form.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
+#include "bench/offscreen_app.h"
 
 namespace {
+
+using nvbench::SecondsOf;
 
 constexpr int kTests = 10000;
 constexpr int kScreenRows = 40;
 constexpr double kSecond = 1.0 / 86400.0;
-
-double SecondsOf(auto&& fn) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 struct TBench {
     std::string home;
@@ -39,14 +34,7 @@ struct TBench {
     std::unique_ptr<nv::ui::TMainWindow> window;
 
     TBench() {
-        home = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
-        if (!::mkdtemp(home.data())) std::abort();
-        ::setenv("NORVANE_HOME", home.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "bench_list_view";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        home = nvbench::StartOffscreenApp("bench_list_view");
         nv::TSettings s;
         s.Interface.ShowSubfolders = false;
         s.SortingColumns.Count = 2;  // interval ascending, then name descending

@@ -11,8 +11,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTreeWidget>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -25,18 +23,15 @@
 #include "dialogs/test_properties/multi_edit_dlg.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_properties/test_pickers.h"
+#include "bench/offscreen_app.h"
 
 namespace {
+
+using nvbench::SecondsOf;
 
 constexpr int kFolders = 100;
 constexpr int kTests = 10000;
 constexpr int kEdited = 2000;
-
-double SecondsOf(auto&& fn) {
-    const auto t0 = std::chrono::steady_clock::now();
-    fn();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 struct TBench {
     std::string home;
@@ -45,14 +40,7 @@ struct TBench {
     int edited = 0;  // what the list announced
 
     TBench() {
-        home = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
-        if (!::mkdtemp(home.data())) std::abort();
-        ::setenv("NORVANE_HOME", home.c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "bench_test_dialogs";
-        static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        home = nvbench::StartOffscreenApp("bench_test_dialogs");
         nv::PublishSettings(nv::TSettings());
         nv::CreateGlobalLists();
         nv::NewTestList(folders, tests);

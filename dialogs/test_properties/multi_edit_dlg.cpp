@@ -55,12 +55,6 @@ QLineEdit* Number(const char* name, int max) {
     return e;
 }
 
-QLabel* Buddy(const QString& text, QWidget* control) {
-    auto* l = new QLabel(text);
-    l->setBuddy(control);
-    return l;
-}
-
 // Moves value to the top of the history, while the history holds fewer than its maximum.
 void AddToHistory(QComboBox* combo, const std::string& value) {
     if (value.empty() || combo->count() >= kMaxHistory) return;
@@ -448,9 +442,7 @@ void TMultiEditDlg::NewMasterBtnClick() {
     const int condition = std::clamp(chooser_->Condition(), 0, 3);
     masters_[static_cast<size_t>(masterCount_)] = TMasterRec{master->TestId, static_cast<uint8_t>(condition)};
     ++masterCount_;
-    auto* item = new QTreeWidgetItem(masterView_);
-    item->setText(0, Q(master->Title));
-    item->setText(1, Q(MasterConditionNames()[static_cast<size_t>(condition)]));
+    AddMasterItem(masterView_, master->Title, condition);
     MastersEdited();
 }
 
@@ -668,14 +660,8 @@ bool TMultiEditDlg::Execute(const std::vector<int32_t>& testIds) {
 }
 
 std::string TMultiEditDlg::FocusHelpTopic(QWidget* focus) const {
-    const auto is = [](const QObject* o, std::initializer_list<const char*> names) {
-        if (!o) return false;
-        for (const char* n : names)
-            if (o->objectName() == n) return true;
-        return false;
-    };
-    if (focus && qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget()))
-        focus = focus->parentWidget();
+    const auto is = NamedOneOf;
+    focus = HelpSubject(focus);
     std::string anchor = "#Dialog";
     if (is(focus, {"MastersListView"})) anchor = "#Master";
     else if (is(focus, {"SyncCountersChk"})) anchor = "#SyncCounters";

@@ -1,5 +1,6 @@
 #include "dialogs/test_properties/norvan_dlg.h"
 
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/property_controls.h"
 #include "dialogs/test_properties/test_pickers.h"
 
@@ -64,13 +65,6 @@ const char kTestsTopic[] = "::/HTML/mframe.htm#tests.htm";
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
-
 std::string TimeText(TDateTime t) {
     int h = 0, m = 0, s = 0, ms = 0;
     DecodeTime(t, h, m, s, ms);
@@ -88,13 +82,6 @@ bool ParseTime(const QString& text, TDateTime& out) {
         if (!ok) return false;
     }
     return TryEncodeTime(v[0], v[1], v[2], 0, out);
-}
-
-// A label whose mnemonic focuses its control.
-QLabel* Buddy(const QString& text, QWidget* control) {
-    auto* l = new QLabel(text);
-    l->setBuddy(control);
-    return l;
 }
 
 }  // namespace
@@ -225,9 +212,7 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     commentBtn_ = Tool("CommentBtn", "...", "Edit comment");
     commentRow->addWidget(comment_, 1);
     commentRow->addWidget(commentBtn_);
-    auto* commentLabel = new QLabel("&Comment");
-    commentLabel->setBuddy(comment_);
-    form->addRow(commentLabel, commentRow);
+    form->addRow(Buddy("&Comment", comment_), commentRow);
     commentBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditComment));
     url_ = HistoryCombo("URLCombo");
     form->addRow("Related URL", url_);
@@ -827,7 +812,7 @@ void TNorvanDlg::TestTreeBtnClick() {
 }
 
 void TNorvanDlg::TestMethodPageExit() {
-    if (!Trimmed(S(title_->currentText())).empty()) return;
+    if (!TrimmedText(S(title_->currentText())).empty()) return;
     const TPageBinder& page = Page(SelectedMethod());
     if (page.Desc().ProposeTitle) title_->setEditText(Q(page.Desc().ProposeTitle(page)));
     if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
@@ -1014,10 +999,7 @@ void TNorvanDlg::FillDependents(const TCustomTest& test) {
         const TCustomTest* t = tests_.GetTest(i);
         const int at = t->IndexOfMaster(test);
         if (at < 0) continue;
-        const uint8_t cond = t->Masters[static_cast<size_t>(at - 1)].Condition;
-        auto* item = new QTreeWidgetItem(dependents_);
-        item->setText(0, Q(t->Title));
-        item->setText(1, Q(MasterConditionNames()[cond < 4 ? cond : 0]));
+        AddMasterItem(dependents_, t->Title, t->Masters[static_cast<size_t>(at - 1)].Condition);
     }
 }
 
@@ -1045,9 +1027,7 @@ void TNorvanDlg::NewMasterBtnClick() {
     if (working_->IndexOfMaster(*master) > 0)
         return CurrentPrompt().ShowMessage("Master test \"" + master->Title + "\" already added to the list");
     const int condition = chooser_->Condition();
-    auto* item = new QTreeWidgetItem(masters_);
-    item->setText(0, Q(master->Title));
-    item->setText(1, Q(MasterConditionNames()[static_cast<size_t>(condition)]));
+    AddMasterItem(masters_, master->Title, condition);
     // The table is edited in place: the chain checks of AddMasterTest belong to the monitor's rules, the
     // dialog refuses only the test itself and doubles.
     working_->Masters[static_cast<size_t>(working_->MasterCount)] = TMasterRec{master->TestId, static_cast<uint8_t>(condition)};
@@ -1176,15 +1156,8 @@ std::string TNorvanDlg::PageHelpTopic() const {
 
 std::string TNorvanDlg::FocusHelpTopic(QWidget* focus) const {
     std::string anchor;
-    const auto is = [](const QObject* o, std::initializer_list<const char*> names) {
-        if (!o) return false;
-        for (const char* n : names)
-            if (o->objectName() == n) return true;
-        return false;
-    };
-    // A combo's line edit stands for its combo.
-    if (focus && qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget()))
-        focus = focus->parentWidget();
+    const auto is = NamedOneOf;
+    focus = HelpSubject(focus);
     if (is(focus, {"AgentCombo", "HostTitleEd", "CommentEdit", "URLCombo"})) anchor = "#Dialog";
     if (is(focus, {"EnableCombo"})) anchor = "#DisableEnable";
     if (is(focus, {"MastersListView", "DependModeCombo"})) anchor = "#Master";

@@ -44,6 +44,12 @@ QCheckBox* Check(const char* name, const QString& text) {
     return c;
 }
 
+QLabel* Buddy(const QString& text, QWidget* control) {
+    auto* l = new QLabel(text);
+    l->setBuddy(control);
+    return l;
+}
+
 TMasterControls AddMasterControls(QGridLayout* grid) {
     TMasterControls m;
     m.List = new QTreeWidget;
@@ -102,11 +108,28 @@ void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests
             test.DeleteMaster(i + 1);
             continue;
         }
-        auto* item = new QTreeWidgetItem(list);
-        item->setText(0, QString::fromStdString(master->Title));
-        item->setText(1, QString::fromStdString(MasterConditionNames()[rec.Condition < 4 ? rec.Condition : 0]));
+        AddMasterItem(list, master->Title, rec.Condition);
         ++i;
     }
+}
+
+void AddMasterItem(QTreeWidget* list, const std::string& title, int condition) {
+    auto* item = new QTreeWidgetItem(list);
+    item->setText(0, QString::fromStdString(title));
+    item->setText(1, QString::fromStdString(MasterConditionNames()[condition >= 0 && condition < 4 ? condition : 0]));
+}
+
+QWidget* HelpSubject(QWidget* focus) {
+    if (focus && qobject_cast<QLineEdit*>(focus) && qobject_cast<QComboBox*>(focus->parentWidget()))
+        return focus->parentWidget();
+    return focus;
+}
+
+bool NamedOneOf(const QObject* o, std::initializer_list<const char*> names) {
+    if (!o) return false;
+    for (const char* n : names)
+        if (o->objectName() == n) return true;
+    return false;
 }
 
 }  // namespace nv::dialogs

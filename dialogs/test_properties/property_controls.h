@@ -3,13 +3,18 @@
 // buttons and check boxes, and the master-test group (list, add, remove, move, synchronise).
 #include <QString>
 #include <QStringList>
+#include <initializer_list>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QLabel;
 class QLineEdit;
+class QObject;
 class QToolButton;
 class QTreeWidget;
+class QWidget;
 
 namespace nv {
 class TCustomTest;
@@ -22,6 +27,8 @@ QComboBox* HistoryCombo(const char* name);  // editable, typed texts not added
 QComboBox* ListCombo(const char* name, const QStringList& items = {});
 QToolButton* Tool(const char* name, const QString& text, const QString& hint = {});
 QCheckBox* Check(const char* name, const QString& text);
+// A label whose mnemonic focuses its control.
+QLabel* Buddy(const QString& text, QWidget* control);
 
 struct TMasterControls {
     QTreeWidget* List = nullptr;
@@ -52,5 +59,12 @@ TLogControls AddLogControls(QGridLayout* grid);
 
 // Shows the test's masters by title and condition; masters whose test is gone leave the test now.
 void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests);
+// One row of a master or dependent table: the test's title and the condition's name.
+void AddMasterItem(QTreeWidget* list, const std::string& title, int condition);
+
+// F1's help: the control a focused widget stands for (a combo's line edit stands for its combo), and
+// whether an object bears one of the names.
+QWidget* HelpSubject(QWidget* focus);
+bool NamedOneOf(const QObject* o, std::initializer_list<const char*> names);
 
 }  // namespace nv::dialogs

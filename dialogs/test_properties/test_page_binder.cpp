@@ -1,5 +1,7 @@
 #include "dialogs/test_properties/test_page_binder.h"
 
+#include "dialogs/test_properties/page_control_helpers.h"
+
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QComboBox>
@@ -26,13 +28,6 @@ constexpr int kMaxHistory = 20;
 constexpr int kTextFieldWidth = 260;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string Trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return {};
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 size_t FieldIndex(const TRecordView& record, const char* field) {
     const int i = record.Desc().IndexOf(field);
@@ -74,7 +69,7 @@ double ShownReal(double v, int decimals) { return QString::number(v, 'f', decima
 
 void AddHistoryItem(QComboBox* combo, const std::string& value) {
     if (!combo) return;
-    const QString v = Q(Trimmed(value));
+    const QString v = Q(TrimmedText(value));
     if (v.isEmpty() || combo->count() >= kMaxHistory) return;
     if (combo->findText(v, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) return;
     const QString text = combo->currentText();

@@ -11,65 +11,18 @@
 #include <QToolButton>
 
 #include "core/base/product_basics.h"
-#include "core/lists/global_lists.h"
-#include "core/lists/user_list.h"
 #include "core/model/test_classes.h"
 #include "dialogs/install_editor_slots.h"
 #include "dialogs/test_properties/multi_edit_dlg.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "front/ui/editor_slots.h"
 #include "front/ui/main_menu.h"
-#include "front/ui/main_window_face.h"
-#include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/dialogs/test_properties/test_dialog_startup_fixture.h"
 
 namespace nv::testing {
 namespace {
 
-class TestDialogStartUpTest : public MainWindowTest {
-protected:
-    void SetUp() override {
-        MainWindowTest::SetUp();
-        saved_ = ui::EditorSlots();
-        ui::EditorSlots() = {};
-        CreateGlobalLists();
-        dialogs::TEditorDialog::ForgetPositions();
-        dialogs::TNorvanDlg::ForgetRunState();
-        TUserRec u;
-        u.Name = "local";
-        u.Status = usEnabled;
-        u.Rights = 0x1FFF;
-        UsersList->Add(u, false);
-        CurrentUserID = TempUserID = -1;
-    }
-    void TearDown() override {
-        shown_.reset();
-        MainWindowTest::TearDown();
-        ui::EditorSlots() = saved_;
-        dialogs::TNorvanDlg::ForgetRunState();
-        DestroyGlobalLists();
-    }
-    ui::TMainWindow& OpenAsProgram() {
-        shown_ = ui::MainWindowFace().OpenMainWindow(*form);
-        return *static_cast<ui::TMainWindow*>(shown_.get());
-    }
-    // Runs fire with the dialog answered by step.
-    void WithDialog(const std::function<void()>& fire, const std::function<void(dialogs::TNorvanDlg&)>& step) {
-        nvtest::ModalDriver driver;
-        driver.Then([&](QWidget* w) {
-            auto* d = qobject_cast<dialogs::TNorvanDlg*>(w);
-            EXPECT_NE(d, nullptr) << w->windowTitle().toStdString();
-            if (d) step(*d);
-            if (w->isVisible()) static_cast<QDialog*>(w)->reject();
-        });
-        fire();
-        EXPECT_TRUE(driver.Done());
-        EXPECT_TRUE(driver.unexpected.empty());
-    }
-
-    ui::TEditorSlots saved_;
-    std::shared_ptr<void> shown_;
-};
+using TestDialogStartUpTest = TestDialogStartUpFixture;
 
 TEST_F(TestDialogStartUpTest, EmptySlotsLeaveNewAndEditDisabled) {
     ui::TMainWindow& w = OpenAsProgram();
