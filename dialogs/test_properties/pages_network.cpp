@@ -272,8 +272,8 @@ TPageDesc RadiusPage() {
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Server", {"radServerEdit"}}};
     p.Setup = [](TPageBinder& b) {
-        for (const char* name : {"radPswdEdit", "radSecretEdit"})
-            if (auto* e = PageControl<QLineEdit>(b, name)) e->setEchoMode(QLineEdit::Password);
+        MaskControl(b, "radPswdEdit");
+        MaskControl(b, "radSecretEdit");
     };
     return p;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/base/product_basics.h"
+#include "core/base/strings.h"
 #include "core/base/prompt.h"
 #include "core/base/system_helpers.h"
 #include "core/settings/settings.h"
@@ -24,12 +25,6 @@ namespace {
 constexpr const char* kLocalComputer = "<local computer>";
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // Runs fn when the watched control loses the focus.
 class TFocusOutHook : public QObject {

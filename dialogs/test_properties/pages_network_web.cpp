@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/product_basics.h"
+#include "core/base/strings.h"
 #include "core/lists/proxy_list.h"
 #include "core/model/test_records.h"
 #include "dialogs/test_properties/pages_network.h"
@@ -20,12 +21,6 @@ namespace nv::dialogs {
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The most seconds whose milliseconds still fit the record's 32-bit time-out.
 constexpr int kMaxHttpTimeoutSec = 2147483;

@@ -5,6 +5,7 @@
 #include <mysql.h>
 
 #include <mutex>
+#include <string>
 
 #include "core/base/exceptions.h"
 #include "engine/probes/oracle_db.h"

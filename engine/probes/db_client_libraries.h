@@ -1,7 +1,6 @@
 #pragma once
 // Whether the client library of a database server test can be used on this computer: Oracle's is
 // bound at run time (it is rarely installed), the others are linked but must still initialise.
-#include <string>
 
 namespace nv {
 

@@ -2,8 +2,6 @@
 // means that port on the loopback address, never the local socket.
 #include <mysql.h>
 
-#include <mutex>
-
 #include "engine/probes/db_client_libraries.h"
 #include "engine/probes/db_connection.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/lists/agent_list.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
-#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/dialogs/test_properties/page_check_cases.h"
 #include "core/files/test_list_file.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/nvl_reader.h"
@@ -22,40 +22,8 @@ using namespace nv::dialogs;
 
 namespace {
 
-class DatabasePagesTest : public nvtest::TestDialogTest {
+class DatabasePagesTest : public nvtest::PageChecksTest {
 protected:
-    struct Check {
-        const char* name;
-        int method;
-        std::function<void(TNorvanDlg&)> set;
-        std::string message;  // empty: passes, the test is added
-        const char* focus;
-    };
-    // Each case in a new dialog: OK shows the message and focuses the control, or adds the test.
-    void RunChecks(const std::vector<Check>& cases) {
-        for (const Check& c : cases) {
-            SCOPED_TRACE(c.name);
-            prompt.asked.clear();
-            tests.Clear(true);
-            RunNew(c.method, [&](TNorvanDlg& d) {
-                SetText(d, "HostTitleEd", "t");
-                c.set(d);
-                d.activateWindow();
-                Ok(d);
-                if (c.message.empty()) {
-                    EXPECT_FALSE(d.isVisible());
-                    return;
-                }
-                ASSERT_EQ(prompt.asked.size(), 1u);
-                EXPECT_EQ(prompt.asked[0].text, c.message);
-                QWidget* f = d.focusWidget();
-                while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_"))) f = f->parentWidget();
-                EXPECT_EQ(f ? f->objectName().toStdString() : "", c.focus);
-            });
-            EXPECT_EQ(tests.Count(), c.message.empty() ? 1 : 0);
-        }
-    }
-
     static std::string Field(TCustomTest& t, const char* name) {
         TRecordView r = t.Params();
         const size_t i = static_cast<size_t>(r.Desc().IndexOf(name));

@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/dialogs/test_properties/page_check_cases.h"
 #include "core/files/test_list_file.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/nvl_reader.h"
@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t kMB = 1048576;
 
-class MailPagesTest : public nvtest::TestDialogTest {
+class MailPagesTest : public nvtest::PageChecksTest {
 protected:
     static size_t Index(const TRecordView& r, const char* name) { return static_cast<size_t>(r.Desc().IndexOf(name)); }
     static std::string Text(TCustomTest& t, const char* name) {
@@ -34,14 +34,7 @@ protected:
 };
 
 TEST_F(MailPagesTest, ChecksGiveTheirMessageAndFocus) {
-    struct Case {
-        const char* name;
-        int method;
-        std::function<void(TNorvanDlg&)> set;
-        std::string message;  // empty: passes
-        const char* focus;
-    };
-    const std::vector<Case> cases = {
+    RunChecks({
         {"smtp without a server", 23, [](TNorvanDlg&) {}, "Please, specify a server", "smtpServerEdit"},
         {"smtp VRFY without a user", 23,
          [](TNorvanDlg& d) {
@@ -78,25 +71,7 @@ TEST_F(MailPagesTest, ChecksGiveTheirMessageAndFocus) {
          },
          "Please, provide search filter", "ldapSFilterEdit"},
         {"ldap search off, filter empty", 27, [](TNorvanDlg& d) { SetText(d, "ldapServerEdit", "dir"); }, "", nullptr},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        prompt.asked.clear();
-        tests.Clear(true);
-        RunNew(c.method, [&](TNorvanDlg& d) {
-            SetText(d, "HostTitleEd", "t");
-            c.set(d);
-            d.activateWindow();
-            Ok(d);
-            if (c.message.empty()) return;
-            ASSERT_EQ(prompt.asked.size(), 1u);
-            EXPECT_EQ(prompt.asked[0].text, c.message);
-            QWidget* f = d.focusWidget();
-            while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_"))) f = f->parentWidget();
-            EXPECT_EQ(f ? f->objectName().toStdString() : "", c.focus);
-        });
-        EXPECT_EQ(tests.Count(), c.message.empty() ? 1 : 0);
-    }
+    });
 }
 
 TEST_F(MailPagesTest, NewTestsProposeNamesAndStartFromTheFormsValues) {

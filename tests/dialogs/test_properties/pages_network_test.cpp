@@ -20,7 +20,7 @@
 #include "dialogs/test_subdialogs/proxy_form.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/ui/port_list_form.h"
-#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/dialogs/test_properties/page_check_cases.h"
 #include "tests/support/child_process.h"
 #include "tests/support/nsd_server.h"
 #include "tests/support/snmp_servers.h"
@@ -31,7 +31,7 @@ using nvtest::Messages;
 
 namespace {
 
-class NetworkPagesTest : public nvtest::TestDialogTest {
+class NetworkPagesTest : public nvtest::PageChecksTest {
 protected:
     static void Title(TNorvanDlg& d) { SetText(d, "HostTitleEd", "t"); }
     static int64_t Field(TCustomTest& t, const char* name) {
@@ -56,12 +56,6 @@ protected:
         ADD_FAILURE() << name;
         return {};
     }
-    // The name of the focused control (a combo's or spin box's inner edit stands for it).
-    static std::string FocusName(TNorvanDlg& d) {
-        QWidget* f = d.focusWidget();
-        while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_"))) f = f->parentWidget();
-        return f ? f->objectName().toStdString() : "";
-    }
 };
 
 std::string Trimmed(std::string s) {
@@ -71,14 +65,7 @@ std::string Trimmed(std::string s) {
 }
 
 TEST_F(NetworkPagesTest, ChecksGiveTheirMessageAndFocusFirstFailureWins) {
-    struct Case {
-        const char* name;
-        int method;
-        std::function<void(TNorvanDlg&)> set;
-        std::string message;
-        const char* focus;
-    };
-    const std::vector<Case> cases = {
+    RunChecks({
         {"url without a scheme", 2, [](TNorvanDlg& d) { SetText(d, "URLEdit", "www.example.org"); },
          "Protocol omitted or not one of the supported (HTTP, HTTPS, FTP or Gopher). Will be set to default: HTTP",
          "URLEdit"},
@@ -139,22 +126,7 @@ TEST_F(NetworkPagesTest, ChecksGiveTheirMessageAndFocusFirstFailureWins) {
              SetText(d, "tcpCheckValEdit", "");
          },
          "Please, provide data to compare", "tcpCheckValEdit"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        prompt.asked.clear();
-        RunNew(c.method, [&](TNorvanDlg& d) {
-            Title(d);
-            c.set(d);
-            d.activateWindow();
-            Ok(d);
-            EXPECT_TRUE(d.isVisible());
-            ASSERT_EQ(prompt.asked.size(), 1u);
-            EXPECT_EQ(prompt.asked[0].text, c.message);
-            EXPECT_EQ(FocusName(d), c.focus);
-        });
-        EXPECT_EQ(tests.Count(), 0);
-    }
+    });
 }
 
 // What each page accepts that a check could be thought to refuse.
