@@ -3,14 +3,16 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QTimer>
-#include <QFormLayout>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <array>
 #include <cstdio>
 
-#include "core/lists/agent_list.h"
+#include "core/model/test_record_fields.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/test_page_binder.h"
 
@@ -24,6 +26,12 @@ constexpr std::array<int64_t, 3> kKbFactors = {1, 1024, 1048576};
 constexpr std::array<int64_t, 4> kByteFactors = {1, 1024, 1048576, 1073741824};
 
 }  // namespace
+
+QSpinBox* Spin(const TPageBinder& b, const char* name) { return qobject_cast<QSpinBox*>(b.Control(name)); }
+QComboBox* Combo(const TPageBinder& b, const char* name) { return qobject_cast<QComboBox*>(b.Control(name)); }
+QLineEdit* Line(const TPageBinder& b, const char* name) { return qobject_cast<QLineEdit*>(b.Control(name)); }
+QCheckBox* Check(const TPageBinder& b, const char* name) { return qobject_cast<QCheckBox*>(b.Control(name)); }
+size_t Field(const TRecordView& r, const char* name) { return static_cast<size_t>(r.Desc().IndexOf(name)); }
 
 int64_t UnitFactor(TSizeBase base, int unit) {
     if (base == TSizeBase::Kb) return unit >= 0 && unit < 3 ? kKbFactors[static_cast<size_t>(unit)] : 1;
@@ -52,14 +60,6 @@ int64_t ShownSize(const QSpinBox* spin, const QComboBox* units, TSizeBase base) 
     return static_cast<int64_t>(spin->value()) * UnitFactor(base, units->currentIndex());
 }
 
-std::string LastNameOfPath(const std::string& path) {
-    const auto slash = path.find_last_of("\\/");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!name.empty() && name.front() == '"') name.erase(0, 1);
-    if (!name.empty() && name.back() == '"') name.pop_back();
-    return name;
-}
-
 std::string FileNameOf(const std::string& path) {
     const auto sep = path.find_last_of("\\/:");
     return sep == std::string::npos ? path : path.substr(sep + 1);
@@ -75,41 +75,15 @@ std::string AgeHint(int64_t minutes) {
     return hint + hm;
 }
 
-QWidget* DialogControl(const TPageBinder& page, const char* name) {
-    QWidget* top = page.Page()->window();
-    if (top == page.Page()) return nullptr;
-    return top->findChild<QWidget*>(name);
-}
-
-const TOXARec* PageAgent(const TPageBinder& page) {
-    auto* combo = qobject_cast<QComboBox*>(DialogControl(page, "AgentCombo"));
-    if (!combo || !AgentsList) return nullptr;
-    const int i = combo->currentIndex();
-    return i > 0 && i - 1 < AgentsList->Count() ? AgentsList->Item(i - 1) : nullptr;
-}
-
-namespace {
-
-// The line widget holding the control, and the form it is a row of.
-QWidget* LineOf(const TPageBinder& page, const char* control) {
-    QWidget* c = page.Control(control);
-    return c ? c->parentWidget() : nullptr;
-}
-
-}  // namespace
-
 void ShowRow(const TPageBinder& page, const char* control, bool visible) {
-    QWidget* line = LineOf(page, control);
-    if (!line) return;
-    line->setVisible(visible);
-    if (auto* form = qobject_cast<QFormLayout*>(page.Page()->layout()))
-        if (QWidget* label = form->labelForField(line)) label->setVisible(visible);
+    QWidget* c = page.Control(control);
+    if (!c || !c->parentWidget()) return;
+    c->parentWidget()->setVisible(visible);
+    if (QWidget* label = RowLabel(page, control)) label->setVisible(visible);
 }
 
 void SetRowLabel(const TPageBinder& page, const char* control, const char* text) {
-    QWidget* line = LineOf(page, control);
-    if (auto* form = qobject_cast<QFormLayout*>(page.Page()->layout()))
-        if (auto* label = qobject_cast<QLabel*>(form->labelForField(line))) label->setText(text);
+    if (auto* label = qobject_cast<QLabel*>(RowLabel(page, control))) label->setText(text);
 }
 
 void SizeControls(const TPageBinder& page) {

@@ -1,25 +1,34 @@
 #pragma once
-// What the file and disk pages share: sizes shown as a number and a unit, the names taken from paths
-// for proposed titles, the age hint, the agent the dialog runs the test on, and the page builders.
+// What the file and disk pages share: sizes shown as a number and a unit, the file names taken from
+// paths for proposed titles (LastNameOfPath comes with the page groups), the age hint, rows shown and
+// hidden, and the page builders.
 #include <QObject>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "dialogs/test_properties/page_dialog_context.h"
+#include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/test_page_table.h"
 
+class QCheckBox;
 class QComboBox;
+class QLineEdit;
 class QSpinBox;
-class QWidget;
-
-namespace nv {
-struct TOXARec;
-}
 
 namespace nv::dialogs {
 
 class TPageBinder;
 
 namespace file_pages {
+
+// The page's control of that name as its class; nullptr when the page has none of that class.
+QSpinBox* Spin(const TPageBinder& b, const char* name);
+QComboBox* Combo(const TPageBinder& b, const char* name);
+QLineEdit* Line(const TPageBinder& b, const char* name);
+QCheckBox* Check(const TPageBinder& b, const char* name);
+// The index of the record's field of that name.
+size_t Field(const TRecordView& r, const char* name);
 
 // Sizes in KB are shown in "Kb", "Mb" or "Gb"; sizes in bytes in "b", "Kb", "Mb" or "Gb".
 enum class TSizeBase { Kb, Bytes };
@@ -37,18 +46,11 @@ void ShowSize(QSpinBox* spin, QComboBox* units, TSizeBase base, int64_t value, i
 // The spin's number times the unit list's factor.
 int64_t ShownSize(const QSpinBox* spin, const QComboBox* units, TSizeBase base);
 
-// The text after the last backslash or slash (all of it when there is neither), with one leading
-// and one trailing double quote removed.
-std::string LastNameOfPath(const std::string& path);
 // The text after the last path or drive separator (backslash, slash, colon).
 std::string FileNameOf(const std::string& path);
 // The hint of a field in minutes: "1 day = 1440 min" below 60, else "n min = [d day(s) ]hh:mm".
 std::string AgeHint(int64_t minutes);
 
-// The agent the dialog's agent combo selects; nullptr for this computer (or a page outside a dialog).
-const TOXARec* PageAgent(const TPageBinder& page);
-// A control of the dialog around the page (common properties), by object name; nullptr when none.
-QWidget* DialogControl(const TPageBinder& page, const char* name);
 // The line of a row's control (its label included) shown or hidden; its label's text changed.
 void ShowRow(const TPageBinder& page, const char* control, bool visible);
 void SetRowLabel(const TPageBinder& page, const char* control, const char* text);

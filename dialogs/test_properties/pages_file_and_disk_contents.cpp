@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <iterator>
 #include <optional>
 
 #include "core/model/test_classes.h"
 #include "core/model/test_record_fields.h"
 #include "core/model/text_log_reply_mode.h"
 #include "core/text/expressions.h"
-#include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
@@ -21,14 +21,14 @@ namespace nv::dialogs::file_pages {
 
 namespace {
 
-QComboBox* Combo(const TPageBinder& b, const char* name) { return qobject_cast<QComboBox*>(b.Control(name)); }
-QLineEdit* Line(const TPageBinder& b, const char* name) { return qobject_cast<QLineEdit*>(b.Control(name)); }
-QCheckBox* Check(const TPageBinder& b, const char* name) { return qobject_cast<QCheckBox*>(b.Control(name)); }
-size_t Field(const TRecordView& r, const char* name) { return static_cast<size_t>(r.Desc().IndexOf(name)); }
-
 // ---------------------------------------------------------------- compare files
 
 constexpr const char* kCompareChecks[] = {"fcmpTimeChk", "fcmpSizeChk", "fcmpContentsChk"};
+
+// The condition list's items, which the proposed comment quotes too.
+constexpr const char* kConditions[] = {"files are different",   "files are identical",
+                                       "1st file contains 2nd", "1st file does not contain 2nd",
+                                       "file contains string",  "file does not contain string"};
 
 // Modes 4 and 5 look for a string in one file; 0 to 3 compare two files.
 bool StringMode(int mode) { return mode == 4 || mode == 5; }
@@ -51,8 +51,7 @@ TPageDesc CompareFilesPage() {
         {.Field = "UseMacros1", .Control = "fcmpMacrosChk1", .Label = "Translate macros", .Kind = TRowControl::Check,
          .Beside = true},
         {.Field = "AlertMode", .Control = "fcmpConditionCombo", .Label = "Alert when:", .Kind = TRowControl::List,
-         .Items = {"files are different", "files are identical", "1st file contains 2nd", "1st file does not contain 2nd",
-                   "file contains string", "file does not contain string"}},
+         .Items = {std::begin(kConditions), std::end(kConditions)}},
         // One record field: the second file (modes 0-3) or the string (modes 4, 5; stored below).
         {.Field = "File2", .Control = "fcmpFile2Edit", .Label = "2nd file", .Kind = TRowControl::Line, .Trim = true},
         {.Field = nullptr, .Control = "fcmpStringCombo", .Label = "string", .Kind = TRowControl::Combo},
@@ -90,11 +89,8 @@ TPageDesc CompareFilesPage() {
     p.ProposeTitle = CompareTitle;
     p.ProposeComment = [](const TPageValues& v) {
         const int mode = v.Number("fcmpConditionCombo");
-        static const char* const conditions[] = {"files are different",   "files are identical",
-                                                 "1st file contains 2nd", "1st file does not contain 2nd",
-                                                 "file contains string",  "file does not contain string"};
         std::string c = "alert when ";
-        c += mode >= 0 && mode < 6 ? conditions[mode] : "";
+        c += mode >= 0 && mode < static_cast<int>(std::size(kConditions)) ? kConditions[mode] : "";
         c += " (\"" + FileNameOf(v.Text("fcmpFile1Edit"));
         if (!StringMode(mode)) c += "\" & \"" + FileNameOf(v.Text("fcmpFile2Edit"));
         return c + "\")";
@@ -228,9 +224,7 @@ void ShowDisplayMode(TPageBinder& b, const TRecordView& r) {
 // loaded, so its record is the working test's, not a loaded one).
 void EditDisplayMode(TPageBinder& b) {
     std::optional<TRecordView> working;
-    if (auto* dlg = qobject_cast<TNorvanDlg*>(b.Page()->window()); dlg && dlg->WorkingTest() &&
-                                                                    dlg->WorkingTest()->GetMethodId() == 37)
-        working.emplace(dlg->WorkingTest()->Params());
+    if (TCustomTest* t = WorkingTestOf(b); t && t->GetMethodId() == 37) working.emplace(t->Params());
     TRecordView* r = working ? &*working : b.Record();
     if (!r) return;
     TTextLogRec rec;

@@ -20,11 +20,6 @@ namespace nv::dialogs::file_pages {
 
 namespace {
 
-QSpinBox* Spin(const TPageBinder& b, const char* name) { return qobject_cast<QSpinBox*>(b.Control(name)); }
-QComboBox* Combo(const TPageBinder& b, const char* name) { return qobject_cast<QComboBox*>(b.Control(name)); }
-
-size_t Field(const TRecordView& r, const char* name) { return static_cast<size_t>(r.Desc().IndexOf(name)); }
-
 // ---------------------------------------------------------------- drive free space
 
 // Reads the drive list again (from the agent, or this computer's drives) and selects the drive the
@@ -36,7 +31,7 @@ void RefreshDrives(TPageBinder& b) {
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
     int selected = -1;
-    if (!RefreshDriveList(PageAgent(b), current, items, selected)) selected = SelectDriveLetter(items, DriveLetterOf(current));
+    if (!RefreshDriveList(SelectedAgentOf(b), current, items, selected)) selected = SelectDriveLetter(items, DriveLetterOf(current));
     combo->clear();
     for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(selected);

@@ -24,12 +24,6 @@ namespace nv::dialogs::file_pages {
 
 namespace {
 
-QSpinBox* Spin(const TPageBinder& b, const char* name) { return qobject_cast<QSpinBox*>(b.Control(name)); }
-QComboBox* Combo(const TPageBinder& b, const char* name) { return qobject_cast<QComboBox*>(b.Control(name)); }
-QLineEdit* Line(const TPageBinder& b, const char* name) { return qobject_cast<QLineEdit*>(b.Control(name)); }
-QCheckBox* Check(const TPageBinder& b, const char* name) { return qobject_cast<QCheckBox*>(b.Control(name)); }
-size_t Field(const TRecordView& r, const char* name) { return static_cast<size_t>(r.Desc().IndexOf(name)); }
-
 std::string Unquoted(std::string t) {
     if (t.size() >= 2 && t.front() == '"' && t.back() == '"') t = t.substr(1, t.size() - 2);
     return t;
@@ -178,7 +172,7 @@ void CalculateCrc(TPageBinder& b) {
     auto* bar = b.Page()->findChild<QProgressBar*>("CRCProgressBar1");
     std::string name = file->text().toStdString();
     std::string value = crc->text().toStdString();
-    const TOXARec* agent = PageAgent(b);
+    const TOXARec* agent = SelectedAgentOf(b);
     if (!agent) {
         bar->setRange(0, 1000);
         bar->setValue(0);

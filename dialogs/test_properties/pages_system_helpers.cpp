@@ -6,9 +6,8 @@
 #include <QPushButton>
 
 #include "core/base/strings.h"
-#include "core/lists/agent_list.h"
 #include "dialogs/common/folder_browser.h"
-#include "dialogs/test_properties/norvan_dlg.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 
 namespace nv::dialogs {
 
@@ -64,11 +63,9 @@ void SetHint(const TPageBinder& b, const char* name, const char* hint) {
     if (QWidget* c = b.Control(name)) c->setToolTip(hint);
 }
 
-void MaskPassword(const TPageBinder& b, const char* name) {
-    if (auto* l = LineOf(b, name)) {
-        l->setEchoMode(QLineEdit::Password);
-        l->setMaxLength(63);
-    }
+void MaskPassword(TPageBinder& b, const char* name) {
+    MaskControl(b, name);
+    if (auto* l = LineOf(b, name)) l->setMaxLength(63);
 }
 
 void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int width) {
@@ -79,18 +76,6 @@ void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int w
 void NarrowBrowseButtons(const TPageBinder& b) {
     for (auto* button : b.Page()->findChildren<QPushButton*>())
         if (button->text() == "...") button->setMaximumWidth(32);
-}
-
-TCustomTest* WorkingTestOf(const TPageBinder& b) {
-    auto* dlg = qobject_cast<TNorvanDlg*>(b.Page()->window());
-    return dlg ? dlg->WorkingTest() : nullptr;
-}
-
-const TOXARec* SelectedAgentOf(const TPageBinder& b) {
-    auto* combo = b.Page()->window()->findChild<QComboBox*>("AgentCombo");
-    const int i = combo ? combo->currentIndex() : 0;
-    if (i <= 0 || !AgentsList || i - 1 >= AgentsList->Count()) return nullptr;
-    return AgentsList->Item(i - 1);
 }
 
 TBrowseSource BrowseSourceOf(const TPageBinder& b, const char* connectCheck, const char* user, const char* password) {

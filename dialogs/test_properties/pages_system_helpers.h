@@ -1,20 +1,17 @@
 #pragma once
 // What the pages of the tests that look at a computer or run code share: the computer field rule
 // ("<local computer>" stands for this computer and is stored empty), the computer browser, the
-// connect-as fields, the dialog's working test and agent, and the file choosers.
+// connect-as fields and the file choosers.
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "dialogs/test_properties/page_dialog_context.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
 
 class QComboBox;
 class QLineEdit;
-
-namespace nv {
-class TCustomTest;
-}
 
 namespace nv::dialogs {
 
@@ -38,15 +35,11 @@ void AddComboHistory(QComboBox* combo, const std::string& value);
 
 // Hints, masked password fields (up to 63 characters), initial texts: what the rows do not say.
 void SetHint(const TPageBinder& b, const char* name, const char* hint);
-void MaskPassword(const TPageBinder& b, const char* name);
+void MaskPassword(TPageBinder& b, const char* name);
 // Long texts get room; "..." buttons stay small.
 void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int width);
 void NarrowBrowseButtons(const TPageBinder& b);
 
-// The test the dialog edits now (nullptr outside the dialog) and the agent its agent combo selects
-// (nullptr: this computer).
-TCustomTest* WorkingTestOf(const TPageBinder& b);
-const TOXARec* SelectedAgentOf(const TPageBinder& b);
 // Who asks for a list: the selected agent and the page's connect-as fields.
 TBrowseSource BrowseSourceOf(const TPageBinder& b, const char* connectCheck, const char* user, const char* password);
 

@@ -39,8 +39,6 @@ TPageRow BrowseRow(const char* control, const char* field, bool withBackslashes)
             .Beside = true};
 }
 
-void SetInitialText(const TPageBinder& b, const char* name, const char* text) { SetControlText(b, name, text); }
-
 void SetChecked(const TPageBinder& b, const char* name, bool on) {
     if (auto* c = qobject_cast<QCheckBox*>(b.Control(name))) c->setChecked(on);
 }
@@ -92,8 +90,8 @@ TPageDesc ProcessPage() {
     p.Setup = [](TPageBinder& b) {
         Widen(b, {"prCompCombo", "prProcCombo"}, 220);
         NarrowBrowseButtons(b);
-        SetInitialText(b, "prCompCombo", kLocalComputer);
-        SetInitialText(b, "prProcCombo", "ntvdm");
+        SetControlText(b, "prCompCombo", kLocalComputer);
+        SetControlText(b, "prProcCombo", "ntvdm");
         SetChecked(b, "prMinAlertChk", true);
         SetHint(b, "prBrowseBtn", "Browse network");
         SetHint(b, "prProcCombo", "process");
@@ -162,8 +160,8 @@ TPageDesc ServicePage() {
     p.Setup = [](TPageBinder& b) {
         Widen(b, {"srvCompCombo", "srvServiceCombo"}, 220);
         NarrowBrowseButtons(b);
-        SetInitialText(b, "srvCompCombo", kLocalComputer);
-        SetInitialText(b, "srvServiceCombo", "eventsystem");
+        SetControlText(b, "srvCompCombo", kLocalComputer);
+        SetControlText(b, "srvServiceCombo", "eventsystem");
         SetHint(b, "BrowseNetBtn2", "Browse network");
         SetHint(b, "srvServiceCombo", "process");
         MaskPassword(b, "srvPswdEdit");
@@ -347,7 +345,7 @@ TPageDesc EventLogPage() {
     };
     p.Setup = [](TPageBinder& b) {
         new TEventLogMemory(b.Page());
-        SetInitialText(b, "LogCompCombo", kLocalComputer);
+        SetControlText(b, "LogCompCombo", kLocalComputer);
         MaskPassword(b, "LogPswdEdit");
         if (auto* u = LineOf(b, "LogUserEdit")) u->setMaxLength(63);
         for (const char* name : {"ShowLogSourceBtn", "ShowLogEventBtn", "ShowLogConnBtn"})
@@ -432,7 +430,7 @@ TPageDesc CpuPage() {
     p.Setup = [](TPageBinder& b) {
         Widen(b, {"cpuCompCombo"}, 220);
         NarrowBrowseButtons(b);
-        SetInitialText(b, "cpuCompCombo", kLocalComputer);
+        SetControlText(b, "cpuCompCombo", kLocalComputer);
         SetHint(b, "BitBtn2", "Browse network");
         MaskPassword(b, "cpuPswdEdit");
         auto* os = ComboOf(b, "cpuOSCombo");

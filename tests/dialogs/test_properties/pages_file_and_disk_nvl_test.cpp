@@ -1,14 +1,10 @@
 // The file and disk pages judged by the saved list: tests built by the Python record builder with every
 // field distinct, each opened and closed with OK unchanged and with each control changed once, saved by
 // the program's list writer and read back by the independent Python reader.
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <map>
 
 #include "core/files/test_list_file.h"
-#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/dialogs/test_properties/page_edit_rounds.h"
 #include "tests/support/nvl_reader.h"
 
 using namespace nv;
@@ -40,7 +36,7 @@ std::map<int, std::map<std::string, std::string>> BuilderFields() {
     return fields;
 }
 
-class FileDiskNvlTest : public nvtest::TestDialogTest {};
+class FileDiskNvlTest : public nvtest::PageEditRoundsTest {};
 
 TEST_F(FileDiskNvlTest, OkUnchangedAndEachControlChangedOnceAsThePythonReaderReadsTheList) {
     const auto built = BuilderFields();
@@ -52,20 +48,9 @@ TEST_F(FileDiskNvlTest, OkUnchangedAndEachControlChangedOnceAsThePythonReaderRea
     for (int m : kMethods) {
         SCOPED_TRACE(m);
         ASSERT_TRUE(built.count(m));
-        TCustomTest& same = AddFixtureTest(m, "unchanged " + std::to_string(m));
-        RunEdit(same, [](TNorvanDlg& d) { Ok(d); });
+        OkUnchanged(m);
         made.push_back({m, ""});
-        for (const TPageRow& row : PageDesc(m).Rows) {
-            if (!row.Field) continue;
-            SCOPED_TRACE(row.Control);
-            TCustomTest& test = AddFixtureTest(m, std::string("changed ") + row.Control);
-            RunEdit(test, [&](TNorvanDlg& d) {
-                nvtest::ChangeRowOnce(d, m, row);
-                Ok(d);
-                EXPECT_FALSE(d.isVisible());
-            });
-            made.push_back({m, row.Field});
-        }
+        ChangeEachRowOnce(m, [&](const TPageRow& row, TCustomTest&) { made.push_back({m, row.Field}); });
     }
     EXPECT_TRUE(prompt.asked.empty()) << nvtest::Messages(prompt).front();
     const std::string path = File("file_and_disk.nvl");

@@ -1,17 +1,11 @@
 // The system and program pages seen through the saved list file as the independent Python reader
 // reads it: OK without a change writes the same file, and each control changed once changes only its
 // own field of the parameter record.
-#include <QCheckBox>
-#include <QDoubleSpinBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
 #include "core/files/test_list_file.h"
-#include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/dialogs/test_properties/page_edit_rounds.h"
 #include "tests/support/nvl_reader.h"
 
 using namespace nv;
@@ -19,16 +13,12 @@ using namespace nv::dialogs;
 
 namespace {
 
-class SystemPagesNvlTest : public nvtest::TestDialogTest {
+class SystemPagesNvlTest : public nvtest::PageEditRoundsTest {
 protected:
     std::string Save(const std::string& name) {
         const std::string path = nv::ProgramFolder() + name;
         SaveTestListFile(path, folders, tests);
         return path;
-    }
-    static std::string Bytes(const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
     }
 };
 
@@ -58,26 +48,17 @@ TEST_F(SystemPagesNvlTest, OkUnchangedKeepsTheRecordAndEachControlChangesOnlyIts
     for (int m : kMethods) {
         AddFixtureTest(m, "fixture " + std::to_string(m));
         edits.push_back({m, nullptr, nullptr, tests.Count() - 1});
-        TCustomTest& same = AddFixtureTest(m, "unchanged " + std::to_string(m));
-        RunEdit(same, [](TNorvanDlg& d) { Ok(d); });
+        OkUnchanged(m);
         EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
         edits.push_back({m, "", nullptr, tests.Count() - 1});
-        for (const TPageRow& row : PageDesc(m).Rows) {
-            if (!row.Field) continue;
-            SCOPED_TRACE(row.Control);
-            TCustomTest& e = AddFixtureTest(m, std::string("changed ") + row.Control);
-            RunEdit(e, [&](TNorvanDlg& d) {
-                nvtest::ChangeRowOnce(d, m, row);
-                Ok(d);
-                EXPECT_FALSE(d.isVisible());
-            });
+        ChangeEachRowOnce(m, [&](const TPageRow& row, TCustomTest& e) {
             edits.push_back({m, row.Control, row.Field, tests.Count() - 1});
             // A reserved text (the plug-in's parameters) is not named by the reader: the record tells.
             const TRecordView r = e.Params();
             if (r.Field(static_cast<size_t>(r.Desc().IndexOf(row.Field))).Kind == TFieldKind::ReservedString) {
                 EXPECT_EQ(r.GetText(static_cast<size_t>(r.Desc().IndexOf(row.Field))), "changed");
             }
-        }
+        });
     }
     const auto file = nvtest::ReadNvlFileWithPython(Save("pages.nvl"));
     ASSERT_EQ(file.Tests.size(), static_cast<size_t>(tests.Count()));
