@@ -39,7 +39,7 @@
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
 #include "front/ui/qt_prompt.h"
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 namespace nv {
 

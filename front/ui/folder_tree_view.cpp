@@ -9,7 +9,7 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
-#include "front/ui/view_images.h"
+#include "dialogs/common/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 

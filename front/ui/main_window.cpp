@@ -39,7 +39,7 @@
 #include "front/ui/main_menu_file.h"
 #include "front/ui/main_window_commands.h"
 #include "front/ui/quick_log_view.h"
-#include "front/ui/view_images.h"
+#include "dialogs/common/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 

@@ -24,15 +24,15 @@
 #include "front/main_form/main_form.h"
 #include "front/main_form/main_form_rci_host.h"
 #include "front/main_form/main_window_texts.h"
-#include "front/ui/about_box.h"
+#include "dialogs/common/about_box.h"
 #include "front/ui/custom_menu_editor.h"
-#include "front/ui/find_dialog.h"
+#include "dialogs/common/find_dialog.h"
 #include "front/ui/info_form.h"
 #include "front/ui/main_window.h"
-#include "front/ui/printing.h"
+#include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
 #include "front/ui/test_list_model.h"
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 namespace nv::ui {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
-#include "front/ui/view_images.h"
+#include "dialogs/common/view_images.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::ui {

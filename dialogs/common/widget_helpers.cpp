@@ -1,4 +1,4 @@
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

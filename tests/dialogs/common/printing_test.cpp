@@ -1,6 +1,6 @@
 // Printing through the real print dialog into a PDF file, read back with poppler's pdftotext,
 // pdfinfo and pdfimages: what a user would find on paper, judged by tools that are not ours.
-#include "front/ui/printing.h"
+#include "dialogs/common/printing.h"
 
 #include <QHeaderView>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
 // The widget helpers on real widgets: combo history, indexes of lists and trees, the memo's caret and
 // the searches in memos and list views.
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 #include <QComboBox>
 #include <QHeaderView>

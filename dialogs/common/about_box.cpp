@@ -1,4 +1,4 @@
-#include "front/ui/about_box.h"
+#include "dialogs/common/about_box.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/prompt.h"
-#include "front/ui/view_images.h"
+#include "dialogs/common/view_images.h"
 
 namespace nv::ui {
 

@@ -1,4 +1,4 @@
-#include "front/ui/find_dialog.h"
+#include "dialogs/common/find_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 namespace nv::ui {
 

@@ -1,4 +1,4 @@
-#include "front/ui/view_images.h"
+#include "dialogs/common/view_images.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "front/ui/printing.h"
+#include "dialogs/common/printing.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -15,7 +15,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
-#include "front/ui/widget_helpers.h"
+#include "dialogs/common/widget_helpers.h"
 
 namespace nv {
 
