@@ -23,6 +23,12 @@ void FakeServiceControl::Stop(const std::string& service) {
 
 ServiceStatus FakeServiceControl::Query(const std::string& service) {
     const bool known = services.count(UnitNameOf(service)) > 0;
+    if (!known) {
+        // Asking about a service does not install it.
+        calls.push_back("Query " + UnitNameOf(service));
+        if (managerDown) throw EServiceManagerError("systemd is not the service manager of this computer (fake)");
+        return {};
+    }
     Service& s = Enter("Query", service);
     if (s.state == SERVICE_STOP_PENDING && s.stopPendingQueries-- <= 0) s.state = SERVICE_STOPPED;
     ServiceStatus status;

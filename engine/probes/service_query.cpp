@@ -112,4 +112,20 @@ std::string ServiceTypeText(int type) {
 
 std::string ServiceLastErrorText() { return lastError; }
 
+int GetServiceStatus(const std::string& computer, const std::string& service, ServiceStatus& status) {
+    if (!LoadServiceApi()) throw EServiceError("advapi32.dll wasn`t loaded");
+    status = ServiceStatus();
+    lastError.clear();
+    try {
+        status = ServiceControlFor(computer)->Query(service);
+    } catch (const EServiceManagerError& e) {
+        return Fail(kServiceErrorNoManager, e.what());
+    } catch (const EServiceError& e) {
+        // The manager answered and refused the name.
+        return Fail(kServiceErrorNotFound, e.what());
+    }
+    if (!status.exists) return Fail(kServiceErrorNotFound, "The specified service does not exist as an installed service.");
+    return 0;
+}
+
 }  // namespace nv

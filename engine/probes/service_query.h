@@ -39,4 +39,19 @@ std::string ServiceTypeText(int type);
 // The reason of the last failed InterrogateService or EnumServices in this thread.
 std::string ServiceLastErrorText();
 
+// The service windows' view of one service. 0 with status filled, or an error number: 1060 when the
+// manager does not know the service, 1722 when the manager cannot be reached; the reason of an error
+// is then ServiceLastErrorText(). Throws EServiceError "advapi32.dll wasn`t loaded" without the
+// service interface.
+int GetServiceStatus(const std::string& computer, const std::string& service, ServiceStatus& status);
+
+enum TStartStopMode : int { ssmStop = 0, ssmStart = 1, ssmRestart = 2 };
+
+// Stops, starts or restarts a service through the manager of the computer. With wait (and always for
+// a restart's stop) the state is polled once a second, sleep first, at most 60 times, until it is
+// stopped or running. False with error set to the reason ("Cannot stop service \"<name>\". ..."),
+// true otherwise; error is empty then. sleep defaults to a real one-second wait.
+bool StartStopService(const std::string& computer, const std::string& service, std::string& error, bool wait,
+                      int mode, const SleepFunction& sleep = {});
+
 }  // namespace nv

@@ -1,0 +1,66 @@
+#pragma once
+// What the telnet relay does with the bytes a telnet client types and with the replies it prints: the
+// client's own telnet commands taken out, the input cut into whole lines, a typed command line turned
+// into a remote-control request, and a reply turned into the text the client sees.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+// Telnet command bytes.
+inline constexpr unsigned char kTelnetIac = 255;
+inline constexpr unsigned char kTelnetDont = 254;
+inline constexpr unsigned char kTelnetDo = 253;
+inline constexpr unsigned char kTelnetWont = 252;
+inline constexpr unsigned char kTelnetWill = 251;
+inline constexpr unsigned char kTelnetSb = 250;
+inline constexpr unsigned char kTelnetSe = 240;
+inline constexpr unsigned char kTelnetOptionEcho = 1;
+
+// The relay's only negotiation: it echoes (that is, shows nothing) while the password is typed, so that
+// a client does not print it, and gives that up after the password's line.
+inline const std::string kTelnetWillEcho{"\xFF\xFB\x01"};
+inline const std::string kTelnetWontEcho{"\xFF\xFC\x01"};
+
+// The longest text a client may send without a line end before the relay closes the connection.
+inline constexpr std::size_t kMaxTelnetLine = 64 * 1024;
+
+// Text trimmed of blanks and control characters at both ends, then copied with each backspace (code 8)
+// removing the last character copied so far (nothing when none is).
+std::string CleanLine(const std::string& text);
+
+// Cuts what a client sends into lines. Telnet commands (IAC and the bytes of its command, a whole
+// sub-negotiation) are dropped and IAC IAC is one byte 0xFF, wherever the segments split them. A line
+// ends at CR or LF; an LF or NUL right after the CR that ended a line is part of that line end, also when
+// it comes in the next segment.
+class TTelnetLineReader {
+public:
+    // Adds the bytes and appends every line they complete, without its end, to lines. False when more
+    // than kMaxTelnetLine bytes wait without a line end (the bytes are then dropped).
+    bool Feed(const char* data, std::size_t size, std::vector<std::string>& lines);
+    // The text received and not yet ended by a line end.
+    const std::string& Pending() const { return buffer_; }
+
+private:
+    enum class Iac { None, Command, Option, Sub, SubIac };
+    std::string buffer_;
+    Iac iac_ = Iac::None;
+    bool afterCr_ = false;
+};
+
+// A typed command line as the request text sent to the remote control: cleaned, runs of blanks folded,
+// the six two-word forms ("stop monitoring" ...) replaced by their command words in any case, blanks
+// outside quotes made field ends (LF), LF CR appended, and quotes taken off fields that are wholly
+// quoted.
+std::string TelnetCommandRequest(const std::string& line);
+
+// The text printed for a command's reply: the code's text, ". " and the message, each further line of
+// the reply on a line of its own after one blank; "%0D%0A" in them becomes CR LF.
+std::string TelnetReplyText(const std::string& reply);
+
+// The text printed for a reply that needs one line only (the login, a notice): the code's text, ". " and
+// the message.
+std::string TelnetShortReplyText(const std::string& reply);
+
+}  // namespace nv

@@ -1,0 +1,114 @@
+#include "telnet/telnet_server.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/base/exceptions.h"
+#include "core/base/system_helpers.h"
+#include "engine/cycle/synchronize.h"
+
+namespace nv {
+
+TTelnetServer::TTelnetServer(std::function<void()> started, std::function<void()> ended)
+    : context_(std::make_shared<TTelnetContext>()) {
+    context_->SessionStarted = std::move(started);
+    context_->SessionEnded = std::move(ended);
+}
+
+TTelnetServer::~TTelnetServer() { Close(); }
+
+void TTelnetServer::SetRciTarget(TRciTarget target) { context_->SetTarget(std::move(target)); }
+TRciTarget TTelnetServer::RciTarget() const { return context_->Target(); }
+
+void TTelnetServer::Open(int port) {
+    Close();
+    port_ = port;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw Exception(SystemErrorText(errno));
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_ANY);
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (port < 1 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+        ::listen(fd, SOMAXCONN) != 0) {
+        const int err = port < 1 || port > 65535 ? EINVAL : errno;
+        ::close(fd);
+        throw Exception(SystemErrorText(err));
+    }
+    // A fresh group per opening: a closed group refuses new threads.
+    group_ = std::make_unique<TWorkerGroup>();
+    context_->Group = group_.get();
+    stopping_ = false;
+    listenFd_ = fd;
+    acceptThread_ = std::thread([this, fd] { AcceptLoop(fd); });
+}
+
+void TTelnetServer::AcceptLoop(int listenFd) {
+    for (;;) {
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (stopping_) {
+            if (fd >= 0) ::close(fd);
+            return;
+        }
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors or memory for now: try again shortly rather than spin.
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            return;
+        }
+        auto session = std::make_shared<TTelnetThread>(fd, context_);
+        {
+            std::lock_guard<std::mutex> guard(sessions_->lock);
+            sessions_->items.push_back(session);
+        }
+        bool started = false;
+        try {
+            started = group_->Start([list = sessions_, session] {
+                session->ClientExecute();
+                list->Forget(session.get());
+            });
+        } catch (const std::exception&) {
+            started = false;
+        }
+        // A thread that could not start costs only its own connection.
+        if (!started) sessions_->Forget(session.get());
+    }
+}
+
+void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {
+    std::lock_guard<std::mutex> guard(lock);
+    items.erase(std::remove_if(items.begin(), items.end(), [session](const auto& s) { return s.get() == session; }),
+                items.end());
+}
+
+void TTelnetServer::Close(std::chrono::milliseconds deadline) {
+    if (listenFd_ < 0) return;
+    stopping_ = true;
+    // shutdown() wakes the accept() that waits on the socket.
+    ::shutdown(listenFd_, SHUT_RDWR);
+    if (acceptThread_.joinable()) acceptThread_.join();
+    ::close(listenFd_);
+    listenFd_ = -1;
+    {
+        std::lock_guard<std::mutex> guard(sessions_->lock);
+        for (const auto& s : sessions_->items) s->Shutdown();
+    }
+    if (!group_->StopAndJoin(deadline)) {
+        // A session still inside a connect or a request sees its stop when that returns; its threads
+        // keep the group, which must outlive them.
+        (void)group_.release();
+    }
+    group_.reset();
+    context_->Group = nullptr;
+}
+
+}  // namespace nv

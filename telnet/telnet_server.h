@@ -1,0 +1,59 @@
+#pragma once
+// The relay's telnet server: a listening socket, a thread that accepts connections and one session
+// thread per connection. Opened and closed in the main thread; closing ends every session.
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "telnet/telnet_session.h"
+
+namespace nv {
+
+class TWorkerGroup;
+
+class TTelnetServer {
+public:
+    // started and ended run in the main thread (by Synchronize) when a session begins and ends.
+    TTelnetServer(std::function<void()> started, std::function<void()> ended);
+    ~TTelnetServer();
+    TTelnetServer(const TTelnetServer&) = delete;
+    TTelnetServer& operator=(const TTelnetServer&) = delete;
+
+    // The remote control that sessions log into from now on.
+    void SetRciTarget(TRciTarget target);
+    TRciTarget RciTarget() const;
+
+    // Listens on the port of every address of the computer; throws nv::Exception with the system's
+    // reason when the port cannot be had. An open server is closed first.
+    void Open(int port);
+    // Stops accepting, ends every session and waits for their threads (at most the deadline).
+    void Close(std::chrono::milliseconds deadline = std::chrono::milliseconds(3000));
+    bool Active() const { return listenFd_ >= 0; }
+    // The port asked for at the last Open (what Open was given, also when it failed).
+    int Port() const { return port_; }
+    void SetPort(int port) { port_ = port; }
+
+private:
+    // The sessions running; shared with their threads, which may outlive a server closed with a deadline.
+    struct TSessionList {
+        std::mutex lock;
+        std::vector<std::shared_ptr<TTelnetThread>> items;
+        void Forget(const TTelnetThread* session);
+    };
+
+    void AcceptLoop(int listenFd);
+
+    std::shared_ptr<TTelnetContext> context_;
+    std::unique_ptr<TWorkerGroup> group_;
+    std::shared_ptr<TSessionList> sessions_ = std::make_shared<TSessionList>();
+    std::thread acceptThread_;
+    std::atomic<bool> stopping_{false};
+    int listenFd_ = -1;
+    int port_ = 23;
+};
+
+}  // namespace nv

@@ -1,0 +1,218 @@
+#include "telnet/telnet_session.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "core/base/cipher.h"
+#include "core/base/rci_protocol.h"
+#include "core/base/strings.h"
+#include "engine/cycle/synchronize.h"
+#include "engine/net/rci_client.h"
+
+namespace nv {
+
+int TRciTarget::TimeoutMs() const { return std::clamp(Timeout, 0, INT_MAX / 1000) * 1000; }
+
+TRciTarget TTelnetContext::Target() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return target_;
+}
+
+void TTelnetContext::SetTarget(TRciTarget target) {
+    std::lock_guard<std::mutex> guard(lock_);
+    target_ = std::move(target);
+}
+
+TTelnetThread::TTelnetThread(int telnetFd, std::shared_ptr<TTelnetContext> context)
+    : context_(std::move(context)), group_(context_->Group), telnetFd_(telnetFd) {}
+
+TTelnetThread::~TTelnetThread() {
+    CloseRci();
+    CloseTelnet();
+}
+
+void TTelnetThread::Shutdown() {
+    stopping_ = true;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (telnetFd_ >= 0) ::shutdown(telnetFd_, SHUT_RDWR);
+    if (rciFdForStop_ >= 0) ::shutdown(rciFdForStop_, SHUT_RDWR);
+}
+
+void TTelnetThread::CloseTelnet() {
+    open_ = false;
+    std::lock_guard<std::mutex> guard(lock_);
+    if (telnetFd_ >= 0) ::close(telnetFd_);
+    telnetFd_ = -1;
+}
+
+void TTelnetThread::CloseRci() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        rciFdForStop_ = -1;
+    }
+    RciSocket.Close();
+}
+
+void TTelnetThread::Send(const std::string& text) {
+    std::size_t done = 0;
+    while (open_ && done < text.size()) {
+        const ssize_t n = ::send(telnetFd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // The client is gone: the session ends at the next turn of its loop.
+            open_ = false;
+            return;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void TTelnetThread::SessionStarted() {
+    if (group_ && context_->SessionStarted) group_->Synchronize(context_->SessionStarted);
+    State = 0;
+    Send("User name: ");
+}
+
+void TTelnetThread::SessionEnded() {
+    if (group_ && context_->SessionEnded) group_->Synchronize(context_->SessionEnded);
+    CloseRci();
+}
+
+void TTelnetThread::ClientExecute() {
+    SessionStarted();
+    while (open_ && !stopping_) {
+        pollfd fds[2] = {{telnetFd_, POLLIN, 0}, {RciSocket.Handle(), POLLIN, 0}};
+        // One wait for both: typed input, and a notice or the close of the remote control.
+        const nfds_t count = State == 2 && RciSocket.IsOpen() ? 2 : 1;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents != 0 && !HandleTelnetLine()) break;
+        if (count == 2 && fds[1].revents != 0 && open_) {
+            if (IsConnectionAlive(RciSocket)) PrintNotice();
+            if (!IsConnectionAlive(RciSocket)) break;
+        }
+    }
+    CloseTelnet();
+    SessionEnded();
+}
+
+bool TTelnetThread::IsConnectionAlive(TSyncSocket& socket) {
+    if (!socket.IsOpen()) return false;
+    if (!socket.WaitForRead(5)) return true;
+    char byte;
+    ssize_t n;
+    do {
+        n = ::recv(socket.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
+}
+
+void TTelnetThread::PrintNotice() {
+    // An unsolicited notice of the remote control ("303" inactivity, "701" disconnect); the server
+    // closes the connection after it.
+    std::string reply, error;
+    RCIRequest(RciSocket, std::clamp(context_->Target().Timeout, 0, INT_MAX), "", reply, error, SessionKey);
+    if (error.empty()) Send("\r\n" + Trim(TelnetShortReplyText(reply)) + "\r\n");
+}
+
+bool TTelnetThread::HandleTelnetLine(const std::string* line) {
+    if (line) {
+        HandleLine(*line);
+        return open_;
+    }
+    char buf[4096];
+    ssize_t n;
+    do {
+        n = ::recv(telnetFd_, buf, sizeof buf, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return false;
+    std::vector<std::string> lines;
+    const bool fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
+    // Every whole line in turn, each a command of its own.
+    for (const std::string& l : lines) {
+        if (!open_ || stopping_) break;
+        HandleLine(l);
+    }
+    return fits && open_;
+}
+
+void TTelnetThread::HandleLine(const std::string& line) {
+    switch (State) {
+        case 0:
+            userName_ = CleanLine(line);
+            State = 1;
+            Send("\r\n" + kTelnetWillEcho + "Password: ");
+            break;
+        case 1:
+            password_ = CleanLine(line);
+            Send(kTelnetWontEcho);
+            Login();
+            break;
+        default:
+            Command(line);
+            break;
+    }
+}
+
+namespace {
+
+// The text of a socket failure: the kind of failure and the system's reason.
+std::string SocketFailureText(const EYQSyncSockError& e) {
+    return e.ErrorText().empty() ? std::string(e.what()) : std::string(e.what()) + ": " + e.ErrorText();
+}
+
+}  // namespace
+
+void TTelnetThread::Login() {
+    const TRciTarget target = context_->Target();
+    std::string error;
+    try {
+        RciSocket.Connect(target.Address, target.Port, target.TimeoutMs());
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            rciFdForStop_ = RciSocket.Handle();
+        }
+        if (stopping_) return;
+        std::string packet, reply;
+        BuildRCILogin(userName_, password_, SessionKey, packet);
+        password_.clear();
+        RCIRequest(RciSocket, target.TimeoutMs(), packet, reply, error, "");
+        if (error.empty()) {
+            const int code = ReplyCode(reply);
+            if (code >= 200 && code <= 299) {
+                State = 2;
+                Send("\r\n" + TelnetShortReplyText(reply) + "\r\n\r\nNV Status: ");
+                const std::string status = "getstatus\r";
+                HandleTelnetLine(&status);
+                return;
+            }
+            error = TelnetShortReplyText(reply);
+        }
+    } catch (const EYQSyncSockError& e) {
+        error = SocketFailureText(e);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    password_.clear();
+    CloseRci();
+    Send("\r\n" + Trim(error) + "\r\n");
+    CloseTelnet();
+}
+
+void TTelnetThread::Command(const std::string& line) {
+    const std::string text = TelnetCommandRequest(line);
+    std::string reply, error;
+    RCIRequest(RciSocket, context_->Target().TimeoutMs(), EncryptFramed(text, SessionKey, 4), reply, error,
+               SessionKey);
+    const std::string output = error.empty() ? TelnetReplyText(reply) : error;
+    Send("\r\n" + Trim(output) + "\r\n\r\n>");
+}
+
+}  // namespace nv

@@ -1,0 +1,93 @@
+#pragma once
+// One telnet connection of the relay: it asks for a user name and a password, logs that operator into
+// the monitor's remote control over a connection of its own, then sends every typed line as a request
+// and prints the reply. It runs in a thread of its own; only the connection counters are shared, and
+// they change in the main thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/net/blocking_socket.h"
+#include "telnet/telnet_line.h"
+
+namespace nv {
+
+class TWorkerGroup;
+
+// Where the monitor's remote control is: [RCI] Address, Port and Timeout (seconds) of velmora.ini.
+struct TRciTarget {
+    std::string Address = "127.0.0.1";
+    int Port = 1054;
+    int Timeout = 10;
+    // The time-out in milliseconds, kept inside what an int holds.
+    int TimeoutMs() const;
+};
+
+// What the sessions of one server share: the target the main thread last applied, the counters' steps
+// (run in the main thread) and the worker group the session threads belong to.
+class TTelnetContext {
+public:
+    std::function<void()> SessionStarted;  // main thread: active and served counters + 1
+    std::function<void()> SessionEnded;    // main thread: active counter - 1
+    TWorkerGroup* Group = nullptr;         // outlives every session of the context
+
+    TRciTarget Target() const;
+    void SetTarget(TRciTarget target);
+
+private:
+    mutable std::mutex lock_;
+    TRciTarget target_;
+};
+
+class TTelnetThread {
+public:
+    // Takes over the connected telnet socket.
+    TTelnetThread(int telnetFd, std::shared_ptr<TTelnetContext> context);
+    ~TTelnetThread();
+    TTelnetThread(const TTelnetThread&) = delete;
+    TTelnetThread& operator=(const TTelnetThread&) = delete;
+
+    // The session from start to end, in its own thread.
+    void ClientExecute();
+    // Any thread: ends the session by shutting both of its connections down.
+    void Shutdown();
+
+    // Handles input: with no line, what the telnet connection holds (every whole line in turn); with a
+    // line, that line. False once the telnet connection is to be closed.
+    bool HandleTelnetLine(const std::string* line = nullptr);
+
+    // False when the socket is closed or its peer has closed it; a byte waiting stays in the socket.
+    static bool IsConnectionAlive(TSyncSocket& socket);
+
+    uint8_t State = 0;  // 0 waiting for the user name, 1 for the password, 2 logged in
+
+private:
+    void SessionStarted();
+    void SessionEnded();
+    void HandleLine(const std::string& line);
+    void Login();
+    void Command(const std::string& line);
+    void PrintNotice();
+    void Send(const std::string& text);
+    void CloseTelnet();
+    void CloseRci();
+
+    std::shared_ptr<TTelnetContext> context_;
+    TWorkerGroup* group_;  // the group of the server opening that accepted the connection
+    std::mutex lock_;  // the two descriptors as Shutdown sees them
+    int telnetFd_;
+    int rciFdForStop_ = -1;
+    std::atomic<bool> stopping_{false};
+    bool open_ = true;
+    TTelnetLineReader reader_;
+    std::string userName_;
+    std::string password_;
+    TSyncSocket RciSocket;
+    std::string SessionKey;
+};
+
+}  // namespace nv

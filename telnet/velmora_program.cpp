@@ -1,0 +1,67 @@
+#include "telnet/velmora_program.h"
+
+#include <QSocketNotifier>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/base/prompt.h"
+#include "engine/cycle/synchronize.h"
+#include "platform/event_log.h"
+#include "platform/service_prompt.h"
+#include "platform/service_signals.h"
+
+namespace nv {
+namespace {
+
+bool DisplayPresent() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* v = std::getenv(name); v && *v) return true;
+    return false;
+}
+
+// Runs the event loop until a stop signal ended it.
+int RunLoop(QCoreApplication& app, ServiceSignals& sigs) {
+    QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
+    return app.exec();
+}
+
+}  // namespace
+
+bool VelmoraServiceModeOf(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/service") == 0; }
+
+int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
+    const bool serviceMode = VelmoraServiceModeOf(argc, argv);
+    const bool window = !serviceMode && DisplayPresent() && face.CreateApplication && face.OpenWindow;
+    std::unique_ptr<QCoreApplication> app =
+        window ? face.CreateApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(kVelmoraTitle);
+    InitMainThread();
+
+    std::unique_ptr<EventLogPrompt> servicePrompt;
+    if (serviceMode) {
+        // Nobody is there to answer: every message becomes an event of the service.
+        servicePrompt = std::make_unique<EventLogPrompt>(CurrentEventLog(), TNVVelmora::Name);
+        SetPrompt(servicePrompt.get());
+    }
+    int rc = 0;
+    {
+        TVelmoraController controller(serviceMode);
+        ServiceSignals sigs({
+            [&] {
+                // A stop from the service manager, or the end of the session without a window.
+                if (controller.CanClose(true)) app->quit();
+            },
+            {},
+            {},
+            {},
+        });
+        controller.FormCreate();
+        const std::shared_ptr<void> shown = window ? face.OpenWindow(controller) : nullptr;
+        rc = RunLoop(*app, sigs);
+    }
+    SetPrompt(nullptr);
+    return rc;
+}
+
+}  // namespace nv
