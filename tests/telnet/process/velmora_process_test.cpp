@@ -1,0 +1,263 @@
+// The relay as people meet it: a real "norvan /service" with its remote control on a free loopback
+// port and an operator allowed from 127.0.0.1, the real velmora program on another free port, and the
+// real telnet client driven by expect (and watched through tmux for what its screen shows), or a raw
+// socket where a test needs chosen bytes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QCoreApplication>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/ini_file.h"
+#include "core/lists/user_list.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/recording_rci_server.h"
+#include "tests/support/temp_home.h"
+#include "tests/telnet/raw_telnet_client.h"
+
+using namespace nv;
+using nvtest::RawTelnetClient;
+
+namespace {
+
+// Whether something listens on the TCP port, by the system's own socket list (ss -ltn).
+bool Listening(int port) {
+    const nvtest::ProgramResult r = nvtest::RunProgram({"/usr/bin/ss", "-ltnH"});
+    return r.Output.find(":" + std::to_string(port) + " ") != std::string::npos;
+}
+
+bool WaitListening(int port, bool wanted = true) {
+    for (int i = 0; i < 250; ++i) {
+        if (Listening(port) == wanted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+QCoreApplication& App() {
+    static int argc = 1;
+    static char name[] = "test_telnet_process";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+struct VelmoraWithNorvan : ::testing::Test {
+    nvtest::TempHome home;
+    nvtest::NorvanProcess norvan{home};
+    std::unique_ptr<nvtest::ChildServer> velmora;
+    int rciPort = nvtest::FreeLoopbackTcpPort();
+    int telnetPort = nvtest::FreeLoopbackTcpPort();
+
+    void SetUp() override {
+        App();
+        std::filesystem::create_directories(home.File("Logs"));
+        ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+        TUsersList users;
+        TUserRec u;
+        u.Name = "admin";
+        u.FullName = "Ann Admin";
+        u.Password = "adm1n";
+        u.Rights = 0x1FFF;
+        u.Addresses = "127.0.0.1";
+        u.AddressMarks = "1";
+        u.Status = usEnabled;
+        users.Add(u, false);
+        users.SaveToFile(home.File("users.lst"));
+    }
+    void TearDown() override {
+        velmora.reset();
+        ::unsetenv("NORVANE_REGISTRY");
+    }
+
+    void StartNorvan(int rciTimeoutSeconds = 300) {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "StartStopMode", 1);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteBool("RCI", "Enabled", true);
+        ini.WriteInteger("RCI", "Port", rciPort);
+        ini.WriteInteger("RCI", "MaxClients", 8);
+        ini.WriteInteger("RCI", "Timeout", rciTimeoutSeconds);
+        ini.WriteBool("RCI", "LogSuccess", true);
+        ini.WriteBool("RCI", "LogError", true);
+        ini.UpdateFile();
+        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+        ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled")) << norvan.Output() << norvan.SystemLog();
+    }
+
+    void StartVelmora(const std::vector<std::string>& args = {}, bool active = true, int rciPort_ = 0) {
+        TIniFile ini(home.File("velmora.ini"));
+        ini.WriteString("RCI", "Address", "127.0.0.1");
+        ini.WriteInteger("RCI", "Port", rciPort_ ? rciPort_ : rciPort);
+        ini.WriteInteger("RCI", "Timeout", 5);
+        ini.WriteInteger("Telnet", "Port", telnetPort);
+        ini.WriteBool("Telnet", "Active", active);
+        ini.UpdateFile();
+        std::vector<std::string> argv{NV_VELMORA_PROGRAM};
+        argv.insert(argv.end(), args.begin(), args.end());
+        velmora = std::make_unique<nvtest::ChildServer>(argv, home.File("velmora.out"));
+        ASSERT_TRUE(WaitListening(telnetPort)) << VelmoraOutput();
+    }
+
+    std::string VelmoraOutput() const {
+        std::ifstream in(home.File("velmora.out"));
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Runs an expect script (Tcl) with the telnet port as $port; its exit code (0: every expectation met).
+    nvtest::ProgramResult Expect(const std::string& body) {
+        const std::string script = home.File("session.exp");
+        std::ofstream(script) << "set timeout 10\n"
+                                 "set port " << telnetPort << "\n"
+                              << "proc fail {what} { puts \"\\nEXPECT FAILED: $what\"; exit 1 }\n" << body;
+        return nvtest::RunProgram({"/usr/bin/expect", "-f", script});
+    }
+};
+
+TEST_F(VelmoraWithNorvan, TelnetUnderExpectLogsInAndStopsMonitoring) {
+    StartNorvan();
+    StartVelmora();
+    const nvtest::ProgramResult r = Expect(R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+send "admin\r"
+expect {
+  "Password: " {}
+  timeout { fail "Password" }
+}
+send "adm1n\r"
+expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "STOP  Monitoring\r"
+expect {
+  "\r\nOk. Monitoring stopped.\r\n\r\n>" {}
+  timeout { fail "stop" }
+}
+send "\035"
+expect "telnet>"
+send "quit\r"
+expect eof
+exit 0
+)");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    EXPECT_TRUE(norvan.WaitForLog("Monitor stopped")) << norvan.SystemLog();
+    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin"));
+}
+
+TEST_F(VelmoraWithNorvan, TheTypedPasswordIsNotOnTheClientsScreen) {
+    StartNorvan();
+    StartVelmora();
+    const std::string socket = home.File("tmux.sock");
+    auto tmux = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"/usr/bin/tmux", "-S", socket});
+        return nvtest::RunProgram(args);
+    };
+    ASSERT_EQ(tmux({"new-session", "-d", "-x", "120", "-y", "40", "telnet", "127.0.0.1", std::to_string(telnetPort)})
+                  .ExitCode,
+              0);
+    auto screen = [&] { return tmux({"capture-pane", "-p", "-S", "-100"}).Output; };
+    auto waitScreen = [&](const std::string& text) {
+        for (int i = 0; i < 500; ++i) {
+            if (screen().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitScreen("User name:")) << screen();
+    tmux({"send-keys", "-t", "0", "admin", "Enter"});
+    ASSERT_TRUE(waitScreen("Password:")) << screen();
+    tmux({"send-keys", "-t", "0", "adm1n", "Enter"});
+    ASSERT_TRUE(waitScreen("NV Status:")) << screen();
+    ASSERT_TRUE(waitScreen("nv version=")) << screen();
+    // The name is echoed as usual, the password is not; after it the echo is back. (The pane is read
+    // with its trailing blanks cut off.)
+    tmux({"send-keys", "-t", "0", "help", "Enter"});
+    ASSERT_TRUE(waitScreen("Available commands:")) << screen();
+    const std::string shown = screen();
+    tmux({"kill-server"});
+    EXPECT_NE(shown.find("User name: admin"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("adm1n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(">help"), std::string::npos) << shown;
+}
+
+TEST_F(VelmoraWithNorvan, EndsOfASession) {
+    StartNorvan(3);
+    StartVelmora();
+    {
+        SCOPED_TRACE("wrong password");
+        RawTelnetClient client(telnetPort);
+        ASSERT_TRUE(client.WaitFor("User name: "));
+        client.Send("admin\r\nwrong\r\n");
+        EXPECT_TRUE(client.WaitFor("\r\nAuthorization failed. Invalid user name or password\r\n")) << client.Received();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    {
+        SCOPED_TRACE("norvan's inactivity time-out of 3 seconds");
+        RawTelnetClient client(telnetPort);
+        ASSERT_TRUE(client.LogIn("admin", "adm1n")) << client.Received();
+        EXPECT_TRUE(client.WaitFor("\r\nSession closed: user inactivity timeout.\r\n", 10000)) << client.Rest();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    {
+        SCOPED_TRACE("two telnet users, two sessions of the remote control");
+        const int before = norvan.LogCount("RCI connection established. Operator: admin");
+        RawTelnetClient one(telnetPort);
+        RawTelnetClient two(telnetPort);
+        ASSERT_TRUE(one.LogIn("admin", "adm1n"));
+        ASSERT_TRUE(two.LogIn("admin", "adm1n"));
+        EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin", before + 2));
+        SCOPED_TRACE("norvan killed");
+        ::kill(norvan.Pid(), SIGKILL);
+        EXPECT_TRUE(one.WaitClosed());
+        EXPECT_TRUE(two.WaitClosed());
+        EXPECT_EQ(one.Rest(), "");
+    }
+}
+
+TEST_F(VelmoraWithNorvan, RefusedRemoteControlPortEndsTheSession) {
+    StartVelmora({}, true, nvtest::FreeLoopbackTcpPort());
+    RawTelnetClient client(telnetPort);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\nadm1n\r\n");
+    EXPECT_TRUE(client.WaitFor("\r\nConnection error: Connection refused\r\n")) << client.Received();
+    EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(VelmoraWithNorvan, AsAServiceItListensEvenWhenInactive) {
+    StartVelmora({"/service"}, false);
+    EXPECT_TRUE(Listening(telnetPort));
+    // SIGTERM, as the service manager stops it, ends the process and its server.
+    const pid_t pid = velmora->Pid();
+    ::kill(pid, SIGTERM);
+    EXPECT_TRUE(WaitListening(telnetPort, false));
+}
+
+TEST_F(VelmoraWithNorvan, AsAnApplicationItHonoursInactive) {
+    TIniFile ini(home.File("velmora.ini"));
+    ini.WriteInteger("Telnet", "Port", telnetPort);
+    ini.WriteBool("Telnet", "Active", false);
+    ini.UpdateFile();
+    velmora = std::make_unique<nvtest::ChildServer>(std::vector<std::string>{NV_VELMORA_PROGRAM},
+                                                    home.File("velmora.out"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(velmora->Running()) << VelmoraOutput();
+    EXPECT_FALSE(Listening(telnetPort));
+}
+
+}  // namespace

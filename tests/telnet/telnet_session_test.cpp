@@ -1,0 +1,220 @@
+// Telnet sessions of the relay, end to end over loopback: a raw client types, the relay's server
+// relays into a recording stand-in of the remote control, and the test compares what the stand-in
+// received and what the client saw.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/cycle/synchronize.h"
+#include "telnet/telnet_server.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/recording_rci_server.h"
+#include "tests/telnet/raw_telnet_client.h"
+
+using namespace nv;
+using nvtest::RawTelnetClient;
+
+namespace {
+
+struct TelnetSessions : ::testing::Test {
+    TelnetSessions() {
+        nvtest::QtApp();
+        InitMainThread();
+    }
+    void SetUp() override {
+        rci.Reply = [](const std::string& request) {
+            if (request == "\n\r") return std::string("\n\r");
+            if (request.rfind("ti\n", 0) == 0) return std::string("200\nline one%0D%0Aline two\nthird line\n\r");
+            return std::string("200\ndone\n\r");
+        };
+        server.SetRciTarget({"127.0.0.1", rci.Port(), 3});
+        server.Open(port);
+    }
+    void TearDown() override { server.Close(); }
+
+    nvtest::RecordingRciServer rci{"admin", "s3cret"};
+    int active = 0;
+    int served = 0;
+    TTelnetServer server{[this] { ++active, ++served; }, [this] { --active; }};
+    int port = nvtest::FreeLoopbackTcpPort();
+};
+
+TEST_F(TelnetSessions, TypedLinesBecomeTheseRequests) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.LogIn("admin", "s3cret")) << client.Received();
+    ASSERT_TRUE(rci.WaitForRequests(1));
+    EXPECT_EQ(rci.Requests()[0], "getstatus\n\r");  // sent by the relay after the login
+
+    const struct {
+        std::string typed;
+        std::string request;
+    } rows[] = {
+        {"stop monitoring", "stop_monitoring\n\r"},
+        {"STOP  Monitoring", "stop_monitoring\n\r"},
+        {"  Start\tmonitoring ", "Start\tmonitoring\n\r"},  // a tab is no blank: not the two-word form
+        {"Enable Alerts", "enable_alerts\n\r"},
+        {"disable   alerts", "disable_alerts\n\r"},
+        {"RELOAD app", "reload_app\n\r"},
+        {"reload cfg", "reload_cfg\n\r"},
+        {"stop monitoring now", "stop\nmonitoring\nnow\n\r"},
+        {"DisableTest Web1", "DisableTest\nWeb1\n\r"},  // case kept outside the six forms
+        {"disabletest \"web one\" -r", "disabletest\nweb one\n-r\n\r"},
+        {"settestparam web1 comment It's mine", "settestparam\nweb1\ncomment\nIt's mine\n\r"},
+        {"settestparam web1 comment \"two  words\"", "settestparam\nweb1\ncomment\ntwo words\n\r"},
+        {"ti 'a b' c", "ti\na b\nc\n\r"},
+        {"ti a\"b c\"d", "ti\na\"b c\"d\n\r"},  // quotes inside a field stay
+        {"ti \"open end", "ti\n\"open end\n\r"},  // no partner: the rest is one field, quote kept
+        {"ti \"\"", "ti\n\n\r"},                 // an empty quoted field
+        {"getstatq\bus", "getstatus\n\r"},        // backspace removes the character before it
+        {"   ", "\n\r"},                          // a blank line sends an empty command
+    };
+    for (const auto& row : rows) {
+        const size_t before = rci.Requests().size();
+        client.Send(row.typed + "\r\n");
+        ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << row.typed << "\n" << client.Rest();
+        ASSERT_TRUE(rci.WaitForRequests(before + 1)) << row.typed;
+        EXPECT_EQ(rci.Requests().back(), row.request) << row.typed;
+    }
+}
+
+TEST_F(TelnetSessions, PrintsRepliesAndThePrompt) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\n");
+    ASSERT_TRUE(client.WaitFor("Password: "));
+    client.Send("s3cret\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nOk. Hello admin\r\n\r\nNV Status: \r\nOk. done\r\n\r\n>")) << client.Received();
+
+    client.Send("ti web1\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\n"));
+    ASSERT_TRUE(client.WaitFor("Ok. line one\r\nline two\r\n third line\r\n\r\n>")) << client.Rest();
+
+    client.Send("\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nError.\r\n\r\n>")) << client.Rest();
+}
+
+TEST_F(TelnetSessions, AsksTheClientNotToEchoOnlyThePassword) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\n\xFF\xFB\x01Password: ")) << client.Received();
+    client.Send("s3cret\r\n");
+    ASSERT_TRUE(client.WaitFor("\xFF\xFC\x01\r\nOk. Hello admin")) << client.Received();
+    ASSERT_TRUE(client.WaitFor(">"));
+    // Nothing else of the protocol is sent.
+    size_t iacs = 0;
+    for (const char c : client.Received()) iacs += c == '\xFF';
+    EXPECT_EQ(iacs, 2u);
+    EXPECT_EQ(client.Received().find("s3cret"), std::string::npos);
+}
+
+TEST_F(TelnetSessions, EachLineOfOneReadIsACommandOfItsOwn) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.LogIn("admin", "s3cret"));
+    ASSERT_TRUE(rci.WaitForRequests(1));
+    client.Send("disabletest web1\r\nenabletest web2\r\nhelp\r\n");
+    ASSERT_TRUE(rci.WaitForRequests(4));
+    const std::vector<std::string> expected = {"getstatus\n\r", "disabletest\nweb1\n\r", "enabletest\nweb2\n\r",
+                                               "help\n\r"};
+    EXPECT_EQ(rci.Requests(), expected);
+}
+
+TEST_F(TelnetSessions, OddClientsStillLogIn) {
+    const struct {
+        const char* what;
+        std::vector<std::string> segments;  // the name and password lines as the client sends them
+    } rows[] = {
+        {"CR and LF in separate segments", {"admin\r", "\n", "s3cret\r", "\n"}},
+        {"CR NUL line ends", {std::string("admin\r\0", 7), std::string("s3cret\r\0", 8)}},
+        {"the client's own negotiation", {"\xFF\xFD\x01\xFF\xFB\x18" "admin\r\n", "\xFF\xFD\x01" "s3cret\r\n"}},
+    };
+    for (const auto& row : rows) {
+        RawTelnetClient client(port);
+        ASSERT_TRUE(client.WaitFor("User name: "));
+        client.Send(row.segments[0]);
+        if (row.segments.size() == 4) client.Send(row.segments[1]);
+        ASSERT_TRUE(client.WaitFor("Password: ")) << row.what;
+        client.Idle(50);
+        for (size_t i = row.segments.size() == 4 ? 2 : 1; i < row.segments.size(); ++i) {
+            client.Send(row.segments[i]);
+            client.Idle(50);
+        }
+        EXPECT_TRUE(client.WaitFor("Ok. Hello admin")) << row.what << "\n" << client.Received();
+    }
+    EXPECT_EQ(rci.Refused(), 0);
+}
+
+TEST_F(TelnetSessions, WrongPasswordIsPrintedThenTheConnectionCloses) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\nnope\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nAuthorization failed. Invalid user name or password\r\n")) << client.Received();
+    EXPECT_TRUE(client.WaitClosed());
+    EXPECT_EQ(rci.Refused(), 1);
+}
+
+TEST_F(TelnetSessions, RefusedRemoteControlPortIsPrintedThenTheConnectionCloses) {
+    server.SetRciTarget({"127.0.0.1", nvtest::FreeLoopbackTcpPort(), 3});
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\ns3cret\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nConnection error: Connection refused\r\n")) << client.Received();
+    EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(TelnetSessions, NoticeOfTheRemoteControlIsPrintedThenTheConnectionCloses) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.LogIn("admin", "s3cret"));
+    rci.Notify("303\n\r", true);
+    ASSERT_TRUE(client.WaitFor("\r\nSession closed: user inactivity timeout.\r\n")) << client.Rest();
+    EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(TelnetSessions, LostRemoteControlClosesWithoutAWord) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.LogIn("admin", "s3cret"));
+    rci.Notify("", true);  // an empty frame, then the close
+    ASSERT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.Rest(), "");
+}
+
+TEST_F(TelnetSessions, CountsActiveAndServedSessions) {
+    {
+        RawTelnetClient one(port);
+        RawTelnetClient two(port);
+        ASSERT_TRUE(one.LogIn("admin", "s3cret"));
+        ASSERT_TRUE(two.LogIn("admin", "s3cret"));
+        EXPECT_EQ(active, 2);
+        EXPECT_EQ(served, 2);
+        EXPECT_EQ(rci.Logins(), 2);  // one login of its own per telnet user
+    }
+    RawTelnetClient three(port);
+    ASSERT_TRUE(three.WaitFor("User name: "));
+    for (int i = 0; i < 200 && active != 1; ++i) three.Idle(10);
+    EXPECT_EQ(active, 1);
+    EXPECT_EQ(served, 3);
+}
+
+TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    const std::string block(16 * 1024, 'x');
+    for (int i = 0; i < 5; ++i) client.Send(block);
+    EXPECT_TRUE(client.WaitClosed());
+}
+
+TEST_F(TelnetSessions, ClosingTheServerEndsEverySession) {
+    RawTelnetClient one(port);
+    RawTelnetClient two(port);
+    ASSERT_TRUE(one.LogIn("admin", "s3cret"));
+    ASSERT_TRUE(two.WaitFor("User name: "));
+    const auto start = std::chrono::steady_clock::now();
+    server.Close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(one.WaitClosed());
+    EXPECT_TRUE(two.WaitClosed());
+    EXPECT_FALSE(server.Active());
+}
+
+}  // namespace
