@@ -118,6 +118,10 @@ TForm1::TForm1(TVelmoraController& controller, QWidget* parent) : QWidget(parent
     });
     connect(ServiceBtn2, &QPushButton::clicked, this, [this] {
         controller_.ServiceButton2Clicked(ApplyBtn->isEnabled(), [this] { ApplyClicked(); });
+        // Starting the service may have switched the window's own server off.
+        showing_ = true;
+        if (!controller_.TelnetActive()) TelnetStatusCombo->setCurrentIndex(0);
+        showing_ = false;
     });
 
     // Minimising hides the window to the tray; without a tray it stays on the task bar.

@@ -1,0 +1,29 @@
+// What a telnet client sends to the relay: the input is fed to the line reader in segments cut at
+// each 0x00 0x00 pair (so telnet commands and line ends fall across segments), and every line it
+// completes goes through the request rules and, as if it were a reply, through the reply texts.
+#include "tests/fuzz/fuzz_input.h"
+
+#include <vector>
+
+#include "telnet/telnet_line.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input = nvfuzz::Bytes(data, size);
+    nv::TTelnetLineReader reader;
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from <= input.size()) {
+        size_t to = input.find(std::string("\0\0", 2), from);
+        if (to == std::string::npos) to = input.size();
+        if (!reader.Feed(input.data() + from, to - from, lines)) break;
+        from = to + 2;
+    }
+    for (const std::string& line : lines) {
+        (void)nv::CleanLine(line);
+        const std::string request = nv::TelnetCommandRequest(line);
+        if (request.size() < 2 || request.compare(request.size() - 2, 2, "\n\r") != 0) __builtin_trap();
+        (void)nv::TelnetReplyText(line);
+        (void)nv::TelnetShortReplyText(line);
+    }
+    return 0;
+}
