@@ -19,13 +19,6 @@ bool DisplayPresent() {
     return false;
 }
 
-// Runs the event loop until a stop signal ended it.
-int RunLoop(QCoreApplication& app, ServiceSignals& sigs) {
-    QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
-    return app.exec();
-}
-
 }  // namespace
 
 bool VelmoraServiceModeOf(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/service") == 0; }
@@ -47,18 +40,24 @@ int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
     int rc = 0;
     {
         TVelmoraController controller(serviceMode);
+        bool stopRequested = false;
         ServiceSignals sigs({
             [&] {
-                // A stop from the service manager, or the end of the session without a window.
-                if (controller.CanClose(true)) app->quit();
+                // A stop from the service manager, or the end of the desktop session. exit() ends every
+                // running event loop, a message box's too, also before the main loop has started.
+                stopRequested = true;
+                if (controller.CanClose(true)) QCoreApplication::exit(0);
             },
             {},
             {},
             {},
         });
+        // Signals are taken from the start: the window may show a box while it is being created.
+        QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
         controller.FormCreate();
         const std::shared_ptr<void> shown = window ? face.OpenWindow(controller) : nullptr;
-        rc = RunLoop(*app, sigs);
+        if (!stopRequested) rc = app->exec();
     }
     SetPrompt(nullptr);
     return rc;

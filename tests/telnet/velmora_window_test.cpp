@@ -16,6 +16,7 @@
 #include "core/base/prompt.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/service_query.h"
+#include "platform/event_log.h"
 #include "platform/fake_service_control.h"
 #include "platform/unit_service_control.h"
 #include "telnet/ui/velmora_window.h"
@@ -272,6 +273,36 @@ TEST_F(VelmoraWindow, InstallsAUnitSystemdAccepts) {
     const auto enabled =
         nvtest::RunProgram({"/usr/bin/systemctl", "--root=" + home.File("root"), "is-enabled", "NVVelmora.service"});
     EXPECT_EQ(enabled.Output, "enabled\n");
+}
+
+}  // namespace
+
+namespace {
+
+class RecordingEventLog : public EventLog {
+public:
+    std::vector<EventRecord> events;
+    void Write(const EventRecord& r) override { events.push_back(r); }
+};
+
+TEST(VelmoraReportMessage, ServiceWritesAnEventApplicationShowsABox) {
+    RecordingEventLog log;
+    SetEventLog(&log);
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    VelmoraReportMessage(true, "Cannot open port #23. Probably port is in use.");
+    VelmoraReportMessage(false, "shown");
+    SetPrompt(nullptr);
+    SetEventLog(nullptr);
+    ASSERT_EQ(log.events.size(), 1u);
+    EXPECT_EQ(log.events[0].source, "NVVelmora");
+    EXPECT_EQ(log.events[0].eventId, 1002u);
+    EXPECT_EQ(log.events[0].category, 0);
+    EXPECT_EQ(log.events[0].type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(log.events[0].text, "Cannot open port #23. Probably port is in use.");
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "shown");
+    EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtError);
 }
 
 }  // namespace

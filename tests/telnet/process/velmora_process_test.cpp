@@ -260,4 +260,36 @@ TEST_F(VelmoraWithNorvan, AsAnApplicationItHonoursInactive) {
     EXPECT_FALSE(Listening(telnetPort));
 }
 
+TEST_F(VelmoraWithNorvan, WithAWindowItRunsAndEndsOnSigterm) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    StartVelmora();
+    ::unsetenv("QT_QPA_PLATFORM");
+    RawTelnetClient client(telnetPort);
+    EXPECT_TRUE(client.WaitFor("User name: "));
+    ::kill(velmora->Pid(), SIGTERM);
+    EXPECT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(WaitListening(telnetPort, false));
+}
+
+TEST_F(VelmoraWithNorvan, AUsersApplicationCannotOpenPort23) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to start the program as another user";
+    std::ifstream in("/proc/sys/net/ipv4/ip_unprivileged_port_start");
+    int unprivileged = 1024;
+    in >> unprivileged;
+    if (unprivileged <= 23) GTEST_SKIP() << "every user may open port 23 on this machine";
+    std::filesystem::permissions(home.Path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    TIniFile ini(home.File("velmora.ini"));
+    ini.WriteInteger("Telnet", "Port", 23);
+    ini.UpdateFile();
+    velmora = std::make_unique<nvtest::ChildServer>(
+        std::vector<std::string>{"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                 NV_VELMORA_PROGRAM},
+        home.File("velmora.out"));
+    for (int i = 0; i < 250 && VelmoraOutput().find("Cannot open port") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(VelmoraOutput().find("Cannot open port #23. Probably port is in use."), std::string::npos)
+        << VelmoraOutput();
+}
+
 }  // namespace
