@@ -14,12 +14,14 @@
 #include <thread>
 
 #include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/service_query.h"
 #include "platform/event_log.h"
 #include "platform/fake_service_control.h"
 #include "platform/unit_service_control.h"
 #include "telnet/ui/velmora_window.h"
+#include "tests/front/ui/modal_driver.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_rci_server.h"
@@ -192,6 +194,22 @@ TEST_F(VelmoraWindow, ServiceModeListensWhateverTheSetting) {
     // The service closes without a question.
     EXPECT_TRUE(controller->CanClose(false));
     EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(VelmoraWindow, AboutBoxAndHelp) {
+    WriteIni(false);
+    Open();
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        nvtest::SaveShot(*w, "velmora_about");
+        static_cast<QDialog*>(w)->accept();
+    });
+    window->AboutBtn->click();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(driver.seen, std::vector<std::string>{"NV Telnet Service"});
+    // No help pages in this program folder: the help's error text.
+    window->HelpBtn->click();
+    EXPECT_EQ(Asked(), std::vector<std::string>{kHelpNotAvailableText});
 }
 
 TEST_F(VelmoraWindow, ClosingWithTheServerRunningAsks) {
