@@ -5,6 +5,8 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +21,13 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "dialogs/common/about_box.h"
+#include "platform/registry.h"
 
 namespace nv::ui {
 namespace {
+
+// Where the window was left, in the user's own registry store.
+const std::string kPlacementKey = std::string(kProductRegistryKey) + "\\Velmora\\Placement";
 
 QSpinBox* Spin(int low, int high, QWidget* parent) {
     auto* s = new QSpinBox(parent);
@@ -141,6 +147,20 @@ TForm1::TForm1(TVelmoraController& controller, QWidget* parent) : QWidget(parent
     ShowSettings();
     Refresh();
     setFixedSize(sizeHint());
+    // Centred the first time; where the user left it afterwards.
+    TRegistry reg(TRegistryScope::User);
+    if (reg.OpenKey(kPlacementKey, false) && reg.ValueExists("Left") && reg.ValueExists("Top"))
+        move(reg.ReadInteger("Left"), reg.ReadInteger("Top"));
+    else if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TForm1::SavePlacement() {
+    TRegistry reg(TRegistryScope::User);
+    if (!reg.OpenKey(kPlacementKey, true)) return;
+    reg.WriteInteger("Left", pos().x());
+    reg.WriteInteger("Top", pos().y());
+    reg.Commit();
 }
 
 TForm1::~TForm1() { controller_.OnChanged = nullptr; }
@@ -203,6 +223,7 @@ void TForm1::ShowAboutBox() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (controller_.CanClose(SessionEnding)) {
+        SavePlacement();
         event->accept();
         QApplication::quit();
     } else {

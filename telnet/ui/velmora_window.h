@@ -55,6 +55,7 @@ protected:
 private:
     void ShowSettings();
     void EditChanged();
+    void SavePlacement();
 
     TVelmoraController& controller_;
     bool showing_ = false;

@@ -221,6 +221,17 @@ TEST_F(VelmoraWindow, ClosingWithTheServerRunningAsks) {
     EXPECT_TRUE(controller->CanClose(true));  // the desktop session ends: no question
 }
 
+TEST_F(VelmoraWindow, OpensWhereItWasClosed) {
+    ::setenv("XDG_CONFIG_HOME", home.File("cfg").c_str(), 1);
+    WriteIni(false);
+    Open();
+    window->move(123, 45);
+    EXPECT_TRUE(window->close());  // the server is off: no question
+    window = std::make_unique<ui::TForm1>(*controller);
+    EXPECT_EQ(window->pos(), QPoint(123, 45));
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
 TEST_F(VelmoraWindow, StopRefusedOrTimedOut) {
     fake.services["NVVelmora.service"] = {true, SERVICE_RUNNING, 0};
     WriteIni(false);
