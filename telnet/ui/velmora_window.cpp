@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSessionManager>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -141,6 +142,9 @@ TForm1::TForm1(TVelmoraController& controller, QWidget* parent) : QWidget(parent
         });
         RxTrayIcon1->show();
     }
+
+    // The desktop session ends: the window closes without its question.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) { SessionEnding = true; });
 
     controller_.OnChanged = [this] { Refresh(); };
     controller_.UpdateServiceStatus();
