@@ -95,7 +95,8 @@ void TTelnetThread::ClientExecute() {
         }
         if (fds[0].revents != 0 && !HandleTelnetLine()) break;
         if (count == 2 && fds[1].revents != 0 && open_) {
-            if (IsConnectionAlive(RciSocket)) PrintNotice();
+            // A command's exchange may have taken what woke the poll: read a notice only if one waits.
+            if (RciSocket.WaitForRead(-1) && IsConnectionAlive(RciSocket)) PrintNotice();
             if (!IsConnectionAlive(RciSocket)) break;
         }
     }
