@@ -88,12 +88,14 @@ int SizeBits(size_t count) {
 struct TReader {
     const std::string* bytes;
     size_t pos = 0;
+    std::string signature;  // served in place of the first six bytes (giflib wants it in capitals)
 };
 
 int ReadBytes(GifFileType* gif, GifByteType* dest, int count) {
     auto* r = static_cast<TReader*>(gif->UserData);
     const size_t n = std::min(static_cast<size_t>(count), r->bytes->size() - r->pos);
     std::memcpy(dest, r->bytes->data() + r->pos, n);
+    for (size_t i = r->pos; i < std::min<size_t>(r->pos + n, r->signature.size()); ++i) dest[i - r->pos] = r->signature[i];
     r->pos += n;
     return static_cast<int>(n);
 }
@@ -150,7 +152,8 @@ void TGif::AddBitmap(const TRgbImage& bitmap) {
     image.Height = static_cast<uint16_t>(bitmap.Height);
     image.LZWSize = 8;
     TGifColorTable table;
-    // Exact colours first; then 3 bits per channel; then 3 bits of red and green and 2 of blue.
+    // Exact colours first; then 3 bits per channel; then 3 bits of red and green and 2 of blue, which
+    // leaves at most 256 colours, so the last pass always succeeds.
     if (!MakeTable(bitmap, 0xFFFFFF, table, image.Pixels) && !MakeTable(bitmap, 0xE0E0E0, table, image.Pixels) &&
         !MakeTable(bitmap, 0xE0E0C0, table, image.Pixels))
         Fail(23);
@@ -252,7 +255,7 @@ void TGif::LoadFromBytes(const std::string& bytes) {
     std::string sig = bytes.substr(0, 6);
     for (char& c : sig) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (sig != "GIF87A" && sig != "GIF89A") Fail(1);
-    TReader reader{&bytes};
+    TReader reader{&bytes, 0, sig.substr(0, 3) + "89a"};
     int err = 0;
     std::unique_ptr<GifFileType, TGifCloser> gif(DGifOpen(&reader, ReadBytes, &err));
     if (!gif) FailRead(err == D_GIF_ERR_READ_FAILED ? D_GIF_ERR_EOF_TOO_SOON : err);
