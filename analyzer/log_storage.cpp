@@ -1,8 +1,13 @@
 #include "analyzer/log_storage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/base/atomic_file.h"
 #include "core/base/date_helpers.h"
@@ -19,6 +24,48 @@ namespace {
 
 constexpr int kProgressStep = 20;
 
+// The log's bytes mapped read-only: a large log is read from the page cache without a copy.
+class TMappedFile {
+public:
+    explicit TMappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            copy_ = ReadWholeFile(path);  // not a plain file: read it as a stream
+            data_ = copy_.data();
+            size_ = copy_.size();
+            return;
+        }
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ > 0) {
+            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd);
+                throw EInOutError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+            }
+            ::madvise(p, size_, MADV_SEQUENTIAL);
+            map_ = p;
+            data_ = static_cast<const char*>(p);
+        }
+        ::close(fd);
+    }
+    ~TMappedFile() {
+        if (map_) ::munmap(map_, size_);
+    }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void* map_ = nullptr;
+    const char* data_ = "";
+    size_t size_ = 0;
+    std::string copy_;
+};
+
 std::string_view TrimBlanksView(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -33,12 +80,20 @@ public:
         if (!valid_ || text != last_) {
             last_.assign(text);
             valid_ = true;
-            try {
-                value_ = TextToDateTime(last_);
-                ok_ = true;
-            } catch (const std::exception&) {
-                value_ = 0;
-                ok_ = false;
+            // A text without letters holds no month name: the settings' parser reads it directly,
+            // as TextToDateTime would after finding no name to replace.
+            const bool letters = std::any_of(last_.begin(), last_.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            if (!letters) {
+                ok_ = TryStrToDateTime(last_, value_, *FormatSettings());
+                if (!ok_) value_ = 0;
+            } else {
+                try {
+                    value_ = TextToDateTime(last_);
+                    ok_ = true;
+                } catch (const std::exception&) {
+                    value_ = 0;
+                    ok_ = false;
+                }
             }
         }
         out = value_;
@@ -64,36 +119,69 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
     return SharedDateReader().Read(line.substr(0, tab), out);
 }
 
-void TLogList::Add(std::string text) {
+char* TTextArena::Allocate(size_t n) {
+    constexpr size_t kBlock = size_t{1} << 20;
+    if (n > left_) {
+        const size_t size = std::max(kBlock, n);
+        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // no zeroing: every byte is written before use
+        free_ = blocks_.back().get();
+        left_ = size;
+    }
+    char* p = free_;
+    free_ += n;
+    left_ -= n;
+    return p;
+}
+
+std::string_view TTextArena::Store(std::string_view text) {
+    if (text.empty()) return {};
+    char* p = Allocate(text.size());
+    std::memcpy(p, text.data(), text.size());
+    return {p, text.size()};
+}
+
+void TTextArena::Clear() {
+    blocks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+}
+
+void TLogList::Add(std::string_view text) {
     TDateTime d = 0;
     const bool ok = ReadLineDate(text, d);
-    Lines.push_back({std::move(text), d, ok});
+    Add(text, d, ok);
+}
+
+void TLogList::SortByDate(int from) {
+    if (from >= Count()) return;
+    // Unreadable dates have the key 0 and so come first.
+    std::stable_sort(lines_.begin() + from, lines_.end(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
 
 void TLogStorage::Clear() {
     lists_.clear();
     index_.clear();
+    pool_.Clear();
 }
 
 int TLogStorage::FindTest(std::string_view name, std::string_view method) const {
-    keyBuffer_.assign(name);
-    keyBuffer_.push_back('\0');
-    keyBuffer_.append(method);
-    const auto it = index_.find(std::string_view(keyBuffer_));
-    return it == index_.end() ? -1 : it->second;
+    const auto it = index_.find(TKeyView{name, method});
+    return it == index_.end() ? -1 : it->second.Index;
 }
 
 int TLogStorage::AddTest(const std::string& name, const std::string& method) {
-    auto list = std::make_unique<TLogList>();
-    list->Add(name, 0, false);
-    list->Add(method, 0, false);
-    lists_.push_back(std::move(list));
+    TLogList& list = lists_.emplace_back(pool_);
+    list.Add(name, 0, false);
+    list.Add(method, 0, false);
     const int index = Count() - 1;
-    std::string key = name;
-    key.push_back('\0');
-    key += method;
-    index_.try_emplace(std::move(key), index);  // the first list of a pair is the one found
+    index_.try_emplace(TKey{name, method}, TFound{index, &list});  // the first list of a pair is the one found
     return index;
+}
+
+TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) {
+    const auto it = index_.find(TKeyView{name, method});
+    if (it != index_.end()) return *it->second.List;
+    return lists_[static_cast<size_t>(AddTest(std::string(name), std::string(method)))];
 }
 
 bool TLogStorage::InDateRange(const TLogLine& line) const {
@@ -122,6 +210,12 @@ public:
 
     // The field of a HTML or text record as a date text and its value (ConvertRecordDate).
     void ConvertRecordDate(std::string_view field, std::string& text, TDateTime& date, bool& ok) {
+        // Records of one second share their date field: the last plain one is kept with its value.
+        if (lastPlain_ && field == text) {
+            if (!ok) wrongDate = true;
+            return;
+        }
+        lastPlain_ = false;
         const size_t marker = field.find(kLogStampPrefix);
         const size_t end = marker == std::string_view::npos ? marker : field.find(kLogStampSuffix, marker);
         if (end != std::string_view::npos && end > marker + std::strlen(kLogStampPrefix)) {
@@ -144,32 +238,35 @@ public:
             }
         } else {
             text.assign(field);
+            lastPlain_ = true;
         }
         ok = dates_.Read(text, date);
         if (!ok) wrongDate = true;
     }
 
+    // The pieces joined by TABs, straight into the store's arena.
+    std::string_view Join(std::initializer_list<std::string_view> parts) {
+        size_t n = parts.size() - 1;
+        for (auto p : parts) n += p.size();
+        char* out = store_.pool_.Text.Allocate(n);
+        char* at = out;
+        bool first = true;
+        for (auto p : parts) {
+            if (!first) *at++ = '\t';
+            first = false;
+            // Fields are a few bytes: copied in place rather than through a call each.
+            for (char c : p) *at++ = c;
+        }
+        return {out, n};
+    }
+
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
-        std::string line;
-        line.reserve(date.size() + 1 + message.size());
-        line += date;
-        line += '\t';
-        line += message;
-        store_.lists_[0]->Add(std::move(line), value, ok);
+        store_.lists_[0].AddStored(Join({date, message}), value, ok);
     }
 
     void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply) {
-        int index = store_.FindTest(name, method);
-        if (index < 0) index = store_.AddTest(std::string(name), std::string(method));
-        std::string line;
-        line.reserve(date.size() + 2 + status.size() + reply.size());
-        line += date;
-        line += '\t';
-        line += status;
-        line += '\t';
-        line += reply;
-        store_.lists_[static_cast<size_t>(index)]->Add(std::move(line), value, ok);
+        store_.TestList(name, method).AddStored(Join({date, status, reply}), value, ok);
     }
 
     void TextLine(std::string_view s) {
@@ -276,6 +373,7 @@ private:
     std::string dateText_, name_, status_, reply_;
     TDateTime date_ = 0;
     bool dateOk_ = false;
+    bool lastPlain_ = false;
     int counter_ = 0;
 };
 
@@ -299,7 +397,7 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
         return;
     }
-    if (Count() == 0) lists_.push_back(std::make_unique<TLogList>());
+    if (Count() == 0) lists_.emplace_back(pool_);
 
     TLogLoader loader(*this);
     int64_t count = 0;
@@ -323,7 +421,7 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         }
         dbf.Close();
     } else {
-        const std::string bytes = ReadWholeFile(fileName);
+        const TMappedFile bytes(fileName);
         if (Progress) Progress->SetMaximum(static_cast<int64_t>(bytes.size()));
         std::string line;
         size_t pos = 0;
@@ -350,10 +448,7 @@ void TLogStorage::LoadLog(const std::string& fileName) {
             Progress->SetPosition(0);
         }
         for (int i = 1; i < Count(); ++i) {
-            auto& lines = lists_[static_cast<size_t>(i)]->Lines;
-            // Unreadable dates have the key 0 and so come first.
-            std::stable_sort(lines.begin() + 2, lines.end(),
-                             [](const TLogLine& a, const TLogLine& b) { return a.Date < b.Date; });
+            lists_[static_cast<size_t>(i)].SortByDate(2);
             if (Progress) {
                 Progress->SetPosition(i + 1);
                 Progress->ProcessMessages();

@@ -6,6 +6,7 @@
 // Each line keeps the date-time its date text was read as when it was stored, so the date filter, the
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,23 +17,73 @@
 
 namespace nv::tessaly {
 
+// The bytes of every stored line, in large blocks: storing a line costs no allocation of its own.
+class TTextArena {
+public:
+    // Room for n bytes that stay where they are until Clear.
+    char* Allocate(size_t n);
+    std::string_view Store(std::string_view text);
+    void Clear();
+
+private:
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* free_ = nullptr;
+    size_t left_ = 0;
+};
+
 struct TLogLine {
-    std::string Text;
+    std::string_view Text;  // in the store's arena
     TDateTime Date = 0;   // the date-time of the text before the first TAB
     bool DateOk = false;  // false: that text is no date (and Date is 0)
+};
+
+// Every line of the store, in the order they were read: one block of memory written in sequence, so
+// a list only keeps pointers to its lines.
+class TLinePool {
+public:
+    TTextArena Text;
+    const TLogLine* Add(const TLogLine& line) {
+        if (used_ == kBlockLines) {
+            blocks_.push_back(std::make_unique<TLogLine[]>(kBlockLines));
+            used_ = 0;
+        }
+        TLogLine* p = &blocks_.back()[used_++];
+        *p = line;
+        return p;
+    }
+    void Clear() {
+        blocks_.clear();
+        used_ = kBlockLines;
+        Text.Clear();
+    }
+
+private:
+    static constexpr size_t kBlockLines = 65536;
+    std::vector<std::unique_ptr<TLogLine[]>> blocks_;
+    size_t used_ = kBlockLines;
 };
 
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
 // method text at 1 and result lines from 2 on.
 class TLogList {
 public:
-    int Count() const { return static_cast<int>(Lines.size()); }
-    const std::string& operator[](int i) const { return Lines[static_cast<size_t>(i)].Text; }
-    const TLogLine& Line(int i) const { return Lines[static_cast<size_t>(i)]; }
-    void Add(std::string text, TDateTime date, bool dateOk) { Lines.push_back({std::move(text), date, dateOk}); }
-    void Add(std::string text);  // reads the date itself
-    void Delete(int i) { Lines.erase(Lines.begin() + i); }
-    std::vector<TLogLine> Lines;
+    explicit TLogList(TLinePool& pool) : pool_(&pool) {}
+    int Count() const { return static_cast<int>(lines_.size()); }
+    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text; }
+    const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
+    void Add(std::string_view text, TDateTime date, bool dateOk) { AddStored(pool_->Text.Store(text), date, dateOk); }
+    // Text already in the pool's arena.
+    void AddStored(std::string_view text, TDateTime date, bool dateOk) {
+        lines_.push_back(pool_->Add(TLogLine{text, date, dateOk}));
+    }
+    void Add(std::string_view text);  // reads the date itself
+    void Delete(int i) { lines_.erase(lines_.begin() + i); }
+    // Lines from..end in date order; lines of the same date keep their order; unreadable dates first.
+    void SortByDate(int from);
+
+private:
+    TLinePool* pool_;
+    std::vector<const TLogLine*> lines_;
 };
 
 // Where a load reports its progress; the window binds a label and a bar to it.
@@ -49,9 +100,9 @@ public:
 class TLogStorage {
 public:
     int Count() const { return static_cast<int>(lists_.size()); }
-    TLogList* Item(int index) { return index >= 0 && index < Count() ? lists_[static_cast<size_t>(index)].get() : nullptr; }
+    TLogList* Item(int index) { return index >= 0 && index < Count() ? &lists_[static_cast<size_t>(index)] : nullptr; }
     const TLogList* Item(int index) const {
-        return index >= 0 && index < Count() ? lists_[static_cast<size_t>(index)].get() : nullptr;
+        return index >= 0 && index < Count() ? &lists_[static_cast<size_t>(index)] : nullptr;
     }
     TLogList* SystemList() { return Item(0); }
     const TLogList* SystemList() const { return Item(0); }
@@ -73,17 +124,40 @@ public:
     TLoadProgress* Progress = nullptr;
 
 private:
+    // A test's key is (name, method); lookups take views of both, so finding a test copies nothing.
+    struct TKeyView {
+        std::string_view Name, Method;
+    };
+    struct TKey {
+        std::string Name, Method;
+    };
     struct TKeyHash {
         using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        size_t operator()(const TKeyView& k) const {
+            const size_t h = std::hash<std::string_view>{}(k.Name);
+            return h ^ (std::hash<std::string_view>{}(k.Method) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        }
+        size_t operator()(const TKey& k) const { return (*this)(TKeyView{k.Name, k.Method}); }
     };
     struct TKeyEqual {
         using is_transparent = void;
-        bool operator()(std::string_view a, std::string_view b) const { return a == b; }
+        static TKeyView View(const TKey& k) { return {k.Name, k.Method}; }
+        static TKeyView View(const TKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a).Name == View(b).Name && View(a).Method == View(b).Method;
+        }
     };
-    std::vector<std::unique_ptr<TLogList>> lists_;
-    std::unordered_map<std::string, int, TKeyHash, TKeyEqual> index_;
-    mutable std::string keyBuffer_;
+    // A deque keeps the lists close together and in place as tests are added.
+    std::deque<TLogList> lists_;
+    TLinePool pool_;
+    struct TFound {
+        int Index;
+        TLogList* List;
+    };
+    std::unordered_map<TKey, TFound, TKeyHash, TKeyEqual> index_;
+    // The list of the test, added when missing.
+    TLogList& TestList(std::string_view name, std::string_view method);
     friend class TLogLoader;
 };
 

@@ -150,8 +150,8 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
     out += kEol;
     out += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
     out += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
-    out += "<b>Test: " + EscapeHtml(list[0]) + "</b><br>" + kEol;
-    out += "<b>Method: " + EscapeHtml(list[1]) + "</b><br><br>" + kEol;
+    out += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
+    out += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
     out += "<table>";
     out += kEol;
     for (int k = 2; k < list.Count(); ++k) {

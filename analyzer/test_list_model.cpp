@@ -40,8 +40,8 @@ int ShareKey(const std::string& text) {
 }  // namespace
 
 void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) {
-    row.Caption = list[0];
-    row.SubItems.assign(1, list[1]);
+    row.Caption = std::string(list[0]);
+    row.SubItems.assign(1, std::string(list[1]));
     row.SubItems.push_back(PeriodText(store, list, list.Count() - 1, 2));
     double alive, dead;
     StatusRatios(store, list, alive, dead);

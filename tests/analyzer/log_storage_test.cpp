@@ -13,14 +13,16 @@ namespace {
 using nvtest::At;
 using nvtest::TLogEntry;
 
+std::string Field(std::string_view line, int n) { return nv::GetField(std::string(line), n, '\t'); }
+
 // The store in the Python reader's layout.
 std::string Dump(const nv::tessaly::TLogStorage& s) {
     std::string out;
     if (const auto* sys = s.SystemList())
-        for (int k = 0; k < sys->Count(); ++k) out += "S\t" + (*sys)[k] + "\n";
-    for (int i = 1; i < s.Count(); ++i) out += "T\t" + (*s.Item(i))[0] + "\t" + (*s.Item(i))[1] + "\n";
+        for (int k = 0; k < sys->Count(); ++k) out += "S\t" + std::string((*sys)[k]) + "\n";
+    for (int i = 1; i < s.Count(); ++i) out += "T\t" + std::string((*s.Item(i))[0]) + "\t" + std::string((*s.Item(i))[1]) + "\n";
     for (int i = 1; i < s.Count(); ++i)
-        for (int k = 2; k < s.Item(i)->Count(); ++k) out += "R\t" + std::to_string(i - 1) + "\t" + (*s.Item(i))[k] + "\n";
+        for (int k = 2; k < s.Item(i)->Count(); ++k) out += "R\t" + std::to_string(i - 1) + "\t" + std::string((*s.Item(i))[k]) + "\n";
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
 }
@@ -94,7 +96,7 @@ for path, with_reply in ((sys.argv[1], True), (sys.argv[2], False)):
     // Without "reply": replytime, else diskspace, else "0" for Ok/Bad/Bad contents and a named alive
     // status, else nothing.
     auto reply = [&](const char* name, const char* method) {
-        return nv::GetField((*store().Item(store().FindTest(name, method)))[2], 3, '\t');
+        return Field((*store().Item(store().FindTest(name, method)))[2], 3);
     };
     EXPECT_EQ(reply("gateway", "Ping"), "15");
     EXPECT_EQ(reply("disk", "Drive free space"), "524288");
@@ -143,7 +145,7 @@ TEST_F(LogStorageTest, DamagedStampKeepsTheShownDateAndWarnsOnceAfterTheFile) {
     EXPECT_EQ(Messages()[0],
               "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");
     // The displayed date of the writer stands in: still a readable date here.
-    EXPECT_EQ(nv::GetField((*store().SystemList())[0], 1, '\t'), "02/03/2026 10:00:00");
+    EXPECT_EQ(Field((*store().SystemList())[0], 1), "02/03/2026 10:00:00");
     EXPECT_EQ(progress.operations, std::vector<std::string>{"Loading .."});
 }
 
@@ -154,15 +156,15 @@ TEST_F(LogStorageTest, LinesAreSortedOnlyWhenAppendedToALoadedStore) {
     const std::vector<TLogEntry> earlier = {{At(2026, 3, 2, 9, 0, 0), "gateway", "Ok", "8 ms", "Ping", ""}};
     store().LoadLog(Write("later.txt", nvtest::TextLogOf(later)));
     const auto* list = store().Item(1);
-    EXPECT_EQ(nv::GetField((*list)[2], 3, '\t'), "9 ms");
-    EXPECT_EQ(nv::GetField((*list)[3], 3, '\t'), "7 ms");
+    EXPECT_EQ(Field((*list)[2], 3), "9 ms");
+    EXPECT_EQ(Field((*list)[3], 3), "7 ms");
     store().LoadLog(Write("earlier.txt", nvtest::TextLogOf(earlier)));
     ASSERT_EQ(store().Count(), 2);  // one test list for both files
     list = store().Item(1);
     ASSERT_EQ(list->Count(), 5);
-    EXPECT_EQ(nv::GetField((*list)[2], 3, '\t'), "7 ms");
-    EXPECT_EQ(nv::GetField((*list)[3], 3, '\t'), "8 ms");
-    EXPECT_EQ(nv::GetField((*list)[4], 3, '\t'), "9 ms");
+    EXPECT_EQ(Field((*list)[2], 3), "7 ms");
+    EXPECT_EQ(Field((*list)[3], 3), "8 ms");
+    EXPECT_EQ(Field((*list)[4], 3), "9 ms");
 }
 
 TEST_F(LogStorageTest, TextLogLinesOfEachKind) {
