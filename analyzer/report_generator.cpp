@@ -1,8 +1,15 @@
 #include "analyzer/report_generator.h"
 
 #include <QImage>
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "analyzer/chart_data.h"
 #include "analyzer/gif_image.h"
@@ -44,6 +51,55 @@ std::string ColorBg(const TAnalyzerSettings& s, int i) { return ColorToHTML(s.Re
 std::string& LastFailedFolder() {
     static std::string folder;
     return folder;
+}
+
+constexpr auto kHtmlSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) t[c] = true;
+    return t;
+}();
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    // Runs without a special character go in whole.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') continue;
+        out.append(text.data() + start, i - start);
+        start = i + 1;
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += "&#39;"; break;
+        }
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
+// A detailed page or chart image: replaced whole through a temporary file and a rename, so a reader
+// never sees half of it; not flushed to disk one by one, since a report has thousands of them and
+// each is made again with the next report.
+void WriteSideFile(const std::string& path, std::string_view bytes) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw EInOutError("Cannot create file \"" + path + "\"");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw EInOutError("Cannot write file \"" + path + "\"");
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw EInOutError("Cannot write file \"" + path + "\"");
+    }
 }
 
 // A JavaScript string literal between single quotes, inside a double-quoted attribute.
@@ -142,40 +198,87 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
     const TLogList& list = *ctx.Store.Item(index);
     if (list.Count() <= 2) return {};
     const TAnalyzerSettings& s = ctx.Settings;
-    std::string out;
-    out.reserve(static_cast<size_t>(list.Count()) * 96);
-    out += "<html><head>";
-    out += kEol;
-    out += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
-    out += kEol;
-    out += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
-    out += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
-    out += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
-    out += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
-    out += "<table>";
-    out += kEol;
-    for (int k = 2; k < list.Count(); ++k) {
+    std::string head;
+    head += "<html><head>";
+    head += kEol;
+    head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
+    head += kEol;
+    head += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
+    head += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
+    head += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
+    head += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
+    head += "<table>";
+    head += kEol;
+    // One buffer serves every page of the run: it keeps its size, so its room is neither allocated nor
+    // cleared again page after page.
+    static std::string buffer;
+    std::string& out = buffer;
+    if (out.size() < head.size()) out.resize(head.size());
+    std::memcpy(out.data(), head.data(), head.size());
+    // The rows are most of a page (a whole log over all pages): written through a pointer into room
+    // made for the worst case of each line, rather than piece by piece.
+    size_t used = head.size();
+    const int count = list.Count();
+    for (int k = 2; k < count; ++k) {
+        // A test's lines lie apart in the store (they were read between the other tests' lines): the
+        // next ones are fetched ahead, so each line is not a wait on memory.
+        if (k + 8 < count) __builtin_prefetch(&list.Line(k + 8));
+        if (k + 4 < count) __builtin_prefetch(list.Line(k + 4).Text.data());
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
-        out += " <tr>";
+        // A byte becomes at most 23 (a TAB closes a cell and opens the next), plus the row's markup.
+        const size_t worst = line.Text.size() * 24 + 64;
+        if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
+        char* p = out.data() + used;
+        auto put = [&p](std::string_view text) {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        auto putEscaped = [&p](std::string_view text) {
+            if (std::none_of(text.begin(), text.end(), [](char c) { return kHtmlSpecial[static_cast<unsigned char>(c)]; })) {
+                std::memcpy(p, text.data(), text.size());
+                p += text.size();
+                return;
+            }
+            for (char c : text) {
+                switch (c) {
+                    case '&': std::memcpy(p, "&amp;", 5), p += 5; break;
+                    case '<': std::memcpy(p, "&lt;", 4), p += 4; break;
+                    case '>': std::memcpy(p, "&gt;", 4), p += 4; break;
+                    case '"': std::memcpy(p, "&quot;", 6), p += 6; break;
+                    case '\'': std::memcpy(p, "&#39;", 5), p += 5; break;
+                    default: *p++ = c;
+                }
+            }
+        };
+        put(" <tr>");
         std::string_view rest = line.Text;
         for (;;) {
             const size_t tab = rest.find('\t');
-            const std::string field(rest.substr(0, tab));
+            const std::string_view field = rest.substr(0, tab);
             if (tab == std::string_view::npos) {
-                if (!field.empty()) out += "<td>" + EscapeHtml(field) + "</td>";
+                if (!field.empty()) {
+                    put("<td>");
+                    putEscaped(field);
+                    put("</td>");
+                }
                 break;
             }
-            out += "<td>" + EscapeHtml(field) + "</td><td width=10></td>";
+            put("<td>");
+            putEscaped(field);
+            put("</td><td width=10></td>");
             rest.remove_prefix(tab + 1);
         }
-        out += " </tr>";
-        out += kEol;
+        put(" </tr>");
+        put(kEol);
+        used = static_cast<size_t>(p - out.data());
     }
-    out += "</table></body></html>";
-    out += kEol;
+    const std::string tail = std::string("</table></body></html>") + kEol;
+    if (out.size() < used + tail.size()) out.resize(used + tail.size());
+    std::memcpy(out.data() + used, tail.data(), tail.size());
+    used += tail.size();
     try {
-        WriteFileAtomic(path, out);
+        WriteSideFile(path, std::string_view(buffer.data(), used));
     } catch (const std::exception&) {
         return {};
     }
@@ -197,7 +300,7 @@ std::string SaveChartImage(const TReportProfile& profile, const std::string& rep
         DrawChart(image, data, ctx.Settings, profile.ThreeD);
         TGif gif;
         gif.AddBitmap(ToRgbImage(image));
-        gif.SaveToFile(path);
+        WriteSideFile(path, gif.SaveToBytes());
         return link;
     } catch (const std::exception&) {
         return {};
@@ -250,16 +353,7 @@ void TReportProgress::SetItemPosition(int n) {
 std::string EscapeHtml(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
+    AppendEscaped(out, text);
     return out;
 }
 

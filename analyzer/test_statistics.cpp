@@ -17,51 +17,83 @@ namespace {
 
 // The locale's floating-point parser over the whole word, rounded half to even; nothing for a word that
 // is no number or does not fit 64 bits.
-std::optional<int64_t> RoundedNumber(const std::string& word) {
-    if (word.empty()) return std::nullopt;
-    std::string w = word;
-    const char sep = FormatSettings()->DecimalSeparator;
-    if (sep != '.') {
-        if (w.find('.') != std::string::npos) return std::nullopt;
-        for (char& c : w)
-            if (c == sep) c = '.';
-    }
-    for (char c : w)
-        if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
+std::optional<int64_t> RoundedNumber(std::string_view word, char sep) {
+    char buf[64];
+    if (word.empty() || word.size() >= sizeof buf) return std::nullopt;
+    size_t n = 0;
+    for (char c : word) {
+        if (c == sep) {
+            c = '.';
+        } else if (c == '.' && sep != '.') {
             return std::nullopt;
+        } else if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == 'e' || c == 'E')) {
+            return std::nullopt;
+        }
+        buf[n++] = c;
+    }
+    buf[n] = 0;
     char* end = nullptr;
     errno = 0;
-    const double v = std::strtod(w.c_str(), &end);
-    if (end != w.c_str() + w.size() || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
+    const double v = std::strtod(buf, &end);
+    if (end != buf + n || errno == ERANGE || !std::isfinite(v)) return std::nullopt;
     const double r = std::nearbyint(v);  // the default rounding mode: to nearest, halves to even
     if (r < -9.2e18 || r > 9.2e18) return std::nullopt;
     return static_cast<int64_t>(r);
 }
 
-int64_t ApplyUnit(int64_t v, const std::string& lastWord) {
+int64_t ApplyUnit(int64_t v, std::string_view lastWord) {
     if (lastWord == "Mb") return v * 1024;
     if (lastWord == "Gb") return v * 1048576;
     return v;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The last two blank-separated words (TAB counting as a blank); empty views when there are fewer.
+void LastWords(std::string_view text, std::string_view& last, std::string_view& before) {
+    size_t e = text.size();
+    auto word = [&]() -> std::string_view {
+        while (e > 0 && IsBlank(text[e - 1])) --e;
+        const size_t end = e;
+        while (e > 0 && !IsBlank(text[e - 1])) --e;
+        return text.substr(e, end - e);
+    };
+    last = word();
+    before = word();
+}
+
+std::optional<int64_t> LastNumber(std::string_view text, char sep, std::string_view& last) {
+    std::string_view before;
+    LastWords(text, last, before);
+    if (last.empty()) return std::nullopt;
+    auto v = RoundedNumber(last, sep);
+    if (!v) v = RoundedNumber(before, sep);
+    return v;
+}
+
 }  // namespace
 
-std::optional<int64_t> ReplyValue(const std::string& line) {
-    const int n = CountWords(line);
-    if (n == 0) return std::nullopt;
-    const std::string last = GetWord(line, n);
-    auto v = RoundedNumber(last);
-    if (!v && n > 1) v = RoundedNumber(GetWord(line, n - 1));
+std::string_view LineField(std::string_view line, int n) {
+    for (int k = 1; k < n; ++k) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) return {};
+        line.remove_prefix(tab + 1);
+    }
+    return line.substr(0, line.find('\t'));
+}
+
+std::optional<int64_t> ReplyValue(std::string_view line) { return ReplyValue(line, FormatSettings()->DecimalSeparator); }
+
+std::optional<int64_t> ReplyValue(std::string_view line, char sep) {
+    std::string_view last;
+    const auto v = LastNumber(line, sep, last);
     if (!v) return std::nullopt;
     return ApplyUnit(*v, last);
 }
 
-int64_t ChartReplyValue(const std::string& reply) {
-    const int n = CountWords(reply);
-    if (n == 0) return 0;
-    const std::string last = GetWord(reply, n);
-    auto v = RoundedNumber(last);
-    if (!v && n > 1) v = RoundedNumber(GetWord(reply, n - 1));
+int64_t ChartReplyValue(std::string_view reply) {
+    std::string_view last;
+    const auto v = LastNumber(reply, FormatSettings()->DecimalSeparator, last);
     if (!v || *v == 0) return 0;
     return ApplyUnit(*v, last);
 }
@@ -71,10 +103,11 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
     max = -1;
     min = -1;
     int64_t sum = 0, count = 0;
+    const char sep = FormatSettings()->DecimalSeparator;
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
-        const auto v = ReplyValue(std::string(line.Text));
+        const auto v = ReplyValue(line.Text, sep);
         if (!v || *v == -1) continue;
         if (*v > max) max = *v;
         if (*v < min || min == -1) min = *v;
@@ -84,7 +117,7 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
     if (count > 0) average = sum / count;
 }
 
-int StatusIndexOf(const std::string& text) {
+int StatusIndexOf(std::string_view text) {
     for (int i = 0; i < kStatusCount; ++i)
         if (text.find(StatusNames[static_cast<size_t>(i)]) != std::string::npos) return i;
     return -1;
@@ -98,7 +131,7 @@ void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveS
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
         const TLogLine& prev = list.Line(k - 1);
-        const int i = StatusIndexOf(GetField(std::string(prev.Text), 2, '\t'));
+        const int i = StatusIndexOf(LineField(prev.Text, 2));
         if (i < 0 || i == 12) continue;
         if (!line.DateOk || !prev.DateOk) return;  // an unreadable date ends the computation
         const double d = line.Date - prev.Date;
@@ -129,7 +162,7 @@ std::string PeriodText(const TLogStorage& store, const TLogList& list, int last,
     }
     const TLogLine& lf = list.Line(first);
     const TLogLine& ll = list.Line(last);
-    if (!lf.DateOk || !ll.DateOk) return GetField(std::string(lf.Text), 1, '\t') + " - " + GetField(std::string(ll.Text), 1, '\t');
+    if (!lf.DateOk || !ll.DateOk) return std::string(LineField(lf.Text, 1)) + " - " + std::string(LineField(ll.Text, 1));
     // Whole milliseconds, so a span of 3:25 never decodes as 3:24:59.999.
     const double d = std::round((ll.Date - lf.Date + 2) * kMSecsPerDay) / kMSecsPerDay;
     int y, m, day, hh, nn, ss, ms;
