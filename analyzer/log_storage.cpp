@@ -171,6 +171,8 @@ int TLogStorage::FindTest(std::string_view name, std::string_view method) const 
 
 int TLogStorage::AddTest(const std::string& name, const std::string& method) {
     TLogList& list = lists_.emplace_back(pool_);
+    list.name_ = name;
+    list.method_ = method;
     list.Add(name, 0, false);
     list.Add(method, 0, false);
     const int index = Count() - 1;
@@ -266,7 +268,13 @@ public:
 
     void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply) {
-        store_.TestList(name, method).AddStored(Join({date, status, reply}), value, ok);
+        TLogList* list = last_ ? last_->next_ : nullptr;
+        if (!list || list->name_ != name || list->method_ != method) {
+            list = &store_.TestList(name, method);
+            if (last_) last_->next_ = list;
+        }
+        last_ = list;
+        list->AddStored(Join({date, status, reply}), value, ok);
     }
 
     void TextLine(std::string_view s) {
@@ -274,17 +282,33 @@ public:
         s.remove_prefix(1);
         const size_t close = s.find(']');
         const std::string_view dateField = close == std::string_view::npos ? std::string_view() : s.substr(0, close);
-        static constexpr std::string_view kSys = "\tSys\t";
-        static constexpr std::string_view kTest = "\t   \t";
-        const size_t sys = s.find(kSys);
+        // One pass finds every TAB; "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart.
+        constexpr size_t kMaxTabs = 64;
+        size_t tabs[kMaxTabs];
+        size_t n = 0;
+        for (size_t i = 0; i < s.size() && n < kMaxTabs; ++i)
+            if (s[i] == '\t') tabs[n++] = i;
+        const bool moreTabs = n == kMaxTabs;
+        auto tagAt = [&](std::string_view tag) -> size_t {  // the TAB after the tag, or npos
+            for (size_t k = 0; k + 1 < n; ++k)
+                if (tabs[k + 1] - tabs[k] == 4 && s.substr(tabs[k] + 1, 3) == tag) return tabs[k + 1];
+            // A line with very many TABs: the plain search.
+            if (moreTabs) {
+                const std::string needle = "\t" + std::string(tag) + "\t";
+                const size_t at = s.find(needle);
+                return at == std::string_view::npos ? at : at + 4;
+            }
+            return std::string_view::npos;
+        };
+        const size_t sys = tagAt("Sys");
         if (sys != std::string_view::npos) {
             ConvertRecordDate(dateField, dateText_, date_, dateOk_);
-            AddSystem(dateText_, date_, dateOk_, s.substr(sys + kSys.size()));
+            AddSystem(dateText_, date_, dateOk_, s.substr(sys + 1));
             return;
         }
-        const size_t test = s.find(kTest);
+        const size_t test = tagAt("   ");
         if (test == std::string_view::npos) return;  // neither kind of record
-        std::string_view rest = s.substr(test + kTest.size());
+        std::string_view rest = s.substr(test + 1);
         std::string_view fields[4];
         for (auto& f : fields) {
             const size_t tab = rest.find('\t');
@@ -375,6 +399,7 @@ private:
     bool dateOk_ = false;
     bool lastPlain_ = false;
     int counter_ = 0;
+    TLogList* last_ = nullptr;  // the test of the record before
 };
 
 void TLogStorage::LoadLog(const std::string& fileName) {

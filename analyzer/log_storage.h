@@ -82,8 +82,14 @@ public:
     void SortByDate(int from);
 
 private:
+    friend class TLogStorage;
+    friend class TLogLoader;
     TLinePool* pool_;
     std::vector<const TLogLine*> lines_;
+    // The key kept beside the list, and the test whose record followed this one's last time: monitors
+    // log their tests in the same order cycle after cycle, so the next test is usually found here.
+    std::string name_, method_;
+    TLogList* next_ = nullptr;
 };
 
 // Where a load reports its progress; the window binds a label and a bar to it.

@@ -179,6 +179,11 @@ TEST_F(LogStorageTest, TextLogLinesOfEachKind) {
     EXPECT_EQ((*store().Item(store().FindTest("name padded", "Ping")))[2], "02/03/2026 10:00:01\tOk\t5 ms");
     EXPECT_EQ((*store().Item(store().FindTest("short", "")))[2], "02/03/2026 10:00:02\tOk\t");
     EXPECT_EQ(Messages().size(), 1u);  // "no date" is no date
+    // The system tag found however many TABs come before it.
+    std::string many = "[02/03/2026 10:00:03]\t";
+    for (int i = 0; i < 70; ++i) many += "x\t";
+    store().LoadLog(Write("many.txt", many + "Sys\tlate tag\r\n"));
+    EXPECT_EQ((*store().SystemList())[store().SystemList()->Count() - 1], "02/03/2026 10:00:03\tlate tag");
 }
 
 TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
