@@ -234,41 +234,30 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
             std::memcpy(p, text.data(), text.size());
             p += text.size();
         };
-        auto putEscaped = [&p](std::string_view text) {
-            if (std::none_of(text.begin(), text.end(), [](char c) { return kHtmlSpecial[static_cast<unsigned char>(c)]; })) {
-                std::memcpy(p, text.data(), text.size());
-                p += text.size();
-                return;
+        // The fields of the line, TAB-separated, each in a cell followed by a spacer cell; the last
+        // field only when it is not empty.
+        put(" <tr><td>");
+        bool fieldEmpty = true;
+        for (char c : line.Text) {
+            if (!kHtmlSpecial[static_cast<unsigned char>(c)] && c != '\t') {
+                *p++ = c;
+                fieldEmpty = false;
+                continue;
             }
-            for (char c : text) {
-                switch (c) {
-                    case '&': std::memcpy(p, "&amp;", 5), p += 5; break;
-                    case '<': std::memcpy(p, "&lt;", 4), p += 4; break;
-                    case '>': std::memcpy(p, "&gt;", 4), p += 4; break;
-                    case '"': std::memcpy(p, "&quot;", 6), p += 6; break;
-                    case '\'': std::memcpy(p, "&#39;", 5), p += 5; break;
-                    default: *p++ = c;
-                }
+            fieldEmpty = false;
+            switch (c) {
+                case '\t': put("</td><td width=10></td><td>"), fieldEmpty = true; break;
+                case '&': put("&amp;"); break;
+                case '<': put("&lt;"); break;
+                case '>': put("&gt;"); break;
+                case '"': put("&quot;"); break;
+                default: put("&#39;"); break;
             }
-        };
-        put(" <tr>");
-        std::string_view rest = line.Text;
-        for (;;) {
-            const size_t tab = rest.find('\t');
-            const std::string_view field = rest.substr(0, tab);
-            if (tab == std::string_view::npos) {
-                if (!field.empty()) {
-                    put("<td>");
-                    putEscaped(field);
-                    put("</td>");
-                }
-                break;
-            }
-            put("<td>");
-            putEscaped(field);
-            put("</td><td width=10></td>");
-            rest.remove_prefix(tab + 1);
         }
+        if (fieldEmpty)
+            p -= 4;  // the "<td>" of an empty last field
+        else
+            put("</td>");
         put(" </tr>");
         put(kEol);
         used = static_cast<size_t>(p - out.data());

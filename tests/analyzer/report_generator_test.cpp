@@ -25,6 +25,7 @@ protected:
                                              {nvtest::At(2026, 3, 1, 10), "web server #1", "Ok", "5 ms", "HTTP", ""},
                                              {nvtest::At(2026, 3, 1, 11), "web server #1", "Bad", "<b>x & y</b>", "HTTP", ""},
                                              {nvtest::At(2026, 3, 1, 12), "a<b>", "Ok", "1 ms", "Ping", ""},
+                                             {nvtest::At(2026, 3, 1, 13), "web server #1", "No answer", "", "HTTP", ""},
                                          })));
         list.RefreshTestList(store());
     }
@@ -82,6 +83,10 @@ TEST_F(ReportGeneratorTest, TemplateRowsAndDetailedPages) {
     EXPECT_NE(page.find("<b>Test: web server #1</b><br>"), std::string::npos);
     EXPECT_NE(page.find("<td>&lt;b&gt;x &amp; y&lt;/b&gt;</td>"), std::string::npos);
     EXPECT_EQ(page.find("<b>x"), std::string::npos);
+    // An empty last field gets no cell.
+    EXPECT_NE(page.find(" <tr><td>01/03/2026 13:00:00</td><td width=10></td><td>No answer</td><td width=10></td> </tr>\r\n"),
+              std::string::npos)
+        << page;
     EXPECT_EQ(progress.ItemCount, 2);
     EXPECT_EQ(progress.ItemPosition, 2);
 }
