@@ -120,9 +120,10 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
 }
 
 char* TTextArena::Allocate(size_t n) {
-    constexpr size_t kBlock = size_t{1} << 20;
     if (n > left_) {
-        const size_t size = std::max(kBlock, n);
+        // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
+        blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
+        const size_t size = std::max(blockSize_, n);
         blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // no zeroing: every byte is written before use
         free_ = blocks_.back().get();
         left_ = size;
@@ -144,6 +145,7 @@ void TTextArena::Clear() {
     blocks_.clear();
     free_ = nullptr;
     left_ = 0;
+    blockSize_ = 0;
 }
 
 void TLogList::Add(std::string_view text) {

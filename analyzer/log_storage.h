@@ -5,6 +5,7 @@
 //
 // Each line keeps the date-time its date text was read as when it was stored, so the date filter, the
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,6 +30,7 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     size_t left_ = 0;
+    size_t blockSize_ = 0;
 };
 
 struct TLogLine {
@@ -43,8 +45,10 @@ class TLinePool {
 public:
     TTextArena Text;
     const TLogLine* Add(const TLogLine& line) {
-        if (used_ == kBlockLines) {
-            blocks_.push_back(std::make_unique<TLogLine[]>(kBlockLines));
+        if (used_ == blockLines_) {
+            // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
+            blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
+            blocks_.push_back(std::make_unique<TLogLine[]>(blockLines_));
             used_ = 0;
         }
         TLogLine* p = &blocks_.back()[used_++];
@@ -53,14 +57,14 @@ public:
     }
     void Clear() {
         blocks_.clear();
-        used_ = kBlockLines;
+        used_ = blockLines_ = 0;
         Text.Clear();
     }
 
 private:
-    static constexpr size_t kBlockLines = 65536;
     std::vector<std::unique_ptr<TLogLine[]>> blocks_;
-    size_t used_ = kBlockLines;
+    size_t used_ = 0;
+    size_t blockLines_ = 0;
 };
 
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
