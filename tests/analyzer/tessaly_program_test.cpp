@@ -78,7 +78,7 @@ def profile(name, pid, kind, target, tbl=0, tfile=""):
     d += struct.pack("<ii", 200, 150) + bytes([1]) + ks(target, k) + bytes([1, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
     return d
 home = ")PY" + home.Path() + R"PY("
-emit(frame("YqNvQlReport", 7, 3, 3) + profile("Inline", 1, 2, home + "/r/a.htm") + profile("Popup", 2, 1, home + "/r/p.htm")
+emit(frame("YqNvQlReport", 7, 3, 3) + profile("Inline", 1, 2, home + "/r/a.htm") + profile("Popup", 2, 1, home + "/r2/a.htm")
      + profile("Template", 3, 0, home + "/r/t.htm", 1, home + "/row.htm"))
 )PY");
     Write("qlrep.lst", lst);
@@ -145,7 +145,7 @@ for name in sorted(tests):
 
     const std::string inlineReport = Py("report_check.py", r + "/a.htm");
     EXPECT_NE(inlineReport.find("img img/a-1.gif\nimg img/a-2.gif\nimg img/a-3.gif"), std::string::npos) << inlineReport;
-    EXPECT_NE(Py("report_check.py", r + "/p.htm").find("click openWin('img/p-3.gif'); return false"), std::string::npos);
+    EXPECT_NE(Py("report_check.py", home.File("r2/a.htm")).find("click openWin('img/a-3.gif'); return false"), std::string::npos);
     const std::string templ = Py("report_check.py", r + "/t.htm");
     EXPECT_NE(templ.find("row web server #1 | 4508 | 50.00% | img/webserver1_HTTP.htm"), std::string::npos) << templ;
     EXPECT_TRUE(nv::FileExists(r + "/img/webserver1_HTTP.htm"));
@@ -158,9 +158,9 @@ for name in sorted(tests):
     nv::tessaly::TTestListModel rows;
     rows.RefreshTestList(store());
     int images = 0;
-    for (const char* report : {"a", "p"}) {
+    for (const std::string& folder : {r, home.File("r2")}) {
         for (size_t n = 1; n < rows.Rows.size(); ++n) {
-            const std::string gif = r + "/img/" + report + "-" + std::to_string(n) + ".gif";
+            const std::string gif = folder + "/img/a-" + std::to_string(n) + ".gif";
             ASSERT_TRUE(nv::FileExists(gif)) << gif;
             ++images;
             const std::string walk = Py("gif_walker.py", gif);
@@ -182,7 +182,7 @@ for name in sorted(tests):
                                            gif),
                       hex)
                 << gif;
-            if (n == 2 && std::string(report) == "a") drawn.save(QString::fromStdString(home.File("chart.png")));
+            if (n == 2 && folder == r) drawn.save(QString::fromStdString(home.File("chart.png")));
         }
     }
     EXPECT_EQ(images, 6);
