@@ -124,9 +124,14 @@ char* TTextArena::Allocate(size_t n) {
         // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
         blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
         const size_t size = std::max(blockSize_, n);
-        blocks_.push_back(std::unique_ptr<char[]>(new char[size]));  // no zeroing: every byte is written before use
-        free_ = blocks_.back().get();
-        left_ = size;
+        if (!spare_.empty() && spare_.back().Size >= size) {
+            blocks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        } else {
+            blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
+        }
+        free_ = blocks_.back().Bytes.get();
+        left_ = blocks_.back().Size;
     }
     char* p = free_;
     free_ += n;
@@ -142,6 +147,9 @@ std::string_view TTextArena::Store(std::string_view text) {
 }
 
 void TTextArena::Clear() {
+    for (auto& b : blocks_) spare_.push_back(std::move(b));
+    // Smallest last: the first blocks of the next load are the small ones.
+    std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
     blocks_.clear();
     free_ = nullptr;
     left_ = 0;

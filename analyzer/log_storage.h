@@ -27,7 +27,14 @@ public:
     void Clear();
 
 private:
-    std::vector<std::unique_ptr<char[]>> blocks_;
+    struct TBlock {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size;
+    };
+    std::vector<TBlock> blocks_;
+    // The blocks of the last contents, kept by Clear for the next load (a refresh reloads the same
+    // logs), so their memory is not given back and faulted in again.
+    std::vector<TBlock> spare_;
     char* free_ = nullptr;
     size_t left_ = 0;
     size_t blockSize_ = 0;
@@ -48,21 +55,34 @@ public:
         if (used_ == blockLines_) {
             // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
             blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
-            blocks_.push_back(std::make_unique<TLogLine[]>(blockLines_));
+            if (!spare_.empty() && spare_.back().Size == blockLines_) {
+                blocks_.push_back(std::move(spare_.back()));
+                spare_.pop_back();
+            } else {
+                blocks_.push_back({std::make_unique<TLogLine[]>(blockLines_), blockLines_});
+            }
             used_ = 0;
         }
-        TLogLine* p = &blocks_.back()[used_++];
+        TLogLine* p = &blocks_.back().Lines[used_++];
         *p = line;
         return p;
     }
     void Clear() {
+        // Kept for the next load, largest last, as Add takes them.
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) spare_.push_back(std::move(*it));
+        std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
         blocks_.clear();
         used_ = blockLines_ = 0;
         Text.Clear();
     }
 
 private:
-    std::vector<std::unique_ptr<TLogLine[]>> blocks_;
+    struct TBlock {
+        std::unique_ptr<TLogLine[]> Lines;
+        size_t Size;
+    };
+    std::vector<TBlock> blocks_;
+    std::vector<TBlock> spare_;  // the blocks of the last contents, for the next load
     size_t used_ = 0;
     size_t blockLines_ = 0;
 };
