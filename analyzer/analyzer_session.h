@@ -1,0 +1,34 @@
+#pragma once
+// What the main window of the log-analysis program does apart from drawing: the loaded files, loading
+// and appending logs into the store, the date filter and the test list. Script mode drives it without a
+// window; the window of the program binds to it.
+#include <string>
+#include <vector>
+
+#include "analyzer/log_storage.h"
+#include "analyzer/test_list_model.h"
+
+namespace nv::tessaly {
+
+class TAnalyzerSession {
+public:
+    explicit TAnalyzerSession(TLogStorage& store) : Store(store) {}
+
+    TLogStorage& Store;
+    TTestListModel TestList;
+    std::vector<std::string> LoadedFiles;
+    // The filter dialog's dates of this run (0: empty).
+    TDateTime FilterFrom = 0;
+    TDateTime FilterTo = 0;
+    std::string Caption = "Quillet";
+    bool Busy = false;
+
+    // Loads a log, replacing the loaded ones or appended to them, and rebuilds the test list. An error is
+    // reported through the script log writer and the file is then not counted as loaded.
+    void LoadFile(const std::string& fileName, bool replace);
+    void RefreshTestList() { TestList.RefreshTestList(Store); }
+    // Turns the filter on for these days (0: an open bound) and rebuilds the list.
+    void ApplyFilter(TDateTime from, TDateTime to);
+};
+
+}  // namespace nv::tessaly

@@ -1,0 +1,503 @@
+#include "analyzer/log_storage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/atomic_file.h"
+#include "core/base/date_helpers.h"
+#include "core/base/exceptions.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/files/log_format.h"
+#include "engine/db/dbf.h"
+
+namespace nv::tessaly {
+
+namespace {
+
+constexpr int kProgressStep = 20;
+
+// The log's bytes mapped read-only: a large log is read from the page cache without a copy.
+class TMappedFile {
+public:
+    explicit TMappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            copy_ = ReadWholeFile(path);  // not a plain file: read it as a stream
+            data_ = copy_.data();
+            size_ = copy_.size();
+            return;
+        }
+        size_ = static_cast<size_t>(st.st_size);
+        if (size_ > 0) {
+            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            if (p == MAP_FAILED) {
+                ::close(fd);
+                throw EInOutError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+            }
+            ::madvise(p, size_, MADV_SEQUENTIAL);
+            map_ = p;
+            data_ = static_cast<const char*>(p);
+        }
+        ::close(fd);
+    }
+    ~TMappedFile() {
+        if (map_) ::munmap(map_, size_);
+    }
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    const char* data() const { return data_; }
+    size_t size() const { return size_; }
+
+private:
+    void* map_ = nullptr;
+    const char* data_ = "";
+    size_t size_ = 0;
+    std::string copy_;
+};
+
+std::string_view TrimBlanksView(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Records written in one cycle share their date text: the last text read is kept with its value, so a
+// log is parsed at about one date per second of logging rather than one per line.
+class TDateReader {
+public:
+    bool Read(std::string_view text, TDateTime& out) {
+        if (!valid_ || text != last_) {
+            last_.assign(text);
+            valid_ = true;
+            // A text without letters holds no month name: the settings' parser reads it directly,
+            // as TextToDateTime would after finding no name to replace.
+            const bool letters = std::any_of(last_.begin(), last_.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
+            if (!letters) {
+                ok_ = TryStrToDateTime(last_, value_, *FormatSettings());
+                if (!ok_) value_ = 0;
+            } else {
+                try {
+                    value_ = TextToDateTime(last_);
+                    ok_ = true;
+                } catch (const std::exception&) {
+                    value_ = 0;
+                    ok_ = false;
+                }
+            }
+        }
+        out = value_;
+        return ok_;
+    }
+
+private:
+    std::string last_;
+    TDateTime value_ = 0;
+    bool ok_ = false;
+    bool valid_ = false;
+};
+
+TDateReader& SharedDateReader() {
+    static TDateReader reader;  // main thread only, as the store
+    return reader;
+}
+
+}  // namespace
+
+bool ReadLineDate(std::string_view line, TDateTime& out) {
+    const size_t tab = line.find('\t');
+    return SharedDateReader().Read(line.substr(0, tab), out);
+}
+
+char* TTextArena::Allocate(size_t n) {
+    if (n > left_) {
+        // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
+        blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
+        const size_t size = std::max(blockSize_, n);
+        if (!spare_.empty() && spare_.back().Size >= size) {
+            blocks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        } else {
+            blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
+        }
+        free_ = blocks_.back().Bytes.get();
+        left_ = blocks_.back().Size;
+    }
+    char* p = free_;
+    free_ += n;
+    left_ -= n;
+    return p;
+}
+
+std::string_view TTextArena::Store(std::string_view text) {
+    if (text.empty()) return {};
+    char* p = Allocate(text.size());
+    std::memcpy(p, text.data(), text.size());
+    return {p, text.size()};
+}
+
+void TTextArena::Clear() {
+    for (auto& b : blocks_) spare_.push_back(std::move(b));
+    // Smallest last: the first blocks of the next load are the small ones.
+    std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
+    blocks_.clear();
+    free_ = nullptr;
+    left_ = 0;
+    blockSize_ = 0;
+}
+
+void TLogList::Add(std::string_view text) {
+    TDateTime d = 0;
+    const bool ok = ReadLineDate(text, d);
+    Add(text, d, ok);
+}
+
+void TLogList::SortByDate(int from) {
+    if (from >= Count()) return;
+    // Unreadable dates have the key 0 and so come first.
+    std::stable_sort(lines_.begin() + from, lines_.end(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
+}
+
+void TLogStorage::Clear() {
+    lists_.clear();
+    index_.clear();
+    pool_.Clear();
+}
+
+int TLogStorage::FindTest(std::string_view name, std::string_view method) const {
+    const auto it = index_.find(TKeyView{name, method});
+    return it == index_.end() ? -1 : it->second.Index;
+}
+
+int TLogStorage::AddTest(const std::string& name, const std::string& method) {
+    TLogList& list = lists_.emplace_back(pool_);
+    list.name_ = name;
+    list.method_ = method;
+    list.Add(name, 0, false);
+    list.Add(method, 0, false);
+    const int index = Count() - 1;
+    index_.try_emplace(TKey{name, method}, TFound{index, &list});  // the first list of a pair is the one found
+    return index;
+}
+
+TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) {
+    const auto it = index_.find(TKeyView{name, method});
+    if (it != index_.end()) return *it->second.List;
+    return lists_[static_cast<size_t>(AddTest(std::string(name), std::string(method)))];
+}
+
+bool TLogStorage::InDateRange(const TLogLine& line) const {
+    if (DateFrom == 0 && DateTo == 0) return true;
+    if (!line.DateOk) return false;
+    // Days against days: a time of day in a bound must not drop or add part of its day.
+    const double day = std::trunc(line.Date);
+    if (DateFrom != 0 && day < std::trunc(DateFrom)) return false;
+    if (DateTo != 0 && day > std::trunc(DateTo)) return false;
+    return true;
+}
+
+bool TLogStorage::InDateRange(const std::string& line) const {
+    TLogLine l;
+    l.DateOk = ReadLineDate(line, l.Date);
+    return InDateRange(l);
+}
+
+// One load: the parsers of the three kinds share the store access, the date conversion and the
+// wrong-date flag.
+class TLogLoader {
+public:
+    explicit TLogLoader(TLogStorage& store) : store_(store) {}
+
+    bool wrongDate = false;
+
+    // The field of a HTML or text record as a date text and its value (ConvertRecordDate).
+    void ConvertRecordDate(std::string_view field, std::string& text, TDateTime& date, bool& ok) {
+        // Records of one second share their date field: the last plain one is kept with its value.
+        if (lastPlain_ && field == text) {
+            if (!ok) wrongDate = true;
+            return;
+        }
+        lastPlain_ = false;
+        const size_t marker = field.find(kLogStampPrefix);
+        const size_t end = marker == std::string_view::npos ? marker : field.find(kLogStampSuffix, marker);
+        if (end != std::string_view::npos && end > marker + std::strlen(kLogStampPrefix)) {
+            const std::string_view stamp = field.substr(marker + 9, end - marker - 9);
+            if (stamp != lastStamp_ || !lastStampValid_) {
+                lastStamp_.assign(stamp);
+                lastStampValid_ = true;
+                try {
+                    lastStampText_ = FormatDateTime(kLogDateTimeFormat, StampTextToDateTime(lastStamp_));
+                    lastStampOk_ = true;
+                } catch (const std::exception&) {
+                    lastStampOk_ = false;
+                }
+            }
+            if (lastStampOk_) {
+                text = lastStampText_;
+            } else {
+                text.assign(field.substr(end + 3));
+                wrongDate = true;
+            }
+        } else {
+            text.assign(field);
+            lastPlain_ = true;
+        }
+        ok = dates_.Read(text, date);
+        if (!ok) wrongDate = true;
+    }
+
+    // The pieces joined by TABs, straight into the store's arena.
+    std::string_view Join(std::initializer_list<std::string_view> parts) {
+        size_t n = parts.size() - 1;
+        for (auto p : parts) n += p.size();
+        char* out = store_.pool_.Text.Allocate(n);
+        char* at = out;
+        bool first = true;
+        for (auto p : parts) {
+            if (!first) *at++ = '\t';
+            first = false;
+            // Fields are a few bytes: copied in place rather than through a call each.
+            for (char c : p) *at++ = c;
+        }
+        return {out, n};
+    }
+
+    void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
+        store_.lists_[0].AddStored(Join({date, message}), value, ok);
+    }
+
+    void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
+                   std::string_view status, std::string_view reply) {
+        TLogList* list = last_ ? last_->next_ : nullptr;
+        if (!list || list->name_ != name || list->method_ != method) {
+            list = &store_.TestList(name, method);
+            if (last_) last_->next_ = list;
+        }
+        last_ = list;
+        list->AddStored(Join({date, status, reply}), value, ok);
+    }
+
+    void TextLine(std::string_view s) {
+        if (s.empty() || s.front() != '[') return;
+        s.remove_prefix(1);
+        const size_t close = s.find(']');
+        const std::string_view dateField = close == std::string_view::npos ? std::string_view() : s.substr(0, close);
+        // One pass finds every TAB; "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart.
+        constexpr size_t kMaxTabs = 64;
+        size_t tabs[kMaxTabs];
+        size_t n = 0;
+        for (size_t i = 0; i < s.size() && n < kMaxTabs; ++i)
+            if (s[i] == '\t') tabs[n++] = i;
+        const bool moreTabs = n == kMaxTabs;
+        auto tagAt = [&](std::string_view tag) -> size_t {  // the TAB after the tag, or npos
+            for (size_t k = 0; k + 1 < n; ++k)
+                if (tabs[k + 1] - tabs[k] == 4 && s.substr(tabs[k] + 1, 3) == tag) return tabs[k + 1];
+            // A line with very many TABs: the plain search.
+            if (moreTabs) {
+                const std::string needle = "\t" + std::string(tag) + "\t";
+                const size_t at = s.find(needle);
+                return at == std::string_view::npos ? at : at + 4;
+            }
+            return std::string_view::npos;
+        };
+        const size_t sys = tagAt("Sys");
+        if (sys != std::string_view::npos) {
+            ConvertRecordDate(dateField, dateText_, date_, dateOk_);
+            AddSystem(dateText_, date_, dateOk_, s.substr(sys + 1));
+            return;
+        }
+        const size_t test = tagAt("   ");
+        if (test == std::string_view::npos) return;  // neither kind of record
+        std::string_view rest = s.substr(test + 1);
+        std::string_view fields[4];
+        for (auto& f : fields) {
+            const size_t tab = rest.find('\t');
+            f = TrimBlanksView(rest.substr(0, tab));
+            if (tab == std::string_view::npos) {
+                rest = {};
+                break;
+            }
+            rest.remove_prefix(tab + 1);
+        }
+        ConvertRecordDate(dateField, dateText_, date_, dateOk_);
+        AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2]);
+    }
+
+    void HtmlLine(const std::string& line) {
+        std::string field;
+        const int kind = ExtractLogMarkerText(line, field);
+        if (kind == 0) {
+            counter_ = 0;
+            return;
+        }
+        ++counter_;
+        const std::string_view value = TrimBlanksView(field);
+        if (kind == 1) {
+            if (counter_ == 1) ConvertRecordDate(value, dateText_, date_, dateOk_);
+            if (counter_ == 2) AddSystem(dateText_, date_, dateOk_, value);
+            return;
+        }
+        switch (counter_) {
+            case 1: ConvertRecordDate(value, dateText_, date_, dateOk_); break;
+            case 2: name_.assign(value); break;
+            case 3: status_.assign(value); break;
+            case 4: reply_.assign(value); break;
+            case 5: AddResult(dateText_, date_, dateOk_, name_, value, status_, reply_); break;
+            default: break;
+        }
+    }
+
+    void DbfRecord(TDbf& dbf, bool hasReply) {
+        const std::string t = dbf.FieldByName("time").AsString();
+        std::string timeText;
+        int h = 0, n = 0, sec = 0;
+        TDateTime tv;
+        if (t.size() >= 6 && ParseTwo(t, 0, h) && ParseTwo(t, 2, n) && ParseTwo(t, 4, sec) && TryEncodeTime(h, n, sec, 0, tv)) {
+            timeText = FormatDateTime("tt", tv);
+        } else {
+            const char sep = FormatSettings()->TimeSeparator;
+            timeText = t.substr(0, std::min<size_t>(2, t.size())) + sep + (t.size() > 2 ? t.substr(2, 2) : "") + sep +
+                       (t.size() > 4 ? t.substr(4, 2) : "");
+        }
+        const std::string dateText = dbf.FieldByName("Date").AsString() + " " + timeText;
+        TDateTime value = 0;
+        const bool ok = dates_.Read(dateText, value);
+        if (dbf.FieldByName("SysMsg").AsBoolean()) {
+            AddSystem(dateText, value, ok, dbf.FieldByName("host").AsString());
+            return;
+        }
+        const std::string status = dbf.FieldByName("status_str").AsString();
+        AddResult(dateText, value, ok, dbf.FieldByName("host").AsString(), dbf.FieldByName("testmethod").AsString(), status,
+                  hasReply ? dbf.FieldByName("reply").AsString() : DbfReplyText(dbf, status));
+    }
+
+private:
+    static bool ParseTwo(const std::string& s, size_t at, int& out) {
+        if (!std::isdigit(static_cast<unsigned char>(s[at])) || !std::isdigit(static_cast<unsigned char>(s[at + 1])))
+            return false;
+        out = (s[at] - '0') * 10 + (s[at + 1] - '0');
+        return true;
+    }
+
+    // The reply of an older DBF log without the "reply" field, from its numbers and status.
+    static std::string DbfReplyText(TDbf& dbf, const std::string& status) {
+        const std::string replyTime = dbf.FieldByName("replytime").AsString();
+        if (dbf.FieldByName("replytime").AsFloat() != 0) return replyTime;
+        const std::string diskSpace = dbf.FieldByName("diskspace").AsString();
+        if (dbf.FieldByName("diskspace").AsFloat() != 0) return diskSpace;
+        const int64_t code = dbf.FieldByName("status_cod").AsInteger();
+        if (code == 7 || code == 8 || code == 10 || (code == 1 && !status.empty())) return "0";
+        return {};
+    }
+
+    TLogStorage& store_;
+    TDateReader dates_;
+    std::string lastStamp_, lastStampText_;
+    bool lastStampOk_ = false, lastStampValid_ = false;
+    std::string dateText_, name_, status_, reply_;
+    TDateTime date_ = 0;
+    bool dateOk_ = false;
+    bool lastPlain_ = false;
+    int counter_ = 0;
+    TLogList* last_ = nullptr;  // the test of the record before
+};
+
+void TLogStorage::LoadLog(const std::string& fileName) {
+    const bool hadLists = Count() > 0;
+    const size_t slash = fileName.rfind('/');
+    const size_t dot = fileName.rfind('.');
+    const std::string ext =
+        dot == std::string::npos || (slash != std::string::npos && dot < slash) ? std::string() : LowerAscii(fileName.substr(dot));
+    enum { kHtml, kText, kDbf } kind;
+    if (ext == LogFileExtensions[LogFormatHTML]) {
+        kind = kHtml;
+    } else if (ext == LogFileExtensions[LogFormatText]) {
+        kind = kText;
+    } else if (ext == LogFileExtensions[LogFormatDBF]) {
+        kind = kDbf;
+    } else if (ext == LogFileExtensions[LogFormatPlugin]) {
+        CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support plug-ins");
+        return;
+    } else {
+        CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
+        return;
+    }
+    if (Count() == 0) lists_.emplace_back(pool_);
+
+    TLogLoader loader(*this);
+    int64_t count = 0;
+    auto step = [&](int64_t position) {
+        if (++count % kProgressStep != 0 || !Progress) return;
+        Progress->SetPosition(position);
+        Progress->SetCount(std::to_string(count) + " records");
+        Progress->ProcessMessages();
+    };
+    if (Progress) Progress->SetOperation("Loading ..");
+    if (kind == kDbf) {
+        TDbf dbf;
+        dbf.FileName = fileName;
+        dbf.ReadOnly = true;
+        dbf.Open();
+        const bool hasReply = dbf.FindField("reply") >= 0;
+        if (Progress) Progress->SetMaximum(dbf.RecordCount());
+        for (dbf.First(); !dbf.Eof(); dbf.Next()) {
+            step(dbf.RecNo());
+            loader.DbfRecord(dbf, hasReply);
+        }
+        dbf.Close();
+    } else {
+        const TMappedFile bytes(fileName);
+        if (Progress) Progress->SetMaximum(static_cast<int64_t>(bytes.size()));
+        std::string line;
+        size_t pos = 0;
+        while (pos < bytes.size()) {
+            const char* start = bytes.data() + pos;
+            const void* lf = std::memchr(start, '\n', bytes.size() - pos);
+            size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : bytes.size() - pos;
+            pos += len + (lf ? 1 : 0);
+            if (len > 0 && start[len - 1] == '\r') --len;
+            step(static_cast<int64_t>(pos));
+            if (kind == kText) {
+                loader.TextLine(std::string_view(start, len));
+            } else {
+                line.assign(start, len);
+                loader.HtmlLine(line);
+            }
+        }
+    }
+
+    if (hadLists) {
+        if (Progress) {
+            Progress->SetOperation("Sorting ..");
+            Progress->SetMaximum(Count());
+            Progress->SetPosition(0);
+        }
+        for (int i = 1; i < Count(); ++i) {
+            lists_[static_cast<size_t>(i)].SortByDate(2);
+            if (Progress) {
+                Progress->SetPosition(i + 1);
+                Progress->ProcessMessages();
+            }
+        }
+    }
+    if (loader.wrongDate)
+        CurrentPrompt().ShowMessage(
+            "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");
+}
+
+TLogStorage& LogStorage() {
+    static TLogStorage store;
+    return store;
+}
+
+}  // namespace nv::tessaly

@@ -1,0 +1,200 @@
+#pragma once
+// The log store of the log-analysis program: every log loaded (HTML, text and DBF logs of the monitor)
+// as per-test lists of result lines "date TAB status TAB reply", plus the list of system messages. The
+// statistics, the charts, the reports and the script commands read nothing but this store.
+//
+// Each line keeps the date-time its date text was read as when it was stored, so the date filter, the
+// sort and the statistics never parse a date again; tests are found by a hash of (name, method).
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/base/datetime.h"
+
+namespace nv::tessaly {
+
+// The bytes of every stored line, in large blocks: storing a line costs no allocation of its own.
+class TTextArena {
+public:
+    // Room for n bytes that stay where they are until Clear.
+    char* Allocate(size_t n);
+    std::string_view Store(std::string_view text);
+    void Clear();
+
+private:
+    struct TBlock {
+        std::unique_ptr<char[]> Bytes;
+        size_t Size;
+    };
+    std::vector<TBlock> blocks_;
+    // The blocks of the last contents, kept by Clear for the next load (a refresh reloads the same
+    // logs), so their memory is not given back and faulted in again.
+    std::vector<TBlock> spare_;
+    char* free_ = nullptr;
+    size_t left_ = 0;
+    size_t blockSize_ = 0;
+};
+
+struct TLogLine {
+    std::string_view Text;  // in the store's arena
+    TDateTime Date = 0;   // the date-time of the text before the first TAB
+    bool DateOk = false;  // false: that text is no date (and Date is 0)
+};
+
+// Every line of the store, in the order they were read: one block of memory written in sequence, so
+// a list only keeps pointers to its lines.
+class TLinePool {
+public:
+    TTextArena Text;
+    const TLogLine* Add(const TLogLine& line) {
+        if (used_ == blockLines_) {
+            // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
+            blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
+            if (!spare_.empty() && spare_.back().Size == blockLines_) {
+                blocks_.push_back(std::move(spare_.back()));
+                spare_.pop_back();
+            } else {
+                blocks_.push_back({std::make_unique<TLogLine[]>(blockLines_), blockLines_});
+            }
+            used_ = 0;
+        }
+        TLogLine* p = &blocks_.back().Lines[used_++];
+        *p = line;
+        return p;
+    }
+    void Clear() {
+        // Kept for the next load, largest last, as Add takes them.
+        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) spare_.push_back(std::move(*it));
+        std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
+        blocks_.clear();
+        used_ = blockLines_ = 0;
+        Text.Clear();
+    }
+
+private:
+    struct TBlock {
+        std::unique_ptr<TLogLine[]> Lines;
+        size_t Size;
+    };
+    std::vector<TBlock> blocks_;
+    std::vector<TBlock> spare_;  // the blocks of the last contents, for the next load
+    size_t used_ = 0;
+    size_t blockLines_ = 0;
+};
+
+// List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
+// method text at 1 and result lines from 2 on.
+class TLogList {
+public:
+    explicit TLogList(TLinePool& pool) : pool_(&pool) {}
+    int Count() const { return static_cast<int>(lines_.size()); }
+    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text; }
+    const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
+    void Add(std::string_view text, TDateTime date, bool dateOk) { AddStored(pool_->Text.Store(text), date, dateOk); }
+    // Text already in the pool's arena.
+    void AddStored(std::string_view text, TDateTime date, bool dateOk) {
+        lines_.push_back(pool_->Add(TLogLine{text, date, dateOk}));
+    }
+    void Add(std::string_view text);  // reads the date itself
+    void Delete(int i) { lines_.erase(lines_.begin() + i); }
+    // Lines from..end in date order; lines of the same date keep their order; unreadable dates first.
+    void SortByDate(int from);
+
+private:
+    friend class TLogStorage;
+    friend class TLogLoader;
+    TLinePool* pool_;
+    std::vector<const TLogLine*> lines_;
+    // The key kept beside the list, and the test whose record followed this one's last time: monitors
+    // log their tests in the same order cycle after cycle, so the next test is usually found here.
+    std::string name_, method_;
+    TLogList* next_ = nullptr;
+};
+
+// Where a load reports its progress; the window binds a label and a bar to it.
+class TLoadProgress {
+public:
+    virtual ~TLoadProgress() = default;
+    virtual void SetOperation(const std::string& text) = 0;  // "Loading ..", "Sorting .."
+    virtual void SetMaximum(int64_t max) = 0;
+    virtual void SetPosition(int64_t position) = 0;
+    virtual void SetCount(const std::string& text) = 0;      // "<n> records"
+    virtual void ProcessMessages() {}
+};
+
+class TLogStorage {
+public:
+    int Count() const { return static_cast<int>(lists_.size()); }
+    TLogList* Item(int index) { return index >= 0 && index < Count() ? &lists_[static_cast<size_t>(index)] : nullptr; }
+    const TLogList* Item(int index) const {
+        return index >= 0 && index < Count() ? &lists_[static_cast<size_t>(index)] : nullptr;
+    }
+    TLogList* SystemList() { return Item(0); }
+    const TLogList* SystemList() const { return Item(0); }
+    void Clear();
+    // Index of the test (1 .. Count-1) with exactly this name and method text; -1 when none.
+    int FindTest(std::string_view name, std::string_view method) const;
+    int AddTest(const std::string& name, const std::string& method);
+
+    // The date filter: inclusive whole days; 0 is an open bound.
+    TDateTime DateFrom = 0;
+    TDateTime DateTo = 0;
+    bool InDateRange(const std::string& line) const;
+    bool InDateRange(const TLogLine& line) const;
+
+    // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
+    // a message and adds nothing. Read errors pass to the caller; what was added before stays.
+    void LoadLog(const std::string& fileName);
+
+    TLoadProgress* Progress = nullptr;
+
+private:
+    // A test's key is (name, method); lookups take views of both, so finding a test copies nothing.
+    struct TKeyView {
+        std::string_view Name, Method;
+    };
+    struct TKey {
+        std::string Name, Method;
+    };
+    struct TKeyHash {
+        using is_transparent = void;
+        size_t operator()(const TKeyView& k) const {
+            const size_t h = std::hash<std::string_view>{}(k.Name);
+            return h ^ (std::hash<std::string_view>{}(k.Method) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        }
+        size_t operator()(const TKey& k) const { return (*this)(TKeyView{k.Name, k.Method}); }
+    };
+    struct TKeyEqual {
+        using is_transparent = void;
+        static TKeyView View(const TKey& k) { return {k.Name, k.Method}; }
+        static TKeyView View(const TKeyView& k) { return k; }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            return View(a).Name == View(b).Name && View(a).Method == View(b).Method;
+        }
+    };
+    // A deque keeps the lists close together and in place as tests are added.
+    std::deque<TLogList> lists_;
+    TLinePool pool_;
+    struct TFound {
+        int Index;
+        TLogList* List;
+    };
+    std::unordered_map<TKey, TFound, TKeyHash, TKeyEqual> index_;
+    // The list of the test, added when missing.
+    TLogList& TestList(std::string_view name, std::string_view method);
+    friend class TLogLoader;
+};
+
+// The one store of the program.
+TLogStorage& LogStorage();
+
+// The date-time at the start of a stored line (the text before its first TAB); false when unreadable.
+bool ReadLineDate(std::string_view line, TDateTime& out);
+
+}  // namespace nv::tessaly

@@ -1,0 +1,599 @@
+#include "analyzer/report_generator.h"
+
+#include <QImage>
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "analyzer/chart_data.h"
+#include "analyzer/gif_image.h"
+#include "analyzer/script_log.h"
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/base/directory_path.h"
+#include "core/base/exceptions.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/files/log_format.h"
+#include "core/settings/settings_helpers.h"
+
+namespace nv::tessaly {
+
+namespace {
+
+constexpr char kEol[] = "\r\n";
+constexpr const char* kColumnHeaders[8] = {"Test name",    "Test method",   "Period",    "Alive time",
+                                           "Dead time",    "Average reply", "Min reply", "Max reply"};
+
+std::string Align(int column) { return column <= 1 ? "left" : "center"; }
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string ColorFg(const TAnalyzerSettings& s, int i) { return ColorToHTML(s.RepColors[static_cast<size_t>(i)].Foreground); }
+std::string ColorBg(const TAnalyzerSettings& s, int i) { return ColorToHTML(s.RepColors[static_cast<size_t>(i)].Background); }
+
+// The last folder whose creation failed: a failure is reported once per folder.
+std::string& LastFailedFolder() {
+    static std::string folder;
+    return folder;
+}
+
+constexpr auto kHtmlSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {'&', '<', '>', '"', '\''}) t[c] = true;
+    return t;
+}();
+
+void AppendEscaped(std::string& out, std::string_view text) {
+    // Runs without a special character go in whole.
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '<' && c != '>' && c != '"' && c != '\'') continue;
+        out.append(text.data() + start, i - start);
+        start = i + 1;
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += "&#39;"; break;
+        }
+    }
+    out.append(text.data() + start, text.size() - start);
+}
+
+// A detailed page or chart image: replaced whole through a temporary file and a rename, so a reader
+// never sees half of it; not flushed to disk one by one, since a report has thousands of them and
+// each is made again with the next report.
+void WriteSideFile(const std::string& path, std::string_view bytes) {
+    std::string tmp = path + ".XXXXXX";
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0) throw EInOutError("Cannot create file \"" + path + "\"");
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(tmp.c_str());
+            throw EInOutError("Cannot write file \"" + path + "\"");
+        }
+        done += static_cast<size_t>(n);
+    }
+    ::fchmod(fd, 0644);
+    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
+        ::unlink(tmp.c_str());
+        throw EInOutError("Cannot write file \"" + path + "\"");
+    }
+}
+
+// A JavaScript string literal between single quotes, inside a double-quoted attribute.
+std::string JsInAttribute(const std::string& text) {
+    std::string js;
+    for (char c : text) {
+        if (c == '\\' || c == '\'') js += '\\';
+        js += c;
+    }
+    return EscapeHtml(js);
+}
+
+// A share such as "50.00%" as a number; false when it is none.
+bool ShareValue(const std::string& text, double& out) {
+    std::string t = Trim(ReplaceAll("%", "", text, true));
+    const char sep = FormatSettings()->DecimalSeparator;
+    for (char& c : t)
+        if (c == sep) c = '.';
+    if (t.empty()) return false;
+    char* end = nullptr;
+    out = std::strtod(t.c_str(), &end);
+    return end == t.c_str() + t.size();
+}
+
+std::string ReadHtmlTemplate(const std::string& fileName, const std::string& what, const TReportContext& ctx) {
+    try {
+        std::string text = ReadWholeFile(fileName);
+        if (text.empty()) throw EInOutError("File is empty");
+        const TAnalyzerSettings& s = ctx.Settings;
+        const TDateTime now = Now();
+        text = ReplaceAll("%DateTime%", DateToStr(now) + " " + TimeToStr(now), text, false);
+        text = ReplaceAll("%Date%", DateToStr(now), text, false);
+        text = ReplaceAll("%Time%", TimeToStr(now), text, false);
+        text = ReplaceAll("%BGColor%", ColorBg(s, 0), text, false);
+        text = ReplaceAll("%TextColor%", ColorFg(s, 1), text, false);
+        text = ReplaceAll("%LinkColor%", ColorFg(s, 3), text, false);
+        text = ReplaceAll("%VLinkColor%", ColorFg(s, 4), text, false);
+        text = ReplaceAll("%ALinkColor%", ColorFg(s, 5), text, false);
+        return text;
+    } catch (const std::exception&) {
+        ReportGenerationError(ctx.ScriptMode, "(warning) Cannot read HTML " + what + ". File \"" + fileName + "\"");
+        return {};
+    }
+}
+
+std::string StyleLine(const TAnalyzerSettings& s) {
+    return "<STYLE TYPE=\"text/css\"><!-- a:hover { color: \"" + ColorFg(s, 5) + "\"; } --> </STYLE>";
+}
+
+std::string BodyLine(const TAnalyzerSettings& s) {
+    return "<body bgcolor=\"" + ColorBg(s, 0) + "\" text=\"" + ColorFg(s, 1) + "\" link=\"" + ColorFg(s, 3) + "\" vlink=\"" +
+           ColorFg(s, 4) + "\" alink=\"" + ColorFg(s, 5) + "\">";
+}
+
+// Where a page or image of the report goes: next to the report, into the absolute images folder, or into
+// the images folder below the report's folder; and the link the report writes for it.
+void PlaceFile(const std::string& reportFile, const std::string& name, const TAnalyzerSettings& s, std::string& path,
+               std::string& link) {
+    std::string folder = s.RepImagesFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    if (folder.empty()) {
+        path = FolderOf(reportFile) + name;
+        link = name;
+    } else if (folder.front() == '/') {
+        path = folder + name;
+        link = path;
+    } else {
+        path = FolderOf(reportFile) + folder + name;
+        link = folder + name;
+    }
+    if (s.RepFolderUseMacros) {
+        path = ExpandDateMacro(path);
+        link = ExpandDateMacro(link);
+    }
+}
+
+bool EnsureFolder(const std::string& path, const TReportContext& ctx) {
+    const std::string folder = FolderOf(path);
+    if (CreateDirectoryPath(folder)) return true;
+    if (folder != LastFailedFolder()) {
+        LastFailedFolder() = folder;
+        ReportGenerationError(ctx.ScriptMode, "Cannot create directory " + folder);
+    }
+    return false;
+}
+
+std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx) {
+    const int index = ctx.Store.FindTest(row.Caption, row.SubItem(0));
+    if (index < 0) return {};
+    std::string base;
+    for (char c : row.Caption + "_" + row.SubItem(0))
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') base += c;
+    std::string path, link;
+    PlaceFile(reportFile, base + ".htm", ctx.Settings, path, link);
+    if (!EnsureFolder(path, ctx)) return {};
+    const TLogList& list = *ctx.Store.Item(index);
+    if (list.Count() <= 2) return {};
+    const TAnalyzerSettings& s = ctx.Settings;
+    std::string head;
+    head += "<html><head>";
+    head += kEol;
+    head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
+    head += kEol;
+    head += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
+    head += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
+    head += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
+    head += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
+    head += "<table>";
+    head += kEol;
+    // One buffer serves every page of the run: it keeps its size, so its room is neither allocated nor
+    // cleared again page after page.
+    static std::string buffer;
+    std::string& out = buffer;
+    if (out.size() < head.size()) out.resize(head.size());
+    std::memcpy(out.data(), head.data(), head.size());
+    // The rows are most of a page (a whole log over all pages): written through a pointer into room
+    // made for the worst case of each line, rather than piece by piece.
+    size_t used = head.size();
+    const int count = list.Count();
+    for (int k = 2; k < count; ++k) {
+        // A test's lines lie apart in the store (they were read between the other tests' lines): the
+        // next ones are fetched ahead, so each line is not a wait on memory.
+        if (k + 8 < count) __builtin_prefetch(&list.Line(k + 8));
+        if (k + 4 < count) __builtin_prefetch(list.Line(k + 4).Text.data());
+        const TLogLine& line = list.Line(k);
+        if (FilterActive && !ctx.Store.InDateRange(line)) continue;
+        // A byte becomes at most 23 (a TAB closes a cell and opens the next), plus the row's markup.
+        const size_t worst = line.Text.size() * 24 + 64;
+        if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
+        char* p = out.data() + used;
+        auto put = [&p](std::string_view text) {
+            std::memcpy(p, text.data(), text.size());
+            p += text.size();
+        };
+        // The fields of the line, TAB-separated, each in a cell followed by a spacer cell; the last
+        // field only when it is not empty.
+        put(" <tr><td>");
+        bool fieldEmpty = true;
+        for (char c : line.Text) {
+            if (!kHtmlSpecial[static_cast<unsigned char>(c)] && c != '\t') {
+                *p++ = c;
+                fieldEmpty = false;
+                continue;
+            }
+            fieldEmpty = false;
+            switch (c) {
+                case '\t': put("</td><td width=10></td><td>"), fieldEmpty = true; break;
+                case '&': put("&amp;"); break;
+                case '<': put("&lt;"); break;
+                case '>': put("&gt;"); break;
+                case '"': put("&quot;"); break;
+                default: put("&#39;"); break;
+            }
+        }
+        if (fieldEmpty)
+            p -= 4;  // the "<td>" of an empty last field
+        else
+            put("</td>");
+        put(" </tr>");
+        put(kEol);
+        used = static_cast<size_t>(p - out.data());
+    }
+    const std::string tail = std::string("</table></body></html>") + kEol;
+    if (out.size() < used + tail.size()) out.resize(used + tail.size());
+    std::memcpy(out.data() + used, tail.data(), tail.size());
+    used += tail.size();
+    try {
+        WriteSideFile(path, std::string_view(buffer.data(), used));
+    } catch (const std::exception&) {
+        return {};
+    }
+    return link;
+}
+
+std::string SaveChartImage(const TReportProfile& profile, const std::string& reportFile, const TTestRow& row, size_t number,
+                           const TReportContext& ctx) {
+    try {
+        TChartData data;
+        if (!FillChart(ctx.Store, row, data)) return {};
+        std::string name = NameOf(reportFile);
+        const size_t dot = name.rfind('.');
+        if (dot != std::string::npos) name.erase(dot);
+        std::string path, link;
+        PlaceFile(reportFile, name + "-" + std::to_string(number) + ".gif", ctx.Settings, path, link);
+        if (!EnsureFolder(path, ctx)) return {};
+        QImage image(std::max(1, profile.ChartWidth), std::max(1, profile.ChartHeight), QImage::Format_RGB32);
+        DrawChart(image, data, ctx.Settings, profile.ThreeD);
+        TGif gif;
+        gif.AddBitmap(ToRgbImage(image));
+        WriteSideFile(path, gif.SaveToBytes());
+        return link;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::string Destination(const TReportProfile& profile, const TAnalyzerSettings& s) {
+    std::string dest;
+    if (profile.ParticularFile) {
+        dest = profile.ResolveMacros ? ExpandDateMacro(profile.TargetFile) : profile.TargetFile;
+    } else {
+        dest = s.DefRepFolder;
+        if (!dest.empty() && dest.back() != '/') dest += '/';
+        dest += profile.Name + ".htm";
+        if (s.RepFolderUseMacros) dest = ExpandDateMacro(dest);
+    }
+    if (dest.find('/') == std::string::npos) dest = ProgramFolder() + dest;
+    return dest;
+}
+
+}  // namespace
+
+void TReportProgress::SetReportCount(int n) {
+    if (n == ReportCount) return;
+    ReportCount = n;
+    Label = "Report " + std::to_string(ReportNumber) + "/" + std::to_string(n);
+    ItemPosition = 1;
+    Changed();
+}
+
+void TReportProgress::SetReportNumber(int n) {
+    if (n == ReportNumber) return;
+    ReportNumber = n;
+    Label = "Report " + std::to_string(n) + "/" + std::to_string(ReportCount);
+    Changed();
+}
+
+void TReportProgress::SetItemCount(int n) {
+    if (n != ItemCount) ItemCount = n;
+    ItemPosition = 0;
+    Changed();
+}
+
+void TReportProgress::SetItemPosition(int n) {
+    if (n == ItemPosition) return;
+    ItemPosition = n;
+    Changed();
+}
+
+std::string EscapeHtml(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    AppendEscaped(out, text);
+    return out;
+}
+
+void ReportGenerationError(bool scriptMode, const std::string& text) {
+    if (scriptMode)
+        WriteScriptLog("Report generation error: " + text);
+    else
+        CurrentPrompt().ShowMessage("Error: " + text);
+}
+
+int ClassifyTestMethod(const TTestRow& row) {
+    const std::string t = LowerAscii(row.SubItem(0));
+    if (t.empty()) return -1;
+    auto begins = [&](const char* w) { return t.rfind(w, 0) == 0; };
+    auto holds = [&](const char* w) { return t.find(w) != std::string::npos; };
+    struct TRule {
+        bool Begins;
+        const char* Word;
+        int Id;
+    };
+    static constexpr TRule kRules[] = {
+        {true, "ping", 0},       {true, "tcp", 1},        {true, "url", 2},        {true, "drive", 3},
+        {true, "folder", 4},     {false, "exists", 5},    {false, "compare", 21},  {false, "file crc", 8},
+        {false, "unc", 10},      {false, "oracle", 9},    {false, "interba", 11},  {false, "postgre", 14},
+        {false, "ms sql", 12},   {false, "mysql", 13},    {false, "sybase", 15},   {false, "process", 16},
+        {false, "service", 17},  {true, "snmp", 18},      {false, "nt event", 19}, {true, "cpu", 20},
+        {true, "external", 6},   {true, "plug-in", 7},    {true, "odbc", 22},      {true, "smtp", 23},
+        {true, "pop3", 24},      {true, "imap", 25},      {true, "ldap", 27},      {true, "dns", 26},
+        {true, "trace", 28},     {true, "count", 29},     {true, "ras", 30},       {true, "perf", 31},
+    };
+    for (const auto& r : kRules)
+        if (r.Begins ? begins(r.Word) : holds(r.Word)) return r.Id;
+    // "perl" followed by any three characters.
+    if (begins("vbscript") || begins("jscript") || (begins("perl") && t.size() >= 7)) return 32;
+    static constexpr TRule kLater[] = {{true, "udp", 33},    {true, "ntp", 34},  {true, "radius", 35},
+                                       {true, "http", 36},   {true, "text log", 37}};
+    for (const auto& r : kLater)
+        if (begins(r.Word)) return r.Id;
+    return -1;
+}
+
+bool ProfileIncludesRow(const TTestRow& row, const TReportProfile& profile) {
+    const int k = ClassifyTestMethod(row);
+    if (k < 0 || !profile.IncludesType(k)) return false;
+    // The exclusion list is pairs of lines (name, method); a pair matches only as a whole entry, so a
+    // test "b1" is not left out because "web1" is.
+    const std::string& list = profile.ExclusionList;
+    const std::string entry = row.Caption + "\n" + row.SubItem(0) + "\n";
+    size_t pos = 0;
+    while (pos < list.size()) {
+        if (list.compare(pos, entry.size(), entry) == 0) return false;
+        const size_t nameEnd = list.find('\n', pos);
+        if (nameEnd == std::string::npos) break;
+        const size_t methodEnd = list.find('\n', nameEnd + 1);
+        if (methodEnd == std::string::npos) break;
+        pos = methodEnd + 1;
+    }
+    return true;
+}
+
+bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std::string& fileName) {
+    const TAnalyzerSettings& s = ctx.Settings;
+    const std::string dest = Destination(profile, s);
+    fileName = dest;
+    const std::string folder = FolderOf(dest);
+    if (!CreateDirectoryPath(folder)) {
+        ReportGenerationError(ctx.ScriptMode, "Cannot create directory " + folder);
+        return false;
+    }
+    if (profile.OverwritePrompt && !ctx.ScriptMode && FileExists(dest) &&
+        CurrentPrompt().MessageDlg("File \"" + dest + "\" already present. Overwrite ?", TMsgDlgType::mtConfirmation,
+                                   mbYes | mbNo) != mrYes)
+        return false;
+    // The report replaces the previous one only once it is whole: a failure leaves the last good report.
+    std::unique_ptr<TAtomicFileWriter> out;
+    try {
+        out = std::make_unique<TAtomicFileWriter>(dest);
+    } catch (const std::exception&) {
+        ReportGenerationError(ctx.ScriptMode, "Cannot create file \"" + dest + "\"");
+        return false;
+    }
+    try {
+        std::string html;
+        auto line = [&](const std::string& text) {
+            html += text;
+            html += kEol;
+        };
+        const std::string tmpl = profile.TableTemplate ? ReadHtmlTemplate(profile.TableFile, "table template", ctx) : std::string();
+        const bool charts = profile.ChartKind != 0 || LowerAscii(tmpl).find("%imagefile%") != std::string::npos;
+        const std::string header = profile.ExternalHeader ? ReadHtmlTemplate(profile.HeaderFile, "header", ctx) : std::string();
+        if (!header.empty()) {
+            html += header;
+        } else {
+            line("<html><head>");
+            line("<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">");
+            line("<title>Quillet report</title>");
+            line(StyleLine(s));
+            line("</head>");
+            if (profile.ChartKind == 1) {
+                line("<script language=\"JavaScript\"><!--");
+                line("function openWin(img) {");
+                line("  winId = window.open('','newwin','width=" + std::to_string(profile.ChartWidth + 20) +
+                     ",height=" + std::to_string(profile.ChartHeight + 20) + "');");
+                line("  winId.document.write('<body onLoad=\"if (window.focus) window.focus()\">');");
+                line("  winId.document.write('<center><img src=\"' + img + '\"></center></body>');");
+                line("  winId.document.close();");
+                line("}//--></script>");
+            }
+            line(BodyLine(s));
+            line("<div align=\"center\"><center>");
+            if (profile.ChartKind != 2) line("<p align=\"left\">");
+            line("<u><strong><big><big>Quillet Report</big></big><br>");
+            line("</strong></u><font face=\"Arial\">Generated on " + FormatDateTime("ddddd \"at\" tt", Now()) + "</font></p>");
+            if (profile.ChartKind == 2)
+                line("<table border=\"0\" bordercolor=\"" + ColorBg(s, 0) + "\"><tr height=15></tr>");
+            else
+                line("<table border=\"0\" bordercolor=\"" + ColorBg(s, 0) + "\" width=\"100%\">");
+        }
+        int columnCount = 0;
+        if (header.empty() || tmpl.empty()) {
+            line("  <tr>");
+            std::string cells;
+            for (int j = 0; j < 8; ++j) {
+                if (!profile.ShowsColumn(j)) continue;
+                if (columnCount++ > 0) cells += kEol;
+                cells += "    <td bgcolor=\"" + ColorBg(s, 2) + "\" nowrap align=\"" + Align(j) + "\">" +
+                         "<strong><font color=" + ColorFg(s, 2) + ">" + kColumnHeaders[j] + "</font></strong></td>";
+            }
+            line(cells);
+            line("  </tr>");
+        }
+        int included = 0;
+        for (const auto& row : ctx.Rows)
+            if (ProfileIncludesRow(row, profile)) ++included;
+        ctx.Progress.SetItemCount(included);
+        int position = 0;
+        for (size_t number = 0; number < ctx.Rows.size(); ++number) {
+            const TTestRow& row = ctx.Rows[number];
+            if (!ProfileIncludesRow(row, profile)) continue;
+            if (!tmpl.empty()) {
+                std::string text = tmpl;
+                text = ReplaceAll("%TestName%", EscapeHtml(row.Caption), text, false);
+                text = ReplaceAll("%TestMethod%", EscapeHtml(row.SubItem(0)), text, false);
+                text = ReplaceAll("%Period%", EscapeHtml(row.SubItem(1)), text, false);
+                text = ReplaceAll("%AverageReply%", row.SubItem(4), text, false);
+                text = ReplaceAll("%MinReply%", row.SubItem(5), text, false);
+                text = ReplaceAll("%MaxReply%", row.SubItem(6), text, false);
+                text = ReplaceAll("%AliveRatio%", row.SubItem(2), text, false);
+                text = ReplaceAll("%DeadRatio%", row.SubItem(3), text, false);
+                double alive, dead;
+                if (ShareValue(row.SubItem(2), alive) && ShareValue(row.SubItem(3), dead)) {
+                    char buf[32];
+                    std::snprintf(buf, sizeof buf, "%5.2f%%", 100 - alive - dead);
+                    text = ReplaceAll("%UnknownRatio%", buf, text, false);
+                }
+                text = ReplaceAll("%DetailedLogFile%", EscapeHtml(WriteDetailedLogPage(dest, row, ctx)), text, false);
+                if (charts) text = ReplaceAll("%ImageFile%", EscapeHtml(SaveChartImage(profile, dest, row, number, ctx)), text, false);
+                line(text);
+            } else {
+                line("  <tr>");
+                const std::string link = charts ? SaveChartImage(profile, dest, row, number, ctx) : std::string();
+                bool first = true;
+                for (int j = 0; j < 8; ++j) {
+                    if (!profile.ShowsColumn(j)) continue;
+                    std::string text = j == 0 ? EscapeHtml(row.Caption)
+                                              : (static_cast<size_t>(j - 1) < row.SubItems.size() ? EscapeHtml(row.SubItems[static_cast<size_t>(j - 1)])
+                                                                                                   : std::string("&nbsp;"));
+                    if (first && profile.ChartKind == 1 && !link.empty())
+                        text = "<a href=\"javascript:;\" onClick=\"openWin('" + JsInAttribute(ReplaceAll("\\", "/", link, true)) +
+                               "'); return false\">" + text + "</a>";
+                    first = false;
+                    line("    <td bgcolor=\"" + ColorBg(s, 6) + "\" nowrap valign=\"top\" align=\"" + Align(j) + "\">&nbsp;" +
+                         "<font color=" + ColorFg(s, 6) + ">" + text + "</font>&nbsp;</td>");
+                }
+                line("  </tr>");
+                if (profile.ChartKind == 2 && !link.empty())
+                    line("  <tr><td align=center colspan=" + std::to_string(columnCount) + "><img src=\"" + EscapeHtml(link) +
+                         "\"></td></tr> <tr height=15></tr>");
+            }
+            ctx.Progress.SetItemPosition(++position);
+            if (charts || position % 10 == 0) ctx.Progress.ProcessMessages();
+            if (ctx.Progress.Cancelled) {
+                if (!tmpl.empty())
+                    line(".. Operation terminated by user ..");
+                else
+                    line("  <tr><td colspan=" + std::to_string(columnCount) + ">.. Operation terminated by user ..</td></tr>");
+                break;
+            }
+            if (html.size() >= (1u << 20)) {
+                out->Append(html.data(), html.size());
+                html.clear();
+            }
+        }
+        const std::string footer = profile.ExternalFooter ? ReadHtmlTemplate(profile.FooterFile, "footer", ctx) : std::string();
+        if (!footer.empty()) {
+            html += footer;
+        } else {
+            line("</table>");
+            if (profile.ChartKind == 2) {
+                line("<p>This report was generated by <b>Advanced Norvane</b><br>");
+                line(std::string("<a href=\"") + kMakerWebAddress + "\" target=\"_blank\">" + kMakerWebAddress + "</a></p>");
+            } else {
+                line("</center></div>");
+                line(std::string("<p>This report was generated by <b><a href=\"") + kProductPageAddress +
+                     "\" target=\"_blank\">Advanced Norvane</a></b></p>");
+            }
+            line("</body></html>");
+        }
+        out->Append(html.data(), html.size());
+        out->Commit();
+        return true;
+    } catch (const std::exception& e) {
+        ReportGenerationError(ctx.ScriptMode, e.what());
+        return false;
+    }
+}
+
+namespace {
+
+int CreateReports(const TReportsList& profiles, const TReportContext& ctx, std::string& fileNames, bool selectedOnly) {
+    int count = 0;
+    for (int i = 0; i < profiles.Count(); ++i)
+        if (!selectedOnly || profiles.Item(i).Selected) ++count;
+    if (count == 0) return 0;
+    ctx.Progress.SetReportCount(count);
+    ctx.Progress.SetReportNumber(1);
+    ctx.Progress.Show();
+    int made = 0, number = 1;
+    for (int i = 0; i < profiles.Count(); ++i) {
+        const TReportProfile& p = profiles.Item(i);
+        if (selectedOnly && !p.Selected) continue;
+        std::string file;
+        if (CreateReport(p, ctx, file)) {
+            fileNames += "\r\n" + file;
+            ++made;
+        }
+        ctx.Progress.SetReportNumber(++number);
+        if (ctx.Progress.Cancelled) break;
+    }
+    ctx.Progress.Hide();
+    return made;
+}
+
+}  // namespace
+
+int CreateSelectedReports(const TReportsList& profiles, const TReportContext& ctx, std::string& fileNames) {
+    return CreateReports(profiles, ctx, fileNames, true);
+}
+
+int CreateAllReports(const TReportsList& profiles, const TReportContext& ctx, std::string& fileNames) {
+    return CreateReports(profiles, ctx, fileNames, false);
+}
+
+}  // namespace nv::tessaly

@@ -1,0 +1,87 @@
+#include "analyzer/script_runner.h"
+
+#include "analyzer/analyzer_settings.h"
+#include "analyzer/script_log.h"
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+
+namespace nv::tessaly {
+
+bool TScriptRunner::Run(const std::string& scriptFile) {
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(scriptFile);
+    } catch (const std::exception&) {
+        CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile);
+        return false;
+    }
+    int number = 0;
+    for (const std::string& line : TextLines(bytes)) ExecuteLine(++number, line);
+    return true;
+}
+
+void TScriptRunner::Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line) {
+    memo += outcome;
+    WriteScriptLog(std::string(logText) + std::to_string(number) + ": " + line);
+}
+
+void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
+    // The command is recognised in lower case; the arguments keep their case, since file names on this
+    // system are case-sensitive.
+    const std::string line = Trim(rawLine);
+    const std::string lower = LowerAscii(line);
+    if (line.empty() || line.front() == ';') return;
+    Memo.push_back(line);
+    std::string& memo = Memo.back();
+    auto begins = [&](const char* w) { return lower.rfind(w, 0) == 0; };
+    try {
+        if (begins("filter")) {
+            const std::string from = ExpandDateMacro(GetWord(line, 2)), to = ExpandDateMacro(GetWord(line, 3));
+            if (from.empty() || to.empty()) return Fail(memo, " .. missed parameter", "Missed parameter in line ", number, line);
+            TDateTime a, b;
+            try {
+                a = StampTextToDateTime(from);
+                b = StampTextToDateTime(to);
+            } catch (const std::exception&) {
+                return Fail(memo, " .. wrong date format", "Wrong date format specified in line ", number, line);
+            }
+            if (a > b) std::swap(a, b);
+            session_.ApplyFilter(a, b);
+            memo += " .. applied [" + DateToStr(a) + " - " + DateToStr(b) + "]";
+        } else if (begins("load") || begins("append")) {
+            const bool load = begins("load");
+            const std::string file = ExpandDateMacro(Trim(line.substr(load ? 4 : 6)));
+            if (!FileExists(file)) return Fail(memo, " .. file doesn`t exist", "Non-existent file specified in line ", number, line);
+            session_.LoadFile(file, load);
+        } else if (begins("createreport")) {
+            std::string name = Trim(line.substr(12));
+            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+            const int index = profiles_.IndexOfName(name);
+            if (index < 0) return Fail(memo, " .. report doesn`t exist", "Non-existent report specified in line ", number, line);
+            const TReportProfile profile = profiles_.Item(index);
+            progress_.SetReportCount(1);
+            progress_.SetReportNumber(1);
+            progress_.Show();
+            std::string file;
+            const TReportContext ctx{session_.Store, session_.TestList.Rows, true, AnalyzerSettings(), progress_};
+            const bool ok = CreateReport(profile, ctx, file);
+            progress_.Hide();
+            memo += ok ? ".. report generated. Destination file: " + file : std::string(".. error");
+        } else if (begins("createselectedreport") || begins("createallreport")) {
+            std::string files;
+            const TReportContext ctx{session_.Store, session_.TestList.Rows, true, AnalyzerSettings(), progress_};
+            const int made = begins("createallreport") ? CreateAllReports(profiles_, ctx, files)
+                                                       : CreateSelectedReports(profiles_, ctx, files);
+            memo += " .. " + std::to_string(made) + " report(s) generated";
+        } else {
+            Fail(memo, " .. Invalid command!", "Invalid command in line ", number, line);
+        }
+    } catch (const std::exception& e) {
+        WriteScriptLog(e.what());
+    }
+}
+
+}  // namespace nv::tessaly

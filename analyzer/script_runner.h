@@ -1,0 +1,34 @@
+#pragma once
+// Script mode: runs a script file of simple commands (filter, load, append, createreport,
+// createselectedreport, createallreport) without anybody there, one command per line; each failure
+// becomes a line of the script log and the script goes on.
+#include <string>
+#include <vector>
+
+#include "analyzer/analyzer_session.h"
+#include "analyzer/report_generator.h"
+#include "analyzer/report_profiles.h"
+
+namespace nv::tessaly {
+
+class TScriptRunner {
+public:
+    TScriptRunner(TAnalyzerSession& session, TReportsList& profiles, TReportProgress& progress)
+        : session_(session), profiles_(profiles), progress_(progress) {}
+
+    // Runs the whole file; false when it cannot be opened (reported with "Cannot open script file").
+    bool Run(const std::string& scriptFile);
+    // One line as read; number counts every line of the file.
+    void ExecuteLine(int number, const std::string& rawLine);
+
+    // One entry per executed command with its outcome, as the script window lists them.
+    std::vector<std::string> Memo;
+
+private:
+    void Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line);
+    TAnalyzerSession& session_;
+    TReportsList& profiles_;
+    TReportProgress& progress_;
+};
+
+}  // namespace nv::tessaly

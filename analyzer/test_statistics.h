@@ -1,0 +1,32 @@
+#pragma once
+// The values of a test's row: the period its records cover, the shares of time it was alive and dead,
+// and the average, minimum and maximum of its numeric replies; all honour the store's date filter.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "analyzer/log_storage.h"
+
+namespace nv::tessaly {
+
+// The number of a whole result line: its last blank-separated word (else the one before) read as a
+// floating-point number and rounded half to even, times 1024 for "Mb" and 1048576 for "Gb".
+std::optional<int64_t> ReplyValue(std::string_view line);
+std::optional<int64_t> ReplyValue(std::string_view line, char decimalSeparator);
+// The chart's variant: the reply field alone, 0 when it holds no number.
+int64_t ChartReplyValue(std::string_view reply);
+// Field n (1-based) of a stored line, the fields being separated by TABs.
+std::string_view LineField(std::string_view line, int n);
+
+// Max and Min are -1 and Average 0 when no line of the list has a value.
+void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min);
+// Percentages of the time covered; -1 when they cannot be computed.
+void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare);
+// first: 2 for a test list, 0 for the system list.
+std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first);
+
+// The index (0-12) of the first status name that occurs in the text; -1 when none.
+int StatusIndexOf(std::string_view text);
+
+}  // namespace nv::tessaly

@@ -1,0 +1,242 @@
+// tessaly's speed, each figure beside a baseline measured in the same run:
+//  - loading a 1,000,000-line text log of 2,000 tests, and a 1,000,000-line HTML log, in MB/s beside
+//    `wc -l` reading the same file (ratio_vs_wc = ours / wc; target 0.1 or more);
+//  - a report with a detailed page per test for the text log beside loading that log (ratio_vs_load =
+//    report time / load time; target 1 or less);
+//  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
+//    ours / giflib; target 5 or less).
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gif_lib.h>
+#include <string>
+
+#include "analyzer/analyzer_settings.h"
+#include "analyzer/chart_data.h"
+#include "analyzer/gif_image.h"
+#include "analyzer/log_storage.h"
+#include "analyzer/report_generator.h"
+#include "analyzer/test_list_model.h"
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "engine/logging/log_html.h"
+#include "engine/logging/log_record.h"
+#include "engine/logging/log_text.h"
+
+namespace {
+
+using nv::tessaly::LogStorage;
+
+constexpr int kLines = 1000000;
+constexpr int kTests = 2000;
+
+double SecondsOf(auto&& fn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string Folder() {
+    static const std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        ::setenv("NORVANE_HOME", tmpl.c_str(), 1);
+        return tmpl;
+    }();
+    return dir;
+}
+
+void Setup() {
+    static bool done = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "bench_tessaly";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+        nv::TFormatSettings fs = *nv::FormatSettings();
+        fs.ShortDateFormat = "dd/mm/yyyy";
+        fs.DateSeparator = '/';
+        fs.LongTimeFormat = "hh:nn:ss";
+        fs.TimeSeparator = ':';
+        nv::SetFormatSettings(fs);
+        return true;
+    }();
+    (void)done;
+}
+
+// Record i of a monitor with 2,000 tests checked once a minute: about 33 records a second.
+nv::TLogRecord Record(int i) {
+    static const char* const kStatuses[] = {"Host is alive", "Ok", "No answer", "Ok", "Bad"};
+    static const char* const kReplies[] = {"15 ms", "1234 Kb", "", "3 Mb", "Ok"};
+    nv::TLogRecord r;
+    r.Time = nv::EncodeDate(2026, 3, 1) + (i / 33) / 86400.0;
+    const int t = i % kTests;
+    r.TestName = "server-" + std::to_string(t);
+    r.MethodText = t % 2 ? "Ping" : "HTTP";
+    r.StatusName = kStatuses[i % 5];
+    r.Reply = kReplies[(i / 7) % 5];
+    return r;
+}
+
+const std::string& TextLog() {
+    static const std::string path = [] {
+        Setup();
+        std::string bytes;
+        bytes.reserve(size_t{kLines} * 80);
+        for (int i = 0; i < kLines; ++i) bytes += nv::TextLogRecord(Record(i));
+        const std::string p = Folder() + "/big.txt";
+        nv::WriteFileAtomic(p, bytes);
+        return p;
+    }();
+    return path;
+}
+
+const std::string& HtmlLog() {
+    static const std::string path = [] {
+        Setup();
+        const nv::TLogPalette palette;
+        std::string bytes = nv::HtmlLogHeader(palette, false, nv::EncodeDate(2026, 3, 1));
+        int lines = 0;
+        for (int i = 0; lines < kLines; ++i) {
+            const std::string rec = nv::HtmlLogRecord(Record(i), palette);
+            if (const size_t end = bytes.rfind("</table>"); end != std::string::npos && end + 12 > bytes.size()) bytes.erase(end);
+            bytes += rec;
+            for (char c : rec) lines += c == '\n';
+        }
+        const std::string p = Folder() + "/big.htm";
+        nv::WriteFileAtomic(p, bytes);
+        return p;
+    }();
+    return path;
+}
+
+double WcSeconds(const std::string& path) {
+    return SecondsOf([&] {
+        FILE* p = ::popen(("wc -l '" + path + "' >/dev/null").c_str(), "r");
+        if (!p || ::pclose(p) != 0) std::abort();
+    });
+}
+
+void LoadBench(benchmark::State& state, const std::string& path) {
+    const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+    WcSeconds(path);  // the file in the page cache for both
+    double ours = 0, wc = 0;
+    for (auto _ : state) {
+        wc += WcSeconds(path);
+        LogStorage().Clear();
+        ours += SecondsOf([&] { LogStorage().LoadLog(path); });
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["MB"] = mb;
+    state.counters["tests"] = LogStorage().Count() - 1;
+    state.counters["ours_MB_per_s"] = mb * n / ours;
+    state.counters["wc_MB_per_s"] = mb * n / wc;
+    state.counters["ratio_vs_wc"] = wc / ours;
+    LogStorage().Clear();
+}
+
+void BM_LoadTextLog(benchmark::State& state) { LoadBench(state, TextLog()); }
+BENCHMARK(BM_LoadTextLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadHtmlLog(benchmark::State& state) { LoadBench(state, HtmlLog()); }
+BENCHMARK(BM_LoadHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReportWithDetailedPages(benchmark::State& state) {
+    const std::string& log = TextLog();
+    const std::string tmpl = Folder() + "/row.htm";
+    nv::WriteFileAtomic(tmpl, "<tr><td>%TestName%</td><td>%AverageReply%</td><td><a href=\"%DetailedLogFile%\">log</a></td></tr>");
+    nv::tessaly::TReportProfile profile = nv::tessaly::TReportProfile::NewProfile("Daily");
+    profile.TableTemplate = true;
+    profile.TableFile = tmpl;
+    profile.ParticularFile = true;
+    profile.TargetFile = Folder() + "/report/daily.htm";
+    double load = 0, report = 0;
+    nv::tessaly::TReportProgress progress;
+    for (auto _ : state) {
+        LogStorage().Clear();
+        load += SecondsOf([&] { LogStorage().LoadLog(log); });
+        nv::tessaly::TTestListModel list;
+        list.RefreshTestList(LogStorage());
+        std::string file;
+        report += SecondsOf([&] {
+            if (!nv::tessaly::CreateReport(profile, {LogStorage(), list.Rows, true, nv::tessaly::AnalyzerSettings(), progress}, file))
+                std::abort();
+        });
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_s"] = load / n;
+    state.counters["report_s"] = report / n;
+    state.counters["ratio_vs_load"] = report / load;
+    LogStorage().Clear();
+    std::filesystem::remove_all(Folder() + "/report");
+}
+BENCHMARK(BM_ReportWithDetailedPages)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int WriteNothing(GifFileType*, const GifByteType*, int count) { return count; }
+
+// giflib alone: the indexed pixels and colour table of the same chart coded into a GIF.
+void GiflibEncode(const nv::tessaly::TGif& gif) {
+    const auto& table = gif.Tables[0];
+    std::vector<GifColorType> colors;
+    for (const auto& c : table) colors.push_back({c.R, c.G, c.B});
+    ColorMapObject* map = GifMakeMapObject(static_cast<int>(colors.size()), colors.data());
+    int err = 0;
+    GifFileType* g = EGifOpen(nullptr, WriteNothing, &err);
+    EGifPutScreenDesc(g, gif.Width, gif.Height, 8, 0, map);
+    EGifPutImageDesc(g, 0, 0, gif.Width, gif.Height, false, nullptr);
+    const auto& px = gif.Images[0].Pixels;
+    for (int y = 0; y < gif.Height; ++y) EGifPutLine(g, const_cast<GifPixelType*>(px.data() + size_t(y) * gif.Width), gif.Width);
+    EGifCloseFile(g, &err);
+    GifFreeMapObject(map);
+}
+
+void BM_ChartImage(benchmark::State& state) {
+    Setup();
+    LogStorage().Clear();
+    // One test of 500 records over a day.
+    std::string bytes;
+    for (int i = 0; i < 500; ++i) {
+        nv::TLogRecord r = Record(i * kTests);
+        r.Time = nv::EncodeDate(2026, 3, 1) + i / 500.0;
+        bytes += nv::TextLogRecord(r);
+    }
+    nv::WriteFileAtomic(Folder() + "/one.txt", bytes);
+    LogStorage().LoadLog(Folder() + "/one.txt");
+    nv::tessaly::TTestListModel list;
+    list.RefreshTestList(LogStorage());
+    double ours = 0, giflib = 0;
+    size_t gifBytes = 0;
+    for (auto _ : state) {
+        nv::tessaly::TGif gif;
+        ours += SecondsOf([&] {
+            nv::tessaly::TChartData data;
+            nv::tessaly::FillChart(LogStorage(), list.Rows[1], data);
+            QImage image(800, 600, QImage::Format_RGB32);
+            nv::tessaly::DrawChart(image, data, nv::tessaly::AnalyzerSettings(), true);
+            gif.AddBitmap(nv::tessaly::ToRgbImage(image));
+            gifBytes = gif.SaveToBytes().size();
+        });
+        giflib += SecondsOf([&] { GiflibEncode(gif); });
+    }
+    state.counters["gif_bytes"] = static_cast<double>(gifBytes);
+    state.counters["ours_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["giflib_ms"] = giflib * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio_vs_giflib"] = ours / giflib;
+    LogStorage().Clear();
+}
+BENCHMARK(BM_ChartImage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}

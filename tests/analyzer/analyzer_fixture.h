@@ -1,0 +1,137 @@
+#pragma once
+// What the tessaly tests share: a fresh program folder, fixed date and time formats ("dd/mm/yyyy",
+// "hh:nn:ss"), a scripted prompt that records every box, an empty log store with no date filter, and
+// log files written by the monitor's own log writers.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "analyzer/analyzer_settings.h"
+#include "analyzer/log_storage.h"
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/base/prompt.h"
+#include "engine/logging/log_html.h"
+#include "engine/logging/log_record.h"
+#include "engine/logging/log_text.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+namespace nvtest {
+
+// One record of a log to write: a system message when Name is empty.
+struct TLogEntry {
+    nv::TDateTime Time;
+    std::string Name;
+    std::string Status;
+    std::string Reply;
+    std::string Method;
+    std::string Message;
+};
+
+inline nv::TDateTime At(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
+    return nv::EncodeDate(y, mo, d) + nv::EncodeTime(h, mi, s);
+}
+
+inline nv::TLogRecord RecordOf(const TLogEntry& e) {
+    nv::TLogRecord r;
+    r.Time = e.Time;
+    if (e.Name.empty()) {
+        r.System = true;
+        r.Message = e.Message;
+    } else {
+        r.TestName = e.Name;
+        r.StatusName = e.Status;
+        r.Reply = e.Reply;
+        r.MethodText = e.Method;
+    }
+    return r;
+}
+
+inline std::string TextLogOf(const std::vector<TLogEntry>& entries) {
+    std::string out;
+    for (const auto& e : entries) out += nv::TextLogRecord(RecordOf(e));
+    return out;
+}
+
+// The HTML log as the writer leaves it: the header, then each record replacing the closing "</table>"
+// of the one before.
+inline std::string HtmlLogOf(const std::vector<TLogEntry>& entries) {
+    const nv::TLogPalette palette;
+    std::string out = nv::HtmlLogHeader(palette, false, At(2026, 3, 1));
+    for (const auto& e : entries) {
+        const size_t end = out.rfind("</table>");
+        if (end != std::string::npos && end > out.size() - 12) out.erase(end);
+        out += nv::HtmlLogRecord(RecordOf(e), palette);
+    }
+    return out;
+}
+
+// Debian's interpreter, where python3-dbf and Pillow live.
+inline std::string DebianPython(const std::string& code, const std::string& args = "") {
+    return RunTool("/usr/bin/python3 - " + args + " <<'NV_PY_EOF'\n" + code + "\nNV_PY_EOF\n");
+}
+
+// Charts draw text, which needs the application object (offscreen here).
+inline void EnsureGuiApplication() {
+    static QGuiApplication* app = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "test_analyzer";
+        static char* argv[] = {name, nullptr};
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
+}
+
+class AnalyzerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFormats_ = *nv::FormatSettings();
+        nv::TFormatSettings fs = savedFormats_;
+        fs.ShortDateFormat = "dd/mm/yyyy";
+        fs.DateSeparator = '/';
+        fs.LongTimeFormat = "hh:nn:ss";
+        fs.TimeSeparator = ':';
+        fs.DecimalSeparator = '.';
+        nv::SetFormatSettings(fs);
+        nv::SetPrompt(&prompt);
+        store().Clear();
+        store().DateFrom = store().DateTo = 0;
+        store().Progress = nullptr;
+        nv::tessaly::FilterActive = false;
+        nv::tessaly::ScriptMode = false;
+        nv::tessaly::ScriptFileName.clear();
+        nv::tessaly::ScriptLogFileName.clear();
+        nv::tessaly::AnalyzerSettings() = nv::tessaly::TAnalyzerSettings();
+    }
+    void TearDown() override {
+        nv::SetPrompt(nullptr);
+        nv::SetFormatSettings(savedFormats_);
+        store().Clear();
+        nv::tessaly::FilterActive = false;
+        nv::tessaly::ScriptMode = false;
+    }
+    static nv::tessaly::TLogStorage& store() { return nv::tessaly::LogStorage(); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        nv::WriteFileAtomic(home.File(name), bytes);
+        return home.File(name);
+    }
+    // The messages the prompt was given, in order.
+    std::vector<std::string> Messages() const {
+        std::vector<std::string> m;
+        for (const auto& a : prompt.asked) m.push_back(a.text);
+        return m;
+    }
+
+    TempHome home;
+    nv::ScriptedPrompt prompt;
+
+private:
+    nv::TFormatSettings savedFormats_;
+};
+
+}  // namespace nvtest

@@ -1,0 +1,212 @@
+// The log store against an independent Python reader of the same files (text and HTML logs written by
+// the monitor's own writers, DBF logs built with python3-dbf), and the rules of loading: extensions,
+// the wrong-date warning, tests keyed by name and method, sorting on appended loads, the date filter.
+#include "analyzer/log_storage.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/analyzer/analyzer_fixture.h"
+#include "core/base/strings.h"
+
+namespace {
+
+using nvtest::At;
+using nvtest::TLogEntry;
+
+std::string Field(std::string_view line, int n) { return nv::GetField(std::string(line), n, '\t'); }
+
+// The store in the Python reader's layout.
+std::string Dump(const nv::tessaly::TLogStorage& s) {
+    std::string out;
+    if (const auto* sys = s.SystemList())
+        for (int k = 0; k < sys->Count(); ++k) out += "S\t" + std::string((*sys)[k]) + "\n";
+    for (int i = 1; i < s.Count(); ++i) out += "T\t" + std::string((*s.Item(i))[0]) + "\t" + std::string((*s.Item(i))[1]) + "\n";
+    for (int i = 1; i < s.Count(); ++i)
+        for (int k = 2; k < s.Item(i)->Count(); ++k) out += "R\t" + std::to_string(i - 1) + "\t" + std::string((*s.Item(i))[k]) + "\n";
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+std::string PythonDump(const std::string& kind, const std::string& path) {
+    std::string out = nvtest::DebianPython(nv::ReadWholeFile(NV_SOURCE_DIR "/tests/analyzer/log_reader.py"), kind + " " + path);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+const std::vector<TLogEntry> kEntries = {
+    {At(2026, 3, 2, 10, 0, 0), "", "", "", "", "Monitoring started"},
+    {At(2026, 3, 2, 10, 0, 5), "gateway", "Host is alive", "15 ms", "Ping", ""},
+    {At(2026, 3, 2, 10, 0, 6), "web <1>", "Ok", "1234 Kb", "HTTP", ""},
+    {At(2026, 3, 2, 10, 0, 7), "gateway", "No answer", "", "TCP", ""},
+    {At(2026, 3, 2, 10, 30, 5), "gateway", "Ok", "12 ms", "Ping", ""},
+    {At(2026, 3, 2, 10, 30, 9), "", "", "", "", "Line\twith a tab & <b>"},
+    {At(2026, 3, 2, 11, 0, 5), "web <1>", "Bad contents", "2 Gb", "HTTP", ""},
+};
+
+class LogStorageTest : public nvtest::AnalyzerFixture {};
+
+TEST_F(LogStorageTest, EachKindMatchesAnIndependentReader) {
+    const std::string txt = Write("common.txt", nvtest::TextLogOf(kEntries));
+    const std::string htm = Write("common.HTM", nvtest::HtmlLogOf(kEntries));
+    store().LoadLog(txt);
+    EXPECT_EQ(Dump(store()), PythonDump("txt", txt));
+    // The same name with another method is another test.
+    EXPECT_EQ(store().Count(), 4);
+    EXPECT_NE(store().FindTest("gateway", "Ping"), store().FindTest("gateway", "TCP"));
+    EXPECT_EQ(store().FindTest("gateway", "ping"), -1);
+
+    store().Clear();
+    store().LoadLog(htm);  // capitals in the extension: still the HTML kind
+    EXPECT_EQ(Dump(store()), PythonDump("htm", htm));
+    EXPECT_EQ((*store().Item(1))[2], "02/03/2026 10:00:05\tHost is alive\t15 ms");
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(LogStorageTest, DbfLogsMatchPythonIncludingReplyFallbacks) {
+    const std::string withReply = home.File("new.dbf"), old = home.File("old.dbf");
+    nvtest::DebianPython(R"PY(
+import dbf, sys, datetime
+rows = [  # sysmsg, host, status_cod, status_str, reply, replytime, diskspace, method, hhnnss
+  (True, "Monitoring started", 0, "", "", 0, 0, "", "100000"),
+  (False, "gateway", 1, "Host is alive", "15 ms", 15, 0, "Ping", "100005"),
+  (False, "disk", 7, "Ok", "512 Kb", 0, 524288, "Drive free space", "100006"),
+  (False, "svc", 7, "Ok", "", 0, 0, "Service", "100007"),
+  (False, "alive", 1, "Host is alive", "", 0, 0, "Ping", "100008"),
+  (False, "quiet", 1, "", "", 0, 0, "Ping", "100009"),
+  (False, "down", 2, "No answer", "", 0, 0, "Ping", "100010"),
+]
+for path, with_reply in ((sys.argv[1], True), (sys.argv[2], False)):
+    spec = "date D; time C(6); SysMsg L; host C(60); status_cod N(6,0); status_str C(20); "
+    spec += ("reply C(15); " if with_reply else "") + "replytime N(11,0); diskspace N(19,0); testmethod C(40)"
+    t = dbf.Table(path, spec, codepage="cp1252")
+    t.open(dbf.READ_WRITE)
+    for s, host, code, st, reply, rt, ds, method, hms in rows:
+        rec = dict(date=datetime.date(2026, 3, 2), time=hms, sysmsg=s, host=host, status_cod=code,
+                   status_str=st, replytime=rt, diskspace=ds, testmethod=method)
+        if with_reply:
+            rec["reply"] = reply
+        t.append(rec)
+    t.close()
+)PY", withReply + " " + old);
+    store().LoadLog(withReply);
+    EXPECT_EQ(Dump(store()), PythonDump("dbf", withReply));
+    store().Clear();
+    store().LoadLog(old);
+    EXPECT_EQ(Dump(store()), PythonDump("dbf", old));
+    // Without "reply": replytime, else diskspace, else "0" for Ok/Bad/Bad contents and a named alive
+    // status, else nothing.
+    auto reply = [&](const char* name, const char* method) {
+        return Field((*store().Item(store().FindTest(name, method)))[2], 3);
+    };
+    EXPECT_EQ(reply("gateway", "Ping"), "15");
+    EXPECT_EQ(reply("disk", "Drive free space"), "524288");
+    EXPECT_EQ(reply("svc", "Service"), "0");
+    EXPECT_EQ(reply("alive", "Ping"), "0");
+    EXPECT_EQ(reply("quiet", "Ping"), "");
+    EXPECT_EQ(reply("down", "Ping"), "");
+}
+
+TEST_F(LogStorageTest, ExtensionsOutsideTheThreeKindsAreRefused) {
+    const std::string html = Write("common.html", nvtest::HtmlLogOf(kEntries));
+    const std::string plg = Write("common.plg", "x");
+    store().LoadLog(html);
+    store().LoadLog(plg);
+    EXPECT_EQ(store().Count(), 0);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[0], "Sorry, the current version of Quillet does not support this type of log file (.html)");
+    EXPECT_EQ(Messages()[1], "Sorry, the current version of Quillet does not support plug-ins");
+    // A missing file is the caller's error.
+    EXPECT_THROW(store().LoadLog(home.File("missing.txt")), nv::Exception);
+}
+
+TEST_F(LogStorageTest, EmptyLogLeavesAnEmptySystemList) {
+    store().LoadLog(Write("empty.txt", ""));
+    ASSERT_EQ(store().Count(), 1);
+    EXPECT_EQ(store().SystemList()->Count(), 0);
+}
+
+TEST_F(LogStorageTest, DamagedStampKeepsTheShownDateAndWarnsOnceAfterTheFile) {
+    std::string html = nvtest::HtmlLogOf(kEntries);
+    // Two records with impossible stamps (month 13).
+    for (int i = 0; i < 2; ++i) {
+        const size_t at = html.find("<!--YQFD-", i == 0 ? 0 : html.find("<!--YQFD-") + 1);
+        html.replace(at + 9, 14, "02132026100005");
+    }
+    struct CountingProgress : nv::tessaly::TLoadProgress {
+        std::vector<std::string> operations;
+        void SetOperation(const std::string& t) override { operations.push_back(t); }
+        void SetMaximum(int64_t) override {}
+        void SetPosition(int64_t) override {}
+        void SetCount(const std::string&) override {}
+    } progress;
+    store().Progress = &progress;
+    store().LoadLog(Write("damaged.htm", html));
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0],
+              "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");
+    // The displayed date of the writer stands in: still a readable date here.
+    EXPECT_EQ(Field((*store().SystemList())[0], 1), "02/03/2026 10:00:00");
+    EXPECT_EQ(progress.operations, std::vector<std::string>{"Loading .."});
+}
+
+TEST_F(LogStorageTest, LinesAreSortedOnlyWhenAppendedToALoadedStore) {
+    // The file's order is kept for a first load, even when it is not the time order.
+    const std::vector<TLogEntry> later = {{At(2026, 3, 3, 9, 0, 0), "gateway", "Ok", "9 ms", "Ping", ""},
+                                          {At(2026, 3, 1, 9, 0, 0), "gateway", "Ok", "7 ms", "Ping", ""}};
+    const std::vector<TLogEntry> earlier = {{At(2026, 3, 2, 9, 0, 0), "gateway", "Ok", "8 ms", "Ping", ""}};
+    store().LoadLog(Write("later.txt", nvtest::TextLogOf(later)));
+    const auto* list = store().Item(1);
+    EXPECT_EQ(Field((*list)[2], 3), "9 ms");
+    EXPECT_EQ(Field((*list)[3], 3), "7 ms");
+    store().LoadLog(Write("earlier.txt", nvtest::TextLogOf(earlier)));
+    ASSERT_EQ(store().Count(), 2);  // one test list for both files
+    list = store().Item(1);
+    ASSERT_EQ(list->Count(), 5);
+    EXPECT_EQ(Field((*list)[2], 3), "7 ms");
+    EXPECT_EQ(Field((*list)[3], 3), "8 ms");
+    EXPECT_EQ(Field((*list)[4], 3), "9 ms");
+}
+
+TEST_F(LogStorageTest, TextLogLinesOfEachKind) {
+    const std::string path = Write("hand.txt",
+                                   "not a record\r\n"
+                                   "[02/03/2026 10:00:00]\tSys\tMessage\twith tab\r\n"
+                                   "[02/03/2026 10:00:01]\t   \tname padded       \tOk\t5 ms\tPing\textra\r\n"
+                                   "[02/03/2026 10:00:02]\t   \tshort\tOk\r\n"
+                                   "[no date]\t   \tbad\tOk\t\tPing\r\n");
+    store().LoadLog(path);
+    EXPECT_EQ((*store().SystemList())[0], "02/03/2026 10:00:00\tMessage\twith tab");
+    EXPECT_EQ((*store().Item(store().FindTest("name padded", "Ping")))[2], "02/03/2026 10:00:01\tOk\t5 ms");
+    EXPECT_EQ((*store().Item(store().FindTest("short", "")))[2], "02/03/2026 10:00:02\tOk\t");
+    EXPECT_EQ(Messages().size(), 1u);  // "no date" is no date
+    // The system tag found however many TABs come before it.
+    std::string many = "[02/03/2026 10:00:03]\t";
+    for (int i = 0; i < 70; ++i) many += "x\t";
+    store().LoadLog(Write("many.txt", many + "Sys\tlate tag\r\n"));
+    EXPECT_EQ((*store().SystemList())[store().SystemList()->Count() - 1], "02/03/2026 10:00:03\tlate tag");
+}
+
+TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
+    auto& s = store();
+    const struct {
+        nv::TDateTime from, to;
+        const char* line;
+        bool in;
+    } cases[] = {
+        {At(2026, 3, 1), At(2026, 3, 2), "02/03/2026 23:59:59\tOk\t", true},
+        {At(2026, 3, 1), At(2026, 3, 2), "03/03/2026 00:00:00\tOk\t", false},
+        {At(2026, 3, 1), At(2026, 3, 2), "28/02/2026 23:59:59\tOk\t", false},
+        // A time in the from-date does not drop the rest of its day.
+        {At(2026, 3, 1, 12), At(2026, 3, 2), "01/03/2026 08:00:00\tOk\t", true},
+        {At(2026, 3, 1), 0, "09/09/2030 08:00:00\tOk\t", true},
+        {0, At(2026, 3, 2), "unreadable\tOk\t", false},
+        {0, 0, "unreadable\tOk\t", true},
+    };
+    for (const auto& c : cases) {
+        s.DateFrom = c.from;
+        s.DateTo = c.to;
+        EXPECT_EQ(s.InDateRange(std::string(c.line)), c.in) << c.line;
+    }
+}
+
+}  // namespace

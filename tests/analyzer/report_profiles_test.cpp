@@ -1,0 +1,119 @@
+// qlrep.lst against files Python builds with struct: versions 6 and 7 load, a save is byte for byte what
+// Python writes, duplicates are dropped, a cut file keeps what was read.
+#include "analyzer/report_profiles.h"
+
+#include <gtest/gtest.h>
+
+#include "core/files/list_file_stream.h"
+#include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/list_file_py.h"
+
+namespace {
+
+using nv::tessaly::TReportProfile;
+using nv::tessaly::TReportsList;
+
+// Python's layout of a profile; the key is the file's own, from the key table.
+const char* kProfilePy = R"PY(
+QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
+def profile(name, pid, sel=1, hdr=0, ftr=0, tbl=1, hfile="", ffile="", tfile="/t/row.htm", types=(1 << 38) - 1,
+            cols=0xFF, excl="", kind=2, w=800, h=600, d3=1, target="/r/a.htm", part=1, ow=0, mac=0, r1="", r2=""):
+    k = QKEY
+    d = ks(name, k) + struct.pack("<i", pid) + bytes([sel, hdr, ftr, tbl])
+    d += ks(hfile, k) + ks(ffile, k) + ks(tfile, k)
+    d += types.to_bytes(5, "little") + bytes([cols]) + ks(excl, k) + bytes([kind])
+    d += struct.pack("<ii", w, h) + bytes([d3]) + ks(target, k) + bytes([part, ow, mac])
+    d += ks(r1, k) + ks(r2, k) + bytes(33) + bytes(4)
+    return d
+)PY";
+
+class ReportProfilesTest : public nvtest::AnalyzerFixture {};
+
+TEST_F(ReportProfilesTest, Version6And7FilesLoad) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+emit(frame("YqNvQlReport", 6, 2) + profile("Daily", 3, excl="web\nHTTP\n") + profile("Weekly", 9, sel=0, kind=1), "v6")
+emit(frame("YqNvQlReport", 7, 1, 12) + profile("Monthly", 4, w=640, h=480, r1="kept", mac=1), "v7")
+)PY");
+    TReportsList list;
+    list.LoadFromFile(Write("v6.lst", files["v6"]));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.LastID, 9);  // the highest id found
+    EXPECT_EQ(list.Item(0).Name, "Daily");
+    EXPECT_EQ(list.Item(0).ExclusionList, "web\nHTTP\n");
+    EXPECT_EQ(list.Item(0).TestTypes, (uint64_t{1} << 38) - 1);
+    EXPECT_EQ(list.Item(1).ChartKind, 1);
+    EXPECT_FALSE(list.Item(1).Selected);
+    EXPECT_EQ(list.IndexOfName("WEEKLY"), 1);
+
+    list.LoadFromFile(Write("v7.lst", files["v7"]));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.LastID, 12);
+    const TReportProfile& p = list.Item(0);
+    EXPECT_EQ(p.ChartWidth, 640);
+    EXPECT_EQ(p.ChartHeight, 480);
+    EXPECT_EQ(p.Reserved1, "kept");
+    EXPECT_TRUE(p.ResolveMacros);
+    EXPECT_EQ(p.TargetFile, "/r/a.htm");
+}
+
+TEST_F(ReportProfilesTest, SaveEqualsPythonsBytes) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+emit(frame("YqNvQlReport", 7, 2, 5) + profile("Daily", 3, excl="a\nPing\n") + profile("Other", 5, sel=0, kind=0, types=5, cols=3), "want")
+)PY");
+    TReportsList list;
+    TReportProfile a;
+    a.Id = 3, a.Name = "Daily", a.Selected = true, a.TableTemplate = true, a.TableFile = "/t/row.htm";
+    a.TestTypes = (uint64_t{1} << 38) - 1, a.Columns = 0xFF, a.ExclusionList = "a\nPing\n", a.ChartKind = 2;
+    a.ChartWidth = 800, a.ChartHeight = 600, a.ThreeD = true, a.TargetFile = "/r/a.htm", a.ParticularFile = true;
+    TReportProfile b = a;
+    b.Id = 5, b.Name = "Other", b.Selected = false, b.ChartKind = 0, b.TestTypes = 5, b.Columns = 3, b.ExclusionList.clear();
+    ASSERT_EQ(list.Add(a, true), 0);
+    ASSERT_EQ(list.Add(b, true), 1);
+    const std::string path = home.File("qlrep.lst");
+    list.SaveToFile(path);
+    EXPECT_EQ(nv::ReadWholeFile(path), files["want"]);
+    // A new profile takes the next id.
+    EXPECT_EQ(list.Add(TReportProfile::NewProfile("Third"), false), 2);
+    EXPECT_EQ(list.Item(2).Id, 6);
+    EXPECT_EQ(list.Add(TReportProfile::NewProfile("DAILY"), false), -1);
+}
+
+TEST_F(ReportProfilesTest, DuplicatesAreDroppedAndCutFilesKeepWhatWasRead) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+emit(frame("YqNvQlReport", 7, 3, 3) + profile("Daily", 1) + profile("daily", 2) + profile("Other", 1), "dups")
+emit(frame("YqNvQlReport", 7, 3, 3) + profile("One", 1) + profile("Two", 2), "cut")
+emit(frame("YqNvQlReport", 7, 2, 3) + profile("One", 1) + profile("Two", 2)[:20], "mid")
+emit(frame("YqNvQlReportX", 7, 0, 0), "sig")
+emit(frame("YqNvQlReport", 8, 0, 0), "ver")
+)PY");
+    TReportsList list;
+    list.LoadFromFile(Write("dups.lst", files["dups"]));
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Item(0).Name, "Daily");
+
+    try {
+        list.LoadFromFile(Write("cut.lst", files["cut"]));
+        FAIL() << "a cut file loaded";
+    } catch (const nv::EInOutError& e) {
+        EXPECT_STREQ(e.what(), "Cannot read list of report profiles. File may be corrupt");
+    }
+    EXPECT_EQ(list.Count(), 2);
+    // Cut inside a profile: the string reader's own error passes on, the first profile stays.
+    EXPECT_THROW(list.LoadFromFile(Write("mid.lst", files["mid"])), nv::EStreamError);
+    EXPECT_EQ(list.Count(), 1);
+    const struct {
+        const char* name;
+        const char* message;
+    } errors[] = {{"sig", "File is corrupt, or is not a report profile file"},
+                  {"ver", "Unsupported file version, please the download latest version of Norvane"}};
+    for (const auto& e : errors) {
+        try {
+            list.LoadFromFile(Write(std::string(e.name) + ".lst", files[e.name]));
+            ADD_FAILURE() << e.name;
+        } catch (const nv::EInOutError& x) {
+            EXPECT_STREQ(x.what(), e.message);
+        }
+    }
+}
+
+}  // namespace

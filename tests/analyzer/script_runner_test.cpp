@@ -1,0 +1,138 @@
+// The script commands in process: the failure table, quoted profile names, the swapped filter, comment
+// lines, a missing script; and the command line and settings file of the program.
+#include "analyzer/script_runner.h"
+
+#include <gtest/gtest.h>
+
+#include "analyzer/command_line.h"
+#include "core/base/ini_file.h"
+#include "core/base/strings.h"
+#include "tests/analyzer/analyzer_fixture.h"
+
+namespace {
+
+class ScriptRunnerTest : public nvtest::AnalyzerFixture {
+protected:
+    void SetUp() override {
+        AnalyzerFixture::SetUp();
+        nv::tessaly::ScriptMode = true;
+        nv::tessaly::ScriptFileName = "daily.scr";
+        nv::tessaly::ScriptLogFileName = home.File("script.log");
+        profiles.Add(nv::tessaly::TReportProfile::NewProfile("Daily Report"), false);
+        profiles.Item(0).ParticularFile = true;
+        profiles.Item(0).TargetFile = home.File("out/daily.htm");
+    }
+    std::vector<std::string> LogLines() {
+        if (!nv::FileExists(home.File("script.log"))) return {};
+        std::vector<std::string> out;
+        for (const auto& l : nv::TextLines(nv::ReadWholeFile(home.File("script.log")))) {
+            // "[" date time "]  Script: daily.scr  " message
+            const size_t at = l.find("]  Script: daily.scr  ");
+            EXPECT_TRUE(l.front() == '[' && at != std::string::npos) << l;
+            out.push_back(l.substr(at + 22));
+        }
+        return out;
+    }
+    nv::tessaly::TAnalyzerSession session{store()};
+    nv::tessaly::TReportsList profiles;
+    nv::tessaly::TReportProgress progress;
+    nv::tessaly::TScriptRunner runner{session, profiles, progress};
+};
+
+TEST_F(ScriptRunnerTest, FailureTable) {
+    const std::string log = Write("Mon.txt", nvtest::TextLogOf({{nvtest::At(2005, 1, 10, 10), "gw", "Ok", "5 ms", "Ping", ""}}));
+    const std::string script = Write("s.scr", "; nightly\n"
+                                              "  LOAD " + log + "  \n"
+                                              "\n"
+                                              "filter 31012005 01012005\n"
+                                              "filter 01012005\n"
+                                              "filter 32012005 01012005\n"
+                                              "append /no/such/file.txt\n"
+                                              "createreport \"daily report\"\n"
+                                              "createreport weekly\n"
+                                              "erase everything\n");
+    ASSERT_TRUE(runner.Run(script));
+    EXPECT_EQ(runner.Memo, (std::vector<std::string>{
+                               "LOAD " + log,
+                               "filter 31012005 01012005 .. applied [01/01/2005 - 31/01/2005]",
+                               "filter 01012005 .. missed parameter",
+                               "filter 32012005 01012005 .. wrong date format",
+                               "append /no/such/file.txt .. file doesn`t exist",
+                               "createreport \"daily report\".. report generated. Destination file: " + home.File("out/daily.htm"),
+                               "createreport weekly .. report doesn`t exist",
+                               "erase everything .. Invalid command!",
+                           }));
+    EXPECT_EQ(LogLines(), (std::vector<std::string>{
+                              "Missed parameter in line 5: filter 01012005",
+                              "Wrong date format specified in line 6: filter 32012005 01012005",
+                              "Non-existent file specified in line 7: append /no/such/file.txt",
+                              "Non-existent report specified in line 9: createreport weekly",
+                              "Invalid command in line 10: erase everything",
+                          }));
+    EXPECT_TRUE(nv::tessaly::FilterActive);
+    EXPECT_EQ(store().DateFrom, nvtest::At(2005, 1, 1));
+    EXPECT_EQ(session.TestList.Rows.size(), 2u);
+}
+
+TEST_F(ScriptRunnerTest, CommentsOnlyAndMissingScript) {
+    EXPECT_TRUE(runner.Run(Write("c.scr", "; only a comment\n")));
+    EXPECT_TRUE(runner.Memo.empty());
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_FALSE(runner.Run(home.File("missing.scr")));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open script file \"" + home.File("missing.scr")});
+}
+
+TEST(CommandLine, ScriptAndWindowForms) {
+    using nv::tessaly::ParseCommandLine;
+    auto s = ParseCommandLine({"-SCRIPT:/s/Daily.scr", "-LOG:/l/Out.log"});
+    EXPECT_TRUE(s.Script);
+    EXPECT_EQ(s.ScriptFile, "/s/Daily.scr");
+    EXPECT_EQ(s.LogFile, "/l/Out.log");
+    auto w = ParseCommandLine({"-nvh:1234", "/l/a.htm", "gateway", "Ping"});
+    EXPECT_FALSE(w.Script);
+    EXPECT_EQ(w.HandOverHandle, 1234);
+    EXPECT_EQ(w.LogToLoad, "/l/a.htm");
+    EXPECT_EQ(w.TestName, "gateway");
+    auto e = ParseCommandLine({"/l/a.htm", "", ""});
+    EXPECT_EQ(e.LogToLoad, "/l/a.htm");
+    EXPECT_TRUE(e.TestName.empty());
+    EXPECT_FALSE(ParseCommandLine({"", "-script:x"}).Script);  // an empty parameter ends the list
+}
+
+class SettingsTest : public nvtest::AnalyzerFixture {};
+
+TEST_F(SettingsTest, MissingFileGivesDefaultsAndASaveWritesEveryKey) {
+    nv::tessaly::LoadAnalyzerSettings();
+    const auto& s = nv::tessaly::AnalyzerSettings();
+    EXPECT_TRUE(s.RepFolderUseMacros);
+    EXPECT_EQ(s.GrUnknownColor, 65535);
+    EXPECT_EQ(s.RepColors[6].Background, 8388608);
+    nv::tessaly::SaveAnalyzerSettings();
+    // crudini reads the file on its own.
+    const std::string ini = home.File("tessaly.ini");
+    EXPECT_EQ(nvtest::RunTool("crudini --get " + ini + " Quillet | wc -l"), "21\n");
+    EXPECT_EQ(nvtest::RunTool("crudini --get " + ini + " RepColors | wc -l"), "14\n");
+    EXPECT_EQ(nvtest::RunTool("crudini --get " + ini + " FixedFormats | wc -l"), "5\n");
+    EXPECT_EQ(nvtest::RunTool("crudini --get " + ini + " Quillet GrDeadColor"), "255\n");
+}
+
+TEST_F(SettingsTest, DateFormatCheckUsesThisProgramsTexts) {
+    nv::tessaly::ScriptMode = true;
+    nv::tessaly::ScriptFileName = "x.scr";
+    nv::tessaly::ScriptLogFileName = home.File("x.log");
+    auto& s = nv::tessaly::AnalyzerSettings();
+    s.UseFixedFormats = true;
+    s.FixedDateFormat = "dddd/mm/yyyy";
+    s.FixedTimeFormat = "hh:nn:ss";
+    s.DateSeparator = '/';
+    s.TimeSeparator = ':';
+    const std::string warning = nv::tessaly::CheckDateFormat();
+    EXPECT_NE(warning.find("Quillet will use the closest appropriate format: dd/mm/yyyy"), std::string::npos) << warning;
+    EXPECT_NE(nv::ReadWholeFile(home.File("x.log")).find("Warning: Your system default date format \"dddd/mm/yyyy\""), std::string::npos);
+    s.FixedDateFormat = "yyyy";
+    EXPECT_EQ(nv::tessaly::CheckDateFormat(), "Sorry, Quillet doesn`t support your system default date format \"yyyy\".\r\n"
+                                              "The program will use its default date format: MM/DD/YYYY");
+    EXPECT_EQ(nv::FormatSettings()->ShortDateFormat, "MM/DD/YYYY");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// The row values of a test: reply values and their units, the reply statistics, the alive and dead
+// shares, the period texts; the rows of the test list and their sort.
+#include "analyzer/test_statistics.h"
+
+#include <gtest/gtest.h>
+
+#include "analyzer/test_list_model.h"
+#include "tests/analyzer/analyzer_fixture.h"
+
+namespace {
+
+using nv::tessaly::TLogList;
+using nv::tessaly::TTestListModel;
+using nv::tessaly::TTestRow;
+
+class StatisticsTest : public nvtest::AnalyzerFixture {
+protected:
+    // A test list of result lines "date TAB status TAB reply".
+    TLogList& AddTest(const std::string& name, const std::string& method,
+                      const std::vector<std::array<std::string, 3>>& lines) {
+        auto& s = store();
+        if (s.Count() == 0) {
+            s.LoadLog(Write("empty.txt", ""));  // the system list
+        }
+        const int i = s.AddTest(name, method);
+        for (const auto& l : lines) s.Item(i)->Add(l[0] + "\t" + l[1] + "\t" + l[2]);
+        return *s.Item(i);
+    }
+};
+
+TEST_F(StatisticsTest, ReplyValueReadsTheLastNumberWithItsUnit) {
+    const struct {
+        const char* line;
+        std::optional<int64_t> value;
+    } cases[] = {
+        {"01/03/2026 10:00:00\tOk\t15 ms", 15},
+        {"01/03/2026 10:00:00\tOk\t1234 Kb", 1234},
+        {"01/03/2026 10:00:00\tOk\t12 Mb", 12288},
+        {"01/03/2026 10:00:00\tOk\t2 Gb", 2097152},
+        {"01/03/2026 10:00:00\tOk\t1.5 Gb", 2 * 1048576},  // rounded first, halves to even
+        {"01/03/2026 10:00:00\tOk\t2.5 Kb", 2},
+        {"01/03/2026 10:00:00\tOk\t250", 250},
+        {"01/03/2026 10:00:00\tOk\t", std::nullopt},
+        {"01/03/2026 10:00:00\tOk\tOk", std::nullopt},
+        {"01/03/2026 10:00:00\tNo answer\t", std::nullopt},
+        {"01/03/2026 10:00:00\tOk\t3 gb", 3},  // units are case-sensitive
+    };
+    for (const auto& c : cases) EXPECT_EQ(nv::tessaly::ReplyValue(c.line), c.value) << c.line;
+}
+
+TEST_F(StatisticsTest, ReplyStatisticsSkipLinesWithoutValue) {
+    int64_t avg, max, min;
+    TLogList& l = AddTest("t", "Ping",
+                          {{"01/03/2026 10:00:00", "Ok", "10 ms"}, {"01/03/2026 10:01:00", "Ok", "20 ms"},
+                           {"01/03/2026 10:02:00", "Ok", ""}});
+    nv::tessaly::ReplyStatistics(store(), l, avg, max, min);
+    EXPECT_EQ(avg, 15);
+    EXPECT_EQ(min, 10);
+    EXPECT_EQ(max, 20);
+    TLogList& disk = AddTest("d", "Drive free space", {{"01/03/2026 10:00:00", "Ok", "2 Gb"}, {"01/03/2026 10:01:00", "Ok", "512 Kb"}});
+    nv::tessaly::ReplyStatistics(store(), disk, avg, max, min);
+    EXPECT_EQ(max, 2097152);
+    EXPECT_EQ(min, 512);
+    TLogList& none = AddTest("n", "Ping", {{"01/03/2026 10:00:00", "No answer", ""}});
+    TTestRow row;
+    nv::tessaly::FillTestRow(store(), none, row);
+    EXPECT_EQ(row.SubItems, (std::vector<std::string>{"Ping", "", "", "", "", "", ""}));
+}
+
+TEST_F(StatisticsTest, SharesCountEachIntervalByTheStatusThatBeginsIt) {
+    TLogList& l = AddTest("t", "Ping",
+                          {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:30:00", "No answer", ""},
+                           {"01/03/2026 11:00:00", "Ok", "1 ms"}});
+    TTestRow row;
+    nv::tessaly::FillTestRow(store(), l, row);
+    EXPECT_EQ(row.SubItem(2), "50.00%");
+    EXPECT_EQ(row.SubItem(3), "50.00%");
+    TLogList& single = AddTest("s", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}});
+    nv::tessaly::FillTestRow(store(), single, row);
+    EXPECT_EQ(row.SubItem(1), "");
+    EXPECT_EQ(row.SubItem(2), "");
+    EXPECT_EQ(row.SubItem(3), "");
+}
+
+TEST_F(StatisticsTest, PeriodTexts) {
+    const struct {
+        const char* first;
+        const char* last;
+        const char* period;
+    } cases[] = {
+        {"01/03/2026 10:00:00", "01/03/2026 10:00:45", "45 sec"},
+        {"01/03/2026 10:00:00", "01/03/2026 11:05:00", "1 hour 5 min"},
+        {"01/03/2026 10:00:00", "03/03/2026 13:25:00", "2 days 03:25"},
+        {"01/01/2026 10:00:00", "03/02/2026 10:00:00", "1 month 2 days "},
+        {"01/03/2026 10:00:00", "01/03/2026 10:00:00", ""},
+        {"01/03/2026 10:00:00", "01/03/2026 12:00:00", "2 hours "},
+        {"bad date", "01/03/2026 12:00:00", "bad date - 01/03/2026 12:00:00"},
+    };
+    for (const auto& c : cases) {
+        TLogList& l = AddTest(c.last, "Ping", {{c.first, "Ok", ""}, {c.last, "Ok", ""}});
+        EXPECT_EQ(nv::tessaly::PeriodText(store(), l, l.Count() - 1, 2), c.period) << c.first << " .. " << c.last;
+    }
+    // With the filter on and one record in range, the period is empty.
+    TLogList& f = AddTest("f", "Ping", {{"01/03/2026 10:00:00", "Ok", ""}, {"05/03/2026 10:00:00", "Ok", ""}});
+    nv::tessaly::FilterActive = true;
+    store().DateFrom = nvtest::At(2026, 3, 4);
+    store().DateTo = nvtest::At(2026, 3, 6);
+    EXPECT_EQ(nv::tessaly::PeriodText(store(), f, f.Count() - 1, 2), "");
+}
+
+TEST_F(StatisticsTest, SystemRowFirstAscendingAndLastDescending) {
+    AddTest("beta", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:30:00", "No answer", ""},
+                             {"01/03/2026 11:00:00", "Ok", ""}});                                           // 50%
+    AddTest("alpha", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:54:00", "No answer", ""},
+                              {"01/03/2026 11:00:00", "Ok", ""}});                                          // 90%
+    AddTest("gamma", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:03:00", "No answer", ""},
+                              {"01/03/2026 11:00:00", "Ok", ""}});                                          // 5%
+    store().SystemList()->Add("01/03/2026 09:00:00\tStarted");
+    TTestListModel m;
+    m.RefreshTestList(store());
+    auto captions = [&] {
+        std::vector<std::string> c;
+        for (const auto& r : m.Rows) c.push_back(r.Caption);
+        return c;
+    };
+    EXPECT_EQ(captions(), (std::vector<std::string>{"-- SysLog --", "alpha", "beta", "gamma"}));
+    EXPECT_EQ(m.ColumnCaption(0), "Test <<");
+    m.SortByColumn(3);  // alive time, ascending: 5% < 50% < 90%
+    EXPECT_EQ(captions(), (std::vector<std::string>{"-- SysLog --", "gamma", "beta", "alpha"}));
+    m.SortByColumn(3);
+    EXPECT_EQ(captions(), (std::vector<std::string>{"alpha", "beta", "gamma", "-- SysLog --"}));
+    EXPECT_EQ(m.ColumnCaption(3), "Alive time >>");
+    EXPECT_EQ(m.ColumnCaption(0), "Test");
+    // The selection follows its test through a rebuild.
+    m.Selected = 1;
+    m.RefreshTestList(store());
+    EXPECT_EQ(m.Rows[static_cast<size_t>(m.Selected)].Caption, "beta");
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// tessaly's GIF reader over outside bytes; what it reads is written again and read back.
+#include "tests/fuzz/fuzz_input.h"
+
+#include "analyzer/gif_image.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    try {
+        nv::tessaly::TGif gif;
+        gif.LoadFromBytes(nvfuzz::Bytes(data, size));
+        nv::tessaly::TGif again;
+        again.LoadFromBytes(gif.SaveToBytes());
+        for (size_t i = 0; i < again.Images.size(); ++i) again.ImageBitmap(static_cast<int>(i));
+    } catch (const nv::Exception&) {
+    }
+    return 0;
+}
