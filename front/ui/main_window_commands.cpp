@@ -28,6 +28,7 @@
 #include "front/ui/custom_menu_editor.h"
 #include "dialogs/common/find_dialog.h"
 #include "front/ui/info_form.h"
+#include "front/ui/ip_monitor_form.h"
 #include "front/ui/main_window.h"
 #include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
@@ -53,9 +54,11 @@ TMainWindowCommands::TMainWindowCommands(TMainWindow& window, TMainForm& form)
 TMainWindowCommands::~TMainWindowCommands() = default;
 
 QWidget* TMainWindowCommands::RciStatus() const { return rciStatus_.get(); }
+TIPMonForm* TMainWindowCommands::IPMonForm() const { return ipMon_; }
 
 void TMainWindowCommands::AddCommands(TMenuCommands& c) {
     c["LocalInfo1"] = [this] { LocalInfo1Click(); };
+    c["IPMonitor1"] = [this] { IPMonitor1Click(); };
     // The remote control exists from start-up on; a window without one (tests) leaves the item off.
     if (RemoteControl()) c["RSIStatus1"] = [this] { RSIStatus1Click(); };
     c["Loginas1"] = [] { LoginAs(); };
@@ -90,6 +93,15 @@ void TMainWindowCommands::Bring(QWidget* w) {
 void TMainWindowCommands::LocalInfo1Click() {
     if (!info_) info_ = new TInfoForm(&window_);
     Bring(info_);
+}
+
+void TMainWindowCommands::IPMonitor1Click() {
+    if (!ipMon_) ipMon_ = new TIPMonForm(&window_);
+    Bring(ipMon_);
+}
+
+void TMainWindowCommands::SettingsApplied() {
+    if (ipMon_) ipMon_->ApplySettings();
 }
 
 void TMainWindowCommands::RSIStatus1Click() {

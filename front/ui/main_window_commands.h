@@ -1,6 +1,6 @@
 #pragma once
 // The main window's commands beyond the test and list-file operations: the tool windows (Local Info,
-// RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
+// IP monitor, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
 // Search again, the folders' resort, the custom menu editor, the test list's popup menu with its
 // "Custom" sub-menu, and the status-bar hints over the list.
 #include <QObject>
@@ -24,6 +24,7 @@ class RciStatusWindow;
 namespace nv::ui {
 
 class TFindDialog;
+class TIPMonForm;
 class TMainWindow;
 
 class TMainWindowCommands final : public QObject {
@@ -40,6 +41,7 @@ public:
     // The commands, for the menu and for tests.
     void LocalInfo1Click();
     void RSIStatus1Click();
+    void IPMonitor1Click();
     void StartNVLManager1Click();
     void Print1Click();
     void Find1Click();
@@ -52,6 +54,9 @@ public:
     TFindDialog& FindDialog();
     TInfoForm* InfoForm() const { return info_; }
     QWidget* RciStatus() const;
+    TIPMonForm* IPMonForm() const;
+    // The settings changed: the tool windows take them.
+    void SettingsApplied();
     const QString& FindText() const { return findText_; }
     // The program started by "Start NVL Manager" (this program's file).
     std::string ProgramFile;
@@ -73,6 +78,7 @@ private:
     QMenu* custom_ = nullptr;
     TFindDialog* find_ = nullptr;
     QPointer<TInfoForm> info_;
+    QPointer<TIPMonForm> ipMon_;
     std::unique_ptr<RciStatusWindow> rciStatus_;
     QString findText_;
     bool findMatchCase_ = false;

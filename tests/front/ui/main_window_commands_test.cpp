@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -43,7 +44,10 @@
 #include "dialogs/common/about_box.h"
 #include "front/ui/custom_menu_editor.h"
 #include "dialogs/common/find_dialog.h"
+#include "core/base/color.h"
+#include "dialogs/common/monitor_chart.h"
 #include "front/ui/info_form.h"
+#include "front/ui/ip_monitor_form.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
 #include "dialogs/common/printing.h"
@@ -502,6 +506,27 @@ TEST_F(CommandsTest, LocalInfoOpensOnceAndComesForward) {
     EXPECT_EQ(window->findChildren<ui::TInfoForm*>().size(), 1);
     info->findChild<QPushButton*>("CloseBtn")->click();
     EXPECT_FALSE(info->isVisible());
+}
+
+TEST_F(CommandsTest, IPMonitorOpensOnceAndTakesChangedSettings) {
+    OpenWindow();
+    ASSERT_TRUE(Item("IPMonitor1")->isEnabled());
+    Item("IPMonitor1")->trigger();
+    ui::TIPMonForm* mon = Cmd().IPMonForm();
+    ASSERT_NE(mon, nullptr);
+    EXPECT_EQ(mon->windowTitle(), "IP-Monitor");
+    EXPECT_TRUE(mon->isVisible());
+    Item("IPMonitor1")->trigger();
+    EXPECT_EQ(Cmd().IPMonForm(), mon);
+    // The options dialog's OK applies the settings through the controller; the window follows.
+    TSettings s = *Settings();
+    s.IPMonitor.MonTime = 3000;
+    s.IPMonitor.Color[0] = 9;
+    PublishSettings(s);
+    form->ApplySettings(false);
+    EXPECT_EQ(mon->MonitorTimer().interval(), 3000);
+    EXPECT_EQ(mon->KSMonitor1().Color(), StandardColor(9));
+    mon->close();
 }
 
 TEST_F(CommandsTest, TheAboutBoxClosesItselfAfterTheInterval) {
