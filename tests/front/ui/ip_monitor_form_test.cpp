@@ -29,6 +29,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 #include "dialogs/common/monitor_chart.h"
+#include "front/ui/editor_slots.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/private_loopback.h"
 #include "tests/support/run_tool.h"
@@ -339,6 +340,25 @@ TEST_F(IPMonitor, TrafficPictureAndOptionsItem) {
     EXPECT_EQ(form.PopupMenu().actions()[0]->text(), "Options..");
     EXPECT_FALSE(form.PopupMenu().actions()[0]->isEnabled());
     EXPECT_TRUE(prompt.asked.empty());
+
+    // With it, the item opens the IP Monitor page; after OK the window takes the new settings.
+    std::vector<int> pages;
+    ui::EditorSlots().ShowOptions = [&](int page) {
+        pages.push_back(page);
+        TSettings s = *Settings();
+        s.IPMonitor.MonTime = 4000;
+        PublishSettings(s);
+        return true;
+    };
+    {
+        TIPMonForm second;
+        QAction* options = second.PopupMenu().actions()[0];
+        EXPECT_TRUE(options->isEnabled());
+        options->trigger();
+        EXPECT_EQ(pages, std::vector<int>{3});
+        EXPECT_EQ(second.MonitorTimer().interval(), 4000);
+    }
+    ui::EditorSlots().ShowOptions = nullptr;
 }
 
 }  // namespace
