@@ -32,6 +32,7 @@
 #include "front/ui/main_window.h"
 #include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
+#include "front/ui/telnet_form.h"
 #include "front/ui/test_list_model.h"
 #include "dialogs/common/widget_helpers.h"
 
@@ -59,6 +60,7 @@ TIPMonForm* TMainWindowCommands::IPMonForm() const { return ipMon_; }
 void TMainWindowCommands::AddCommands(TMenuCommands& c) {
     c["LocalInfo1"] = [this] { LocalInfo1Click(); };
     c["IPMonitor1"] = [this] { IPMonitor1Click(); };
+    c["Telnet1"] = [this] { Telnet1Click(); };
     // The remote control exists from start-up on; a window without one (tests) leaves the item off.
     if (RemoteControl()) c["RSIStatus1"] = [this] { RSIStatus1Click(); };
     c["Loginas1"] = [] { LoginAs(); };
@@ -99,6 +101,13 @@ void TMainWindowCommands::IPMonitor1Click() {
     if (!ipMon_) ipMon_ = new TIPMonForm(&window_);
     Bring(ipMon_);
 }
+
+TTelnetForm& TMainWindowCommands::TelnetForm() {
+    if (!telnet_) telnet_ = new TTelnetForm(&window_);
+    return *telnet_;
+}
+
+void TMainWindowCommands::Telnet1Click() { Bring(&TelnetForm()); }
 
 void TMainWindowCommands::SettingsApplied() {
     if (ipMon_) ipMon_->ApplySettings();

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's commands beyond the test and list-file operations: the tool windows (Local Info,
-// IP monitor, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
+// IP monitor, telnet, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
 // Search again, the folders' resort, the custom menu editor, the test list's popup menu with its
 // "Custom" sub-menu, and the status-bar hints over the list.
 #include <QObject>
@@ -25,6 +25,7 @@ namespace nv::ui {
 
 class TFindDialog;
 class TIPMonForm;
+class TTelnetForm;
 class TMainWindow;
 
 class TMainWindowCommands final : public QObject {
@@ -42,6 +43,7 @@ public:
     void LocalInfo1Click();
     void RSIStatus1Click();
     void IPMonitor1Click();
+    void Telnet1Click();
     void StartNVLManager1Click();
     void Print1Click();
     void Find1Click();
@@ -55,6 +57,8 @@ public:
     TInfoForm* InfoForm() const { return info_; }
     QWidget* RciStatus() const;
     TIPMonForm* IPMonForm() const;
+    // The telnet window, made on first use.
+    TTelnetForm& TelnetForm();
     // The settings changed: the tool windows take them.
     void SettingsApplied();
     const QString& FindText() const { return findText_; }
@@ -79,6 +83,7 @@ private:
     TFindDialog* find_ = nullptr;
     QPointer<TInfoForm> info_;
     QPointer<TIPMonForm> ipMon_;
+    QPointer<TTelnetForm> telnet_;
     std::unique_ptr<RciStatusWindow> rciStatus_;
     QString findText_;
     bool findMatchCase_ = false;
