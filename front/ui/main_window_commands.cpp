@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
@@ -21,6 +22,7 @@
 #include "core/model/test_list.h"
 #include "core/settings/settings_helpers.h"
 #include "front/custom_menus.h"
+#include "front/tool_host.h"
 #include "front/main_form/main_form.h"
 #include "front/main_form/main_form_rci_host.h"
 #include "front/main_form/main_window_texts.h"
@@ -61,6 +63,7 @@ void TMainWindowCommands::AddCommands(TMenuCommands& c) {
     c["LocalInfo1"] = [this] { LocalInfo1Click(); };
     c["IPMonitor1"] = [this] { IPMonitor1Click(); };
     c["Telnet1"] = [this] { Telnet1Click(); };
+    c["Telnet2"] = [this] { Telnet2Click(); };
     // The remote control exists from start-up on; a window without one (tests) leaves the item off.
     if (RemoteControl()) c["RSIStatus1"] = [this] { RSIStatus1Click(); };
     c["Loginas1"] = [] { LoginAs(); };
@@ -108,6 +111,15 @@ TTelnetForm& TMainWindowCommands::TelnetForm() {
 }
 
 void TMainWindowCommands::Telnet1Click() { Bring(&TelnetForm()); }
+
+void TMainWindowCommands::Telnet2Click() {
+    const std::vector<TCustomTest*> selected = window_.SelectedTests();
+    if (selected.empty() || !HasToolHost(*selected.front())) return;
+    TTelnetForm& telnet = TelnetForm();
+    telnet.TelnetHost()->setEditText(QString::fromStdString(ToolHostOfTest(*selected.front())));
+    Bring(&telnet);
+    if (!telnet.Running()) telnet.Start();
+}
 
 void TMainWindowCommands::SettingsApplied() {
     if (ipMon_) ipMon_->ApplySettings();

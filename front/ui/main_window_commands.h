@@ -44,6 +44,8 @@ public:
     void RSIStatus1Click();
     void IPMonitor1Click();
     void Telnet1Click();
+    // The selected test's host into the telnet window, which starts the session at once.
+    void Telnet2Click();
     void StartNVLManager1Click();
     void Print1Click();
     void Find1Click();

@@ -48,6 +48,8 @@
 #include "dialogs/common/monitor_chart.h"
 #include "front/ui/info_form.h"
 #include "front/ui/ip_monitor_form.h"
+#include "front/ui/telnet_form.h"
+#include "tests/support/loopback_servers.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
 #include "dialogs/common/printing.h"
@@ -527,6 +529,28 @@ TEST_F(CommandsTest, IPMonitorOpensOnceAndTakesChangedSettings) {
     EXPECT_EQ(mon->MonitorTimer().interval(), 3000);
     EXPECT_EQ(mon->KSMonitor1().Color(), StandardColor(9));
     mon->close();
+}
+
+TEST_F(CommandsTest, TelnetOpensEmptyOrWithTheSelectedTestsHost) {
+    OpenWindow();
+    Item("Telnet1")->trigger();
+    ui::TTelnetForm& telnet = Cmd().TelnetForm();
+    EXPECT_EQ(telnet.windowTitle(), "Telnet");
+    EXPECT_TRUE(telnet.isVisible());
+    EXPECT_FALSE(telnet.Running());
+    // From a test: the host goes in and the session starts at once (nothing listens on this port).
+    const int port = nvtest::ClosedTcpPort();
+    telnet.TelnetPort()->setEditText(QString::number(port));
+    TCustomTest& t = AddTest("gateway", 0);
+    t.Params().SetText(0, "127.0.0.1");
+    window->ListReplaced();
+    Select(t);
+    Item("Telnet2")->trigger();
+    EXPECT_EQ(telnet.TelnetHost()->currentText(), "127.0.0.1");
+    EXPECT_EQ(telnet.TelnetMemo()->Lines().value(0), "Connecting to 127.0.0.1 ...");
+    for (int i = 0; i < 200 && telnet.Running(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(telnet.TelnetMemo()->LastLine().startsWith("Error: "));
+    telnet.close();
 }
 
 TEST_F(CommandsTest, TheAboutBoxClosesItselfAfterTheInterval) {
