@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +64,8 @@ TTelnetMemo::TTelnetMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A session can run long: no undo history of what the server wrote.
+    document()->setUndoRedoEnabled(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setStyleSheet("QPlainTextEdit { background: black; color: #c0c0c0; }");
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -70,13 +73,11 @@ TTelnetMemo::TTelnetMemo(QWidget* parent) : QPlainTextEdit(parent) {
 }
 
 void TTelnetMemo::AddLine(const QString& text) {
-    if (document()->isEmpty() && document()->blockCount() == 1 && document()->firstBlock().text().isEmpty() &&
-        document()->characterCount() <= 1) {
-        // The first line of an empty window.
-        QTextCursor c(document());
-        c.insertText(text);
+    Flush();
+    QTextCursor c(document());
+    if (document()->characterCount() <= 1) {
+        c.insertText(text);  // the first line of an empty window
     } else {
-        QTextCursor c(document());
         c.movePosition(QTextCursor::End);
         c.insertBlock();
         c.insertText(text);
@@ -85,26 +86,54 @@ void TTelnetMemo::AddLine(const QString& text) {
 }
 
 void TTelnetMemo::SetLastLine(const QString& text) {
+    Flush();
+    ReplaceLastLine(text);
+}
+
+void TTelnetMemo::ReplaceLastLine(const QString& text) {
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     c.insertText(text);
 }
 
-QString TTelnetMemo::LastLine() const { return document()->lastBlock().text(); }
+QString TTelnetMemo::LastLine() {
+    Flush();
+    return document()->lastBlock().text();
+}
 
-QStringList TTelnetMemo::Lines() const { return toPlainText().split('\n'); }
+QStringList TTelnetMemo::Lines() {
+    Flush();
+    return toPlainText().split('\n');
+}
+
+void TTelnetMemo::Clear() {
+    pending_.clear();
+    clear();
+}
 
 void TTelnetMemo::AddData(const std::string& bytes) {
+    // The texts of one event-loop turn go into the document together: each text is applied on its own
+    // (a CR LF split over two reads stays two characters), the document is edited once.
+    if (pending_.empty()) QTimer::singleShot(0, this, [this] { Flush(); });
+    pending_.push_back(bytes);
+}
+
+void TTelnetMemo::Flush() {
+    if (pending_.empty()) return;
+    std::vector<std::string> texts;
+    texts.swap(pending_);
     // Only the last line can change; the lines the data adds follow it.
-    std::vector<std::string> lines{S(LastLine())};
-    if (const int beeps = ApplySimpleWindowText(lines, bytes); beeps > 0) QApplication::beep();
+    std::vector<std::string> lines{S(document()->lastBlock().text())};
+    int beeps = 0;
+    for (const std::string& t : texts) beeps += ApplySimpleWindowText(lines, t);
+    if (beeps > 0) QApplication::beep();
     std::string joined;
     for (size_t i = 0; i < lines.size(); ++i) {
         if (i) joined += '\n';
         joined += lines[i];
     }
-    SetLastLine(QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())));
+    ReplaceLastLine(QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
@@ -344,7 +373,7 @@ void TTelnetForm::Start() {
         CurrentPrompt().ShowMessage(e.what());
         return;
     }
-    if (Settings()->Environ.ClearOldInfo) memo_->clear();
+    if (Settings()->Environ.ClearOldInfo) memo_->Clear();
     const std::string host = Trim(S(host_->currentText()));
     AddComboHistory(host_, Q(host));
     host_->setEditText(Q(host));

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "front/telnet_io.h"
 
@@ -35,10 +36,13 @@ public:
     void AddLine(const QString& text);
     // Replaces the last line.
     void SetLastLine(const QString& text);
-    QString LastLine() const;
-    // Session data applied to the last line (line ends, backspace, tabs, dropped codes).
+    QString LastLine();
+    // Session data applied to the last line (line ends, backspace, tabs, dropped codes). The document
+    // takes the data of one event-loop turn at once (Flush; the readers below flush first).
     void AddData(const std::string& bytes);
-    QStringList Lines() const;
+    void Flush();
+    QStringList Lines();
+    void Clear();
 
     std::function<void(const std::string& bytes)> OnKeys;
     std::function<void()> OnClick;
@@ -47,6 +51,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool focusNextPrevChild(bool next) override;
+
+private:
+    void ReplaceLastLine(const QString& text);
+    std::vector<std::string> pending_;
 };
 
 class TTelnetForm final : public QWidget {

@@ -167,7 +167,7 @@ protected:
         form->Start();
         ASSERT_TRUE(WaitFor([&] { return MemoText().contains("Connected"); })) << MemoText().toStdString();
     }
-    QString MemoText() const { return form->TelnetMemo()->toPlainText(); }
+    QString MemoText() const { return form->TelnetMemo()->Lines().join('\n'); }
     std::string Screen() const {
         std::string all;
         for (const auto& l : form->EmulVT1()->ScreenLines()) all += l + "\n";
@@ -291,6 +291,13 @@ TEST_F(TelnetWindow, SimpleWindowShowsTheSessionAsATeletype) {
     EXPECT_EQ(tail[3], "end");
     // The data went on from the empty line added after "Connected".
     EXPECT_EQ(lines[lines.size() - 5], "Connected");
+    // Texts of one event-loop turn reach the window together, each applied on its own: a CR at the end
+    // of one read and an LF at the start of the next are no CR LF pair.
+    form->TelnetMemo()->AddData("\r");
+    form->TelnetMemo()->AddData("\nnext");
+    const QStringList after = form->TelnetMemo()->Lines();
+    EXPECT_EQ(after[after.size() - 2], "end\r");
+    EXPECT_EQ(after.last(), "next");
 }
 
 TEST_F(TelnetWindow, ConnectionErrorsAndUnknownHosts) {
