@@ -74,6 +74,7 @@ TTelnetMemo::TTelnetMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void TTelnetMemo::AddLine(const QString& text) {
     Flush();
+    lastLine_ = S(text);
     QTextCursor c(document());
     if (document()->characterCount() <= 1) {
         c.insertText(text);  // the first line of an empty window
@@ -87,10 +88,14 @@ void TTelnetMemo::AddLine(const QString& text) {
 
 void TTelnetMemo::SetLastLine(const QString& text) {
     Flush();
+    lastLine_ = S(text);
     ReplaceLastLine(text);
 }
 
-void TTelnetMemo::ReplaceLastLine(const QString& text) {
+void TTelnetMemo::ReplaceLastLine(QString text) {
+    // A lone CR is an ordinary character of the line, but the document would start a new line at it;
+    // it stays in the line's bytes (lastLine_) and is not drawn.
+    text.remove('\r');
     QTextCursor c(document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
@@ -99,7 +104,7 @@ void TTelnetMemo::ReplaceLastLine(const QString& text) {
 
 QString TTelnetMemo::LastLine() {
     Flush();
-    return document()->lastBlock().text();
+    return Q(lastLine_);
 }
 
 QStringList TTelnetMemo::Lines() {
@@ -109,6 +114,7 @@ QStringList TTelnetMemo::Lines() {
 
 void TTelnetMemo::Clear() {
     pending_.clear();
+    lastLine_.clear();
     clear();
 }
 
@@ -124,7 +130,7 @@ void TTelnetMemo::Flush() {
     std::vector<std::string> texts;
     texts.swap(pending_);
     // Only the last line can change; the lines the data adds follow it.
-    std::vector<std::string> lines{S(document()->lastBlock().text())};
+    std::vector<std::string> lines{lastLine_};
     int beeps = 0;
     for (const std::string& t : texts) beeps += ApplySimpleWindowText(lines, t);
     if (beeps > 0) QApplication::beep();
@@ -133,6 +139,7 @@ void TTelnetMemo::Flush() {
         if (i) joined += '\n';
         joined += lines[i];
     }
+    lastLine_ = lines.back();
     ReplaceLastLine(QString::fromUtf8(joined.data(), static_cast<qsizetype>(joined.size())));
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

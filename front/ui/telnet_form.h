@@ -53,8 +53,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void ReplaceLastLine(const QString& text);
+    void ReplaceLastLine(QString text);
     std::vector<std::string> pending_;
+    std::string lastLine_;  // the last line's bytes, as the session's data left it
 };
 
 class TTelnetForm final : public QWidget {

@@ -292,12 +292,15 @@ TEST_F(TelnetWindow, SimpleWindowShowsTheSessionAsATeletype) {
     // The data went on from the empty line added after "Connected".
     EXPECT_EQ(lines[lines.size() - 5], "Connected");
     // Texts of one event-loop turn reach the window together, each applied on its own: a CR at the end
-    // of one read and an LF at the start of the next are no CR LF pair.
+    // of one read and an LF at the start of the next are no CR LF pair. The lone CR stays in the line
+    // (not drawn), so a backspace takes it first.
     form->TelnetMemo()->AddData("\r");
-    form->TelnetMemo()->AddData("\nnext");
+    form->TelnetMemo()->AddData("\nnext\r");
+    form->TelnetMemo()->AddData("\b\bX");
+    EXPECT_EQ(form->TelnetMemo()->LastLine(), "nexX");
     const QStringList after = form->TelnetMemo()->Lines();
-    EXPECT_EQ(after[after.size() - 2], "end\r");
-    EXPECT_EQ(after.last(), "next");
+    EXPECT_EQ(after[after.size() - 2], "end");
+    EXPECT_EQ(after.last(), "nexX");
 }
 
 TEST_F(TelnetWindow, ConnectionErrorsAndUnknownHosts) {
