@@ -1,6 +1,6 @@
 #pragma once
 // The main window's commands beyond the test and list-file operations: the tool windows (Local Info,
-// IP monitor, telnet, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
+// IP monitor, telnet, trace, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
 // Search again, the folders' resort, the custom menu editor, the test list's popup menu with its
 // "Custom" sub-menu, and the status-bar hints over the list.
 #include <QObject>
@@ -26,6 +26,7 @@ namespace nv::ui {
 class TFindDialog;
 class TIPMonForm;
 class TTelnetForm;
+class TTraceForm;
 class TMainWindow;
 
 class TMainWindowCommands final : public QObject {
@@ -46,6 +47,9 @@ public:
     void Telnet1Click();
     // The selected test's host into the telnet window, which starts the session at once.
     void Telnet2Click();
+    void Trace1Click();
+    // The selected test's host into the trace window, which starts the trace at once.
+    void Trace2Click();
     void StartNVLManager1Click();
     void Print1Click();
     void Find1Click();
@@ -61,6 +65,8 @@ public:
     TIPMonForm* IPMonForm() const;
     // The telnet window, made on first use.
     TTelnetForm& TelnetForm();
+    // The trace window, made on first use.
+    TTraceForm& TraceForm();
     // The settings changed: the tool windows take them.
     void SettingsApplied();
     const QString& FindText() const { return findText_; }
@@ -74,6 +80,10 @@ private:
     // The search in the test list: from the top or from the current item, with the questions that may
     // follow a miss. fromStart is the Find command's; Search again goes on from the current item.
     void SearchTestList(bool fromStart);
+    // The same in the trace window's text (no other folders to extend into).
+    void SearchTraceMemo(bool fromStart);
+    // The trace window when it is the active window.
+    TTraceForm* ActiveTrace() const;
     void ShowListHint(QAbstractItemView& view, const QPoint& pos);
     void OpenWebPage(const char* address);
     void Bring(QWidget* window);
@@ -86,6 +96,7 @@ private:
     QPointer<TInfoForm> info_;
     QPointer<TIPMonForm> ipMon_;
     QPointer<TTelnetForm> telnet_;
+    QPointer<TTraceForm> trace_;
     std::unique_ptr<RciStatusWindow> rciStatus_;
     QString findText_;
     bool findMatchCase_ = false;

@@ -49,6 +49,8 @@
 #include "front/ui/info_form.h"
 #include "front/ui/ip_monitor_form.h"
 #include "front/ui/telnet_form.h"
+#include "front/ui/trace_form.h"
+#include "engine/net/icmp.h"
 #include "tests/support/loopback_servers.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
@@ -551,6 +553,70 @@ TEST_F(CommandsTest, TelnetOpensEmptyOrWithTheSelectedTestsHost) {
     for (int i = 0; i < 200 && telnet.Running(); ++i) QTest::qWait(10);
     EXPECT_TRUE(telnet.TelnetMemo()->LastLine().startsWith("Error: "));
     telnet.close();
+}
+
+// The trace window with a finished trace to this computer's loopback, started from the selected test.
+class TraceCommandTest : public CommandsTest {
+protected:
+    ui::TTraceForm& TraceFromTest() {
+        std::ofstream(home_->File("HostName.lst")) << "LOCALHOST      This computer\n";
+        OpenWindow();
+        Item("Trace1")->trigger();
+        EXPECT_EQ(Cmd().TraceForm().windowTitle(), "Trace");
+        TCustomTest& t = AddTest("loopback", 0);
+        t.Params().SetText(0, "127.0.0.1");
+        window->ListReplaced();
+        Select(t);
+        Item("Trace2")->trigger();
+        ui::TTraceForm& trace = Cmd().TraceForm();
+        for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
+        trace.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&trace));
+        return trace;
+    }
+};
+
+TEST_F(TraceCommandTest, TraceOpensAndFindSearchesItsText) {
+    if (IcmpState() != 0) GTEST_SKIP() << "this process cannot send ICMP echoes";
+    ui::TTraceForm& trace = TraceFromTest();
+    EXPECT_EQ(trace.TraceHost()->currentText(), "127.0.0.1");
+    const QString text = trace.TraceMemo()->toPlainText();
+    EXPECT_TRUE(text.startsWith("Tracing route to 127.0.0.1 [127.0.0.1]\nHop 1   IP 127.0.0.1")) << text.toStdString();
+    // Find works on the trace text while that window is active.
+    ModalDriver driver;
+    driver.Then(TypeAndPress("Hop 1", "FindBtn"));
+    Run(driver, [&] { Cmd().Find1Click(); });
+    EXPECT_EQ(trace.TraceMemo()->textCursor().selectedText(), "Hop 1");
+    EXPECT_TRUE(prompt.asked.empty());
+    // Search again finds no second hop: the question to start over, then the error box.
+    prompt.answers = {mrYes};
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("Hop 1"), NotFoundText("Hop 1")}));
+    EXPECT_TRUE(window->SelectedTests().size() == 1);  // the test list was not searched
+}
+
+TEST_F(PrintCommandTest, TheTraceTextPrintsWhenItIsTheActiveWindow) {
+    if (IcmpState() != 0) GTEST_SKIP() << "this process cannot send ICMP echoes";
+    std::ofstream(home_->File("HostName.lst")) << "LOCALHOST      This computer\n";
+    OpenWindow();
+    TCustomTest& t = AddTest("loopback", 0);
+    t.Params().SetText(0, "127.0.0.1");
+    window->ListReplaced();
+    Select(t);
+    Item("Trace2")->trigger();
+    ui::TTraceForm& trace = Cmd().TraceForm();
+    for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
+    trace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trace));
+    QString caption;
+    ModalDriver driver;
+    driver.Then(Print(caption));
+    Run(driver, [&] { Cmd().Print1Click(); });
+    EXPECT_EQ(caption, "Print  [Trace]");
+    const std::string text = Text();
+    EXPECT_NE(text.find("Tracing route to 127.0.0.1 [127.0.0.1]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Done"), std::string::npos) << text;
+    EXPECT_NE(nvtest::RunTool("pdfinfo '" + pdf() + "'").find("Norvane [Trace]"), std::string::npos);
 }
 
 TEST_F(CommandsTest, TheAboutBoxClosesItselfAfterTheInterval) {
