@@ -215,6 +215,22 @@ TEST_F(TelnetWindow, SessionWithTheSystemsTelnetServer) {
     EXPECT_TRUE(prompt.asked.empty());
 }
 
+TEST_F(TelnetWindow, StopEndsASessionWithTheSystemsTelnetServer) {
+    if (!TelnetServer::Installed()) GTEST_SKIP() << "telnetd and socat are needed (scripts/deps)";
+    TelnetServer server("echo waiting\nIFS= read -r line\necho never\n");
+    ASSERT_TRUE(server.Ready());
+    Connect(server.Port());
+    ASSERT_TRUE(WaitFor([&] { return MemoText().contains("waiting"); })) << MemoText().toStdString();
+    form->Stop();
+    EXPECT_EQ(form->TelnetMemo()->LastLine(), "Session closed by user");
+    EXPECT_NE(Screen().find("Session closed by user"), std::string::npos);
+    EXPECT_TRUE(form->TelnetStart()->isVisibleTo(form.get()));
+    QTest::qWait(100);
+    EXPECT_EQ(form->TelnetMemo()->LastLine(), "Session closed by user");
+    EXPECT_FALSE(MemoText().contains("never"));
+    EXPECT_EQ(form->TelnetMemo()->Lines().filter("Session closed").size(), 1);
+}
+
 TEST_F(TelnetWindow, ScriptedPeerGetsTheNegotiationAnswersAndTheKeys) {
     ScriptedPeer peer({B({IAC, DO, 24}), "<wait 3>", B({IAC, SB, 24, 1, IAC, SE}), "<wait 13>",
                        B({IAC, WILL, 5, IAC, DO, 5}), "<wait 19>", "Welcome\r\n"});
