@@ -558,6 +558,4 @@ void TTelnetForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) ApplyMode(false);
 }
 
-void TTelnetForm::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
-
 }  // namespace nv::ui

@@ -231,8 +231,6 @@ void TTraceForm::StopWorker() {
     thread_.reset();
 }
 
-void TTraceForm::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
-
 bool TTraceForm::RouteError(int currentHop, const std::string& message) {
     QMetaObject::invokeMethod(this, [this, message] { AddLine("Error: " + message); }, Qt::QueuedConnection);
     const TPingTraceSettings p = Settings()->PingTrace;

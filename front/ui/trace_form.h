@@ -51,9 +51,6 @@ public:
     TTraceRoute& TraceRoute1() const { return *route_; }
     const std::vector<std::string>& Domains() const { return domains_; }
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
 private:
     void AddLine(const std::string& text);
     void SetLastLine(const std::string& text);
