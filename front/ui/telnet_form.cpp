@@ -97,9 +97,12 @@ void TTelnetMemo::ReplaceLastLine(QString text) {
     // it stays in the line's bytes (lastLine_) and is not drawn.
     text.remove('\r');
     QTextCursor c(document());
+    // One edit block: the layout hears of all the new lines at once.
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
     c.insertText(text);
+    c.endEditBlock();
 }
 
 QString TTelnetMemo::LastLine() {
