@@ -14,3 +14,12 @@ constexpr TColor kSystemColorBase = static_cast<TColor>(0x80000000u);
 TColor ColorToRGB(TColor color);
 
 }  // namespace nv
+
+namespace nv {
+
+// The 16 standard colours by number 0-15 (black, maroon, green, olive, navy, purple, teal, silver, gray,
+// red, lime, yellow, blue, fuchsia, aqua, white), as the system palette's entries 0-7 and 12-19; other
+// numbers give black.
+TColor StandardColor(int number);
+
+}  // namespace nv

@@ -48,10 +48,9 @@ TServicesColumns ServicesLineColumns(const std::string& line) {
 
 int IndexOfServicesPort(const std::vector<std::string>& lines, int port) {
     for (size_t i = 0; i < lines.size(); ++i) {
+        // A header or comment line names no port; it must not hide the ports listed after it.
         int p = 0;
-        if (!ServicesLinePort(lines[i], p))
-            throw EConvertError("'" + Trim(lines[i].substr(0, lines[i].find('/'))) + "' is not a valid integer value");
-        if (p == port) return static_cast<int>(i);
+        if (ServicesLinePort(lines[i], p) && p == port) return static_cast<int>(i);
     }
     return -1;
 }

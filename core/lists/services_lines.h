@@ -27,7 +27,7 @@ struct TServicesColumns {
 };
 TServicesColumns ServicesLineColumns(const std::string& line);
 
-// The first line of that port; -1 when none. A line before it with no number throws EConvertError.
+// The first line of that port; -1 when none. Lines without a number before the slash are passed over.
 int IndexOfServicesPort(const std::vector<std::string>& lines, int port);
 
 }  // namespace nv

@@ -30,6 +30,8 @@ struct TEnvironSettings {
     bool StayFormTop = false;
     bool ClearOldInfo = false;
     bool ShowHostsDescription = true;
+    std::string TraceHost = "localhost";  // the trace window's host; written by that window only
+    bool TraceUseDNS = false;
     int DigitsAfterDotStat = 2;
     int StartStopMode = 2;     // 0 start monitoring after loading, 1 stop, 2 restore the last state
     int WinStatusMode = 3;     // 0 minimised, 1 maximised, 2 normal, 3 restore the last state
@@ -52,6 +54,18 @@ struct TIPMonitorSettings {
     int TCPMonY = 6, TCPMonX = 0, UDPMonY = 10, UDPMonX = 10, ICMPMonY = 10, ICMPmonX = 10;
     bool ShowCounters = true;
     std::array<int, 15> Color{4, 12, 10, 14, 0, 4, 12, 10, 14, 9, 4, 12, 10, 14, 9};  // Color_1..Color_15
+};
+
+// [Telnet]: the telnet window's fields, read at start and written by that window only.
+struct TTelnetSettings {
+    std::string Host;
+    std::string Port = "23";
+    bool Echo = true;
+    bool XLat = false, AutoCR = false, AutoLF = false;
+    std::string Cols = "80", Rows = "25";
+    int FKeys = 0;  // 0 SCO, 1 VT100, 2 A11
+    bool Arrow = false;
+    int Windows = 2;  // window mode 0-3
 };
 
 struct TLanguageSettings {
@@ -305,6 +319,7 @@ struct TSettings {
     TEnvironSettings Environ;
     TPingTraceSettings PingTrace;          // [Ping_Trace]
     TIPMonitorSettings IPMonitor;          // [IP_Monitor]
+    TTelnetSettings Telnet;                // [Telnet]
     TLanguageSettings Language;
     TNorvanSettings Norvan;
     TLoggingSettings Logging;

@@ -123,6 +123,9 @@ void BuildEnviron(TKeyTable& t) {
     t.Flag("StayFormTop", FIELD(Environ.StayFormTop));
     t.Flag("ClearOldInfo", FIELD(Environ.ClearOldInfo));
     t.Flag("ShowHostsDescription", FIELD(Environ.ShowHostsDescription));
+    // The trace window writes its own fields when a trace starts.
+    t.Text("TraceHost", FIELD(Environ.TraceHost), kNotSaved);
+    t.Flag("TraceUseDNS", FIELD(Environ.TraceUseDNS), kNotSaved);
     t.Int("DigitsAfterDotStat", FIELD(Environ.DigitsAfterDotStat), kNotSaved);
     // A switch of this run wins over the file, and its value is not written back; a value edited since
     // (different from the switch's) is.
@@ -169,6 +172,20 @@ void BuildTools(TKeyTable& t) {
     t.Int("ICMPmonX", FIELD(IPMonitor.ICMPmonX));
     t.Flag("ShowCounters", FIELD(IPMonitor.ShowCounters));
     for (size_t i = 0; i < 15; ++i) t.Byte("Color_" + N(static_cast<int>(i) + 1), FIELD(IPMonitor.Color[i]));
+
+    // The telnet window writes its own section when a session starts or its mode changes.
+    t.Section("Telnet");
+    t.Text("Host", FIELD(Telnet.Host), kNotSaved);
+    t.Text("Port", FIELD(Telnet.Port), kNotSaved);
+    t.Flag("Echo", FIELD(Telnet.Echo), kNotSaved);
+    t.Flag("XLat", FIELD(Telnet.XLat), kNotSaved);
+    t.Flag("AutoCR", FIELD(Telnet.AutoCR), kNotSaved);
+    t.Flag("AutoLF", FIELD(Telnet.AutoLF), kNotSaved);
+    t.Text("Cols", FIELD(Telnet.Cols), kNotSaved);
+    t.Text("Rows", FIELD(Telnet.Rows), kNotSaved);
+    t.Int("FKeys", FIELD(Telnet.FKeys), kNotSaved);
+    t.Flag("Arrow", FIELD(Telnet.Arrow), kNotSaved);
+    t.Int("Windows", FIELD(Telnet.Windows), kNotSaved);
 
     t.Section("Language");
     t.Text("PathRus", FIELD(Language.PathRus), kNotSaved);

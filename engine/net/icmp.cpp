@@ -108,7 +108,8 @@ void TTraceRoute::Run() {
     }
 }
 
-TTraceThread::TTraceThread(TTraceRoute& route) : FRoute(route), FThread([this] { Execute(); }) {}
+TTraceThread::TTraceThread(TTraceRoute& route, std::function<void()> onFinished)
+    : FRoute(route), FOnFinished(std::move(onFinished)), FThread([this] { Execute(); }) {}
 
 TTraceThread::~TTraceThread() {
     if (FThread.joinable()) FThread.join();
@@ -121,6 +122,7 @@ void TTraceThread::Execute() {
         FError = e.what();
     }
     FFinished = true;
+    if (FOnFinished) FOnFinished();
 }
 
 }  // namespace nv

@@ -71,10 +71,11 @@ private:
     int FCurrentHop = 0;
 };
 
-// Runs one trace in its own thread; the owner polls Finished() and destroys it (joins) afterwards.
+// Runs one trace in its own thread; the owner polls Finished() or is told by onFinished (called on the
+// worker thread after Finished() became true), and destroys it (joins) afterwards.
 class TTraceThread {
 public:
-    explicit TTraceThread(TTraceRoute& route);
+    explicit TTraceThread(TTraceRoute& route, std::function<void()> onFinished = nullptr);
     ~TTraceThread();
     TTraceThread(const TTraceThread&) = delete;
     TTraceThread& operator=(const TTraceThread&) = delete;
@@ -89,6 +90,7 @@ private:
     TTraceRoute& FRoute;
     std::atomic<bool> FFinished{false};
     std::string FError;
+    std::function<void()> FOnFinished;
     std::thread FThread;
 };
 

@@ -72,6 +72,15 @@ int main(int argc, char** argv) {
         nv::TActionsList().SaveActionsFile(dir + "actions.lst");
         nv::DestroyGlobalLists();
         nv::WriteFileAtomic(dir + "prbypass.lst", "");
+        // The trace window's router descriptions: a name or domain, then its description.
+        nv::WriteFileAtomic(dir + "HostName.lst",
+                            "LOCALHOST      This computer\n"
+                            "COM            Commercial organisations\n"
+                            "ORG            Non-profit organisations\n"
+                            "NET            Network providers\n"
+                            "EDU            Educational institutions\n"
+                            "ARPA           Reverse look-up domain\n"
+                            "INVALID        Names that never resolve\n");
 
         nv::TFoldersList folders;
         nv::TTestList tests;

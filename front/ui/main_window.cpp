@@ -550,6 +550,7 @@ void TMainWindow::SettingsApplied(bool) {
     ApplyListViewStyle();
     // Folder rows come and go with [Interface] ShowSubfolders; the columns follow the folder's layout.
     ListReplaced();
+    if (commands_) commands_->SettingsApplied();
 }
 
 void TMainWindow::ApplyPaletteColors() {

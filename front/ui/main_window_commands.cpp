@@ -2,12 +2,15 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
@@ -21,6 +24,7 @@
 #include "core/model/test_list.h"
 #include "core/settings/settings_helpers.h"
 #include "front/custom_menus.h"
+#include "front/tool_host.h"
 #include "front/main_form/main_form.h"
 #include "front/main_form/main_form_rci_host.h"
 #include "front/main_form/main_window_texts.h"
@@ -28,9 +32,12 @@
 #include "front/ui/custom_menu_editor.h"
 #include "dialogs/common/find_dialog.h"
 #include "front/ui/info_form.h"
+#include "front/ui/ip_monitor_form.h"
 #include "front/ui/main_window.h"
 #include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
+#include "front/ui/telnet_form.h"
+#include "front/ui/trace_form.h"
 #include "front/ui/test_list_model.h"
 #include "dialogs/common/widget_helpers.h"
 
@@ -53,9 +60,15 @@ TMainWindowCommands::TMainWindowCommands(TMainWindow& window, TMainForm& form)
 TMainWindowCommands::~TMainWindowCommands() = default;
 
 QWidget* TMainWindowCommands::RciStatus() const { return rciStatus_.get(); }
+TIPMonForm* TMainWindowCommands::IPMonForm() const { return ipMon_; }
 
 void TMainWindowCommands::AddCommands(TMenuCommands& c) {
     c["LocalInfo1"] = [this] { LocalInfo1Click(); };
+    c["IPMonitor1"] = [this] { IPMonitor1Click(); };
+    c["Telnet1"] = [this] { Telnet1Click(); };
+    c["Telnet2"] = [this] { Telnet2Click(); };
+    c["Trace1"] = [this] { Trace1Click(); };
+    c["Trace2"] = [this] { Trace2Click(); };
     // The remote control exists from start-up on; a window without one (tests) leaves the item off.
     if (RemoteControl()) c["RSIStatus1"] = [this] { RSIStatus1Click(); };
     c["Loginas1"] = [] { LoginAs(); };
@@ -92,6 +105,51 @@ void TMainWindowCommands::LocalInfo1Click() {
     Bring(info_);
 }
 
+void TMainWindowCommands::IPMonitor1Click() {
+    if (!ipMon_) ipMon_ = new TIPMonForm(&window_);
+    Bring(ipMon_);
+}
+
+TTelnetForm& TMainWindowCommands::TelnetForm() {
+    if (!telnet_) telnet_ = new TTelnetForm(&window_);
+    return *telnet_;
+}
+
+void TMainWindowCommands::Telnet1Click() { Bring(&TelnetForm()); }
+
+void TMainWindowCommands::Telnet2Click() {
+    const std::vector<TCustomTest*> selected = window_.SelectedTests();
+    if (selected.empty() || !HasToolHost(*selected.front())) return;
+    TTelnetForm& telnet = TelnetForm();
+    telnet.TelnetHost()->setEditText(QString::fromStdString(ToolHostOfTest(*selected.front())));
+    Bring(&telnet);
+    if (!telnet.Running()) telnet.Start();
+}
+
+TTraceForm& TMainWindowCommands::TraceForm() {
+    if (!trace_) trace_ = new TTraceForm(&window_);
+    return *trace_;
+}
+
+void TMainWindowCommands::Trace1Click() { Bring(&TraceForm()); }
+
+void TMainWindowCommands::Trace2Click() {
+    const std::vector<TCustomTest*> selected = window_.SelectedTests();
+    if (selected.empty() || !HasToolHost(*selected.front())) return;
+    TTraceForm& trace = TraceForm();
+    trace.TraceHost()->setEditText(QString::fromStdString(ToolHostOfTest(*selected.front())));
+    Bring(&trace);
+    if (!trace.StartTrace()->isHidden()) trace.Start();
+}
+
+TTraceForm* TMainWindowCommands::ActiveTrace() const {
+    return trace_ && QApplication::activeWindow() == trace_ ? trace_.data() : nullptr;
+}
+
+void TMainWindowCommands::SettingsApplied() {
+    if (ipMon_) ipMon_->ApplySettings();
+}
+
 void TMainWindowCommands::RSIStatus1Click() {
     TRemoteControl* remote = RemoteControl();
     if (!remote) return;
@@ -119,6 +177,10 @@ void TMainWindowCommands::Print1Click() {
         PrintListView(&info_->InfoTree(), "Norvane [Local Info]", "Print  [Local Info]");
         return;
     }
+    if (TTraceForm* trace = ActiveTrace()) {
+        PrintMemo(trace->TraceMemo(), "Norvane [Trace]", "Print  [Trace]");
+        return;
+    }
     const std::string caption = window_.windowTitle().toStdString();
     auto* view = qobject_cast<QAbstractItemView*>(window_.ShownListView());
     PrintListView(view ? view : &window_.HostList(), Q(caption), Q(PrintDialogCaption(caption)));
@@ -130,6 +192,8 @@ TFindDialog& TMainWindowCommands::FindDialog() {
 }
 
 void TMainWindowCommands::Find1Click() {
+    // The target is the window that was active when Find was asked for.
+    const bool inTrace = ActiveTrace() != nullptr;
     TFindDialog& dlg = FindDialog();
     dlg.SetText(findText_);
     dlg.SetOptions(findMatchCase_, findWholeWord_);
@@ -137,12 +201,32 @@ void TMainWindowCommands::Find1Click() {
     findText_ = dlg.Text();
     findMatchCase_ = dlg.MatchCase();
     findWholeWord_ = dlg.WholeWord();
-    if (!findText_.isEmpty()) SearchTestList(true);
+    if (findText_.isEmpty()) return;
+    if (inTrace && trace_) return SearchTraceMemo(true);
+    SearchTestList(true);
 }
 
 void TMainWindowCommands::Searchagain1Click() {
     if (findText_.isEmpty()) return Find1Click();
+    if (ActiveTrace()) return SearchTraceMemo(false);
     SearchTestList(false);
+}
+
+void TMainWindowCommands::SearchTraceMemo(bool fromStart) {
+    QPlainTextEdit* memo = trace_->TraceMemo();
+    const std::string text = findText_.toStdString();
+    const auto search = [&](bool top) { return FindInMemo(memo, findText_, top, findMatchCase_, findWholeWord_, true); };
+    const bool fromTop = fromStart || memo->textCursor().selectionStart() == 0;
+    int pos = search(fromStart);
+    if (pos < 0 && !fromTop) {
+        if (Ask(StartOverQuestion(text)) != mrYes) return;
+        pos = search(true);
+    }
+    if (pos < 0) {
+        CurrentPrompt().MessageDlg(NotFoundText(text), TMsgDlgType::mtError, mbOK);
+        return;
+    }
+    memo->setFocus();
 }
 
 void TMainWindowCommands::SearchTestList(bool fromStart) {

@@ -1,6 +1,6 @@
 #pragma once
 // The main window's commands beyond the test and list-file operations: the tool windows (Local Info,
-// RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
+// IP monitor, telnet, trace, RCI status), login, about, help and the maker's pages, starting the list manager, printing, Find and
 // Search again, the folders' resort, the custom menu editor, the test list's popup menu with its
 // "Custom" sub-menu, and the status-bar hints over the list.
 #include <QObject>
@@ -24,6 +24,9 @@ class RciStatusWindow;
 namespace nv::ui {
 
 class TFindDialog;
+class TIPMonForm;
+class TTelnetForm;
+class TTraceForm;
 class TMainWindow;
 
 class TMainWindowCommands final : public QObject {
@@ -40,6 +43,13 @@ public:
     // The commands, for the menu and for tests.
     void LocalInfo1Click();
     void RSIStatus1Click();
+    void IPMonitor1Click();
+    void Telnet1Click();
+    // The selected test's host into the telnet window, which starts the session at once.
+    void Telnet2Click();
+    void Trace1Click();
+    // The selected test's host into the trace window, which starts the trace at once.
+    void Trace2Click();
     void StartNVLManager1Click();
     void Print1Click();
     void Find1Click();
@@ -52,6 +62,13 @@ public:
     TFindDialog& FindDialog();
     TInfoForm* InfoForm() const { return info_; }
     QWidget* RciStatus() const;
+    TIPMonForm* IPMonForm() const;
+    // The telnet window, made on first use.
+    TTelnetForm& TelnetForm();
+    // The trace window, made on first use.
+    TTraceForm& TraceForm();
+    // The settings changed: the tool windows take them.
+    void SettingsApplied();
     const QString& FindText() const { return findText_; }
     // The program started by "Start NVL Manager" (this program's file).
     std::string ProgramFile;
@@ -63,6 +80,10 @@ private:
     // The search in the test list: from the top or from the current item, with the questions that may
     // follow a miss. fromStart is the Find command's; Search again goes on from the current item.
     void SearchTestList(bool fromStart);
+    // The same in the trace window's text (no other folders to extend into).
+    void SearchTraceMemo(bool fromStart);
+    // The trace window when it is the active window.
+    TTraceForm* ActiveTrace() const;
     void ShowListHint(QAbstractItemView& view, const QPoint& pos);
     void OpenWebPage(const char* address);
     void Bring(QWidget* window);
@@ -73,6 +94,9 @@ private:
     QMenu* custom_ = nullptr;
     TFindDialog* find_ = nullptr;
     QPointer<TInfoForm> info_;
+    QPointer<TIPMonForm> ipMon_;
+    QPointer<TTelnetForm> telnet_;
+    QPointer<TTraceForm> trace_;
     std::unique_ptr<RciStatusWindow> rciStatus_;
     QString findText_;
     bool findMatchCase_ = false;

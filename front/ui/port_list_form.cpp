@@ -127,12 +127,7 @@ bool TPortListForm::ParseLine(int index, int& port, bool& isTcp, std::string& na
 
 std::string TPortListForm::GetPortDescription(int port) {
     const TPortListForm& form = Instance();
-    int index = -1;
-    try {
-        index = form.IndexOfPort(port);
-    } catch (const EConvertError&) {
-        return {};
-    }
+    const int index = form.IndexOfPort(port);
     if (index < 0) return {};
     return ServicesLineColumns(form.lines_[static_cast<size_t>(index)]).Description;
 }
@@ -148,14 +143,7 @@ int TPortListForm::SelectPort(int currentPort, QWidget* parent) {
 }
 
 int TPortListForm::Choose(int currentPort) {
-    // A line without a number before the port's own line leaves the list without a selection rather
-    // than failing the picker: the operator can still pick any line.
-    int index = -1;
-    try {
-        index = IndexOfPort(currentPort);
-    } catch (const EConvertError&) {
-        index = -1;
-    }
+    const int index = IndexOfPort(currentPort);
     list_->clearSelection();
     list_->setCurrentItem(nullptr);
     if (QTreeWidgetItem* item = index >= 0 ? list_->topLevelItem(index) : nullptr) {

@@ -17,7 +17,7 @@ public:
     // currentPort when cancelled or nothing usable is selected.
     static int SelectPort(int currentPort, QWidget* parent = nullptr);
     // The description (from character position 35, at most 200 characters, trimmed) of the first line
-    // of that port; empty when there is none or a line before it has no number.
+    // of that port; empty when there is none.
     static std::string GetPortDescription(int port);
 
     // The window of the run, made (and services.lst read) on first use.
@@ -25,8 +25,8 @@ public:
     // Frees that window: the next use reads services.lst again.
     static void Discard();
 
-    // The first line whose text before the slash (trimmed) is port; -1 when none. A line before it whose
-    // text there is not a number throws EConvertError.
+    // The first line whose text before the slash (trimmed) is port; -1 when none. Header and comment
+    // lines (no number there) are passed over.
     int IndexOfPort(int port) const;
     // The parts of line index: the number before the slash (false when it is none), whether the three
     // characters after the slash are "tcp" in any case, and the rest after the first blank, trimmed.

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QUrl>
 
 #include <chrono>
@@ -43,7 +44,14 @@
 #include "dialogs/common/about_box.h"
 #include "front/ui/custom_menu_editor.h"
 #include "dialogs/common/find_dialog.h"
+#include "core/base/color.h"
+#include "dialogs/common/monitor_chart.h"
 #include "front/ui/info_form.h"
+#include "front/ui/ip_monitor_form.h"
+#include "front/ui/telnet_form.h"
+#include "front/ui/trace_form.h"
+#include "engine/net/icmp.h"
+#include "tests/support/loopback_servers.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
 #include "dialogs/common/printing.h"
@@ -502,6 +510,113 @@ TEST_F(CommandsTest, LocalInfoOpensOnceAndComesForward) {
     EXPECT_EQ(window->findChildren<ui::TInfoForm*>().size(), 1);
     info->findChild<QPushButton*>("CloseBtn")->click();
     EXPECT_FALSE(info->isVisible());
+}
+
+TEST_F(CommandsTest, IPMonitorOpensOnceAndTakesChangedSettings) {
+    OpenWindow();
+    ASSERT_TRUE(Item("IPMonitor1")->isEnabled());
+    Item("IPMonitor1")->trigger();
+    ui::TIPMonForm* mon = Cmd().IPMonForm();
+    ASSERT_NE(mon, nullptr);
+    EXPECT_EQ(mon->windowTitle(), "IP-Monitor");
+    EXPECT_TRUE(mon->isVisible());
+    Item("IPMonitor1")->trigger();
+    EXPECT_EQ(Cmd().IPMonForm(), mon);
+    // The options dialog's OK applies the settings through the controller; the window follows.
+    TSettings s = *Settings();
+    s.IPMonitor.MonTime = 3000;
+    s.IPMonitor.Color[0] = 9;
+    PublishSettings(s);
+    form->ApplySettings(false);
+    EXPECT_EQ(mon->MonitorTimer().interval(), 3000);
+    EXPECT_EQ(mon->KSMonitor1().Color(), StandardColor(9));
+    mon->close();
+}
+
+TEST_F(CommandsTest, TelnetOpensEmptyOrWithTheSelectedTestsHost) {
+    OpenWindow();
+    Item("Telnet1")->trigger();
+    ui::TTelnetForm& telnet = Cmd().TelnetForm();
+    EXPECT_EQ(telnet.windowTitle(), "Telnet");
+    EXPECT_TRUE(telnet.isVisible());
+    EXPECT_FALSE(telnet.Running());
+    // From a test: the host goes in and the session starts at once (nothing listens on this port).
+    const int port = nvtest::ClosedTcpPort();
+    telnet.TelnetPort()->setEditText(QString::number(port));
+    TCustomTest& t = AddTest("gateway", 0);
+    t.Params().SetText(0, "127.0.0.1");
+    window->ListReplaced();
+    Select(t);
+    Item("Telnet2")->trigger();
+    EXPECT_EQ(telnet.TelnetHost()->currentText(), "127.0.0.1");
+    EXPECT_EQ(telnet.TelnetMemo()->Lines().value(0), "Connecting to 127.0.0.1 ...");
+    for (int i = 0; i < 200 && telnet.Running(); ++i) QTest::qWait(10);
+    EXPECT_TRUE(telnet.TelnetMemo()->LastLine().startsWith("Error: "));
+    telnet.close();
+}
+
+// The trace window with a finished trace to this computer's loopback, started from the selected test.
+class TraceCommandTest : public CommandsTest {
+protected:
+    ui::TTraceForm& TraceFromTest() {
+        std::ofstream(home_->File("HostName.lst")) << "LOCALHOST      This computer\n";
+        OpenWindow();
+        Item("Trace1")->trigger();
+        EXPECT_EQ(Cmd().TraceForm().windowTitle(), "Trace");
+        TCustomTest& t = AddTest("loopback", 0);
+        t.Params().SetText(0, "127.0.0.1");
+        window->ListReplaced();
+        Select(t);
+        Item("Trace2")->trigger();
+        ui::TTraceForm& trace = Cmd().TraceForm();
+        for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
+        trace.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&trace));
+        return trace;
+    }
+};
+
+TEST_F(TraceCommandTest, TraceOpensAndFindSearchesItsText) {
+    if (IcmpState() != 0) GTEST_SKIP() << "this process cannot send ICMP echoes";
+    ui::TTraceForm& trace = TraceFromTest();
+    EXPECT_EQ(trace.TraceHost()->currentText(), "127.0.0.1");
+    const QString text = trace.TraceMemo()->toPlainText();
+    EXPECT_TRUE(text.startsWith("Tracing route to 127.0.0.1 [127.0.0.1]\nHop 1   IP 127.0.0.1")) << text.toStdString();
+    // Find works on the trace text while that window is active.
+    ModalDriver driver;
+    driver.Then(TypeAndPress("Hop 1", "FindBtn"));
+    Run(driver, [&] { Cmd().Find1Click(); });
+    EXPECT_EQ(trace.TraceMemo()->textCursor().selectedText(), "Hop 1");
+    EXPECT_TRUE(prompt.asked.empty());
+    // Search again finds no second hop: the question to start over, then the error box.
+    prompt.answers = {mrYes};
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("Hop 1"), NotFoundText("Hop 1")}));
+    EXPECT_TRUE(window->SelectedTests().size() == 1);  // the test list was not searched
+}
+
+TEST_F(PrintCommandTest, TheTraceTextPrintsWhenItIsTheActiveWindow) {
+    if (IcmpState() != 0) GTEST_SKIP() << "this process cannot send ICMP echoes";
+    std::ofstream(home_->File("HostName.lst")) << "LOCALHOST      This computer\n";
+    OpenWindow();
+    TCustomTest& t = AddTest("loopback", 0);
+    t.Params().SetText(0, "127.0.0.1");
+    window->ListReplaced();
+    Select(t);
+    Item("Trace2")->trigger();
+    ui::TTraceForm& trace = Cmd().TraceForm();
+    for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
+    trace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trace));
+    QString caption;
+    ModalDriver driver;
+    driver.Then(Print(caption));
+    Run(driver, [&] { Cmd().Print1Click(); });
+    EXPECT_EQ(caption, "Print  [Trace]");
+    const std::string text = Text();
+    EXPECT_NE(text.find("Tracing route to 127.0.0.1 [127.0.0.1]"), std::string::npos) << text;
+    EXPECT_NE(text.find("Done"), std::string::npos) << text;
+    EXPECT_NE(nvtest::RunTool("pdfinfo '" + pdf() + "'").find("Norvane [Trace]"), std::string::npos);
 }
 
 TEST_F(CommandsTest, TheAboutBoxClosesItselfAfterTheInterval) {

@@ -49,9 +49,9 @@ TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {
         const char* name;
         bool enabled;
     } cases[] = {
-        {"Options1", false}, {"Edit1", false}, {"Pingtest2", false}, {"IPMonitor1", false}, {"Trace1", false},
+        {"Options1", false}, {"Edit1", false}, {"Pingtest2", false},
         {"RSIStatus1", false},  // no remote control in this window's program
-        {"Print1", true},    {"About1", true},  {"LocalInfo1", true}, {"Find1", true}, {"Popupmenuprofiles1", true},
+        {"Print1", true},    {"About1", true},  {"LocalInfo1", true}, {"IPMonitor1", true}, {"Trace1", true}, {"Telnet1", true}, {"Find1", true}, {"Popupmenuprofiles1", true},
         {"Exit1", true},     {"LoadHostList1", true},  {"StartMonitoring1", true},
         {"StopMonitoring1", false},  // monitoring is off
         {"DisableAlerts1", true},    {"EnableAlerts1", false},

@@ -135,26 +135,32 @@ TEST_F(PortList, EnterDoubleClickEscAndTheCloseBox) {
     }
 }
 
-TEST_F(PortList, ALineWithoutANumberStopsTheSearchButNotThePicker) {
-    Write("22/tcp     ssh                    SSH Remote Login Protocol\n"
+TEST_F(PortList, LinesWithoutANumberArePassedOver) {
+    Write("# Network services, ports and descriptions\n"
+          "22/tcp     ssh                    SSH Remote Login Protocol\n"
           "# a comment line\n"
+          "\n"
           "80/tcp     http www               WorldWideWeb HTTP\n");
     TPortListForm& form = TPortListForm::Instance();
-    EXPECT_EQ(form.IndexOfPort(22), 0);
-    EXPECT_THROW(form.IndexOfPort(80), EConvertError);
+    EXPECT_EQ(form.IndexOfPort(22), 1);
+    EXPECT_EQ(form.IndexOfPort(80), 4);
+    EXPECT_EQ(form.IndexOfPort(443), -1);
     EXPECT_EQ(TPortListForm::GetPortDescription(22), "SSH Remote Login Protocol");
-    EXPECT_EQ(TPortListForm::GetPortDescription(80), "");
+    EXPECT_EQ(TPortListForm::GetPortDescription(80), "WorldWideWeb HTTP");
 
-    // The picker opens without a selection; choosing the line without a number keeps the port.
-    for (int row : {-1, 1}) {
+    // The picker opens on the port's line; choosing a line without a number keeps the port.
+    const struct {
+        int row, expected;
+    } picks[] = {{4, 80}, {1, 22}, {2, 80}};
+    for (const auto& pick : picks) {
         ModalDriver driver;
         driver.Then([&](QWidget* w) {
             QTreeWidget* list = qobject_cast<TPortListForm*>(w)->PortListBox();
-            EXPECT_FALSE(list->currentItem() && list->currentItem()->isSelected());
-            if (row >= 0) list->setCurrentItem(list->topLevelItem(row));
+            EXPECT_EQ(list->currentItem(), list->topLevelItem(4));
+            list->setCurrentItem(list->topLevelItem(pick.row));
             QTest::keyClick(list, Qt::Key_Return);
         });
-        EXPECT_EQ(TPortListForm::SelectPort(80), 80);
+        EXPECT_EQ(TPortListForm::SelectPort(80), pick.expected) << pick.row;
         EXPECT_TRUE(driver.Done());
     }
 }
