@@ -1,8 +1,12 @@
 #include "core/base/ini_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 
 #include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 namespace {
@@ -37,10 +41,32 @@ std::string NoLineBreaks(const std::string& s) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    if (!FileExists(fileName_)) return;
-    const std::string text = ReadWholeFile(fileName_);
+TIniFile::TIniFile(std::string fileName, TUnreadable unreadable) : fileName_(std::move(fileName)) {
+    // Only a name that leads nowhere is a missing file: a folder or a file this user may not read in
+    // its place is reported, never taken for an empty file and then replaced.
+    struct stat st {};
+    if (::stat(fileName_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+    std::string text;
+    try {
+        text = ReadWholeFile(fileName_);
+    } catch (const EInOutError& e) {
+        if (unreadable == TUnreadable::Raise) throw;
+        readError_ = e.what();
+        return;
+    }
     existed_ = true;
+    Parse(text);
+}
+
+TIniFile TIniFile::FromText(std::string fileName, const std::string& text) {
+    TIniFile ini(std::string{});
+    ini.fileName_ = std::move(fileName);
+    ini.existed_ = true;
+    ini.Parse(text);
+    return ini;
+}
+
+void TIniFile::Parse(const std::string& text) {
     size_t pos = 0;
     bool first = true;
     while (pos < text.size()) {
@@ -235,6 +261,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::UpdateFile() {
+    if (!readError_.empty()) throw EInOutError(readError_);
     if (!modified_ && existed_) return;
     WriteFileAtomic(fileName_, Text(), mode_.value_or(0644), mode_.has_value());
     existed_ = true;
