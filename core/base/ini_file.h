@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nv {
@@ -76,6 +77,14 @@ private:
     size_t SectionEnd(size_t header) const;
     size_t FindKey(const std::string& section, const std::string& key) const;
     void Parse(const std::string& text);
+    // Rebuilds the two lookup tables below after lines were added or removed.
+    void Reindex();
+
+    // Lookups by name without a scan of every line (a read of every key of a large file would otherwise
+    // take time in the square of its size): section name folded to lower case -> the header line of its
+    // first occurrence; folded section and key -> the line of the key's first occurrence in that section.
+    std::unordered_map<std::string, size_t> sectionIndex_;
+    std::unordered_map<std::string, size_t> keyIndex_;
 
     std::string fileName_;
     std::vector<Line> lines_;

@@ -101,9 +101,9 @@ TEST(BadSettingsService, StartsOnTheDefaultsSaysWhyAndLeavesTheFileAlone) {
         if (row.reason) {
             // The file, the system's reason, each on a line of its own: no CR takes the reason back over
             // the start of its line on a terminal.
-            EXPECT_NE(events.find("Error: Cannot load settings\nCannot open file \"" + ini + "\""), std::string::npos)
-                << events;
-            EXPECT_NE(events.find(row.reason), std::string::npos) << events;
+            const size_t at = events.find("Error: Cannot load settings\nCannot ");
+            EXPECT_NE(at, std::string::npos) << events;
+            EXPECT_NE(events.find("file \"" + ini + "\": " + row.reason, at), std::string::npos) << events;
             EXPECT_EQ(norvan.Output().find('\r'), std::string::npos) << norvan.Output();
         } else {
             EXPECT_EQ(events.find("Cannot load settings"), std::string::npos) << events;

@@ -46,8 +46,7 @@ bool IsZombieOrGone(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int outFd, const std::vector<std::string>& extraEnv = {},
-            bool ownGroup = false) {
+pid_t Spawn(const std::vector<std::string>& argv, int outFd, const std::vector<std::string>& extraEnv = {}) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -58,17 +57,10 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd, const std::vector<s
         posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&fa, 1, 2);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    if (ownGroup) {
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
     pid_t pid = -1;
     auto args = Argv(argv);
     auto env = EnvironmentWith(extraEnv);
-    const int rc = posix_spawn(&pid, args[0], &fa, &attr, args.data(), env.data());
-    posix_spawnattr_destroy(&attr);
+    const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
@@ -81,27 +73,25 @@ ChildServer::ChildServer(const std::vector<std::string>& argv, const std::string
     mark_ = "NVTEST_FIXTURE=" + std::to_string(getpid()) + "." + std::to_string(++count);
     int fd = -1;
     if (!logFile.empty()) fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = Spawn(argv, fd, {mark_}, true);
+    pid_ = Spawn(argv, fd, {mark_});
     if (fd >= 0) close(fd);
 }
 
 ChildServer::~ChildServer() {
     if (pid_ > 0) {
-        // The group first (the server and the workers it keeps in it), then the server itself, should
-        // it have moved to a group of its own.
-        kill(-pid_, SIGTERM);
-        kill(pid_, SIGTERM);
+        // A server that made a process group of its own (smbd does) is stopped with the workers it keeps
+        // in it; never the test's own group.
+        const bool leadsGroup = getpgid(pid_) == pid_ && pid_ != getpgrp();
+        kill(leadsGroup ? -pid_ : pid_, SIGTERM);
         bool ended = false;
         for (int i = 0; i < 100 && !ended; ++i) {
             ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
             if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         if (!ended) {
-            kill(-pid_, SIGKILL);
-            kill(pid_, SIGKILL);
+            kill(leadsGroup ? -pid_ : pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        kill(-pid_, SIGKILL);  // what the group still holds once its leader has gone
     }
     // Helpers that left the group: found by the mark they inherited.
     EndProcessesMarked(mark_);

@@ -10,9 +10,9 @@
 namespace nvtest {
 
 // A server process; stopped with SIGTERM (SIGKILL after a second) and reaped by the destructor, with
-// every process it started: the server runs in a process group of its own, and carries a mark in its
-// environment that its children inherit, so helpers that left the group or daemonised (Samba's
-// samba-dcerpcd and its RPC workers) are found and ended too.
+// every process it started: the server carries a mark in its environment that its children inherit, so
+// helpers that left its process group or daemonised (Samba's samba-dcerpcd and its RPC workers) are
+// found and ended too.
 class ChildServer {
 public:
     // Starts argv[0] with argv; its output goes to logFile (empty: /dev/null).
