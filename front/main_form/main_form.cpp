@@ -294,9 +294,12 @@ void TMainForm::SaveLayout() {
         ini.UpdateFile();
         if (FRecentList) FRecentList->Save();
     } catch (const std::exception& e) {
-        // Said once, where the operator looks (the event log as a service); the program still closes.
-        ReportMessage("Error: Cannot save settings\r\n" + std::string(e.what()), EVENTLOG_ERROR_TYPE, 0,
-                      kNorvanEventId);
+        // Said where the operator looks (the event log as a service), once: a service's close saves the
+        // layout twice. The program still closes.
+        if (!layoutSaveFailed_)
+            ReportMessage("Error: Cannot save settings\r\n" + std::string(e.what()), EVENTLOG_ERROR_TYPE, 0,
+                          kNorvanEventId);
+        layoutSaveFailed_ = true;
         if (MainFormState == 2 || ServiceMode) closeSaveFailed_ = true;
     }
 }

@@ -258,6 +258,7 @@ private:
     TMainFormView* view_ = nullptr;
     uint64_t listGeneration_ = 0;
     bool closeSaveFailed_ = false;
+    bool layoutSaveFailed_ = false;
     // The monitor and the parts it is given; the monitor goes first.
     std::unique_ptr<TTestListView> testsView_;
     std::unique_ptr<TFoldersCycleView> foldersView_;

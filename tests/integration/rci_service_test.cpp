@@ -327,9 +327,13 @@ TEST_F(RciService, ReloadingAnUnreadableSettingsFileAnswersAndTheServiceGoesOn) 
     EXPECT_EQ(ReplyCode(Perl("viewer", "v", {Request("getstatus")}).replies.at(0)), 200);
 
     EXPECT_EQ(norvan.Stop(), 1) << norvan.Output();
-    EXPECT_NE(norvan.Output().find("Error: Cannot save settings\nCannot open file \"" + ini + "\""),
-              std::string::npos)
-        << norvan.Output();
+    if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
+        // Without a journal the service's events are on standard error.
+        const std::string out = norvan.Output();
+        const std::string said = "Error: Cannot save settings\nCannot open file \"" + ini + "\"";
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(out.find(said), out.rfind(said)) << "said once";
+    }
     TFoldersList folders;
     TTestList tests;
     LoadTestListFile(list, folders, tests, false);
