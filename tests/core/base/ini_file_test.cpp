@@ -158,7 +158,7 @@ TEST_F(IniFile, AnIndependentReaderSeesTheSameValues) {
 
 // A folder, or a file this user may not read, in the place of the settings file is reported, never
 // taken for an empty file and then written over.
-TEST_F(IniFile, AFileThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNeverWrittenOver) {
     std::filesystem::create_directory(Path("folder.ini"));
     EXPECT_THROW(TIniFile(Path("folder.ini")), EInOutError);
     TIniFile asEmpty(Path("folder.ini"), TIniFile::TUnreadable::AsEmpty);
@@ -175,7 +175,9 @@ TEST_F(IniFile, AFileThatCannotBeReadIsNeverWrittenOver) {
     missing.WriteInteger("S", "K", 1);
     missing.UpdateFile();
     EXPECT_EQ(ReadFile(Path("new.ini")), "[S]\nK=1\n");
+}
 
+TEST_F(IniFile, AFileThisUserMayNotReadIsNeverWrittenOver) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000 (the service test runs them unprivileged)";
     WriteFile(Path("locked.ini"), "[S]\nK=5\n");
     chmod(Path("locked.ini").c_str(), 0);
