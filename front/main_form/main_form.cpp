@@ -384,7 +384,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
             canClose = false;
             return;
         }
-        if (answer == mrYes && FModified) closeSaveFailed_ = true;  // Yes, and the save failed
+        // Yes, and the save of a named list failed (not a file dialog the operator cancelled).
+        if (answer == mrYes && FModified && !FListFileName.empty()) closeSaveFailed_ = true;
     } else {
         if (!FSessionEnding && monitoring_ && Settings()->Misc.PromptBeforeExit) {
             const int answer = CurrentPrompt().MessageDlg(
