@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -127,6 +128,46 @@ TEST(BadSettingsService, StartsOnTheDefaultsSaysWhyAndLeavesTheFileAlone) {
         EXPECT_TRUE(TemporaryFilesIn(home.Path()).empty());
         ::unsetenv("NORVANE_REGISTRY");
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The monitor without /service and without a display runs the same controller headless: an unreadable
+// settings file is said on standard error, and the program goes on until SIGTERM.
+TEST(BadSettingsService, TheProgramWithoutADisplayStartsOnTheDefaultsToo) {
+    if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    nvtest::TempHome home;
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    const std::string wayland = std::getenv("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "";
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    const std::string ini = home.File("norvan.ini");
+    nv::WriteFileAtomic(ini, kSettings);
+    ::chmod(ini.c_str(), 0);
+    nvtest::HandOver(home.Path());
+
+    nvtest::NorvanProcess norvan(home);
+    const auto cmd = nvtest::UnprivilegedCommand(NV_NORVAN_PROGRAM, {});
+    ASSERT_TRUE(norvan.Start(cmd[0], {cmd.begin() + 1, cmd.end()}));
+    // The test list's message is the last of the start-up.
+    EXPECT_TRUE(WaitFor([&] { return norvan.Output().find("Cannot load TestList") != std::string::npos; }))
+        << norvan.Output();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(norvan.Ended(0)) << norvan.Output();
+    const std::string out = norvan.Output();
+    EXPECT_NE(out.find("Error: Cannot load settings\nCannot open file \"" + ini + "\": Permission denied\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    EXPECT_EQ(nv::ReadWholeFile(ini), kSettings);
+
+    if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+    if (!wayland.empty()) ::setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+    ::unsetenv("NORVANE_REGISTRY");
 }
 
 }  // namespace
