@@ -79,6 +79,8 @@ void LoadListFiles() {
     const std::string folder = ProgramFolder();
     for (const TListFileEntry& e : ListFileTable()) {
         if (!e.load) continue;
+        // What a save of this list left behind when the program was killed during it goes first.
+        RemoveStaleTemporaryFiles(folder + e.fileName);
         try {
             e.load(folder + e.fileName, !ServiceMode);
         } catch (const std::exception& ex) {

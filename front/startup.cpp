@@ -16,6 +16,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/start_switches.h"
 #include "core/model/test_list.h"
+#include "core/base/atomic_file.h"
 #include "core/base/system_helpers.h"
 #include "engine/net/http_transfer.h"
 #include "front/app_state.h"
@@ -26,6 +27,7 @@
 #include "front/main_form/main_form_rci_host.h"
 #include "front/monitor_program.h"
 #include "front/norvan_service.h"
+#include "front/report_message.h"
 #include "front/service_install.h"
 #include "front/startup_status.h"
 #include "platform/event_log.h"
@@ -66,6 +68,27 @@ int RunEventLoop(QCoreApplication& app, ServiceSignals& sigs) {
     return app.exec();
 }
 
+// The settings file at start: read when it can be; otherwise the file and the system's reason are
+// reported the way a list file that cannot be loaded is, and the program runs on the defaults without
+// ever writing them over the file it could not read.
+void LoadSettingsAtStart() {
+    RemoveStaleTemporaryFiles(SettingsFilePath());
+    try {
+        LoadSettings();
+    } catch (const std::exception& e) {
+        UseDefaultSettings();
+        ReportMessage("Error: Cannot load settings\r\n" + std::string(e.what()) +
+                          "\r\nThe program runs on its default settings and leaves the file as it is.",
+                      EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+    }
+}
+
+// A save that closing made and that failed (reported already) ends the process with status 1, so the
+// service manager and scripts see it.
+int ExitStatus(int loopStatus, const TMonitorProgram& program) {
+    return loopStatus == 0 && program.form->SaveFailedAtClose() ? 1 : loopStatus;
+}
+
 int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
     ServiceMode = true;
     EventLogPrompt prompt(CurrentEventLog(), kServiceName);
@@ -76,7 +99,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         TDebugForm status(false);
         SetDebugForm(&status);
         ApplyIniSwitch(args);
-        LoadSettings();
+        LoadSettingsAtStart();
         CheckDateFormat();
         TMonitorProgram program(args);
         TNorvanService service(*program.form);
@@ -97,7 +120,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
         service.ServiceStart();
         const auto remote = StartRemoteControl(*program.form);
-        rc = RunEventLoop(app, sigs);
+        rc = ExitStatus(RunEventLoop(app, sigs), program);
     }
     SetPrompt(nullptr);
     return rc;
@@ -112,7 +135,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     StatusLine("] Started");
     StatusLine("] App Init ..");
     ApplyIniSwitch(args);
-    LoadSettings();
+    LoadSettingsAtStart();
     ApplyStartSwitches(args);
     StatusLine("] Check regional settings ..");
     CheckDateFormat();
@@ -148,7 +171,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);
     if (window && WindowFace().MainWindowActivated)
         QTimer::singleShot(0, &app, [window] { WindowFace().MainWindowActivated(window); });
-    return RunEventLoop(app, sigs);
+    return ExitStatus(RunEventLoop(app, sigs), program);
 }
 
 }  // namespace

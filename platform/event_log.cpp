@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "core/base/datetime.h"
+#include "core/base/strings.h"
 #include "core/base/system_helpers.h"
 #include "platform/syslog_line.h"
 
@@ -78,9 +79,11 @@ void SystemEventLog::Write(const EventRecord& record) {
         }
         return;
     }
+    // Read on a terminal (journalctl, a syslog file): the texts' CR line breaks become LF.
+    const std::string text = PlainLineBreaks(record.text);
     // sd_journal_send reports success when no journal runs at all, so the socket is looked for first.
     if (options_.useJournal && ::access("/run/systemd/journal/socket", F_OK) == 0) {
-        const int rc = sd_journal_send("MESSAGE=%s", record.text.c_str(), "PRIORITY=%d", priority,
+        const int rc = sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%d", priority,
                                        "SYSLOG_FACILITY=%d", LOG_USER >> 3, "SYSLOG_IDENTIFIER=%s",
                                        options_.identifier.c_str(), "EVENT_ID=%u", unsigned(record.eventId),
                                        "EVENT_TYPE=%u", unsigned(record.type), "EVENT_CATEGORY=%u",
@@ -90,7 +93,7 @@ void SystemEventLog::Write(const EventRecord& record) {
     }
     try {
         SendSyslogLocal(options_.syslogSocket,
-                        SyslogLine(LOG_USER >> 3, priority, Now(), "", Tag(options_.identifier), record.text));
+                        SyslogLine(LOG_USER >> 3, priority, Now(), "", Tag(options_.identifier), text));
     } catch (const ESyslogError& e) {
         throw EEventLogError(e.what());
     }
@@ -105,7 +108,7 @@ void WriteEventToStandardError(const EventRecord& record, const std::string& rea
     std::string out;
     if (!gStandardErrorNoticeGiven.exchange(true))
         out = "No system log is reachable (" + reason + "): events are printed here.\n";
-    out += (record.source.empty() ? std::string("event") : record.source) + ": " + record.text + "\n";
+    out += (record.source.empty() ? std::string("event") : record.source) + ": " + PlainLineBreaks(record.text) + "\n";
     std::fputs(out.c_str(), stderr);
     std::fflush(stderr);
 }

@@ -1,5 +1,8 @@
 #include "core/base/atomic_file.h"
 
+#include <dirent.h>
+#include <sys/file.h>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -23,6 +26,20 @@ std::string FolderOf(const std::string& path) {
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
+
+std::string NameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether the open file fd is still the one the name leads to.
+bool StillNamed(int fd, const std::string& name) {
+    struct stat open {}, named {};
+    return ::fstat(fd, &open) == 0 && ::lstat(name.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
+}
+
+constexpr size_t kRandomPart = 6;  // the XXXXXX of mkostemp
 
 }  // namespace
 
@@ -54,27 +71,41 @@ TAtomicFileWriter::TAtomicFileWriter(const std::string& path, mode_t mode, bool 
     mode_t finalMode = mode;
     if (!forceMode && ::stat(path.c_str(), &st) == 0) finalMode = st.st_mode & 07777;
 
-    std::string tmpl = path + ".XXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    fd_ = ::mkstemp(name.data());
-    if (fd_ < 0) throw EInOutError(Reason("Cannot create file", path, errno));
-    tmp_ = name.data();
+    for (int attempt = 0;; ++attempt) {
+        std::string tmpl = path + kTemporaryMark + std::string(kRandomPart, 'X');
+        std::vector<char> name(tmpl.begin(), tmpl.end());
+        name.push_back('\0');
+        // Close-on-exec: a program started meanwhile must not inherit the lock and keep the file "in use".
+        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd_ < 0) throw EInOutError(Reason("Cannot create file", path, errno));
+        tmp_ = name.data();
+        // Locked before anything is written, so a clean-up never takes a file being written for a stale one.
+        while (::flock(fd_, LOCK_EX) != 0)
+            if (errno != EINTR) Fail("Cannot lock the temporary file of");
+        // A clean-up may have taken the file between its creation and the lock: then start again.
+        if (StillNamed(fd_, tmp_)) break;
+        ::close(fd_);
+        fd_ = -1;
+        if (attempt == 10) throw EInOutError(Reason("Cannot create file", path, EEXIST));
+    }
     if (::fchmod(fd_, finalMode) != 0) Fail("Cannot set the mode of file");
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() {
     if (fd_ >= 0) {
-        ::close(fd_);
+        // Removed while still locked, so no clean-up can mistake it for a stale file meanwhile.
         ::unlink(tmp_.c_str());
+        ::close(fd_);
     }
 }
 
 void TAtomicFileWriter::Fail(const char* what) {
     const int err = errno;
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        ::unlink(tmp_.c_str());
+        ::close(fd_);
+    }
     fd_ = -1;
-    ::unlink(tmp_.c_str());
     throw EInOutError(Reason(what, path_, err));
 }
 
@@ -94,18 +125,11 @@ void TAtomicFileWriter::Append(const char* bytes, size_t count) {
 void TAtomicFileWriter::Commit() {
     if (fd_ < 0) throw EInOutError("Cannot write file \"" + path_ + "\": it is closed");
     if (::fsync(fd_) != 0) Fail("Cannot write file");
-    const int fd = fd_;
+    // Renamed while the lock is held: until then the temporary file is visibly in use.
+    if (::rename(tmp_.c_str(), path_.c_str()) != 0) Fail("Cannot replace file");
+    // fsync has already reported any write-back error; what close says now changes nothing.
+    ::close(fd_);
     fd_ = -1;
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(tmp_.c_str());
-        throw EInOutError(Reason("Cannot write file", path_, err));
-    }
-    if (::rename(tmp_.c_str(), path_.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmp_.c_str());
-        throw EInOutError(Reason("Cannot replace file", path_, err));
-    }
     const int dfd = ::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
@@ -122,6 +146,29 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t m
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int RemoveStaleTemporaryFiles(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string prefix = NameOf(path) + kTemporaryMark;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + kRandomPart || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string full = folder + "/" + name;
+        const int fd = ::open(full.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st {};
+        // A writer holds the lock until its file is renamed or removed: one that can be taken is stale.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            StillNamed(fd, full) && ::unlink(full.c_str()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace nv

@@ -19,6 +19,10 @@ void WriteFileAtomic(const std::string& path, const std::string& bytes, mode_t m
 // The same replacement written in pieces, for contents too large to gather first: the temporary file is
 // created at once, Append writes to it, and Commit flushes and renames it. A writer destroyed without
 // Commit removes its temporary file and leaves the old file alone.
+//
+// The temporary file is named after the file it replaces, "<path>" + kTemporaryMark + six characters,
+// and stays locked (flock) by the writer until it is renamed or removed, so a writer killed half-way
+// leaves a file that RemoveStaleTemporaryFiles recognises as its own and as no longer being written.
 class TAtomicFileWriter {
 public:
     TAtomicFileWriter(const std::string& path, mode_t mode = 0644, bool forceMode = false);
@@ -37,5 +41,13 @@ private:
 };
 
 bool FileExists(const std::string& path);
+
+// What separates the replaced file's name from the random part of a temporary file's name.
+inline constexpr char kTemporaryMark[] = ".nvtmp-";
+
+// Removes the temporary files that writers of path left behind when they were killed: names of the
+// form above beside path whose lock no living writer holds. Files of other names, and those still being
+// written by this or another process, are left alone. Returns how many were removed; never raises.
+int RemoveStaleTemporaryFiles(const std::string& path);
 
 }  // namespace nv

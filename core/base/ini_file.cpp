@@ -1,8 +1,12 @@
 #include "core/base/ini_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <charconv>
 
 #include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
 
 namespace nv {
 namespace {
@@ -16,15 +20,17 @@ std::string Trim(const std::string& s) {
     return s.substr(b, e - b);
 }
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+// Names compare without regard to ASCII case.
+std::string Folded(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// The key table's entry for a key of a section (the length first, so no two pairs of names meet).
+std::string KeyEntry(const std::string& foldedSection, const std::string& foldedKey) {
+    return std::to_string(foldedSection.size()) + ":" + foldedSection + foldedKey;
 }
 
 std::string NoLineBreaks(const std::string& s) {
@@ -37,10 +43,32 @@ std::string NoLineBreaks(const std::string& s) {
 
 }  // namespace
 
-TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-    if (!FileExists(fileName_)) return;
-    const std::string text = ReadWholeFile(fileName_);
+TIniFile::TIniFile(std::string fileName, TUnreadable unreadable) : fileName_(std::move(fileName)) {
+    // Only a name that leads nowhere is a missing file: a folder or a file this user may not read in
+    // its place is reported, never taken for an empty file and then replaced.
+    struct stat st {};
+    if (::stat(fileName_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
+    std::string text;
+    try {
+        text = ReadWholeFile(fileName_);
+    } catch (const EInOutError& e) {
+        if (unreadable == TUnreadable::Raise) throw;
+        readError_ = e.what();
+        return;
+    }
     existed_ = true;
+    Parse(text);
+}
+
+TIniFile TIniFile::FromText(std::string fileName, const std::string& text) {
+    TIniFile ini(std::string{});
+    ini.fileName_ = std::move(fileName);
+    ini.existed_ = true;
+    ini.Parse(text);
+    return ini;
+}
+
+void TIniFile::Parse(const std::string& text) {
     size_t pos = 0;
     bool first = true;
     while (pos < text.size()) {
@@ -69,12 +97,28 @@ TIniFile::TIniFile(std::string fileName) : fileName_(std::move(fileName)) {
         }
         lines_.push_back(std::move(line));
     }
+    Reindex();
+}
+
+void TIniFile::Reindex() {
+    sectionIndex_.clear();
+    keyIndex_.clear();
+    bool first = false;  // in the first occurrence of its section: its keys are the ones found
+    std::string section;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        const Line& l = lines_[i];
+        if (l.kind == LineKind::Section) {
+            section = Folded(l.name);
+            first = sectionIndex_.emplace(section, i).second;
+        } else if (l.kind == LineKind::Key && first) {
+            keyIndex_.emplace(KeyEntry(section, Folded(l.name)), i);
+        }
+    }
 }
 
 size_t TIniFile::FindSection(const std::string& section) const {
-    for (size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == LineKind::Section && SameName(lines_[i].name, section)) return i;
-    return npos;
+    const auto it = sectionIndex_.find(Folded(section));
+    return it == sectionIndex_.end() ? npos : it->second;
 }
 
 size_t TIniFile::SectionEnd(size_t header) const {
@@ -84,12 +128,8 @@ size_t TIniFile::SectionEnd(size_t header) const {
 }
 
 size_t TIniFile::FindKey(const std::string& section, const std::string& key) const {
-    const size_t h = FindSection(section);
-    if (h == npos) return npos;
-    const size_t end = SectionEnd(h);
-    for (size_t i = h + 1; i < end; ++i)
-        if (lines_[i].kind == LineKind::Key && SameName(lines_[i].name, key)) return i;
-    return npos;
+    const auto it = keyIndex_.find(KeyEntry(Folded(section), Folded(key)));
+    return it == keyIndex_.end() ? npos : it->second;
 }
 
 std::string TIniFile::ReadString(const std::string& section, const std::string& key,
@@ -152,6 +192,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         header.raw = "[" + header.name + "]";
         lines_.push_back(std::move(header));
         lines_.push_back(std::move(line));
+        Reindex();
     } else {
         // After the last key of the section, so comments and blank lines before the next section stay there.
         const size_t end = SectionEnd(h);
@@ -159,6 +200,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         for (size_t k = h + 1; k < end; ++k)
             if (lines_[k].kind == LineKind::Key) at = k + 1;
         lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+        Reindex();
     }
     modified_ = true;
 }
@@ -186,12 +228,8 @@ bool TIniFile::ValueExists(const std::string& section, const std::string& key) c
 
 std::vector<std::string> TIniFile::ReadSections() const {
     std::vector<std::string> out;
-    for (const Line& l : lines_) {
-        if (l.kind != LineKind::Section) continue;
-        bool seen = false;
-        for (const std::string& s : out) seen = seen || SameName(s, l.name);
-        if (!seen) out.push_back(l.name);
-    }
+    for (size_t i = 0; i < lines_.size(); ++i)
+        if (lines_[i].kind == LineKind::Section && FindSection(lines_[i].name) == i) out.push_back(lines_[i].name);
     return out;
 }
 
@@ -200,12 +238,8 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
     const size_t h = FindSection(section);
     if (h == npos) return out;
     const size_t end = SectionEnd(h);
-    for (size_t i = h + 1; i < end; ++i) {
-        if (lines_[i].kind != LineKind::Key) continue;
-        bool seen = false;
-        for (const std::string& s : out) seen = seen || SameName(s, lines_[i].name);
-        if (!seen) out.push_back(lines_[i].name);
-    }
+    for (size_t i = h + 1; i < end; ++i)
+        if (lines_[i].kind == LineKind::Key && FindKey(section, lines_[i].name) == i) out.push_back(lines_[i].name);
     return out;
 }
 
@@ -214,6 +248,7 @@ void TIniFile::EraseSection(const std::string& section) {
     while ((h = FindSection(section)) != npos) {
         lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(h),
                      lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(h)));
+        Reindex();
         modified_ = true;
     }
 }
@@ -222,6 +257,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     const size_t i = FindKey(section, key);
     if (i == npos) return;
     lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+    Reindex();
     modified_ = true;
 }
 
@@ -235,6 +271,7 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::UpdateFile() {
+    if (!readError_.empty()) throw EInOutError(readError_);
     if (!modified_ && existed_) return;
     WriteFileAtomic(fileName_, Text(), mode_.value_or(0644), mode_.has_value());
     existed_ = true;

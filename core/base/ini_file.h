@@ -8,14 +8,22 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace nv {
 
 class TIniFile {
 public:
-    // Reads the file when it exists; a missing file reads as empty. An unreadable file raises EInOutError.
-    explicit TIniFile(std::string fileName);
+    // What a file that exists but cannot be read (no permission, a folder in its place) does.
+    enum class TUnreadable {
+        Raise,   // the constructor raises EInOutError with the system's reason
+        AsEmpty  // it reads as empty, and UpdateFile raises that reason instead of writing over it
+    };
+    // Reads the file when it exists; a missing file reads as empty.
+    explicit TIniFile(std::string fileName, TUnreadable unreadable = TUnreadable::Raise);
+    // The text parsed as if read from fileName (which UpdateFile would write); nothing is read from disk.
+    static TIniFile FromText(std::string fileName, const std::string& text);
 
     const std::string& FileName() const { return fileName_; }
 
@@ -48,7 +56,10 @@ public:
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + fsync + rename) when something changed or it does not exist yet.
     // Raises EInOutError with the system's reason on failure; the old file is then left as it was.
+    // A file read as empty because it could not be read is never written over.
     void UpdateFile();
+    // Why the file could not be read (TUnreadable::AsEmpty); empty when it was read or is missing.
+    const std::string& ReadError() const { return readError_; }
     // The whole text as it would be written.
     std::string Text() const;
 
@@ -65,6 +76,15 @@ private:
     // [begin, end) line range of the body of the section whose header is at index header.
     size_t SectionEnd(size_t header) const;
     size_t FindKey(const std::string& section, const std::string& key) const;
+    void Parse(const std::string& text);
+    // Rebuilds the two lookup tables below after lines were added or removed.
+    void Reindex();
+
+    // Lookups by name without a scan of every line (a read of every key of a large file would otherwise
+    // take time in the square of its size): section name folded to lower case -> the header line of its
+    // first occurrence; folded section and key -> the line of the key's first occurrence in that section.
+    std::unordered_map<std::string, size_t> sectionIndex_;
+    std::unordered_map<std::string, size_t> keyIndex_;
 
     std::string fileName_;
     std::vector<Line> lines_;
@@ -72,6 +92,7 @@ private:
     std::optional<mode_t> mode_;
     bool existed_ = false;
     bool modified_ = false;
+    std::string readError_;
 };
 
 }  // namespace nv

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/base/strings.h"
+
 namespace nv {
 
 namespace {
@@ -25,7 +27,7 @@ int SilentAnswer(int buttons) {
 }
 
 int SilentPrompt::MessageDlg(const std::string& text, TMsgDlgType, int buttons) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", PlainLineBreaks(text).c_str());
     return SilentAnswer(buttons);
 }
 

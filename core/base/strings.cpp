@@ -246,6 +246,19 @@ std::vector<std::string> TextLines(const std::string& text) {
     return lines;
 }
 
+std::string PlainLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out.push_back(text[i]);
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out.push_back('\n');
+        }
+    }
+    return out;
+}
+
 std::string GetCRLine(const std::string& text, int n) {
     if (n <= 0) return {};
     size_t pos = 0;

@@ -55,5 +55,8 @@ std::string SecondsToDurationText(int64_t seconds);
 std::vector<std::string> TextLines(const std::string& text);
 // Line n of a text whose lines end at CR (a LF right after a CR belongs to the line end).
 std::string GetCRLine(const std::string& text, int n);
+// The text for a terminal, the journal or syslog, where only LF breaks a line: CR LF and a lone CR
+// (the message boxes' line breaks) become LF, so a reason after a CR does not overwrite its line.
+std::string PlainLineBreaks(const std::string& text);
 
 }  // namespace nv

@@ -37,7 +37,8 @@ void TRecentList::Add(const std::string& fileName, int folderId) {
 
 void TRecentList::Load() {
     entries_.clear();
-    const TIniFile ini(fileName_);
+    // A settings file that cannot be read gives an empty list; the start-up reports the file itself.
+    const TIniFile ini(fileName_, TIniFile::TUnreadable::AsEmpty);
     const int count = std::clamp(ini.ReadInteger(section_, "Count", 0), 0, kMaxEntries);
     for (int n = 1; n <= count; ++n) {
         TEntry e;

@@ -21,6 +21,7 @@ public:
     int FolderOf(const std::string& fileName) const;
     void Add(const std::string& fileName, int folderId);
 
+    // A settings file that cannot be read loads as an empty list.
     void Load();
     // Writes Count, File<n> and Folder<n>; the file's other sections and keys stay.
     void Save() const;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/base/exceptions.h"
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
 #include "core/settings/settings_helpers.h"
@@ -86,6 +87,9 @@ struct TProcessSettings {
     std::mutex mutex;  // guards the two below
     std::string fileName = "norvan.ini";
     std::shared_ptr<TSettingsRegistry> registry;
+    // Whether the settings in force came from the file (or a save to it); not after a start on the
+    // defaults because the file could not be read.
+    std::atomic<bool> fromFile{true};
 };
 
 TProcessSettings& Process() {
@@ -116,6 +120,10 @@ TSettings::TSettings() {
 
 void LoadSettingsFile(TSettings& s, const std::string& fileName, TSettingsRegistry* registry) {
     TIniFile ini(fileName);
+    LoadSettingsFrom(s, ini, registry);
+}
+
+void LoadSettingsFrom(TSettings& s, TIniFile& ini, TSettingsRegistry* registry) {
     TSettings fresh;
     TSettingsIo io{ini, registry};
     for (const TKeyDef& d : SettingsKeys()) LoadKey(d, fresh, io);
@@ -159,15 +167,36 @@ void LoadSettings() {
     LoadSettingsFile(s, SettingsFilePath(), registry.get());
     ApplyFixedFormats(s);
     PublishSettings(std::move(s));
+    Process().fromFile = true;
 }
 
-void SaveSettings() { SaveSettings(*Settings()); }
+void UseDefaultSettings() {
+    TSettings s;
+    const auto registry = CurrentRegistry();
+    TIniFile none = TIniFile::FromText(SettingsFilePath(), "");
+    LoadSettingsFrom(s, none, registry.get());
+    ApplyFixedFormats(s);
+    PublishSettings(std::move(s));
+    Process().fromFile = false;
+}
+
+bool SettingsReadFromFile() { return Process().fromFile; }
+
+void SaveSettings() {
+    // The defaults a start fell back on are not what the file holds: written back they would replace
+    // every setting the operator made once the file can be read again.
+    if (!SettingsReadFromFile())
+        throw EInOutError("Settings are not saved to \"" + SettingsFilePath() +
+                          "\": the program runs on its defaults because the file could not be read");
+    SaveSettings(*Settings());
+}
 
 void SaveSettings(TSettings s) {
     const auto registry = CurrentRegistry();
     ResolveLogFileNames(s);
     PublishSettings(s);
     SaveSettingsFile(s, SettingsFilePath(), registry.get());
+    Process().fromFile = true;
 }
 
 void ApplyFixedFormats(const TSettings& s) {

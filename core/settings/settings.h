@@ -13,6 +13,7 @@
 namespace nv {
 
 class TSettingsRegistry;
+class TIniFile;
 
 struct TEnvironSettings {
     std::string FontName = "MS Sans Serif";
@@ -345,6 +346,8 @@ struct TSettings {
 // Reads the settings file into s from its defaults (a missing file reads as empty), the registry values
 // through registry when given, then resolves the log and report file names.
 void LoadSettingsFile(TSettings& s, const std::string& fileName, TSettingsRegistry* registry);
+// The same from a settings file already read (or parsed from text).
+void LoadSettingsFrom(TSettings& s, TIniFile& ini, TSettingsRegistry* registry);
 // Resolves the log and report file names in s, then writes every saved key (other keys and sections of
 // the file stay as they are) with mode 0600, and the registry values through registry when given.
 // Failures to write the file raise EInOutError; a registry that cannot be written is left alone.
@@ -367,11 +370,19 @@ std::string SettingsFilePath();
 void SetSettingsRegistry(std::shared_ptr<TSettingsRegistry> registry);
 
 // Main thread: reads the settings file and publishes the result; applies [FixedFormats] to the
-// process's format settings.
+// process's format settings. A file that cannot be read raises EInOutError and changes nothing.
 void LoadSettings();
+// Main thread: publishes the defaults (with the registry values), as a start does when the settings file
+// cannot be read. Until a later LoadSettings or SaveSettings(s) succeeds, SaveSettings() refuses to
+// write them over the file.
+void UseDefaultSettings();
+// False while the settings in force are the defaults of UseDefaultSettings.
+bool SettingsReadFromFile();
 // Main thread: writes the current snapshot (after resolving its file names, which are published too).
+// Raises EInOutError without writing while the snapshot is the defaults of UseDefaultSettings.
 void SaveSettings();
-// Main thread: publishes s and writes it.
+// Main thread: publishes s and writes it (the operator's own choice, written even over a file that
+// could not be read at start).
 void SaveSettings(TSettings s);
 
 // The process's format settings: the locale's, with the [FixedFormats] values when UseFixedFormats is set.

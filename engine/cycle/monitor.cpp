@@ -148,7 +148,7 @@ void TMonitor::ServiceTimerTimer() {
             TSettings copy = *Settings();
             copy.MonitorPause.Paused = false;
             PublishSettings(std::move(copy));
-            p_.Services->SaveSettings();
+            SaveSettingsReported();
         }
         {
             const auto s2 = Settings();
@@ -157,7 +157,7 @@ void TMonitor::ServiceTimerTimer() {
                 TSettings copy = *Settings();
                 copy.AlertsPause.Paused = false;
                 PublishSettings(std::move(copy));
-                p_.Services->SaveSettings();
+                SaveSettingsReported();
             }
         }
     } catch (const std::exception& e) {

@@ -58,6 +58,8 @@ public:
     void CheckFolderStatReset();
     void AutoCreateReports();
     void RunScheduledActions();
+    // Writes the settings file; a failure is reported through the error handler, and the tick goes on.
+    void SaveSettingsReported();
     // Service mode: logs on as the configured user once.
     void LogonServiceUser();
 

@@ -67,9 +67,18 @@ void TMonitor::RunScheduledActions() {
         TSettings copy = *Settings();
         copy.Scheduler.Slot[n].ExecutedAt = now;
         PublishSettings(std::move(copy));
-        p_.Services->SaveSettings();
+        SaveSettingsReported();
     }
     FLastSchedulerCheck = now;
+}
+
+void TMonitor::SaveSettingsReported() {
+    // A settings file that cannot be written must not cost the tick its due tests.
+    try {
+        p_.Services->SaveSettings();
+    } catch (const std::exception& e) {
+        if (onError_) onError_(e);
+    }
 }
 
 }  // namespace nv

@@ -1,17 +1,18 @@
 #include "front/main_form/host_list_import.h"
 
 #include <charconv>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <vector>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
+#include "core/base/strings.h"
 #include "core/settings/settings_helpers.h"
 #include "front/main_form/folder_edits.h"
 #include "platform/registry.h"
@@ -113,14 +114,12 @@ void ParseLintoraLine(const std::string& line, TPingTest& test, int32_t folderId
 }
 
 int ReadLintoraHostList(const std::string& fileName, TTestList& tests, int32_t folderId) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EInOutError("Cannot open file \"" + fileName + "\"");
+    // Read whole first: a stream opens a folder and reads it as an empty list, "imported 0 tests".
+    const std::string text = ReadWholeFile(fileName);
     AddEventOff eventOff(tests);
     int added = 0;
-    std::string line;
-    while (std::getline(in, line)) {
-        // Lists written on the older platform end their lines with CR LF.
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    // Lists written on the older platform end their lines with CR LF.
+    for (const std::string& line : TextLines(text)) {
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         auto test = std::make_unique<TPingTest>();
         ParseLintoraLine(line, *test, folderId);
@@ -155,14 +154,12 @@ int ImportLintoraHostList(TFoldersList& folders, TTestList& tests, int32_t selec
         if (target < 0) return -1;
     }
     targetFolderId = target;
-    {
-        std::ifstream probe(fileName, std::ios::binary);
-        if (!probe) {
-            prompt.ShowMessage("Error: Cannot open file \"" + fileName + "\" !");
-            return 0;
-        }
+    try {
+        return ReadLintoraHostList(fileName, tests, target);
+    } catch (const EInOutError&) {
+        prompt.ShowMessage("Error: Cannot open file \"" + fileName + "\" !");
+        return 0;
     }
-    return ReadLintoraHostList(fileName, tests, target);
 }
 
 }  // namespace nv

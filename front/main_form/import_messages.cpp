@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "core/base/strings.h"
+
 namespace nv {
 namespace {
 std::atomic<TImportMessageSink*> gSink{nullptr};
@@ -15,7 +17,7 @@ TImportMessageSink* ImportMessageSink() { return gSink.load(std::memory_order_ac
 
 int TResModule1::ImportMsgFunction(const std::string& text, bool) {
     if (TImportMessageSink* sink = ImportMessageSink()) return sink->AddLine(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fprintf(stderr, "%s\n", PlainLineBreaks(text).c_str());
     return gStderrLines++;
 }
 

@@ -257,7 +257,8 @@ void TMainForm::InitMainForm() {
 
 void TMainForm::LoadLayout() {
     const auto s = Settings();
-    TIniFile ini(SettingsFilePath());
+    // A settings file that cannot be read (reported by the start-up) gives the defaults here too.
+    const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::AsEmpty);
     std::string name;
     switch (s->Environ.FileLoadMode) {
     case 1: name = s->Environ.LoadFileName; break;
@@ -278,6 +279,9 @@ void TMainForm::LoadLayout() {
 }
 
 void TMainForm::SaveLayout() {
+    // Running on the defaults because the settings file could not be read (said at start): the file is
+    // left as it is rather than merged with what this run never read.
+    if (!SettingsReadFromFile()) return;
     try {
         TIniFile ini(SettingsFilePath());
         ini.WriteInteger("Environ", "OptionsMode", ini.ReadInteger("Environ", "OptionsMode", 0));
@@ -288,14 +292,15 @@ void TMainForm::SaveLayout() {
             if (view_) view_->SaveLayout(ini);
         }
         ini.UpdateFile();
-    } catch (const std::exception&) {
-        // The layout is a convenience; a settings file that cannot be written is not worth a message.
-    }
-    if (FRecentList) {
-        try {
-            FRecentList->Save();
-        } catch (const std::exception&) {
-        }
+        if (FRecentList) FRecentList->Save();
+    } catch (const std::exception& e) {
+        // Said where the operator looks (the event log as a service), once: a service's close saves the
+        // layout twice. The program still closes.
+        if (!layoutSaveFailed_)
+            ReportMessage("Error: Cannot save settings\r\n" + std::string(e.what()), EVENTLOG_ERROR_TYPE, 0,
+                          kNorvanEventId);
+        layoutSaveFailed_ = true;
+        if (MainFormState == 2 || ServiceMode) closeSaveFailed_ = true;
     }
 }
 
@@ -337,12 +342,16 @@ void TMainForm::ApplySettings(bool reapplyColumns) {
         EnableAlerts();
 }
 
+// Any other state of the file than the one this program loaded or saved is someone else's: a later
+// time, but also a restored older copy (another file, another size or change time).
 bool TMainForm::ListFileChangedOnDisk() const {
-    return FileExists(FListFileName) && GetFileModificationTime(FListFileName) > FListFileTime;
+    const TFileStamp now = FileStampOf(FListFileName);
+    return now.Exists && now != FListFileStamp;
 }
 
-void TMainForm::SaveStatisticsIfAllowed() {
-    if (Settings()->Misc.StoreStatistics && !FListFileName.empty() && !ListFileChangedOnDisk()) SaveList();
+bool TMainForm::SaveStatisticsIfAllowed() {
+    if (Settings()->Misc.StoreStatistics && !FListFileName.empty() && !ListFileChangedOnDisk()) return SaveList();
+    return true;
 }
 
 int TMainForm::QuerySaveList() {
@@ -364,10 +373,10 @@ void TMainForm::FormCloseQuery(bool& canClose) {
         return;
     } else if (TerminateRequested || RestartRequested) {
         if (FModified) {
-            SaveList();
+            if (!SaveList()) closeSaveFailed_ = true;
             FModified = false;
-        } else {
-            SaveStatisticsIfAllowed();
+        } else if (!SaveStatisticsIfAllowed()) {
+            closeSaveFailed_ = true;
         }
     } else if (FModified) {
         const int answer = QuerySaveList();
@@ -375,6 +384,8 @@ void TMainForm::FormCloseQuery(bool& canClose) {
             canClose = false;
             return;
         }
+        // Yes, and the save of a named list failed (not a file dialog the operator cancelled).
+        if (answer == mrYes && FModified && !FListFileName.empty()) closeSaveFailed_ = true;
     } else {
         if (!FSessionEnding && monitoring_ && Settings()->Misc.PromptBeforeExit) {
             const int answer = CurrentPrompt().MessageDlg(
@@ -385,7 +396,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
                 return;
             }
         }
-        SaveStatisticsIfAllowed();
+        if (!SaveStatisticsIfAllowed()) closeSaveFailed_ = true;
     }
     MainFormState = 2;
     SaveLayout();
@@ -398,10 +409,10 @@ void TMainForm::ServiceStopRequest() {
     if (FListFileName.empty()) return;
     const auto s = Settings();
     if (FModified) {
-        if (s->Service.SaveMode == 0) SaveList();
+        if (s->Service.SaveMode == 0 && !SaveList()) closeSaveFailed_ = true;
         return;
     }
-    SaveStatisticsIfAllowed();
+    if (!SaveStatisticsIfAllowed()) closeSaveFailed_ = true;
 }
 
 }  // namespace nv

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/base/datetime.h"
+#include "core/base/file_stamp.h"
 #include "core/settings/recent_list.h"
 #include "engine/cycle/monitor_host.h"
 #include "front/main_form/main_form_view.h"
@@ -207,10 +208,15 @@ public:
     void FormCloseQuery(bool& canClose);
     // The service's stop and shutdown: the close query, then the list saved by the service's rules.
     void ServiceStopRequest();
+    // Whether a save that closing made (the list, or the settings file's layout) failed; the failure has
+    // been reported, and the program ends with a status that says so.
+    bool SaveFailedAtClose() const { return closeSaveFailed_; }
 
     // --- state (public as the other parts of the program read it) ---
     std::string FListFileName;
     TDateTime FListFileTime = 0.0;
+    // The list file as this program last loaded or saved it; any other state on disk is someone else's.
+    TFileStamp FListFileStamp;
     bool FModified = false;
     int32_t FCurrentFolderId = -1;  // none
     std::unique_ptr<TRecentList> FRecentList;
@@ -231,7 +237,10 @@ private:
     void WriteLog(const std::string& message) const;
     bool InScope(const TCustomTest& test, int32_t folderId, bool withSubfolders) const;
     bool ListFileChangedOnDisk() const;
-    void SaveStatisticsIfAllowed();
+    // False when a save was due and failed.
+    bool SaveStatisticsIfAllowed();
+    // Notes the list file's state just loaded or saved (none after a load that kept a part).
+    void StampListFile(bool loadedWhole);
     void ClearToNewList();
     void TrayIconsAfterRemoval();
 
@@ -248,6 +257,8 @@ private:
     uint64_t testsStarted_ = 0;
     TMainFormView* view_ = nullptr;
     uint64_t listGeneration_ = 0;
+    bool closeSaveFailed_ = false;
+    bool layoutSaveFailed_ = false;
     // The monitor and the parts it is given; the monitor goes first.
     std::unique_ptr<TTestListView> testsView_;
     std::unique_ptr<TFoldersCycleView> foldersView_;

@@ -33,6 +33,16 @@ TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? Ge
 
 }  // namespace
 
+void TMainForm::StampListFile(bool loadedWhole) {
+    if (loadedWhole) {
+        FListFileTime = FileTimeOrZero(FListFileName);
+        FListFileStamp = FileStampOf(FListFileName);
+    } else {
+        FListFileTime = 0.0;  // what is in memory is not what the file holds
+        FListFileStamp = TFileStamp{};
+    }
+}
+
 void TMainForm::ClearToNewList() {
     ++listGeneration_;
     NewTestList(folders_, tests_);
@@ -58,6 +68,8 @@ void TMainForm::LoadList(const std::string& fileName) {
         // The file is read into lists of its own; the live lists change only when the load succeeded or
         // the user keeps what could be read.
         FListFileName = fileName;
+        // What a save of this list left behind when the program was killed during it goes first.
+        RemoveStaleTemporaryFiles(fileName);
         TFoldersList folders;
         TTestList tests;
         try {
@@ -65,7 +77,7 @@ void TMainForm::LoadList(const std::string& fileName) {
             ++listGeneration_;
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
-            FListFileTime = FileTimeOrZero(fileName);
+            StampListFile(true);
         } catch (const std::exception& e) {
             const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
             bool keep = false;
@@ -82,7 +94,7 @@ void TMainForm::LoadList(const std::string& fileName) {
                 ++listGeneration_;
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
-                FListFileTime = 0.0;  // what is in memory is not what the file holds
+                StampListFile(false);
             } else {
                 ClearToNewList();
             }
@@ -114,7 +126,7 @@ bool TMainForm::SaveList() {
     bool saved = false;
     try {
         TestListFileIO().Save(name, folders_, tests_);
-        FListFileTime = FileTimeOrZero(name);
+        StampListFile(true);
         FModified = false;
         saved = true;
     } catch (const std::exception& e) {

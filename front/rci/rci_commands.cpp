@@ -208,7 +208,13 @@ std::string TRciCommandProcessor::DisableAlerts(TRequest&) {
 }
 
 std::string TRciCommandProcessor::ReloadCfg(TRequest&) {
-    host_.ReloadSettings();
+    // A settings file that cannot be read is the caller's answer, not the end of the program: the
+    // settings in force stay, and so do the session and the service.
+    try {
+        host_.ReloadSettings();
+    } catch (const std::exception& e) {
+        return std::string("300\nCannot reload settings. ") + e.what();
+    }
     return "200\nSettings reloaded";
 }
 

@@ -41,7 +41,8 @@ public:
     // [Norvan] AlertsDisabled := disabled, then the controller applies the settings (columns untouched).
     virtual void SetAlertsDisabled(bool disabled) = 0;
     // Reads the settings file again and applies it, columns included. May stop or restart the remote
-    // control (the server defers that until the reply to the current request has gone out).
+    // control (the server defers that until the reply to the current request has gone out). A file that
+    // cannot be read raises EInOutError and leaves the settings in force as they were.
     virtual void ReloadSettings() = 0;
 
     // --- what "getstatus" reports ---

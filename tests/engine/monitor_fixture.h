@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/exceptions.h"
 #include "core/model/custom_test.h"
 #include "core/base/datetime.h"
 #include "core/settings/settings.h"
@@ -205,7 +206,12 @@ public:
     }
     void ReloadAgentsIfChanged() override { ++AgentReloads; }
     void GenerateFolderReports(int32_t folder, int mode) override { Reports.emplace_back(folder, mode); }
-    void SaveSettings() override { ++Saves; }
+    // SaveSettings raises EInOutError with it when set, as a settings file that cannot be written does.
+    std::string SaveError;
+    void SaveSettings() override {
+        ++Saves;
+        if (!SaveError.empty()) throw nv::EInOutError(SaveError);
+    }
 };
 
 // A latch the recording threads may wait on.

@@ -53,7 +53,9 @@ TEST_F(ServiceInstall, UnitPassesSystemdsChecksAndIsEnabledThenRemoved) {
 
     // A second install leaves the unit alone and says why.
     const std::string again = Run("/installservice", rc);
-    EXPECT_EQ(again.rfind("Error: Cannot create service\r\n", 0), 0u) << again;
+    // On the terminal the reason starts a line of its own: the message's CR LF is printed as LF.
+    EXPECT_EQ(again.rfind("Error: Cannot create service\nFile exists", 0), 0u) << again;
+    EXPECT_EQ(again.find('\r'), std::string::npos) << again;
     EXPECT_EQ(nv::ReadWholeFile(unit), text);
 
     EXPECT_EQ(Run("/uninstallservice", rc), "Service \"Advanced Norvane\" uninstalled\n");
@@ -62,7 +64,7 @@ TEST_F(ServiceInstall, UnitPassesSystemdsChecksAndIsEnabledThenRemoved) {
     EXPECT_FALSE(std::filesystem::exists(units + "/multi-user.target.wants/NorvanService.service"));
 
     const std::string missing = Run("/uninstallservice", rc);
-    EXPECT_EQ(missing.rfind("Error: Cannot open service\r\n", 0), 0u) << missing;
+    EXPECT_EQ(missing.rfind("Error: Cannot open service\n", 0), 0u) << missing;
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // by the service's rules, judged on the list file's bytes and time.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +21,7 @@
 #include "core/model/test_list.h"
 #include "core/files/test_list_file.h"
 #include "core/model/test_methods.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;
@@ -203,6 +206,132 @@ TEST_F(NorvanService, AFileChangedByOthersWhileRunningIsNotOverwritten) {
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
     EXPECT_EQ(nv::ReadWholeFile(list), "edited elsewhere");
     EXPECT_EQ(FileSeconds(list), later);
+}
+
+// A restore from backup while the service runs ("cp -p old.nvl x && mv x watch.nvl"): the copy is older
+// than the list the service loaded, yet it is someone else's file, and its bytes survive the stop.
+TEST_F(NorvanService, ARestoredOlderCopyIsNotOverwritten) {
+    WriteSettings(true, 1);
+    const std::string backup = home.File("old.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = nv::CreateTestByMethod(0);
+        t->Title = "restored";
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(backup, folders, tests);
+        SetFileTime(backup, 1500000000);  // older than the list loaded (1600000000)
+    }
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    nvtest::RunTool("cd '" + home.Path() + "' && cp -p old.nvl x && mv x watch.nvl");
+    ASSERT_EQ(FileSeconds(list), 1500000000);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    EXPECT_EQ(nv::ReadWholeFile(list), nv::ReadWholeFile(backup));
+    EXPECT_EQ(FileSeconds(list), 1500000000);
+}
+
+// A save at stop that fails (the list's folder is gone) is reported, and the service ends with a status
+// that says so.
+TEST_F(NorvanService, AFailedSaveAtStopEndsWithANonZeroStatus) {
+    std::filesystem::create_directory(home.File("lists"));
+    const std::string moved = home.File("lists/watch.nvl");
+    std::filesystem::rename(list, moved);
+    list = moved;
+    WriteSettings(true, 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    std::filesystem::remove_all(home.File("lists"));
+    EXPECT_EQ(StopWithSigterm(), 1) << Output();
+    if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
+        const std::string out = Output();
+        EXPECT_NE(out.find("Cannot save TestList to file \"" + list + "\"\nCannot create file"), std::string::npos)
+            << out;
+        EXPECT_EQ(out.find('\r'), std::string::npos) << out;
+    }
+}
+
+// kill -9 in the middle of saves: the writer's temporary file of the save that was cut short is all that
+// is left, and the next start removes it.
+TEST_F(NorvanService, KillsDuringSavesLeaveAtMostOneTemporaryFile) {
+    {
+        // Large enough that a save takes a moment to write.
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (int i = 0; i < 5000; ++i) {
+            auto t = nv::CreateTestByMethod(0);
+            t->Title = "host" + std::to_string(i);
+            t->Comment = std::string(200, 'c');
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    WriteSettings(true, 1);
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "StartStopMode", 1);  // loaded, not monitored: only the save matters
+        ini.UpdateFile();
+    }
+    auto temporaries = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+            n += e.path().filename().string().rfind(std::string("watch.nvl") + nv::kTemporaryMark, 0) == 0;
+        return n;
+    };
+    auto started = [&] {
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+            if (nv::FileExists(home.File("out.txt")) && Output().find("Service started") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    };
+    const int inotify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(inotify, 0);
+    ASSERT_GE(::inotify_add_watch(inotify, home.Path().c_str(), IN_CREATE), 0);
+    int kills = 0;
+    for (int attempt = 0; kills < 30 && attempt < 60; ++attempt) {
+        Start();
+        ASSERT_TRUE(started()) << Output();
+        EXPECT_LE(temporaries(), 0) << "the start did not remove what the last kill left";
+        // Stopped, and killed the moment its save creates the temporary file.
+        char events[4096];
+        while (::read(inotify, events, sizeof events) > 0) {
+            // what the previous round left unread
+        }
+        ::kill(pid, SIGTERM);
+        bool seen = false;
+        for (auto end = std::chrono::steady_clock::now() + 30s; !seen && std::chrono::steady_clock::now() < end;) {
+            pollfd p{inotify, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t n = ::read(inotify, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len && std::string(e->name).rfind(std::string("watch.nvl") + nv::kTemporaryMark, 0) == 0)
+                    seen = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        if (seen) ::kill(pid, SIGKILL);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        pid = -1;
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++kills;
+        EXPECT_LE(temporaries(), 1);
+    }
+    ::close(inotify);
+    EXPECT_EQ(kills, 30);
+    // The next start removes the one left; the list is whole, old or new.
+    Start();
+    ASSERT_TRUE(started()) << Output();
+    EXPECT_EQ(temporaries(), 0);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::LoadTestListFile(list, folders, tests, false);
+    EXPECT_EQ(tests.Count(), 5000);
 }
 
 // The network share library and the seventy-odd libraries under it are loaded by the first share

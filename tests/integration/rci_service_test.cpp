@@ -26,6 +26,7 @@
 #include "engine/actions/actions_list.h"
 #include "engine/net/blocking_socket.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/unprivileged_run.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -83,6 +84,8 @@ struct RciService : ::testing::Test {
     nvtest::NorvanProcess norvan{home};
     std::string list;
     int port = FreePort();
+    bool unprivileged = false;  // run as a user whom file permissions bind (unprivileged_run.h)
+    int saveMode = 1;           // [Service] SaveMode
 
     void SetUp() override {
         std::filesystem::create_directories(home.File("Logs"));
@@ -177,10 +180,17 @@ struct RciService : ::testing::Test {
         ini.WriteInteger("RCI", "Timeout", timeoutSeconds);
         ini.WriteBool("RCI", "LogSuccess", true);
         ini.WriteBool("RCI", "LogError", true);
+        ini.WriteInteger("Service", "SaveMode", saveMode);
         ini.UpdateFile();
         const int enabledBefore = norvan.LogCount("\tRCI enabled");
-        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, asService ? std::vector<std::string>{"/service"}
-                                                              : std::vector<std::string>{}));
+        const std::vector<std::string> args = asService ? std::vector<std::string>{"/service"} : std::vector<std::string>{};
+        if (unprivileged) {
+            nvtest::HandOver(home.Path());
+            const auto cmd = nvtest::UnprivilegedCommand(NV_NORVAN_PROGRAM, args);
+            ASSERT_TRUE(norvan.Start(cmd[0], {cmd.begin() + 1, cmd.end()}));
+        } else {
+            ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, args));
+        }
         ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled", enabledBefore + 1)) << norvan.Output() << norvan.SystemLog();
     }
 
@@ -292,6 +302,46 @@ TEST_F(RciService, EveryCommandAnswersByTheOperatorsRights) {
     // Nothing asked for an end or a restart: the service still runs and answers.
     EXPECT_FALSE(norvan.Ended(0));
     EXPECT_EQ(ReplyCode(Perl("viewer", "v", {Request("getstatus")}).replies.at(0)), 200);
+}
+
+// reload_cfg over a settings file that became unreadable: the command answers with the file and the
+// system's reason, the settings in force stay (the server still answers), the session and the service go
+// on, and the list changed meanwhile is saved at stop. The layout cannot be written to the unreadable
+// file at stop either: said, and the exit status says so.
+TEST_F(RciService, ReloadingAnUnreadableSettingsFileAnswersAndTheServiceGoesOn) {
+    if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    unprivileged = true;
+    saveMode = 0;  // changes are saved at stop
+    Start();
+    EXPECT_EQ(Perl("viewer", "v", {Request("disabletest", {"gateway"})}).replies,
+              std::vector<std::string>{"200\ncommand has been applied to 1 test item(s)\n\r"});
+    const std::string ini = home.File("norvan.ini");
+    const std::string bytes = ReadWholeFile(ini);
+    ASSERT_EQ(::chmod(ini.c_str(), 0), 0);
+    const PerlRun run = Perl("admin", "adm1n", {Request("reload_cfg"), Request("getstatus")});
+    ASSERT_EQ(run.replies.size(), 2u);
+    EXPECT_EQ(run.replies[0],
+              "300\nCannot reload settings. Cannot open file \"" + ini + "\": Permission denied\n\r");
+    EXPECT_EQ(ReplyCode(run.replies[1]), 200) << run.replies[1];
+    EXPECT_FALSE(norvan.Ended(0)) << norvan.Output();
+    EXPECT_EQ(ReplyCode(Perl("viewer", "v", {Request("getstatus")}).replies.at(0)), 200);
+
+    EXPECT_EQ(norvan.Stop(), 1) << norvan.Output();
+    if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
+        // Without a journal the service's events are on standard error.
+        const std::string out = norvan.Output();
+        const std::string said = "Error: Cannot save settings\nCannot open file \"" + ini + "\"";
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_EQ(out.find(said), out.rfind(said)) << "said once";
+    }
+    TFoldersList folders;
+    TTestList tests;
+    LoadTestListFile(list, folders, tests, false);
+    bool gatewayDisabled = false;
+    for (int i = 0; i < tests.Count(); ++i)
+        if (tests.GetTest(i)->Title == "gateway") gatewayDisabled = tests.GetTest(i)->Disabled;
+    EXPECT_TRUE(gatewayDisabled);
+    EXPECT_EQ(ReadWholeFile(ini), bytes);  // root reads it; nobody wrote it
 }
 
 // --- golden texts ---

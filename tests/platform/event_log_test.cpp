@@ -94,11 +94,13 @@ TEST(EventLog, LocalSyslogWhereThereIsNoJournal) {
     SystemEventLog log(options);
     EventRecord r;
     r.type = EVENTLOG_WARNING_TYPE;
-    r.text = "Error: Cannot load schedules\r\nbad record";
+    r.text = "Error: Cannot load schedules\r\nbad record\rat 12";
     log.Write(r);
     const std::string line = receiver.Receive();
+    // The text's line breaks (CR LF, or a lone CR) arrive as LF: read on a terminal, no reason is written
+    // back over the start of its line.
     const std::regex form(R"(<12>[A-Z][a-z]{2} [ 1-3][0-9] \d\d:\d\d:\d\d norvan\[)" + Pid() +
-                          R"(\]: Error: Cannot load schedules\r\nbad record)");
+                          R"(\]: Error: Cannot load schedules\nbad record\nat 12)");
     EXPECT_TRUE(std::regex_match(line, form)) << line;
 
     options.syslogSocket = dir.Path() + "/none";
@@ -114,7 +116,8 @@ TEST(EventLog, WithoutASystemLogEventsArePrintedPlainlyAfterOneNotice) {
     options.syslogSocket = dir.Path() + "/none";
     SystemEventLog log(options);
     testing::internal::CaptureStderr();
-    for (const char* text : {"Service started", "Monitor started", "Service stopped"}) {
+    for (const char* text : {"Service started", "Cannot load TestList from file \"a.nvl\"\rCannot open file",
+                             "Service stopped"}) {
         EventRecord r;
         r.source = "NorvanService";
         r.text = text;
@@ -128,7 +131,7 @@ TEST(EventLog, WithoutASystemLogEventsArePrintedPlainlyAfterOneNotice) {
     EXPECT_EQ(out,
               "No system log is reachable (No such file or directory): events are printed here.\n"
               "NorvanService: Service started\n"
-              "NorvanService: Monitor started\n"
+              "NorvanService: Cannot load TestList from file \"a.nvl\"\nCannot open file\n"
               "NorvanService: Service stopped\n");
 }
 
@@ -187,7 +190,7 @@ TEST(EventLog, JournalEntryCarriesTheEventIdAndPriority) {
     EventRecord r;
     r.source = "nvtest-" + Pid() + "-" + std::to_string(::time(nullptr));
     r.type = EVENTLOG_ERROR_TYPE;
-    r.text = "Error: Cannot load OXA list\r\nline two";
+    r.text = "Error: Cannot load OXA list\r\nline two\rline three";
     std::string json;
     if (SystemJournalRuns()) {
         json = WriteAndRead(r);
@@ -204,7 +207,8 @@ TEST(EventLog, JournalEntryCarriesTheEventIdAndPriority) {
         "m=bytes(m).decode() if isinstance(m, list) else m\n"
         "print(repr((r['EVENT_ID'], r['PRIORITY'], r['SYSLOG_IDENTIFIER'], r['EVENT_TYPE'], m)))\n",
         {}, json);
-    EXPECT_EQ(fields, "('1002', '3', 'norvan', '1', 'Error: Cannot load OXA list\\r\\nline two')");
+    // journalctl prints the message as it is: its line breaks are LF, none a CR.
+    EXPECT_EQ(fields, "('1002', '3', 'norvan', '1', 'Error: Cannot load OXA list\\nline two\\nline three')");
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 #include "tests/support/child_process.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -26,7 +29,24 @@ std::vector<char*> Argv(const std::vector<std::string>& args) {
     return v;
 }
 
-pid_t Spawn(const std::vector<std::string>& argv, int outFd) {
+// The process's environment with extra entries.
+std::vector<char*> EnvironmentWith(const std::vector<std::string>& extra) {
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    for (const std::string& x : extra) env.push_back(const_cast<char*>(x.c_str()));
+    env.push_back(nullptr);
+    return env;
+}
+
+bool IsZombieOrGone(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z' || line[close + 2] == 'X';
+}
+
+pid_t Spawn(const std::vector<std::string>& argv, int outFd, const std::vector<std::string>& extraEnv = {}) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
@@ -39,7 +59,8 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd) {
     }
     pid_t pid = -1;
     auto args = Argv(argv);
-    const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+    auto env = EnvironmentWith(extraEnv);
+    const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), env.data());
     posix_spawn_file_actions_destroy(&fa);
     if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
     return pid;
@@ -48,21 +69,61 @@ pid_t Spawn(const std::vector<std::string>& argv, int outFd) {
 }  // namespace
 
 ChildServer::ChildServer(const std::vector<std::string>& argv, const std::string& logFile) {
+    static std::atomic<int> count{0};
+    mark_ = "NVTEST_FIXTURE=" + std::to_string(getpid()) + "." + std::to_string(++count);
     int fd = -1;
     if (!logFile.empty()) fd = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    pid_ = Spawn(argv, fd);
+    pid_ = Spawn(argv, fd, {mark_});
     if (fd >= 0) close(fd);
 }
 
 ChildServer::~ChildServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pid_ > 0) {
+        // A server that made a process group of its own (smbd does) is stopped with the workers it keeps
+        // in it; never the test's own group.
+        const bool leadsGroup = getpgid(pid_) == pid_ && pid_ != getpgrp();
+        kill(leadsGroup ? -pid_ : pid_, SIGTERM);
+        bool ended = false;
+        for (int i = 0; i < 100 && !ended; ++i) {
+            ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+            if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (!ended) {
+            kill(leadsGroup ? -pid_ : pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    // Helpers that left the group: found by the mark they inherited.
+    EndProcessesMarked(mark_);
+}
+
+std::vector<pid_t> ProcessesMarked(const std::string& mark) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (!proc) return found;
+    while (const dirent* e = readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == getpid()) continue;
+        std::ifstream env(std::string("/proc/") + e->d_name + "/environ", std::ios::binary);
+        bool marked = false;
+        for (std::string var; !marked && std::getline(env, var, '\0');) marked = var == mark;
+        if (marked && !IsZombieOrGone(static_cast<pid_t>(pid))) found.push_back(static_cast<pid_t>(pid));
+    }
+    closedir(proc);
+    return found;
+}
+
+void EndProcessesMarked(const std::string& mark) {
+    std::vector<pid_t> left = ProcessesMarked(mark);
+    for (const pid_t p : left) kill(p, SIGTERM);
+    for (int i = 0; i < 100 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        left = ProcessesMarked(mark);
+    }
+    for (const pid_t p : left) kill(p, SIGKILL);
+    for (int i = 0; i < 100 && !ProcessesMarked(mark).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 bool ChildServer::Running() {

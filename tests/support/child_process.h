@@ -9,7 +9,10 @@
 
 namespace nvtest {
 
-// A server process; stopped with SIGTERM (SIGKILL after a second) and reaped by the destructor.
+// A server process; stopped with SIGTERM (SIGKILL after a second) and reaped by the destructor, with
+// every process it started: the server carries a mark in its environment that its children inherit, so
+// helpers that left its process group or daemonised (Samba's samba-dcerpcd and its RPC workers) are
+// found and ended too.
 class ChildServer {
 public:
     // Starts argv[0] with argv; its output goes to logFile (empty: /dev/null).
@@ -20,10 +23,19 @@ public:
 
     bool Running();
     pid_t Pid() const { return pid_; }
+    // The environment entry ("NVTEST_FIXTURE=...") that marks this server and everything it started.
+    const std::string& Mark() const { return mark_; }
 
 private:
     pid_t pid_ = -1;
+    std::string mark_;
 };
+
+// The running (not zombie) processes whose environment holds the entry mark.
+std::vector<pid_t> ProcessesMarked(const std::string& mark);
+
+// Ends every running process whose environment holds mark: SIGTERM, SIGKILL after about a second.
+void EndProcessesMarked(const std::string& mark);
 
 // Waits (up to about 5 seconds) until something listens on 127.0.0.1:port ("tcp" or "udp", read from
 // /proc/net); false when nothing came.

@@ -19,6 +19,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace nvtest {
 
@@ -37,12 +40,19 @@ public:
         WriteFiles();
         const std::string conf = (dir_ / "nsd.conf").string();
         const std::string log = (dir_ / "stdout.log").string();
+        // The mark (ChildServer::Mark) nsd and its server processes carry, to end any that outlive it.
+        static int count = 0;
+        mark_ = "NVTEST_FIXTURE=" + std::to_string(::getpid()) + ".nsd" + std::to_string(++count);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        env.push_back(const_cast<char*>(mark_.c_str()));
+        env.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             FILE* f = std::freopen(log.c_str(), "w", stdout);
             (void)f;
             ::dup2(1, 2);
-            ::execl(kProgram, kProgram, "-d", "-c", conf.c_str(), static_cast<char*>(nullptr));
+            ::execle(kProgram, kProgram, "-d", "-c", conf.c_str(), static_cast<char*>(nullptr), env.data());
             ::_exit(127);
         }
         for (int i = 0; i < 250 && pid_ > 0; ++i) {
@@ -73,6 +83,7 @@ public:
                 ::waitpid(pid_, nullptr, 0);
             }
         }
+        if (!mark_.empty()) EndProcessesMarked(mark_);
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
     }
@@ -80,6 +91,7 @@ public:
     NsdServer& operator=(const NsdServer&) = delete;
 
     bool Ready() const { return ready_; }
+    const std::string& Mark() const { return mark_; }
     int Port() const { return port_; }
     pid_t Pid() const { return pid_; }
     // What nsd wrote (for a failure message).
@@ -159,6 +171,7 @@ private:
     int port_ = 0;
     pid_t pid_ = -1;
     bool ready_ = false;
+    std::string mark_;
 };
 
 }  // namespace nvtest

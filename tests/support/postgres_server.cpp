@@ -17,8 +17,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <atomic>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 
 namespace nvtest {
@@ -76,11 +78,23 @@ PostgresServer::~PostgresServer() {
     }
 }
 
-// Forks a program with argv as the cluster's owner, output into log; returns the child's pid.
-static pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, bool drop, uid_t uid, gid_t gid) {
+std::string PostgresServer::NewMark() {
+    static std::atomic<int> count{0};
+    return "NVTEST_FIXTURE=" + std::to_string(::getpid()) + ".pg" + std::to_string(++count);
+}
+
+// Forks a program with argv as the cluster's owner, output into log, with mark (ChildServer::Mark) in
+// its environment; returns the child's pid.
+static pid_t Spawn(const std::vector<std::string>& argv, const std::string& log, bool drop, uid_t uid, gid_t gid,
+                   const std::string& mark) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // Built before the fork: the child only calls what is safe there.
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(const_cast<char*>(mark.c_str()));
+    env.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
@@ -92,7 +106,7 @@ static pid_t Spawn(const std::vector<std::string>& argv, const std::string& log,
         const int devnull = ::open("/dev/null", O_RDONLY);
         if (devnull >= 0) ::dup2(devnull, 0);
         if (drop && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) ::_exit(126);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), env.data());
         ::_exit(127);
     }
     return pid;
@@ -122,7 +136,7 @@ void PostgresServer::InitCluster() {
     const std::string log = dir_ + "/initdb.log";
     const pid_t pid = Spawn({bin + "/initdb", "-D", dir_ + "/data", "-U", User(), "--pwfile=" + dir_ + "/pwfile",
                              "--auth=scram-sha-256", "-E", "UTF8", "--locale=C", "--no-sync"},
-                            log, dropPrivileges_, uid_, gid_);
+                            log, dropPrivileges_, uid_, gid_, mark_);
     int status = 0;
     ::waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
@@ -140,7 +154,7 @@ void PostgresServer::Start() {
         const pid_t pid = Spawn({bin + "/postgres", "-D", dir_ + "/data", "-p", std::to_string(port_), "-c",
                                  "listen_addresses=127.0.0.1", "-c", "unix_socket_directories=" + dir_, "-c",
                                  "fsync=off", "-c", "max_connections=40"},
-                                log, dropPrivileges_, uid_, gid_);
+                                log, dropPrivileges_, uid_, gid_, mark_);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool exited = false;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -176,6 +190,8 @@ void PostgresServer::Stop() {
     ::kill(pid_, SIGINT);  // fast shutdown: sessions are ended, the cluster stays consistent
     ::waitpid(pid_, nullptr, 0);
     pid_ = -1;
+    // A backend or helper that outlived its postmaster goes too.
+    EndProcessesMarked(mark_);
 }
 
 std::string PostgresServer::Psql(const std::string& sql) const {

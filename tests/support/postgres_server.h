@@ -50,6 +50,9 @@ private:
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     bool dropPrivileges_ = false;
+    // In the environment of every process of the cluster (ChildServer::Mark), to end what outlives it.
+    std::string mark_ = NewMark();
+    static std::string NewMark();
 };
 
 }  // namespace nvtest

@@ -111,6 +111,8 @@ SambaServer::~SambaServer() {
     std::filesystem::remove_all(dir_, ec);
 }
 
+const std::string& SambaServer::ProcessMark() const { return smbd_->Mark(); }
+
 std::string SambaServer::SharePath() const { return "\\\\127.0.0.1:" + std::to_string(port_) + "\\" + ShareName(); }
 
 std::string SambaServer::File(const std::string& relative, const std::string& bytes) {

@@ -41,6 +41,11 @@ public:
     // The same for a file in one of moreShares (or "data").
     std::string ShareFile(const std::string& share, const std::string& relative, const std::string& bytes);
 
+    // The environment entry that marks smbd and every process it started (ChildServer::Mark).
+    const std::string& ProcessMark() const;
+    // The fixture's own folder (configuration, state, shares).
+    const std::string& Home() const { return dir_; }
+
     // The disk-free figures the server reports, in 1024-byte blocks.
     static constexpr long long kTotalKb = 2097152;
     static constexpr long long kFreeKb = 524288;

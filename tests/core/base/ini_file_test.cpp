@@ -155,3 +155,47 @@ TEST_F(IniFile, AnIndependentReaderSeesTheSameValues) {
     EXPECT_EQ(Run(py), "%mmyyyy%-log.txt|a = 'b'; c|1054|1|1\n");
     EXPECT_EQ(Run("crudini --get " + Path("c.ini") + " Norvan Query"), "a = 'b'; c\n");
 }
+
+// A folder, or a file this user may not read, in the place of the settings file is reported, never
+// taken for an empty file and then written over.
+TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNeverWrittenOver) {
+    std::filesystem::create_directory(Path("folder.ini"));
+    EXPECT_THROW(TIniFile(Path("folder.ini")), EInOutError);
+    TIniFile asEmpty(Path("folder.ini"), TIniFile::TUnreadable::AsEmpty);
+    EXPECT_NE(asEmpty.ReadError().find("folder.ini"), std::string::npos) << asEmpty.ReadError();
+    EXPECT_NE(asEmpty.ReadError().find("Is a directory"), std::string::npos) << asEmpty.ReadError();
+    EXPECT_EQ(asEmpty.ReadInteger("S", "K", 7), 7);
+    asEmpty.WriteInteger("S", "K", 1);
+    EXPECT_THROW(asEmpty.UpdateFile(), EInOutError);
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.ini")));
+
+    // A missing file is no error either way, and is created by a write.
+    TIniFile missing(Path("new.ini"), TIniFile::TUnreadable::AsEmpty);
+    EXPECT_TRUE(missing.ReadError().empty());
+    missing.WriteInteger("S", "K", 1);
+    missing.UpdateFile();
+    EXPECT_EQ(ReadFile(Path("new.ini")), "[S]\nK=1\n");
+}
+
+TEST_F(IniFile, AFileThisUserMayNotReadIsNeverWrittenOver) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads files of mode 000 (the service test runs them unprivileged)";
+    WriteFile(Path("locked.ini"), "[S]\nK=5\n");
+    chmod(Path("locked.ini").c_str(), 0);
+    EXPECT_THROW(TIniFile(Path("locked.ini")), EInOutError);
+    TIniFile locked(Path("locked.ini"), TIniFile::TUnreadable::AsEmpty);
+    EXPECT_NE(locked.ReadError().find("Permission denied"), std::string::npos);
+    locked.WriteInteger("S", "K", 1);
+    EXPECT_THROW(locked.UpdateFile(), EInOutError);
+    chmod(Path("locked.ini").c_str(), 0600);
+    EXPECT_EQ(ReadFile(Path("locked.ini")), "[S]\nK=5\n");
+}
+
+TEST_F(IniFile, TextParsedInMemoryReadsAsTheSameFile) {
+    WriteFile(Path("a.ini"), kForeign);
+    const TIniFile file(Path("a.ini"));
+    const TIniFile text = TIniFile::FromText(Path("b.ini"), kForeign);
+    EXPECT_EQ(text.Text(), file.Text());
+    EXPECT_EQ(text.ReadSections(), file.ReadSections());
+    EXPECT_EQ(text.ReadInteger("environ", "fontsize", 0), 9);
+    EXPECT_FALSE(std::filesystem::exists(Path("b.ini")));  // nothing read or written
+}

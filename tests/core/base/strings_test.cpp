@@ -167,3 +167,16 @@ TEST(YqStrScramble, FixedTableAndRoundTrips) {
         ASSERT_EQ(UnscrambleFromHex(hex), text) << "length " << len;
     }
 }
+
+TEST(PlainLineBreaks, EveryCrBecomesOneLineFeed) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"Cannot load TestList from file \"a.nvl\"\rCannot open file", "Cannot load TestList from file \"a.nvl\"\nCannot open file"},
+        {"Error: Cannot load settings\r\nreason", "Error: Cannot load settings\nreason"},
+        {"a\r\rb", "a\n\nb"},
+        {"a\n\rb", "a\n\nb"},
+        {"end\r", "end\n"},
+        {"plain\nlines", "plain\nlines"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(PlainLineBreaks(in), out) << in;
+}

@@ -470,3 +470,36 @@ TEST_F(ProcessSettings, ReadersSeeWholeSnapshotsWhileTheMainThreadReloads) {
     EXPECT_EQ(torn.load(), 0);
     EXPECT_EQ(Settings()->RCI.Port, 199);
 }
+
+// A settings file that cannot be read leaves the settings in force; a start that fell back on the
+// defaults never writes them by itself over the file, even once it can be read again.
+TEST_F(ProcessSettings, AnUnreadableFileIsReportedAndNeverOverwrittenWithTheDefaults) {
+    WriteFile(Path("norvan.ini"), "[Norvan]\nMaxThreads=7\n");
+    LoadSettings();
+    ASSERT_EQ(Settings()->Norvan.MaxThreads, 7);
+    std::filesystem::rename(Path("norvan.ini"), Path("saved.ini"));
+    std::filesystem::create_directory(Path("norvan.ini"));
+    try {
+        LoadSettings();
+        ADD_FAILURE() << "a folder read as settings";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(Path("norvan.ini")), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Settings()->Norvan.MaxThreads, 7);  // what was in force stays
+
+    UseDefaultSettings();
+    EXPECT_FALSE(SettingsReadFromFile());
+    EXPECT_EQ(Settings()->Norvan.MaxThreads, TSettings().Norvan.MaxThreads);
+    // The file comes back while the program runs on the defaults: automatic saves leave it alone.
+    std::filesystem::remove(Path("norvan.ini"));
+    std::filesystem::rename(Path("saved.ini"), Path("norvan.ini"));
+    EXPECT_THROW(SaveSettings(), EInOutError);
+    EXPECT_EQ(ReadFile(Path("norvan.ini")), "[Norvan]\nMaxThreads=7\n");
+    // The operator's own save (the options dialog) writes, and from then on the file is the program's.
+    auto s = *Settings();
+    s.Norvan.MaxThreads = 9;
+    SaveSettings(s);
+    EXPECT_TRUE(SettingsReadFromFile());
+    EXPECT_EQ(TIniFile(Path("norvan.ini")).ReadInteger("Norvan", "MaxThreads", 0), 9);
+    EXPECT_NO_THROW(SaveSettings());
+}

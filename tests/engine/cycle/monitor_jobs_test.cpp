@@ -137,6 +137,21 @@ TEST_F(JobsTest, ScheduledSlotRunsOnceAndKeepsItsStamp) {
     EXPECT_EQ(alerts.Scheduled.size(), 1u);
 }
 
+// A settings file that cannot be written is reported; the slot does not run again, and nothing escapes
+// to cost the tick its due tests.
+TEST_F(JobsTest, ASlotWhoseStampCannotBeSavedIsReportedAndRunsOnce) {
+    std::vector<std::string> errors;
+    monitor->SetErrorHandler([&](const std::exception& e) { errors.push_back(e.what()); });
+    services.SaveError = "Cannot open file \"norvan.ini\": Permission denied";
+    SetSettings([&](TSettings& s) { s.Scheduler.Slot[1] = TSchedulerSlot{2, EncodeTime(8, 30, 0), 60, 1, 12, 0.0}; });
+    EXPECT_NO_THROW(monitor->RunScheduledActions());
+    EXPECT_EQ(errors, std::vector<std::string>{services.SaveError});
+    EXPECT_EQ(Settings()->Scheduler.Slot[1].ExecutedAt, clock.Now());
+    clock.AddSeconds(3600);
+    monitor->RunScheduledActions();
+    EXPECT_EQ(alerts.Scheduled.size(), 1u);
+}
+
 TEST_F(JobsTest, ServiceTimerEndsPausesAndStartsDelayedService) {
     host.Monitoring = false;
     SetSettings([&](TSettings& s) {

@@ -1,6 +1,8 @@
 // The main window's text import and export and the host-list import, headless: the files go to disk
 // and are read back by independent Python readers of the formats; questions are scripted.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -492,6 +494,62 @@ TEST_F(ImportExportTest, ListManagerImportOverAPaneOfItsOwn) {
     EXPECT_EQ(prompt.openRequests.back().filter, "LST files|*.lst|All files|*.*");
     EXPECT_EQ(paneTests.Count(), 2);
     EXPECT_EQ(tests.Count(), 0) << "the main lists are untouched";
+}
+
+// Every File menu command that reads a file the operator chose, with a file that is missing or cannot be
+// read (a folder in its place; mode 000 where the test is not root): a message names the file, the list
+// in memory stays, and nothing escapes to end the program.
+TEST_F(ImportExportTest, MenuCommandsOverAFileThatCannotBeReadSayWhyAndKeepTheList) {
+    struct Entry {
+        const char* name;
+        std::vector<int> answers;  // to the questions before the file is read
+        void (*run)(TMainForm&);
+    };
+    const std::vector<Entry> entries = {
+        {"Open", {}, LoadHostList1Click},
+        {"Append", {}, AppendHostList1Click},
+        {"Import from text file", {mrYes}, Importfromtxtfile1Click},
+        {"Import host list", {mrNo, mrOk}, ImportfromLintora1Click},
+    };
+    struct State {
+        const char* name;
+        bool (*make)(const std::string& path);
+    };
+    const std::vector<State> states = {
+        {"missing", [](const std::string&) { return true; }},
+        {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }},
+        {"mode 000",
+         [](const std::string& path) {
+             if (::geteuid() == 0) return false;  // root reads it anyway
+             WriteFileAtomic(path, "bytes");
+             return ::chmod(path.c_str(), 0) == 0;
+         }},
+    };
+    for (const Entry& entry : entries) {
+        for (const State& state : states) {
+            SCOPED_TRACE(std::string(entry.name) + ", " + state.name);
+            const std::string path = Path("chosen.file");
+            std::filesystem::remove_all(path);
+            if (!state.make(path)) continue;
+            const int32_t current = folders.GetFolder(0)->Id;
+            if (tests.IndexOfName("kept", 0) < 0) Test("kept", current);
+            form->FCurrentFolderId = current;
+            prompt.asked.clear();
+            prompt.answers = {entry.answers.begin(), entry.answers.end()};
+            prompt.openAnswers = {path};
+            ASSERT_NO_THROW(entry.run(*form));
+            bool named = false;
+            for (const std::string& text : AskedTexts()) named = named || text.find("chosen.file") != std::string::npos;
+            for (const std::string& line : window.lines) named = named || line.find("chosen.file") != std::string::npos;
+            EXPECT_TRUE(named) << ::testing::PrintToString(AskedTexts()) << ::testing::PrintToString(window.lines);
+            if (std::string(entry.name) != "Open") {
+                EXPECT_GE(tests.IndexOfName("kept", 0), 0);
+            }
+            std::error_code ec;
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+            std::filesystem::remove_all(path);
+        }
+    }
 }
 
 }  // namespace
