@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings_helpers.h"
@@ -61,7 +62,7 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     form->addRow("Authorization string", authString_);
     right->addWidget(params_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#httpproxy");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     right->addWidget(buttons);

@@ -31,6 +31,7 @@
 #include "front/ui/main_window.h"
 #include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
+#include "front/ui/test_commands.h"
 #include "front/ui/test_list_model.h"
 #include "dialogs/common/widget_helpers.h"
 
@@ -151,7 +152,8 @@ void TMainWindowCommands::SearchTestList(bool fromStart) {
     const std::string text = findText_.toStdString();
     const auto search = [&](bool top) { return FindInListView(view, findText_, top, findMatchCase_, findWholeWord_, true); };
     // A search that starts below the first item may find something above it.
-    const bool fromTop = fromStart || !view->selectionModel() || !view->selectionModel()->hasSelection();
+    const QItemSelectionModel* sel = view->selectionModel();
+    const bool fromTop = fromStart || !sel || !sel->hasSelection() || !sel->currentIndex().isValid();
     int row = search(fromStart);
     if (row < 0 && !fromTop) {
         if (Ask(StartOverQuestion(text)) != mrYes) return;
@@ -182,7 +184,10 @@ QMenu& TMainWindowCommands::NorvanMenu() {
     popup_ = new QMenu(&window_);
     popup_->setObjectName("NorvanMenu");
     // The Test menu's own items, so that both show the same states.
-    for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Refresh1", "Reset1"}) {
+    for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Disablethisfolder1",
+                             "Enablethisfolder1", "-", "Refresh1", "Refreshthisfolder1", "Refreshthisfolder2",
+                             "Refreshcurrentfolderandsubfolders1", "RefreshAllTests1", "-", "Reset1", "ResetFolder1",
+                             "ResetSubfolders1", "ResetAll1"}) {
         if (std::string(name) == "-") {
             popup_->addSeparator();
         } else if (QAction* a = FindMenuItem(*window_.menuBar(), name)) {
@@ -190,6 +195,11 @@ QMenu& TMainWindowCommands::NorvanMenu() {
         }
     }
     popup_->addSeparator();
+    // Shown, and captioned with the address, only for a selected test that has one.
+    QAction* url = popup_->addAction(QString());
+    url->setObjectName("RelatedURL1");
+    url->setVisible(false);
+    connect(url, &QAction::triggered, this, [this] { window_.TestCommands().RelatedURL1Click(); });
     custom_ = popup_->addMenu("Custom");
     custom_->setObjectName("CustomMenu");
     custom_->menuAction()->setObjectName("Custom1");
@@ -199,6 +209,7 @@ QMenu& TMainWindowCommands::NorvanMenu() {
 
 void TMainWindowCommands::NorvanMenuPopup() {
     NorvanMenu();
+    window_.TestCommands().UpdateMenuStates(popup_);
     custom_->clear();
     const auto selected = window_.SelectedTests();
     if (!selected.empty()) {
