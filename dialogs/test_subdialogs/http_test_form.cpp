@@ -111,7 +111,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent) : QDialog(parent) {
     g->addWidget(password_, r++, 3);
     authStringLabel_ = new QLabel("Authorization string", this);
     authString_ = new QLineEdit(this);
-    // An HTTP test keeps no authorization string of its own yet: the field is shown, not editable.
+    // The HTTP test's record holds no authorization string: the field is shown, not editable.
     authString_->setEnabled(false);
     g->addWidget(authStringLabel_, r, 0);
     g->addWidget(authString_, r++, 1, 1, 3);
