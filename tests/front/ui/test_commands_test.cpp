@@ -305,6 +305,11 @@ TEST_F(TestCommandsTest, MenuStatesFollowTheSelection) {
         SCOPED_TRACE(c.selected.empty() ? "nothing" : c.selected.front());
         SelectTitles(c.selected);
         emit Item("Test1")->menu()->aboutToShow();
+        if (c.selected == std::vector<std::string>{"a2"}) {
+            Item("Test1")->menu()->popup(QPoint(10, 10));
+            nvtest::SaveShot(*Item("Test1")->menu(), "test_menu_disabled_test_selected");
+            Item("Test1")->menu()->hide();
+        }
         for (const char* name : {"Copy1", "Delete1", "Refresh1", "Reset1"}) EXPECT_EQ(Item(name)->isEnabled(), c.copy) << name;
         EXPECT_EQ(Item("DisableTest1")->isEnabled(), c.disable);
         EXPECT_EQ(Item("EnableTest1")->isEnabled(), c.enable);
@@ -332,6 +337,9 @@ TEST_F(TestCommandsTest, RelatedUrlShowsInThePopupAndOpensWithTheDesktopHandler)
     Window().MoreCommands().NorvanMenuPopup();
     EXPECT_TRUE(url->isVisible());
     EXPECT_EQ(url->text(), "https://intranet.example/status?a=1&&b=2");
+    popup.popup(QPoint(10, 10));
+    nvtest::SaveShot(popup, "test_list_popup");
+    popup.hide();
     url->trigger();
     EXPECT_EQ(opener.Args(), "https://intranet.example/status?a=1&b=2\n");
     EXPECT_TRUE(prompt.asked.empty());
