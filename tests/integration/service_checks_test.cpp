@@ -106,7 +106,10 @@ name = '"' + enc(sys.argv[4]) + '"'
 m.create(name)
 for i in range(int(sys.argv[5])):
     m.append(name, None, None, b'Subject: %d\r\n\r\nbody\r\n' % i)
-names = sorted(dec(re.search(rb'"([^"]*)"$', l).group(1).decode()) for l in m.list()[1])
+def last(line):
+    q = re.search(rb'"([^"]*)"$', line)
+    return (q.group(1) if q else line.rsplit(b' ', 1)[1]).decode()
+names = sorted(dec(last(l)) for l in m.list()[1])
 print('|'.join(names), end='')
 m.logout()
 )PY";
@@ -242,7 +245,7 @@ TEST_F(MailServer, ImapMailboxNamesGoInModifiedUtf7) {
     PythonImapCreate(server_->ImapPort(), "mixed", "pw", drafts, 2);
     PythonImapCreate(server_->ImapPort(), "mixed", "pw", shared, 1);
     const std::string listed = PythonImapCreate(server_->ImapPort(), "mixed", "pw", far, 3);
-    EXPECT_EQ(listed, "INBOX|" + drafts + "|" + shared + "|" + far);
+    EXPECT_EQ(listed, drafts + "|INBOX|" + shared + "|" + far);  // sorted by Python
     const struct {
         std::string mailbox;
         uint8_t status;
