@@ -167,11 +167,8 @@ int FindInListView(QAbstractItemView* view, const QString& text, bool fromStart,
     const int count = model->rowCount(view->rootIndex());
     QItemSelectionModel* sel = view->selectionModel();
     int start = 0;
-    // Going on after the current item: past the last one there is nothing left, and the caller asks
-    // whether to start over rather than this search wrapping round on its own.
-    if (!fromStart && sel && sel->hasSelection() && sel->currentIndex().isValid())
-        start = sel->currentIndex().row() + 1;
-    if (start >= count) return -1;
+    if (!fromStart && sel && sel->hasSelection()) start = sel->currentIndex().row() + 1;
+    if (start < 0 || start >= count) start = 0;
     const std::vector<int> columns = ListViewColumns(view);
     for (int row = start; row < count; ++row) {
         QString itemText;

@@ -151,9 +151,11 @@ void TMainWindowCommands::SearchTestList(bool fromStart) {
     if (!view) view = &window_.HostList();
     const std::string text = findText_.toStdString();
     const auto search = [&](bool top) { return FindInListView(view, findText_, top, findMatchCase_, findWholeWord_, true); };
-    // A search that starts below the first item may find something above it.
+    // A search that starts below the first item may find something above it. From the last item the
+    // list search itself starts again at the first, so that search did start at the top.
     const QItemSelectionModel* sel = view->selectionModel();
-    const bool fromTop = fromStart || !sel || !sel->hasSelection() || !sel->currentIndex().isValid();
+    const bool fromTop = fromStart || !sel || !sel->hasSelection() || !sel->currentIndex().isValid() ||
+                         sel->currentIndex().row() + 1 >= view->model()->rowCount(view->rootIndex());
     int row = search(fromStart);
     if (row < 0 && !fromTop) {
         if (Ask(StartOverQuestion(text)) != mrYes) return;

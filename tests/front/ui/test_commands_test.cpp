@@ -397,30 +397,48 @@ TEST_F(TestCommandsTest, MonitoringAndAlertCommandsCheckTheirOwnRights) {
     EXPECT_EQ(Button("NorvanOnOffBtn")->text(), "Start");
 }
 
-// Search again from the last row does not wrap round by itself: it asks to start over.
-TEST_F(TestCommandsTest, SearchAgainFromTheLastRowAsksToStartOver) {
+// Search again goes on after the current test; from the last row the list search starts at the first
+// again, so a miss there is a miss from the top: no "Start search over?", only the other folders.
+TEST_F(TestCommandsTest, SearchAgainAsksToStartOverOnlyWhenItDidNotStartAtTheTop) {
     Test("a1").Title = "relay one";
     Test("s1").Title = "relay two";
     Window().ListReplaced();
-    SelectTitles({"relay two"});
-    nvtest::ModalDriver driver;
-    driver.Then([](QWidget* w) {
-        w->findChild<QComboBox*>("FindText")->setEditText("relay");
-        w->findChild<QPushButton*>("FindBtn")->click();
-    });
-    Window().MoreCommands().Find1Click();
-    prompt.asked.clear();
-    ASSERT_EQ(Window().SelectedTests().size(), 1u);
-    EXPECT_EQ(Window().SelectedTests().front()->Title, "relay one");
-    SelectTitles({"relay two"});
-    Window().HostList().selectionModel()->setCurrentIndex(
-        Window().ListModel().index(Window().ListModel().IndexOfTestItem(&Test("relay two")), 0),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    prompt.answers = {mrYes};
-    Window().MoreCommands().Searchagain1Click();
-    ASSERT_FALSE(Asked().empty());
-    EXPECT_EQ(Asked().front(), "Could not find \"relay\"\r\rStart search over?");
-    EXPECT_EQ(Window().SelectedTests().front()->Title, "relay one");
+    const std::string startOver = "Could not find \"zzz\"\r\rStart search over?";
+    const std::string extend = "Could not find \"zzz\"\r\rExtend the search into other folders?";
+    const struct {
+        const char* from;
+        const char* text;
+        std::vector<int> answers;
+        std::vector<std::string> asked;
+        const char* selectedAfter;
+    } cases[] = {
+        {"relay one", "relay", {}, {}, "relay two"},
+        {"relay two", "relay", {}, {}, "relay one"},  // the last row: on from the first
+        {"relay one", "zzz", {mrNo}, {startOver}, "relay one"},
+        {"relay one", "zzz", {mrYes, mrNo}, {startOver, extend}, "relay one"},
+        {"relay two", "zzz", {mrNo}, {extend}, "relay two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " " + c.text);
+        // The text is kept by a Find (its own questions answered No); then the current test is chosen.
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            w->findChild<QComboBox*>("FindText")->setEditText(c.text);
+            w->findChild<QPushButton*>("FindBtn")->click();
+        });
+        prompt.answers = {mrNo, mrNo};
+        Window().MoreCommands().Find1Click();
+        EXPECT_TRUE(driver.Done());
+        const int row = Window().ListModel().IndexOfTestItem(&Test(c.from));
+        Window().HostList().selectionModel()->setCurrentIndex(
+            Window().ListModel().index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        prompt.asked.clear();
+        prompt.answers.assign(c.answers.begin(), c.answers.end());
+        Window().MoreCommands().Searchagain1Click();
+        EXPECT_EQ(Asked(), c.asked);
+        ASSERT_EQ(Window().SelectedTests().size(), 1u);
+        EXPECT_EQ(Window().SelectedTests().front()->Title, c.selectedAfter);
+    }
 }
 
 }  // namespace
