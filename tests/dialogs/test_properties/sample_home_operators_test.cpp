@@ -10,13 +10,29 @@
 #include <filesystem>
 
 #include "core/lists/user_list.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
+#include "dialogs/actions/action_dlg.h"
 #include "dialogs/install_editor_slots.h"
+#include "dialogs/schedules/schedule_form.h"
 #include "tests/dialogs/test_properties/test_dialog_startup_fixture.h"
 #include "tests/support/list_file_reader.h"
 #include "tests/support/run_tool.h"
 
 namespace nv::testing {
 namespace {
+
+// The editors' hooks start-up installs, put back as they were when the test ends: later tests of this
+// program expect the editors without them.
+struct InstalledEditorHooks {
+    InstalledEditorHooks() : schedules(dialogs::ScheduleFormHooks()), actions(dialogs::ActionEditorHooks()) {}
+    ~InstalledEditorHooks() {
+        dialogs::ScheduleFormHooks() = schedules;
+        dialogs::ActionEditorHooks() = actions;
+        SetScheduleEditor(nullptr);
+    }
+    dialogs::TScheduleFormHooks schedules;
+    dialogs::TActionEditorHooks actions;
+};
 
 using SampleHomeOperators = TestDialogStartUpFixture;
 
@@ -40,6 +56,7 @@ TEST_F(SampleHomeOperators, MakeRunsFolderHoldsAdminAndLocalAndTestNewWorks) {
     UsersList->Clear();
     UsersList->LoadFromFile(users);
     CurrentUserID = TempUserID = -1;  // nobody logged in: "local" acts
+    const InstalledEditorHooks restore;
     dialogs::InstallEditorSlots();
     ui::TMainWindow& w = OpenAsProgram();
     bool opened = false;

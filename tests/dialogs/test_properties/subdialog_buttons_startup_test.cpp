@@ -11,12 +11,28 @@
 #include <fstream>
 
 #include "core/lists/agent_list.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
+#include "dialogs/actions/action_dlg.h"
 #include "dialogs/install_editor_slots.h"
+#include "dialogs/schedules/schedule_form.h"
 #include "tests/dialogs/test_properties/test_dialog_startup_fixture.h"
 #include "tests/support/program_on_path.h"
 
 namespace nv::testing {
 namespace {
+
+// The editors' hooks start-up installs, put back as they were when the test ends: later tests of this
+// program expect the editors without them.
+struct InstalledEditorHooks {
+    InstalledEditorHooks() : schedules(dialogs::ScheduleFormHooks()), actions(dialogs::ActionEditorHooks()) {}
+    ~InstalledEditorHooks() {
+        dialogs::ScheduleFormHooks() = schedules;
+        dialogs::ActionEditorHooks() = actions;
+        SetScheduleEditor(nullptr);
+    }
+    dialogs::TScheduleFormHooks schedules;
+    dialogs::TActionEditorHooks actions;
+};
 
 using SubdialogButtonsStartUp = TestDialogStartUpFixture;
 
@@ -34,6 +50,7 @@ TEST_F(SubdialogButtonsStartUp, EachButtonOpensItsWindow) {
     std::filesystem::copy_file(NV_SERVICES_LST, home_->File("services.lst"));  // the port list's file
     std::ofstream(home_->File("check.js")) << "function performtest() { return 'Ok'; }\n";
     AgentsList->SaveToFile(home_->File("agents.lst"));  // the chooser's Cancel reads it back
+    const InstalledEditorHooks restore;
     dialogs::InstallEditorSlots();
     ui::TMainWindow& w = OpenAsProgram();
     const struct {
