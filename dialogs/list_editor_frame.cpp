@@ -1,5 +1,6 @@
 #include "dialogs/list_editor_frame.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -12,6 +13,7 @@ TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name,
                                    const std::string& helpPage, const QString& listLabel, QWidget* parent)
     : TEditorDialog(name, caption, helpPage, parent), model_(model) {
     list_ = new QListWidget(this);
+    list_->viewport()->installEventFilter(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* label = new QLabel(listLabel, this);
@@ -77,6 +79,13 @@ void TListEditorFrame::ApplyColumns() {
 void TListEditorFrame::resizeEvent(QResizeEvent* event) {
     TEditorDialog::resizeEvent(event);
     ApplyColumns();
+}
+
+bool TListEditorFrame::eventFilter(QObject* watched, QEvent* event) {
+    // The columns share the width the list has once laid out: the dialog's own resize comes before its
+    // layout gives the list that width, so the list's resize is the one that counts.
+    if (watched == list_->viewport() && event->type() == QEvent::Resize) ApplyColumns();
+    return TEditorDialog::eventFilter(watched, event);
 }
 
 void TListEditorFrame::SelectQuietly(int index) {

@@ -83,6 +83,7 @@ protected:
     bool OnOk() override;
     void OnCancel() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateButtons();

@@ -23,6 +23,7 @@ enum TModalResult : int {
 
 struct SaveDialogRequest {
     std::string fileName;    // proposed name
+    std::string initialDir;  // empty: the dialog's own choice
     std::string defaultExt;  // without the dot or with it, as the caller has it
     std::string filter;      // "desc|pattern|desc|pattern"
     bool overwritePrompt = true;

@@ -39,6 +39,7 @@
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
 #include "front/ui/qt_prompt.h"
+#include "dialogs/common/folder_browser.h"
 #include "dialogs/common/widget_helpers.h"
 
 namespace nv {
@@ -465,8 +466,10 @@ void TActionDlg::BuildPages() {
             for (const auto& [name, text] : p.Buttons) {
                 auto* b = new QPushButton(text, page);
                 b->setObjectName(name);
-                // Each opens a window of another part of the program; only the SNMP read is here.
-                b->setEnabled(std::string(name) == "snmpGetBtn");
+                // Buttons whose window another part of the program installs are enabled below when
+                // it is there; the SNMP read and the computer browser are always here.
+                b->setEnabled(std::string(name) == "snmpGetBtn" || std::string(name) == "rsBrowseBtn" ||
+                              std::string(name) == "rrbBrowseBtn");
                 if (std::string(name) == "MsgCfgBtn2" || std::string(name) == "MailerCfgBtn" ||
                     std::string(name) == "PagerCfgBtn")
                     b->setToolTip("Common settings for all profiles");
@@ -496,6 +499,19 @@ void TActionDlg::BuildPages() {
             ui::EditorSlots().EditFolderProperties(folder->currentData().toInt());
         });
     }
+    // The mail template pickers: the templates editor opened on the chosen template; the template it
+    // returns is selected in the refilled combo.
+    for (const auto& [name, combo] : {std::pair{"MailProfBtn", "MailTemplateCombo"}, {"pgSelMsgBtn", "pgMsgCombo"},
+                                      {"snppMsgBtn", "snppTemplate"}, {"icqMailBtn", "icqMailCombo"}}) {
+        auto* b = findChild<QPushButton*>(name);
+        if (!b || !ui::EditorSlots().EditMailTemplates) continue;
+        b->setEnabled(true);
+        connect(b, &QPushButton::clicked, this, [this, combo = combo] { SelectMailTemplate(combo); });
+    }
+    // The computer of the service and remote reboot kinds, from the network browser.
+    for (const auto& [name, field] : {std::pair{"rsBrowseBtn", "rsCompEdit"}, {"rrbBrowseBtn", "rrbCompEdit"}})
+        if (auto* b = findChild<QPushButton*>(name))
+            connect(b, &QPushButton::clicked, this, [this, field = field] { BrowseComputer(field); });
     if (auto* get = findChild<QPushButton*>("snmpGetBtn"))
         connect(get, &QPushButton::clicked, this, [this] { ReadSnmpValue(); });
     if (auto* trap = static_cast<QComboBox*>(Control("trapTypeCombo")))
@@ -550,6 +566,43 @@ void TActionDlg::FillLists() {
             }
         }
     }
+}
+
+void TActionDlg::SelectMailTemplate(const char* comboName) {
+    auto* combo = qobject_cast<QComboBox*>(Control(comboName));
+    const auto& edit = ui::EditorSlots().EditMailTemplates;
+    if (!combo || !edit) return;
+    const int32_t current = combo->currentIndex() < 0 ? -1 : combo->currentData().toInt();
+    const int32_t chosen = edit(current);
+    if (chosen == -1) return;
+    // The editor may have added, renamed or removed templates: every template combo is refilled,
+    // each keeping its own choice where that template is still there.
+    for (const TActionPage& p : ActionPages())
+        for (const TFieldRow& row : p.Rows) {
+            if (row.Kind != TCtl::Template) continue;
+            auto* c = qobject_cast<QComboBox*>(Control(row.Control));
+            if (!c) continue;
+            const QVariant kept = c->currentIndex() < 0 ? QVariant() : c->currentData();
+            c->clear();
+            if (MailsList)
+                for (int i = 0; i < MailsList->Count(); ++i)
+                    c->addItem(Q(MailsList->Item(i)->Name), MailsList->Item(i)->ID);
+            c->setCurrentIndex(kept.isValid() ? c->findData(kept) : -1);
+        }
+    combo->setCurrentIndex(combo->findData(static_cast<int>(chosen)));
+}
+
+void TActionDlg::BrowseComputer(const char* fieldName) {
+    TBrowseForFolder browser(this);
+    browser.Caption = "Select computer";
+    browser.StatusText = "Plase select computer";
+    browser.Flags = bf_BrowseForComputer;
+    browser.Root = bl_NETWORK;
+    if (!browser.Execute() || browser.DisplayName.empty()) return;
+    if (auto* c = qobject_cast<QComboBox*>(Control(fieldName)))
+        c->setEditText(Q("\\\\" + browser.DisplayName));
+    else if (auto* e = qobject_cast<QLineEdit*>(Control(fieldName)))
+        e->setText(Q("\\\\" + browser.DisplayName));
 }
 
 void TActionDlg::LoadAction(TCustomAction& action, bool loadValues) {

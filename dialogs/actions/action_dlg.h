@@ -82,6 +82,10 @@ private:
     void ReadSnmpValue();
     void FillServiceList();
     void SelectSchedule();
+    // The "..." of a mail template combo: the templates editor on its template.
+    void SelectMailTemplate(const char* comboName);
+    // "Browse": a computer of the network into the field, as two backslashes and its name.
+    void BrowseComputer(const char* fieldName);
     void FitToRows();
 
     TFoldersList* folders_;

@@ -51,6 +51,7 @@
 #include "core/model/test_methods.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
+#include "dialogs/options/monitor_preview.h"
 #include "front/ui/port_list_form.h"
 #include "platform/shell_folders.h"
 
@@ -231,6 +232,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
     resize(820, 560);
     if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
 
+    ConnectPreview();
     LoadPhase(TLoadPhase::Creation);
     tree_->expandAll();
     SelectNode(0);
@@ -359,6 +361,11 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
 void TOptionsForm::AddExtras(int page, QWidget* into) {
     auto* form = static_cast<QFormLayout*>(into->layout());
     switch (page) {
+    case 0:
+        preview_ = new dialogs::TMonitorPreview;
+        form->addRow(preview_);
+        controls_["MonitorPreview"] = preview_;
+        break;
     case 1:
         columnEditor_ = new TColumnEditor(true);
         form->addRow(columnEditor_);
@@ -657,7 +664,13 @@ void TOptionsForm::LoadPhase(TLoadPhase phase) {
             ShowSchedulerSlot(n, edit_.Scheduler.Slot[static_cast<size_t>(n - 1)].Mode, false);
     }
     loading_ = false;
-    if (phase == TLoadPhase::Creation) PaintHtmlPanel();
+    if (phase == TLoadPhase::Creation) {
+        PaintHtmlPanel();
+        // The preview starts as the main window's list looks: its palette's background and text colour.
+        if (preview_)
+            preview_->SetPalette(PaletteOrDefaultById(Control("InterfaceColorEdit")->property("id").toInt()), 11);
+    }
+    UpdatePreview();
     ApplyEnablingRules();
     // A stored plug-in format is refused at loading as well.
     if (phase == TLoadPhase::Activation && RadioValue("LogFormatRadio") == 3) OnChanged("LogFormatRadio", true);
@@ -709,6 +722,31 @@ void TOptionsForm::ChoosePalette(QLineEdit* nameBox) {
     nameBox->setProperty("id", chosen);
     nameBox->setText(Q(PaletteName(chosen)));
     if (nameBox == Control("HTMLColorEdit")) PaintHtmlPanel();
+    // A palette chosen here draws the list's text in its good-status colour.
+    if (nameBox == Control("InterfaceColorEdit") && preview_) preview_->SetPalette(PaletteOrDefaultById(chosen), 2);
+}
+
+void TOptionsForm::ConnectPreview() {
+    // The style and the grid of page 0 and the font of page 2 show at once.
+    for (QAbstractButton* b : radios_.at("MonitorStyleRadio")->buttons())
+        connect(b, &QAbstractButton::toggled, this, [this] { UpdatePreview(); });
+    connect(static_cast<QCheckBox*>(Control("ShowGridChk")), &QCheckBox::toggled, this, [this] { UpdatePreview(); });
+    connect(static_cast<QComboBox*>(Control("WindowsFont")), &QComboBox::currentTextChanged, this,
+            [this] { UpdatePreview(); });
+    connect(static_cast<QSpinBox*>(Control("WinFontSize")), &QSpinBox::valueChanged, this, [this] { UpdatePreview(); });
+}
+
+void TOptionsForm::UpdatePreview() {
+    if (!preview_) return;
+    preview_->SetStyle(std::max(0, RadioValue("MonitorStyleRadio")));
+    preview_->SetGrid(Checked("ShowGridChk"));
+    preview_->SetFontNameSize(Control("WindowsFont") ? static_cast<QComboBox*>(Control("WindowsFont"))->currentText() : QString(),
+                              static_cast<QSpinBox*>(Control("WinFontSize"))->value());
+}
+
+TPaletteRec TOptionsForm::PaletteOrDefaultById(int32_t id) const {
+    const TPaletteRec* p = PalettesList ? PalettesList->PaletteByID(id, true) : nullptr;
+    return p ? *p : DefaultPalette();
 }
 
 void TOptionsForm::PaintHtmlPanel() {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
 #include "dialogs/options/options_rows.h"
 
@@ -20,6 +21,9 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace nv {
+namespace dialogs {
+class TMonitorPreview;
+}
 
 class TColumnEditor;
 class TReportSlotsEditor;
@@ -81,12 +85,16 @@ private:
     void WorkAfterSave(const TSettings& s);
     void FillActionCombos();
     void ChoosePalette(QLineEdit* nameBox);
+    void ConnectPreview();
+    void UpdatePreview();
+    TPaletteRec PaletteOrDefaultById(int32_t id) const;
     void PaintHtmlPanel();
 
     TSettings edit_;
     TColumnEditor* columnEditor_ = nullptr;
     TReportSlotsEditor* reportSlots_ = nullptr;
     QWidget* htmlPanel_ = nullptr;  // page 12's sample of an HTML log
+    dialogs::TMonitorPreview* preview_ = nullptr;  // page 0's sample of the test list
     std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <sys/stat.h>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
@@ -28,7 +29,7 @@ constexpr int kIdRole = Qt::UserRole + 1;
 
 TAgentsForm::TAgentsForm(QWidget* parent) : QDialog(parent), params_(std::make_unique<ToxaParamsDlg>(this)) {
     setWindowTitle("Choose Remote Monitoring Agent (OXA)");
-    params_->HelpTopic = "::/HTML/mframe.htm#tests.htm#agent_how_add";
+    params_->HelpTopic = HelpFile() + "::/HTML/mframe.htm#tests.htm#agent_how_add";
     EditAgent = [this](TOXARec& rec) { return params_->Execute(rec); };
     auto* layout = new QVBoxLayout(this);
     view_ = new QTreeWidget(this);
@@ -53,7 +54,7 @@ TAgentsForm::TAgentsForm(QWidget* parent) : QDialog(parent), params_(std::make_u
     needSelection_ = {params, del, info, infoAll};
     row->addStretch();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#agentlist");
     row->addWidget(buttons);
     layout->addLayout(row);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

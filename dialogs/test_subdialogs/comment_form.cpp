@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/prompt.h"
 
 namespace nv {
@@ -37,7 +38,7 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
         if (TryAccept()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/cmtdlg.htm");
     layout->addWidget(buttons);
     resize(520, 320);
 }

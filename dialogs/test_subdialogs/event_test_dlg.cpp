@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/strings.h"
 #include "dialogs/common/network_browser.h"
 
@@ -132,7 +133,7 @@ TEventTestDlg::TEventTestDlg(QWidget* parent) : QDialog(parent) {
     layout->addLayout(report);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#chkNTLog");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
@@ -110,7 +111,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent) : QDialog(parent) {
     g->addWidget(password_, r++, 3);
     authStringLabel_ = new QLabel("Authorization string", this);
     authString_ = new QLineEdit(this);
-    // An HTTP test keeps no authorization string of its own yet: the field is shown, not editable.
+    // The HTTP test's record holds no authorization string: the field is shown, not editable.
     authString_->setEnabled(false);
     g->addWidget(authStringLabel_, r, 0);
     g->addWidget(authString_, r++, 1, 1, 3);
@@ -161,7 +162,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     auto* test = buttons->addButton("Test", QDialogButtonBox::ActionRole);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#http");
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();
     });

@@ -15,6 +15,7 @@
 
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
 #include "core/base/strings.h"
 #include "engine/agent/agent_protocol.h"
 
@@ -86,7 +87,11 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     auto* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
-    help->setEnabled(false);  // the help viewer is not built yet
+    // The owner sets the topic; without one the button does nothing.
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (HelpTopic.empty()) return;
+        if (const std::string error = ShowHelpTopic(HelpTopic); !error.empty()) CurrentPrompt().ShowMessage(error);
+    });
     test_ = buttons->addButton("Test / Get Info", QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <filesystem>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings_helpers.h"
@@ -61,7 +63,7 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     form->addRow("Authorization string", authString_);
     right->addWidget(params_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#httpproxy");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     right->addWidget(buttons);
@@ -136,14 +138,23 @@ void TProxyForm::Begin(int index) {
 }
 
 int TProxyForm::Finish(bool ok) {
-    if (ok) {
-        StoreShown();
-        ProxiesList->SaveToFile(FileName);
-        return list_->currentRow();
+    // A file that cannot be written or read back is said so; it must not end the program. Cancel
+    // without a file yet means there were no proxies before the editing.
+    try {
+        if (ok) {
+            StoreShown();
+            ProxiesList->SaveToFile(FileName);
+            return list_->currentRow();
+        }
+        shown_ = nullptr;
+        if (std::filesystem::exists(FileName))
+            ProxiesList->LoadFromFile(FileName);
+        else
+            ProxiesList->Clear();
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     }
-    shown_ = nullptr;
-    ProxiesList->LoadFromFile(FileName);
-    return -2;
+    return ok ? list_->currentRow() : -2;
 }
 
 int TProxyForm::Execute(int index) {

@@ -18,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/exceptions.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
@@ -173,7 +174,7 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     auto* test = buttons->addButton("Test", QDialogButtonBox::ActionRole);
     auto* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
-    help->setEnabled(false);  // the help viewer is not built yet
+    ConnectHelpPage(help, "::/HTML/mframe.htm#tests.htm#script");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(test, &QPushButton::clicked, this, [this] { RunTest(); });

@@ -79,7 +79,7 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(f);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     auto* test = buttons->addButton("Test", QDialogButtonBox::ActionRole);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);
+    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the ODBC dialog has no help topic
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();
     });

@@ -65,7 +65,7 @@ TTextLogForm::TTextLogForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(filterBox_);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    buttons->button(QDialogButtonBox::Help)->setEnabled(false);
+    buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the text-log dialog has no help topic
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         Normalize();
         accept();

@@ -21,6 +21,7 @@
 #include "core/text/expressions.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/url_check.h"
+#include "front/ui/port_list_form.h"
 
 namespace nv {
 
@@ -141,8 +142,9 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent) {
     port_->setRange(1, 65535);
     port_->setValue(80);
     portList_ = new QPushButton("...", this);
-    portList_->setEnabled(false);  // the port list picker is not built yet
+    portList_->setObjectName("PortListBtn");
     portDescription_ = new QLabel(this);
+    portDescription_->setObjectName("PortDescription");
     portRow->addWidget(port_);
     portRow->addWidget(portList_);
     portRow->addWidget(portDescription_, 1);
@@ -209,7 +211,12 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent) {
     connect(user_, &QLineEdit::textChanged, this, [this] { Rebuild(); });
     connect(password_, &QLineEdit::textChanged, this, [this] { Rebuild(); });
     connect(path_, &QLineEdit::textChanged, this, [this] { Rebuild(); });
-    connect(port_, &QSpinBox::valueChanged, this, [this] { Rebuild(); });
+    connect(port_, &QSpinBox::valueChanged, this, [this] {
+        ShowPortDescription();
+        Rebuild();
+    });
+    connect(portList_, &QPushButton::clicked, this,
+            [this] { port_->setValue(TPortListForm::SelectPort(port_->value(), this)); });
     connect(protected_, &QCheckBox::toggled, this, [this](bool on) {
         user_->setEnabled(on);
         password_->setEnabled(on);
@@ -260,9 +267,14 @@ void TURLDlg::OpenUrl() {
     user_->setEnabled(protected_->isChecked());
     password_->setEnabled(protected_->isChecked());
     loading_ = false;
+    ShowPortDescription();
     Rebuild();
     UpdateCrc();
     UpdateContents();
+}
+
+void TURLDlg::ShowPortDescription() {
+    portDescription_->setText(QString::fromStdString(TPortListForm::GetPortDescription(port_->value())));
 }
 
 void TURLDlg::TypeChanged() {
@@ -270,6 +282,7 @@ void TURLDlg::TypeChanged() {
     if (t >= 0 && t < 4) {
         const QSignalBlocker b(port_);
         port_->setValue(kDefaultPorts[t]);
+        ShowPortDescription();
     }
     const bool web = t == 2 || t == 3;
     frames_->setEnabled(web);

@@ -70,6 +70,7 @@ public:
     QCheckBox* Images() const { return images_; }
     QCheckBox* IgnoreCa() const { return ignoreCa_; }
     QPushButton* PortListButton() const { return portList_; }
+    QLabel* PortDescription() const { return portDescription_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +78,8 @@ protected:
 
 private:
     void TypeChanged();
+    // The label beside the port: the service the port list gives for it.
+    void ShowPortDescription();
     void Rebuild();
     void UpdateCrc();
     void UpdateContents();

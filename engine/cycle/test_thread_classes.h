@@ -1,8 +1,7 @@
 #pragma once
 // The one table from test method id to its test thread class: the class name, whether its local check runs
-// as the service logon user in service mode, and how to create it. A check family adds its class by
-// replacing its rows' Create; until then a row creates the placeholder thread, which answers 3 "Unknown"
-// with "not implemented".
+// as the service logon user in service mode, and how to create it. Every method has its own check thread
+// (engine/checks/), created here; a new method adds its row and its file.
 #include <array>
 #include <memory>
 

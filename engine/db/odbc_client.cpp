@@ -122,7 +122,9 @@ SQLRETURN ReadValue(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT sqlType, TOd
     bool isNull = false;
     SQLRETURN rc = SQL_SUCCESS;
     switch (sqlType) {
-        case SQL_CHAR: case SQL_NUMERIC: case SQL_DECIMAL: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR: {
+        // Long texts (a TEXT column, MEMO fields) arrive in parts like any text; ReadText takes them all.
+        case SQL_CHAR: case SQL_NUMERIC: case SQL_DECIMAL: case SQL_VARCHAR: case SQL_WCHAR: case SQL_WVARCHAR:
+        case SQL_LONGVARCHAR: case SQL_WLONGVARCHAR: {
             std::string s;
             rc = ReadText(stmt, column, s, isNull);
             value = TOdbcValue::Text(FirstChars(s, kMaxTextChars));

@@ -72,15 +72,13 @@ std::string TAddrList::NextLine() {
 
 std::string TAddrList::Next() {
     const std::string end = RangeEnd();
-    uint16_t a, b, c, d, ea, eb, ec, ed;
-    if (FCurrent != end && ParseIpAddress(FCurrent, a, b, c, d) && ParseIpAddress(end, ea, eb, ec, ed)) {
-        IncIpAddress(a, b, c, d);
-        const uint32_t next = (uint32_t(a) << 24) | (uint32_t(b) << 16) | (uint32_t(c) << 8) | d;
-        const uint32_t last = (uint32_t(ea) << 24) | (uint32_t(eb) << 16) | (uint32_t(ec) << 8) | ed;
-        if (next <= last) {
-            FCurrent = Dotted(a, b, c, d);
-            return FCurrent;
-        }
+    uint32_t current = 0, last = 0;
+    // Every address between the ends, as AddressCount counts them: across an octet boundary the
+    // address with a 0 octet (192.168.2.0 after 192.168.1.255) is one of them too.
+    if (FCurrent != end && ToNumber(FCurrent, current) && ToNumber(end, last) && current < last) {
+        const uint32_t next = current + 1;
+        FCurrent = Dotted(next >> 24, (next >> 16) & 0xFF, (next >> 8) & 0xFF, next & 0xFF);
+        return FCurrent;
     }
     return NextLine();
 }

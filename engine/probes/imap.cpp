@@ -151,6 +151,87 @@ std::string ImapQuoted(const std::string& text) {
     return out + "\"";
 }
 
+namespace {
+
+// The code points of UTF-8 text; a byte that does not start a well-formed sequence is U+FFFD.
+std::vector<uint32_t> CodePoints(const std::string& utf8) {
+    std::vector<uint32_t> out;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const size_t n = utf8.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        size_t len = 0;
+        uint32_t cp = 0, min = 0;
+        if (c < 0x80) { len = 1; cp = c; }
+        else if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
+        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
+        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
+        bool ok = len > 0 && i + len <= n;
+        for (size_t k = 1; ok && k < len; ++k) {
+            ok = (p[i + k] & 0xC0) == 0x80;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && len > 1 && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+// The UTF-16 units in modified base64 (RFC 3501: "," in place of "/", no padding).
+std::string ModifiedBase64(const std::vector<uint16_t>& units) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
+    std::string bytes;
+    for (uint16_t u : units) {
+        bytes += static_cast<char>(u >> 8);
+        bytes += static_cast<char>(u & 0xFF);
+    }
+    std::string out;
+    uint32_t acc = 0;
+    int bits = 0;
+    for (unsigned char b : bytes) {
+        acc = (acc << 8) | b;
+        bits += 8;
+        while (bits >= 6) {
+            bits -= 6;
+            out += kAlphabet[(acc >> bits) & 0x3F];
+        }
+    }
+    if (bits > 0) out += kAlphabet[(acc << (6 - bits)) & 0x3F];
+    return out;
+}
+
+}  // namespace
+
+std::string ImapMailboxName(const std::string& utf8) {
+    std::string out;
+    std::vector<uint16_t> pending;  // the run of characters that go encoded
+    const auto flush = [&] {
+        if (pending.empty()) return;
+        out += "&" + ModifiedBase64(pending) + "-";
+        pending.clear();
+    };
+    for (uint32_t cp : CodePoints(utf8)) {
+        if (cp >= 0x20 && cp <= 0x7E) {
+            flush();
+            out += cp == '&' ? std::string("&-") : std::string(1, static_cast<char>(cp));
+        } else if (cp >= 0x10000) {
+            const uint32_t v = cp - 0x10000;
+            pending.push_back(static_cast<uint16_t>(0xD800 | (v >> 10)));
+            pending.push_back(static_cast<uint16_t>(0xDC00 | (v & 0x3FF)));
+        } else {
+            pending.push_back(static_cast<uint16_t>(cp));
+        }
+    }
+    flush();
+    return out;
+}
+
 TImapClient::TImapClient(const TImapParams& params) : params_(params) {}
 
 TImapClient::~TImapClient() { delete static_cast<TMailSession*>(session_); }
@@ -191,7 +272,7 @@ uint8_t TImapClient::Login() {
 
 uint8_t TImapClient::Examine(const std::string& mailbox, TImapMailboxInfo& info) {
     std::string body;
-    const uint8_t r = Run("EXAMINE " + ImapQuoted(mailbox), body);
+    const uint8_t r = Run("EXAMINE " + ImapQuoted(ImapMailboxName(mailbox)), body);
     if (r != 0) return r;
     info = ParseImapMailboxInfo(body);
     if (info.Exists < 0) {

@@ -28,6 +28,10 @@ TImapMailboxInfo ParseImapMailboxInfo(std::string_view untagged);
 bool ParseImapFetch(std::string_view untagged, std::vector<TImapMessage>& messages);
 // A mailbox name as an IMAP quoted string (backslash and double quote escaped).
 std::string ImapQuoted(const std::string& text);
+// A mailbox name typed as UTF-8 in the form IMAP names travel in (RFC 3501 5.1.3, modified UTF-7):
+// printable ASCII stays, "&" becomes "&-", anything else goes as UTF-16 in base64 with "," for "/"
+// between "&" and "-". Bytes that are not UTF-8 count as U+FFFD.
+std::string ImapMailboxName(const std::string& utf8);
 
 struct TImapParams {
     std::string Host;

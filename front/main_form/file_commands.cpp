@@ -100,6 +100,7 @@ void Saveas2Click(TMainForm& form) {
     r.filter = "NorvaneList (NVL)|*.nvl|All files|*.*";
     r.defaultExt = "nvl";
     r.fileName = form.FListFileName;
+    r.initialDir = ProgramFolder();
     std::string name;
     if (!CurrentPrompt().SaveDialog(r, name) || name.empty()) return;
     // The file must be writable before the list takes its name. An existing file is not emptied here:

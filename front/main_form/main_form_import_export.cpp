@@ -2,6 +2,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/settings/settings_helpers.h"
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
 #include "core/files/test_text_export.h"
@@ -98,6 +99,7 @@ bool TMainForm::ExportTests(int32_t folderId, bool withSubfolders, const std::st
     request.overwritePrompt = true;
     request.pathMustExist = true;
     request.noReadOnly = true;
+    request.initialDir = ProgramFolder();
     std::string fileName;
     if (!CurrentPrompt().SaveDialog(request, fileName) || fileName.empty()) return false;
     try {

@@ -1,6 +1,7 @@
 // The controller's list-file operations: new, load, save, save as, append.
 #include <filesystem>
 
+#include "core/settings/settings_helpers.h"
 #include "core/model/custom_test.h"
 #include "core/base/atomic_file.h"
 #include "core/model/folders_list.h"
@@ -117,6 +118,7 @@ bool TMainForm::SaveList() {
         SaveDialogRequest r;
         r.defaultExt = "nvl";
         r.filter = "NorvaneList (NVL)|*.nvl|All files|*.*";
+        r.initialDir = ProgramFolder();
         if (!CurrentPrompt().SaveDialog(r, name) || name.empty()) {
             UpdateCaption();
             return false;

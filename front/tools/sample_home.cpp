@@ -66,6 +66,16 @@ int main(int argc, char** argv) {
         nv::MailsList->SaveToFile(dir + "MailList.lst");
         nv::ReportsList->SaveToFile(dir + "RepPList.lst");
         nv::ProxiesList->SaveToFile(dir + "proxies.lst");
+        // The two operators an installation lays down: "admin", who manages the operators, and "local",
+        // whoever works at this machine without logging in. Both hold every right and no password, and
+        // neither may log in from another computer until an address is marked for it.
+        for (const char* name : {"admin", "local"}) {
+            nv::TUserRec u;
+            u.Name = name;
+            u.Status = nv::usEnabled;
+            u.Rights = 0x1FFF;
+            nv::UsersList->Add(u, false);
+        }
         nv::UsersList->SaveToFile(dir + "users.lst");
         nv::AgentsList->SaveToFile(dir + "agents.lst");
         nv::UDVList.SaveToFile(dir + "udvmacro.lst");

@@ -95,9 +95,19 @@ const std::vector<TItem>& MainMenuTable() {
           {"-", ""},
           {"DisableTest1", "D&isable"},
           {"EnableTest1", "E&nable"},
+          {"Disablethisfolder1", "Disable this folder"},
+          {"Enablethisfolder1", "Enable this folder"},
+          {"-", ""},
           {"Refresh1", "&Refresh", {}, "Space"},
+          {"Refreshthisfolder1", "Refresh this folder"},
+          {"Refreshthisfolder2", "Refresh current folder only"},
+          {"Refreshcurrentfolderandsubfolders1", "Refresh current folder and subfolders"},
+          {"RefreshAllTests1", "Refresh all tests"},
+          {"-", ""},
           {"Reset1", "Reset &statistics"},
-          {"ResetAll1", "Reset statistics of &all tests"},
+          {"ResetFolder1", "Reset current folder only"},
+          {"ResetSubfolders1", "Reset current folder and subfolders"},
+          {"ResetAll1", "Reset all tests"},
           {"-", ""},
           {"Trace2", "&Trace"},
           {"Telnet2", "T&elnet"},
@@ -151,6 +161,8 @@ QAction* MakeAction(QObject* parent, const TItem& item, const TMenuCommands& com
     if (it == commands.end() || !it->second) {
         a->setEnabled(false);
     } else {
+        // The window's state handlers enable and disable only items whose command is there.
+        a->setProperty("nvHasCommand", true);
         auto fn = it->second;
         QObject::connect(a, &QAction::triggered, a, [fn] { fn(); });
     }

@@ -39,6 +39,7 @@
 #include "front/ui/main_menu_file.h"
 #include "front/ui/main_window_commands.h"
 #include "front/ui/quick_log_view.h"
+#include "front/ui/test_commands.h"
 #include "dialogs/common/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
@@ -47,7 +48,7 @@ namespace nv::ui {
 namespace {
 
 // Operator rights of the commands.
-constexpr uint16_t kRightAdd = 1, kRightConfigure = 2, kRightRemove = 4, kRightDisable = 8, kRightReset = 16, kRightMonitoring = 32;
+constexpr uint16_t kRightAdd = 1, kRightConfigure = 2, kRightRemove = 4, kRightMonitoring = 32, kRightAlerts = 2048;
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -66,6 +67,7 @@ const std::array<TTrayIconSetPictures, 3>& TrayIconSets() {
 TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent), form_(form) {
     setObjectName("MainForm");
     commands_ = new TMainWindowCommands(*this, form_);
+    testCommands_ = std::make_unique<TTestCommands>(*this, form_);
     BuildWidgets();
     BuildMainMenu(*menuBar(), Commands());
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
@@ -78,6 +80,8 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
                 if (model_->TestAt(index.row())) EditSelectedTest();
             });
     LoadLanguage();
+    if (QAction* test = FindMenuItem(*menuBar(), "Test1"); test && test->menu())
+        connect(test->menu(), &QMenu::aboutToShow, this, [this] { testCommands_->UpdateMenuStates(nullptr); });
     trayMenu_ = new QMenu(this);
     BuildTrayMenu(*trayMenu_, Commands());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -128,8 +132,9 @@ void TMainWindow::BuildWidgets() {
     auto* del = button("DelBtn", "Delete", true);
     auto* refresh = button("RefreshBtn", "Refresh", true);
     auto* reset = button("ResetBtn", "Reset", true);
-    bar->addSeparator();
+    onOffSeparator_ = bar->addSeparator();  // ToolButton8: goes with the start button
     onOffBtn_ = button("NorvanOnOffBtn", "Start", true);
+    onOffBtnAction_ = bar->actions().back();
     alertBtn_ = new QToolButton(this);
     alertBtn_->setObjectName("AlertBtn");
     alertBtn_->setText("Enable Alerts");
@@ -143,16 +148,12 @@ void TMainWindow::BuildWidgets() {
     connect(del, &QToolButton::clicked, this, [this] {
         Guarded(kRightRemove, [this] { form_.RemoveTests(SelectedTests()); });
     });
-    connect(refresh, &QToolButton::clicked, this, [this] {
-        for (TCustomTest* t : SelectedTests()) form_.RefreshTest(*t);
-    });
-    connect(reset, &QToolButton::clicked, this, [this] {
-        Guarded(kRightReset, [this] {
-            for (TCustomTest* t : SelectedTests()) form_.ResetTest(*t);
-        });
-    });
+    // Refresh and Reset act on the current folder (with its subfolders when they are shown), not on
+    // the selection: the menu's items serve the selection.
+    connect(refresh, &QToolButton::clicked, this, [this] { testCommands_->Refreshthisfolder1Click(); });
+    connect(reset, &QToolButton::clicked, this, [this] { testCommands_->ResetBtnClick(); });
     connect(onOffBtn_, &QToolButton::clicked, this, [this] { Guarded(kRightMonitoring, [this] { form_.ToggleMonitoring(); }); });
-    connect(alertBtn_, &QToolButton::clicked, this, [this] { Guarded(kRightMonitoring, [this] { form_.EnableAlerts(); }); });
+    connect(alertBtn_, &QToolButton::clicked, this, [this] { Guarded(kRightAlerts, [this] { AlertsChanged(true); }); });
     connect(colorsBtn_, &QToolButton::toggled, this, [this](bool on) {
         if (on != form_.CalculateFolderColors()) form_.SetCalculateFolderColors(on);
     });
@@ -212,7 +213,10 @@ void TMainWindow::BuildWidgets() {
     connect(list_->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
         if (!showingMarker_) ShowSortMarker();
     });
-    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { HostList1SelectItem(); });
+    connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        HostList1SelectItem();
+        testCommands_->UpdateMenuStates(nullptr);
+    });
     icons_ = new QListView(listStyles_);
     icons_->setObjectName("HostIcons");
     icons_->setModel(model_);
@@ -251,6 +255,18 @@ void TMainWindow::Guarded(uint16_t rights, const std::function<void()>& fn) {
     fn();
 }
 
+void TMainWindow::AlertsChanged(bool enable) {
+    if (enable)
+        form_.EnableAlerts();
+    else
+        form_.DisableAlerts();
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
 TMenuCommands TMainWindow::Commands() {
     TMenuCommands c;
     AddFileMenuCommands(c, form_, [this] { return SelectedTests(); });
@@ -282,33 +298,16 @@ TMenuCommands TMainWindow::Commands() {
     };
     c["StartMonitoring1"] = [this] { Guarded(kRightMonitoring, [this] { form_.StartMonitoring(); }); };
     c["StopMonitoring1"] = [this] { Guarded(kRightMonitoring, [this] { form_.StopMonitoring(); }); };
-    c["StartStop1"] = [this] { Guarded(kRightMonitoring, [this] { form_.ToggleMonitoring(); }); };
-    c["EnableAlerts1"] = [this] { Guarded(kRightMonitoring, [this] { form_.EnableAlerts(); }); };
-    c["DisableAlerts1"] = [this] { Guarded(kRightMonitoring, [this] { form_.DisableAlerts(); }); };
+    // The tray's item works for whoever sits at the machine: no rights check.
+    c["StartStop1"] = [this] { form_.ToggleMonitoring(); };
+    c["EnableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(true); }); };
+    c["DisableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(false); }); };
     c["Delete1"] = [this] {
         const auto tests = SelectedTests();
         if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
         Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
     };
-    c["DisableTest1"] = [this] {
-        Guarded(kRightDisable, [this] {
-            for (TCustomTest* t : SelectedTests()) form_.DisableTest(*t);
-        });
-    };
-    c["EnableTest1"] = [this] {
-        Guarded(kRightDisable, [this] {
-            for (TCustomTest* t : SelectedTests()) form_.EnableTest(*t);
-        });
-    };
-    c["Refresh1"] = [this] {
-        for (TCustomTest* t : SelectedTests()) form_.RefreshTest(*t);
-    };
-    c["Reset1"] = [this] {
-        Guarded(kRightReset, [this] {
-            for (TCustomTest* t : SelectedTests()) form_.ResetTest(*t);
-        });
-    };
-    c["ResetAll1"] = [this] { Guarded(kRightReset, [this] { form_.ResetAllTests(); }); };
+    testCommands_->AddCommands(c);
     c["Restore1"] = [this] {
         showNormal();
         raise();
@@ -474,6 +473,7 @@ void TMainWindow::UpdateMenuStates() {
     enable("EnableAlerts1", alertsOff);
     enable("DisableAlerts1", !alertsOff);
     enable("Save1", form_.FModified);
+    if (testCommands_) testCommands_->UpdateMenuStates(nullptr);
     for (QAction* a : trayMenu_ ? trayMenu_->actions() : QList<QAction*>())
         if (a->objectName() == "SetBlueIcon1") a->setEnabled(form_.TrayIconSet() != 0);
 }
@@ -533,6 +533,9 @@ void TMainWindow::StateChanged() {
     setWindowTitle(Q(form_.Caption()));
     const bool monitoring = form_.IsMonitoring();
     onOffBtn_->setText(monitoring ? "Stop" : "Start");
+    // While monitoring runs the start button leaves the tool bar; the menus and the tray stop it.
+    onOffBtnAction_->setVisible(!monitoring);
+    onOffSeparator_->setVisible(!monitoring);
     alertBtnAction_->setVisible(form_.AlertButtonVisible());
     {
         const QSignalBlocker block(colorsBtn_);

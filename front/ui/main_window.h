@@ -6,6 +6,7 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "front/main_form/main_form_view.h"
@@ -32,6 +33,7 @@ class TFolderTreeView;
 class TInfoPane;
 class TMainWindowCommands;
 class TQuickLogView;
+class TTestCommands;
 class TTestListModel;
 
 // Tray icon sets: the resting picture and the six animation frames (Image numbers), blue, red, yellow.
@@ -89,6 +91,8 @@ public:
     TQuickLogView& QuickLogView() const { return *quickLog_; }
     // Tool windows, find, print, custom menu and hints (front/ui/main_window_commands.h).
     TMainWindowCommands& MoreCommands() const { return *commands_; }
+    // Copy, disable, enable, refresh, reset and the related URL (front/ui/test_commands.h).
+    TTestCommands& TestCommands() const { return *testCommands_; }
     // The selected tests, in list order.
     std::vector<TCustomTest*> SelectedTests() const;
     // The test of the row below (above) the selected one, which becomes the only selection; none at
@@ -126,11 +130,14 @@ private:
     TCustomTest* SelectNeighbour(int step);
     // Runs fn when the acting operator holds the rights (the access question may be asked).
     void Guarded(uint16_t rights, const std::function<void()>& fn);
+    // The alert commands: the operation, then the settings file keeps the new state.
+    void AlertsChanged(bool enable);
     // The list's columns at the widths their layout gives (100 where it gives none).
     void SizeColumns();
 
     TMainForm& form_;
     TMainWindowCommands* commands_ = nullptr;
+    std::unique_ptr<TTestCommands> testCommands_;
     TTestListModel* model_ = nullptr;
     QTableView* list_ = nullptr;
     QListView* icons_ = nullptr;
@@ -145,6 +152,8 @@ private:
     QWidget* folderLine_ = nullptr; // Panel4
     QLineEdit* folderPath_ = nullptr;
     QToolButton* onOffBtn_ = nullptr;
+    QAction* onOffBtnAction_ = nullptr;
+    QAction* onOffSeparator_ = nullptr;
     QToolButton* alertBtn_ = nullptr;
     QToolButton* colorsBtn_ = nullptr;
     QToolButton* newFolderBtn_ = nullptr;

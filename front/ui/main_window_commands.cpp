@@ -38,6 +38,7 @@
 #include "front/ui/rci_status_window.h"
 #include "front/ui/telnet_form.h"
 #include "front/ui/trace_form.h"
+#include "front/ui/test_commands.h"
 #include "front/ui/test_list_model.h"
 #include "dialogs/common/widget_helpers.h"
 
@@ -234,8 +235,11 @@ void TMainWindowCommands::SearchTestList(bool fromStart) {
     if (!view) view = &window_.HostList();
     const std::string text = findText_.toStdString();
     const auto search = [&](bool top) { return FindInListView(view, findText_, top, findMatchCase_, findWholeWord_, true); };
-    // A search that starts below the first item may find something above it.
-    const bool fromTop = fromStart || !view->selectionModel() || !view->selectionModel()->hasSelection();
+    // A search that starts below the first item may find something above it. From the last item the
+    // list search itself starts again at the first, so that search did start at the top.
+    const QItemSelectionModel* sel = view->selectionModel();
+    const bool fromTop = fromStart || !sel || !sel->hasSelection() || !sel->currentIndex().isValid() ||
+                         sel->currentIndex().row() + 1 >= view->model()->rowCount(view->rootIndex());
     int row = search(fromStart);
     if (row < 0 && !fromTop) {
         if (Ask(StartOverQuestion(text)) != mrYes) return;
@@ -266,7 +270,10 @@ QMenu& TMainWindowCommands::NorvanMenu() {
     popup_ = new QMenu(&window_);
     popup_->setObjectName("NorvanMenu");
     // The Test menu's own items, so that both show the same states.
-    for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Refresh1", "Reset1"}) {
+    for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Disablethisfolder1",
+                             "Enablethisfolder1", "-", "Refresh1", "Refreshthisfolder1", "Refreshthisfolder2",
+                             "Refreshcurrentfolderandsubfolders1", "RefreshAllTests1", "-", "Reset1", "ResetFolder1",
+                             "ResetSubfolders1", "ResetAll1"}) {
         if (std::string(name) == "-") {
             popup_->addSeparator();
         } else if (QAction* a = FindMenuItem(*window_.menuBar(), name)) {
@@ -274,6 +281,11 @@ QMenu& TMainWindowCommands::NorvanMenu() {
         }
     }
     popup_->addSeparator();
+    // Shown, and captioned with the address, only for a selected test that has one.
+    QAction* url = popup_->addAction(QString());
+    url->setObjectName("RelatedURL1");
+    url->setVisible(false);
+    connect(url, &QAction::triggered, this, [this] { window_.TestCommands().RelatedURL1Click(); });
     custom_ = popup_->addMenu("Custom");
     custom_->setObjectName("CustomMenu");
     custom_->menuAction()->setObjectName("Custom1");
@@ -283,6 +295,7 @@ QMenu& TMainWindowCommands::NorvanMenu() {
 
 void TMainWindowCommands::NorvanMenuPopup() {
     NorvanMenu();
+    window_.TestCommands().UpdateMenuStates(popup_);
     custom_->clear();
     const auto selected = window_.SelectedTests();
     if (!selected.empty()) {

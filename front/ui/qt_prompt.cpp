@@ -123,6 +123,8 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     QString ext = QString::fromStdString(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
+    // A bare name typed in the box lands in the folder the dialog shows.
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
     if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     chosen = dialog.selectedFiles().first().toStdString();

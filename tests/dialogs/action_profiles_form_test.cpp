@@ -201,6 +201,23 @@ TEST_F(ActionProfilesFormTest, AFailedReloadKeepsTheEditedListAndSaysSoInTheSyst
     EXPECT_NE(Bytes(File("system.txt")).find("Action profiles were not read back"), std::string::npos);
 }
 
+// With [Misc] APColumns=3 (the default) the profiles share the width of the list as it is laid out:
+// each column is a third of the shown list, and the names fit in it.
+TEST_F(ActionProfilesFormTest, ThreeColumnsShareTheLaidOutWidth) {
+    list_.AddNew("Night mail");
+    list_.AddNew("Pagers");
+    Run("", [&](TActionProfilesForm& f) {
+        QListWidget* l = f.List();
+        EXPECT_EQ(f.Columns(), 3);
+        EXPECT_GT(l->viewport()->width(), 200);
+        EXPECT_NEAR(l->gridSize().width(), l->viewport()->width() / 3, 1);
+        for (int i = 0; i < l->count(); ++i)
+            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->item(i)->text()), l->gridSize().width())
+                << l->item(i)->text().toStdString();
+        nvtest::SaveShot(f, "action_profiles_three_columns");
+    });
+}
+
 TEST_F(ActionProfilesFormTest, SortKeepsTheShownProfileAndAnEmptyListLeavesOnlyNew) {
     list_.AddNew("alpha");
     Run("second", [&](TActionProfilesForm& f) {

@@ -23,6 +23,12 @@ namespace {
 using nv::TOdbcValue;
 
 const std::string kLongText(300, 'a');
+// Longer than one part the client reads, and different at each place.
+const std::string kTextColumn = [] {
+    std::string s;
+    for (int i = 0; s.size() < 3000; ++i) s += "part " + std::to_string(i) + ";";
+    return s;
+}();
 
 // One column of the typed test table: its declaration per server, the value stored, what the client
 // reads back (type code and value).
@@ -46,10 +52,13 @@ std::vector<Column> Columns() {
         // SQLite keeps every floating-point column as a double.
         {"cr", "real", "real", "1.5", SQL_DOUBLE, SQL_REAL, TOdbcValue::Float(1.5)},
         {"cd", "double", "double precision", "2.25", SQL_DOUBLE, SQL_FLOAT, TOdbcValue::Float(2.25)},
-        // Declared widths above 255 come back as long texts, a type that is not read; SQLite does not
-        // hold a text to its declared width, and PostgreSQL's text is unbounded.
+        // SQLite does not hold a text to its declared width, and PostgreSQL's text is unbounded.
         {"cv", "varchar(255)", "text", "'" + kLongText + "'", SQL_VARCHAR, SQL_VARCHAR,
          TOdbcValue::Text(kLongText.substr(0, 255))},
+        // A TEXT column is a long text to SQLite's driver, handed over in parts; its first 255
+        // characters are the value.
+        {"ctx", "text", "text", "'" + kTextColumn + "'", SQL_LONGVARCHAR, SQL_VARCHAR,
+         TOdbcValue::Text(kTextColumn.substr(0, 255))},
         {"cu", "varchar(20)", "varchar(20)", "'gr\xC3\xBC\xC3\x9F'", SQL_VARCHAR, SQL_VARCHAR,
          TOdbcValue::Text("gr\xC3\xBC\xC3\x9F")},
         {"cdt", "date", "date", "'2024-02-29'", SQL_TYPE_DATE, SQL_TYPE_DATE,

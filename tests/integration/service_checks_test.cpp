@@ -72,6 +72,51 @@ std::string PythonImapExamine(int port, const std::string& user, const std::stri
         .Output;
 }
 
+// Creates the mailbox (a name in UTF-8) with Python's client and appends count messages to it. The
+// name goes on the wire in modified UTF-7 by an encoder of Python's own (RFC 3501 5.1.3); prints the
+// names the server lists afterwards, decoded the same way back, "|" between them.
+std::string PythonImapCreate(int port, const std::string& user, const std::string& password,
+                             const std::string& mailbox, int count) {
+    static const char* const kScript = R"PY(
+import base64, imaplib, re, sys
+def enc(s):
+    out, run = '', ''
+    def flush(run):
+        if not run:
+            return ''
+        return '&' + base64.b64encode(run.encode('utf-16-be')).decode().rstrip('=').replace('/', ',') + '-'
+    for ch in s:
+        if 0x20 <= ord(ch) <= 0x7e:
+            out += flush(run)
+            run = ''
+            out += '&-' if ch == '&' else ch
+        else:
+            run += ch
+    return out + flush(run)
+def dec(s):
+    def one(m):
+        if not m.group(1):
+            return '&'
+        b = m.group(1).replace(',', '/')
+        return base64.b64decode(b + '=' * (-len(b) % 4)).decode('utf-16-be')
+    return re.sub(r'&([^-]*)-', one, s)
+m = imaplib.IMAP4('127.0.0.1', int(sys.argv[1]))
+m.login(sys.argv[2], sys.argv[3])
+name = '"' + enc(sys.argv[4]) + '"'
+m.create(name)
+for i in range(int(sys.argv[5])):
+    m.append(name, None, None, b'Subject: %d\r\n\r\nbody\r\n' % i)
+def last(line):
+    q = re.search(rb'"([^"]*)"$', line)
+    return (q.group(1) if q else line.rsplit(b' ', 1)[1]).decode()
+names = sorted(dec(last(l)) for l in m.list()[1])
+print('|'.join(names), end='')
+m.logout()
+)PY";
+    return RunProgram({kPython, "-c", kScript, std::to_string(port), user, password, mailbox, std::to_string(count)})
+        .Output;
+}
+
 int Plugin(const std::vector<std::string>& args) {
     std::vector<std::string> argv = args;
     argv[0] = PluginPath(args[0]);
@@ -191,6 +236,42 @@ TEST_F(MailServer, Pop3CountsAndSizesBesidePoplib) {
     if (PluginPath("check_pop").empty()) return;
     EXPECT_EQ(Plugin({"check_pop", "-H", "127.0.0.1", "-p", std::to_string(server_->Pop3Port()), "-t", "3"}), 0);
     EXPECT_EQ(Plugin({"check_pop", "-H", "127.0.0.1", "-p", std::to_string(closed), "-t", "3"}), 2);
+}
+
+// Mailbox names outside ASCII, and with "&", reach the server in modified UTF-7: the check counts the
+// messages of the mailboxes Python's client made under those names.
+TEST_F(MailServer, ImapMailboxNamesGoInModifiedUtf7) {
+    const std::string drafts = "Entw\xC3\xBC" "rfe", shared = "Sent & Old", far = "\xE5\x8F\xB0\xE5\x8C\x97";
+    PythonImapCreate(server_->ImapPort(), "mixed", "pw", drafts, 2);
+    PythonImapCreate(server_->ImapPort(), "mixed", "pw", shared, 1);
+    const std::string listed = PythonImapCreate(server_->ImapPort(), "mixed", "pw", far, 3);
+    EXPECT_EQ(listed, drafts + "|INBOX|" + shared + "|" + far);  // sorted by Python
+    const struct {
+        std::string mailbox;
+        uint8_t status;
+        std::string reply;
+    } cases[] = {
+        {drafts, 1, "2"},
+        {shared, 1, "1"},
+        {far, 1, "3"},
+        {"Entwurfe", 8, ""},  // the name without its umlaut is another, missing mailbox
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mailbox);
+        auto t = NewTest<TIMapTest>();
+        t->Rec.Server = "127.0.0.1";
+        t->Rec.Port = server_->ImapPort();
+        t->Rec.Username = "mixed";
+        t->Rec.Password = "pw";
+        t->Rec.Timeout = 30;
+        t->Rec.CheckMailBox = true;
+        t->Rec.MailBox = c.mailbox;
+        t->Rec.UseMsgsLimit = true;
+        t->Rec.MsgsLimit = 10;
+        const FrameResult r = RunThroughFrame(*t);
+        EXPECT_EQ(r.Status, c.status) << r.Reply;
+        EXPECT_EQ(r.Reply, c.reply);
+    }
 }
 
 TEST_F(MailServer, ImapCountsAndSizesBesideImaplib) {

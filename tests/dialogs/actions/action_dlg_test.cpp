@@ -18,6 +18,9 @@
 #include <thread>
 
 #include "core/settings/settings_helpers.h"
+#include "core/lists/user_list.h"
+#include "dialogs/install_editor_slots.h"
+#include "front/ui/editor_slots.h"
 #include "engine/actions/actions_list.h"
 #include "tests/dialogs/actions/action_dlg_fixture.h"
 #include "tests/engine/actions_fixture.h"
@@ -581,15 +584,100 @@ TEST_F(ActionDlgTest, NewActionKeepsLastValuesButResetsListsAndChoices) {
     EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("rsCompEdit"))->currentText(), "<local computer>");
 }
 
-TEST_F(ActionDlgTest, ButtonsOfMissingWindowsStayVisibleAndDisabled) {
+// Without the program's editors installed only the buttons whose window belongs to the editor itself
+// work; the others are visible and disabled.
+TEST_F(ActionDlgTest, ButtonsOfEditorsNotInstalledStayVisibleAndDisabled) {
     for (const char* name : {"MsgCfgBtn2", "MailProfBtn", "MailerCfgBtn", "pgSelMsgBtn", "PagerCfgBtn", "snppMsgBtn",
-                             "icqMailBtn", "ReportsCfgBtn", "rsBrowseBtn", "rrbBrowseBtn", "SelScheduleBtn"}) {
+                             "icqMailBtn", "ReportsCfgBtn", "SelScheduleBtn"}) {
         auto* b = dlg->findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;
         EXPECT_FALSE(b->isEnabled()) << name;
         EXPECT_FALSE(b->isHidden()) << name;
     }
-    EXPECT_TRUE(dlg->findChild<QPushButton*>("snmpGetBtn")->isEnabled());
+    for (const char* name : {"snmpGetBtn", "rsBrowseBtn", "rrbBrowseBtn"})
+        EXPECT_TRUE(dlg->findChild<QPushButton*>(name)->isEnabled()) << name;
+}
+
+// With the editors the program's start-up installs, every picker of the action editor opens its window.
+TEST_F(ActionDlgTest, PickersOpenTheirWindowsWithTheProgramsEditors) {
+    const nv::ui::TEditorSlots saved = nv::ui::EditorSlots();
+    nv::dialogs::InstallEditorSlots();
+    nv::TUserRec local;  // the editors check the operator's rights
+    local.Name = "local";
+    local.Status = nv::usEnabled;
+    local.Rights = 0x1FFF;
+    nv::UsersList->Add(local, false);
+    nv::CurrentUserID = nv::TempUserID = -1;
+    {
+        nv::TActionDlg withEditors(nullptr, &folders);
+        withEditors.show();
+        const struct {
+            int method;
+            const char* button;
+            const char* title;
+        } cases[] = {
+            {4, "MailProfBtn", "Mail profiles"},      {5, "pgSelMsgBtn", "Mail profiles"},
+            {6, "snppMsgBtn", "Mail profiles"},       {21, "icqMailBtn", "Mail profiles"},
+            {8, "rsBrowseBtn", "Select computer"},    {11, "rrbBrowseBtn", "Select computer"},
+            {18, "SelScheduleBtn", "Schedules"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.button);
+            auto a = nv::CreateActionByMethod(c.method);
+            withEditors.LoadAction(*a, false);
+            auto* b = withEditors.findChild<QPushButton*>(c.button);
+            ASSERT_NE(b, nullptr);
+            ASSERT_TRUE(b->isEnabled());
+            nvtest::ModalDriver driver;
+            driver.Then([](QWidget* w) {
+                if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+            });
+            b->click();
+            EXPECT_TRUE(driver.Done());
+            ASSERT_EQ(driver.seen.size(), 1u);
+            EXPECT_NE(driver.seen.front().find(c.title), std::string::npos) << driver.seen.front();
+        }
+    }
+    nv::ui::EditorSlots() = saved;
+    nv::SetScheduleEditor(nullptr);
+}
+
+// The template the editor returns is selected in the refilled combo; the other combos keep theirs.
+TEST_F(ActionDlgTest, MailTemplatePickerSelectsTheTemplateTheEditorReturns) {
+    const nv::ui::TEditorSlots saved = nv::ui::EditorSlots();
+    int32_t openedOn = -2;
+    nv::ui::EditorSlots().EditMailTemplates = [&](int32_t id) {
+        openedOn = id;
+        nv::TMailRec m;
+        m.Name = "Added by the editor";
+        m.ID = 9;
+        nv::MailsList->Add(m, true);
+        return 9;
+    };
+    {
+        nv::TActionDlg withEditor(nullptr, &folders);
+        auto mail = nv::CreateActionByMethod(4);
+        withEditor.LoadAction(*mail, false);
+        auto* combo = static_cast<QComboBox*>(withEditor.Control("MailTemplateCombo"));
+        combo->setCurrentIndex(combo->findData(2));
+        auto* pager = static_cast<QComboBox*>(withEditor.Control("pgMsgCombo"));
+        pager->setCurrentIndex(pager->findData(3));
+        withEditor.findChild<QPushButton*>("MailProfBtn")->click();
+        EXPECT_EQ(openedOn, 2);
+        EXPECT_EQ(combo->count(), 4);
+        EXPECT_EQ(combo->currentText().toStdString(), "Added by the editor");
+        EXPECT_EQ(pager->currentData().toInt(), 3);
+        // Cancel in the editor (-1) changes nothing.
+        nv::ui::EditorSlots().EditMailTemplates = [](int32_t) { return -1; };
+        // The connection holds the slot table's function at the click, so a new dialog sees the change.
+        nv::TActionDlg again(nullptr, &folders);
+        again.LoadAction(*mail, false);
+        auto* c2 = static_cast<QComboBox*>(again.Control("MailTemplateCombo"));
+        c2->setCurrentIndex(c2->findData(1));
+        again.findChild<QPushButton*>("MailProfBtn")->click();
+        EXPECT_EQ(c2->currentData().toInt(), 1);
+    }
+    nv::ui::EditorSlots() = saved;
 }
 
 TEST_F(ActionDlgTest, ShotsOfEveryPageInBothLayouts) {

@@ -9,21 +9,36 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <sstream>
 
 #include "core/base/prompt.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
+#include "front/ui/port_list_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 
 using namespace nv;
 
 namespace {
 
+// A program folder with an (empty) port list, as an installed program has one: the dialog's port
+// description reads it without a warning.
+struct PortListHome {
+    nvtest::TempHome home;
+    PortListHome() {
+        std::ofstream(home.File("services.lst"));
+        TPortListForm::Discard();
+    }
+    ~PortListHome() { TPortListForm::Discard(); }
+};
+
 struct PromptScope {
+    PortListHome folder;
     ScriptedPrompt prompt;
     PromptScope() { SetPrompt(&prompt); }
     ~PromptScope() { SetPrompt(nullptr); }

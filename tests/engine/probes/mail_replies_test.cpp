@@ -88,6 +88,26 @@ TEST(ParseImapFetch, FlagsAndSizes) {
     }
 }
 
+TEST(ImapMailboxName, ModifiedUtf7) {
+    const struct {
+        const char* utf8;
+        const char* wire;
+    } cases[] = {
+        {"INBOX", "INBOX"},
+        {"Entw\xC3\xBCrfe", "Entw&APw-rfe"},
+        {"&", "&-"},
+        {"Sent & Old", "Sent &- Old"},
+        // RFC 3501's own example.
+        {"~peter/mail/\xE5\x8F\xB0\xE5\x8C\x97/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E",
+         "~peter/mail/&U,BTFw-/&ZeVnLIqe-"},
+        {"\xF0\x9F\x98\x80", "&2D3eAA-"},  // outside the basic plane: a surrogate pair
+        {"a\tb", "a&AAk-b"},                 // a control character is encoded too
+        {"x\xFFy", "x&,,0-y"},               // a byte that is not UTF-8: U+FFFD
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ImapMailboxName(c.utf8), c.wire) << c.wire;
+}
+
 TEST(ImapQuoted, EscapesQuoteAndBackslash) {
     EXPECT_EQ(ImapQuoted("INBOX"), "\"INBOX\"");
     EXPECT_EQ(ImapQuoted("a \"b\" \\c"), "\"a \\\"b\\\" \\\\c\"");
