@@ -16,6 +16,7 @@
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_protocol.h"
 
 namespace nv {
@@ -86,7 +87,11 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     auto* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
-    help->setEnabled(false);  // the help viewer is not built yet
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (HelpTopic.empty()) return;
+        const std::string error = ShowHelpTopic(HelpTopic);
+        if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+    });
     test_ = buttons->addButton("Test / Get Info", QDialogButtonBox::ActionRole);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();
