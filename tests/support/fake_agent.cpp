@@ -412,7 +412,14 @@ void FakeAgent::Serve(int fd) {
         std::lock_guard<std::mutex> lock(mutex_);
         std::swap(port, newPort_);
     }
-    if (port != 0) server_->Rebind(port);
+    if (port == 0) return;
+    try {
+        server_->Rebind(port);
+    } catch (const std::exception&) {
+        // The port is taken: the agent goes on listening where it was.
+        std::lock_guard<std::mutex> lock(mutex_);
+        settings_.Port = server_->Port();
+    }
 }
 
 }  // namespace nvtest
