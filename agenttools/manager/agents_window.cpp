@@ -128,10 +128,11 @@ void TAgentsForm::BuildActions() {
     bar->setObjectName("ToolBar1");
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     const auto ids = [this] { return SelectedIds(); };
-    QAction* newItem = add(agents, "NewItem", "&New...", "New agent", QKeySequence(Qt::Key_Insert),
-                           [this] { manager_.NewAgent(); });
-    QAction* edit = add(agents, "EditItem", "&Edit connection params...", "Change connection parameters for agent(s)",
-                        QKeySequence(Qt::Key_Return), [this, ids] {
+    // Ins and Enter belong to the list (its event filter); elsewhere they keep their usual meaning, so the
+    // menu only names them.
+    QAction* newItem = add(agents, "NewItem", "&New...\tIns", "New agent", {}, [this] { manager_.NewAgent(); });
+    QAction* edit = add(agents, "EditItem", "&Edit connection params...\tEnter",
+                        "Change connection parameters for agent(s)", {}, [this, ids] {
                             if (!ids().empty()) manager_.EditAgentParams(ids().front());
                         });
     QAction* remove = add(agents, "RemoveItem", "&Remove agent", "Remove agent", {},
@@ -152,13 +153,16 @@ void TAgentsForm::BuildActions() {
     agents->addSeparator();
     selectAll_ = add(agents, "SelectAllItem", "&Select all", "", QKeySequence(Qt::CTRL | Qt::Key_A),
                      [this] { view_->selectAll(); });
-    for (QAction* a : {newItem, edit, remove, refresh, config, reloadCfg, reloadApp, upgrade, terminate})
+    // The tool buttons carry short captions; their hints are the long texts.
+    const std::pair<QAction*, const char*> buttons[] = {
+        {newItem, "New"},         {edit, "Edit"},        {remove, "Remove"},   {refresh, "Refresh"},
+        {config, "Configuration"}, {reloadCfg, "Reload settings"}, {reloadApp, "Reload agent"},
+        {upgrade, "Upgrade"},     {terminate, "Terminate"}};
+    for (const auto& [a, caption] : buttons) {
+        a->setIconText(caption);
         bar->addAction(a);
-    // Enter belongs to the list; elsewhere (the tests box, a menu) it keeps its usual meaning.
-    edit->setShortcutContext(Qt::WidgetShortcut);
-    view_->addAction(edit);
-    newItem->setShortcutContext(Qt::WidgetShortcut);
-    view_->addAction(newItem);
+    }
+    view_->installEventFilter(this);
     needSelection_ = {edit, remove, refresh, config, reloadCfg, reloadApp, upgrade, terminate};
 
     QMenu* help = menuBar()->addMenu("&Help");
@@ -188,6 +192,21 @@ void TAgentsForm::ShowAbout() {
     texts.Version = "Version: 1.02";
     ui::TAboutBox box(texts, this);
     box.exec();
+}
+
+bool TAgentsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Insert) {
+            manager_.NewAgent();
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !SelectedIds().empty()) {
+            manager_.EditAgentParams(SelectedIds().front());
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TAgentsForm::showEvent(QShowEvent* event) {

@@ -50,6 +50,7 @@ TCfgForm::TCfgForm(TAgentManager& manager, QWidget* parent) : QDialog(parent), m
     PortEdit->setRange(1, 65535);
     TimeoutEdit = new QSpinBox(access);
     TimeoutEdit->setRange(1, 300);
+    TimeoutEdit->setSuffix(" sec");
     PswdEdit = new QLineEdit(access);
     PswdEdit->setEchoMode(QLineEdit::Password);
     grid->addWidget(new QLabel("Port", access), 0, 0);
