@@ -179,7 +179,9 @@ TSettingsCheck TAgentSettingsEditor::Apply() {
     const bool several = ticked.size() >= 2;
     TTextLog quiet;
     TOperationLog& log = manager_.Log ? *manager_.Log : quiet;
-    if (several) log.Open("Applying settings to " + std::to_string(ticked.size()) + " agents", 0);
+    if (several)
+        log.Open("Applying settings to " + std::to_string(ticked.size()) + " agents", static_cast<int64_t>(ticked.size()));
+    int64_t done = 0;
     std::string last;
     if (manager_.View) manager_.View->Busy(true);
     for (int32_t id : ticked) {
@@ -200,6 +202,7 @@ TSettingsCheck TAgentSettingsEditor::Apply() {
             if (several) log.AppendToLastLine("  New port&password was applied to the agent item");
             if (manager_.View) manager_.View->RowChanged(id);
         }
+        if (several) log.SetProgress(++done);
         if (manager_.View) manager_.View->ProcessMessages();
     }
     if (manager_.View) manager_.View->Busy(false);

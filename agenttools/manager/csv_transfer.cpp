@@ -60,10 +60,12 @@ void TAgentManager::ImportCsvFrom(const std::string& fileName) {
     }
     TTextLog quiet;
     TOperationLog& log = Log ? *Log : quiet;
-    log.Open("Importing..", 0);
+    log.Open("Importing..", static_cast<int64_t>(file.Lines.size()));
     log.AddLine("Importing..");
     int toAll = mrNone;  // mrYesToAll or mrNoToAll once answered
+    int64_t done = 0;
     for (const TAgentsCsvLine& line : file.Lines) {
+        log.SetProgress(++done);
         if (!line.Error.empty()) {
             log.AddLine(line.Error);
             continue;
