@@ -386,6 +386,22 @@ void FakeAgent::Serve(int fd) {
     const int code = nv::AgentReplyCode(answer);
     const bool success = code >= 200 && code <= 299;
     const std::string reply = nv::AgentEncrypt(answer, request.SessionKey, 4);
+    // What the reply announces is in force before the client reads it: a test may go on at once.
+    if (success && request.Command == "QUIT") quit_ = true;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(port, newPort_);
+    }
+    if (port != 0) {
+        try {
+            server_->Rebind(port);
+        } catch (const std::exception&) {
+            // The port is taken: the agent goes on listening where it was.
+            std::lock_guard<std::mutex> lock(mutex_);
+            settings_.Port = server_->Port();
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         replyPackets_.push_back(reply);
@@ -406,20 +422,6 @@ void FakeAgent::Serve(int fd) {
 
     if (success && request.Command == "UpgradeCode")
         SendAll(fd, nv::AgentEncrypt(ReceiveUpgrade(fd, request), request.SessionKey, 4));
-    if (success && request.Command == "QUIT") quit_ = true;
-    int port = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::swap(port, newPort_);
-    }
-    if (port == 0) return;
-    try {
-        server_->Rebind(port);
-    } catch (const std::exception&) {
-        // The port is taken: the agent goes on listening where it was.
-        std::lock_guard<std::mutex> lock(mutex_);
-        settings_.Port = server_->Port();
-    }
 }
 
 }  // namespace nvtest

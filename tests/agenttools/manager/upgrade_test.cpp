@@ -126,7 +126,9 @@ TEST(Upgrade, AFileThatShrinksIsAFatalReadError) {
     EXPECT_EQ(fx.log.Lines[1].rfind("Fatal error: ", 0), 0u) << fx.log.Lines[1];
     EXPECT_EQ(fx.log.Lines[2], "Done");
     EXPECT_TRUE(next.Requests().empty());
-    // The agent got no more than was there, and no digest that would make it accept a cut program.
+    // The agent got no more than was there, and no digest that would make it accept a cut program. It
+    // sees the end of the transfer when the connection closes, a moment after the run ended.
+    for (int i = 0; i < 300 && slow.Upgrades().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(slow.Upgrades().size(), 1u);
     EXPECT_FALSE(slow.Upgrades()[0].Ok);
 }
