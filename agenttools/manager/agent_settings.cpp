@@ -141,7 +141,14 @@ bool AskChangedAddress(const std::string& current, std::string& address) {
 bool TAgentSettingsEditor::Execute(const std::vector<int32_t>& selectedIds) {
     const std::vector<int32_t> selected = manager_.InListOrder(selectedIds);
     if (selected.empty()) return false;
-    const TOXARec agent = *manager_.List().FindByID(selected.front());
+    // The first selected row of the window, which shows the agents by name.
+    int32_t first = selected.front();
+    for (int32_t id : selectedIds)
+        if (manager_.List().FindByID(id)) {
+            first = id;
+            break;
+        }
+    const TOXARec agent = *manager_.List().FindByID(first);
     Caption = "Agent: " + agent.Name;
     if (manager_.View) manager_.View->Busy(true);
     const OxaResult result = manager_.Request(agent, "GetSettings\n\r");

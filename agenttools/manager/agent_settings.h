@@ -55,8 +55,9 @@ class TAgentSettingsEditor {
 public:
     explicit TAgentSettingsEditor(TAgentManager& manager) : manager_(manager) {}
 
-    // Reads the settings of the first of the selected agents; false (after the message) when the agent
-    // did not give them. ApplyTo then lists the selected agents (ticked), then the others, in list order.
+    // Reads the settings of the first of the selected agents (in the order given: the window's rows);
+    // false (after the message) when the agent did not give them. ApplyTo then lists the selected agents
+    // (ticked), then the others, each group in list order.
     bool Execute(const std::vector<int32_t>& selected);
 
     std::string Caption;  // "Agent: <name>"

@@ -27,8 +27,8 @@ TEST(SettingsEditor, GetSettingsFillsTheValues) {
     const int32_t a = fx.Add("lab", agent.Port());
     const int32_t c = fx.Add("third", other.Port());
     TAgentSettingsEditor editor(fx.manager);
-    ASSERT_TRUE(editor.Execute({c, a}));
-    EXPECT_EQ(editor.Caption, "Agent: lab");  // the first selected in list order
+    ASSERT_TRUE(editor.Execute({a, c}));
+    EXPECT_EQ(editor.Caption, "Agent: lab");  // the first row selected
     const mgr::TAgentSettings& got = editor.Settings;
     EXPECT_EQ(got.Port, agent.Port());
     EXPECT_EQ(got.TimeoutSec, 45);
