@@ -14,6 +14,16 @@ std::string Quoted(const std::string& value) {
     return out + "\"";
 }
 
+// The address as it is, unless that would not read back: with a comma or a quote in it, or blanks or
+// control characters at an end (the reader trims its lines), it goes in quotes like the other texts.
+std::string AddressField(const std::string& address) {
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    if (address.find_first_of(",\"") == std::string::npos &&
+        (address.empty() || (!blank(address.front()) && !blank(address.back()))))
+        return address;
+    return Quoted(address);
+}
+
 // "" back to ", one pass from the left: four quotes are two.
 std::string Unquoted(const std::string& inner) {
     std::string out;
@@ -41,7 +51,7 @@ std::string AgentsCsvText(const TOxaList& list) {
     std::string text = std::string(kAgentsCsvHeader) + "\r\n";
     for (int i = 0; i < list.Count(); ++i) {
         const TOXARec& r = *list.Item(i);
-        text += r.Address + "," + Quoted(r.Name) + "," + std::to_string(r.Port) + "," + std::to_string(r.Timeout) +
+        text += AddressField(r.Address) + "," + Quoted(r.Name) + "," + std::to_string(r.Port) + "," + std::to_string(r.Timeout) +
                 "," + Quoted(r.Password) + "\r\n";
     }
     return text;

@@ -2,8 +2,9 @@
 // The agents list as a CSV text, the interchange file of the agent manager: the header line
 // "Address,Name,Port,Timeout,Password", then one line per agent with the address as it is, the item name
 // and the password in double quotes and the port and time-out (milliseconds) as decimal numbers.
-// A double quote inside a quoted value is written twice and read back as one, so every file this writes
-// reads back whole, and other CSV readers see the same fields.
+// A double quote inside a quoted value is written twice and read back as one, and an address that would
+// not read back as it is (a comma or quote in it, blanks at an end) is quoted too, so every file this
+// writes reads back whole, and other CSV readers see the same fields.
 #include <string>
 #include <vector>
 

@@ -97,3 +97,22 @@ TEST(AgentsCsvText, PythonCsvReadsEveryField) {
         EXPECT_EQ(back.Lines[i].Rec.Password, passwords[i]);
     }
 }
+
+TEST(AgentsCsvText, AnAddressThatWouldNotReadBackIsQuoted) {
+    TOxaList list;
+    const char* addresses[] = {"host.example", "a,b", " padded", "q\"uote"};
+    for (const char* a : addresses) {
+        TOXARec r;
+        r.Address = a;
+        r.Name = std::string("n") + a;
+        list.Add(r, false);
+    }
+    const std::string text = AgentsCsvText(list);
+    EXPECT_NE(text.find("\r\nhost.example,\"nhost.example\""), std::string::npos);  // plain stays as it is
+    const TAgentsCsvFile back = ParseAgentsCsv(text);
+    ASSERT_EQ(back.Lines.size(), 4u);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(back.Lines[i].Rec.Address, addresses[i]);
+    const std::string out = nvtest::RunPython(
+        "import csv, sys\nfor r in list(csv.reader(sys.stdin.read().splitlines()))[1:]: print(repr(r[0]))\n", {}, text);
+    EXPECT_EQ(out, "'host.example'\n'a,b'\n' padded'\n'q\"uote'");
+}
