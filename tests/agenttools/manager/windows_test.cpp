@@ -251,3 +251,35 @@ TEST(AgentsWindow, AboutBox) {
     EXPECT_TRUE(texts.contains("Version: 1.02"));
     form.close();
 }
+
+TEST(AgentsWindow, InsAndEnterOnTheListAddAndEditAgents) {
+    WindowFixture fx;
+    fx.WriteAgents({{"mike", 1055}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::vector<std::string> seen;
+    form.Manager().EditAgent = [&](TOXARec& rec) {
+        seen.push_back(rec.Name);
+        rec.Name = rec.Name.empty() ? "alpha" : rec.Name + " renamed";
+        rec.Address = "127.0.0.1";
+        return true;
+    };
+    QTreeWidget* view = form.ListView1();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(Column(view, 0), (QStringList{"alpha", "mike"}));
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems()[0]->text(0), "alpha");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "alpha"}));
+    EXPECT_EQ(Column(view, 0), (QStringList{"alpha renamed", "mike"}));
+    ExpectRowsEqualFile(form, fx.home.File("agents.lst"));
+    // The keys belong to the list: in the tests box they do nothing of the kind.
+    form.TestsListBox1()->setFocus();
+    QTest::keyClick(form.TestsListBox1(), Qt::Key_Insert);
+    EXPECT_EQ(seen.size(), 2u);
+    nvtest::SaveShot(form, "oxa_mgr_main_window_keys");
+    form.close();
+}
