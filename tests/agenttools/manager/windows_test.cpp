@@ -283,3 +283,31 @@ TEST(AgentsWindow, InsAndEnterOnTheListAddAndEditAgents) {
     nvtest::SaveShot(form, "oxa_mgr_main_window_keys");
     form.close();
 }
+
+TEST(AgentsWindow, UpgradeThroughTheMenuShowsTheTransferInTheLog) {
+    WindowFixture fx;
+    FakeAgent a("secret1"), b("secret1");
+    fx.WriteAgents({{"a", a.Port()}, {"b", b.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    const std::string file = fx.home.File("oxa.exe");
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        for (int i = 0; i < 3000; ++i) fputc(i * 7, f);
+        fclose(f);
+    }
+    fx.prompt.openAnswers = {file};
+    fx.prompt.answers = {mrYes};
+    form.Action("SelectAllItem")->trigger();
+    form.Action("UpgradeItem")->trigger();
+    mgr::TLogForm* log = form.LogForm();
+    EXPECT_EQ(log->windowTitle(), "Code upgrading for 2 agent(s)");
+    EXPECT_EQ(log->Lines(), (QStringList{"Send request to a .. Init Ok. File transferring .. Ok: Module replaced",
+                                         "Send request to b .. Init Ok. File transferring .. Ok: Module replaced",
+                                         "Done"}));
+    EXPECT_EQ(log->Progress()->maximum(), 3000);
+    EXPECT_EQ(log->Progress()->value(), 3000);
+    EXPECT_EQ(b.Upgrades().at(0).Bytes.size(), 3000u);
+    nvtest::SaveShot(*log, "oxa_mgr_upgrade_log");
+    form.close();
+}
