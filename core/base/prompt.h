@@ -22,6 +22,7 @@ enum TModalResult : int {
 };
 
 struct SaveDialogRequest {
+    std::string title;       // the dialog's caption; empty: the dialog's own
     std::string fileName;    // proposed name
     std::string initialDir;  // empty: the dialog's own choice
     std::string defaultExt;  // without the dot or with it, as the caller has it
@@ -33,6 +34,7 @@ struct SaveDialogRequest {
 
 // An existing file to open. The filter index counts from 1, as the dialog's entries do.
 struct OpenDialogRequest {
+    std::string title;       // the dialog's caption; empty: the dialog's own
     std::string fileName;    // proposed name
     std::string initialDir;  // empty: the dialog's own choice
     std::string defaultExt;

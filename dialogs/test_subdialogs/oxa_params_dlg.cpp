@@ -15,8 +15,8 @@
 
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
-#include "core/settings/settings_helpers.h"
 #include "core/base/strings.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_protocol.h"
 
 namespace nv {

@@ -37,4 +37,10 @@ struct OxaResult {
 OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int timeoutMs,
                      const std::string& password, const std::string& request);
 
+// One reply on a connection the caller keeps (a request that goes on after its first reply, as a program
+// upgrade does): the four length bytes and what they announce, decrypted under sessionKey. The first
+// receive waits up to timeoutMs; the rest must come within timeoutMs of the call. The errors of OxaRequest
+// (kAgentWrongReplyPacket, kAgentRequestTimedOut, a length above kAgentMaxReplyLength, socket failures).
+OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::string& sessionKey);
+
 }  // namespace nv

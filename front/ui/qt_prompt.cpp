@@ -117,6 +117,7 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
     if (!request.filter.empty()) dialog.setNameFilter(QtFileFilter(request.filter));
@@ -135,6 +136,7 @@ bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen)
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
     if (!request.filter.empty()) {

@@ -1,16 +1,24 @@
 #include "tests/support/fake_agent.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+
+#include <nettle/md5.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 #include "core/base/cipher.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/agent/agent_test_requests.h"
+#include "engine/net/address_ranges.h"
 #include "engine/net/blocking_socket.h"
 
 namespace nvtest {
@@ -131,13 +139,150 @@ std::string AnswerInfo() {
                "Comment=stand-in for tests", "Available tests=Ping%0D%0ATCP%0D%0AUDP", "Enabled tests=111"});
 }
 
-}  // namespace
-
-FakeAgent::FakeAgent(std::string password) : password_(std::move(password)) {
-    server_.emplace([this](int fd) { Serve(fd); });
+std::string Md5(const std::string& bytes) {
+    md5_ctx ctx;
+    md5_init(&ctx);
+    md5_update(&ctx, bytes.size(), reinterpret_cast<const uint8_t*>(bytes.data()));
+    std::string digest(MD5_DIGEST_SIZE, '\0');
+    md5_digest(&ctx, MD5_DIGEST_SIZE, reinterpret_cast<uint8_t*>(digest.data()));
+    return digest;
 }
 
-FakeAgent::~FakeAgent() { server_.reset(); }
+uint32_t PeerAddress(int fd) {
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) return 0;
+    return sa.sin_addr.s_addr;
+}
+
+bool Allowed(bool allow, const std::string& list, uint32_t peer) {
+    std::string error;
+    return allow && nv::IsAddressInList(peer, list, error);
+}
+
+bool IsManagement(const std::string& command) {
+    return command == "GetSettings" || command == "SetSettings" || command == "ReloadCfg" ||
+           command == "ReloadApp" || command == "QUIT";
+}
+
+std::string Flag(bool on) { return on ? "1" : "0"; }
+
+std::string AnswerGetSettings(const FakeAgentSettings& s) {
+    std::string names, enabled;
+    const auto& kinds = FakeAgentTestKinds();
+    for (size_t i = 0; i < kinds.size(); ++i) {
+        names += (i ? "\r\n" : "") + std::string(kinds[i].Item);
+        enabled += Flag(i < s.Enabled.size() ? s.Enabled[i] : kinds[i].Default);
+    }
+    return Ok({"LogOkConn=" + Flag(s.LogSuccess), "LogBadConn=" + Flag(s.LogFails), "OkLogFile=" + s.OkLogFile,
+               "BadLogFile=" + s.BadLogFile, "IPFiltering=" + Flag(s.FilterActive),
+               "IPFilterAddr=" + nv::AgentEscapeCrLf(s.FilterList), "IPFilterMarks=" + s.FilterMarks,
+               "AllowUpdates=" + Flag(s.AllowUpdates), "AllowRManage=" + Flag(s.AllowManage),
+               "UpdateAddr=" + s.UpdateAddr, "ManageAddr=" + s.ManageAddr,
+               "Available tests=" + nv::AgentEscapeCrLf(names), "Enabled tests=" + enabled,
+               "Port=" + std::to_string(s.Port), "Timeout=" + std::to_string(s.Timeout), "Password=" + s.Password,
+               "Comment=" + s.Comment});
+}
+
+}  // namespace
+
+FakeAgent::FakeAgent(std::string password) {
+    char folder[] = "/tmp/nv_fake_agent_XXXXXX";
+    if (!mkdtemp(folder)) throw std::runtime_error("mkdtemp failed");
+    folder_ = folder;
+    settings_.Password = std::move(password);
+    settings_.AllowManage = settings_.AllowUpdates = true;
+    server_.emplace([this](int fd) { Serve(fd); });
+    settings_.Port = server_->Port();
+    SaveFakeAgentSettings(IniPath(), settings_);
+}
+
+FakeAgent::~FakeAgent() {
+    server_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+}
+
+FakeAgentSettings FakeAgent::Settings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return settings_;
+}
+
+void FakeAgent::ChangeSettings(const FakeAgentSettings& settings) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    settings_ = settings;
+    settings_.Port = server_->Port();
+    SaveFakeAgentSettings(IniPath(), settings_);
+}
+
+std::vector<FakeAgentUpgrade> FakeAgent::Upgrades() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return upgrades_;
+}
+
+std::string FakeAgent::AnswerSetSettings(const FakeAgentRequest& request) {
+    FakeAgentSettings s;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        s = settings_;
+    }
+    const auto& kinds = FakeAgentTestKinds();
+    s.Enabled.resize(kinds.size());
+    for (const std::string& line : request.Params) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        const bool on = value == "1";
+        try {
+            if (key == "Port") s.Port = std::stoi(value);
+            else if (key == "Timeout") s.Timeout = std::stoi(value);
+            else if (key == "Comment") s.Comment = value;
+            else if (key == "LogOkConn") s.LogSuccess = on;
+            else if (key == "LogBadConn") s.LogFails = on;
+            else if (key == "OkLogFile") s.OkLogFile = value;
+            else if (key == "BadLogFile") s.BadLogFile = value;
+            else if (key == "Password") s.Password = value;
+            else if (key == "IPFiltering") s.FilterActive = on;
+            else if (key == "IPFilterAddr") s.FilterList = nv::AgentUnescapeCrLf(value);
+            else if (key == "IPFilterMarks") s.FilterMarks = value;
+            else if (key == "AllowUpdates") s.AllowUpdates = on;
+            else if (key == "AllowRManage") s.AllowManage = on;
+            else if (key == "UpdateAddr") s.UpdateAddr = value;
+            else if (key == "ManageAddr") s.ManageAddr = value;
+            else
+                for (size_t i = 0; i < kinds.size(); ++i)
+                    if (key == kinds[i].Item) s.Enabled[i] = on;
+        } catch (const std::exception&) {
+            return "501 Wrong Parameter\n";
+        }
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (s.Port != settings_.Port) newPort_ = s.Port;
+    settings_ = s;
+    SaveFakeAgentSettings(IniPath(), settings_);
+    return "200 Ok\n";
+}
+
+std::string FakeAgent::ReceiveUpgrade(int fd, const FakeAgentRequest& request) {
+    FakeAgentUpgrade upgrade;
+    upgrade.Stamp = request.Params.size() > 1 ? request.Params[1] : std::string();
+    try {
+        upgrade.Announced = std::stoll(request.Params.at(0));
+    } catch (const std::exception&) {
+        return "501 Wrong Parameter\n";
+    }
+    upgrade.Bytes = ReadBytes(fd, static_cast<std::size_t>(std::max(0LL, upgrade.Announced)));
+    const std::string digest = ReadBytes(fd, MD5_DIGEST_SIZE);
+    upgrade.Digest = nv::AgentDecrypt(digest, request.SessionKey);
+    upgrade.Ok = static_cast<long long>(upgrade.Bytes.size()) == upgrade.Announced &&
+                 digest.size() == MD5_DIGEST_SIZE && upgrade.Digest == Md5(upgrade.Bytes);
+    const bool ok = upgrade.Ok;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        upgrades_.push_back(std::move(upgrade));
+    }
+    return ok ? "200 Ok\nModule replaced\n" : "301 Test Error\nTransfer incomplete or damaged\n";
+}
 
 void FakeAgent::SetBehaviour(const FakeAgentBehaviour& behaviour) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -181,13 +326,29 @@ FakeAgentRequest FakeAgent::OpenRequest(const std::string& packet, const std::st
     return request;
 }
 
-std::string FakeAgent::Answer(const FakeAgentRequest& request) {
+std::string FakeAgent::Answer(const FakeAgentRequest& request, uint32_t peer) {
     if (!request.PasswordAccepted) return "602\n";
+    FakeAgentSettings s;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (behaviour_.ReplyText) return *behaviour_.ReplyText;
         if (const auto it = replies_.find(request.Command); it != replies_.end()) return it->second;
+        s = settings_;
     }
+    if (IsManagement(request.Command) && !Allowed(s.AllowManage, s.ManageAddr, peer)) return "601\n";
+    if (request.Command == "UpgradeCode")
+        return Allowed(s.AllowUpdates, s.UpdateAddr, peer) ? "200 Ok\nReady\n" : "601\n";
+    if (request.Command == "GetSettings") return AnswerGetSettings(s);
+    if (request.Command == "SetSettings") return AnswerSetSettings(request);
+    if (request.Command == "ReloadCfg") {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const int port = settings_.Port;
+        settings_ = LoadFakeAgentSettings(IniPath());
+        settings_.Port = port;
+        return "200 Ok\n";
+    }
+    if (request.Command == "ReloadApp") return "200 Ok\n";
+    if (request.Command == "QUIT") return "200 Ok\n";
     if (request.Command == "GetInfo") return AnswerInfo();
     if (request.Command == nv::kAgentPingCommand) return AnswerPing(request.Params);
     if (request.Command == nv::kAgentTcpCommand) return AnswerTcp(request.Params);
@@ -205,9 +366,15 @@ std::string ReadFramedPacket(int fd) {
 }
 
 void FakeAgent::Serve(int fd) {
+    if (quit_) return;  // an agent that was told to end answers nobody
     const std::string packet = ReadFramedPacket(fd);
-    const FakeAgentRequest request = OpenRequest(packet, password_);
     FakeAgentBehaviour behaviour;
+    std::string password;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        password = settings_.Password;
+    }
+    const FakeAgentRequest request = OpenRequest(packet, password);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         requests_.push_back(request);
@@ -215,7 +382,26 @@ void FakeAgent::Serve(int fd) {
     }
     if (!request.WellFormed) return;
 
-    const std::string reply = nv::AgentEncrypt(Answer(request), request.SessionKey, 4);
+    const std::string answer = Answer(request, PeerAddress(fd));
+    const int code = nv::AgentReplyCode(answer);
+    const bool success = code >= 200 && code <= 299;
+    const std::string reply = nv::AgentEncrypt(answer, request.SessionKey, 4);
+    // What the reply announces is in force before the client reads it: a test may go on at once.
+    if (success && request.Command == "QUIT") quit_ = true;
+    int port = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::swap(port, newPort_);
+    }
+    if (port != 0) {
+        try {
+            server_->Rebind(port);
+        } catch (const std::exception&) {
+            // The port is taken: the agent goes on listening where it was.
+            std::lock_guard<std::mutex> lock(mutex_);
+            settings_.Port = server_->Port();
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         replyPackets_.push_back(reply);
@@ -233,6 +419,9 @@ void FakeAgent::Serve(int fd) {
     }
     SendAll(fd, out.substr(sent));
     if (behaviour.CutAfter && behaviour.HoldAfterCut) WaitForHangUp(fd);
+
+    if (success && request.Command == "UpgradeCode")
+        SendAll(fd, nv::AgentEncrypt(ReceiveUpgrade(fd, request), request.SessionKey, 4));
 }
 
 }  // namespace nvtest

@@ -5,19 +5,30 @@
 // here; this fake answers "GetInfo" and the TCP and UDP tests for real (it runs the probe itself), the
 // ping test with a canned success, and anything else with "500".
 //
+// What the agent manager asks of an agent works as the agent does it, on the fake's own oxa.ini in a
+// temporary folder (tests/support/fake_agent_settings.h): "GetSettings", "SetSettings" (a new password
+// applies to the next connection; a new port makes it listen there instead), "ReloadCfg" (the file read
+// again), "ReloadApp", "QUIT" (later connections are closed unanswered) and "UpgradeCode" (accepted, then
+// exactly the announced number of raw bytes and the 16-byte MD5 digest under the session key are read, and
+// "200" or "301" answers). These answer "601" when remote management (updates for "UpgradeCode") is off
+// or the peer is not in its address list. Unlike a fresh agent, the fake allows both from 127.0.0.1.
+//
 // A request whose password digest does not match the agent's password is answered "602" under the
 // session key as the agent can open it: with the empty text when no digest came (readable for the
 // client), else with the agent's own password (noise for a client that sent a wrong password).
 //
 // Knobs make it misbehave: wait before replying, send the reply in several segments, cut it short,
 // send garbage, or answer a chosen text.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/fake_agent_settings.h"
 #include "tests/support/loopback_servers.h"
 
 namespace nvtest {
@@ -44,6 +55,15 @@ struct FakeAgentBehaviour {
     std::string Trailing;                     // bytes sent after the reply packet
 };
 
+// One program upgrade as the fake received it.
+struct FakeAgentUpgrade {
+    long long Announced = 0;  // the size in the request
+    std::string Stamp;        // the file time in the request (DDMMYYYYHHNNSS)
+    std::string Bytes;        // the raw bytes read after the first reply
+    std::string Digest;       // the 16 digest bytes, decrypted
+    bool Ok = false;          // all bytes came and the digest is theirs
+};
+
 // One length-prefixed packet from fd (the four length bytes and what they announce, up to 1 MiB), fewer
 // bytes when the peer hangs up or stays silent for 3 seconds.
 std::string ReadFramedPacket(int fd);
@@ -56,6 +76,15 @@ public:
     FakeAgent& operator=(const FakeAgent&) = delete;
 
     int Port() const { return server_->Port(); }
+    // The folder of its oxa.ini (removed with the fake) and the file itself.
+    const std::string& Folder() const { return folder_; }
+    std::string IniPath() const { return folder_ + "/oxa.ini"; }
+    // The settings in force; a change is written to oxa.ini (a port change takes effect only through
+    // "SetSettings").
+    FakeAgentSettings Settings();
+    void ChangeSettings(const FakeAgentSettings& settings);
+    std::vector<FakeAgentUpgrade> Upgrades();
+    bool Ended() const { return quit_; }
 
     void SetBehaviour(const FakeAgentBehaviour& behaviour);
     // The reply text for one command, instead of the built-in answer.
@@ -70,9 +99,15 @@ public:
 
 private:
     void Serve(int fd);
-    std::string Answer(const FakeAgentRequest& request);
+    std::string Answer(const FakeAgentRequest& request, uint32_t peer);
+    std::string AnswerSetSettings(const FakeAgentRequest& request);
+    std::string ReceiveUpgrade(int fd, const FakeAgentRequest& request);
 
-    std::string password_;
+    std::string folder_;
+    FakeAgentSettings settings_;
+    int newPort_ = 0;  // set by "SetSettings", applied after its reply (server thread only)
+    std::atomic<bool> quit_{false};
+    std::vector<FakeAgentUpgrade> upgrades_;
     std::mutex mutex_;
     FakeAgentBehaviour behaviour_;
     std::map<std::string, std::string> replies_;

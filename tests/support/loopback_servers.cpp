@@ -17,6 +17,7 @@ namespace nvtest {
 
 namespace {
 
+// Binds to port on 127.0.0.1 (0: a free one) and returns the port bound in port.
 int BindLoopback(int type, int& port) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
@@ -25,7 +26,11 @@ int BindLoopback(int type, int& port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) throw std::runtime_error("bind failed");
+    sa.sin_port = htons(static_cast<uint16_t>(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        close(fd);
+        throw std::runtime_error("bind failed");
+    }
     socklen_t len = sizeof sa;
     getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     port = ntohs(sa.sin_port);
@@ -35,7 +40,9 @@ int BindLoopback(int type, int& port) {
 }  // namespace
 
 FakeTcpServer::FakeTcpServer(Handler handler) : handler_(std::move(handler)) {
-    listen_ = BindLoopback(SOCK_STREAM, port_);
+    int port = 0;
+    listen_ = BindLoopback(SOCK_STREAM, port);
+    port_ = port;
     listen(listen_, 16);
     thread_ = std::thread([this] {
         while (!stop_) {
@@ -47,6 +54,14 @@ FakeTcpServer::FakeTcpServer(Handler handler) : handler_(std::move(handler)) {
             close(c);
         }
     });
+}
+
+void FakeTcpServer::Rebind(int port) {
+    const int fd = BindLoopback(SOCK_STREAM, port);
+    listen(fd, 16);
+    close(listen_);
+    listen_ = fd;
+    port_ = port;
 }
 
 FakeTcpServer::~FakeTcpServer() {

@@ -20,10 +20,13 @@ public:
     ~FakeTcpServer();
     int Port() const { return port_; }
     bool Stopping() const { return stop_; }
+    // Listens on port (0: a free one) from now on, the old port closed. Only from inside the handler,
+    // which runs on the thread that waits on the listening socket. Throws when the port cannot be bound.
+    void Rebind(int port);
 
 private:
     int listen_ = -1;
-    int port_ = 0;
+    std::atomic<int> port_{0};
     std::atomic<bool> stop_{false};
     Handler handler_;
     std::thread thread_;

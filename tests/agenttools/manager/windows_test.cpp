@@ -1,0 +1,313 @@
+// The agent manager's windows on Qt's offscreen platform: the main window over agents.lst and agent
+// stand-ins (rows, tests box, commands through its actions, the rows equal to the file read back), the
+// operation log, the settings editor's controls, the column widths in oxa_mgr.ini and the about box.
+// With NORVANE_UI_SHOTS set, the windows are saved as pictures.
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include "agenttools/manager/agents_window.h"
+#include "agenttools/manager/cfg_form.h"
+#include "agenttools/manager/log_form.h"
+#include "core/base/datetime.h"
+#include "core/base/ini_file.h"
+#include "core/base/prompt.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/fake_agent.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+using nv::mgr::TAgentsForm;
+using nvtest::FakeAgent;
+
+namespace {
+
+struct WindowFixture {
+    nvtest::TempHome home;
+    ScriptedPrompt prompt;
+    TOxaList list;
+    WindowFixture() {
+        nvtest::QtApp();
+        SetPrompt(&prompt);
+    }
+    ~WindowFixture() { SetPrompt(nullptr); }
+    std::string Folder() const { return home.Path() + "/"; }
+    void WriteAgents(const std::vector<std::pair<std::string, int>>& agents) {
+        TOxaList file;
+        for (const auto& [name, port] : agents) {
+            TOXARec r;
+            r.Name = name;
+            r.Address = "127.0.0.1";
+            r.Port = port;
+            r.Timeout = 2000;
+            r.Password = "secret1";
+            file.Add(r, false);
+        }
+        file.SaveToFile(home.File("agents.lst"));
+    }
+    std::vector<std::string> Asked() const {
+        std::vector<std::string> out;
+        for (const auto& a : prompt.asked) out.push_back(a.text);
+        return out;
+    }
+};
+
+QStringList Column(QTreeWidget* view, int column) {
+    QStringList out;
+    for (int i = 0; i < view->topLevelItemCount(); ++i) out << view->topLevelItem(i)->text(column);
+    return out;
+}
+
+void SelectRows(QTreeWidget* view, const QStringList& names) {
+    view->clearSelection();
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        if (names.contains(view->topLevelItem(i)->text(0))) view->topLevelItem(i)->setSelected(true);
+}
+
+// Every row shows what agents.lst, read back with the list reader, holds for that agent.
+void ExpectRowsEqualFile(TAgentsForm& form, const std::string& file) {
+    TOxaList back;
+    back.LoadFromFile(file);
+    QTreeWidget* view = form.ListView1();
+    ASSERT_EQ(view->topLevelItemCount(), back.Count());
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = view->topLevelItem(i);
+        const TOXARec* rec = back.FindByName(row->text(0).toStdString());
+        ASSERT_NE(rec, nullptr) << row->text(0).toStdString();
+        EXPECT_EQ(row->text(1).toInt(), rec->Port);
+        EXPECT_EQ(row->text(2).toStdString(), rec->AgentPlatform);
+        EXPECT_EQ(row->text(3).toStdString(), rec->AgentVersion);
+        EXPECT_EQ(row->text(4).toStdString(), AgentStateNames[rec->InfoState]);
+        EXPECT_EQ(row->text(5).toStdString(), rec->InfoTime == 0 ? "" : FormatDateTime("ddddd t", rec->InfoTime));
+        EXPECT_EQ(row->text(6).toStdString(), rec->Comment);
+    }
+}
+
+}  // namespace
+
+TEST(AgentsWindow, RowsTestsBoxAndRefreshInfo) {
+    WindowFixture fx;
+    FakeAgent agent("secret1");
+    fx.WriteAgents({{"zulu", agent.Port()}, {"alpha", agent.Port()}, {"mike", nvtest::ClosedTcpPort()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    EXPECT_EQ(form.windowTitle(), "OXA Manager");
+    EXPECT_FALSE(form.Action("RefreshItem")->isEnabled());
+    form.show();
+    QTreeWidget* view = form.ListView1();
+    EXPECT_EQ(Column(view, 0), (QStringList{"alpha", "mike", "zulu"}));  // sorted by caption
+    EXPECT_EQ(Column(view, 4), (QStringList{"not tested", "not tested", "not tested"}));
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems()[0]->text(0), "alpha");
+    EXPECT_TRUE(form.Action("RefreshItem")->isEnabled());
+    EXPECT_TRUE(form.Action("SelectAllItem")->isEnabled());
+
+    form.Action("SelectAllItem")->trigger();
+    form.Action("RefreshItem")->trigger();
+    EXPECT_EQ(Column(view, 4), (QStringList{"operable", "no answer", "operable"}));
+    EXPECT_EQ(Column(view, 2), (QStringList{"Linux", "", "Linux"}));
+    EXPECT_FALSE(view->topLevelItem(0)->text(5).isEmpty());
+    ExpectRowsEqualFile(form, fx.home.File("agents.lst"));
+    SelectRows(view, {"zulu"});
+    QListWidget* tests = form.TestsListBox1();
+    ASSERT_EQ(tests->count(), 3);
+    EXPECT_EQ(tests->item(0)->text(), "Ping");
+    EXPECT_EQ(tests->item(2)->checkState(), Qt::Checked);
+    nvtest::SaveShot(form, "oxa_mgr_main_window");
+    view->clearSelection();
+    EXPECT_EQ(tests->count(), 0);
+    EXPECT_FALSE(form.Action("TerminateItem")->isEnabled());
+    form.close();
+}
+
+TEST(AgentsWindow, BulkCommandOpensTheLogAndColumnWidthsPersist) {
+    WindowFixture fx;
+    FakeAgent a("secret1"), b("secret1"), c("secret1");
+    fx.WriteAgents({{"a", a.Port()}, {"b", b.Port()}, {"c", c.Port()}});
+    {
+        TAgentsForm form(fx.list, fx.Folder());
+        form.show();
+        form.Action("SelectAllItem")->trigger();
+        form.Action("ReloadCfgItem")->trigger();
+        mgr::TLogForm* log = form.LogForm();
+        EXPECT_TRUE(log->isVisible());
+        EXPECT_EQ(log->windowTitle(), "Reload settings for 3 agent(s)");
+        EXPECT_EQ(log->Lines(), (QStringList{"Send command to a .. Ok", "Send command to b .. Ok",
+                                             "Send command to c .. Ok", "Done"}));
+        EXPECT_EQ(log->Progress()->value(), 3);
+        EXPECT_EQ(log->Progress()->maximum(), 3);
+        EXPECT_TRUE(fx.prompt.asked.empty());
+        nvtest::SaveShot(*log, "oxa_mgr_log_window");
+        form.ListView1()->setColumnWidth(0, 231);
+        form.close();
+        EXPECT_FALSE(log->isVisible());
+    }
+    const TIniFile ini(fx.home.File("oxa_mgr.ini"));
+    EXPECT_EQ(ini.ReadInteger("ColumnsWidths", "MainWin0", 0), 231);
+    for (int i = 1; i < 7; ++i) EXPECT_GT(ini.ReadInteger("ColumnsWidths", "MainWin" + std::to_string(i), 0), 0);
+    TAgentsForm again(fx.list, fx.Folder());
+    EXPECT_EQ(again.ListView1()->columnWidth(0), 231);
+}
+
+TEST(AgentsWindow, SettingsEditorControlsAndAddressList) {
+    WindowFixture fx;
+    FakeAgent a("secret1"), b("secret1");
+    auto s = a.Settings();
+    s.Comment = "rack 4";
+    s.FilterActive = true;
+    s.FilterList = "10.0.0.1\r\n10.0.0.2";
+    s.FilterMarks = "10";
+    s.Timeout = 30000;
+    a.ChangeSettings(s);
+    fx.WriteAgents({{"a", a.Port()}, {"b", b.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    mgr::TCfgForm* cfg = form.CfgForm();
+    ASSERT_TRUE(cfg->Begin(form.SelectedIds()));
+    EXPECT_EQ(cfg->windowTitle(), "Agent: a");
+    EXPECT_EQ(cfg->PortEdit->value(), a.Port());
+    EXPECT_EQ(cfg->TimeoutEdit->value(), 30);
+    EXPECT_EQ(cfg->PswdEdit->text(), "secret1");
+    EXPECT_EQ(cfg->PswdEdit->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(cfg->SomeIPChk->isChecked());
+    ASSERT_EQ(cfg->IPListBox->count(), 2);
+    EXPECT_EQ(cfg->IPListBox->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(cfg->IPListBox->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(cfg->CommentEdit->text(), "rack 4");
+    EXPECT_TRUE(cfg->ManagmentChk->isChecked());
+    EXPECT_EQ(cfg->ManageIPEdit->text(), "127.0.0.1");
+    EXPECT_EQ(cfg->TestListBox->count(), 19);
+    ASSERT_EQ(cfg->AgentsListBox->count(), 2);
+    EXPECT_EQ(cfg->AgentsListBox->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(cfg->AgentsListBox->item(1)->checkState(), Qt::Unchecked);
+
+    // Ins adds a checked address at the end; Ctrl+Del takes the selected one away. The keys go to the
+    // editor as the active window, as when it runs modally.
+    cfg->show();
+    cfg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cfg));
+    cfg->IPListBox->setFocus();
+    fx.prompt.inputAnswers = {std::string("10.0.0.9")};
+    QKeyEvent ins(QEvent::KeyPress, Qt::Key_Insert, Qt::NoModifier);
+    QApplication::sendEvent(cfg->IPListBox, &ins);
+    ASSERT_EQ(cfg->IPListBox->count(), 3);
+    EXPECT_EQ(cfg->IPListBox->item(2)->text(), "10.0.0.9");
+    EXPECT_EQ(cfg->IPListBox->item(2)->checkState(), Qt::Checked);
+    EXPECT_EQ(cfg->IPListBox->currentRow(), 2);
+    nvtest::SaveShot(*cfg, "oxa_mgr_settings_editor");
+    cfg->IPListBox->setCurrentRow(0);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::ControlModifier);
+    QApplication::sendEvent(cfg->IPListBox, &del);
+    ASSERT_EQ(cfg->IPListBox->count(), 2);
+    EXPECT_EQ(cfg->IPListBox->item(0)->text(), "10.0.0.2");
+
+    cfg->PswdEdit->setText("12345");
+    cfg->OkBtnClick();
+    EXPECT_EQ(fx.Asked(), std::vector<std::string>{"Password must contain 6 characters or more"});
+    fx.prompt.asked.clear();
+    cfg->PswdEdit->setText("654321");
+    cfg->OkBtnClick();
+    EXPECT_EQ(fx.Asked(), std::vector<std::string>{"Operation: Applying settings\r\nResult: Ok"});
+    EXPECT_EQ(a.Settings().Password, "654321");
+    EXPECT_EQ(a.Settings().FilterList, "10.0.0.2\r\n10.0.0.9");
+    EXPECT_EQ(a.Settings().FilterMarks, "01");
+    cfg->hide();
+    ExpectRowsEqualFile(form, fx.home.File("agents.lst"));
+    TOxaList back;
+    back.LoadFromFile(fx.home.File("agents.lst"));
+    EXPECT_EQ(back.FindByName("a")->Password, "654321");
+    form.close();
+}
+
+TEST(AgentsWindow, AboutBox) {
+    WindowFixture fx;
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    QStringList texts;
+    QString caption;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box) return;
+        caption = box->windowTitle();
+        for (QLabel* l : box->findChildren<QLabel*>()) texts << l->text();
+        nvtest::SaveShot(*box, "oxa_mgr_about");
+        box->close();
+    });
+    form.Action("AboutItem")->trigger();
+    EXPECT_EQ(caption, "OXA Manager");
+    EXPECT_TRUE(texts.contains("OXA Manager"));
+    EXPECT_TRUE(texts.contains("Version: 1.02"));
+    form.close();
+}
+
+TEST(AgentsWindow, InsAndEnterOnTheListAddAndEditAgents) {
+    WindowFixture fx;
+    fx.WriteAgents({{"mike", 1055}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    std::vector<std::string> seen;
+    form.Manager().EditAgent = [&](TOXARec& rec) {
+        seen.push_back(rec.Name);
+        rec.Name = rec.Name.empty() ? "alpha" : rec.Name + " renamed";
+        rec.Address = "127.0.0.1";
+        return true;
+    };
+    QTreeWidget* view = form.ListView1();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Insert);
+    EXPECT_EQ(Column(view, 0), (QStringList{"alpha", "mike"}));
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems()[0]->text(0), "alpha");
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "alpha"}));
+    EXPECT_EQ(Column(view, 0), (QStringList{"alpha renamed", "mike"}));
+    ExpectRowsEqualFile(form, fx.home.File("agents.lst"));
+    // The keys belong to the list: in the tests box they do nothing of the kind.
+    form.TestsListBox1()->setFocus();
+    QTest::keyClick(form.TestsListBox1(), Qt::Key_Insert);
+    EXPECT_EQ(seen.size(), 2u);
+    nvtest::SaveShot(form, "oxa_mgr_main_window_keys");
+    form.close();
+}
+
+TEST(AgentsWindow, UpgradeThroughTheMenuShowsTheTransferInTheLog) {
+    WindowFixture fx;
+    FakeAgent a("secret1"), b("secret1");
+    fx.WriteAgents({{"a", a.Port()}, {"b", b.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    const std::string file = fx.home.File("oxa.exe");
+    {
+        FILE* f = fopen(file.c_str(), "wb");
+        for (int i = 0; i < 3000; ++i) fputc(i * 7, f);
+        fclose(f);
+    }
+    fx.prompt.openAnswers = {file};
+    fx.prompt.answers = {mrYes};
+    form.Action("SelectAllItem")->trigger();
+    form.Action("UpgradeItem")->trigger();
+    mgr::TLogForm* log = form.LogForm();
+    EXPECT_EQ(log->windowTitle(), "Code upgrading for 2 agent(s)");
+    EXPECT_EQ(log->Lines(), (QStringList{"Send request to a .. Init Ok. File transferring .. Ok: Module replaced",
+                                         "Send request to b .. Init Ok. File transferring .. Ok: Module replaced",
+                                         "Done"}));
+    EXPECT_EQ(log->Progress()->maximum(), 3000);
+    EXPECT_EQ(log->Progress()->value(), 3000);
+    EXPECT_EQ(b.Upgrades().at(0).Bytes.size(), 3000u);
+    nvtest::SaveShot(*log, "oxa_mgr_upgrade_log");
+    form.close();
+}
