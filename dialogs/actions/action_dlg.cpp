@@ -493,7 +493,7 @@ void TActionDlg::BuildPages() {
         connect(b, &QPushButton::clicked, this, [this] {
             auto* folder = qobject_cast<QComboBox*>(Control("repFolderEdit"));
             if (!folder || folder->currentIndex() < 0) return CurrentPrompt().ShowMessage("Please, select a folder");
-            ui::EditorSlots().EditFolderProperties(folder->currentData().toInt());
+            ui::EditorSlots().EditFolderProperties(folder->currentData().toInt(), nullptr);
         });
     }
     if (auto* get = findChild<QPushButton*>("snmpGetBtn"))
