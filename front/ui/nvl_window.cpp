@@ -378,6 +378,33 @@ QWidget* TNVLWindow::BuildFilePanel() {
         form_.FilesPanelRatioV = r < 0 || r > 1 ? 0.5 : r;
     });
 
+    // The pop-up menus of the file commands: the recent list's, and the shell tree's (New file where the
+    // node's folder exists, the others on a list file).
+    recent_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(recent_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        UpdateMenus();
+        QMenu menu(recent_);
+        for (const char* n : {"New1", "Copy1", "Rename1", "Delete1", "Restore1"}) menu.addAction(Command(n));
+        menu.exec(recent_->viewport()->mapToGlobal(at));
+    });
+    shellTree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(shellTree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const TFolderNode node = TFolderTree::NodeOf(shellTree_->currentItem());
+        const bool file = node.Kind == fkListFile;
+        std::error_code ec;
+        const std::string folder =
+            file ? std::filesystem::path(node.FullPath).parent_path().string() : node.FullPath;
+        QMenu menu(shellTree_);
+        QAction* create = menu.addAction("&New file...", this, [this] { form_.FileNew(); });
+        create->setEnabled(form_.ActivePane() >= 0 && !folder.empty() && std::filesystem::is_directory(folder, ec));
+        for (const auto& [text, fn] : std::vector<std::pair<const char*, void (TNVLForm::*)()>>{
+                 {"&Copy file...", &TNVLForm::FileCopy},
+                 {"&Rename file...", &TNVLForm::FileRename},
+                 {"&Delete file", &TNVLForm::FileDelete}})
+            menu.addAction(text, this, [this, f = fn] { (form_.*f)(); })->setEnabled(file);
+        menu.exec(shellTree_->viewport()->mapToGlobal(at));
+    });
+
     connect(shellTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const TFolderNode node = TFolderTree::NodeOf(item);
         if (!item || node.Kind != fkListFile) return;

@@ -43,6 +43,7 @@ TEST_F(NVLPanesTest, TwoPanesOnOneFileShareOneDataSet) {
     TNVLPane& right = form->Panes[1];
     EXPECT_EQ(left.Tests, right.Tests);
     EXPECT_EQ(form->Twin(0), 1);
+    EXPECT_FALSE(left.Modified || right.Modified) << "loading changes nothing";
     EXPECT_EQ(View(0), (std::vector<std::string>{"[Root\\]", "alpha", "[Root\\Servers\\]", "beta", "gamma"}));
 
     // Deleting in the left pane takes the tests out of both views and marks both modified.
