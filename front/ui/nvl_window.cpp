@@ -164,6 +164,7 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
         hsplit_->addWidget(sides_[pane]);
     }
     panel_ = BuildFilePanel();
+    panel_->setParent(this);  // owned by the window until a side's stack takes it
     panel_->hide();
     layout->addWidget(hsplit_);
     setCentralWidget(central);
@@ -236,6 +237,9 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
 }
 
 TNVLWindow::~TNVLWindow() {
+    // The child views go after the controller: nothing they signal while being torn down may reach it.
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    disconnect(qApp, nullptr, this, nullptr);
     if (ImportMessageSink() == sink_.get()) SetImportMessageSink(nullptr);
     form_.OnChanged = nullptr;
     form_.OnFolderChanged = nullptr;
@@ -667,6 +671,8 @@ void TNVLWindow::OnChanged(int pane, int what) {
     if (what & (ncTree | ncFolderText)) FillTree(pane);
     if (what & ncView) FillTestView(pane);
     UpdateState(pane);
+    // Shortcuts follow the same states as the menus.
+    UpdateMenus();
 }
 
 void TNVLWindow::ApplyOptions() {
