@@ -323,6 +323,7 @@ QWidget* TNVLWindow::BuildPane(int pane) {
         for (int i = 0; i < views_[pane]->topLevelItemCount() && i < static_cast<int>(items.size()); ++i)
             items[static_cast<size_t>(i)].Selected = views_[pane]->topLevelItem(i)->isSelected();
         UpdateState(pane);
+        UpdateMenus();
     });
     connect(view, &QTreeWidget::itemDoubleClicked, this, [this, pane](QTreeWidgetItem* item) {
         if (item && item->isSelected()) form_.EditSelected(pane);

@@ -215,6 +215,12 @@ TEST_F(NVLPanesTest, DeleteToTheTrashUnloadsThePanesAndTheTrashListsIt) {
         EXPECT_TRUE(fs::exists(kept));
     }
     fs::permissions(Path("ro"), fs::perms::owner_all);
+    // A file removed outside while shown: the trash cannot take it and the message says so.
+    form->LoadPane(kept, 0, false);
+    fs::remove(kept);
+    form->FileDelete();
+    EXPECT_EQ(AskedTexts().back(), "Cannot delete file \"" + kept + "\"");
+    EXPECT_EQ(form->Panes[0].FileName, "") << "the pane was unloaded first";
     if (oldXdg) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
     else ::unsetenv("XDG_DATA_HOME");
 }

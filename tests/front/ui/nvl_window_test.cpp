@@ -20,6 +20,7 @@
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
 #include "front/ui/folder_tree.h"
+#include "front/ui/editor_slots.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/nvl_window.h"
 #include "tests/front/ui/qt_app.h"
@@ -236,6 +237,40 @@ TEST_F(NVLWindowTest, DragTestsFromOnePaneOntoTheOtherPanesFolder) {
     EXPECT_EQ(titles, (std::vector<std::string>{"db1", "pc1", "printer", "web1", "web2"}));
     EXPECT_EQ(office.Folders.size(), 3u);
     nvtest::SaveShot(w, "nvl_manager_after_drag");
+}
+
+TEST_F(NVLWindowTest, EditorsWorkOnThePanesOwnLists) {
+    Lists();
+    Open();
+    ui::TNVLWindow& w = *window;
+    w.Form().LoadPane(Path("servers.nvl"), 0, false);
+    w.Form().LoadPane(Path("office.nvl"), 1, false);
+    const ui::TEditorSlots saved = ui::EditorSlots();
+    std::vector<std::string> edited, next;
+    TTestList* seenTests = nullptr;
+    TFoldersList* seenFolders = nullptr;
+    ui::EditorSlots().OpenEditTestDialog = [&](TCustomTest& test, const ui::TTestDialogTargets& targets) {
+        edited.push_back(test.Title);
+        seenTests = targets.Tests;
+        seenFolders = targets.Folders;
+        EXPECT_FALSE(targets.IsMonitoring());
+        if (TCustomTest* n = targets.NextTest()) next.push_back(n->Title);
+        // The dialog's OK: the list's test changes and the list tells so.
+        test.Comment = "edited";
+        targets.Tests->NotifyTestEdited(test);
+    };
+    w.TestView(1)->setFocus();
+    w.Form().FocusedPane = 1;
+    w.TestView(1)->setCurrentItem(w.TestView(1)->topLevelItem(2));  // printer (descending names)
+    w.Command("Edit1")->trigger();
+    ui::EditorSlots() = saved;
+    EXPECT_EQ(edited, (std::vector<std::string>{"printer"}));
+    EXPECT_EQ(next, (std::vector<std::string>{"pc1"}));
+    EXPECT_EQ(seenTests, w.Form().Panes[1].Tests);
+    EXPECT_EQ(seenFolders, w.Form().Panes[1].Folders);
+    EXPECT_TRUE(w.Form().Panes[1].Modified);
+    EXPECT_FALSE(w.Form().Panes[0].Modified);
+    EXPECT_TRUE(w.FileEdit(1)->text().endsWith(" *"));
 }
 
 // --- the file-system tree ---
