@@ -210,6 +210,16 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
         }
     });
 
+    // The active pane follows the focus: a pane's file edit, tree or test view; elsewhere in the window
+    // (the file-selection panel) none.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (!now || now->window() != this) return;
+        int pane = -1;
+        for (int i = 0; i < 2 && pane < 0; ++i)
+            if (panes_[i]->isAncestorOf(now)) pane = i;
+        if (pane != form_.FocusedPane) SetFocusedPane(pane);
+    });
+
     form_.LoadOptions();
     for (int pane = 0; pane < 2; ++pane) {
         FillTree(pane);

@@ -168,6 +168,15 @@ TEST_F(NVLWindowTest, BothPanesAndTheFileSelectionPanel) {
     EXPECT_EQ(w.Form().FPosition, 0);
     EXPECT_TRUE(w.TestView(0)->isVisible());
 
+    // Without the panel the focused pane is the active one: a file edit counts as well.
+    w.activateWindow();
+    w.FileEdit(1)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Form().ActivePane(), 1);
+    w.TestView(0)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(w.Form().ActivePane(), 0);
+
     // Closing writes the options; the panes are unloaded.
     ASSERT_TRUE(w.close());
     EXPECT_TRUE(fs::exists(Path("NVL_Mgr.ini")));
