@@ -304,15 +304,20 @@ void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
     }
     QTreeWidgetItem* current = currentItem();
     bool currentGone = false;
-    for (int i = item->childCount() - 1; i >= 0; --i) {
-        QTreeWidgetItem* child = item->child(i);
-        const int k = child->data(0, kKindRole).toInt();
-        if (k == fkComputer || k == fkRecycleBin || k == fkNetwork) continue;
-        for (QTreeWidgetItem* p = current; p; p = p->parent())
-            if (p == child) currentGone = true;
-        delete item->takeChild(i);
+    {
+        // The selection passing over the nodes being deleted is no choice of the operator's: a list
+        // file it touched on the way must not be opened.
+        QSignalBlocker block(this);
+        for (int i = item->childCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* child = item->child(i);
+            const int k = child->data(0, kKindRole).toInt();
+            if (k == fkComputer || k == fkRecycleBin || k == fkNetwork) continue;
+            for (QTreeWidgetItem* p = current; p; p = p->parent())
+                if (p == child) currentGone = true;
+            delete item->takeChild(i);
+        }
+        if (currentGone) setCurrentItem(item);
     }
-    if (currentGone) setCurrentItem(item);
     item->setData(0, kReadRole, false);
     const bool children = kind == fkRecycleBin ||
                           HasChildren(item->data(0, kPathRole).toString(), (options_ & foShowFiles) != 0);

@@ -149,6 +149,18 @@ TEST_F(NVLWindowTest, BothPanesAndTheFileSelectionPanel) {
     w.TreeView(1)->expandAll();
     w.resize(1100, 560);
     nvtest::SaveShot(w, "nvl_manager_panes");
+    // The monitor's palette on both views; the sort menu names the pane's column.
+    w.Command("UsePalette1")->trigger();
+    EXPECT_TRUE(w.Form().Options.UseNVPalette);
+    nvtest::SaveShot(w, "nvl_manager_palette");
+    w.Command("UsePalette1")->trigger();
+    w.Form().FocusedPane = 0;
+    w.UpdateMenus();
+    EXPECT_TRUE(w.Command("SortBy0")->isChecked());
+    w.Command("SortBy3")->trigger();
+    EXPECT_EQ(w.Form().Panes[0].SortColumn, 3);
+    w.Command("SortBy11")->trigger();
+    EXPECT_EQ(w.Form().Panes[0].SortColumn, -1);
 
     // The panel over the left pane chooses the right pane's file; its button is down.
     w.SelectFileButton(1)->click();
@@ -332,6 +344,11 @@ TEST_F(FolderTreeControlTest, ListFilesOnlyAndButtonsOnlyWhereSomethingIsBelow) 
     EXPECT_EQ(texts, (std::vector<QString>{"Computer", "alpha", "Bravo", "lists", "texts"}));
     ASSERT_NE(tree->ComputerNode(), nullptr);
     EXPECT_EQ(ui::TFolderTree::NodeOf(tree->ComputerNode()->child(0)).FullPath, "/");
+    // The volumes: no pseudo file systems of the kernel.
+    for (int i = 0; i < tree->ComputerNode()->childCount(); ++i) {
+        const std::string p = ui::TFolderTree::NodeOf(tree->ComputerNode()->child(i)).FullPath;
+        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"}) EXPECT_NE(p.rfind(pseudo, 0), 0u) << p;
+    }
 
     QTreeWidgetItem* lists = Child(root, "lists");
     QTreeWidgetItem* texts2 = Child(root, "texts");
@@ -361,8 +378,19 @@ TEST_F(FolderTreeControlTest, AFolderMadeInAnExpandedFolderAppears) {
     QTRY_VERIFY_WITH_TIMEOUT(Child(Child(tree->RootNode(), "lists"), "new folder") != nullptr, 2000);
     EXPECT_TRUE(Child(tree->RootNode(), "lists")->isExpanded());
     // A list file saved there shows too, and one removed goes.
+    // The list file selected and then removed: the selection goes to its folder, and no list file
+    // becomes current on the way.
+    std::ofstream(Path("lists/two.nvl")) << "x";
+    QTRY_VERIFY_WITH_TIMEOUT(Child(Child(tree->RootNode(), "lists"), "two.nvl") != nullptr, 2000);
+    tree->setCurrentItem(Child(Child(tree->RootNode(), "lists"), "one.nvl"));
+    std::vector<std::string> chosen;
+    QObject::connect(tree.get(), &QTreeWidget::currentItemChanged, [&](QTreeWidgetItem* item) {
+        chosen.push_back(ui::TFolderTree::NodeOf(item).FullPath);
+    });
     fs::remove(Path("lists/one.nvl"));
     QTRY_VERIFY_WITH_TIMEOUT(Child(Child(tree->RootNode(), "lists"), "one.nvl") == nullptr, 2000);
+    EXPECT_TRUE(chosen.empty()) << chosen.front();
+    EXPECT_EQ(ui::TFolderTree::NodeOf(tree->currentItem()).FullPath, Path("lists"));
 }
 
 TEST_F(FolderTreeControlTest, DisplayModeRoundTrip) {
