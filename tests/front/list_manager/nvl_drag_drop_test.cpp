@@ -226,6 +226,21 @@ TEST_F(NVLDragDropTest, TestsWithinOneFileOnTheTreeAndOnTheList) {
                               "t4", "t5"}));
     EXPECT_EQ(form->Panes[0].Tests->FindById(drag.TestIds[0])->FolderId, FolderId(0, "Root\\Move\\Sub1"));
     EXPECT_EQ(View(1), View(0));
+    // A drag whose tests were deleted meanwhile drops nothing, on a tree or a view.
+    Select(0, {"t3"});
+    const TTestsDragObject gone = form->StartTestsDrag(0);
+    Select(0, {"t3"});
+    prompt.answers = {mrYes};
+    ASSERT_EQ(form->DeleteSelectedTests(0), 1);
+    form->SetModified(0, false);
+    form->SetModified(1, false);
+    const Lines before = View(0);
+    form->DropTestsOnTree(0, FolderId(0, "Root\\Stay"), gone);
+    form->DropTestsOnList(1, 0, gone);
+    EXPECT_EQ(View(0), before);
+    EXPECT_FALSE(form->Panes[0].Modified);
+    EXPECT_FALSE(form->Panes[1].Modified);
+
     // An empty view takes nothing.
     form->SelectFolder(0, FolderId(0, "Root\\Stay\\Stay2"));
     form->Options.ShowSubfolders = false;
