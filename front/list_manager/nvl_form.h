@@ -141,7 +141,7 @@ public:
     void FileDelete();
     void FileSave();
     void RestoreFromBackup();
-    // The paths of a file command: a file path; a folder path for changes the shell tree should show.
+    // A folder whose files a command changed (new, copied, renamed, deleted), for the shell tree.
     std::function<void(const std::string& folder)> OnFolderChanged;
 
     // --- view ---
@@ -204,7 +204,6 @@ private:
     int ActivePaneOrSay();
     void RemoveMissingRecent();
     int FindRecent(const std::string& path) const;
-    void AddViewItems(int pane);
     std::vector<int> ActiveSelection(int pane) const;
 };
 
