@@ -680,6 +680,13 @@ void TNVLWindow::OnChanged(int pane, int what) {
         return;
     }
     if (what & (ncTree | ncFolderText)) FillTree(pane);
+    // The tree's selection follows the pane's folder (a load selects the root after filling the tree).
+    if (FolderOfNode(trees_[pane]->currentItem()) != form_.Panes[pane].CurrentFolder) {
+        filling_ = true;
+        if (QTreeWidgetItem* node = FindFolderNode(pane, form_.Panes[pane].CurrentFolder))
+            trees_[pane]->setCurrentItem(node);
+        filling_ = false;
+    }
     if (what & ncView) FillTestView(pane);
     UpdateState(pane);
     // Shortcuts follow the same states as the menus.

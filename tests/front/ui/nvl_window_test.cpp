@@ -137,6 +137,7 @@ TEST_F(NVLWindowTest, BothPanesAndTheFileSelectionPanel) {
     EXPECT_EQ(w.FileEdit(0)->text().toStdString(), Path("servers.nvl"));
     EXPECT_EQ(w.FileEdit(1)->text().toStdString(), Path("office.nvl"));
     ASSERT_NE(Node(0, "Databases"), nullptr);
+    EXPECT_EQ(w.TreeView(0)->currentItem(), Node(0, "Root")) << "a loaded file shows its root";
     EXPECT_EQ(w.TestView(0)->topLevelItemCount(), 6) << "root line, Servers line, web2, web1, Databases line, db1";
     w.TreeView(0)->setCurrentItem(Node(0, "Servers"));
     EXPECT_EQ(w.Form().Panes[0].CurrentFolder, w.TreeView(0)->currentItem()->data(0, ui::kFolderIdRole).toInt());
