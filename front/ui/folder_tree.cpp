@@ -302,7 +302,9 @@ void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
         QSignalBlocker block(this);
         item->setExpanded(false);
     }
-    QTreeWidgetItem* current = currentItem();
+    // The current node's chain, taken before any node goes.
+    std::set<const QTreeWidgetItem*> currentChain;
+    for (const QTreeWidgetItem* p = currentItem(); p; p = p->parent()) currentChain.insert(p);
     bool currentGone = false;
     {
         // The selection passing over the nodes being deleted is no choice of the operator's: a list
@@ -312,8 +314,7 @@ void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
             QTreeWidgetItem* child = item->child(i);
             const int k = child->data(0, kKindRole).toInt();
             if (k == fkComputer || k == fkRecycleBin || k == fkNetwork) continue;
-            for (QTreeWidgetItem* p = current; p; p = p->parent())
-                if (p == child) currentGone = true;
+            if (currentChain.count(child)) currentGone = true;
             delete item->takeChild(i);
         }
         if (currentGone) setCurrentItem(item);
