@@ -81,7 +81,9 @@ void InstallEditorSlots() {
     table.EditUserVariables = &EditUserVariables;
     table.ShowOptions = [](int page) { return OpenOptions(page); };
     table.OpenOptionsFirstRun = &OpenOptionsFirstRun;
-    table.EditFolderProperties = [](int32_t folderId) { return EditFolderProperties(folderId, ProgramFolders()); };
+    table.EditFolderProperties = [](int32_t folderId, TFoldersList* folders) {
+        return EditFolderProperties(folderId, folders ? folders : ProgramFolders());
+    };
     table.ShowColorProfiles = &ShowColorProfiles;
     table.EditMailTemplates = &EditMailTemplates;
     table.EditReportProfiles = &EditReportProfiles;

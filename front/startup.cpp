@@ -146,8 +146,14 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         StatusLine("] Load settings  ..");
         LoadListFiles();
         SetDebugForm(nullptr);
-        CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; this build runs headless.");
-        return 0;
+        if (!WindowsShown(args) || !WindowFace().OpenListManager) {
+            CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
+            return 0;
+        }
+        const std::shared_ptr<void> manager = WindowFace().OpenListManager();
+        // The end of the desktop session (SIGTERM) closes the window as its close button does.
+        ServiceSignals sigs({[&app] { QMetaObject::invokeMethod(&app, "closeAllWindows"); }, {}, {}, {}});
+        return RunEventLoop(app, sigs);
     }
     StatusLine("] Tools Forms ..");
     // Without a display the main window is not drawn: the same controller as in service mode runs, and

@@ -21,6 +21,8 @@ struct TWindowFace {
     std::function<std::shared_ptr<void>(TMainForm& form)> OpenMainWindow;
     // The program's main window's first activation (the first-run question), once the event loop runs.
     std::function<void(const std::shared_ptr<void>& window)> MainWindowActivated;
+    // The list manager's window ("/nvlmanager"); the event loop ends when it closes.
+    std::function<std::shared_ptr<void>()> OpenListManager;
 };
 void SetWindowFace(TWindowFace face);
 

@@ -496,7 +496,7 @@ void TActionDlg::BuildPages() {
         connect(b, &QPushButton::clicked, this, [this] {
             auto* folder = qobject_cast<QComboBox*>(Control("repFolderEdit"));
             if (!folder || folder->currentIndex() < 0) return CurrentPrompt().ShowMessage("Please, select a folder");
-            ui::EditorSlots().EditFolderProperties(folder->currentData().toInt());
+            ui::EditorSlots().EditFolderProperties(folder->currentData().toInt(), nullptr);
         });
     }
     // The mail template pickers: the templates editor opened on the chosen template; the template it

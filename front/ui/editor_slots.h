@@ -58,8 +58,9 @@ struct TEditorSlots {
     std::function<bool(int page)> ShowOptions;
     // The options dialog for a program not configured yet (its first page).
     std::function<void()> OpenOptionsFirstRun;
-    // The folder properties dialog of the main list's folder; true when closed with OK.
-    std::function<bool(int32_t folderId)> EditFolderProperties;
+    // The folder properties dialog of a folder of folders (nullptr: the program's folder list); true
+    // when closed with OK.
+    std::function<bool(int32_t folderId, TFoldersList* folders)> EditFolderProperties;
 
     // --- editors of tests ---
     // Test properties for new tests in the folder; method -1: the method used last. Returns the method

@@ -347,7 +347,7 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["FolderProperties1"] = [this, fn = table.EditFolderProperties] {
             const TFolderRec* f = form_.Folders().FindById(form_.FCurrentFolderId);
             if (!f) return CurrentPrompt().ShowMessage("Please, select a folder");
-            if (!fn(f->Id)) return;
+            if (!fn(f->Id, nullptr)) return;
             form_.SetModified(true);
             FolderPropertiesChanged();
         };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "front/ui/main_window.h"
+#include "front/ui/nvl_window.h"
 #include "front/ui/qt_prompt.h"
 #include "front/ui/ras_form.h"
 
@@ -32,6 +33,11 @@ TWindowFace MainWindowFace() {
         window->show();
         // Dial-up actions open their window while windows are shown.
         InstallDialUpWindow();
+        return window;
+    };
+    face.OpenListManager = []() -> std::shared_ptr<void> {
+        auto window = std::make_shared<TNVLWindow>();
+        window->show();
         return window;
     };
     face.MainWindowActivated = [](const std::shared_ptr<void>& window) {
