@@ -3,14 +3,16 @@
 
 #include <stdexcept>
 
+#include "engine/actions/action_kinds.h"
+
 namespace nv {
 
-const std::vector<const char*> kMibTypeNames = {"NULL",    "INTEGER",  "OCTET STRING", "OBJECT IDENTIFIER",
-                                                "IP ADDRESS", "UNSIGNED32", "COUNTER", "GAUGE32",
-                                                "TIMETICKS", "OPAQUE",   "COUNTER64"};
-const std::vector<const char*> kTrapTypeNames = {"Cold Start", "Warm Start", "Link Down", "Link Up",
-                                                 "Authentication Failure", "EGP Neighbor Loss",
-                                                 "Enterprise Specific"};
+const std::vector<const char*> kMibTypeNames = [] {
+    std::vector<const char*> names;
+    for (const TSnmpValueType& t : MibTypeNames) names.push_back(t.Name);
+    return names;
+}();
+const std::vector<const char*> kTrapTypeNames(TrapTypeNames.begin(), TrapTypeNames.end());
 
 namespace {
 
@@ -272,7 +274,7 @@ std::vector<TActionPage> MakePages() {
           {.Control = "logSourceCombo", .Field = "Source", .Kind = TCtl::History, .Label = "Event source",
            .DefText = "NorvanService", .Check = TCheck::Required, .Message = "Please, select a Source"},
           {.Control = "logTypeCombo", .Field = "EventType", .Kind = TCtl::List, .Label = "Event type",
-           .Items = {"Error", "Warning", "Information"}},
+           .Items = {EventTypeNames.begin(), EventTypeNames.end()}},
           {.Control = "logIDEdit", .Field = "EventId", .Kind = TCtl::Spin, .Label = "Event ID", .Min = 0,
            .Max = 65535, .DefNumber = 2001},
           {.Control = "logDescrEdit", .Field = "Description", .Kind = TCtl::Edit, .Label = "Description"},

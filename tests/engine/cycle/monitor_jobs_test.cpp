@@ -66,6 +66,11 @@ public:
     std::vector<TFolderCycleInfo> Items;
     int Count() const override { return static_cast<int>(Items.size()); }
     TFolderCycleInfo Get(int i) const override { return Items[static_cast<size_t>(i)]; }
+    int IndexOfId(int32_t id) const override {
+        for (size_t i = 0; i < Items.size(); ++i)
+            if (Items[i].FolderId == id) return static_cast<int>(i);
+        return -1;
+    }
     void SetLastResetTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastResetTime = t; }
     void SetLastReportTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastReportTime = t; }
 };
