@@ -7,6 +7,7 @@
 #include "core/lists/mail_list.h"
 #include "engine/actions/action_kinds.h"
 #include "engine/actions/custom_action.h"
+#include "engine/senders/syslog_sender.h"
 
 namespace nv::dialogs {
 
@@ -17,8 +18,6 @@ const std::vector<std::string> SnppLevelNames{
     "Priority",     "Normal (default)",  "Five minutes",           "Fifteen minutes",
     "One hour",     "Four hours",        "Twelve hours",           "Twenty Four hours",
     "Carrier specific \"1\"", "Carrier specific \"2\"", "Carrier specific \"3\"", "Carrier specific \"4\""};
-const std::vector<std::string> SyslogSeverityNames{"Emergency", "Alert",  "Critical", "Error",
-                                                    "Warning",   "Notice", "Info",     "Debug"};
 
 namespace {
 
@@ -34,6 +33,7 @@ std::vector<std::string> MibNames() {
 const std::vector<std::string> kTrapNames = TrapNames();
 const std::vector<std::string> kMibNames = MibNames();
 const std::vector<std::string> kEventNames(EventTypeNames.begin(), EventTypeNames.end());
+const std::vector<std::string> kSeverityNames(SyslogSeverityNames.begin(), SyslogSeverityNames.end());
 
 // How a line shows its field.
 enum class TConv {
@@ -88,7 +88,7 @@ const std::map<int, std::vector<TLine>>& Lines() {
               {"Redials: ", "Retries", TConv::Number}}},
         {15, {{"Host      : ", "Server"}, {"Port      : ", "Port", TConv::Number},
               {"Facility  : ", "Facility", TConv::Number},
-              {"Severity  : ", "Severity", TConv::Table, &SyslogSeverityNames}, {"LogMessage: ", "Message"}}},
+              {"Severity  : ", "Severity", TConv::Table, &kSeverityNames}, {"LogMessage: ", "Message"}}},
         {16, {{"ODBC source: ", "Datasource"}, {"Login      : ", "Login"}, {"SQL query  : ", "SQLQuery"},
               {"Timeout    : ", "Timeout", TConv::Seconds}}},
         {17, {{"Server     : ", "Server"}, {"Port       : ", "Port", TConv::Number},

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "engine/actions/action_kinds.h"
+#include "engine/senders/syslog_sender.h"
 
 namespace nv {
 
@@ -175,7 +176,7 @@ std::vector<TActionPage> MakePages() {
           {.Control = "slFacility", .Field = "Facility", .Kind = TCtl::Spin, .Label = "Facility", .Min = 0,
            .Max = 255, .DefNumber = 16},
           {.Control = "slSeverity", .Field = "Severity", .Kind = TCtl::List, .Label = "Severity", .DefNumber = 3,
-           .Items = {"Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Info", "Debug"}, .Reset = true},
+           .Items = {SyslogSeverityNames.begin(), SyslogSeverityNames.end()}, .Reset = true},
           {.Control = "slLogMessage", .Field = "Message", .Kind = TCtl::History, .Label = "Message",
            .DefText = "Test: %TestName%; Status: %Status%; Reply: %Reply%", .History = true}},
          {"ReservedStr1", "ReservedStr2", "Reserved"}, {}, {}},
