@@ -100,7 +100,8 @@ void TSmtpClient::Next() {
         if (OnDisplay && !s.Secret) {
             std::string shown = s.Line;
             while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
-            if (shown.size() > 200) shown = shown.substr(0, 200) + " ...";
+            // The message itself is not repeated in the dialogue, only its size.
+            if (shown.find('\n') != std::string::npos) shown = "(message, " + std::to_string(s.Line.size()) + " bytes)";
             OnDisplay("> " + shown);
         }
     }
