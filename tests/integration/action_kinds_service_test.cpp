@@ -21,8 +21,11 @@
 #include "engine/actions/actions_list.h"
 #include "engine/actions/custom_action.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/support/child_process.h"
 #include "tests/support/dbus_mock.h"
+#include "tests/support/mail_receiver.h"
 #include "tests/support/odbc_ini.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -131,4 +134,74 @@ TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
     for (std::string line; std::getline(calls, line);)
         if (line.rfind("StartUnit", 0) == 0 || line.rfind("StopUnit", 0) == 0) jobs += line + "\n";
     EXPECT_EQ(jobs, "StopUnit cron.service replace\nStartUnit cron.service replace\n");
+}
+
+// The network senders in the running program: an e-mail (no window in service mode) and a TCP data
+// packet, from the main thread's event loop.
+TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
+    if (!nvtest::MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const int dataPort = ClosedPort();
+    nvtest::ChildServer sink({"/usr/bin/socat", "-u", "TCP-LISTEN:" + std::to_string(dataPort) + ",bind=127.0.0.1",
+                              "OPEN:" + home.File("data.bin") + ",creat"});
+    ASSERT_TRUE(nvtest::WaitForLoopbackPort("tcp", dataPort));
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        nv::TActionsProfile& p = *actions.Item(0);
+        auto mail = BadAction<nv::TMailAction>("mail");
+        mail->Rec.From = "nv@x.test";
+        mail->Rec.To = "ops@x.test";
+        mail->Rec.Subject = "%TestName% is %Status%";
+        mail->Rec.MailTemplateId = -1;
+        p.AddAction(std::move(mail));
+        auto data = BadAction<nv::TTCPdataAction>("data");
+        data->Rec.Server = "127.0.0.1";
+        data->Rec.Port = static_cast<uint16_t>(dataPort);
+        data->Rec.InitPacket = "%TestName%%0D%0A";
+        p.AddAction(std::move(data));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TTCPTest>();
+        t->Title = "web";
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
+        t->Rec.Timeout = 3;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteString("SMTP", "SMTPServer", "127.0.0.1");
+        ini.WriteInteger("SMTP", "SMTPPort", receiver.Port());
+        ini.WriteInteger("SMTP", "ShowMailWin", 0);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    EXPECT_TRUE(norvan.WaitForLog("E-mail to ops@x.test has been sent (via 127.0.0.1)")) << norvan.SystemLog();
+    EXPECT_TRUE(norvan.WaitForLog("Data to 127.0.0.1 (TCP port " + std::to_string(dataPort) + ") has been sent"))
+        << norvan.SystemLog();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+    EXPECT_TRUE(receiver.WaitForMail(1));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("data.bin")), "web\r\n");
 }
