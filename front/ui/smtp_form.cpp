@@ -9,12 +9,21 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
+
+#include "core/settings/settings.h"
 
 namespace nv {
 
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Where the last mail window was when it closed; a new one opens there with [SMTP] ShowMailWinInLastPos.
+std::optional<QPoint>& LastPosition() {
+    static std::optional<QPoint> position;
+    return position;
+}
 
 class TSmtpWindowFace : public TMailWindowFace {
 public:
@@ -25,6 +34,7 @@ public:
     void Close() override {
         if (!window_) return;
         window_->Detach();
+        LastPosition() = window_->pos();
         window_->hide();
         window_->deleteLater();
     }
@@ -67,6 +77,7 @@ TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : QDialog(parent), fo
     layout->addLayout(buttons);
     resize(560, 480);
 
+    if (Settings()->SMTP.ShowMailWinInLastPos && LastPosition()) move(*LastPosition());
     FromEdit->setText(Q(form.From));
     SendToEdit->setText(Q(form.SendTo));
     SubjectEdit->setText(Q(form.Subject));

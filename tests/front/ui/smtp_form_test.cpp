@@ -101,6 +101,26 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     }
     EXPECT_FALSE(window) << "the window stays open after its countdown";
 
+    // The next window opens where the last one was.
+    QPoint last;
+    SetMailWindowFactory({});
+    InstallMailWindow();
+    a.To = "second@x.test";
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> second = OpenWindow();
+    ASSERT_TRUE(second);
+    second->move(40, 30);
+    last = second->pos();
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    a.To = "third@x.test";
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> third = OpenWindow();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->pos(), last);
+    third->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
     SetActionHost(nullptr);
     PublishSettings(saved);
     SetMailWindowFactory({});
