@@ -10,6 +10,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/model/deferred_free.h"
 #include "core/model/folders_list.h"
 #include "core/lists/global_lists.h"
 #include "core/base/prompt.h"
@@ -18,6 +19,7 @@
 #include "core/model/test_list.h"
 #include "core/base/atomic_file.h"
 #include "core/base/system_helpers.h"
+#include "engine/cycle/synchronize.h"
 #include "engine/net/http_transfer.h"
 #include "front/app_state.h"
 #include "front/command_line.h"
@@ -61,11 +63,16 @@ std::shared_ptr<void> OpenMainWindow(TMainForm& form, const std::vector<std::str
     return WindowsShown(args) ? WindowFace().OpenMainWindow(form) : nullptr;
 }
 
-// Runs the event loop until a stop signal has been handled; returns the loop's exit code.
+// Runs the event loop until a stop signal has been handled; returns the loop's exit code. Then the
+// action workers (service control, SNMP set, SNPP, event log, web pager) are told to stop and joined
+// with a deadline, before the lists and the log they report to go away.
 int RunEventLoop(QCoreApplication& app, ServiceSignals& sigs) {
     QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
-    return app.exec();
+    const int rc = app.exec();
+    ProcessWorkers().StopAndJoin(TWorkerGroup::kDefaultDeadline);
+    RunDeferredFrees();
+    return rc;
 }
 
 // The settings file at start: read when it can be; otherwise the file and the system's reason are

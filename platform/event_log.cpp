@@ -68,10 +68,11 @@ SystemEventLog::SystemEventLog(SystemEventLogOptions options) : options_(std::mo
 
 void SystemEventLog::Write(const EventRecord& record) {
     const int priority = EventPriority(record.type);
+    const std::string& identifier = record.identifier.empty() ? options_.identifier : record.identifier;
     if (!IsThisComputer(record.computer)) {
         // The other computer stamps the line with its own receipt details; ours names where it came from.
         const std::string line =
-            SyslogLine(LOG_USER >> 3, priority, Now(), ThisHostName(), Tag(options_.identifier), record.text);
+            SyslogLine(LOG_USER >> 3, priority, Now(), ThisHostName(), Tag(identifier), record.text);
         try {
             SendSyslogUdp(BareComputerName(record.computer), options_.remotePort, line);
         } catch (const ESyslogError& e) {
@@ -85,7 +86,7 @@ void SystemEventLog::Write(const EventRecord& record) {
     if (options_.useJournal && ::access("/run/systemd/journal/socket", F_OK) == 0) {
         const int rc = sd_journal_send("MESSAGE=%s", text.c_str(), "PRIORITY=%d", priority,
                                        "SYSLOG_FACILITY=%d", LOG_USER >> 3, "SYSLOG_IDENTIFIER=%s",
-                                       options_.identifier.c_str(), "EVENT_ID=%u", unsigned(record.eventId),
+                                       identifier.c_str(), "EVENT_ID=%u", unsigned(record.eventId),
                                        "EVENT_TYPE=%u", unsigned(record.type), "EVENT_CATEGORY=%u",
                                        unsigned(record.category), "EVENT_SOURCE=%s", record.source.c_str(), nullptr);
         if (rc >= 0) return;
@@ -93,7 +94,7 @@ void SystemEventLog::Write(const EventRecord& record) {
     }
     try {
         SendSyslogLocal(options_.syslogSocket,
-                        SyslogLine(LOG_USER >> 3, priority, Now(), "", Tag(options_.identifier), text));
+                        SyslogLine(LOG_USER >> 3, priority, Now(), "", Tag(identifier), text));
     } catch (const ESyslogError& e) {
         throw EEventLogError(e.what());
     }

@@ -35,6 +35,9 @@ struct EventRecord {
     uint16_t category = 0;
     uint32_t eventId = kNorvanEventId;
     std::string text;
+    // The syslog identifier (tag) of this event; empty: the log's own. The event-log action names its
+    // own event source here.
+    std::string identifier;
 };
 
 class EventLog {

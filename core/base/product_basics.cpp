@@ -266,10 +266,10 @@ std::string URLEncode(const std::string& text) {
     std::string out;
     out.reserve(text.size() * 3);
     for (char c : text) {
+        // "." and ":" are coded like every other byte: a "+" would reach the web pager as a blank, turning
+        // "ops@example.org" into "ops@example org" and every time of day into "05 04 49".
         if (IsAsciiAlnum(c)) {
             out += c;
-        } else if (c == '.' || c == ':') {
-            out += '+';
         } else {
             const auto b = static_cast<unsigned char>(c);
             out += '%';

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <spawn.h>
+#include <linux/close_range.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,6 +46,17 @@ std::string ResolveProgram(const std::string& name) {
     return name;
 }
 
+// The program gets standard input, output and error only: every descriptor above 2 (sockets, log files,
+// the monitor's own pipes) is closed when it starts. Async-signal-safe.
+void CloseInheritedDescriptors() {
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    const long max = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (max > 0 && max < 65536 ? max : 65536); ++fd) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0) ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 // Fork, switch to the user, exec; an exec failure comes back through a close-on-exec pipe so the
 // caller learns that no program was started. Only async-signal-safe calls run in the child.
 pid_t SpawnAsUser(const std::string& program, char* const argv[], const std::string& directory,
@@ -71,6 +83,7 @@ pid_t SpawnAsUser(const std::string& program, char* const argv[], const std::str
         if (!err && ::setuid(token.uid) != 0) err = errno;
         if (!err && !directory.empty() && ::chdir(directory.c_str()) != 0) err = errno;
         if (!err) {
+            CloseInheritedDescriptors();
             ::execve(program.c_str(), argv, environ);
             err = errno;
         }
@@ -177,6 +190,8 @@ pid_t SpawnProgram(const std::vector<std::string>& arguments, const std::string&
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+        // After the chdir: the program keeps only descriptors 0 to 2.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
         posix_spawnattr_t attr;
         posix_spawnattr_init(&attr);
         if (ownGroup) {

@@ -38,7 +38,8 @@ bool StartProgramArgs(const std::vector<std::string>& args, const std::string& d
                       const UserToken* userToken = nullptr);
 
 // Starts the program argv[0] (looked up in PATH when it has no "/") with these arguments, in directory
-// (empty: the current one), as the token's user when given, in a process group of its own when ownGroup
+// (empty: the current one; a folder that cannot be entered fails the start), holding only descriptors 0 to
+// 2 of ours, as the token's user when given, in a process group of its own when ownGroup
 // is set (its id is then the process id). The caller waits for it. Returns the process id, or -1 with
 // errno holding the reason.
 pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& directory, const UserToken* userToken,

@@ -2,10 +2,12 @@
 // the repair of orphaned folders.
 #include "core/model/folders_list.h"
 
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
 
+#include "core/model/deferred_free.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 
@@ -123,7 +125,7 @@ void TFoldersList::Delete(int index, bool dispose) {
     if (OnDeleteFolder) OnDeleteFolder(*this, *f);
     items_.erase(items_.begin() + index);
     IndexRemove(f);
-    if (dispose) delete f;
+    if (dispose) FreeLater([f] { delete f; });
 }
 
 void TFoldersList::Clear(bool dispose) {
@@ -148,7 +150,7 @@ void TFoldersList::Exchange(int i, int j) {
 }
 
 void TFoldersList::TakeFrom(TFoldersList& other) {
-    for (TFolderRec* f : items_) delete f;
+    for (TFolderRec* f : items_) FreeLater([f] { delete f; });
     items_ = std::move(other.items_);
     other.items_.clear();
     byId_ = std::move(other.byId_);

@@ -2,9 +2,11 @@
 // folder is missing.
 #include "core/model/test_list.h"
 
+
 #include <algorithm>
 #include <utility>
 
+#include "core/model/deferred_free.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/model/test_methods.h"
@@ -89,7 +91,10 @@ void TTestList::Delete(int index, bool free) {
     items_.erase(items_.begin() + index);
     byIdStale_ = true;
     if (free) {
-        delete t;
+        // Unhooked at once: a result or action still holding it must not reach the list's handlers.
+        t->Owner = nullptr;
+        t->OnChange = nullptr;
+        FreeLater([t] { delete t; });
     } else if (t->Owner == this) {
         t->Owner = nullptr;
     }
@@ -102,7 +107,11 @@ void TTestList::Clear(bool free) {
 }
 
 void TTestList::TakeFrom(TTestList& other) {
-    for (TCustomTest* t : items_) delete t;
+    for (TCustomTest* t : items_) {
+        t->Owner = nullptr;
+        t->OnChange = nullptr;
+        FreeLater([t] { delete t; });
+    }
     items_ = std::move(other.items_);
     other.items_.clear();
     byIdStale_ = other.byIdStale_ = true;

@@ -170,6 +170,8 @@ struct TPagersSettings {
     bool pgWaitFreeDevice = true;
     int pgWaitDeviceDelay = 15;
     std::string pgDebugFile;
+    // The web pager's service, "host" or "host:port" (http); empty: the web-pager action fails.
+    std::string WebPagerHost;
 };
 
 struct TServiceSettings {

@@ -288,6 +288,7 @@ void BuildWindowsAndMail(TKeyTable& t) {
     t.Int("pgCloseDelay", FIELD(Pagers.pgCloseDelay));
     t.Bool("pgWaitFreeDevice", FIELD(Pagers.pgWaitFreeDevice));
     t.Int("pgWaitDeviceDelay", FIELD(Pagers.pgWaitDeviceDelay));
+    t.Text("WebPagerHost", FIELD(Pagers.WebPagerHost));
     // A bare name lies in the program folder; one with a folder part becomes a full path.
     t.Custom(
         "pgDebugFile",

@@ -7,6 +7,7 @@
 #include "core/lists/mail_list.h"
 #include "engine/actions/action_kinds.h"
 #include "engine/actions/custom_action.h"
+#include "engine/senders/syslog_sender.h"
 
 namespace nv::dialogs {
 
@@ -17,23 +18,22 @@ const std::vector<std::string> SnppLevelNames{
     "Priority",     "Normal (default)",  "Five minutes",           "Fifteen minutes",
     "One hour",     "Four hours",        "Twelve hours",           "Twenty Four hours",
     "Carrier specific \"1\"", "Carrier specific \"2\"", "Carrier specific \"3\"", "Carrier specific \"4\""};
-const std::vector<std::string> SyslogSeverityNames{"Emergency", "Alert",  "Critical", "Error",
-                                                    "Warning",   "Notice", "Info",     "Debug"};
-const std::vector<std::string> EventTypeNames{"Error", "Warning", "Information"};
 
 namespace {
 
 const std::vector<std::string> kRecursionNames{"Single folder", "Folder & All subfolders",
                                                "Folder & subfolders with inherited settings"};
 
-std::vector<std::string> TrapNames() { return {SnmpGenericTrapNames.begin(), SnmpGenericTrapNames.end()}; }
+std::vector<std::string> TrapNames() { return {TrapTypeNames.begin(), TrapTypeNames.end()}; }
 std::vector<std::string> MibNames() {
     std::vector<std::string> out;
-    for (const auto& t : SnmpTrapValueTypes) out.emplace_back(t.Name);
+    for (const auto& t : MibTypeNames) out.emplace_back(t.Name);
     return out;
 }
 const std::vector<std::string> kTrapNames = TrapNames();
 const std::vector<std::string> kMibNames = MibNames();
+const std::vector<std::string> kEventNames(EventTypeNames.begin(), EventTypeNames.end());
+const std::vector<std::string> kSeverityNames(SyslogSeverityNames.begin(), SyslogSeverityNames.end());
 
 // How a line shows its field.
 enum class TConv {
@@ -88,7 +88,7 @@ const std::map<int, std::vector<TLine>>& Lines() {
               {"Redials: ", "Retries", TConv::Number}}},
         {15, {{"Host      : ", "Server"}, {"Port      : ", "Port", TConv::Number},
               {"Facility  : ", "Facility", TConv::Number},
-              {"Severity  : ", "Severity", TConv::Table, &SyslogSeverityNames}, {"LogMessage: ", "Message"}}},
+              {"Severity  : ", "Severity", TConv::Table, &kSeverityNames}, {"LogMessage: ", "Message"}}},
         {16, {{"ODBC source: ", "Datasource"}, {"Login      : ", "Login"}, {"SQL query  : ", "SQLQuery"},
               {"Timeout    : ", "Timeout", TConv::Seconds}}},
         {17, {{"Server     : ", "Server"}, {"Port       : ", "Port", TConv::Number},
@@ -107,7 +107,7 @@ const std::map<int, std::vector<TLine>>& Lines() {
               {"Specific\t: ", "SpecificTrap", TConv::Number}, {"MibOID\t: ", "VariableOID"},
               {"MibValue\t: ", "Value"}, {"MibType\t: ", "ValueType", TConv::Table, &kMibNames}}},
         {24, {{"Computer\t: ", "Computer", TConv::Local}, {"Log\t: ", "LogName"}, {"Source\t: ", "Source"},
-              {"Type\t: ", "EventType", TConv::Table, &EventTypeNames}, {"Event ID\t: ", "EventId", TConv::Number},
+              {"Type\t: ", "EventType", TConv::Table, &kEventNames}, {"Event ID\t: ", "EventId", TConv::Number},
               {"Descr\t: ", "Description"}, {"Connect\t: ", "UseUser", TConv::Flag},
               {"Username\t: ", "Username", TConv::Text, nullptr, "UseUser"}}},
     };

@@ -26,7 +26,5 @@ extern const std::vector<std::string> YesNoNames;
 extern const std::vector<std::string> RebootMethodNames;
 extern const std::vector<std::string> ProtocolNames;
 extern const std::vector<std::string> SnppLevelNames;
-extern const std::vector<std::string> SyslogSeverityNames;
-extern const std::vector<std::string> EventTypeNames;
 
 }  // namespace nv::dialogs

@@ -3,14 +3,17 @@
 
 #include <stdexcept>
 
+#include "engine/actions/action_kinds.h"
+#include "engine/senders/syslog_sender.h"
+
 namespace nv {
 
-const std::vector<const char*> kMibTypeNames = {"NULL",    "INTEGER",  "OCTET STRING", "OBJECT IDENTIFIER",
-                                                "IP ADDRESS", "UNSIGNED32", "COUNTER", "GAUGE32",
-                                                "TIMETICKS", "OPAQUE",   "COUNTER64"};
-const std::vector<const char*> kTrapTypeNames = {"Cold Start", "Warm Start", "Link Down", "Link Up",
-                                                 "Authentication Failure", "EGP Neighbor Loss",
-                                                 "Enterprise Specific"};
+const std::vector<const char*> kMibTypeNames = [] {
+    std::vector<const char*> names;
+    for (const TSnmpValueType& t : MibTypeNames) names.push_back(t.Name);
+    return names;
+}();
+const std::vector<const char*> kTrapTypeNames(TrapTypeNames.begin(), TrapTypeNames.end());
 
 namespace {
 
@@ -173,7 +176,7 @@ std::vector<TActionPage> MakePages() {
           {.Control = "slFacility", .Field = "Facility", .Kind = TCtl::Spin, .Label = "Facility", .Min = 0,
            .Max = 255, .DefNumber = 16},
           {.Control = "slSeverity", .Field = "Severity", .Kind = TCtl::List, .Label = "Severity", .DefNumber = 3,
-           .Items = {"Emergency", "Alert", "Critical", "Error", "Warning", "Notice", "Info", "Debug"}, .Reset = true},
+           .Items = {SyslogSeverityNames.begin(), SyslogSeverityNames.end()}, .Reset = true},
           {.Control = "slLogMessage", .Field = "Message", .Kind = TCtl::History, .Label = "Message",
            .DefText = "Test: %TestName%; Status: %Status%; Reply: %Reply%", .History = true}},
          {"ReservedStr1", "ReservedStr2", "Reserved"}, {}, {}},
@@ -272,7 +275,7 @@ std::vector<TActionPage> MakePages() {
           {.Control = "logSourceCombo", .Field = "Source", .Kind = TCtl::History, .Label = "Event source",
            .DefText = "NorvanService", .Check = TCheck::Required, .Message = "Please, select a Source"},
           {.Control = "logTypeCombo", .Field = "EventType", .Kind = TCtl::List, .Label = "Event type",
-           .Items = {"Error", "Warning", "Information"}},
+           .Items = {EventTypeNames.begin(), EventTypeNames.end()}},
           {.Control = "logIDEdit", .Field = "EventId", .Kind = TCtl::Spin, .Label = "Event ID", .Min = 0,
            .Max = 65535, .DefNumber = 2001},
           {.Control = "logDescrEdit", .Field = "Description", .Kind = TCtl::Edit, .Label = "Description"},

@@ -114,7 +114,7 @@ const TActionPage& ActionPage(int id);
 const std::vector<TFieldRow>& CommonRows();
 const std::vector<const char*>& CommonOffPage();
 
-// Fixed lists the rows share.
+// Fixed lists the rows share (copies of the kind tables of engine/actions/action_kinds.h).
 extern const std::vector<const char*> kMibTypeNames;
 extern const std::vector<const char*> kTrapTypeNames;
 constexpr const char* kLocalComputerText = "<local computer>";

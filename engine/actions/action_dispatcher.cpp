@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/model/custom_test.h"
+#include "core/model/deferred_free.h"
 #include "core/text/message_macros.h"
 #include "core/lists/schedule_list.h"
+#include "engine/actions/action_host.h"
 #include "engine/actions/actions_list.h"
 
 namespace nv {
@@ -114,6 +116,7 @@ bool BadActionFired(const TCustomTest& test, int32_t goodStart, int32_t badStart
 void ExecuteTestActions(TCustomTest& test) {
     const TActionsProfile* profile = FindProfile(test.AlertProfileId);
     if (!profile) return;
+    TDeferFreeScope keep;
     TActionCopies copies = SelectTestActions(*profile, test);
     const TTestPresence presence(test);
     for (const auto& a : copies) {
@@ -122,14 +125,24 @@ void ExecuteTestActions(TCustomTest& test) {
     }
 }
 
-void ExecuteScheduledActions(int32_t profileId, TFolderRec* folder) {
+void ExecuteScheduledActions(int32_t profileId, int32_t folderId) {
     const TActionsProfile* profile = FindProfile(profileId);
     if (!profile) return;
+    TDeferFreeScope keep;
     TActionCopies copies;
     for (const auto* list : {&profile->BadActions, &profile->GoodActions})
         for (const auto& a : *list)
             if (a->ConditionMode == kScheduledMode && PassesSchedule(*a)) copies.push_back(a->Clone(true));
-    for (const auto& a : copies) a->Execute(folder, nullptr);
+    const auto findFolder = [folderId]() -> TFolderRec* {
+        TActionHost* host = CurrentActionHost();
+        return folderId < 0 || !host ? nullptr : host->FindFolder(folderId);
+    };
+    const bool hadFolder = findFolder() != nullptr;
+    for (const auto& a : copies) {
+        TFolderRec* folder = findFolder();
+        if (hadFolder && !folder) return;  // removed by an earlier action
+        a->Execute(folder, nullptr);
+    }
 }
 
 }  // namespace nv

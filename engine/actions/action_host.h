@@ -1,12 +1,14 @@
 #pragma once
-// What the actions that work on a test need from parts of the monitor built elsewhere: the system
-// log and the test list's edit notification. Start-up installs the monitor's host; tests install
-// their own. Without a host, log lines and notifications go nowhere.
+// What the actions need from parts of the monitor built elsewhere: the system log, the test list's
+// edit notification, the folder tree and the script runner. Start-up installs the monitor's host;
+// tests install their own. Without a host, log lines and notifications go nowhere.
+#include <cstdint>
 #include <string>
 
 namespace nv {
 
 class TCustomTest;
+struct TFolderRec;
 
 class TActionHost {
 public:
@@ -15,6 +17,12 @@ public:
     virtual void WriteLog(const std::string& text) = 0;
     // The test list's "test edited" event for a test whose properties an action changed.
     virtual void NotifyTestEdited(TCustomTest& test) = 0;
+    // The folder of the tree with this id, or none. A scheduled run looks its folder up again before
+    // each action, since an action may remove it.
+    virtual TFolderRec* FindFolder(int32_t /*id*/) { return nullptr; }
+    // Runs a script file of the main program for a test (or none). False when this program has no
+    // script runner: the script action then writes its "not available" line.
+    virtual bool ExecuteScript(const std::string& /*scriptFile*/, TCustomTest* /*test*/) { return false; }
 };
 
 TActionHost* CurrentActionHost();

@@ -1,4 +1,4 @@
-// The rows of the kind table, the factory and the texts of the SNMP trap kind.
+// The rows of the kind table, the factory and the value tags of the SNMP trap kind.
 #include "engine/actions/action_kinds.h"
 
 #include "core/base/exceptions.h"
@@ -24,25 +24,9 @@ std::unique_ptr<TCustomAction> CreateActionByMethod(int id) {
     return ActionKinds()[static_cast<size_t>(id)].Create();
 }
 
-const std::array<const char*, 7> SnmpGenericTrapNames{
-    "Cold Start", "Warm Start", "Link Down", "Link Up", "Authentication Failure", "EGP Neighbor Loss",
-    "Enterprise Specific"};
-
-const std::array<TSnmpValueType, 11> SnmpTrapValueTypes{{{"NULL", 5},
-                                                         {"INTEGER", 2},
-                                                         {"OCTET STRING", 4},
-                                                         {"OBJECT IDENTIFIER", 6},
-                                                         {"IP ADDRESS", 64},
-                                                         {"UNSIGNED32", 71},
-                                                         {"COUNTER", 65},
-                                                         {"GAUGE32", 66},
-                                                         {"TIMETICKS", 67},
-                                                         {"OPAQUE", 68},
-                                                         {"COUNTER64", 70}}};
-
 uint8_t SnmpTrapValueTag(int valueType) {
-    if (valueType < 0 || valueType >= static_cast<int>(SnmpTrapValueTypes.size())) return 0;
-    return SnmpTrapValueTypes[static_cast<size_t>(valueType)].Tag;
+    if (valueType < 0 || valueType >= static_cast<int>(MibTypeNames.size())) return 0;
+    return MibTypeNames[static_cast<size_t>(valueType)].Tag;
 }
 
 }  // namespace nv

@@ -61,14 +61,30 @@ const char* ActionMethodName(int id);
 // "Unknown action method. File may be corrupted".
 std::unique_ptr<TCustomAction> CreateActionByMethod(int id);
 
-// Texts the editors offer for the SNMP trap kind: the generic trap types 0..6, and the value types
-// 0..10 with the ASN.1 tag each sends (any other index sends tag 0).
-extern const std::array<const char*, 7> SnmpGenericTrapNames;
+// The fixed lists of the SNMP trap and event-log kinds, one table each, shared by the kinds and the
+// editors. Constant-initialised, so other libraries may copy them while their own statics start.
+// Generic trap types 0..6.
+inline constexpr std::array<const char*, 7> TrapTypeNames{
+    "Cold Start", "Warm Start", "Link Down", "Link Up", "Authentication Failure", "EGP Neighbor Loss",
+    "Enterprise Specific"};
+// Value types 0..10 with the ASN.1 tag each sends (any other index sends tag 0).
 struct TSnmpValueType {
     const char* Name;
     uint8_t Tag;
 };
-extern const std::array<TSnmpValueType, 11> SnmpTrapValueTypes;
+inline constexpr std::array<TSnmpValueType, 11> MibTypeNames{{{"NULL", 5},
+                                                              {"INTEGER", 2},
+                                                              {"OCTET STRING", 4},
+                                                              {"OBJECT IDENTIFIER", 6},
+                                                              {"IP ADDRESS", 64},
+                                                              {"UNSIGNED32", 71},
+                                                              {"COUNTER", 65},
+                                                              {"GAUGE32", 66},
+                                                              {"TIMETICKS", 67},
+                                                              {"OPAQUE", 68},
+                                                              {"COUNTER64", 70}}};
+// Event types of the log-event kind: 0 error, 1 warning, 2 information.
+inline constexpr std::array<const char*, 3> EventTypeNames{"Error", "Warning", "Information"};
 uint8_t SnmpTrapValueTag(int valueType);
 
 }  // namespace nv

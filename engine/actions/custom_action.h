@@ -107,10 +107,16 @@ public:
     void Execute(TFolderRec* /*folder*/, TCustomTest* /*test*/) override { LogActionNotAvailable(*this); }
 };
 
-template <>
-void TActionOf<18>::Execute(TFolderRec* folder, TCustomTest* test);
-template <>
-void TActionOf<19>::Execute(TFolderRec* folder, TCustomTest* test);
+// The kinds at work, each defined in its own file (engine/actions/<kind>_action.cpp). A kind built
+// later joins this list and gets its file; the rest keep the "not available" line above.
+#define NV_ACTION_KINDS_AT_WORK(X) \
+    X(3) X(4) X(6) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) \
+        X(24)
+#define NV_DECLARE_ACTION_EXECUTE(Id) \
+    template <>                       \
+    void TActionOf<Id>::Execute(TFolderRec* folder, TCustomTest* test);
+NV_ACTION_KINDS_AT_WORK(NV_DECLARE_ACTION_EXECUTE)
+#undef NV_DECLARE_ACTION_EXECUTE
 
 #define NV_ACTION_CLASS(Id, Cls, Name, Rec) using Cls = TActionOf<Id>;
 NV_ACTION_KINDS(NV_ACTION_CLASS)

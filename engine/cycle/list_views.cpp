@@ -19,6 +19,8 @@ TFolderCycleInfo TFoldersCycleView::Get(int index) const {
     return info;
 }
 
+int TFoldersCycleView::IndexOfId(int32_t id) const { return folders_.IndexOfId(id); }
+
 void TFoldersCycleView::SetLastResetTime(int index, TDateTime time) {
     folders_.GetFolder(index)->StatReset.LastResetTime = time;
 }

@@ -23,6 +23,7 @@ public:
     explicit TFoldersCycleView(TFoldersList& folders) : folders_(folders) {}
     int Count() const override;
     TFolderCycleInfo Get(int index) const override;
+    int IndexOfId(int32_t id) const override;
     void SetLastResetTime(int index, TDateTime time) override;
     void SetLastReportTime(int index, TDateTime time) override;
 

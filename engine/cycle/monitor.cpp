@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/model/custom_test.h"
+#include "core/model/deferred_free.h"
 #include "core/settings/settings.h"
 #include "engine/cycle/monitor_host.h"
 #include "engine/cycle/monitor_lists.h"
@@ -20,7 +21,7 @@ constexpr char kEventSource[] = "NorvanService";
 
 void WriteServiceEvent(uint16_t type, const std::string& text) {
     try {
-        CurrentEventLog().Write(EventRecord{"", kEventSource, type, 0, kNorvanEventId, text});
+        CurrentEventLog().Write(EventRecord{"", kEventSource, type, 0, kNorvanEventId, text, ""});
     } catch (const std::exception&) {
         // The event log is the last place to report to; nothing is left to tell.
     }
@@ -67,6 +68,8 @@ void TMonitor::NorvanTimerTimer() {
     // Off for the tick, so that a long tick cannot overlap the next one.
     norvanTimer_->stop();
     int started = 0;
+    // The walks below hold tests and folders while results and actions may remove them.
+    TDeferFreeScope keep;
     try {
         if (p_.Host->IsServiceMode() && !FServiceLogonDone) LogonServiceUser();
         const int maxThreads = Settings()->Norvan.MaxThreads;

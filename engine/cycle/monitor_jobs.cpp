@@ -1,5 +1,8 @@
 // The periodic jobs of a tick: folder statistics resets, automatic reports and the scheduled action slots.
 #include <cmath>
+#include <vector>
+
+#include "core/model/deferred_free.h"
 
 #include "core/settings/settings.h"
 #include "engine/cycle/alert_sink.h"
@@ -15,17 +18,37 @@ constexpr double kFolderCheckGap = 15.0 / kSecsPerDay;
 constexpr double kSchedulerCheckGap = 5.0 / kSecsPerDay;
 }  // namespace
 
+namespace {
+
+// The folders' ids as they are now: the actions a job runs may remove or reorder folders, so the jobs
+// walk this snapshot and look each folder up again before touching it.
+std::vector<int32_t> FolderIds(const TCycleFolders& folders) {
+    std::vector<int32_t> ids;
+    ids.reserve(static_cast<size_t>(folders.Count()));
+    for (int i = 0; i < folders.Count(); ++i) ids.push_back(folders.Get(i).FolderId);
+    return ids;
+}
+
+}  // namespace
+
 void TMonitor::CheckFolderStatReset() {
     const TDateTime now = Now();
     if (std::fabs(now - FLastFolderResetCheck) < kFolderCheckGap) return;
     if (p_.Folders) {
-        for (int i = 0; i < p_.Folders->Count(); ++i) {
+        TDeferFreeScope keep;
+        for (const int32_t id : FolderIds(*p_.Folders)) {
+            int i = p_.Folders->IndexOfId(id);
+            if (i < 0) continue;
             const TFolderCycleInfo f = p_.Folders->Get(i);
             if (!IsFolderResetDue(f.Reset, f.LastResetTime, now)) continue;
-            if (f.ResetRunActions && f.ResetActionProfileId >= 0)
+            if (f.ResetRunActions && f.ResetActionProfileId >= 0) {
                 p_.Alerts->ExecuteScheduledActions(f.ResetActionProfileId, f.FolderId);
+                i = p_.Folders->IndexOfId(id);
+                if (i < 0) continue;  // an action removed the folder
+            }
             p_.Host->ResetFolderStatistics(f.FolderId, false);
-            p_.Folders->SetLastResetTime(i, now);
+            i = p_.Folders->IndexOfId(id);
+            if (i >= 0) p_.Folders->SetLastResetTime(i, now);
         }
     }
     FLastFolderResetCheck = now;
@@ -34,6 +57,7 @@ void TMonitor::CheckFolderStatReset() {
 void TMonitor::AutoCreateReports() {
     const TDateTime now = Now();
     const auto s = Settings();
+    TDeferFreeScope keep;
     if (s->Reports.AutoCreate) {
         if (FLastReportTime == 0.0) FLastReportTime = now;
         if (IsReportIntervalPassed(s->Reports.Interval, FLastReportTime, now)) {
@@ -42,7 +66,10 @@ void TMonitor::AutoCreateReports() {
         }
     }
     if (!p_.Folders) return;
-    for (int i = 0; i < p_.Folders->Count(); ++i) {
+    // The reports of a folder run its profile when done, and its actions may change the tree.
+    for (const int32_t id : FolderIds(*p_.Folders)) {
+        int i = p_.Folders->IndexOfId(id);
+        if (i < 0) continue;
         TFolderCycleInfo f = p_.Folders->Get(i);
         if (!f.OwnAutoReports) continue;
         if (f.LastReportTime == 0.0) {
@@ -52,13 +79,15 @@ void TMonitor::AutoCreateReports() {
         if (!IsReportIntervalPassed(f.ReportInterval, f.LastReportTime, now)) continue;
         p_.Services->GenerateFolderReports(
             f.FolderId, s->Reports.AlwaysWithSubfolders ? kReportAllSubfolders : kReportInheritedSubfolders);
-        p_.Folders->SetLastReportTime(i, now);
+        i = p_.Folders->IndexOfId(id);
+        if (i >= 0) p_.Folders->SetLastReportTime(i, now);
     }
 }
 
 void TMonitor::RunScheduledActions() {
     const TDateTime now = Now();
     if (std::fabs(now - FLastSchedulerCheck) < kSchedulerCheckGap) return;
+    TDeferFreeScope keep;
     for (size_t n = 0; n < 5; ++n) {
         const TSchedulerSlot slot = Settings()->Scheduler.Slot[n];
         if (!IsSchedulerSlotDue(slot, now)) continue;

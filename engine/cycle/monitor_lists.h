@@ -50,6 +50,8 @@ public:
     virtual ~TCycleFolders() = default;
     virtual int Count() const = 0;
     virtual TFolderCycleInfo Get(int index) const = 0;
+    // The position of the folder with this id; -1 when none.
+    virtual int IndexOfId(int32_t id) const = 0;
     virtual void SetLastResetTime(int index, TDateTime time) = 0;
     virtual void SetLastReportTime(int index, TDateTime time) = 0;
 };

@@ -6,6 +6,7 @@
 #include "engine/cycle/synchronize.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -22,6 +23,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "core/model/deferred_free.h"
 
 namespace nv {
 
@@ -95,6 +98,15 @@ bool QueueCall(const std::shared_ptr<TSyncCall>& call) {
 
 void InitMainThread() {
     gMainThreadId = std::this_thread::get_id();
+    // Tests and folders removed inside a result or an action are freed on a later turn of this loop.
+    SetDeferredFreePoster([](std::function<void()> run) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) {
+            run();
+            return;
+        }
+        QMetaObject::invokeMethod(app, std::move(run), Qt::QueuedConnection);
+    });
     std::lock_guard<std::mutex> g(gQueueLock);
     if (gNotifier && gNotifier->thread() == QThread::currentThread()) return;
     if (gWakeFd < 0) gWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "core/model/deferred_free.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/agent/agent_request.h"
 #include "engine/cycle/service_logon.h"
@@ -148,12 +149,23 @@ bool TCustomTestThread::ShowIntermediate(uint8_t status, const std::string& repl
     });
 }
 
-void TCustomTestThread::SyncStatus() {
+bool TCustomTestThread::StillListed() const {
     TCustomTest* listed = env_.FindById ? env_.FindById(Clone->TestId) : nullptr;
-    if (listed != Test || listed->InstanceId() != instanceId_) return;  // deleted or replaced: dropped
+    return listed == Test && listed->InstanceId() == instanceId_;
+}
+
+void TCustomTestThread::SyncStatus() {
+    if (!StillListed()) return;  // deleted or replaced: dropped
+    // The change event of SetStatus runs the alert actions, and one of them may delete this test (or
+    // reload the list): the object stays allocated until the event loop's next turn, and each step
+    // after the change looks the test up again.
+    TDeferFreeScope keep;
     if (BeforeStatus) BeforeStatus(*Test);
+    if (!StillListed()) return;
     Test->SetStatus(Status, Reply, 0);
+    if (!StillListed()) return;
     if (OnResult) OnResult(*Test);
+    if (!StillListed()) return;
     if (OnTerminate) OnTerminate(*Test);
 }
 

@@ -92,6 +92,8 @@ protected:
 private:
     void Execute();
     void SyncStatus();
+    // Main thread: whether the test this run started for is still that one in the list.
+    bool StillListed() const;
 
     uint64_t instanceId_ = 0;
     TTestThreadEnv env_;

@@ -13,8 +13,8 @@ TAlertActions::TAlertActions(TMainForm& form) : form_(form) {
     if (TProgramAlertSink* sink = form_.AlertSink()) {
         sink->TestActions = [](TCustomTest& test) { ExecuteTestActions(test); };
         // A folder id that names no folder (-1 for the start and stop profiles) runs with none.
-        sink->ScheduledActions = [this](int32_t profileId, int32_t folderId) {
-            ExecuteScheduledActions(profileId, folderId < 0 ? nullptr : form_.Folders().FindById(folderId));
+        sink->ScheduledActions = [](int32_t profileId, int32_t folderId) {
+            ExecuteScheduledActions(profileId, folderId);
         };
     }
     SetActionHost(this);
@@ -40,5 +40,7 @@ void TAlertActions::WriteLog(const std::string& text) {
 }
 
 void TAlertActions::NotifyTestEdited(TCustomTest& test) { form_.Tests().NotifyTestEdited(test); }
+
+TFolderRec* TAlertActions::FindFolder(int32_t id) { return form_.Folders().FindById(id); }
 
 }  // namespace nv

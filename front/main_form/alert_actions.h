@@ -22,6 +22,7 @@ public:
 
     void WriteLog(const std::string& text) override;
     void NotifyTestEdited(TCustomTest& test) override;
+    TFolderRec* FindFolder(int32_t id) override;
 
 private:
     TMainForm& form_;

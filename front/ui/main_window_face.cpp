@@ -7,6 +7,7 @@
 #include "front/ui/nvl_window.h"
 #include "front/ui/qt_prompt.h"
 #include "front/ui/ras_form.h"
+#include "front/ui/smtp_form.h"
 
 namespace nv::ui {
 
@@ -31,8 +32,9 @@ TWindowFace MainWindowFace() {
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);
         window->show();
-        // Dial-up actions open their window while windows are shown.
+        // Dial-up and e-mail actions open their windows while windows are shown.
         InstallDialUpWindow();
+        InstallMailWindow();
         return window;
     };
     face.OpenListManager = []() -> std::shared_ptr<void> {

@@ -186,7 +186,11 @@ public:
         TestActions.push_back(test.Title);
         if (OnTestActions) OnTestActions(test);
     }
-    void ExecuteScheduledActions(int32_t profile, int32_t folder) override { Scheduled.emplace_back(profile, folder); }
+    std::function<void(int32_t profile, int32_t folder)> OnScheduled;
+    void ExecuteScheduledActions(int32_t profile, int32_t folder) override {
+        Scheduled.emplace_back(profile, folder);
+        if (OnScheduled) OnScheduled(profile, folder);
+    }
 };
 
 class FakeServices : public nv::TMonitorServices {

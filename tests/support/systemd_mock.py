@@ -12,7 +12,15 @@ m = dbus.Interface(o, 'org.freedesktop.DBus.Mock')
 m.AddMockUnit('cron.service')
 m.AddMockUnit('idle.service')
 mgr = 'org.freedesktop.systemd1.Manager'
-m.AddMethod(mgr, 'LoadUnit', 's', 'o', 'ret = self.GetUnit(args[0])')
+# As systemd does, an unknown name loads as a unit whose LoadState is "not-found".
+m.AddMethod(mgr, 'LoadUnit', 's', 'o',
+            "if args[0] in self.units:\n"
+            "    ret = self.GetUnit(args[0])\n"
+            "else:\n"
+            "    ret = '/org/freedesktop/systemd1/unit/' + args[0].replace('.', '_').replace('-', '_')\n"
+            "    if ret not in objects:\n"
+            "        self.AddObject(ret, 'org.freedesktop.systemd1.Unit', "
+            "{'Id': args[0], 'LoadState': 'not-found', 'ActiveState': 'inactive'}, [])")
 m.AddMethod(mgr, 'ListUnitsByPatterns', 'asas', 'a(ssssssouso)',
             "ret = [('cron.service', 'Regular background program processing daemon', 'loaded', "
             "objects[self.units['cron.service']].Get('org.freedesktop.systemd1.Unit', 'ActiveState'), "

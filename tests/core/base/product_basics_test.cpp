@@ -236,16 +236,16 @@ TEST(NvBasicText, RemoveAllUncHostAndSeparator) {
 }
 
 TEST(NvBasicUrl, EncodeAndDecode) {
-    EXPECT_EQ(URLEncode("a.b c"), "a+b%20c");
-    EXPECT_EQ(URLEncode("Az09:/?&=\xC3\xA9"), "Az09+%2F%3F%26%3D%C3%A9");
+    // "." and ":" are coded too: a form decoder reads "+" as a blank.
+    EXPECT_EQ(URLEncode("a.b c"), "a%2Eb%20c");
+    EXPECT_EQ(URLEncode("Az09:/?&=\xC3\xA9"), "Az09%3A%2F%3F%26%3D%C3%A9");
     EXPECT_EQ(URLDecode("%4A%zz%4"), "JS%4");
     EXPECT_EQ(URLDecode("%41%4a%4A%%41%"), "AJJ%A%");
     EXPECT_EQ(URLDecode("%2f%20x%"), "/ x%");
     EXPECT_EQ(URLDecode("%G0"), std::string(1, '\0'));  // G counts 16; 256 -> byte 0
-    // Every byte other than '.' and ':' survives encoding and decoding.
+    // Every byte survives encoding and decoding.
     std::string all;
-    for (int b = 0; b < 256; ++b)
-        if (b != '.' && b != ':') all += static_cast<char>(b);
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
     EXPECT_EQ(URLDecode(URLEncode(all)), all);
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/model/custom_test.h"
+#include "core/model/deferred_free.h"
 #include "core/model/folders_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/settings/settings.h"
@@ -63,6 +64,19 @@ TActionSetup Limited(TActionSetup a, TSched s) {
     a.Schedule = s;
     return a;
 }
+
+// The folder tree as the action host shows it to a scheduled run, installed while it lives.
+class FolderHost : public TActionHost {
+public:
+    explicit FolderHost(TFoldersList& folders) : folders_(folders) { SetActionHost(this); }
+    ~FolderHost() override { SetActionHost(nullptr); }
+    void WriteLog(const std::string&) override {}
+    void NotifyTestEdited(TCustomTest&) override {}
+    TFolderRec* FindFolder(int32_t id) override { return folders_.FindById(id); }
+
+private:
+    TFoldersList& folders_;
+};
 
 class ActionDispatcher : public ::testing::Test {
 protected:
@@ -234,7 +248,7 @@ TEST_F(ActionDispatcher, AProfileIdThatNamesNoProfileFiresNothing) {
         test->AlertProfileId = id;
         test->SetStatus(2, std::string(), 0);
         ExecuteTestActions(*test);
-        ExecuteScheduledActions(id, nullptr);
+        ExecuteScheduledActions(id, -1);
         EXPECT_EQ(Fired(), "") << id;
     }
     ActionsList = nullptr;  // before start-up made the list
@@ -242,7 +256,7 @@ TEST_F(ActionDispatcher, AProfileIdThatNamesNoProfileFiresNothing) {
     test->AlertProfileId = profileId;
     test->SetStatus(2, std::string(), 0);
     ExecuteTestActions(*test);
-    ExecuteScheduledActions(profileId, nullptr);
+    ExecuteScheduledActions(profileId, -1);
     EXPECT_EQ(Fired(), "");
 }
 
@@ -254,11 +268,17 @@ TEST_F(ActionDispatcher, AScheduledRunFiresOnlyItsOwnActionsBadListFirstWithTheF
     AddAction(Limited(OnSchedule("b2", true), kNever));
     AddAction(Limited(OnSchedule("b3", true), kNoSuchSchedule));
     AddAction(Good("g", 1, -1));
+    TFoldersList folders;
     TFolderRec folder;
     folder.Name = "Servers";
-    ExecuteScheduledActions(profileId, &folder);
+    const int32_t folderId = folders.GetFolder(folders.AddCopy(folder, false))->Id;
+    FolderHost host(folders);
+    ExecuteScheduledActions(profileId, folderId);
     EXPECT_EQ(Fired(), "b1@Servers b3@Servers g1@Servers");
-    ExecuteScheduledActions(profileId, nullptr);
+    // A folder id that names no folder: the profile runs with none.
+    ExecuteScheduledActions(profileId, folderId + 100);
+    EXPECT_EQ(Fired(), "b1@none b3@none g1@none");
+    ExecuteScheduledActions(profileId, -1);
     EXPECT_EQ(Fired(), "b1@none b3@none g1@none");
 }
 
@@ -301,6 +321,27 @@ TEST_F(ActionDispatcher, ATestReplacedUnderItsIdEndsTheWalk) {
     EXPECT_EQ(tests.Count(), 1);
 }
 
+// A scheduled run whose action removes its folder (a script, say) stops there; the folder stays allocated
+// until the walk is over, so the action that removed it may still read it.
+TEST_F(ActionDispatcher, AScheduledRunStopsWhenAnActionRemovesItsFolder) {
+    TFoldersList folders;
+    TFolderRec rec;
+    rec.Name = "Servers";
+    const int32_t id = folders.GetFolder(folders.AddCopy(rec, false))->Id;
+    FolderHost host(folders);
+    std::string seenAfterRemoval;
+    AddAction(OnSchedule("first", true));
+    AddAction(OnSchedule("remover", true), [&](TCustomTest*) {
+        TFolderRec* f = folders.FindById(id);
+        folders.Delete(folders.IndexOfId(id), true);
+        seenAfterRemoval = f->Name;  // still allocated
+    });
+    AddAction(OnSchedule("after", true));
+    ExecuteScheduledActions(profileId, id);
+    EXPECT_EQ(Fired(), "first@Servers remover@Servers");
+    EXPECT_EQ(seenAfterRemoval, "Servers");
+}
+
 // An action may reload or edit the profiles while the others wait; those chosen still fire, once each,
 // and nothing freed is touched.
 TEST_F(ActionDispatcher, AnActionThatReloadsTheProfilesDoesNotDisturbTheWalk) {
@@ -325,7 +366,7 @@ TEST_F(ActionDispatcher, AnActionThatReloadsTheProfilesDoesNotDisturbTheWalk) {
     profileId = profiles.Item(profiles.AddNew("Scheduled"))->Id;
     AddAction(OnSchedule("scheduled", true), [this](TCustomTest*) { profiles.Clear(); });
     AddAction(OnSchedule("scheduled after", true));
-    ExecuteScheduledActions(profileId, nullptr);
+    ExecuteScheduledActions(profileId, -1);
     EXPECT_EQ(Fired(), "scheduled@none scheduled after@none");
 }
 
@@ -366,9 +407,9 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     auto restore = std::make_unique<TNewIntervalAction>();
     restore->Rec.Mode = 0;
     Profile().AddAction(std::move(restore));
-    auto mail = CreateActionByMethod(4);
+    auto mail = CreateActionByMethod(1);  // a kind not built yet
     mail->BadList = 1;
-    mail->Name = "Mail the admins";
+    mail->Name = "Ring the admins";
     Profile().AddAction(std::move(mail));
     auto popup = CreateActionByMethod(0);
     popup->BadList = 1;
@@ -394,7 +435,7 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     EXPECT_EQ(Edits, 3);
     // Failure lines are on by default, success lines off.
     const std::string mailLine =
-        "Error: Cannot execute action \"Mail the admins\": \"Send e-mail\" is not available in this version";
+        "Error: Cannot execute action \"Ring the admins\": \"Play sound\" is not available in this version";
     const std::string popupLine =
         "Error: Cannot execute action \"Show message\": \"Show message\" is not available in this version";
     EXPECT_EQ(Lines, (std::vector<std::string>{mailLine, popupLine}));

@@ -66,6 +66,11 @@ public:
     std::vector<TFolderCycleInfo> Items;
     int Count() const override { return static_cast<int>(Items.size()); }
     TFolderCycleInfo Get(int i) const override { return Items[static_cast<size_t>(i)]; }
+    int IndexOfId(int32_t id) const override {
+        for (size_t i = 0; i < Items.size(); ++i)
+            if (Items[i].FolderId == id) return static_cast<int>(i);
+        return -1;
+    }
     void SetLastResetTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastResetTime = t; }
     void SetLastReportTime(int i, TDateTime t) override { Items[static_cast<size_t>(i)].LastReportTime = t; }
 };
@@ -101,6 +106,30 @@ TEST_F(JobsTest, FolderResetRunsItsProfileFirstAndOnlyEveryFifteenSeconds) {
     clock.AddSeconds(6);
     monitor->CheckFolderStatReset();
     EXPECT_EQ(host.ResetFolders.size(), 2u);
+}
+
+// The reset profile of the first folder removes folders (a script action, say): the walk goes on over the
+// folders that are left, by id, and never touches a position that moved.
+TEST_F(JobsTest, AFolderResetWhoseActionsRemoveFoldersGoesOnWithThoseLeft) {
+    std::vector<TFolderCycleInfo> items;
+    for (int32_t id : {3, 4, 5}) {
+        TFolderCycleInfo f;
+        f.FolderId = id;
+        f.Reset = {1, EncodeTime(8, 0, 0), 1, 1};
+        f.LastResetTime = clock.Now() - 1.0;
+        f.ResetRunActions = true;
+        f.ResetActionProfileId = 6;
+        items.push_back(f);
+    }
+    folders.Items = items;
+    alerts.OnScheduled = [this](int32_t, int32_t folder) {
+        if (folder == 3) folders.Items.erase(folders.Items.begin(), folders.Items.begin() + 2);  // 3 and 4
+    };
+    monitor->CheckFolderStatReset();
+    EXPECT_EQ(alerts.Scheduled, (std::vector<std::pair<int32_t, int32_t>>{{6, 3}, {6, 5}}));
+    EXPECT_EQ(host.ResetFolders, (std::vector<int32_t>{5}));
+    ASSERT_EQ(folders.Items.size(), 1u);
+    EXPECT_EQ(folders.Items[0].LastResetTime, clock.Now());
 }
 
 TEST_F(JobsTest, AutomaticReportsCountTheirIntervalFromTheFirstCheck) {

@@ -14,6 +14,7 @@
 #include "engine/probes/service_query.h"
 #include "platform/systemd_service_control.h"
 #include "tests/support/child_process.h"
+#include "tests/support/dbus_mock.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/temp_home.h"
 
@@ -25,24 +26,12 @@ namespace {
 class MockManagerBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveProgram("/usr/bin/dbus-daemon") ||
-            RunProgram({"/usr/bin/python3", "-c", "import dbusmock"}).ExitCode != 0)
-            GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
-        address = "unix:path=" + home.File("bus");
-        daemon.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork", "--address=" + address});
-        for (int i = 0; i < 100 && !std::filesystem::exists(home.File("bus")); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
-        mock.emplace(std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "systemd"},
-                     home.File("mock.log"));
-        const auto ready = RunProgram({"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/systemd_mock.py", address});
-        ASSERT_NE(ready.Output.find("ready"), std::string::npos) << ready.Output;
+        if (!DbusMockBus::Available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+        bus.emplace(home);
+        const std::string error = bus->StartSystemd();
+        ASSERT_EQ(error, "");
     }
-    void TearDown() override {
-        mock.reset();
-        daemon.reset();
-        ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
-    }
+    void TearDown() override { bus.reset(); }
 
     FrameResult RunServiceTest(const std::string& service) {
         TServiceTest t;
@@ -53,8 +42,7 @@ protected:
     }
 
     TempHome home;
-    std::string address;
-    std::optional<ChildServer> daemon, mock;
+    std::optional<DbusMockBus> bus;
 };
 
 }  // namespace
@@ -83,7 +71,7 @@ TEST_F(MockManagerBus, InterrogateAndTheServiceTest) {
                          "idle.service\tWIN32 OWN_PROCESS\tSTOPPED\t"}));
 
     // The manager leaves the bus: the service test cannot tell, so it is unknown.
-    mock.reset();
+    bus->StopSystemd();
     EXPECT_NE(InterrogateService("", "cron", opened), 0);
     EXPECT_FALSE(opened) << ServiceLastErrorText();
     r = RunServiceTest("cron");

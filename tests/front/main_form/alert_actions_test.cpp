@@ -61,10 +61,10 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     halve->Rec.Mode = 2;
     halve->Rec.Percentage = 50;
     Profile().AddAction(std::move(halve));
-    auto mail = CreateActionByMethod(4);
-    mail->BadList = 1;
-    mail->Name = "Mail";
-    Profile().AddAction(std::move(mail));
+    auto sound = CreateActionByMethod(1);  // a kind not built yet
+    sound->BadList = 1;
+    sound->Name = "Sound";
+    Profile().AddAction(std::move(sound));
 
     auto made = CreateTestByMethod(0);
     made->Title = "web";
@@ -82,7 +82,7 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     EXPECT_FALSE(form->FModified);
     EXPECT_EQ(systemLog,
               std::vector<std::string>{
-                  "Error: Cannot execute action \"Mail\": \"Send e-mail\" is not available in this version"});
+                  "Error: Cannot execute action \"Sound\": \"Play sound\" is not available in this version"});
 
     tests.NotifyTestEdited(test);  // an edit by the user
     EXPECT_TRUE(form->FModified);

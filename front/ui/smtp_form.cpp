@@ -1,0 +1,140 @@
+#include "front/ui/smtp_form.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "core/settings/settings.h"
+
+namespace nv {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// Where the last mail window was when it closed; a new one opens there with [SMTP] ShowMailWinInLastPos.
+std::optional<QPoint>& LastPosition() {
+    static std::optional<QPoint> position;
+    return position;
+}
+
+class TSmtpWindowFace : public TMailWindowFace {
+public:
+    explicit TSmtpWindowFace(TSmtpWindow* window) : window_(window) {}
+    void Changed() override {
+        if (window_) window_->Refresh();
+    }
+    void Close() override {
+        if (!window_) return;
+        window_->Detach();
+        LastPosition() = window_->pos();
+        window_->hide();
+        window_->deleteLater();
+    }
+
+private:
+    QPointer<TSmtpWindow> window_;
+};
+
+}  // namespace
+
+TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : QDialog(parent), form_(&form) {
+    setObjectName("SMTPForm");
+    setWindowTitle("YQ SendMail");
+    FromEdit = new QLineEdit(this);
+    ReplyToEdit = new QLineEdit(this);
+    SendToEdit = new QLineEdit(this);
+    SubjectEdit = new QLineEdit(this);
+    BodyMemo = new QPlainTextEdit(this);
+    BodyMemo->setReadOnly(true);
+    LogMemo = new QPlainTextEdit(this);
+    LogMemo->setReadOnly(true);
+    StatusLabel = new QLabel(this);
+    StopBtn = new QPushButton("&Stop", this);
+    CancelBtn = new QPushButton("C&ancel", this);
+    SendBtn = new QPushButton("S&end", this);
+    CloseBtn = new QPushButton("&Close", this);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("From", FromEdit);
+    fields->addRow("Reply To", ReplyToEdit);
+    fields->addRow("Send To", SendToEdit);
+    fields->addRow("Subject", SubjectEdit);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(StatusLabel, 1);
+    for (QPushButton* b : {StopBtn, CancelBtn, SendBtn, CloseBtn}) buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(BodyMemo, 2);
+    layout->addWidget(LogMemo, 1);
+    layout->addLayout(buttons);
+    resize(560, 480);
+
+    if (Settings()->SMTP.ShowMailWinInLastPos && LastPosition()) move(*LastPosition());
+    FromEdit->setText(Q(form.From));
+    SendToEdit->setText(Q(form.SendTo));
+    SubjectEdit->setText(Q(form.Subject));
+    connect(StopBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->StopBtnClick();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->CancelBtnClick();
+    });
+    connect(SendBtn, &QPushButton::clicked, this, [this] {
+        if (!form_) return;
+        // The fields as the user left them.
+        form_->From = FromEdit->text().toStdString();
+        form_->SendTo = SendToEdit->text().toStdString();
+        form_->Subject = SubjectEdit->text().toStdString();
+        form_->StartBtnClick(true);
+    });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->CloseBtnClick();
+    });
+    Refresh();
+}
+
+void TSmtpWindow::Refresh() {
+    if (!form_) return;
+    QString body;
+    for (size_t i = 0; i < form_->Body.size(); ++i) body += (i ? "\n" : "") + Q(form_->Body[i]);
+    if (BodyMemo->toPlainText() != body) BodyMemo->setPlainText(body);
+    QString log;
+    for (size_t i = 0; i < form_->Log.size(); ++i) log += (i ? "\n" : "") + Q(form_->Log[i]);
+    if (LogMemo->toPlainText() != log) {
+        LogMemo->setPlainText(log);
+        LogMemo->moveCursor(QTextCursor::End);
+    }
+    StatusLabel->setText(Q(form_->Status));
+    StopBtn->setVisible(form_->StopVisible);
+    CancelBtn->setVisible(form_->CancelVisible);
+    SendBtn->setVisible(form_->SendVisible);
+    CloseBtn->setVisible(form_->CloseVisible);
+}
+
+void TSmtpWindow::closeEvent(QCloseEvent* event) {
+    // Closing by the window's frame is the Close button.
+    if (form_) {
+        TSMTPForm* form = form_;
+        form_ = nullptr;
+        form->CloseBtnClick();
+    }
+    event->accept();
+}
+
+void InstallMailWindow() {
+    SetMailWindowFactory([](TSMTPForm& form) -> std::unique_ptr<TMailWindowFace> {
+        auto* window = new TSmtpWindow(form);
+        window->show();
+        return std::make_unique<TSmtpWindowFace>(window);
+    });
+}
+
+}  // namespace nv

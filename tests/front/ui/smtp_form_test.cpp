@@ -1,0 +1,127 @@
+// The "YQ SendMail" window as the e-mail action opens it, sending to the aiosmtpd receiver: its fields,
+// dialogue and close countdown, and the mail that arrived.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <chrono>
+
+#include "core/model/custom_test.h"
+#include "core/model/test_methods.h"
+#include "core/settings/settings.h"
+#include "engine/actions/action_host.h"
+#include "engine/actions/action_records.h"
+#include "front/ui/smtp_form.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/support/mail_receiver.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+using namespace nvtest;
+
+namespace {
+
+class SystemLog : public TActionHost {
+public:
+    std::vector<std::string> Lines;
+    void WriteLog(const std::string& text) override { Lines.push_back(text); }
+    void NotifyTestEdited(TCustomTest&) override {}
+};
+
+TSmtpWindow* OpenWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = dynamic_cast<TSmtpWindow*>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
+    QtApp();
+    if (!MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempHome home;
+    MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const TSettings saved = *Settings();
+    TSettings s = saved;
+    s.Logging.LogSuccessActions = true;
+    s.SMTP.ShowMailWin = true;
+    s.SMTP.MailWinAutoClose = true;
+    s.SMTP.MailWinCloseAfter = 1;
+    s.SMTP.Account[0].Server = "127.0.0.1";
+    s.SMTP.Account[0].Port = receiver.Port();
+    s.SMTP.Account[0].Authentication = 2;
+    s.SMTP.Account[0].Username = "bob";
+    s.SMTP.Account[0].Password = "s3cret";
+    s.SMTP.Account[1] = TSmtpAccount{};
+    PublishSettings(s);
+    SystemLog syslog;
+    SetActionHost(&syslog);
+    InstallMailWindow();
+
+    auto test = CreateTestByMethod(0);
+    test->Title = "web";
+    test->SetStatus(2, "Request timed out", 0);
+    TMailActionRec a;
+    a.From = "Norvane <nv@x.test>";
+    a.To = "ops@x.test";
+    a.Subject = "%TestName% is %Status%";
+    a.MailTemplateId = -1;
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> window = OpenWindow();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->windowTitle(), "YQ SendMail");
+    EXPECT_EQ(window->SendToEdit->text(), "ops@x.test");
+    EXPECT_EQ(window->SubjectEdit->text(), "web is No answer");
+    EXPECT_TRUE(window->BodyMemo->toPlainText().startsWith("Message from Norvane (host changed status)"));
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window && syslog.Lines.empty() && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(syslog.Lines, std::vector<std::string>{"E-mail to ops@x.test has been sent (via 127.0.0.1)"});
+    const QString log = window->LogMemo->toPlainText();
+    EXPECT_TRUE(log.startsWith("Log\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains("] Open Done") && log.contains("] Mail Done") && log.contains("] Quit Done"))
+        << log.toStdString();
+    // The password never shows in the dialogue.
+    EXPECT_FALSE(log.contains(QByteArray("s3cret").toBase64())) << log.toStdString();
+    EXPECT_EQ(window->StatusLabel->text(), "Status: window will be closed in 1 sec");
+    EXPECT_TRUE(window->StopBtn->isVisible());
+    EXPECT_FALSE(window->CancelBtn->isVisible());
+    SaveShot(*window, "smtp_form");
+    EXPECT_TRUE(receiver.WaitForMail(1));
+    until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (window && std::chrono::steady_clock::now() < until) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(window) << "the window stays open after its countdown";
+
+    // The next window opens where the last one was.
+    QPoint last;
+    SetMailWindowFactory({});
+    InstallMailWindow();
+    a.To = "second@x.test";
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> second = OpenWindow();
+    ASSERT_TRUE(second);
+    second->move(40, 30);
+    last = second->pos();
+    second->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    a.To = "third@x.test";
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> third = OpenWindow();
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->pos(), last);
+    third->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    SetActionHost(nullptr);
+    PublishSettings(saved);
+    SetMailWindowFactory({});
+}

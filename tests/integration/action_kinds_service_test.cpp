@@ -1,0 +1,207 @@
+// Alert actions in the running program: "norvan /service" with a test that fails and an action profile
+// that starts a program, restarts a service (python3-dbusmock's stand-in manager on a private bus) and
+// inserts a row through ODBC; what each receiver saw and the lines of the system log. The service thread's
+// line comes back from a worker of the program's own group, which the program stops when it ends.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "core/base/atomic_file.h"
+#include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/custom_action.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/support/child_process.h"
+#include "tests/support/dbus_mock.h"
+#include "tests/support/mail_receiver.h"
+#include "tests/support/odbc_ini.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+template <class Kind>
+std::unique_ptr<Kind> BadAction(const std::string& name) {
+    auto a = std::make_unique<Kind>();
+    a->Name = name;
+    a->BadList = 1;
+    a->StartAfter = 1;
+    a->RepeatCount = 1;  // once per bad period
+    return a;
+}
+
+}  // namespace
+
+TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
+    if (!nvtest::DbusMockBus::Available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::DbusMockBus bus(home);
+    ASSERT_EQ(bus.StartSystemd(), "");
+    nvtest::OdbcIni odbc(home.Path());
+    const std::string db = home.File("alerts.db");
+    ASSERT_EQ(nvtest::RunProgram({"/usr/bin/sqlite3", db, "create table t(name text, status text)"}).ExitCode, 0);
+    odbc.AddSqlite("alerts", db);
+    std::ofstream(home.File("record.sh")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+    std::filesystem::permissions(home.File("record.sh"), std::filesystem::perms::owner_all);
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        nv::TActionsProfile& p = *actions.Item(0);
+        auto run = BadAction<nv::TRunProgramAction>("record");
+        run->Rec.CommandLine = home.File("record.sh") + " %TestName% \"%Status%\"";
+        p.AddAction(std::move(run));
+        auto restart = BadAction<nv::TRestartServiceAction>("restart cron");
+        restart->Rec.Service = "cron";
+        p.AddAction(std::move(restart));
+        auto sql = BadAction<nv::TSQLAction>("note");
+        sql->Rec.Datasource = "alerts";
+        sql->Rec.SQLQuery = "insert into t values ('%TestName%', '%Status%')";
+        sql->Rec.Timeout = 10;
+        p.AddAction(std::move(sql));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+
+    const std::string list = home.File("watch.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TTCPTest>();
+        t->Title = "web";
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
+        t->Rec.Timeout = 3;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteInteger("Logging", "LogFailedActions", 1);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    ASSERT_TRUE(norvan.WaitForLog("Service \"cron\" restarted")) << norvan.SystemLog() << norvan.Output();
+    EXPECT_TRUE(norvan.WaitForLog("SQL query executed (Action profile: \"Alerts\")")) << norvan.SystemLog();
+    EXPECT_TRUE(norvan.WaitForLog("Command \"" + home.File("record.sh") + " web \"No answer\"\" executed"))
+        << norvan.SystemLog();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+
+    EXPECT_EQ(nv::ReadWholeFile(home.File("args.txt")), "web\nNo answer\n");
+    EXPECT_EQ(nvtest::RunPython("import sqlite3, sys\n"
+                                "print(list(sqlite3.connect(sys.argv[1]).execute('select * from t')))\n",
+                                {db}),
+              "[('web', 'No answer')]");
+    std::istringstream calls(bus.SystemdCalls());
+    std::string jobs;
+    for (std::string line; std::getline(calls, line);)
+        if (line.rfind("StartUnit", 0) == 0 || line.rfind("StopUnit", 0) == 0) jobs += line + "\n";
+    EXPECT_EQ(jobs, "StopUnit cron.service replace\nStartUnit cron.service replace\n");
+}
+
+// The network senders in the running program: an e-mail (no window in service mode) and a TCP data
+// packet, from the main thread's event loop.
+TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
+    if (!nvtest::MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const int dataPort = ClosedPort();
+    nvtest::ChildServer sink({"/usr/bin/socat", "-u", "TCP-LISTEN:" + std::to_string(dataPort) + ",bind=127.0.0.1",
+                              "OPEN:" + home.File("data.bin") + ",creat"});
+    ASSERT_TRUE(nvtest::WaitForLoopbackPort("tcp", dataPort));
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        nv::TActionsProfile& p = *actions.Item(0);
+        auto mail = BadAction<nv::TMailAction>("mail");
+        mail->Rec.From = "nv@x.test";
+        mail->Rec.To = "ops@x.test";
+        mail->Rec.Subject = "%TestName% is %Status%";
+        mail->Rec.MailTemplateId = -1;
+        p.AddAction(std::move(mail));
+        auto data = BadAction<nv::TTCPdataAction>("data");
+        data->Rec.Server = "127.0.0.1";
+        data->Rec.Port = static_cast<uint16_t>(dataPort);
+        data->Rec.InitPacket = "%TestName%%0D%0A";
+        p.AddAction(std::move(data));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TTCPTest>();
+        t->Title = "web";
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
+        t->Rec.Timeout = 3;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteString("SMTP", "SMTPServer", "127.0.0.1");
+        ini.WriteInteger("SMTP", "SMTPPort", receiver.Port());
+        ini.WriteInteger("SMTP", "ShowMailWin", 0);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    EXPECT_TRUE(norvan.WaitForLog("E-mail to ops@x.test has been sent (via 127.0.0.1)")) << norvan.SystemLog();
+    EXPECT_TRUE(norvan.WaitForLog("Data to 127.0.0.1 (TCP port " + std::to_string(dataPort) + ") has been sent"))
+        << norvan.SystemLog();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+    EXPECT_TRUE(receiver.WaitForMail(1));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("data.bin")), "web\r\n");
+}
