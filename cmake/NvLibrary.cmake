@@ -31,7 +31,15 @@ function(nv_test_folder name label)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} nvtestsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE NV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} DISCOVERY_TIMEOUT 60)
+  # The integration tests mostly wait (servers starting, time-outs, an agent's minute of samples), so
+  # they are started first and the quick unit tests fill the cores around them; on a fresh build, with
+  # no timings of an earlier run yet, ctest would otherwise start the minute-long waits last.
+  set(cost 0)
+  if(label STREQUAL "integration")
+    set(cost 10)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} COST ${cost}
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # Precompiled headers. Every library and program of three or more C++ files gets one PCH of its own,
@@ -39,7 +47,17 @@ endfunction()
 # headers when the target uses them. nv_precompile_all runs once at the end of the top CMakeLists.txt
 # and walks every target, so programs added later with plain add_executable get it too. A target opts out
 # with set_property(TARGET x PROPERTY NV_NO_PCH ON); -DNV_PCH=OFF builds without any.
-option(NV_PCH "Precompile the standard, Qt and GoogleTest headers of each library and program" ON)
+#
+# Off by default with GCC before 13: GCC 12 does not carry the `#pragma GCC diagnostic` settings of a
+# header into its precompiled form, so libstdc++'s own silencing of -Warray-bounds and -Wstringop-* in
+# <bits/char_traits.h> is lost and correct code (core/base/strings.cpp, platform/event_log.cpp ...) stops
+# on those warnings under -Werror. Clang (`make fuzz`) keeps them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  set(nv_pch_default OFF)
+else()
+  set(nv_pch_default ON)
+endif()
+option(NV_PCH "Precompile the standard, Qt and GoogleTest headers of each library and program" ${nv_pch_default})
 set(NV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 set(NV_PCH_MIN_SOURCES 3)
 
