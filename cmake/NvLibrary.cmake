@@ -48,16 +48,28 @@ endfunction()
 # and walks every target, so programs added later with plain add_executable get it too. A target opts out
 # with set_property(TARGET x PROPERTY NV_NO_PCH ON); -DNV_PCH=OFF builds without any.
 #
-# Off by default with GCC before 13: GCC 12 does not carry the `#pragma GCC diagnostic` settings of a
-# header into its precompiled form, so libstdc++'s own silencing of -Warray-bounds and -Wstringop-* in
-# <bits/char_traits.h> is lost and correct code (core/base/strings.cpp, platform/event_log.cpp ...) stops
-# on those warnings under -Werror. Clang (`make fuzz`) keeps them.
+# Off by default with GCC 12 and older (Debian 12's g++, so the `make test` build): GCC 12 does not carry
+# the `#pragma GCC diagnostic` settings of a header into its precompiled form, so libstdc++'s own
+# silencing of -Warray-bounds and -Wstringop-* in <bits/char_traits.h> is lost and correct code
+# (core/base/strings.cpp, platform/event_log.cpp ...) stops on those warnings under -Werror. Clang
+# (`make fuzz`) keeps them. Later GCCs are not tried here: -DNV_PCH=OFF if they show the same.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   set(nv_pch_default OFF)
 else()
   set(nv_pch_default ON)
 endif()
 option(NV_PCH "Precompile the standard, Qt and GoogleTest headers of each library and program" ${nv_pch_default})
+
+# ccache caches files built with a PCH only with this sloppiness (its manual, "Precompiled headers"; CMake
+# passes the header with -include, as ccache needs with gcc); without the mtime/ctime entries a freshly
+# written PCH would turn direct mode off. Set only when PCHs are used: time_macros would otherwise let a
+# cached __DATE__ go stale.
+find_program(NV_ENV env)
+if(NV_PCH AND NV_CCACHE AND NV_ENV)
+  set(CMAKE_C_COMPILER_LAUNCHER ${NV_ENV}
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${NV_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_C_COMPILER_LAUNCHER})
+endif()
 set(NV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 set(NV_PCH_MIN_SOURCES 3)
 
