@@ -6,6 +6,9 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS ?=
 JOBS       ?= $(shell nproc)
+# Tests run twice as many at once as there are build jobs: most of them wait on servers, time-outs and
+# child programs rather than use a core.
+TEST_JOBS  ?= $(shell echo $$(( 2 * $(JOBS) )))
 CMAKE_ARGS ?=
 
 .PHONY: deps configure build run test test-asan test-tsan fuzz bench clean
@@ -26,7 +29,7 @@ run: build
 	@bash scripts/run_norvan $(BUILD)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
 
 # The same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 test-asan: deps

@@ -1,0 +1,5 @@
+// Precompiled for test programs that drive windows with Qt Test.
+#pragma once
+#ifdef __cplusplus
+#include <QTest>
+#endif
