@@ -19,6 +19,7 @@ bool EditedByCode(const std::string& section, const std::string& key) {
     if (section == "FixedFormats" && (key == "DateSeparator" || key == "TimeSeparator")) return true;  // from the formats
     if (section == "Scheduler" && key.rfind("ExecutedAt", 0) == 0) return true;     // kept, not shown
     if (section == "SMTP" && (key == "Password1" || key == "Password2")) return true;  // password fillers
+    if (section == "Pagers" && key == "WebPagerHost") return true;                   // set in norvan.ini only
     if ((section == "Norvan" && key == "ProxyPswd") || (section == "Logging" && key == "odbcLogPswd")) return true;
     return false;
 }

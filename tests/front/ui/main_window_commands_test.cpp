@@ -588,10 +588,22 @@ TEST_F(TraceCommandTest, TraceOpensAndFindSearchesItsText) {
     Run(driver, [&] { Cmd().Find1Click(); });
     EXPECT_EQ(trace.TraceMemo()->textCursor().selectedText(), "Hop 1");
     EXPECT_TRUE(prompt.asked.empty());
-    // Search again finds no second hop: the question to start over, then the error box.
+    // F3 is pressed in the trace window: it is active again once the find dialog has gone.
+    trace.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&trace));
+    // Search again finds no second hop: the question to start over, and from the top the first hop again.
+    trace.TraceMemo()->moveCursor(QTextCursor::End);
     prompt.answers = {mrYes};
     Cmd().Searchagain1Click();
-    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("Hop 1"), NotFoundText("Hop 1")}));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("Hop 1")}));
+    EXPECT_EQ(trace.TraceMemo()->textCursor().selectedText(), "Hop 1");
+    // Answered No, nothing more is asked and the text is not searched from the top.
+    trace.TraceMemo()->moveCursor(QTextCursor::End);
+    prompt.asked.clear();
+    prompt.answers = {mrNo};
+    Cmd().Searchagain1Click();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{StartOverQuestion("Hop 1")}));
+    EXPECT_TRUE(trace.TraceMemo()->textCursor().selectedText().isEmpty());
     EXPECT_TRUE(window->SelectedTests().size() == 1);  // the test list was not searched
 }
 
