@@ -186,7 +186,8 @@ protected:
 
 TEST_F(TelnetWindow, SessionWithTheSystemsTelnetServer) {
     if (!TelnetServer::Installed()) GTEST_SKIP() << "telnetd and socat are needed (scripts/deps)";
-    TelnetServer server("echo \"TERM=$TERM\"\nIFS= read -r line\necho \"got [$line]\"\n");
+    // The script waits a moment before it ends: telnetd drops what its pty still holds when the script exits.
+    TelnetServer server("echo \"TERM=$TERM\"\nIFS= read -r line\necho \"got [$line]\"\nsleep 1\n");
     ASSERT_TRUE(server.Ready());
     form->LocalEchoBox()->setChecked(false);
     form->show();
