@@ -21,8 +21,10 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
 #include "engine/actions/custom_action.h"
+#include "front/ui/main_window_face.h"
 #include "front/ui/msg_form.h"
 #include "front/ui/wake_up_form.h"
+#include "tests/front/ui/main_window_fixture.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/temp_home.h"
 
@@ -294,3 +296,30 @@ TEST_F(WakeUpWindow, WithoutWindowsNothingPlays) {
 }
 
 }  // namespace
+
+namespace nv::testing {
+namespace {
+
+// The program's window face installs both windows when it opens the main window.
+TEST_F(MainWindowTest, TheProgramsWindowLetsTheActionsOpenPopupsAndTheWakeUpWindow) {
+    SetMsgWindowFactory({});
+    WakeUpForm().SetFace(nullptr);
+    std::shared_ptr<void> handle = ui::MainWindowFace().OpenMainWindow(*form);
+    TCustomTest& t = AddTest("gateway", 0);
+    t.SetStatus(2, "", 0);
+    CreateActionByMethod(0)->Execute(nullptr, &t);
+    ASSERT_EQ(OpenPopups().size(), 1u);
+    OpenPopups()[0]->CloseBtnClick();
+    auto sound = CreateActionByMethod(1);
+    static_cast<TSoundAction&>(*sound).Rec.WakeUp = 1;  // no file: the window without a sound
+    sound->Execute(nullptr, &t);
+    EXPECT_TRUE(WakeUpForm().Visible);
+    EXPECT_EQ(WakeUpForm().Rows.size(), 1u);
+    WakeUpForm().FormHide();
+    handle.reset();
+    SetMsgWindowFactory({});
+    WakeUpForm().SetFace(nullptr);
+}
+
+}  // namespace
+}  // namespace nv::testing
