@@ -18,6 +18,7 @@
 #include "front/report_message.h"
 #include "front/startup_status.h"
 #include "platform/icmp.h"
+#include "platform/serial.h"
 
 namespace nv {
 namespace {
@@ -97,7 +98,7 @@ TStartupProbes DefaultStartupProbes() {
     p.IcmpStatus = [] { return IcmpAvailability(); };
     p.InternetConnected = [] { return HasDefaultRoute(); };
     p.PagingLibraryLoads = [] { return true; };
-    p.PagingPorts = [] { return SerialPortNames(); };
+    p.PagingPorts = [] { return ListTapiPorts(); };
     return p;
 }
 
@@ -135,26 +136,6 @@ bool HasDefaultRoute(const std::string& ipv4RouteText, const std::string& ipv6Ro
 }
 
 bool HasDefaultRoute() { return HasDefaultRoute(ReadTextFile("/proc/net/route"), ReadTextFile("/proc/net/ipv6_route")); }
-
-std::vector<std::string> SerialPortNames() {
-    std::vector<std::string> out;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator("/sys/class/tty", ec)) {
-        const std::string name = e.path().filename().string();
-        if (name.rfind("ttyS", 0) != 0 && name.rfind("ttyUSB", 0) != 0 && name.rfind("ttyACM", 0) != 0) continue;
-        std::error_code ec2;
-        if (!std::filesystem::exists(e.path() / "device", ec2)) continue;
-        // The 8250 driver lists ports that have no chip behind them; those have no I/O port or memory.
-        if (name.rfind("ttyS", 0) == 0) {
-            const std::string port = ReadTextFile((e.path() / "port").string());
-            const std::string mem = ReadTextFile((e.path() / "iomem_base").string());
-            if (std::strtoul(port.c_str(), nullptr, 0) == 0 && std::strtoul(mem.c_str(), nullptr, 0) == 0) continue;
-        }
-        out.push_back("/dev/" + name);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
 
 void InitNetworking() {
     StatusLine("] Init WinSock ..");

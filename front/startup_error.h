@@ -43,8 +43,6 @@ const TStartupProbes& StartupProbes();
 // True when the routing table has a default route (IPv4 or IPv6) that is up.
 bool HasDefaultRoute(const std::string& ipv4RouteText, const std::string& ipv6RouteText);
 bool HasDefaultRoute();
-// The serial ports of this computer (/dev/ttyS*, ttyUSB*, ttyACM* that have a device behind them).
-std::vector<std::string> SerialPortNames();
 
 // The socket start and the ICMP check, with their status lines and error policy.
 void InitNetworking();

@@ -1,12 +1,17 @@
 #include "core/settings/settings_helpers.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/settings/settings.h"
 #include "core/base/system_helpers.h"
@@ -70,7 +75,78 @@ Snapshot<std::vector<std::string>>& PagingDevices() {
     return s;
 }
 
+// The one player of the program. Its watcher waits for the player's end without reaping it (WNOWAIT), so
+// the process id cannot pass to another process while StopSoundLoop may still signal it; the reaping and
+// the next start happen under the lock.
+struct TSoundPlayer {
+    std::mutex lock;
+    pid_t pid = -1;
+    bool loop = false;
+    std::vector<std::string> argv;
+};
+
+TSoundPlayer& Player() {
+    static TSoundPlayer* player = new TSoundPlayer;  // watchers may outlive static destruction
+    return *player;
+}
+
+void WatchPlayer(pid_t pid) {
+    TSoundPlayer& p = Player();
+    for (;;) {
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        std::lock_guard guard(p.lock);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const bool failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+        if (p.loop && !failed) {
+            pid = SpawnProgram(p.argv, "", nullptr, false);
+            p.pid = pid;
+            if (pid > 0) continue;
+        }
+        p.pid = -1;
+        p.loop = false;
+        return;
+    }
+}
+
+bool StartSound(const std::string& fileName, bool loop) {
+    if (fileName.empty() || !IsFile(fileName)) return false;
+    const std::string player = FindProgram({"paplay", "aplay"});
+    if (player.empty()) return false;
+    TSoundPlayer& p = Player();
+    std::lock_guard guard(p.lock);
+    if (p.pid > 0) return false;
+    // aplay would print its progress on our terminal.
+    p.argv = player.ends_with("/aplay") ? std::vector<std::string>{player, "-q", "--", fileName}
+                                        : std::vector<std::string>{player, "--", fileName};
+    const pid_t pid = SpawnProgram(p.argv, "", nullptr, false);
+    if (pid <= 0) return false;
+    p.pid = pid;
+    p.loop = loop;
+    std::thread(WatchPlayer, pid).detach();
+    return true;
+}
+
 }  // namespace
+
+bool PlaySoundFile(const std::string& fileName) { return StartSound(fileName, false); }
+bool PlaySoundLoop(const std::string& fileName) { return StartSound(fileName, true); }
+
+void StopSoundLoop() {
+    TSoundPlayer& p = Player();
+    std::lock_guard guard(p.lock);
+    p.loop = false;
+    if (p.pid > 0) kill(p.pid, SIGTERM);
+}
+
+bool SoundPlaying() {
+    TSoundPlayer& p = Player();
+    std::lock_guard guard(p.lock);
+    return p.pid > 0;
+}
+
 
 std::string ProgramFolder() {
     std::string folder;
@@ -133,15 +209,6 @@ std::string TimeToHhnnss(TDateTime time) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d%02d%02d", h, n, s);
     return buf;
-}
-
-bool PlaySoundFile(const std::string& fileName) {
-    if (fileName.empty() || !IsFile(fileName)) return false;
-    const std::string player = FindProgram({"paplay", "aplay"});
-    if (player.empty()) return false;
-    // aplay would print its progress on our terminal.
-    if (player.ends_with("/aplay")) return StartDetached({player, "-q", "--", fileName});
-    return StartDetached({player, "--", fileName});
 }
 
 const char* const kHelpNotAvailableText =

@@ -28,9 +28,17 @@ void ResolveLogFileNames(TSettings& s);
 TDateTime HhnnssToTime(const std::string& text);
 std::string TimeToHhnnss(TDateTime time);
 
-// Starts playing the sound file (paplay, else aplay) without waiting and without stopping a sound already
-// playing. False for an empty name, a missing file or when no player could be started.
+// The program plays one sound at a time (paplay, else aplay), without waiting: a sound already playing is
+// not cut off and the new one does not start. False for an empty name, a missing file, another sound still
+// playing, or when no player could be started.
 bool PlaySoundFile(const std::string& fileName);
+// Plays the file over and over, starting the player again each time it ends, until StopSoundLoop; the same
+// one-sound rule holds. A player that ends with an error ends the loop (it would otherwise spin).
+bool PlaySoundLoop(const std::string& fileName);
+// Ends the loop and stops the player now playing (by its process id); nothing when no sound plays.
+void StopSoundLoop();
+// Whether a player started by this program is still running.
+bool SoundPlaying();
 
 // The error shown when a help page cannot be opened.
 extern const char* const kHelpNotAvailableText;

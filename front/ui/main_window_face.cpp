@@ -6,8 +6,10 @@
 #include "front/ui/main_window.h"
 #include "front/ui/nvl_window.h"
 #include "front/ui/qt_prompt.h"
+#include "front/ui/msg_form.h"
 #include "front/ui/ras_form.h"
 #include "front/ui/smtp_form.h"
+#include "front/ui/wake_up_form.h"
 
 namespace nv::ui {
 
@@ -32,9 +34,11 @@ TWindowFace MainWindowFace() {
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);
         window->show();
-        // Dial-up and e-mail actions open their windows while windows are shown.
+        // Dial-up, e-mail, popup and wake-up actions open their windows while windows are shown.
         InstallDialUpWindow();
         InstallMailWindow();
+        InstallMsgWindow();
+        InstallWakeUpWindow();
         return window;
     };
     face.OpenListManager = []() -> std::shared_ptr<void> {

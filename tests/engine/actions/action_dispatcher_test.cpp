@@ -407,9 +407,9 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     auto restore = std::make_unique<TNewIntervalAction>();
     restore->Rec.Mode = 0;
     Profile().AddAction(std::move(restore));
-    auto mail = CreateActionByMethod(1);  // a kind not built yet
+    auto mail = CreateActionByMethod(2);  // a kind not built yet
     mail->BadList = 1;
-    mail->Name = "Ring the admins";
+    mail->Name = "Report to the admins";
     Profile().AddAction(std::move(mail));
     auto popup = CreateActionByMethod(0);
     popup->BadList = 1;
@@ -435,10 +435,10 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     EXPECT_EQ(Edits, 3);
     // Failure lines are on by default, success lines off.
     const std::string mailLine =
-        "Error: Cannot execute action \"Ring the admins\": \"Play sound\" is not available in this version";
-    const std::string popupLine =
-        "Error: Cannot execute action \"Show message\": \"Show message\" is not available in this version";
-    EXPECT_EQ(Lines, (std::vector<std::string>{mailLine, popupLine}));
+        "Error: Cannot execute action \"Report to the admins\": \"Generate reports\" is not available in this "
+        "version";
+    // The popup works: without windows it shows nothing, and success lines are off.
+    EXPECT_EQ(Lines, (std::vector<std::string>{mailLine}));
 }
 
 }  // namespace
