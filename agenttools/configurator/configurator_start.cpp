@@ -21,14 +21,22 @@ int RunAgentConfigurator(int argc, char** argv) {
     {
         TConfigurator model(folder);
         TForm1 form(model);
-        form.FormCreate();
+        // Caught before the window's start, which may show a message (an unreachable service manager):
+        // a stop then closes that message and the window instead of killing the program.
+        bool stopping = false;
         ServiceSignals::Handlers handlers;
-        handlers.stop = [&form] { form.close(); };
+        handlers.stop = [&stopping] {
+            stopping = true;
+            QApplication::closeAllWindows();
+        };
         ServiceSignals stopSignals(handlers);
         QSocketNotifier notifier(stopSignals.Fd(), QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, [&stopSignals] { stopSignals.Dispatch(); });
-        form.show();
-        code = QApplication::exec();
+        form.FormCreate();
+        if (!stopping) {
+            form.show();
+            code = QApplication::exec();
+        }
     }
     SetPrompt(nullptr);
     return code;
