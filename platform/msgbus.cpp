@@ -315,3 +315,15 @@ std::vector<std::string> MsgBusReceivers(const std::string& prefix, const std::v
 }
 
 }  // namespace nv
+
+namespace nv {
+
+int MsgBusBroadcast(uint32_t messageId, const std::string& body, const std::string& except,
+                    const std::vector<std::string>& folders) {
+    int accepted = 0;
+    for (const std::string& name : MsgBusReceivers("", folders))
+        if (name != except && MsgBusSend(name, messageId, body, folders)) ++accepted;
+    return accepted;
+}
+
+}  // namespace nv

@@ -103,4 +103,9 @@ bool MsgBusSendForResult(const std::string& name, uint32_t messageId, const std:
 std::vector<std::string> MsgBusReceivers(const std::string& prefix,
                                          const std::vector<std::string>& folders = MsgBusFolders());
 
+// Sends one message to every live receiver of the folders but the one named except (the sender's own);
+// the number that accepted it. Each receiver decides whether the message is for it (by its id).
+int MsgBusBroadcast(uint32_t messageId, const std::string& body, const std::string& except = {},
+                    const std::vector<std::string>& folders = MsgBusFolders());
+
 }  // namespace nv

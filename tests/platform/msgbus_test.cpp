@@ -239,5 +239,22 @@ TEST_F(MsgBusTest, ReceiversListedByPrefix) {
     EXPECT_TRUE(MsgBusReceivers("Zz", both).empty());
 }
 
+// A broadcast reaches every live receiver of the folder but the sender's own; a stale socket and a
+// receiver that refuses are not counted.
+TEST_F(MsgBusTest, BroadcastReachesEveryOtherReceiver) {
+    Inbox a, b, self;
+    MsgBusServer ra("oxa-1", a.Callback(), folders);
+    MsgBusServer rb("oxa_cfg-2", b.Callback(), folders);
+    MsgBusServer rs("oxa_cfg-3", self.Callback(), folders);
+    MsgBusServer refusing("other", [](uint32_t, const std::string&) { throw std::runtime_error("no"); }, folders);
+    {
+        MsgBusServer gone("gone", a.Callback(), folders);
+    }
+    EXPECT_EQ(MsgBusBroadcast(77, "hello", "oxa_cfg-3", folders), 2);
+    EXPECT_EQ(a.got, (std::vector<std::pair<uint32_t, std::string>>{{77, "hello"}}));
+    EXPECT_EQ(b.got, (std::vector<std::pair<uint32_t, std::string>>{{77, "hello"}}));
+    EXPECT_EQ(self.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace nv
