@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/prompt.h"
+#include "platform/msgbus.h"
 
 namespace nv::cfg {
 
@@ -39,6 +40,13 @@ std::vector<std::pair<std::string, bool>> CheckItems(const QListWidget* box) {
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+class MsgBusServerHolder {
+public:
+    template <typename... A>
+    explicit MsgBusServerHolder(A&&... a) : server(std::forward<A>(a)...) {}
+    MsgBusServer server;
+};
 
 TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("Form1");
@@ -163,14 +171,50 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     for (QListWidget* box : {IPListBox, TestListBox})
         connect(box, &QListWidget::itemChanged, this, [this] { Edited(); });
     model_.Changed = [this] { ShowModel(); };
+    model_.SettingsLoaded = [this] { FillControls(); };
     ShowModel();
     resize(820, 640);
+}
+
+TForm1::~TForm1() {
+    server_.reset();  // no message reaches a window being destroyed
+    model_.Changed = nullptr;
+    model_.SettingsLoaded = nullptr;
 }
 
 void TForm1::FormCreate() {
     model_.ReadAgentInfo();
     model_.RefreshServiceStatus();
+    if (!model_.RegisterMessage()) return;  // the controls keep their design values
+    Listen();
+    model_.BroadcastAgent(kAgentHello);
     LoadSettingsIntoControls();
+}
+
+void TForm1::Listen() {
+    try {
+        server_ = std::make_unique<MsgBusServerHolder>(
+            model_.ReceiverName, [this](uint32_t id, const std::string& body) {
+                if (!Receive(id, body)) throw std::runtime_error("not for this window");
+            });
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
+// Runs in the receiver's thread: checks the form, then queues the work for the window's thread.
+bool TForm1::Receive(uint32_t id, const std::string& body) {
+    if (id == kMsgCopyData) {
+        CopyDataPacket packet;
+        if (!DecodeCopyData(body, packet)) return false;
+        QMetaObject::invokeMethod(this, [this, packet] { model_.WMCopyData(packet.dwData, packet.data); },
+                                  Qt::QueuedConnection);
+        return true;
+    }
+    TAgentMessage message;
+    if (id != model_.MessageId || !DecodeAgentMessage(body, message)) return false;
+    QMetaObject::invokeMethod(this, [this, message] { model_.NewMessageHandler(message); }, Qt::QueuedConnection);
+    return true;
 }
 
 void TForm1::LoadSettingsIntoControls() {
@@ -211,8 +255,6 @@ void TForm1::ShowModel() {
     PerformedLabel->setText(Q(model_.PerformedText));
     RejectedLabel->setText(Q(model_.RejectedText));
     StartStopBtn->setText(Q(model_.StartStopCaption()));
-    // Ending the application needs the agent's messages, which are not wired yet.
-    StartStopBtn->setEnabled(!model_.AppActive);
     SettingsLabel->setText(Q(model_.SettingsStatusText));
 }
 

@@ -3,6 +3,7 @@
 // settings with "Apply", the agent's identity and live status, and the service and application buttons,
 // bound to TConfigurator.
 #include <QWidget>
+#include <memory>
 
 #include "agenttools/configurator/configurator.h"
 
@@ -16,10 +17,13 @@ class QSpinBox;
 
 namespace nv::cfg {
 
+class MsgBusServerHolder;
+
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
     explicit TForm1(TConfigurator& model, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // The start of the window: agent identity, service panel, settings.
     void FormCreate();
@@ -64,8 +68,13 @@ private:
     void TakeControls();
     void Edited();
 
+    // The receiver of the agent's messages; its callback hands each message to the window's thread.
+    void Listen();
+    bool Receive(uint32_t id, const std::string& body);
+
     TConfigurator& model_;
     bool filling_ = false;
+    std::unique_ptr<class MsgBusServerHolder> server_;
 };
 
 }  // namespace nv::cfg

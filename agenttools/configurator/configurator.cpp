@@ -9,6 +9,7 @@
 #include "core/base/prompt.h"
 #include "core/base/system_helpers.h"
 #include "engine/probes/service_query.h"
+#include "platform/msgbus.h"
 #include "platform/unit_service_control.h"
 
 namespace nv::cfg {
@@ -30,8 +31,75 @@ bool RunAgentInfo(const std::string& folder, int limitMs) {
     return false;
 }
 
-TConfigurator::TConfigurator(std::string folder) : UnitsControl(ServiceControlForUnits), folder_(std::move(folder)) {
+TConfigurator::TConfigurator(std::string folder)
+    : ReceiverName(ConfiguratorReceiverName()), UnitsControl(ServiceControlForUnits), folder_(std::move(folder)) {
     if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+    Broadcast = [this](uint32_t id, const std::string& body) { MsgBusBroadcast(id, body, ReceiverName); };
+    Send = [](const std::string& name, uint32_t id, const std::string& body) {
+        try {
+            MsgBusSend(name, id, body);
+        } catch (const std::exception&) {
+            // a name that is not a receiver's: nobody to answer
+        }
+    };
+}
+
+bool TConfigurator::RegisterMessage() {
+    MessageId = RegisterAgentMessage(folder_);
+    if (MessageId == 0) {
+        CurrentPrompt().MessageDlg("Error: cannot register window message", TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TConfigurator::BroadcastAgent(uint32_t wParam) {
+    if (MessageId != 0 && Broadcast) Broadcast(MessageId, EncodeAgentMessage({wParam, ReceiverName}));
+}
+
+void TConfigurator::NewMessageHandler(const TAgentMessage& message) {
+    switch (message.WParam) {
+        case kAgentRemoteChange:
+            if (remoteQuestionOpen_) return;
+            remoteQuestionOpen_ = true;
+            if (CurrentPrompt().MessageDlg("Settings was changed by remote user. Display new settings?",
+                                           TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes) {
+                LoadSettingsIntoControls();
+                if (SettingsLoaded) SettingsLoaded();
+            }
+            remoteQuestionOpen_ = false;
+            return;
+        case kAgentWhoIsThere:
+            if (message.Sender.empty())
+                BroadcastAgent(kAgentHello);
+            else if (Send)
+                Send(message.Sender, MessageId, EncodeAgentMessage({kAgentHello, ReceiverName}));
+            return;
+        case kAgentEnded:
+            AgentStopped();
+            return;
+        default:
+            return;
+    }
+}
+
+void TConfigurator::WMCopyData(uint32_t dwData, const std::string& data) {
+    TAgentStatus s;
+    if (!DecodeStatusRecord(data, s)) return;
+    AppActive = s.Running && !s.AsService;
+    if (dwData == kStatusEverything) {
+        AgentText = "Agent: " + s.Name;
+        PlatformText = "Platform: " + s.Platform;
+        VersionText = "Version: " + s.Version;
+        DeveloperText = "Developer: " + s.Developer;
+    }
+    if (dwData == kStatusEverything || dwData == kStatusApplication)
+        AppStatusText = std::string("Application status: ") + (AppActive ? "Active" : "Not active");
+    ActiveConnText = "Active remote connections: " + std::to_string(s.ActiveConnections);
+    PerformedText = "Connections performed: " + std::to_string(s.Performed);
+    RejectedText = "Connections rejected: " + std::to_string(s.Rejected);
+    StatusReceived = true;
+    Notify();
 }
 
 void TConfigurator::ReadAgentInfo() {
@@ -76,6 +144,7 @@ bool TConfigurator::ApplySettings() {
         return false;
     }
     SetModified(false);
+    BroadcastAgent(kAgentReload);
     return true;
 }
 
@@ -156,6 +225,7 @@ void TConfigurator::ServiceBtn2Click() {
             if (CurrentPrompt().MessageDlg("Agent already started as application. Terminate application and start service?",
                                            TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
                 return;
+            BroadcastAgent(kAgentQuit);
         }
         mode = ssmStart;
     }
@@ -166,7 +236,10 @@ void TConfigurator::ServiceBtn2Click() {
 }
 
 void TConfigurator::StartStopBtnClick() {
-    if (AppActive) return;  // ending the application goes through the agent's messages
+    if (AppActive) {
+        BroadcastAgent(kAgentQuit);  // the agent ends and says so with kAgentEnded
+        return;
+    }
     if (!AskSaveBeforeStart()) return;
     if (ServiceRunning) {
         if (CurrentPrompt().MessageDlg("Agent already running as a service. Stop service and start application?",

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "agenttools/configurator/agent_config_file.h"
+#include "agenttools/configurator/agent_messages.h"
 #include "platform/service.h"
 
 namespace nv::cfg {
@@ -37,9 +38,19 @@ public:
 
     void ServiceBtnClick();   // Install / Uninstall
     void ServiceBtn2Click();  // Start / Stop
-    void StartStopBtnClick(); // Activate (Deactivate needs the agent's messages)
+    void StartStopBtnClick(); // Activate / Deactivate
     // True when the window may close.
     bool FormCloseQuery();
+
+    // The agent's messages: the folder's registered message (0: none) and this window's receiver name.
+    // False after the error message when the message cannot be registered.
+    bool RegisterMessage();
+    void BroadcastAgent(uint32_t wParam);
+    // A message body of the registered message; a copy-data status record.
+    void NewMessageHandler(const TAgentMessage& message);
+    void WMCopyData(uint32_t dwData, const std::string& data);
+    uint32_t MessageId = 0;
+    std::string ReceiverName;
 
     TAgentConfig Config;
     mgr::TSettingsControl FailedControl = mgr::TSettingsControl::None;
@@ -59,8 +70,13 @@ public:
     // Replaceable for tests: the manager that installs units, the one-second wait of the service calls.
     std::function<std::unique_ptr<ServiceControl>()> UnitsControl;
     SleepFunction Sleep;
-    // Called whenever the texts or state changed (the window refreshes its controls).
+    // Called whenever the texts or state changed (the window refreshes its controls); SettingsLoaded when
+    // Config was read again from the file (the window refills its controls).
     std::function<void()> Changed;
+    std::function<void()> SettingsLoaded;
+    // The message bus: to every other receiver of the folder, and to one receiver.
+    std::function<void(uint32_t id, const std::string& body)> Broadcast;
+    std::function<void(const std::string& name, uint32_t id, const std::string& body)> Send;
 
 private:
     bool AskSaveBeforeStart();
@@ -68,6 +84,7 @@ private:
         if (Changed) Changed();
     }
     std::string folder_;
+    bool remoteQuestionOpen_ = false;
 };
 
 }  // namespace nv::cfg
