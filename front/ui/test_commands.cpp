@@ -14,7 +14,9 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "core/settings/settings.h"
+#include "engine/logging/logging.h"
 #include "front/main_form/main_form.h"
+#include "front/quillet_handover.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
@@ -53,6 +55,8 @@ void TTestCommands::AddCommands(TMenuCommands& c) {
     c["ResetSubfolders1"] = [this] { ResetSubfoldersClick(); };
     c["ResetAll1"] = [this] { ResetAllClick(); };
     c["RelatedURL1"] = c["OpenURL1"] = [this] { RelatedURL1Click(); };
+    c["ShowStatistics1"] = [this] { Statistics1Click(); };
+    c["Logfile1"] = [] { OpenInQuillet(CommonLogName(), "", ""); };
 }
 
 std::vector<int32_t> TTestCommands::SelectedIds() const {
@@ -175,6 +179,12 @@ void TTestCommands::RelatedURL1Click() {
         CurrentPrompt().ShowMessage("Error : " + SystemErrorText(errno));
 }
 
+void TTestCommands::Statistics1Click() {
+    const std::vector<TCustomTest*> tests = window_.SelectedTests();
+    if (tests.empty()) return (void)OpenInQuillet(CommonLogName(), "", "");
+    OpenInQuillet(CommonLogName(), tests.front()->Title, tests.front()->GetShortMethodText());
+}
+
 void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     const std::vector<TCustomTest*> selected = window_.SelectedTests();
     const TCustomTest* first = selected.empty() ? nullptr : selected.front();
@@ -197,11 +207,16 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     set("EnableTest1", any && first->Disabled);
     setIfBuilt("Viewprivatelog1", any && first->UsePrivateLog && !first->PrivateLog.empty());
     set("OpenURL1", any && !first->RelatedURL.empty());
+    // The hand-over to the log analyser needs its program beside this one.
+    const bool quillet = QuilletAvailable();
+    set("Logfile1", quillet);
+    set("ShowStatistics1", any && quillet);
     for (const char* name : {"Disablethisfolder1", "Enablethisfolder1", "Refreshthisfolder1", "Refreshthisfolder2",
                              "Refreshcurrentfolderandsubfolders1", "ResetFolder1", "ResetSubfolders1"})
         set(name, folder);
     if (!popup) return;
     for (QAction* a : popup->actions()) {
+        if (a->objectName() == "Statistics1") a->setEnabled(quillet);
         if (a->objectName() != "RelatedURL1") continue;
         const bool shown = any && !first->RelatedURL.empty();
         a->setVisible(shown);
