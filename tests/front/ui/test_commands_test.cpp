@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/base/datetime.h"
@@ -36,6 +37,9 @@
 #include "tests/front/ui/modal_driver.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/program_on_path.h"
+#include "tests/support/quillet_stand_in.h"
+#include "front/quillet_handover.h"
+#include "platform/msgbus.h"
 
 namespace nv::testing {
 namespace {
@@ -343,6 +347,51 @@ TEST_F(TestCommandsTest, RelatedUrlShowsInThePopupAndOpensWithTheDesktopHandler)
     url->trigger();
     EXPECT_EQ(opener.Args(), "https://intranet.example/status?a=1&b=2\n");
     EXPECT_TRUE(prompt.asked.empty());
+}
+
+// Quillet and the two Statistics commands: disabled without an executable tessaly beside the program;
+// with it, a tessaly of this norvan gets the common log and the selected test's title and method.
+TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
+    QMenu& popup = Window().MoreCommands().NorvanMenu();
+    QAction* statistics = nullptr;
+    for (QAction* x : popup.actions())
+        if (x->objectName() == "Statistics1") statistics = x;
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->text(), "&Statistics...");
+    EXPECT_EQ(Item("ShowStatistics1")->text(), "Show statistics...");
+    SelectTitles({"a1"});
+    emit Item("View1")->menu()->aboutToShow();
+    Window().MoreCommands().NorvanMenuPopup();
+    for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_FALSE(a->isEnabled());
+
+    const std::string program = ProgramFolder() + "tessaly";
+    { std::ofstream(program) << "#!/bin/sh\nexit 0\n"; }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TSettings s = *Settings();
+    s.Norvan.LogNameMethod = 0;
+    s.Norvan.LogFileName = home_->File("logs/nv mon.txt");
+    PublishSettings(s);
+    emit Item("View1")->menu()->aboutToShow();
+    Window().MoreCommands().NorvanMenuPopup();
+    for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_TRUE(a->isEnabled());
+    SelectTitles({});
+    emit Item("Test1")->menu()->aboutToShow();
+    EXPECT_FALSE(Item("ShowStatistics1")->isEnabled());  // needs a selected test
+    EXPECT_TRUE(Item("Logfile1")->isEnabled());
+
+    nvtest::QuilletStandIn mine("Quillet-" + std::to_string(NorvanHandle()), NorvanHandle(), {home_->Path()});
+    Item("Logfile1")->trigger();
+    SelectTitles({"a1"});
+    statistics->trigger();
+    const auto got = mine.Accepted();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].logFile, home_->File("logs/nv mon.txt"));
+    EXPECT_EQ(got[0].testName, "");
+    EXPECT_EQ(got[0].method, "");
+    EXPECT_EQ(got[1].logFile, home_->File("logs/nv mon.txt"));
+    EXPECT_EQ(got[1].testName, "a1");
+    EXPECT_EQ(got[1].method, Test("a1").GetShortMethodText());
+    EXPECT_FALSE(got[1].method.empty());
 }
 
 TEST_F(TestCommandsTest, RelatedUrlWithoutADesktopHandlerSaysWhy) {
