@@ -394,6 +394,52 @@ TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
     EXPECT_FALSE(got[1].method.empty());
 }
 
+// The log commands: a kind set to the built-in viewer (not in this program yet) leaves its item
+// disabled; the system log item shows only with a separate system log; a private log named with a date
+// pattern opens today's file in the viewer command.
+TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
+    nvtest::RecordingProgramOnPath viewer(home_->Path() + "/", "viewer");
+    TSettings s = *Settings();
+    s.Norvan.LogFormat = 1;
+    s.Norvan.LogNameMethod = 0;
+    s.Norvan.LogFileName = home_->File("common.txt");
+    s.LogViewers.TextViewerMode = 0;
+    s.LogViewers.HTMLViewerMode = 2;
+    s.LogViewers.HTMLViewerCmd = "viewer %Log%";
+    s.Logging.SysLogSameFile = true;
+    PublishSettings(s);
+    Test("a1").UsePrivateLog = true;
+    Test("a1").PrivateLog = home_->File("a1 %yyyy-mm-dd%.htm");
+    SelectTitles({"a1"});
+    emit Item("View1")->menu()->aboutToShow();
+    EXPECT_FALSE(Item("Viewlog1")->isEnabled());
+    EXPECT_FALSE(Item("Systemlog1")->isVisible());
+    EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
+    Item("Viewprivatelog1")->trigger();
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+    EXPECT_EQ(viewer.Args(), home_->File(std::string("a1 ") + today + ".htm") + "\n");
+
+    viewer.Forget();
+    s.Norvan.LogFormat = 0;
+    s.Logging.SysLogSameFile = false;
+    s.Logging.SysLogFileName = home_->File("system.html");
+    PublishSettings(s);
+    Test("a1").PrivateLog = home_->File("a1.txt");  // a text log: the built-in viewer's
+    emit Item("View1")->menu()->aboutToShow();
+    EXPECT_TRUE(Item("Viewlog1")->isEnabled());
+    EXPECT_TRUE(Item("Systemlog1")->isVisible());
+    EXPECT_TRUE(Item("Systemlog1")->isEnabled());
+    EXPECT_FALSE(Item("Viewprivatelog1")->isEnabled());
+    Item("Viewlog1")->trigger();
+    EXPECT_EQ(viewer.Args(), home_->File("common.txt") + "\n");
+    viewer.Forget();
+    Item("Systemlog1")->trigger();
+    EXPECT_EQ(viewer.Args(), home_->File("system.html") + "\n");
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
 TEST_F(TestCommandsTest, RelatedUrlWithoutADesktopHandlerSaysWhy) {
     const char* old = std::getenv("PATH");
     const std::string saved = old ? old : "";
