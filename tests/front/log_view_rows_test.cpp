@@ -1,0 +1,103 @@
+#include "front/log_view_rows.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/base/product_basics.h"
+#include "tests/support/log_fixture.h"
+
+namespace nv {
+namespace {
+
+// The rows in one line each: caption, the five fields, number and image, joined by "|".
+std::string Show(const std::vector<TLogViewRow>& rows) {
+    std::string out;
+    for (const TLogViewRow& r : rows) {
+        out += r.caption;
+        for (const std::string& f : r.fields) out += "|" + f;
+        out += "|" + std::to_string(r.number) + "|" + std::to_string(r.image) + "\n";
+    }
+    return out;
+}
+
+// An independent reader written from the text log's description: CRLF lines, TAB fields, the first the
+// time, then Sys?, host, status, reply, method; the image is the last status name found in the status.
+std::string PythonRows(const std::string& file) {
+    std::string names;
+    for (const char* n : StatusNames) names += std::string(n) + "\t";
+    const std::string cmd =
+        "python3 -c \"import sys\n"
+        "names=sys.argv[2].split('\\t')[:13]\n"
+        "lines=open(sys.argv[1],'rb').read().decode().split('\\n')\n"
+        "lines=[l[:-1] if l.endswith('\\r') else l for l in lines]\n"
+        "if lines and lines[-1].strip()=='': lines.pop()\n"
+        "for n,l in enumerate(lines,1):\n"
+        "  f=l.split('\\t'); f=(f+['']*6)[:6]\n"
+        "  img=max([i for i,s in enumerate(names) if s in f[3]] or [-1])\n"
+        "  print('|'.join(f+[str(n),str(img)]))\" '" + file + "' '" + names + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+class LogViewRowsTest : public nvtest::LogFixture {};
+
+TEST_F(LogViewRowsTest, TextLogWrittenByTheLoggerReadsAsPythonReadsIt) {
+    settings.Norvan.LogFormat = 1;
+    Publish();
+    TPingTest t;
+    const struct {
+        uint8_t status;
+        const char* reply;
+    } results[] = {{1, "15 ms"}, {10, "2 Gb"}, {4, ""}, {2, "Request timed out"}, {7, "900 Mb"}};
+    WriteLog("Monitoring started");
+    for (const auto& r : results) {
+        SetResult(t, "host " + std::to_string(r.status), r.status, r.reply);
+        Tick(5);
+        WriteLog("", &t);
+    }
+    ReleaseLogLocks();
+    const std::vector<TLogViewRow> rows = TextLogRows(Read(home.File("common.txt")));
+    ASSERT_EQ(rows.size(), 6u);
+    EXPECT_EQ(Show(rows), PythonRows(home.File("common.txt")));
+    EXPECT_EQ(rows[0].image, -1);  // a system message
+    EXPECT_EQ(rows[2].image, 10);  // "Bad contents", not "Bad"
+    EXPECT_EQ(rows[3].image, 4);   // "Unknown host", not "Unknown"
+
+    // Sorting: by Host, then by Time gives file order back; Reply ascending puts units before numbers.
+    std::vector<TLogViewRow> sorted = rows;
+    const auto sortBy = [&](int column) {
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [&](const TLogViewRow& a, const TLogViewRow& b) { return CompareLogRows(a, b, column) < 0; });
+    };
+    sortBy(2);
+    sortBy(0);
+    for (size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i].number, int(i) + 1);
+    sortBy(4);
+    std::vector<std::string> replies;
+    for (const TLogViewRow& r : sorted)
+        if (r.fields[3] == "15 ms" || r.fields[3] == "900 Mb" || r.fields[3] == "2 Gb") replies.push_back(r.fields[3]);
+    EXPECT_EQ(replies, (std::vector<std::string>{"15 ms", "900 Mb", "2 Gb"}));
+}
+
+TEST_F(LogViewRowsTest, TextEdgeCases) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::string rows;
+    } cases[] = {
+        {"ending in an empty line", "[a]\tSys\r\n\r\n", "[a]|Sys|||||1|-1\n"},
+        {"empty line in the middle", "[a]\r\n\r\n[b]\t\th\tBad\r\n", "[a]||||||1|-1\n||||||2|-1\n[b]||h|Bad|||3|8\n"},
+        {"blank last line", "x\n   \t ", "x||||||1|-1\n"},
+        {"no line end", "x\ty", "x|y|||||1|-1\n"},
+        {"more fields than columns", "t\t1\t2\tOk\t4\t5\t6", "t|1|2|Ok|4|5|1|7\n"},
+        {"empty file", "", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Show(TextLogRows(c.content)), c.rows) << c.name;
+}
+
+}  // namespace
+}  // namespace nv
