@@ -3,6 +3,9 @@
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
 
+#include <string_view>
+#include <vector>
+
 namespace nv {
 
 namespace {
@@ -11,54 +14,70 @@ int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 
 }  // namespace
 
-int LogRowImage(const std::string& status) {
+void TLogViewRow::Set(std::string_view caption, const std::array<std::string_view, 5>& fields) {
+    text.clear();
+    text.reserve(caption.size() + fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() +
+                 fields[4].size());
+    text.append(caption);
+    ends[0] = static_cast<uint32_t>(text.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        text.append(fields[i]);
+        ends[i + 1] = static_cast<uint32_t>(text.size());
+    }
+}
+
+int LogRowImage(std::string_view status) {
+    static const std::vector<std::string_view> names(StatusNames.begin(), StatusNames.begin() + 13);
     int image = -1;
     // Later names win: "Bad contents" holds "Bad" and ends as its own status.
-    for (size_t i = 0; i < 13 && i < StatusNames.size(); ++i)
-        if (status.find(StatusNames[i]) != std::string::npos) image = static_cast<int>(i);
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i].size() <= status.size() && status.find(names[i]) != std::string_view::npos)
+            image = static_cast<int>(i);
     return image;
 }
 
 std::vector<TLogViewRow> TextLogRows(const std::string& content) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    while (from < content.size()) {
-        size_t end = content.find('\n', from);
-        if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(from, end - from);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
-        from = end + 1;
+    // Views into the bytes first: each field is copied once, into its row.
+    std::vector<std::string_view> lines;
+    lines.reserve(content.size() / 64 + 1);
+    std::string_view rest(content);
+    while (!rest.empty()) {
+        const size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.push_back(line);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
     }
-    if (!lines.empty() && Trim(lines.back()).empty()) lines.pop_back();
-    std::vector<TLogViewRow> rows;
-    rows.reserve(lines.size());
-    for (const std::string& line : lines) {
-        TLogViewRow row;
-        size_t start = 0;
+    if (!lines.empty() && Trim(std::string(lines.back())).empty()) lines.pop_back();
+    std::vector<TLogViewRow> rows(lines.size());
+    for (size_t n = 0; n < lines.size(); ++n) {
+        TLogViewRow& row = rows[n];
+        std::string_view line = lines[n];
         size_t tab = line.find('\t');
-        row.caption = line.substr(0, tab);
+        const std::string_view caption = line.substr(0, tab);
+        std::array<std::string_view, 5> fields;
         // Fields past the fifth have no column; the row number keeps its own place.
-        for (size_t i = 0; tab != std::string::npos && i < row.fields.size(); ++i) {
-            start = tab + 1;
-            tab = line.find('\t', start);
-            row.fields[i] = line.substr(start, tab == std::string::npos ? std::string::npos : tab - start);
+        for (size_t i = 0; tab != std::string_view::npos && i < fields.size(); ++i) {
+            line.remove_prefix(tab + 1);
+            tab = line.find('\t');
+            fields[i] = line.substr(0, tab);
         }
-        row.number = static_cast<int>(rows.size()) + 1;
-        row.image = LogRowImage(row.fields[2]);
-        rows.push_back(std::move(row));
+        row.Set(caption, fields);
+        row.number = static_cast<int>(n) + 1;
+        row.image = LogRowImage(fields[2]);
     }
     return rows;
 }
 
 int CompareLogRows(const TLogViewRow& a, const TLogViewRow& b, int column) {
     if (column == 4) {
-        const int byUnit = Sign(UnitSuffixClass(a.fields[3]) - UnitSuffixClass(b.fields[3]));
+        const std::string ra(a.Field(3)), rb(b.Field(3));
+        const int byUnit = Sign(UnitSuffixClass(ra) - UnitSuffixClass(rb));
         if (byUnit) return byUnit;
-        return Sign(static_cast<long long>(ParseLeadingInt(a.fields[3])) - ParseLeadingInt(b.fields[3]));
+        return Sign(static_cast<long long>(ParseLeadingInt(ra)) - ParseLeadingInt(rb));
     }
     if (column >= 1 && column <= 5) {
-        const int byText = Sign(a.fields[column - 1].compare(b.fields[column - 1]));
+        const int byText = Sign(a.Field(size_t(column - 1)).compare(b.Field(size_t(column - 1))));
         if (byText) return byText;
     }
     return Sign(a.number - b.number);

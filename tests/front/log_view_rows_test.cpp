@@ -13,8 +13,8 @@ namespace {
 std::string Show(const std::vector<TLogViewRow>& rows) {
     std::string out;
     for (const TLogViewRow& r : rows) {
-        out += r.caption;
-        for (const std::string& f : r.fields) out += "|" + f;
+        out += r.Caption();
+        for (size_t i = 0; i < 5; ++i) (out += "|") += r.Field(i);
         out += "|" + std::to_string(r.number) + "|" + std::to_string(r.image) + "\n";
     }
     return out;
@@ -79,7 +79,7 @@ TEST_F(LogViewRowsTest, TextLogWrittenByTheLoggerReadsAsPythonReadsIt) {
     sortBy(4);
     std::vector<std::string> replies;
     for (const TLogViewRow& r : sorted)
-        if (r.fields[3] == "15 ms" || r.fields[3] == "900 Mb" || r.fields[3] == "2 Gb") replies.push_back(r.fields[3]);
+        if (r.Field(3) == "15 ms" || r.Field(3) == "900 Mb" || r.Field(3) == "2 Gb") replies.emplace_back(r.Field(3));
     EXPECT_EQ(replies, (std::vector<std::string>{"15 ms", "900 Mb", "2 Gb"}));
 }
 
