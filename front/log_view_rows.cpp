@@ -1,6 +1,9 @@
 #include "front/log_view_rows.h"
 
+#include "core/base/datetime.h"
+#include "core/base/exceptions.h"
 #include "core/base/product_basics.h"
+#include "core/files/log_format.h"
 #include "core/base/strings.h"
 
 #include <string_view>
@@ -66,6 +69,60 @@ std::vector<TLogViewRow> TextLogRows(const std::string& content) {
         row.number = static_cast<int>(n) + 1;
         row.image = LogRowImage(fields[2]);
     }
+    return rows;
+}
+
+std::vector<TLogViewRow> HtmlLogRows(const std::string& content) {
+    std::vector<TLogViewRow> rows;
+    std::array<std::string, 5> fields;
+    std::string caption;
+    int kind = 0;       // of the record being read: 1 system message, 2 test record, 0 none
+    size_t filled = 0;  // fields taken so far
+    const auto finish = [&] {
+        if (!kind) return;
+        std::array<std::string_view, 5> views;
+        for (size_t i = 0; i < fields.size(); ++i) views[i] = fields[i];
+        TLogViewRow row;
+        row.Set(caption, views);
+        row.number = static_cast<int>(rows.size()) + 1;
+        row.image = LogRowImage(fields[2]);
+        rows.push_back(std::move(row));
+        kind = 0;
+    };
+    size_t from = 0;
+    while (from < content.size()) {
+        size_t end = content.find('\n', from);
+        if (end == std::string::npos) end = content.size();
+        const std::string line = content.substr(from, end - from);
+        from = end + 1;
+        std::string text;
+        const int marker = ExtractLogMarkerText(line, text);
+        if (!marker) {
+            finish();
+            continue;
+        }
+        if (!kind) {
+            kind = marker;
+            fields = {};
+            fields[0] = marker == 1 ? kTextLogSystemTag : "";
+            filled = 1;
+            caption = text;
+            const size_t stamp = text.find(kLogStampPrefix);
+            const size_t stampAt = stamp + std::string_view(kLogStampPrefix).size();
+            const size_t close = stamp == std::string::npos ? std::string::npos : text.find(kLogStampSuffix, stampAt + 1);
+            if (close != std::string::npos) {
+                try {
+                    caption = DateTimeToStr(StampTextToDateTime(text.substr(stampAt, close - stampAt)));
+                } catch (const Exception&) {
+                    caption = text.substr(close + std::string_view(kLogStampSuffix).size());
+                }
+            }
+            continue;
+        }
+        // A system message has one field after its time, a test record four.
+        if (filled < (kind == 1 ? 2u : fields.size())) fields[filled++] = Trim(text);
+    }
+    finish();
     return rows;
 }
 

@@ -37,6 +37,10 @@ int LogRowImage(std::string_view status);
 // is no record; an empty line elsewhere is an empty row.
 std::vector<TLogViewRow> TextLogRows(const std::string& content);
 
+// The rows of an HTML log's bytes: each run of lines holding a field marker is one record; the time
+// cell's stamp is shown in the locale's date-time form.
+std::vector<TLogViewRow> HtmlLogRows(const std::string& content);
+
 // Three-way comparison by a column of the viewer (0 "Time" ... 5 "Test method"), ascending.
 int CompareLogRows(const TLogViewRow& a, const TLogViewRow& b, int column);
 
