@@ -374,6 +374,9 @@ TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
     emit Item("View1")->menu()->aboutToShow();
     Window().MoreCommands().NorvanMenuPopup();
     for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_TRUE(a->isEnabled());
+    popup.popup(QPoint(10, 10));
+    nvtest::SaveShot(popup, "test_list_popup_statistics");
+    popup.hide();
     SelectTitles({});
     emit Item("Test1")->menu()->aboutToShow();
     EXPECT_FALSE(Item("ShowStatistics1")->isEnabled());  // needs a selected test
