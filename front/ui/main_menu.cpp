@@ -109,6 +109,8 @@ const std::vector<TItem>& MainMenuTable() {
           {"ResetSubfolders1", "Reset current folder and subfolders"},
           {"ResetAll1", "Reset all tests"},
           {"-", ""},
+          {"ShowStatistics1", "Show statistics..."},
+          {"-", ""},
           {"Trace2", "&Trace"},
           {"Telnet2", "T&elnet"},
           {"OpenURL1", "Open related &URL"}}},

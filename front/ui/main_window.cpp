@@ -80,8 +80,10 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
                 if (model_->TestAt(index.row())) EditSelectedTest();
             });
     LoadLanguage();
-    if (QAction* test = FindMenuItem(*menuBar(), "Test1"); test && test->menu())
-        connect(test->menu(), &QMenu::aboutToShow, this, [this] { testCommands_->UpdateMenuStates(nullptr); });
+    // The View menu holds the hand-over to the log analyser, whose program may come or go.
+    for (const char* name : {"Test1", "View1"})
+        if (QAction* menu = FindMenuItem(*menuBar(), name); menu && menu->menu())
+            connect(menu->menu(), &QMenu::aboutToShow, this, [this] { testCommands_->UpdateMenuStates(nullptr); });
     trayMenu_ = new QMenu(this);
     BuildTrayMenu(*trayMenu_, Commands());
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

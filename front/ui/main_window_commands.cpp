@@ -281,6 +281,9 @@ QMenu& TMainWindowCommands::NorvanMenu() {
         }
     }
     popup_->addSeparator();
+    QAction* statistics = popup_->addAction("&Statistics...");
+    statistics->setObjectName("Statistics1");
+    connect(statistics, &QAction::triggered, this, [this] { window_.TestCommands().Statistics1Click(); });
     // Shown, and captioned with the address, only for a selected test that has one.
     QAction* url = popup_->addAction(QString());
     url->setObjectName("RelatedURL1");

@@ -14,7 +14,11 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "core/settings/settings.h"
+#include "engine/logging/logging.h"
 #include "front/main_form/main_form.h"
+#include "front/quillet_handover.h"
+#include "front/main_form/log_opening.h"
+#include "core/base/product_basics.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
@@ -53,6 +57,21 @@ void TTestCommands::AddCommands(TMenuCommands& c) {
     c["ResetSubfolders1"] = [this] { ResetSubfoldersClick(); };
     c["ResetAll1"] = [this] { ResetAllClick(); };
     c["RelatedURL1"] = c["OpenURL1"] = [this] { RelatedURL1Click(); };
+    c["ShowStatistics1"] = [this] { Statistics1Click(); };
+    c["Logfile1"] = [] { OpenInQuillet(CommonLogName(), "", ""); };
+    c["Viewlog1"] = [] { OpenLogFile(CommonLogName(), Settings()->Norvan.LogFormat); };
+    c["Systemlog1"] = [] {
+        const std::string name = Settings()->Logging.SysLogFileName;
+        OpenLogFile(name, LogKindOfFile(name));
+    };
+    c["Viewprivatelog1"] = [this] { Viewprivatelog1Click(); };
+}
+
+void TTestCommands::Viewprivatelog1Click() {
+    const std::vector<TCustomTest*> tests = window_.SelectedTests();
+    if (tests.empty() || !tests.front()->UsePrivateLog || tests.front()->PrivateLog.empty()) return;
+    const std::string name = tests.front()->PrivateLog;
+    OpenLogFile(ExpandDateMacro(name), PrivateLogKind(name));
 }
 
 std::vector<int32_t> TTestCommands::SelectedIds() const {
@@ -175,6 +194,12 @@ void TTestCommands::RelatedURL1Click() {
         CurrentPrompt().ShowMessage("Error : " + SystemErrorText(errno));
 }
 
+void TTestCommands::Statistics1Click() {
+    const std::vector<TCustomTest*> tests = window_.SelectedTests();
+    if (tests.empty()) return (void)OpenInQuillet(CommonLogName(), "", "");
+    OpenInQuillet(CommonLogName(), tests.front()->Title, tests.front()->GetShortMethodText());
+}
+
 void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     const std::vector<TCustomTest*> selected = window_.SelectedTests();
     const TCustomTest* first = selected.empty() ? nullptr : selected.front();
@@ -195,13 +220,28 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     set("Reset1", any);
     set("DisableTest1", any && !first->Disabled);
     set("EnableTest1", any && first->Disabled);
-    setIfBuilt("Viewprivatelog1", any && first->UsePrivateLog && !first->PrivateLog.empty());
+    // The built-in log viewer is not in this program yet: a kind that is set to open in it cannot open.
+    const auto viewable = [](int kind) { return ViewerModeOfKind(kind) != 0; };
+    setIfBuilt("Viewprivatelog1",
+               any && first->UsePrivateLog && !first->PrivateLog.empty() && viewable(PrivateLogKind(first->PrivateLog)));
+    const auto s = Settings();
+    set("Viewlog1", viewable(s->Norvan.LogFormat));
+    if (QAction* a = FindMenuItem(*window_.menuBar(), "Systemlog1")) {
+        a->setVisible(!s->Logging.SysLogSameFile);
+        a->setEnabled(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty() &&
+                      viewable(LogKindOfFile(s->Logging.SysLogFileName)));
+    }
     set("OpenURL1", any && !first->RelatedURL.empty());
+    // The hand-over to the log analyser needs its program beside this one.
+    const bool quillet = QuilletAvailable();
+    set("Logfile1", quillet);
+    set("ShowStatistics1", any && quillet);
     for (const char* name : {"Disablethisfolder1", "Enablethisfolder1", "Refreshthisfolder1", "Refreshthisfolder2",
                              "Refreshcurrentfolderandsubfolders1", "ResetFolder1", "ResetSubfolders1"})
         set(name, folder);
     if (!popup) return;
     for (QAction* a : popup->actions()) {
+        if (a->objectName() == "Statistics1") a->setEnabled(quillet);
         if (a->objectName() != "RelatedURL1") continue;
         const bool shown = any && !first->RelatedURL.empty();
         a->setVisible(shown);

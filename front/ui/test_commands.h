@@ -47,6 +47,10 @@ public:
     void ResetBtnClick();
     void ResetAllClick();
     void RelatedURL1Click();
+    // The common log, with the selected test when there is one, to the log analyser.
+    void Statistics1Click();
+    // The selected test's private log (today's file when its name holds a date pattern).
+    void Viewprivatelog1Click();
 
     // The items that depend on the selection, in the Test menu and in the popup (which shows the
     // related URL item only for a test that has one, captioned with it).

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "core/base/datetime.h"
@@ -36,6 +37,9 @@
 #include "tests/front/ui/modal_driver.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/program_on_path.h"
+#include "tests/support/quillet_stand_in.h"
+#include "front/quillet_handover.h"
+#include "platform/msgbus.h"
 
 namespace nv::testing {
 namespace {
@@ -342,6 +346,100 @@ TEST_F(TestCommandsTest, RelatedUrlShowsInThePopupAndOpensWithTheDesktopHandler)
     popup.hide();
     url->trigger();
     EXPECT_EQ(opener.Args(), "https://intranet.example/status?a=1&b=2\n");
+    EXPECT_TRUE(prompt.asked.empty());
+}
+
+// Quillet and the two Statistics commands: disabled without an executable tessaly beside the program;
+// with it, a tessaly of this norvan gets the common log and the selected test's title and method.
+TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
+    QMenu& popup = Window().MoreCommands().NorvanMenu();
+    QAction* statistics = nullptr;
+    for (QAction* x : popup.actions())
+        if (x->objectName() == "Statistics1") statistics = x;
+    ASSERT_NE(statistics, nullptr);
+    EXPECT_EQ(statistics->text(), "&Statistics...");
+    EXPECT_EQ(Item("ShowStatistics1")->text(), "Show statistics...");
+    SelectTitles({"a1"});
+    emit Item("View1")->menu()->aboutToShow();
+    Window().MoreCommands().NorvanMenuPopup();
+    for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_FALSE(a->isEnabled());
+
+    const std::string program = ProgramFolder() + "tessaly";
+    { std::ofstream(program) << "#!/bin/sh\nexit 0\n"; }
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    TSettings s = *Settings();
+    s.Norvan.LogNameMethod = 0;
+    s.Norvan.LogFileName = home_->File("logs/nv mon.txt");
+    PublishSettings(s);
+    emit Item("View1")->menu()->aboutToShow();
+    Window().MoreCommands().NorvanMenuPopup();
+    for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_TRUE(a->isEnabled());
+    popup.popup(QPoint(10, 10));
+    nvtest::SaveShot(popup, "test_list_popup_statistics");
+    popup.hide();
+    SelectTitles({});
+    emit Item("Test1")->menu()->aboutToShow();
+    EXPECT_FALSE(Item("ShowStatistics1")->isEnabled());  // needs a selected test
+    EXPECT_TRUE(Item("Logfile1")->isEnabled());
+
+    nvtest::QuilletStandIn mine("Quillet-" + std::to_string(NorvanHandle()), NorvanHandle(), {home_->Path()});
+    Item("Logfile1")->trigger();
+    SelectTitles({"a1"});
+    statistics->trigger();
+    const auto got = mine.Accepted();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].logFile, home_->File("logs/nv mon.txt"));
+    EXPECT_EQ(got[0].testName, "");
+    EXPECT_EQ(got[0].method, "");
+    EXPECT_EQ(got[1].logFile, home_->File("logs/nv mon.txt"));
+    EXPECT_EQ(got[1].testName, "a1");
+    EXPECT_EQ(got[1].method, Test("a1").GetShortMethodText());
+    EXPECT_FALSE(got[1].method.empty());
+}
+
+// The log commands: a kind set to the built-in viewer (not in this program yet) leaves its item
+// disabled; the system log item shows only with a separate system log; a private log named with a date
+// pattern opens today's file in the viewer command.
+TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
+    nvtest::RecordingProgramOnPath viewer(home_->Path() + "/", "viewer");
+    TSettings s = *Settings();
+    s.Norvan.LogFormat = 1;
+    s.Norvan.LogNameMethod = 0;
+    s.Norvan.LogFileName = home_->File("common.txt");
+    s.LogViewers.TextViewerMode = 0;
+    s.LogViewers.HTMLViewerMode = 2;
+    s.LogViewers.HTMLViewerCmd = "viewer %Log%";
+    s.Logging.SysLogSameFile = true;
+    PublishSettings(s);
+    Test("a1").UsePrivateLog = true;
+    Test("a1").PrivateLog = home_->File("a1 %yyyy-mm-dd%.htm");
+    SelectTitles({"a1"});
+    emit Item("View1")->menu()->aboutToShow();
+    EXPECT_FALSE(Item("Viewlog1")->isEnabled());
+    EXPECT_FALSE(Item("Systemlog1")->isVisible());
+    EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
+    Item("Viewprivatelog1")->trigger();
+    char today[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(today, sizeof today, "%Y-%m-%d", std::localtime(&now));
+    EXPECT_EQ(viewer.Args(), home_->File(std::string("a1 ") + today + ".htm") + "\n");
+
+    viewer.Forget();
+    s.Norvan.LogFormat = 0;
+    s.Logging.SysLogSameFile = false;
+    s.Logging.SysLogFileName = home_->File("system.html");
+    PublishSettings(s);
+    Test("a1").PrivateLog = home_->File("a1.txt");  // a text log: the built-in viewer's
+    emit Item("View1")->menu()->aboutToShow();
+    EXPECT_TRUE(Item("Viewlog1")->isEnabled());
+    EXPECT_TRUE(Item("Systemlog1")->isVisible());
+    EXPECT_TRUE(Item("Systemlog1")->isEnabled());
+    EXPECT_FALSE(Item("Viewprivatelog1")->isEnabled());
+    Item("Viewlog1")->trigger();
+    EXPECT_EQ(viewer.Args(), home_->File("common.txt") + "\n");
+    viewer.Forget();
+    Item("Systemlog1")->trigger();
+    EXPECT_EQ(viewer.Args(), home_->File("system.html") + "\n");
     EXPECT_TRUE(prompt.asked.empty());
 }
 
