@@ -4,6 +4,9 @@
 // program's CPU per check (from /proc) beside monitoring-plugins' check_tcp on the same listener in the
 // same run (as a ratio), the most threads seen, the peak resident memory, and per test the largest gap
 // between two of its runs (window edges included, so a test never run counts the whole window).
+// In the same run, two yardsticks on the same listener: bench/load_asyncio.py, a plain asyncio loop doing
+// the same N checks a second (as many open at once as MaxThreads) with one log line per result, and the
+// bare floor, a C loop of connect and close, both in CPU per check.
 // Targets: gap at most Interval + ceil(N / MaxThreads) + 2 s; CPU per check at most 1/100 of
 // check_tcp's; N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
 // The measured window is twice the gap target plus a little (at least 20 s), so that a test left waiting
@@ -46,6 +49,9 @@ extern char** environ;
 
 #ifndef NV_NORVAN_PROGRAM
 #define NV_NORVAN_PROGRAM ""  // built without the program: the benchmark says so and skips
+#endif
+#ifndef NV_BENCH_SOURCE_DIR
+#define NV_BENCH_SOURCE_DIR "bench"
 #endif
 
 namespace {
@@ -131,6 +137,10 @@ int SecondsOfDayNow() {
     return tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec;
 }
 
+double Seconds(const rusage& u) {
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
 // CPU seconds per check of check_tcp against the listener: kPluginChecks runs, eight at a time.
 double PluginCpuPerCheck() {
     const std::string list = (std::filesystem::temp_directory_path() / "norvane-bench-load-xargs").string() +
@@ -155,16 +165,59 @@ double PluginCpuPerCheck() {
     ::waitpid(pid, nullptr, 0);
     ::getrusage(RUSAGE_CHILDREN, &after);
     std::filesystem::remove(list);
-    const auto secs = [](const rusage& u) {
-        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-    };
-    return (secs(after) - secs(before)) / kPluginChecks;
+    return (Seconds(after) - Seconds(before)) / kPluginChecks;
+}
+
+// CPU seconds per check of the asyncio script: n tests of a one-second interval for the seconds given,
+// results counted as lines of its log.
+double AsyncioCpuPerCheck(int n, int limit, int seconds) {
+    const std::string log = (std::filesystem::temp_directory_path() / "norvane-bench-load-asyncio").string() +
+                            std::to_string(::getpid());
+    std::vector<std::string> args = {"python3", std::string(NV_BENCH_SOURCE_DIR) + "/load_asyncio.py",
+                                     "127.0.0.1", std::to_string(TheListener().Port()), std::to_string(n),
+                                     std::to_string(limit), std::to_string(seconds), log};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "python3", nullptr, nullptr, argv.data(), environ) != 0) return 0;
+    rusage used{};
+    int status = 0;
+    ::wait4(pid, &status, 0, &used);
+    const std::string text = ReadFile(log);
+    std::filesystem::remove(log);
+    const long lines = long(std::count(text.begin(), text.end(), '\n'));
+    return lines ? Seconds(used) / double(lines) : 0;
+}
+
+// CPU seconds per connect and close of a bare C loop on the listener: the floor of any TCP check.
+double BareConnectCpuPerCheck() {
+    constexpr int kConnects = 20000;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(uint16_t(TheListener().Port()));
+    double cpu = 0;
+    std::thread([&] {
+        timespec t0{}, t1{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        for (int i = 0; i < kConnects; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            ::close(fd);
+        }
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        cpu = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+    }).join();
+    return cpu / kConnects;
 }
 
 struct RunFigures {
     double ChecksPerSecond = 0;
     double CpuPerCheck = 0;  // seconds
     double PluginCpuPerCheck = 0;
+    double AsyncioCpuPerCheck = 0;
+    double FloorCpuPerCheck = 0;
     long Threads = 0;
     double PeakRssMiB = 0;
     int LargestGap = 0;  // seconds
@@ -287,6 +340,10 @@ RunFigures Run(int n, int maxThreads, int window) {
     }
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
+
+    // The yardsticks after the monitor has gone, each on its own: the floor, then the script.
+    f.FloorCpuPerCheck = BareConnectCpuPerCheck();
+    f.AsyncioCpuPerCheck = AsyncioCpuPerCheck(n, maxThreads, std::min(window, 30));
     return f;
 }
 
@@ -313,6 +370,11 @@ void BM_WholeProgramLoad(benchmark::State& state) {
     state.counters["check_tcp_cpu_us"] = f.PluginCpuPerCheck * 1e6;
     // Target: 0.01 or less.
     state.counters["cpu_ratio_vs_check_tcp"] = f.PluginCpuPerCheck > 0 ? f.CpuPerCheck / f.PluginCpuPerCheck : 0;
+    state.counters["asyncio_cpu_us"] = f.AsyncioCpuPerCheck * 1e6;
+    state.counters["connect_floor_cpu_us"] = f.FloorCpuPerCheck * 1e6;
+    // Targets: at most 2 at MaxThreads 1000, at most 3 at MaxThreads 32.
+    state.counters["cpu_ratio_vs_floor"] = f.FloorCpuPerCheck > 0 ? f.CpuPerCheck / f.FloorCpuPerCheck : 0;
+    state.counters["cpu_ratio_vs_asyncio"] = f.AsyncioCpuPerCheck > 0 ? f.CpuPerCheck / f.AsyncioCpuPerCheck : 0;
     state.counters["threads"] = double(f.Threads);
     state.counters["thread_target"] = maxThreads + 64;
     state.counters["peak_rss_MiB"] = f.PeakRssMiB;
@@ -322,8 +384,8 @@ void BM_WholeProgramLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_WholeProgramLoad)
     ->ArgNames({"tests", "max_threads"})
-    ->Args({1000, 32})
     ->Args({1000, 1000})
+    ->Args({1000, 32})
     ->Args({5000, 32})
     ->Args({5000, 1000})
     ->Iterations(1)

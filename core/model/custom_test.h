@@ -126,6 +126,11 @@ public:
     bool NotTestedResult = false;
     TTestOwner* Owner = nullptr;
     TDateTime LastRunTime = 0.0;
+    // When the run now checking started (0 when none), and how long before LastRunTime the last run
+    // started: the interval counts from a run's start, so that a result landing a few ms after the tick
+    // does not push the next run a whole tick later.
+    TDateTime RunStartTime = 0.0;
+    TDateTime RunLead = 0.0;
     int32_t BadRunMax = 0;
     int32_t GoodRun = 0;
     std::array<TPeriodRec, kMaxPeriods> Periods{};
@@ -204,6 +209,8 @@ public:
     void SetDisabled(bool flag);
     void ResetStatistics(bool all);
     bool IsTimeToTest() const;
+    // The same at the time given: a walk over many tests reads the clock once.
+    bool IsTimeToTest(TDateTime now) const;
 
     // 1-based position of the master entry naming test's id, -1 when absent.
     int IndexOfMaster(const TCustomTest& test) const;

@@ -78,6 +78,7 @@ void TCustomTest::LoadCommonRecord(TFileStreamEx& s, int version) {
     StatusBefore = LastStatus;
     LastTestTime = CheckedDateTime(s.ReadDouble());
     LastRunTime = LastTestTime;
+    RunLead = 0.0;
     FirstTestTime = CheckedDateTime(s.ReadDouble());
     TestsCount = s.ReadInt32();
     TotalTime = s.ReadDouble();

@@ -162,6 +162,8 @@ void TCustomTest::SetStatus(uint8_t status, const std::string& reply, uint8_t ma
     }
     if (eff == 11 && SyncCounters && masterStatus != 0) UpdateStatistics(masterStatus, std::string());
     LastRunTime = now;
+    RunLead = RunStartTime != 0.0 && RunStartTime <= now ? now - RunStartTime : 0.0;
+    RunStartTime = 0.0;
 
     const auto full = [](uint8_t mode) { return mode == 2 || mode == 3; };
     const bool repeated = HistoryCount > 0 && eff == StatusBefore &&
@@ -212,17 +214,25 @@ void TCustomTest::ResetStatistics(bool all) {
     StatusBefore = 0;
     LastTestTime = 0.0;
     LastRunTime = 0.0;
+    RunLead = 0.0;
     FirstTestTime = 0.0;
     StatusChangedTime = 0.0;
     PrevStatusChangedTime = 0.0;
 }
 
-bool TCustomTest::IsTimeToTest() const {
+namespace {
+constexpr double kDueSlack = 1.0 / kMSecsPerDay;
+}  // namespace
+
+bool TCustomTest::IsTimeToTest() const { return IsTimeToTest(Now()); }
+
+bool TCustomTest::IsTimeToTest(TDateTime now) const {
     if (Disabled) return false;
     if (RefreshNow) return true;
     if (IsChecking()) return false;
-    const TDateTime now = Now();
-    if (ScheduleMode == 0) return now >= LastRunTime + Interval;
+    // A millisecond of slack: the run's start and the tick one interval later are the same moment in
+    // whole milliseconds, but not always in the day fractions they are counted in.
+    if (ScheduleMode == 0) return now + kDueSlack >= LastRunTime - RunLead + Interval;
 
     const bool notRunToday = DateOf(now) > LastRunTime;
     const int64_t timeMs = MsOfDay(TimeOf(now));

@@ -37,6 +37,9 @@ TMonitor::TMonitor(TMonitorParts parts) : p_(parts), workers_(std::make_unique<T
 
     norvanTimer_ = new QTimer();
     norvanTimer_->setInterval(kCycleIntervalMs);
+    // A coarse timer may fire a little early, and a test due one interval after its start would then
+    // wait a whole tick more.
+    norvanTimer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(norvanTimer_, &QTimer::timeout, [this] { NorvanTimerTimer(); });
     serviceTimer_ = new QTimer();
     serviceTimer_->setInterval(kServiceIntervalMs);
@@ -102,13 +105,14 @@ void TMonitor::NorvanTimerTimer() {
         AutoCreateReports();
         RunScheduledActions();
 
-        // Due tests.
+        // Due tests. The clock is read once for the walk: the tick stands for one moment.
+        const TDateTime tickNow = Now();
         const int first2 = tests.Count() > 0 ? dueCursor_ % tests.Count() : 0;
         for (int k = 0; k < tests.Count() && started < maxThreads; ++k) {
             const int j = (first2 + k) % tests.Count();
             TCustomTest& t = tests.GetTest(j);
             const uint8_t st = t.GetStatus();
-            if (t.IsChecking() || st == 9 || !t.IsTimeToTest()) continue;
+            if (t.IsChecking() || st == 9 || !t.IsTimeToTest(tickNow)) continue;
             if (t.ScheduleMode != 0 || p_.Services->IsScheduleActive(t.ScheduleId)) {
                 const int before = started;
                 RunTest(t, started);

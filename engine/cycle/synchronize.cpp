@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "core/model/deferred_free.h"
 
@@ -36,6 +38,8 @@ struct TSyncCall {
     std::condition_variable Done;
     bool Finished = false;
     bool Dropped = false;
+    // Posted: nobody waits for it, and Fn settles its own accounts.
+    bool Posted = false;
     std::exception_ptr Error;
 };
 
@@ -57,6 +61,10 @@ void RunQueuedCalls() {
         calls.swap(gQueue);
     }
     for (const auto& call : calls) {
+        if (call->Posted) {
+            call->Fn();
+            continue;
+        }
         {
             std::lock_guard<std::mutex> g(call->Lock);
             if (call->Dropped || call->Finished) continue;
@@ -121,15 +129,26 @@ bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load();
 // than most checks, so a busy monitor reuses its threads instead of starting one per test run.
 constexpr std::chrono::seconds kIdleWorkerTime{10};
 
+// An idle thread's own wake-up: Start hands the next body to one thread and wakes that one alone,
+// instead of every idle thread waiting on one condition variable. Shared, so that Start may wake it after
+// letting the lock go even when the thread has meanwhile run the body and ended.
+struct TIdleSlot {
+    std::condition_variable Wake;
+    std::function<void()> Body;
+    bool Given = false;
+};
+
 struct TWorkerGroup::State {
     mutable std::mutex Lock;
+    // Waited on for the end of the last body and for the stop; not signalled per body.
     mutable std::condition_variable Changed;
-    std::condition_variable Work;  // a body queued for an idle thread, or the group stopping
-    bool Stopping = false;
+    std::atomic<bool> Stopping{false};  // written under Lock; read without it by checks that poll
     int Running = 0;
-    int Idle = 0;
+    // Threads waiting for a body, the one idle longest first: the next body goes to the last one in, whose
+    // caches are still warm, and the others time out.
+    std::vector<std::shared_ptr<TIdleSlot>> IdleSlots;
+    int Posted = 0;  // posted calls not yet run, counted in Running too
     int MaxIdle = kDefaultMaxIdle;
-    std::deque<std::function<void()>> Queue;
     std::set<std::shared_ptr<TSyncCall>> Pending;
 };
 
@@ -138,23 +157,26 @@ TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
 TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
 
 bool TWorkerGroup::Start(std::function<void()> body) {
-    bool toIdle = false;
+    std::shared_ptr<TIdleSlot> idle;
     {
         std::lock_guard<std::mutex> g(state_->Lock);
         if (state_->Stopping) return false;
         ++state_->Running;
-        if (state_->Idle > static_cast<int>(state_->Queue.size())) {
-            state_->Queue.push_back(std::move(body));
-            toIdle = true;
+        if (!state_->IdleSlots.empty()) {
+            idle = std::move(state_->IdleSlots.back());
+            state_->IdleSlots.pop_back();
+            idle->Body = std::move(body);
+            idle->Given = true;
         }
     }
-    if (toIdle) {
+    if (idle) {
         // Outside the lock: the idle thread takes the body without first waiting for this one.
-        state_->Work.notify_one();
+        idle->Wake.notify_one();
         return true;
     }
     // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
     std::thread([st = state_, body = std::move(body)]() mutable {
+        const auto slot = std::make_shared<TIdleSlot>();
         for (;;) {
             try {
                 body();
@@ -163,17 +185,20 @@ bool TWorkerGroup::Start(std::function<void()> body) {
             }
             body = nullptr;  // the body's captures go before the group hears of the end
             std::unique_lock<std::mutex> lk(st->Lock);
-            --st->Running;
-            st->Changed.notify_all();
-            if (st->Stopping || st->Idle >= st->MaxIdle) return;
-            ++st->Idle;
-            st->Work.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || !st->Queue.empty(); });
-            --st->Idle;
-            // A body queued for this thread runs even when the group stops meanwhile: it was counted as
+            if (--st->Running == 0) st->Changed.notify_all();
+            if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) return;
+            slot->Given = false;
+            st->IdleSlots.push_back(slot);
+            slot->Wake.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || slot->Given; });
+            // A body handed to this thread runs even when the group stops meanwhile: it was counted as
             // running, and it sees the stop through Terminated().
-            if (st->Queue.empty()) return;
-            body = std::move(st->Queue.front());
-            st->Queue.pop_front();
+            if (!slot->Given) {
+                const auto it = std::find(st->IdleSlots.begin(), st->IdleSlots.end(), slot);
+                if (it != st->IdleSlots.end()) st->IdleSlots.erase(it);
+                return;
+            }
+            body = std::move(slot->Body);
+            slot->Body = nullptr;
         }
     }).detach();
     return true;
@@ -212,14 +237,56 @@ bool TWorkerGroup::Synchronize(const std::function<void()>& fn) {
     return ran;
 }
 
-bool TWorkerGroup::Terminated() const {
+bool TWorkerGroup::Post(std::function<void()> fn) {
+    if (IsMainThread()) {
+        if (Terminated()) return false;
+        try {
+            fn();
+        } catch (...) {
+        }
+        return true;
+    }
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        if (state_->Stopping) return false;
+        ++state_->Running;
+        ++state_->Posted;
+    }
+    auto call = std::make_shared<TSyncCall>();
+    call->Posted = true;
+    // A stop drops the call: StopAndJoin already took it off the counts, and whatever fn would touch may
+    // be gone by then.
+    call->Fn = [st = state_, fn = std::move(fn)]() mutable {
+        {
+            std::lock_guard<std::mutex> g(st->Lock);
+            if (st->Stopping) return;
+        }
+        try {
+            fn();
+        } catch (...) {
+            // The main thread's handlers report their own failures.
+        }
+        fn = nullptr;  // its captures go before the group hears of the end
+        std::lock_guard<std::mutex> g(st->Lock);
+        if (st->Stopping) return;
+        --st->Posted;
+        if (--st->Running == 0) st->Changed.notify_all();
+    };
+    if (QueueCall(call)) return true;
     std::lock_guard<std::mutex> g(state_->Lock);
-    return state_->Stopping;
+    if (!state_->Stopping) {
+        --state_->Posted;
+        --state_->Running;
+        state_->Changed.notify_all();
+    }
+    return false;
 }
+
+bool TWorkerGroup::Terminated() const { return state_->Stopping.load(); }
 
 bool TWorkerGroup::WaitTerminated(std::chrono::milliseconds time) const {
     std::unique_lock<std::mutex> lk(state_->Lock);
-    return state_->Changed.wait_for(lk, time, [&] { return state_->Stopping; });
+    return state_->Changed.wait_for(lk, time, [&] { return state_->Stopping.load(); });
 }
 
 bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
@@ -227,9 +294,13 @@ bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
     {
         std::lock_guard<std::mutex> g(state_->Lock);
         state_->Stopping = true;
+        // Posted calls never run after a stop: they are off the count at once.
+        state_->Running -= state_->Posted;
+        state_->Posted = 0;
         pending.swap(state_->Pending);
         state_->Changed.notify_all();
-        state_->Work.notify_all();
+        for (const auto& idle : state_->IdleSlots) idle->Wake.notify_all();
+        state_->IdleSlots.clear();
     }
     for (const auto& call : pending) {
         std::lock_guard<std::mutex> g(call->Lock);
@@ -252,8 +323,8 @@ void TWorkerGroup::SetMaxIdle(int count) {
 
 int TWorkerGroup::Threads() const {
     std::lock_guard<std::mutex> g(state_->Lock);
-    // A body queued for an idle thread is counted both as running and as that thread's.
-    return state_->Running + state_->Idle - static_cast<int>(state_->Queue.size());
+    // A thread handed a body is counted as running only; posted calls run in no worker.
+    return state_->Running - state_->Posted + static_cast<int>(state_->IdleSlots.size());
 }
 
 TWorkerGroup& ProcessWorkers() {

@@ -28,6 +28,12 @@ public:
     // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
     // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.
     bool Synchronize(const std::function<void()>& fn);
+    // Hands fn to the main thread without waiting for it: for a hand-over that needs nothing back (a test's
+    // result). It runs there on a later turn of the event loop, in order after every call queued before
+    // it, in a batch with the others of that turn; in the main thread it runs at once. Until it has run
+    // (or was dropped by a stop) it counts as running, so Running() == 0 still means every result is in.
+    // False when the group is stopping (fn is then never run). An exception of fn is dropped.
+    bool Post(std::function<void()> fn);
     // True once the group was told to stop; long checks poll it.
     bool Terminated() const;
     // Waits up to the time given, returning early (true) when the group is told to stop.
@@ -35,7 +41,7 @@ public:
     // Main thread: tells every worker to stop, drops the calls they are waiting on, and waits until all
     // bodies have returned or the deadline passed. True when none is left running.
     bool StopAndJoin(std::chrono::milliseconds deadline);
-    // Number of bodies still running.
+    // Number of bodies still running, posted calls not yet run included.
     int Running() const;
     // How many finished threads may wait for the next body (kDefaultMaxIdle unless set). The monitor
     // sets the tests started per tick, so that a tick's burst finds threads waiting instead of creating

@@ -49,6 +49,8 @@ bool TCustomTestThread::Start(std::unique_ptr<TCustomTestThread> thread, const T
     t.env_ = env;
     ++gTestsStarted;
     t.Test->SetStatus(5, std::string(), 0);
+    // After the checking status, which leaves it alone: the next run is due one interval after this start.
+    t.Test->RunStartTime = Now();
     if (t.OnResult) t.OnResult(*t.Test);
     if (t.Clone->AgentId != -1) {
         TAgentRecord agent;
@@ -62,7 +64,11 @@ bool TCustomTestThread::Start(std::unique_ptr<TCustomTestThread> thread, const T
         }
     }
     TCustomTest* test = t.Test;
-    auto run = [th = std::shared_ptr<TCustomTestThread>(std::move(thread))]() { th->Execute(); };
+    // The worker posts the result and goes on to its next body: the main thread applies the results of
+    // a turn of its event loop in a batch, in order, and the run's object goes with its call there.
+    auto run = [th = std::shared_ptr<TCustomTestThread>(std::move(thread))]() {
+        if (th->Execute()) th->env_.Workers->Post([th] { th->SyncStatus(); });
+    };
     if (env.Workers && env.Workers->Start(std::move(run))) return true;
     // The program is closing: the test must not be left "Checking..".
     test->SetStatus(3, "Test was not started", 0);
@@ -107,7 +113,7 @@ bool TCustomTestThread::AgentRequest(const std::string& request, std::string& re
     return false;
 }
 
-void TCustomTestThread::Execute() {
+bool TCustomTestThread::Execute() {
     StartTime = Now();
     try {
         if (Clone->AgentId == -1) {
@@ -130,12 +136,7 @@ void TCustomTestThread::Execute() {
         if (Status == 0 && Reply.empty()) Reply = kNoVerdict;
         Status = 3;
     }
-    if (Terminated()) return;
-    try {
-        env_.Workers->Synchronize([this] { SyncStatus(); });
-    } catch (...) {
-        // The main thread's handlers report their own failures there.
-    }
+    return !Terminated();
 }
 
 bool TCustomTestThread::ShowIntermediate(uint8_t status, const std::string& reply) {

@@ -1,8 +1,8 @@
 #pragma once
 // The frame of every test run. A test thread takes a private copy (clone) of the listed test in the main
 // thread, runs the check on the copy in a worker thread (here or through the test's remote agent), turns
-// the outcome into a status and a reply, and hands them back to the listed test in the main thread through
-// Synchronize, only when that very test object is still in the list.
+// the outcome into a status and a reply, and posts them back to the listed test in the main thread (applied
+// in a batch per turn of its event loop), only when that very test object is still in the list.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -90,7 +90,8 @@ protected:
     const UserToken* ServiceUser() const { return serviceUser_ ? &serviceToken_ : nullptr; }
 
 private:
-    void Execute();
+    // Worker: runs the check; false when the program is closing and no result is to be handed over.
+    bool Execute();
     void SyncStatus();
     // Main thread: whether the test this run started for is still that one in the list.
     bool StillListed() const;

@@ -57,6 +57,50 @@ TEST_F(CycleTest, HundredTestsDueEverySecondEachRunWithinFiveTicksTickAfterTick)
     }
 }
 
+TEST_F(CycleTest, TestRunsAtItsIntervalCountedFromTheStartOfItsRun) {
+    // The result lands a little after the tick that started the run; the next tick, one interval after
+    // that start, must find the test due, and a check longer than its interval runs again at once.
+    struct Case {
+        const char* name;
+        double intervalS;
+        double checkS;  // from the start to the result
+        double tickS;   // from one tick to the next
+        int runsIn10Ticks;
+    };
+    const Case cases[] = {
+        {"1 s test, result after 5 ms", 1.0, 0.005, 1.0, 10},
+        {"1 s test, result after 900 ms", 1.0, 0.9, 1.0, 10},
+        {"1 s test, check of 2.5 s", 1.0, 2.5, 1.0, 4},  // each result comes during the third tick after
+        {"3 s test, result after 5 ms", 3.0, 0.005, 1.0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tests.Items.clear();
+        startedIds.clear();
+        TCustomTest& t = tests.Add("t");
+        t.Interval = c.intervalS / kSecsPerDay;
+        const TDateTime begin = clock.Now();
+        double pendingAt = -1.0;  // seconds from begin when the running check's result lands
+        for (int tick = 0; tick < 10; ++tick) {
+            const double tickAt = tick * c.tickS;
+            if (pendingAt >= 0 && pendingAt <= tickAt) {
+                clock.Set(begin + pendingAt / kSecsPerDay);
+                ASSERT_TRUE(Drain());
+                pendingAt = -1.0;
+            }
+            clock.Set(begin + tickAt / kSecsPerDay);
+            gate.Close();
+            const size_t before = startedIds.size();
+            Tick();
+            if (startedIds.size() > before) pendingAt = tickAt + c.checkS;
+        }
+        EXPECT_EQ(static_cast<int>(startedIds.size()), c.runsIn10Ticks);
+        gate.Open();
+        ASSERT_TRUE(Drain());
+        clock.Set(begin + 100.0 / kSecsPerDay);
+    }
+}
+
 TEST_F(CycleTest, RefreshRequestsTakeTurnsUnderTheCap) {
     SetSettings([](TSettings& s) { s.Norvan.MaxThreads = 3; });
     for (int i = 0; i < 5; ++i) tests.Add("t" + std::to_string(i));

@@ -148,3 +148,81 @@ TEST(WorkerGroupTest, BurstsOfSynchronizeCallsAllRunOnceInTheMainThread) {
     EXPECT_EQ(refused.load(), 0);
     EXPECT_TRUE(group.StopAndJoin(5s));
 }
+
+// A test's result is posted: the worker goes on at once, and the main thread runs the calls of a turn in
+// a batch. Posted and waited-for calls of one worker still run in the order made, in the main thread,
+// and a posted call counts as running until it has run, so Running() == 0 means every result is in.
+TEST(WorkerGroupTest, PostedCallsRunInOrderWithSynchronizeAndCountUntilRun) {
+    nvtest::EnsureCoreApp();
+    nv::TWorkerGroup group;
+    constexpr int kWorkers = 32, kCalls = 300;
+    std::vector<int> next(kWorkers, 0);  // main thread only
+    std::atomic<int> outOfOrder{0}, offMain{0}, refused{0}, bodiesDone{0};
+    for (int w = 0; w < kWorkers; ++w) {
+        ASSERT_TRUE(group.Start([&, w] {
+            for (int c = 0; c < kCalls; ++c) {
+                auto fn = [&, w, c] {
+                    if (!nv::IsMainThread()) ++offMain;
+                    if (next[static_cast<size_t>(w)]++ != c) ++outOfOrder;
+                };
+                // Mostly posted; every 50th waits, as an intermediate status would.
+                const bool ok = c % 50 == 49 ? group.Synchronize(fn) : group.Post(fn);
+                if (!ok) ++refused;
+            }
+            ++bodiesDone;
+        }));
+    }
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    while (group.Running() > 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ASSERT_EQ(group.Running(), 0);
+    EXPECT_EQ(bodiesDone.load(), kWorkers);
+    for (int w = 0; w < kWorkers; ++w) EXPECT_EQ(next[static_cast<size_t>(w)], kCalls) << w;
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_EQ(offMain.load(), 0);
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_TRUE(group.StopAndJoin(5s));
+
+    // A body that only posts has ended long before its call runs: the group still counts the call.
+    nv::TWorkerGroup solo;
+    std::atomic<bool> posted{false};
+    bool ran = false;
+    ASSERT_TRUE(solo.Start([&] {
+        solo.Post([&] { ran = true; });
+        posted = true;
+    }));
+    for (int i = 0; i < 2000 && !posted; ++i) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);  // the body has returned
+    EXPECT_EQ(solo.Running(), 1);
+    EXPECT_EQ(solo.Threads(), 1) << "a posted call was counted as a thread";
+    EXPECT_FALSE(ran);
+    for (int i = 0; i < 2000 && solo.Running() > 0; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(solo.StopAndJoin(5s));
+}
+
+// At exit the posted results not yet applied are dropped: the stop does not wait for them (the main thread
+// is the one stopping) and they never run afterwards, when what they touch may be gone.
+TEST(WorkerGroupTest, StopDropsPostedCallsAtOnceAndRefusesNewOnes) {
+    nvtest::EnsureCoreApp();
+    std::atomic<int> ran{0};
+    {
+        nv::TWorkerGroup group;
+        std::atomic<int> posted{0};
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(group.Start([&] {
+                if (group.Post([&] { ++ran; })) ++posted;
+            }));
+        for (int i = 0; i < 2000 && posted < 8; ++i) std::this_thread::sleep_for(1ms);
+        ASSERT_EQ(posted.load(), 8);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_TRUE(group.StopAndJoin(5s));
+        EXPECT_LT(std::chrono::steady_clock::now() - before, 2s);
+        EXPECT_EQ(group.Running(), 0);
+        std::atomic<bool> refused{false};
+        std::thread([&] { refused = !group.Post([&] { ++ran; }); }).join();
+        EXPECT_TRUE(refused.load());
+    }
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(ran.load(), 0);
+}
