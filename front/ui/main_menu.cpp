@@ -60,7 +60,7 @@ const std::vector<TItem>& MainMenuTable() {
             {"Exportcurrentfolderonly1", "Export current folder only"},
             {"Exportselectedtests1", "Export selected test(s)"}}},
           {"-", ""},
-          {"ExecuteScript1", "E&xecute script..."},
+          {"Executescript1", "E&xecute script..."},
           {"StartNVLManager1", "Start NVL Manager"},
           {"Print1", "&Print...", {}, "Ctrl+P"},
           {"-", ""},
