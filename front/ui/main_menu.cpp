@@ -86,7 +86,7 @@ const std::vector<TItem>& MainMenuTable() {
           {"-", ""},
           {"EnableAlerts1", "&Enable alerts"},
           {"DisableAlerts1", "&Disable alerts"},
-          {"Pause1", "&Pause..."}}},
+          {"Pausemonitoring1", "&Pause..."}}},
         {"Test1", "&Test",
          {{"New1", "&New", NewTestItems()},
           {"Edit1", "&Edit..."},
