@@ -360,9 +360,14 @@ private:
                 app,
                 [] {
                     if (TMainForm* form = MainForm()) {
-                        bool canClose = true;
-                        form->FormCloseQuery(canClose);
-                        if (!canClose) return;
+                        // A service ends as its stop does: the list saved by the service's rules.
+                        if (ServiceMode) {
+                            form->ServiceStopRequest();
+                        } else {
+                            bool canClose = true;
+                            form->FormCloseQuery(canClose);
+                            if (!canClose) return;
+                        }
                     }
                     QCoreApplication::quit();
                 },

@@ -1,5 +1,4 @@
 #include "front/ui/main_window.h"
-#include "front/ui/pause_form.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -44,6 +43,7 @@
 #include "dialogs/common/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
+#include "front/ui/pause_form.h"
 
 namespace nv::ui {
 namespace {
