@@ -77,6 +77,10 @@ void LoadProxyBypassFile(const std::string& path) {
 
 void LoadListFiles() {
     const std::string folder = ProgramFolder();
+    // On a desktop the start-up's texts go into one box after the last file, not one modal box per file
+    // (a program folder without its lists would stop the start eleven times); a service writes one
+    // journal entry per file.
+    std::string gathered;
     for (const TListFileEntry& e : ListFileTable()) {
         if (!e.load) continue;
         // What a save of this list left behind when the program was killed during it goes first.
@@ -84,9 +88,15 @@ void LoadListFiles() {
         try {
             e.load(folder + e.fileName, !ServiceMode);
         } catch (const std::exception& ex) {
-            if (!e.errorText.empty()) ReportMessage(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+            if (e.errorText.empty()) continue;
+            const std::string text = e.errorText + ex.what();
+            if (ServiceMode)
+                ReportMessage(text, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+            else
+                gathered += (gathered.empty() ? "" : "\r\n") + text;
         }
     }
+    if (!gathered.empty()) ReportMessage(gathered, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
     if (!ListManagerMode) RunStartupChecks();
 }
 

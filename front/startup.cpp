@@ -26,6 +26,7 @@
 #include "front/date_format_check.h"
 #include "front/list_files.h"
 #include "front/main_form/main_form.h"
+#include "front/main_form/script_executor.h"
 #include "front/main_form/main_form_rci_host.h"
 #include "front/monitor_program.h"
 #include "front/norvan_service.h"
@@ -121,6 +122,7 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
             [&] { service.ServiceContinue(); },
             {},
         });
+        const TScriptStopFdScope scriptStop(sigs.Fd());
         LoadListFiles();
         SetDebugForm(nullptr);
         program.form->InitMainForm();
@@ -176,6 +178,8 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         {},
         {},
     });
+    // A script waiting for a program it started gives up when the program is asked to stop.
+    const TScriptStopFdScope scriptStop(sigs.Fd());
     StatusLine("] Load settings  ..");
     LoadListFiles();
     SetDebugForm(nullptr);

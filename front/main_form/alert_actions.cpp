@@ -43,4 +43,9 @@ void TAlertActions::NotifyTestEdited(TCustomTest& test) { form_.Tests().NotifyTe
 
 TFolderRec* TAlertActions::FindFolder(int32_t id) { return form_.Folders().FindById(id); }
 
+bool TAlertActions::ExecuteScript(const std::string& scriptFile, TCustomTest* test) {
+    form_.ExecuteScript(scriptFile, test);
+    return true;
+}
+
 }  // namespace nv

@@ -23,6 +23,7 @@ public:
     void WriteLog(const std::string& text) override;
     void NotifyTestEdited(TCustomTest& test) override;
     TFolderRec* FindFolder(int32_t id) override;
+    bool ExecuteScript(const std::string& scriptFile, TCustomTest* test) override;
 
 private:
     TMainForm& form_;

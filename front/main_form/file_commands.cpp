@@ -112,6 +112,21 @@ void Saveas2Click(TMainForm& form) {
     form.UpdateCaption();
 }
 
+void Executescript1Click(TMainForm& form, TCustomTest* selected) {
+    if (!Allowed(63)) return;
+    // The selected test may go while the dialog is open (a result's action): it is looked up again.
+    const int32_t testId = selected ? selected->TestId : 0;
+    const uint64_t instance = selected ? selected->InstanceId() : 0;
+    OpenDialogRequest r;
+    r.filter = "NV script|*.nvs|All files|*.*";
+    r.filterIndex = 1;
+    r.initialDir = ProgramFolder();
+    std::string name;
+    if (!CurrentPrompt().OpenDialog(r, name) || name.empty()) return;
+    TCustomTest* test = selected ? form.Tests().FindById(testId) : nullptr;
+    form.ExecuteScript(name, test && test->InstanceId() == instance ? test : nullptr);
+}
+
 void Importfromtxtfile1Click(TMainForm& form) {
     if (!Allowed(kRightAdd)) return;
     if (!HasCurrentFolder(form)) return CurrentPrompt().ShowMessage("Please, select a folder");

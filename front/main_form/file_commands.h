@@ -26,6 +26,9 @@ void Saveas2Click(TMainForm& form);
 // "&Import from Text file..." and "Import from Lintora...": right 1 and a current folder.
 void Importfromtxtfile1Click(TMainForm& form);
 void ImportfromLintora1Click(TMainForm& form);
+// "E&xecute script...": rights 1, 2, 4, 8, 16 and 32 together (mask 63), then the script file asked for
+// and run for the selected test (none: nullptr).
+void Executescript1Click(TMainForm& form, TCustomTest* selected);
 // The four export commands; the selected tests in list order.
 void Exportalltests1Click(TMainForm& form);
 void Exportcurrentfolderandsubfolders1Click(TMainForm& form);

@@ -107,6 +107,9 @@ public:
     // nothing was asked.
     int QuerySaveList();
 
+    // Runs a script file (.nvs) to its end for test (or none); problems go to the system log.
+    void ExecuteScript(const std::string& fileName, TCustomTest* test);
+
     // --- monitoring and alerts ---
     bool IsServiceMode() const override;
     bool IsClosing() const override;

@@ -28,6 +28,10 @@ void AddFileMenuCommands(TMenuCommands& c, TMainForm& form, const TSelectedTests
     c["Saveas2"] = [f] { Saveas2Click(*f); };
     c["Importfromtxtfile1"] = [f] { Importfromtxtfile1Click(*f); };
     c["ImportfromLintora1"] = [f] { ImportfromLintora1Click(*f); };
+    c["Executescript1"] = [f, selected] {
+        const std::vector<TCustomTest*> tests = selected();
+        Executescript1Click(*f, tests.empty() ? nullptr : tests.front());
+    };
     c["Exportalltests1"] = [f] { Exportalltests1Click(*f); };
     c["Exportcurrentfolderandsubfolders1"] = [f] { Exportcurrentfolderandsubfolders1Click(*f); };
     c["Exportcurrentfolderonly1"] = [f] { Exportcurrentfolderonly1Click(*f); };

@@ -43,6 +43,7 @@
 #include "dialogs/common/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
+#include "front/ui/pause_form.h"
 
 namespace nv::ui {
 namespace {
@@ -257,6 +258,26 @@ void TMainWindow::Guarded(uint16_t rights, const std::function<void()>& fn) {
     fn();
 }
 
+void TMainWindow::Pausemonitoring1Click() {
+    const bool either = CheckUserRights(kRightMonitoring, false) || CheckUserRights(kRightAlerts, false);
+    if (!either && !CheckUserRights(kRightMonitoring | kRightAlerts, true)) return;
+    // Read before the temporary login is given up: the groups follow the rights of whoever opened it.
+    const bool monitoring = CheckUserRights(kRightMonitoring, false);
+    const bool alerting = CheckUserRights(kRightAlerts, false);
+    TempUserID = -1;
+    TPauseForm dialog(this);
+    dialog.EnableGroups(monitoring, alerting);
+    const bool wasMonitorPaused = TMainForm::MonitorPausedNow();
+    const bool wasAlertsPaused = TMainForm::AlertsPausedNow();
+    if (dialog.exec() != QDialog::Accepted) return;
+    form_.ApplyPause(wasMonitorPaused, wasAlertsPaused);
+    try {
+        SaveSettings();
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
+}
+
 void TMainWindow::AlertsChanged(bool enable) {
     if (enable)
         form_.EnableAlerts();
@@ -303,6 +324,7 @@ TMenuCommands TMainWindow::Commands() {
     // The tray's item works for whoever sits at the machine: no rights check.
     c["StartStop1"] = [this] { form_.ToggleMonitoring(); };
     c["EnableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(true); }); };
+    c["Pausemonitoring1"] = [this] { Pausemonitoring1Click(); };
     c["DisableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(false); }); };
     c["Delete1"] = [this] {
         const auto tests = SelectedTests();

@@ -132,6 +132,8 @@ private:
     void Guarded(uint16_t rights, const std::function<void()>& fn);
     // The alert commands: the operation, then the settings file keeps the new state.
     void AlertsChanged(bool enable);
+    // "&Pause...": right 32 or 2048 held, else both asked for; the pause dialog, then the pause applied.
+    void Pausemonitoring1Click();
     // The list's columns at the widths their layout gives (100 where it gives none).
     void SizeColumns();
 

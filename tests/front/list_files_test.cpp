@@ -133,7 +133,7 @@ TEST_F(ListFiles, CorruptAndMissingFilesAreReportedInServiceModeAndTheRestLoads)
     EXPECT_EQ(UsersList->Count(), 0);
 }
 
-TEST_F(ListFiles, InApplicationModeTheSameTextsAreShown) {
+TEST_F(ListFiles, InApplicationModeTheSameTextsAreShownInOneBox) {
     const std::string f = ProgramFolder();
     std::filesystem::remove(f + "holidays.lst");
     std::filesystem::remove(f + "prbypass.lst");
@@ -141,14 +141,51 @@ TEST_F(ListFiles, InApplicationModeTheSameTextsAreShown) {
     Edit([](TSettings& s) { s.Norvan.CheckInternetConnection = false; });
     LoadListFiles();
     const auto asked = AskedTexts();
-    ASSERT_EQ(asked.size(), 3u) << ::testing::PrintToString(asked);
-    EXPECT_EQ(asked[0].rfind("Error: Cannot load list of holidays\r\n", 0), 0u);
-    EXPECT_EQ(asked[1].rfind("Error: Cannot load file \"prbypass.lst\"\r\n", 0), 0u);
-    EXPECT_EQ(asked[2].rfind("Error: Cannot load OXA list\r\n", 0), 0u);
-    EXPECT_GT(asked[1].size(), std::string("Error: Cannot load file \"prbypass.lst\"\r\n").size());
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    const std::string& box = asked[0];
+    const size_t holidays = box.find("Error: Cannot load list of holidays\r\n");
+    const size_t bypass = box.find("Error: Cannot load file \"prbypass.lst\"\r\n");
+    const size_t agents = box.find("Error: Cannot load OXA list\r\n");
+    EXPECT_EQ(holidays, 0u);
+    EXPECT_LT(holidays, bypass);
+    EXPECT_LT(bypass, agents);
+    EXPECT_NE(agents, std::string::npos);
+    // Each text keeps its reason.
+    EXPECT_GT(bypass - holidays, std::string("Error: Cannot load list of holidays\r\n").size());
     EXPECT_TRUE(events.records.empty());
     EXPECT_GE(UsersList->IndexOfName("alice"), 0);
     EXPECT_GE(MailsList->IndexOfName("Short"), 0);
+}
+
+// A program folder without any list file: one box with every text in table order on a desktop, one
+// journal entry per file as a service; no list file is created.
+TEST_F(ListFiles, AFreshFolderGivesOneBoxOrOneEntryPerFile) {
+    const std::string f = ProgramFolder();
+    for (const auto& e : ListFileTable()) std::filesystem::remove(f + e.fileName);
+    Edit([](TSettings& s) { s.Norvan.CheckInternetConnection = false; });
+    std::vector<std::string> texts;
+    for (const auto& e : ListFileTable())
+        if (!e.errorText.empty()) texts.push_back(e.errorText);
+    ASSERT_EQ(texts.size(), 11u);
+
+    LoadListFiles();
+    const auto asked = AskedTexts();
+    ASSERT_EQ(asked.size(), 1u) << ::testing::PrintToString(asked);
+    size_t at = 0;
+    for (const std::string& t : texts) {
+        const size_t found = asked[0].find(t, at);
+        ASSERT_NE(found, std::string::npos) << t;
+        at = found + t.size();
+    }
+    EXPECT_TRUE(events.records.empty());
+    for (const auto& e : ListFileTable()) EXPECT_FALSE(std::filesystem::exists(f + e.fileName)) << e.fileName;
+
+    prompt.asked.clear();
+    ServiceMode = true;
+    LoadListFiles();
+    ASSERT_EQ(events.records.size(), 11u) << ::testing::PrintToString(events.Texts());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(events.records[i].text.rfind(texts[i], 0), 0u) << i;
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(ListFiles, TheTableKeepsItsOrderAndTexts) {

@@ -110,6 +110,26 @@ TEST_F(FileMenuTest, ItemsCarryTheirComponentNamesAndCaptions) {
     file->hide();
 }
 
+TEST_F(FileMenuTest, ExecuteScriptAsksForRights63ThenRunsTheFileForTheSelectedTest) {
+    Operators();
+    auto& w = OpenWindow();
+    TCustomTest& a = AddTest("alpha", 0);
+    Select(a);
+    const std::string script = home_->File("run.nvs");
+    WriteFile("run.nvs", "disabletest %TestName%\n");
+    // "local" has none of the rights: the login question, cancelled, runs nothing.
+    Item(w, "Executescript1")->trigger();
+    EXPECT_EQ(prompt.loginRequests.size(), 1u);
+    EXPECT_TRUE(prompt.openRequests.empty());
+    prompt.loginAnswers = {LoginAnswer{"admin", "pw", false}};
+    prompt.openAnswers = {script};
+    Item(w, "Executescript1")->trigger();
+    ASSERT_EQ(prompt.openRequests.size(), 1u);
+    EXPECT_EQ(prompt.openRequests[0].filter, "NV script|*.nvs|All files|*.*");
+    EXPECT_EQ(TempUserID, -1);
+    EXPECT_TRUE(a.Disabled);
+}
+
 TEST_F(FileMenuTest, NewLoadAndRecentAskForRight32AndServeOneCommand) {
     Operators();
     form->FRecentList = std::make_unique<TRecentList>();
