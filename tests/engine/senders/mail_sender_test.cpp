@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include "core/lists/mail_list.h"
 #include "core/model/test_methods.h"
@@ -148,17 +150,23 @@ TEST_F(MailSender, TheMailAsTheReceiverParsesIt) {
     TMailActionRec b = Action("a@x.test");
     b.AttachMode = 2;
     b.AttachFile = home.File("missing-*.txt");
+    // The built-in text holds the time of sending: expanded just before and just after, one of the two.
+    const std::string builtInBefore = ExpandMessageMacros(kBuiltInMailText, nullptr, test.get());
     Send(b, 2);
+    const std::string builtInAfter = ExpandMessageMacros(kBuiltInMailText, nullptr, test.get());
     const std::string missing = "Error: Attachment file not found (" + home.File("missing-*.txt") + ")";
     EXPECT_EQ(log.Lines, (std::vector<std::string>{missing, "E-mail to a@x.test has been sent (via 127.0.0.1)"}));
     ASSERT_TRUE(receiver.WaitForMail(2));
     const std::string n = Read(receiver, 2);
-    const std::string builtIn = ExpandMessageMacros(kBuiltInMailText, nullptr, test.get());
-    std::string want = builtIn + "\r\n" + missing + "\r\n";
-    std::string unixWant;
-    for (size_t i = 0; i < want.size(); ++i)
-        if (!(want[i] == '\r' && i + 1 < want.size() && want[i + 1] == '\n')) unixWant += want[i];
-    EXPECT_EQ(Field(n, "body"), PyRepr(unixWant));
+    const auto unixBody = [&](const std::string& builtIn) {
+        const std::string want = builtIn + "\r\n" + missing + "\r\n";
+        std::string unixWant;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (!(want[i] == '\r' && i + 1 < want.size() && want[i + 1] == '\n')) unixWant += want[i];
+        return PyRepr(unixWant);
+    };
+    const std::string body = Field(n, "body");
+    EXPECT_TRUE(body == unixBody(builtInBefore) || body == unixBody(builtInAfter)) << body;
     EXPECT_EQ(Field(n, "charset"), "'utf-8'");
     EXPECT_EQ(Field(n, "To"), "'a@x.test'");
 }
@@ -278,7 +286,11 @@ TEST_F(MailSender, CancelDuringDataEndsWithoutALine) {
             if (ReadLine(fd).empty()) return;
             SendAll(fd, i == 3 ? "354 go on\r\n" : "250 ok\r\n");
         }
-        ReadLine(fd, 5000);  // the message, never answered
+        // The message is never answered: the connection stays open until the client gives up.
+        char buf[4096];
+        pollfd p{fd, POLLIN, 0};
+        while (::poll(&p, 1, 10000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0) {
+        }
     });
     QPointer<TSMTPForm> form;
     int closes = 0;
@@ -303,5 +315,5 @@ TEST_F(MailSender, CancelDuringDataEndsWithoutALine) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(form.isNull());
     EXPECT_EQ(closes, 1);
-    EXPECT_TRUE(log.Lines.empty());
+    EXPECT_TRUE(log.Lines.empty()) << (log.Lines.empty() ? std::string() : log.Lines.front());
 }
