@@ -19,6 +19,7 @@
 #include "engine/cycle/monitor.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/process_list.h"
+#include "engine/reports/reports.h"
 #include "front/main_form/monitor_parts.h"
 #include "front/report_message.h"
 #include "front/command_line.h"
@@ -62,6 +63,7 @@ TMainForm::~TMainForm() {
         nv::OnNewCommonLog = nullptr;
         monitor_.reset();
     }
+    if (ReportFolders() == &folders_) SetReportLists(nullptr, nullptr);
     if (g_mainForm == this) g_mainForm = nullptr;
 }
 
@@ -70,6 +72,8 @@ void TMainForm::CreateMonitor() {
     testsView_ = std::make_unique<TTestListView>(tests_);
     foldersView_ = std::make_unique<TFoldersCycleView>(folders_);
     services_ = std::make_unique<TProgramMonitorServices>();
+    // Reports, whoever asks for them, are made from the program's own lists.
+    SetReportLists(&folders_, &tests_);
     log_ = std::make_unique<TLoggingSink>();
     alerts_ = std::make_unique<TProgramAlertSink>();
     TMonitorParts parts;
