@@ -18,6 +18,7 @@
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
 #include "engine/actions/action_host.h"
+#include "engine/actions/custom_action.h"
 #include "engine/reports/report_common.h"
 #include "engine/reports/reports.h"
 #include "tests/support/run_tool.h"
@@ -341,6 +342,41 @@ TEST_F(ReportsTest, FileThatCannotBeCreated) {
     EXPECT_FALSE(GenerateReport(0, 0, p, false, file));
     ASSERT_EQ(prompt_.asked.size(), 1u);
     EXPECT_EQ(prompt_.asked[0].text, "Error: Cannot create file \"" + file + "\"");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportsTest, GenerateReportsActionChoosesItsFolder) {
+    reports_.Add(Profile(rkTXT, {{0, 0}}), true);
+    TCustomTest& t = AddTest(1, "one", 1);
+    folders_.FindById(1)->ReportSettings.Reports[0] = {true, 7, home_.File("f1.txt")};
+    folders_.FindById(3)->ReportSettings.Reports[0] = {true, 7, home_.File("f3.txt")};
+    TSettings s = *Settings();
+    s.Reports.CreateReport[0] = true;
+    s.Reports.ReportType[0] = 7;
+    s.Reports.ReportFile[0] = home_.File("root.txt");
+    PublishSettings(s);
+
+    TReportsAction a;
+    a.Rec.ContainingFolder = 1;
+    a.Execute(nullptr, &t);
+    EXPECT_TRUE(FileExists(home_.File("f1.txt")));
+    a.Execute(folders_.FindById(3), nullptr);
+    EXPECT_TRUE(FileExists(home_.File("f3.txt")));
+    a.Execute(nullptr, nullptr);
+    EXPECT_TRUE(FileExists(home_.File("root.txt")));
+    // Without the flag the stored folder; one that is gone does nothing.
+    std::filesystem::remove(home_.File("f3.txt"));
+    a.Rec.ContainingFolder = 0;
+    a.Rec.FolderId = 3;
+    a.Execute(nullptr, &t);
+    EXPECT_TRUE(FileExists(home_.File("f3.txt")));
+    a.Rec.FolderId = 99;
+    host_.lines.clear();
+    a.Execute(nullptr, &t);
+    EXPECT_TRUE(host_.lines.empty());
 }
 
 }  // namespace
