@@ -16,6 +16,8 @@ using TReportWriter = bool (*)(int32_t folderId, int recursionMode, const TRepor
 
 bool WriteHTMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                      const std::string& fileName);
+bool WriteWMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
+                    const std::string& fileName);
 bool WriteTextReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                      const std::string& fileName);
 

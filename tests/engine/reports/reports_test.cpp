@@ -380,3 +380,47 @@ TEST_F(ReportsTest, GenerateReportsActionChoosesItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ReportsTest, WmlDeckIsWellFormedAndLinksNameCards) {
+    TCustomTest& a = AddTest(1, "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß long", 1, "<b>&\"'$x");
+    a.Comment = "c";
+    AddTest(3, "second", 2, "two\r\nlines");
+    const TReportProfile p = Profile(rkWML, {{0, 0}, {3, 0}});
+    const std::string file = home_.File("r.wml");
+    ASSERT_TRUE(GenerateReport(1, kReportEverySubfolder, p, true, file));
+    EXPECT_EQ(nvtest::RunTool("xmllint --noout --nonet " + file + " 2>&1; echo rc=$?"), "rc=0\n");
+    const std::string out = RunPython(R"PY(
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+cards = {c.get('id'): c for c in root.findall('card')}
+first = cards['NVWapRep']
+paras = first.findall('p')
+for p in paras:
+    t = p.find('table')
+    if t is None:
+        print('P', ''.join(p.itertext()).strip())
+    else:
+        print('TABLE', len(t.findall('tr')))
+for a in first.iter('a'):
+    target = a.get('href')[1:]
+    card = cards[target]
+    print('LINK', a.text, '->', card.get('title'), '|', '/'.join(s.strip() for s in card.find('p').itertext()))
+)PY", file);
+    EXPECT_EQ(out,
+              "P Folder: Root\\Net & <Co>\\\n"
+              "TABLE 1\n"
+              "P Folder: Root\\Net & <Co>\\Inherits\\\n"
+              "TABLE 0\n"
+              "P Folder: Root\\Net & <Co>\\Cut\\\n"
+              "TABLE 1\n"
+              "P Folder: Root\\Net & <Co>\\Cut\\Below cut\\\n"
+              "TABLE 0\n"
+              "P " + FormatDateTime("ddddd tt", Now()) + "\n"
+              "LINK ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü -> ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß long | Test name: ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß long/Reply: <b>&\"'$$x//\n"
+              "LINK second -> second | Test name: second/Reply: two/lines//\n");
+    EXPECT_EQ(host_.lines, std::vector<std::string>{"WML report created (file: " + file + ")"});
+}
+
+}  // namespace
