@@ -29,7 +29,7 @@ bool NotBuiltKind(int32_t, int, const TReportProfile& profile, bool silent, cons
 }
 
 // By kind: HTML, WML, DBF, text, compact HTML, custom HTML.
-constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, NotBuiltKind, WriteTextReport,
+constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, WriteDBFReport, WriteTextReport,
                                                 NotBuiltKind, NotBuiltKind};
 
 std::string WithProgramFolder(const std::string& name) {

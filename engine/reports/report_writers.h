@@ -18,6 +18,8 @@ bool WriteHTMLReport(int32_t folderId, int recursionMode, const TReportProfile& 
                      const std::string& fileName);
 bool WriteWMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                     const std::string& fileName);
+bool WriteDBFReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
+                    const std::string& fileName);
 bool WriteTextReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                      const std::string& fileName);
 

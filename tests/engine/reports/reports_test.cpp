@@ -305,7 +305,7 @@ TEST_F(ReportsTest, EscapingByPlace) {
 TEST_F(ReportsTest, FolderSlots) {
     AddTest(1, "one", 1);
     reports_.Add(Profile(rkTXT, {{0, 0}}), true);
-    TReportProfile wml = Profile(rkDBF, {{0, 0}});
+    TReportProfile wml = Profile(rkCompactHTML, {{0, 0}});
     wml.ID = 8;
     wml.Name = "Table";
     reports_.Add(wml, true);
@@ -314,7 +314,7 @@ TEST_F(ReportsTest, FolderSlots) {
     rec.Reports[1] = {true, 99, "gone.txt"};      // a deleted profile: nothing
     rec.Reports[2] = {true, 7, "  "};             // no file name
     rec.Reports[3] = {false, 7, "off.txt"};
-    rec.Reports[4] = {true, 8, home_.File("t.dbf")};  // a kind this version does not write
+    rec.Reports[4] = {true, 8, home_.File("t.htm")};  // a kind this version does not write
 
     EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, true), 1);
     EXPECT_TRUE(prompt_.asked.empty());
@@ -322,15 +322,15 @@ TEST_F(ReportsTest, FolderSlots) {
     EXPECT_TRUE(FileExists(made));
     EXPECT_FALSE(FileExists(home_.File("gone.txt")));
     EXPECT_FALSE(FileExists(home_.File("off.txt")));
-    EXPECT_FALSE(FileExists(home_.File("t.dbf")));
+    EXPECT_FALSE(FileExists(home_.File("t.htm")));
     ASSERT_EQ(host_.lines.size(), 2u);
-    EXPECT_EQ(host_.lines[1], "Report creation error: reports of the kind \"DBF\" cannot be created by this version");
+    EXPECT_EQ(host_.lines[1], "Report creation error: reports of the kind \"Compact HTML\" cannot be created by this version");
 
     host_.lines.clear();
     EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, false), 1);
     ASSERT_EQ(prompt_.asked.size(), 2u);
     EXPECT_EQ(prompt_.asked[0].text, "File name not specified for report \"Everything\"");
-    EXPECT_EQ(prompt_.asked[1].text, "Error: reports of the kind \"DBF\" cannot be created by this version");
+    EXPECT_EQ(prompt_.asked[1].text, "Error: reports of the kind \"Compact HTML\" cannot be created by this version");
     // The report replaced the old one whole, leaving no temporary file beside it.
     for (const auto& e : std::filesystem::directory_iterator(home_.Path()))
         EXPECT_EQ(e.path().filename().string().find(kTemporaryMark), std::string::npos);
@@ -421,6 +421,43 @@ for a in first.iter('a'):
               "LINK ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü -> ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß long | Test name: ÄÖÜäöüßÄÖÜäöüßÄÖÜäöüß long/Reply: <b>&\"'$$x//\n"
               "LINK second -> second | Test name: second/Reply: two/lines//\n");
     EXPECT_EQ(host_.lines, std::vector<std::string>{"WML report created (file: " + file + ")"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ReportsTest, DbfTableReadByPythonDbfAndDbview) {
+    TCustomTest& a = AddTest(1, "web <b>&\"'", 1, "12 ms");
+    a.TestsCount = 4;
+    a.PassedCount = 3;
+    a.FailedCount = 1;
+    a.MinReply = 5000000000LL;  // beyond 32 bits
+    a.MaxReply = 7000000000LL;
+    a.Recurrences = 2;
+    AddTest(2, "zero", 2);
+    const TReportProfile p = Profile(rkDBF, {{0, 0}, {3, 0}, {15, 0}, {16, 0}, {2, 0}, {27, 0}, {28, 0}});
+    const std::string file = home_.File("r.dbf");
+    ASSERT_TRUE(GenerateReport(1, kReportEverySubfolder, p, true, file));
+    const std::string out = RunPython(R"PY(
+import dbf, sys
+t = dbf.Table(sys.argv[1])
+t.open(dbf.READ_ONLY)
+print(t.field_names)
+print([t.field_info(f)[0] for f in t.field_names])
+for r in t:
+    print([r[f].strip() if isinstance(r[f], str) else r[f] for f in t.field_names])
+)PY", file);
+    EXPECT_EQ(out,
+              "['testname', 'reply', 'aliveratio', 'deadratio', 'recurrence', 'minreply', 'maxreply', 'foldername']\n"
+              "[67, 67, 78, 78, 78, 78, 78, 67]\n"
+              "['web <b>&\"\\'', '12 ms', 75.0, 25.0, 2, 5000000000, 7000000000, 'Root\\\\Net & <Co>\\\\']\n"
+              "['zero', '', 0.0, 0.0, 0, 0, 0, 'Root\\\\Net & <Co>\\\\Inherits\\\\']\n") << out;
+    const std::string viaDbview = nvtest::RunTool("dbview -b -t -d '|' " + file);
+    EXPECT_NE(viaDbview.find("zero|"), std::string::npos) << viaDbview;
+    for (const auto& e : std::filesystem::directory_iterator(home_.Path()))
+        EXPECT_EQ(e.path().filename().string().find(kTemporaryMark), std::string::npos) << e.path();
+    EXPECT_EQ(host_.lines, std::vector<std::string>{"DBF report created (file: " + file + ")"});
 }
 
 }  // namespace

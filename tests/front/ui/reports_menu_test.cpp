@@ -36,8 +36,8 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
     html.Columns[0].Include = 1;
     reports_.Add(html, false);
     TReportProfile table = html;
-    table.Name = "Table";
-    table.Kind = rkDBF;
+    table.Name = "Buttons";
+    table.Kind = rkCompactHTML;
     reports_.Add(table, false);
     const int32_t lan = AddFolder("LAN", 0);
     AddTest("router & <switch>", lan);
@@ -50,7 +50,7 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
         emit menu->aboutToShow();
         QStringList captions;
         for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
-        EXPECT_EQ(captions, QStringList({"Status page...", "Table...", "-", "Report manager...",
+        EXPECT_EQ(captions, QStringList({"Status page...", "Buttons...", "-", "Report manager...",
                                          "Autogenerate options..."}));
     }
     const std::string file = home_->File("lan.htm");
@@ -65,11 +65,11 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
         "d.iter('td')])\" " + file);
     EXPECT_EQ(out, "['Test name', 'Folder: Root\\\\LAN\\\\', 'router & <switch>']\n");
     // A kind this version does not write says so instead of pretending.
-    prompt.saveAnswers.push_back(home_->File("t.dbf"));
+    prompt.saveAnswers.push_back(home_->File("b.htm"));
     menu->actions().at(1)->trigger();
     ASSERT_FALSE(prompt.asked.empty());
-    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"DBF\" cannot be created by this version");
-    EXPECT_FALSE(FileExists(home_->File("t.dbf")));
+    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"Compact HTML\" cannot be created by this version");
+    EXPECT_FALSE(FileExists(home_->File("b.htm")));
 }
 
 }  // namespace
