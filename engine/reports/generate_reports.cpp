@@ -30,7 +30,7 @@ bool NotBuiltKind(int32_t, int, const TReportProfile& profile, bool silent, cons
 
 // By kind: HTML, WML, DBF, text, compact HTML, custom HTML.
 constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, WriteDBFReport, WriteTextReport,
-                                                NotBuiltKind, NotBuiltKind};
+                                                WriteCompactHTMLReport, NotBuiltKind};
 
 std::string WithProgramFolder(const std::string& name) {
     return !name.empty() && name[0] != '/' ? ProgramFolder() + name : name;

@@ -20,6 +20,8 @@ bool WriteWMLReport(int32_t folderId, int recursionMode, const TReportProfile& p
                     const std::string& fileName);
 bool WriteDBFReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                     const std::string& fileName);
+bool WriteCompactHTMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
+                            const std::string& fileName);
 bool WriteTextReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                      const std::string& fileName);
 

@@ -305,7 +305,7 @@ TEST_F(ReportsTest, EscapingByPlace) {
 TEST_F(ReportsTest, FolderSlots) {
     AddTest(1, "one", 1);
     reports_.Add(Profile(rkTXT, {{0, 0}}), true);
-    TReportProfile wml = Profile(rkCompactHTML, {{0, 0}});
+    TReportProfile wml = Profile(rkCustomHTML, {{0, 0}});
     wml.ID = 8;
     wml.Name = "Table";
     reports_.Add(wml, true);
@@ -324,13 +324,13 @@ TEST_F(ReportsTest, FolderSlots) {
     EXPECT_FALSE(FileExists(home_.File("off.txt")));
     EXPECT_FALSE(FileExists(home_.File("t.htm")));
     ASSERT_EQ(host_.lines.size(), 2u);
-    EXPECT_EQ(host_.lines[1], "Report creation error: reports of the kind \"Compact HTML\" cannot be created by this version");
+    EXPECT_EQ(host_.lines[1], "Report creation error: reports of the kind \"Custom HTML\" cannot be created by this version");
 
     host_.lines.clear();
     EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, false), 1);
     ASSERT_EQ(prompt_.asked.size(), 2u);
     EXPECT_EQ(prompt_.asked[0].text, "File name not specified for report \"Everything\"");
-    EXPECT_EQ(prompt_.asked[1].text, "Error: reports of the kind \"Compact HTML\" cannot be created by this version");
+    EXPECT_EQ(prompt_.asked[1].text, "Error: reports of the kind \"Custom HTML\" cannot be created by this version");
     // The report replaced the old one whole, leaving no temporary file beside it.
     for (const auto& e : std::filesystem::directory_iterator(home_.Path()))
         EXPECT_EQ(e.path().filename().string().find(kTemporaryMark), std::string::npos);
@@ -458,6 +458,57 @@ for r in t:
     for (const auto& e : std::filesystem::directory_iterator(home_.Path()))
         EXPECT_EQ(e.path().filename().string().find(kTemporaryMark), std::string::npos) << e.path();
     EXPECT_EQ(host_.lines, std::vector<std::string>{"DBF report created (file: " + file + ")"});
+}
+
+}  // namespace
+
+namespace {
+
+// html5lib's view of a compact report: per button its class, value and the showinfo argument decoded
+// as one JavaScript string literal (the pattern admits exactly one literal and nothing after it).
+const char* const kCompactReader = R"PY(
+import sys, re, html5lib
+doc = html5lib.parse(open(sys.argv[1], 'rb').read(), namespaceHTMLElements=False)
+lit = re.compile(r"^showinfo\('((?:[^'\\\n]|\\.)*)'\)$")
+def decode(s):
+    return re.sub(r"\\(x..|.)", lambda m: {'n': '\n', 't': '\t'}.get(m.group(1), chr(int(m.group(1)[1:], 16)) if m.group(1).startswith('x') else m.group(1)), s)
+for i in doc.iter('input'):
+    oc = i.get('onclick')
+    if oc is None:
+        print('BUTTON', i.get('class'), repr(i.get('value')), 'NOCLICK')
+        continue
+    m = lit.match(oc)
+    print('BUTTON', i.get('class'), repr(i.get('value')), repr(decode(m.group(1))) if m else 'NOT ONE LITERAL ' + oc)
+rows = [''.join(td.itertext()).strip() for td in doc.iter('td')]
+print('CELLS', rows)
+)PY";
+
+TEST_F(ReportsTest, CompactButtonsCarryOneJavaScriptLiteral) {
+    TCustomTest& a = AddTest(1, "a\\b'); alert(1); ('", 1, "<b>&\"'");
+    a.LastStatus = 2;
+    TCustomTest& c = AddTest(2, "checking", 5, "");
+    c.LastStatus = 2;
+    AddTest(4, "deep", 3);
+    TReportProfile p = Profile(rkCompactHTML, {{0, 0}, {3, 0}});
+    p.DisplayField = 0;
+    p.ItemHeight = 20;
+    p.ItemWidth = 40;
+    p.CompactLayout = 1;
+    const std::string file = home_.File("c.htm");
+    ASSERT_TRUE(GenerateReport(1, kReportEverySubfolder, p, true, file));
+    const std::string out = RunPython(kCompactReader, file);
+    EXPECT_EQ(out,
+              "BUTTON Alive \"a\\\\b'); alert(1); ('\" 'Test name:        \\ta\\\\b\\'); alert(1); (\\'\\nReply:            "
+              "\\t<b>&\"\\'\\n'\n"
+              "BUTTON NoAnswer 'checking' 'Test name:        \\tchecking\\nReply:            \\t\\n'\n"
+              "BUTTON Unknown 'deep' 'Test name:        \\tdeep\\nReply:            \\t\\n'\n"
+              "CELLS ['Net & <Co>', '', '', 'Inherits', '', '', 'Below cut', '', '', 'Tests with \"Good\" status', '1', "
+              "'Tests with \"Bad\" status', '1', 'Tests with \"Unknown\" status', '1']\n")
+        << out;
+    // Without columns no onclick; layout 1 writes no row for a folder without tests ("Cut" above).
+    p.Columns = {};
+    ASSERT_TRUE(GenerateReport(1, kReportFolderOnly, p, true, file));
+    EXPECT_NE(RunPython(kCompactReader, file).find("BUTTON Alive \"a\\\\b'); alert(1); ('\" NOCLICK"), std::string::npos);
 }
 
 }  // namespace

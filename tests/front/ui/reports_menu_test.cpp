@@ -37,7 +37,7 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
     reports_.Add(html, false);
     TReportProfile table = html;
     table.Name = "Buttons";
-    table.Kind = rkCompactHTML;
+    table.Kind = rkCustomHTML;
     reports_.Add(table, false);
     const int32_t lan = AddFolder("LAN", 0);
     AddTest("router & <switch>", lan);
@@ -68,7 +68,7 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
     prompt.saveAnswers.push_back(home_->File("b.htm"));
     menu->actions().at(1)->trigger();
     ASSERT_FALSE(prompt.asked.empty());
-    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"Compact HTML\" cannot be created by this version");
+    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"Custom HTML\" cannot be created by this version");
     EXPECT_FALSE(FileExists(home_->File("b.htm")));
 }
 
