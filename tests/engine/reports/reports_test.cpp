@@ -137,7 +137,8 @@ for tr in doc.iter('tr'):
 )PY";
 
 std::string RunPython(const char* code, const std::string& file) {
-    const std::string script = ::testing::TempDir() + "/nv_report_reader.py";
+    // Beside the report, in the test's own folder: tests run in parallel processes.
+    const std::string script = file + ".reader.py";
     std::ofstream(script) << code;
     return nvtest::RunTool("/usr/bin/python3 " + script + " " + file);
 }
