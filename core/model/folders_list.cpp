@@ -31,7 +31,12 @@ bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-TReportsRec GlobalReports() {
+
+void ReadArray(TFileStreamEx& s, uint8_t* dest, size_t n) { s.ReadBuffer(dest, n); }
+
+}  // namespace
+
+TReportsRec GlobalReportSettings() {
     const auto s = Settings();
     TReportsRec r;
     r.AutoCreate = s->Reports.AutoCreate;
@@ -45,10 +50,6 @@ TReportsRec GlobalReports() {
     r.ActionProfileId = s->Reports.ActionsProfile;
     return r;
 }
-
-void ReadArray(TFileStreamEx& s, uint8_t* dest, size_t n) { s.ReadBuffer(dest, n); }
-
-}  // namespace
 
 void InitRootFolder(TFolderRec& folder) {
     folder = TFolderRec{};
@@ -279,7 +280,7 @@ int32_t TFoldersList::GetPaletteId(const TFolderRec& folder) const {
 
 TReportsRec TFoldersList::GetReportSettings(const TFolderRec& folder) const {
     const TFolderRec* f = Source(folder, [](const TFolderRec& r) { return r.InheritReports; });
-    return f ? f->ReportSettings : GlobalReports();
+    return f ? f->ReportSettings : GlobalReportSettings();
 }
 
 TStatResetRec TFoldersList::GetStatSettings(const TFolderRec& folder) const {

@@ -96,6 +96,9 @@ struct TFolderRec {
     int32_t UnknownCount = 0;
 };
 
+// The program's own report settings ([Reports]), which the root and every inheriting folder use.
+TReportsRec GlobalReportSettings();
+
 // The root folder: "Root", id 0, parent -1, inheriting columns, colours and reports.
 void InitRootFolder(TFolderRec& folder);
 

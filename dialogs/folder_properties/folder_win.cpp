@@ -33,6 +33,7 @@
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_rows.h"
 #include "dialogs/options/report_slots_editor.h"
+#include "engine/reports/reports.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
@@ -229,6 +230,15 @@ QWidget* TFolderWin::BuildReportsPage() {
     };
     connect(reports_->ActionCombo(), QOverload<int>::of(&QComboBox::activated), this,
             [this] { folder_.ReportSettings.ActionProfileId = ComboId(reports_->ActionCombo()); });
+    // The folder's own slots as shown (kept into the working copy), else the program's; the folder and
+    // its subfolders that inherit their report settings.
+    reports_->OnGenerate = [this] {
+        const bool own = heritage_[fgReports]->checkedId() == 1;
+        if (own) Keep(fgReports);
+        const TReportsRec rec = own ? folder_.ReportSettings : GlobalReportSettings();
+        const int n = GenerateFolderReports(folder_.Id, rec, kReportInheritingSubfolders, false);
+        CurrentPrompt().ShowMessage(std::to_string(n) + " report(s) created");
+    };
     return page;
 }
 

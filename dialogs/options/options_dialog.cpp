@@ -33,6 +33,7 @@
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/report_slots_editor.h"
+#include "engine/reports/reports.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
@@ -523,6 +524,11 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         controls_["GenReportsBtn"] = reportSlots_->Control("GenReportsBtn");
         // A profile chosen in the action profiles editor may be new: every action combo lists it.
         reportSlots_->OnActionProfilesChanged = [this] { FillActionCombos(); };
+        // The reports of the whole tree by the slots as shown; nothing is saved.
+        reportSlots_->OnGenerate = [this] {
+            const int n = GenerateFolderReports(0, reportSlots_->SlotsForGenerating(), kReportEverySubfolder, false);
+            CurrentPrompt().ShowMessage(std::to_string(n) + " report(s) created");
+        };
         break;
     case 15:
         for (auto [name, box] : {std::pair{"SelectSMTPPortBtn", "SMTPPortEdit1"}, {"SelectSMTPPortBtn2", "SMTPPortEdit2"}}) {

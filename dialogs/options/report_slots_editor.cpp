@@ -11,7 +11,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/base/product_basics.h"
 #include "core/base/strings.h"
+#include "core/settings/settings_helpers.h"
 #include "core/lists/report_list.h"
 #include "dialogs/options/options_dialog.h"
 #include "engine/actions/actions_list.h"
@@ -167,10 +169,11 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
         if (OnActionProfilesChanged) OnActionProfilesChanged();
     });
 
-    // Reports are made by the report writer, which this program does not have yet.
     generate_ = new QPushButton("Generate reports now");
     generate_->setObjectName("GenReportsBtn");
-    generate_->setEnabled(false);
+    connect(generate_, &QPushButton::clicked, this, [this] {
+        if (OnGenerate) OnGenerate();
+    });
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     bottom->addWidget(generate_);
@@ -211,6 +214,13 @@ void TReportSlotsEditor::Keep(TReportsRec& rec) const {
     }
     rec.RunActions = runActions_->isChecked();
     rec.ActionProfileId = ComboId(action_);
+}
+
+TReportsRec TReportSlotsEditor::SlotsForGenerating() const {
+    TReportsRec rec;
+    Keep(rec);
+    for (TReportSlot& slot : rec.Reports) slot.FileName = ResolveDataFilePath(RemoveAll(slot.FileName, "\""), "Logs");
+    return rec;
 }
 
 TReportSlotsCheck TReportSlotsEditor::CheckSlots() {

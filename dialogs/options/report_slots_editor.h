@@ -63,6 +63,12 @@ public:
     // Enables or disables every control (the generate button stays as it is).
     void SetControlsEnabled(bool on);
 
+    // "Generate reports now": the owner makes the reports of its folder.
+    std::function<void()> OnGenerate;
+    // The slots as shown, for making reports now: file names without double quotes and in full (a
+    // relative name in the Logs folder), as they would be kept.
+    TReportsRec SlotsForGenerating() const;
+
     // After the action button chose a profile: the owner refills its other action combos.
     std::function<void()> OnActionProfilesChanged;
 

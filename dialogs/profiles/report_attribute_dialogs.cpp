@@ -124,6 +124,7 @@ Thtml3RepWin::Thtml3RepWin(QWidget* parent)
     pages_->addTab(footer_, QStringLiteral("Footer"));
     test_ = new QPushButton(QStringLiteral("Test"), this);
     test_->setObjectName(QStringLiteral("TestButton"));
+    // Trying the templates makes a custom HTML report, a report kind not built yet.
     test_->setEnabled(false);
     ButtonRow()->insertWidget(0, test_);
     auto* layout = new QVBoxLayout(this);

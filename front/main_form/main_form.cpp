@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
+#include "core/lists/global_lists.h"
 #include "core/model/folders_list.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
@@ -19,7 +20,9 @@
 #include "engine/cycle/monitor.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/process_list.h"
+#include "engine/reports/reports.h"
 #include "front/main_form/monitor_parts.h"
+#include "front/main_form/script_executor.h"
 #include "front/report_message.h"
 #include "front/command_line.h"
 
@@ -62,6 +65,10 @@ TMainForm::~TMainForm() {
         nv::OnNewCommonLog = nullptr;
         monitor_.reset();
     }
+    if (ReportFolders() == &folders_) {
+        SetReportLists(nullptr, nullptr);
+        SetScriptReportGenerator(nullptr);
+    }
     if (g_mainForm == this) g_mainForm = nullptr;
 }
 
@@ -70,6 +77,16 @@ void TMainForm::CreateMonitor() {
     testsView_ = std::make_unique<TTestListView>(tests_);
     foldersView_ = std::make_unique<TFoldersCycleView>(folders_);
     services_ = std::make_unique<TProgramMonitorServices>();
+    // Reports, whoever asks for them, are made from the program's own lists.
+    SetReportLists(&folders_, &tests_);
+    // A script's createreport builds its profile's report for the script's folder, reporting errors to
+    // the system log: a script runs unattended.
+    SetScriptReportGenerator([](int32_t folderId, bool withSubfolders, const std::string& profile,
+                                const std::string& file) {
+        const TReportProfile* rec = ReportsList ? ReportsList->FindByName(profile) : nullptr;
+        if (!rec) return false;
+        return GenerateReport(folderId, withSubfolders ? kReportEverySubfolder : kReportFolderOnly, *rec, true, file);
+    });
     log_ = std::make_unique<TLoggingSink>();
     alerts_ = std::make_unique<TProgramAlertSink>();
     TMonitorParts parts;

@@ -4,7 +4,9 @@
 #include "core/lists/schedule_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
+#include "core/model/folders_list.h"
 #include "engine/cycle/test_thread.h"
+#include "engine/reports/reports.h"
 
 namespace nv {
 
@@ -29,7 +31,16 @@ void TProgramMonitorServices::ReloadAgentsIfChanged() {
     }
 }
 
-void TProgramMonitorServices::GenerateFolderReports(int32_t, int) {}
+void TProgramMonitorServices::GenerateFolderReports(int32_t folderId, int recursionMode) {
+    // The program's reports cover the whole tree from the root; a folder's own reports start there.
+    if (folderId == kNoFolder) {
+        nv::GenerateFolderReports(kRootFolder, GlobalReportSettings(), recursionMode, true);
+        return;
+    }
+    const TFoldersList* folders = ReportFolders();
+    if (!folders || !folders->FindById(folderId)) return;  // removed since the job was due
+    nv::GenerateFolderReports(folderId, folders->GetReportSettingsById(folderId), recursionMode, true);
+}
 
 void TProgramMonitorServices::SaveSettings() { nv::SaveSettings(); }
 

@@ -15,7 +15,7 @@ public:
     bool IsScheduleActive(int32_t scheduleId) const override;
     bool FindAgent(int32_t id, TAgentRecord& agent) const override;
     void ReloadAgentsIfChanged() override;
-    // Reports are not made by this program yet: nothing happens.
+    // Silent: the program's [Reports] settings for kNoFolder, else the folder's own.
     void GenerateFolderReports(int32_t folderId, int recursionMode) override;
     void SaveSettings() override;
 };

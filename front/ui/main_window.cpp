@@ -27,6 +27,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
+#include "front/ui/reports_menu.h"
 #include "core/model/test_list.h"
 #include "core/lists/user_list.h"
 #include "platform/registry.h"
@@ -71,6 +72,7 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     testCommands_ = std::make_unique<TTestCommands>(*this, form_);
     BuildWidgets();
     BuildMainMenu(*menuBar(), Commands());
+    InstallReportsMenu(*menuBar(), [this] { return form_.FCurrentFolderId; });
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
     commands_->InstallOnList(*list_);
     commands_->InstallOnList(*icons_);

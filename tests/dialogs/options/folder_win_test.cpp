@@ -14,7 +14,10 @@
 #include <QTest>
 
 #include "core/files/test_list_file.h"
+#include "core/lists/report_list.h"
 #include "core/model/test_list.h"
+#include "core/model/test_methods.h"
+#include "engine/reports/reports.h"
 #include "core/settings/settings_helpers.h"
 #include "dialogs/folder_properties/comment_lines.h"
 #include "dialogs/folder_properties/folder_win.h"
@@ -488,6 +491,51 @@ TEST_F(FolderWinTest, ShotsOfTheFivePages) {
         QApplication::processEvents();
         nvtest::SaveShot(win, names[p]);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "Generate reports now" of a folder with its own slots: the slots as shown, for the folder and the
+// subfolders that inherit; the program's slots when the folder inherits them.
+TEST_F(FolderWinTest, GenerateReportsNowUsesTheSlotsInForce) {
+    nv::TReportsList reports;
+    nv::TReportsList* savedReports = nv::ReportsList;
+    nv::ReportsList = &reports;
+    nv::TReportProfile text;
+    text.Name = "Text";
+    text.Kind = nv::rkTXT;
+    text.StatusFlags = 0x7F;
+    text.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    text.Columns[0].Include = 1;
+    const int32_t id = reports.Item(reports.Add(text, false))->ID;
+    auto t = nv::CreateTestByMethod(0);
+    t->Title = "db";
+    t->FolderId = childId;
+    tests.AddTest(std::move(t), false);
+    nv::SetReportLists(&folders, &tests);
+    {
+        TFolderWin win(folders, Child());
+        win.ChooseItem(fgReports, 1);
+        auto* combo = win.findChild<QComboBox*>("RepCombo1");
+        nv::SelectComboId(combo, id);
+        win.findChild<QCheckBox*>("CreateRep1")->setChecked(true);
+        win.findChild<QLineEdit*>("RepFile1")->setText("own.txt");
+        win.findChild<QPushButton*>("GenReportsBtn")->click();
+        ASSERT_FALSE(prompt.asked.empty());
+        EXPECT_EQ(prompt.asked.back().text, "1 report(s) created");
+        // The program's slots: none is ticked here.
+        win.ChooseItem(fgReports, 0);
+        win.findChild<QPushButton*>("GenReportsBtn")->click();
+        EXPECT_EQ(prompt.asked.back().text, "0 report(s) created");
+    }
+    std::ifstream in(nv::ResolveDataFilePath("own.txt", "Logs"));
+    std::stringstream body;
+    body << in.rdbuf();
+    EXPECT_EQ(body.str(), "Test name\t\r\n\r\nFolder: Root\\Servers\\\r\ndb\t\r\n\r\n");
+    nv::SetReportLists(nullptr, nullptr);
+    nv::ReportsList = savedReports;
 }
 
 }  // namespace

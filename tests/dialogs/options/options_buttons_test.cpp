@@ -1,6 +1,8 @@
 // The Options dialog's buttons that open other editors or try a setting: colour profiles, operators,
 // report and action profiles (the shared report slots), and the ODBC log's "Test" on a real SQLite data
 // source read back by Python's sqlite3.
+#include <fstream>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -12,6 +14,7 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "engine/actions/actions_list.h"
+#include "engine/reports/reports.h"
 #include "engine/db/odbc_client.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
@@ -46,7 +49,7 @@ TEST_F(OptionsButtons, WithoutTheirEditorsTheButtonsStayVisibleAndDisabled) {
     nv::TOptionsForm form;
     form.LoadActivationPhase();
     for (const char* name : {"InterfaceColorBtn", "HTMLColorBtn", "RepBtn1", "RepBtn6", "RepActBtn", "SAlertBtn3",
-                             "UsersBtn", "GenReportsBtn"}) {
+                             "UsersBtn"}) {
         SCOPED_TRACE(name);
         QWidget* b = form.Control(name);
         ASSERT_NE(b, nullptr);
@@ -183,6 +186,48 @@ TEST_F(OptionsButtons, ChoosingAReportProfileTicksItsSlot) {
     const auto ini = ReadIni();
     EXPECT_EQ(ini.at("Reports/CreateReport4"), "1");
     EXPECT_EQ(ini.at("Reports/ReportType4"), std::to_string(weeklyId));
+    nv::ReportsList = savedReports;
+}
+
+// "Generate reports now" writes the slots as shown, for the whole tree, and says how many it made.
+TEST_F(OptionsButtons, GenerateReportsNowWritesTheSlotsShown) {
+    nv::TReportsList reports;
+    nv::TReportsList* savedReports = nv::ReportsList;
+    nv::ReportsList = &reports;
+    nv::TReportProfile text;
+    text.Name = "Text";
+    text.Kind = nv::rkTXT;
+    text.StatusFlags = 0x7F;
+    text.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    text.Columns[0].Include = 1;  // Test name
+    reports.Add(text, false);
+    nv::TFoldersList folders;
+    auto* root = new nv::TFolderRec;
+    nv::InitRootFolder(*root);
+    folders.AddRec(root, true);
+    nv::TTestList tests;
+    auto t = nv::CreateTestByMethod(0);
+    t->Title = "gateway";
+    tests.AddTest(std::move(t), false);
+    nv::SetReportLists(&folders, &tests);
+    const std::string file = home.File("now.txt");
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        auto* combo = static_cast<QComboBox*>(form.Control("RepCombo2"));
+        combo->setCurrentIndex(0);
+        emit combo->activated(0);
+        static_cast<QLineEdit*>(form.Control("RepFile2"))->setText(QString::fromStdString("\"" + file + "\""));
+        auto* generate = static_cast<QPushButton*>(form.Control("GenReportsBtn"));
+        ASSERT_TRUE(generate->isEnabled());
+        generate->click();
+        ASSERT_FALSE(prompt.asked.empty());
+        EXPECT_EQ(prompt.asked.back().text, "1 report(s) created");
+    }
+    std::string body;
+    std::getline(std::ifstream(file), body);
+    EXPECT_EQ(body, "Test name\t\r");
+    nv::SetReportLists(nullptr, nullptr);
     nv::ReportsList = savedReports;
 }
 

@@ -362,7 +362,7 @@ TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
     EXPECT_TRUE(enabled("smtpLoginEdit2"));
     // Buttons whose editor is not in the program (no slot here) or whose service is not built stay visible
     // and disabled.
-    for (const char* name : {"GenReportsBtn", "UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1", "RepBtn6",
+    for (const char* name : {"UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1", "RepBtn6",
                              "RepActBtn", "SAlertBtn1", "SAlertBtn5"}) {
         auto* b = form.findChild<QPushButton*>(name);
         ASSERT_NE(b, nullptr) << name;

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "core/lists/report_list.h"
@@ -289,6 +290,32 @@ TEST_F(ScriptTest, CreateReportTakesAQuotedProfileAndTheFolderScope) {
     EXPECT_EQ(calls[0].profile, "daily summary");
     EXPECT_EQ(calls[0].file, "out file.html");
     EXPECT_EQ(log, (std::vector<std::string>{Error("Invalid report name", 4, script)}));
+}
+
+// Once the monitor is created, createreport builds the profile's real report for the script's folder.
+TEST_F(ScriptTest, CreateReportWritesTheRealReportOnceTheMonitorRuns) {
+    AddTest(0, "web-inside", servers);
+    AddTest(0, "desk-outside", desktops);
+    TReportsList reports;
+    TReportProfile text;
+    text.Name = "Plain List";
+    text.Kind = rkTXT;
+    text.StatusFlags = 0x7F;
+    text.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    text.Columns[0].Code = 0;  // the test's title
+    text.Columns[0].Include = 1;
+    reports.Add(text, false);
+    TReportsList* saved = ReportsList;
+    ReportsList = &reports;
+    form->CreateMonitor();
+    const std::string file = Path("plain list.txt");
+    Run("setcurrentfolder servers\nincludesubfolders no\ncreatereport \"plain list\" " + file + "\n");
+    ReportsList = saved;
+    EXPECT_TRUE(log.empty()) << log.front();
+    std::ifstream in(file);
+    const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(body.find("web-inside"), std::string::npos) << body;
+    EXPECT_EQ(body.find("desk-outside"), std::string::npos) << body;
 }
 
 TEST_F(ScriptTest, SavedListAndVariablesReadBackByIndependentReaders) {

@@ -1,0 +1,73 @@
+// The HTML report of a folder of 10,000 tests sorted by two text keys (test name, then reply) against the
+// same report without sort keys, made in the same run: the ratio shows what the sort costs. The seconds
+// are the report's own.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/lists/report_list.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
+#include "engine/reports/reports.h"
+
+namespace {
+
+constexpr int kTests = 10000;
+
+double SecondsOf(auto&& fn) {
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_SortedHtmlReport(benchmark::State& state) {
+    std::string home = (std::filesystem::temp_directory_path() / "norvane-bench-XXXXXX").string();
+    if (!::mkdtemp(home.data())) std::abort();
+    ::setenv("NORVANE_HOME", home.c_str(), 1);
+    nv::TFoldersList folders;
+    auto* root = new nv::TFolderRec;
+    nv::InitRootFolder(*root);
+    root->InheritColumns = false;
+    folders.AddRec(root, true);
+    nv::TTestList tests;
+    for (int i = 0; i < kTests; ++i) {
+        auto t = nv::CreateTestByMethod(0);
+        t->Title = "host-" + std::to_string((i * 7919) % kTests);
+        t->Reply = std::to_string(i % 97) + " ms";
+        t->Status = 1;
+        tests.AddTest(std::move(t), false);
+    }
+    nv::SetReportLists(&folders, &tests);
+    nv::TReportProfile p;
+    p.Kind = nv::rkHTML;
+    p.StatusFlags = 0x7F;
+    p.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    for (int c = 0; c < 4; ++c) {
+        p.Columns[size_t(c)].Code = static_cast<uint8_t>(c);
+        p.Columns[size_t(c)].Include = 1;
+    }
+    const std::string file = home + "/r.htm";
+    double baseline = 0, ours = 0;
+    for (auto _ : state) {
+        root->SortKeyCount = 0;
+        baseline += SecondsOf([&] { nv::GenerateReport(0, 0, p, true, file); });
+        root->SortKeyCount = 2;
+        root->SortKeys[0] = {0, 0};  // test name
+        root->SortKeys[1] = {3, 1};  // reply, descending
+        ours += SecondsOf([&] { nv::GenerateReport(0, 0, p, true, file); });
+    }
+    nv::SetReportLists(nullptr, nullptr);
+    std::filesystem::remove_all(home);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["sorted_report_s"] = ours / n;
+    state.counters["ratio_vs_unsorted"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_SortedHtmlReport)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,155 @@
+// The entry points: a folder's six report slots, one report by its profile's kind, and what the
+// text-file writers share (writing, errors, external header and footer, the counts of the totals).
+#include <array>
+#include <cctype>
+
+#include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
+#include "core/base/exceptions.h"
+#include "core/base/product_basics.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "core/model/test_list.h"
+#include "core/settings/settings_helpers.h"
+#include "engine/actions/action_dispatcher.h"
+#include "engine/actions/action_host.h"
+#include "engine/logging/logging.h"
+#include "engine/reports/report_common.h"
+#include "engine/reports/report_writers.h"
+#include "engine/reports/reports.h"
+
+namespace nv {
+
+namespace {
+
+bool NotBuiltKind(int32_t, int, const TReportProfile& profile, bool silent, const std::string&) {
+    const char* name = profile.Kind < ReportKindNames.size() ? ReportKindNames[profile.Kind] : "unknown";
+    ReportError(silent, std::string("reports of the kind \"") + name + "\" cannot be created by this version");
+    return false;
+}
+
+// By kind: HTML, WML, DBF, text, compact HTML, custom HTML.
+constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, WriteDBFReport, WriteTextReport,
+                                                WriteCompactHTMLReport, NotBuiltKind};
+
+std::string WithProgramFolder(const std::string& name) {
+    return !name.empty() && name[0] != '/' ? ProgramFolder() + name : name;
+}
+
+}  // namespace
+
+bool WriteTextKindReport(const std::string& fileName, bool silent, const std::string& what,
+                         std::string (*errorLine)(const std::string& message),
+                         const std::function<void(std::string& out)>& build) {
+    std::string text;
+    try {
+        build(text);
+    } catch (const std::exception& e) {
+        if (errorLine && !dynamic_cast<const EInOutError*>(&e)) {
+            text += errorLine(e.what());
+            try {
+                WriteReportFile(fileName, text);
+            } catch (const std::exception&) {
+                // The first error is the one reported.
+            }
+        }
+        ReportError(silent, e.what());
+        return false;
+    }
+    try {
+        WriteReportFile(fileName, text);
+    } catch (const std::exception& e) {
+        ReportError(silent, e.what());
+        return false;
+    }
+    ReportSuccess(what, fileName);
+    return true;
+}
+
+std::array<int, 7> CountReportTests(int32_t folderId, int recursionMode, const TReportProfile& profile) {
+    std::array<int, 7> n{};
+    WalkReportFolders(folderId, recursionMode, [&](int32_t id) {
+        for (const TCustomTest* t : SelectReportTests(id, kExcludeHTML, profile)) {
+            const uint8_t s = ReportStatusOf(*t);
+            ++n[0];
+            if (IsStatusGood(s)) ++n[1];
+            else if (IsStatusBad(s)) ++n[2];
+            else if (IsStatusUnknown(s)) ++n[3];
+            if (t->Disabled) ++n[4];
+            if (s == 11) ++n[5];
+            if (s == 12) ++n[6];
+        }
+    });
+    return n;
+}
+
+std::string ReadReportTemplateFile(const std::string& fileName, const std::string& word,
+                                   const TReportProfile& profile, int32_t folderId, int recursionMode, bool silent) {
+    try {
+        std::string text = ReadWholeFile(WithProgramFolder(fileName));
+        if (text.empty()) throw EInOutError("File is empty");
+        const TReportPalette p = ReportPaletteOf(profile);
+        const TDateTime now = Now();
+        // %DateTime% before %Date% and %Time%, which it does not contain but might be read as.
+        text = ReplaceAll("%DateTime%", DateToStr(now) + " " + TimeToStr(now), text, false);
+        text = ReplaceAll("%Date%", DateToStr(now), text, false);
+        text = ReplaceAll("%Time%", TimeToStr(now), text, false);
+        text = ReplaceAll("%BGColor%", p.Color(0, true), text, false);
+        text = ReplaceAll("%TextColor%", p.Color(11, false), text, false);
+        text = ReplaceAll("%LinkColor%", p.Color(13, false), text, false);
+        text = ReplaceAll("%VLinkColor%", p.Color(14, false), text, false);
+        text = ReplaceAll("%ALinkColor%", p.Color(15, false), text, false);
+        static constexpr std::array<const char*, 7> kTotals{"%TotalTests%", "%GoodTests%", "%BadTests%",
+                                                            "%UnknownTests%", "%DisabledTests%",
+                                                            "%WaitForMasterTests%", "%OutOfScheduleTests%"};
+        bool any = false;
+        for (const char* m : kTotals) any = any || SearchTextPos(text, m, false, false) > 0;
+        if (any) {
+            const std::array<int, 7> n = CountReportTests(folderId, recursionMode, profile);
+            for (size_t i = 0; i < kTotals.size(); ++i) text = ReplaceAll(kTotals[i], std::to_string(n[i]), text, false);
+        }
+        return text;
+    } catch (const std::exception&) {
+        const std::string warning = "Warning: Cannot read HTML " + word + " file \"" + fileName + "\"";
+        if (silent) {
+            if (TActionHost* host = CurrentActionHost()) host->WriteLog(warning);
+            else WriteLog(warning);
+        } else {
+            CurrentPrompt().MessageDlg(warning, TMsgDlgType::mtWarning, mbOK);
+        }
+        return {};
+    }
+}
+
+bool GenerateReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
+                    const std::string& fileName) {
+    const std::string name = ResolveReportFileName(fileName);
+    if (!ReportFolders() || !ReportTests()) {
+        ReportError(silent, "no test list to report on");
+        return false;
+    }
+    const TReportWriter writer = profile.Kind < kWriters.size() ? kWriters[profile.Kind] : NotBuiltKind;
+    return writer(folderId, recursionMode, profile, silent, name);
+}
+
+int GenerateFolderReports(int32_t folderId, const TReportsRec& settings, int recursionMode, bool silent) {
+    int written = 0;
+    for (const TReportSlot& slot : settings.Reports) {
+        if (!slot.Enabled || !ReportsList) continue;
+        const TReportProfile* found = ReportsList->FindByID(slot.ProfileId);
+        if (!found) continue;
+        // A copy: a report's error box runs the event loop, and the list may be reloaded meanwhile.
+        const TReportProfile profile = *found;
+        if (Trim(slot.FileName).empty()) {
+            if (!silent)
+                CurrentPrompt().MessageDlg("File name not specified for report \"" + profile.Name + "\"",
+                                           TMsgDlgType::mtError, mbOK);
+            continue;
+        }
+        if (GenerateReport(folderId, recursionMode, profile, silent, slot.FileName)) ++written;
+    }
+    if (settings.RunActions) ExecuteScheduledActions(settings.ActionProfileId, folderId);
+    return written;
+}
+
+}  // namespace nv

@@ -1,0 +1,76 @@
+// The Reports menu of the main window: one item per report profile above the fixed items, filled each
+// time the menu opens; an item asks for a file and writes that report of the current folder, read back
+// by html5lib.
+#include <QMenu>
+#include <QMenuBar>
+
+#include "core/base/atomic_file.h"
+#include "core/lists/report_list.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/reports_menu.h"
+#include "tests/front/ui/main_window_fixture.h"
+#include "tests/support/run_tool.h"
+
+namespace nv::testing {
+namespace {
+
+class ReportsMenuTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ReportsList = &reports_;
+    }
+    void TearDown() override {
+        ReportsList = nullptr;
+        MainWindowTest::TearDown();
+    }
+    TReportsList reports_;
+};
+
+TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
+    TReportProfile html;
+    html.Name = "Status page";
+    html.Kind = rkHTML;
+    html.StatusFlags = 0x7F;
+    html.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    html.Columns[0].Include = 1;
+    reports_.Add(html, false);
+    TReportProfile table = html;
+    table.Name = "Buttons";
+    table.Kind = rkCustomHTML;
+    reports_.Add(table, false);
+    const int32_t lan = AddFolder("LAN", 0);
+    AddTest("router & <switch>", lan);
+    AddTest("elsewhere", 0);
+    form->FCurrentFolderId = lan;
+    ui::TMainWindow& w = OpenWindow();
+    QMenu* menu = ui::FindMenuItem(*w.menuBar(), "Reports1")->menu();
+    ASSERT_NE(menu, nullptr);
+    for (int round = 0; round < 2; ++round) {  // filled afresh each time, not added to
+        emit menu->aboutToShow();
+        QStringList captions;
+        for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
+        EXPECT_EQ(captions, QStringList({"Status page...", "Buttons...", "-", "Report manager...",
+                                         "Autogenerate options..."}));
+    }
+    const std::string file = home_->File("lan.htm");
+    prompt.saveAnswers.push_back(file);
+    menu->actions().at(0)->trigger();
+    ASSERT_EQ(prompt.saveRequests.size(), 1u);
+    EXPECT_EQ(prompt.saveRequests[0].filter, "HTML files|*.htm*|All files|*.*");
+    EXPECT_EQ(prompt.saveRequests[0].defaultExt, "htm");
+    const std::string out = nvtest::RunTool(
+        "/usr/bin/python3 -c \"import html5lib,sys; d=html5lib.parse(open(sys.argv[1],'rb').read(), "
+        "namespaceHTMLElements=False); print([''.join(t.itertext()).replace(chr(160),'').strip() for t in "
+        "d.iter('td')])\" " + file);
+    EXPECT_EQ(out, "['Test name', 'Folder: Root\\\\LAN\\\\', 'router & <switch>']\n");
+    // A kind this version does not write says so instead of pretending.
+    prompt.saveAnswers.push_back(home_->File("b.htm"));
+    menu->actions().at(1)->trigger();
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"Custom HTML\" cannot be created by this version");
+    EXPECT_FALSE(FileExists(home_->File("b.htm")));
+}
+
+}  // namespace
+}  // namespace nv::testing
