@@ -1,0 +1,89 @@
+#pragma once
+// The main window of the log-analysis program: the loaded logs' test list (the session's row model drawn
+// in a list view), the selected test's records in a text pane and as a small chart, and the commands
+// that load, append, refresh and filter. The session does the work; the window draws it.
+#include <QMainWindow>
+
+#include <string>
+#include <vector>
+
+#include "analyzer/analyzer_session.h"
+
+class QTreeWidget;
+class QPlainTextEdit;
+class QSplitter;
+class QToolBar;
+class QAction;
+
+namespace nv {
+class TYQMonitor;
+}
+
+namespace nv::tessaly {
+
+// Fills the chart pane for a test row: Max read as an integer scales the samples (by 0.001 from 65535),
+// line 1 holds the replies (a record without a value far below the scale) and line 2 marks, at the
+// bottom, every record without a value and its neighbours.
+void FillChartPane(const TLogStorage& store, const TLogList& list, const std::string& maxText, TYQMonitor& chart);
+
+class TLogForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TLogForm(TAnalyzerSession& session, QWidget* parent = nullptr);
+    ~TLogForm() override;
+
+    void LoadFile(const std::string& fileName, bool replace);
+    void AppendFile(const std::string& fileName);
+    void RefreshLogs();
+    void RefreshTestList();
+    // Shows the filter dialog and applies its choice.
+    void ShowFilter();
+    // Applies a filter choice as the dialog's OK does.
+    void ApplyFilterChoice(bool range, TDateTime from, TDateTime to);
+    void SelectTest(const std::string& name, const std::string& method);
+    void ApplyViewSettings();
+    void ShowAboutBox();
+    // Erases the record shown on line k of the text pane (Ctrl+Y).
+    void EraseLine(int k);
+    // The column-click handler.
+    void SortByColumn(int column);
+    // The log to load at the first activation (from the command line or "LatestLog") and the test to
+    // select then.
+    std::string FirstLog;
+    std::string FirstTest, FirstMethod;
+    void FirstActivation();
+
+    QTreeWidget* ListView1 = nullptr;
+    QPlainTextEdit* LogMemo = nullptr;
+    TYQMonitor* YQMonitor1 = nullptr;
+    QToolBar* Panel1 = nullptr;
+    QAction* RefreshAction = nullptr;
+    QAction* AppendAction = nullptr;
+    QAction* FilterAction = nullptr;
+    QAction* FullChartAction = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void RowsChanged();
+    void RowSelected();
+    void UpdateActions();
+    void OpenLog(bool append);
+    void SaveLayout();
+    void Find(bool again);
+
+    TAnalyzerSession& session_;
+    QSplitter* splitter1_ = nullptr;
+    QSplitter* splitter3_ = nullptr;
+    // The list line each text-pane line shows (-1: a heading line).
+    std::vector<int> memoLines_;
+    bool filling_ = false;
+    bool firstActivation_ = true;
+    std::string searchText_;
+    bool matchCase_ = false, wholeWord_ = false;
+};
+
+}  // namespace nv::tessaly
