@@ -18,7 +18,9 @@
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/script_log.h"
 #include "analyzer/test_statistics.h"
+#include "analyzer/ui/colors.h"
 #include "analyzer/ui/filter_form.h"
+#include "analyzer/ui/options_form.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
 #include "dialogs/common/about_box.h"
@@ -33,8 +35,6 @@ namespace {
 
 constexpr char kLayoutSection[] = "LogViewer";
 constexpr char kPlacementSection[] = "Placement";
-
-QColor ToQColor(TColor c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 std::string QuotedFileList(const std::vector<std::string>& files) {
     std::string out;
@@ -192,11 +192,15 @@ void TLogForm::BuildMenus() {
         });
     }
     FullChartAction = view->addAction("Full screen chart");
-    // The chart window, the options and the report manager are not built yet: their commands stay
-    // visible and disabled.
+    // The chart window and the report manager are not built yet: their commands stay visible and
+    // disabled.
     FullChartAction->setEnabled(false);
     QMenu* options = menuBar()->addMenu("&Options");
-    for (const char* caption : {"&Interface...", "&Chart...", "&Reports..."}) options->addAction(caption)->setEnabled(false);
+    int page = 0;
+    for (const char* caption : {"&Interface...", "&Chart...", "&Reports..."})
+        options->addAction(caption, this, [this, p = page++] { OpenOptions(p); });
+    QAction* optionsButton = new QAction("Options", this);
+    connect(optionsButton, &QAction::triggered, this, [this] { OpenOptions(-1); });
     QMenu* reports = menuBar()->addMenu("&Reports");
     QAction* manager = reports->addAction("Report Manager...");
     manager->setEnabled(false);
@@ -208,6 +212,7 @@ void TLogForm::BuildMenus() {
     Panel1->addAction(FilterAction);
     Panel1->addAction(FullChartAction);
     Panel1->addAction(manager);
+    Panel1->addAction(optionsButton);
     Panel1->addAction(print);
     ListView1->addAction(print);
     LogMemo->addAction(print);
@@ -439,6 +444,11 @@ void TLogForm::ApplyViewSettings() {
     Panel1->setVisible(s.ShowToolBar);
     YQMonitor1->setVisible(s.ShowChart);
     LogMemo->setVisible(s.ShowLogPane);
+}
+
+void TLogForm::OpenOptions(int page) {
+    ShowOptions(page, this);
+    ApplyViewSettings();
 }
 
 void TLogForm::ShowAboutBox() { ui::ShowAbout(0, this); }

@@ -43,6 +43,8 @@ public:
     void SelectTest(const std::string& name, const std::string& method);
     void ApplyViewSettings();
     void ShowAboutBox();
+    // The options dialog on a page (-1: the page of the last time), then the settings applied.
+    void OpenOptions(int page);
     // Erases the record shown on line k of the text pane (Ctrl+Y).
     void EraseLine(int k);
     // The column-click handler.
