@@ -21,6 +21,8 @@
 #include "analyzer/ui/colors.h"
 #include "analyzer/ui/filter_form.h"
 #include "analyzer/ui/options_form.h"
+#include "analyzer/ui/progress_form.h"
+#include "analyzer/ui/rep_form.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
 #include "dialogs/common/about_box.h"
@@ -132,6 +134,7 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     setGeometry(ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
                 ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640));
 
+    progress_ = new TProgressForm(this);
     BuildMenus();
     session_.TestList.OnChanged = [this] { RowsChanged(); };
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
@@ -192,8 +195,7 @@ void TLogForm::BuildMenus() {
         });
     }
     FullChartAction = view->addAction("Full screen chart");
-    // The chart window and the report manager are not built yet: their commands stay visible and
-    // disabled.
+    // The chart window is not built yet: its command stays visible and disabled.
     FullChartAction->setEnabled(false);
     QMenu* options = menuBar()->addMenu("&Options");
     int page = 0;
@@ -202,8 +204,26 @@ void TLogForm::BuildMenus() {
     QAction* optionsButton = new QAction("Options", this);
     connect(optionsButton, &QAction::triggered, this, [this] { OpenOptions(-1); });
     QMenu* reports = menuBar()->addMenu("&Reports");
-    QAction* manager = reports->addAction("Report Manager...");
-    manager->setEnabled(false);
+    reports->addSeparator();
+    QAction* manager = reports->addAction("Report Manager...", this, [this] { OpenReportManager(); });
+    // On opening: one item per profile above the separator, in profile order.
+    connect(reports, &QMenu::aboutToShow, this, [this, reports] {
+        const QList<QAction*> items = reports->actions();
+        for (int i = 0; i + 2 < items.size(); ++i) {
+            reports->removeAction(items[i]);
+            items[i]->deleteLater();
+        }
+        QAction* first = reports->actions().first();
+        for (int i = 0; i < ReportProfiles().Count(); ++i) {
+            const TReportProfile& p = ReportProfiles().Item(i);
+            auto* item = new QAction(QString::fromStdString(p.Name), reports);
+            connect(item, &QAction::triggered, this, [this, id = p.Id] {
+                const int index = ReportProfiles().FindByID(id);
+                if (index >= 0) GenerateOneReport(ReportProfiles().Item(index), session_, *progress_);
+            });
+            reports->insertAction(first, item);
+        }
+    });
     QMenu* help = menuBar()->addMenu("&Help");
     help->addAction("&About...", this, [this] { ShowAboutBox(); });
 
@@ -449,6 +469,13 @@ void TLogForm::ApplyViewSettings() {
 void TLogForm::OpenOptions(int page) {
     ShowOptions(page, this);
     ApplyViewSettings();
+}
+
+void TLogForm::OpenReportManager() {
+    TRepForm form(session_, *progress_, this);
+    form.OnSettingsChanged = [this] { ApplyViewSettings(); };
+    form.Open(-1);
+    form.exec();
 }
 
 void TLogForm::ShowAboutBox() { ui::ShowAbout(0, this); }

@@ -21,6 +21,8 @@ class TYQMonitor;
 
 namespace nv::tessaly {
 
+class TProgressForm;
+
 // Fills the chart pane for a test row: Max read as an integer scales the samples (by 0.001 from 65535),
 // line 1 holds the replies (a record without a value far below the scale) and line 2 marks, at the
 // bottom, every record without a value and its neighbours.
@@ -45,6 +47,7 @@ public:
     void ShowAboutBox();
     // The options dialog on a page (-1: the page of the last time), then the settings applied.
     void OpenOptions(int page);
+    void OpenReportManager();
     // Erases the record shown on line k of the text pane (Ctrl+Y).
     void EraseLine(int k);
     // The column-click handler.
@@ -78,6 +81,7 @@ private:
     void Find(bool again);
 
     TAnalyzerSession& session_;
+    TProgressForm* progress_ = nullptr;
     QSplitter* splitter1_ = nullptr;
     QSplitter* splitter3_ = nullptr;
     // The list line each text-pane line shows (-1: a heading line).

@@ -1,6 +1,8 @@
 #include "analyzer/ui/tessaly_prompt.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 
 namespace nv::tessaly {
@@ -29,6 +31,15 @@ int TTessalyPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int bu
     for (const auto& b : kButtons)
         if (chosen == b.qt) return b.result;
     return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+bool TTessalyPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(value), &ok);
+    if (ok) value = answer.toStdString();
+    return ok;
 }
 
 }  // namespace nv::tessaly

@@ -9,6 +9,7 @@ class TTessalyPrompt : public Prompt {
 public:
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest&, std::string&) override { return false; }
+    bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
 };
 
 }  // namespace nv::tessaly
