@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QShortcut>
 #include <QSplitter>
 #include <QToolBar>
@@ -18,6 +20,7 @@
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/script_log.h"
 #include "analyzer/test_statistics.h"
+#include "analyzer/ui/chart_form.h"
 #include "analyzer/ui/colors.h"
 #include "analyzer/ui/filter_form.h"
 #include "analyzer/ui/options_form.h"
@@ -153,10 +156,15 @@ void TLogForm::BuildMenus() {
     RefreshAction = file->addAction("&Refresh", QKeySequence("Ctrl+R"), this, [this] { RefreshLogs(); });
     file->addSeparator();
     QAction* print = file->addAction("&Print...", QKeySequence("Ctrl+P"), this, [this] {
-        if (LogMemo->hasFocus())
+        if (LogMemo->hasFocus()) {
             PrintMemo(LogMemo, "Norvane [Quillet]", "Print  [Quillet]");
-        else
+        } else if (ListView1->hasFocus()) {
             PrintListView(ListView1, "Norvane [Quillet]", "Print  [Quillet]");
+        } else if (FillChartWindow()) {
+            QPrintPreviewDialog preview(this);
+            connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { chartForm_->PrintChart(*printer); });
+            preview.exec();
+        }
     });
     file->addSeparator();
     file->addAction("&Exit", QKeySequence("Alt+X"), this, &QWidget::close);
@@ -195,8 +203,13 @@ void TLogForm::BuildMenus() {
         });
     }
     FullChartAction = view->addAction("Full screen chart");
-    // The chart window is not built yet: its command stays visible and disabled.
-    FullChartAction->setEnabled(false);
+    connect(FullChartAction, &QAction::triggered, this, [this] { ShowFullChart(); });
+    view->addAction("Copy image to clipboard", this, [this] {
+        if (FillChartWindow()) {
+            chartForm_->HideStatistics();
+            chartForm_->CopyToClipboard();
+        }
+    });
     QMenu* options = menuBar()->addMenu("&Options");
     int page = 0;
     for (const char* caption : {"&Interface...", "&Chart...", "&Reports..."})
@@ -330,7 +343,7 @@ void TLogForm::RowSelected() {
     auto& model = session_.TestList;
     QTreeWidgetItem* item = ListView1->currentItem();
     const int index = item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
-    FullChartAction->setEnabled(false);  // the chart window is not built yet
+    FullChartAction->setEnabled(item && item->isSelected() && ListView1->indexOfTopLevelItem(item) > 0);
     if (index < 0 || session_.LoadedFiles.empty() || session_.Busy) return;
     model.Selected = index;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -469,6 +482,24 @@ void TLogForm::ApplyViewSettings() {
 void TLogForm::OpenOptions(int page) {
     ShowOptions(page, this);
     ApplyViewSettings();
+}
+
+bool TLogForm::FillChartWindow() {
+    if (!chartForm_) {
+        chartForm_ = new TChartForm(this);
+        chartForm_->OnOptions = [this] {
+            ShowOptions(1, chartForm_);
+            ApplyViewSettings();
+        };
+    }
+    const int index = session_.TestList.Selected;
+    const auto& rows = session_.TestList.Rows;
+    return chartForm_->FillChart(session_.Store, index >= 0 && index < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(index)] : nullptr);
+}
+
+void TLogForm::ShowFullChart() {
+    FillChartWindow();
+    chartForm_->exec();
 }
 
 void TLogForm::OpenReportManager() {

@@ -22,6 +22,7 @@ class TYQMonitor;
 namespace nv::tessaly {
 
 class TProgressForm;
+class TChartForm;
 
 // Fills the chart pane for a test row: Max read as an integer scales the samples (by 0.001 from 65535),
 // line 1 holds the replies (a record without a value far below the scale) and line 2 marks, at the
@@ -48,6 +49,10 @@ public:
     // The options dialog on a page (-1: the page of the last time), then the settings applied.
     void OpenOptions(int page);
     void OpenReportManager();
+    // Fills the chart window (created on first use) for the selected row; false for no test row.
+    bool FillChartWindow();
+    void ShowFullChart();
+    TChartForm* ChartWindow() const { return chartForm_; }
     // Erases the record shown on line k of the text pane (Ctrl+Y).
     void EraseLine(int k);
     // The column-click handler.
@@ -82,6 +87,7 @@ private:
 
     TAnalyzerSession& session_;
     TProgressForm* progress_ = nullptr;
+    TChartForm* chartForm_ = nullptr;  // owned as a child, freed with the window
     QSplitter* splitter1_ = nullptr;
     QSplitter* splitter3_ = nullptr;
     // The list line each text-pane line shows (-1: a heading line).
