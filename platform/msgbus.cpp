@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_helpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -9,11 +10,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/base/crc.h"
 #include "core/base/system_helpers.h"
@@ -117,8 +120,39 @@ bool DecodeMsgBusPacket(const std::string& packet, uint32_t& messageId, std::str
     return true;
 }
 
-MsgBusServer::MsgBusServer(const std::string& name, Callback callback, std::vector<std::string> folders)
+std::string EncodeCopyData(const CopyDataPacket& packet) {
+    std::string body;
+    for (int i = 0; i < 8; ++i) body += static_cast<char>((packet.wParam >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i) body += static_cast<char>((packet.dwData >> (8 * i)) & 0xFF);
+    return body + packet.data;
+}
+
+bool DecodeCopyData(const std::string& body, CopyDataPacket& packet) {
+    if (body.size() < 12) return false;
+    packet.wParam = 0;
+    packet.dwData = 0;
+    for (int i = 0; i < 8; ++i) packet.wParam |= uint64_t(static_cast<unsigned char>(body[i])) << (8 * i);
+    for (int i = 0; i < 4; ++i) packet.dwData |= uint32_t(static_cast<unsigned char>(body[8 + i])) << (8 * i);
+    packet.data = body.substr(12);
+    return true;
+}
+
+MsgBusServer::MsgBusServer(const std::string& name, Callback callback, std::vector<std::string> folders) {
+    if (callback)
+        callback_ = [cb = std::move(callback)](uint32_t id, const std::string& body) -> int64_t {
+            cb(id, body);
+            return 0;
+        };
+    Open(name, folders);
+}
+
+MsgBusServer::MsgBusServer(const std::string& name, MsgBusWithResult, ResultCallback callback,
+                           std::vector<std::string> folders)
     : callback_(std::move(callback)) {
+    Open(name, folders);
+}
+
+void MsgBusServer::Open(const std::string& name, const std::vector<std::string>& folders) {
     CheckName(name);
     std::string lastError = "no folder";
     for (const std::string& folder : folders) {
@@ -211,18 +245,28 @@ void MsgBusServer::Serve(int client) {
     uint32_t id;
     std::string body;
     if (!DecodeMsgBusPacket(packet, id, body)) return;
+    int64_t result = 0;
     if (callback_) {
         try {
-            callback_(id, body);
+            result = callback_(id, body);
         } catch (...) {
             return;
         }
     }
-    [[maybe_unused]] ssize_t sent = ::send(client, &kAccepted, 1, MSG_NOSIGNAL);
+    // The acceptance mark, then the answer number (8 bytes, little-endian).
+    char reply[9] = {kAccepted};
+    for (int i = 0; i < 8; ++i) reply[1 + i] = static_cast<char>((static_cast<uint64_t>(result) >> (8 * i)) & 0xFF);
+    [[maybe_unused]] ssize_t sent = ::send(client, reply, sizeof reply, MSG_NOSIGNAL);
 }
 
 bool MsgBusSend(const std::string& name, uint32_t messageId, const std::string& body,
                 const std::vector<std::string>& folders) {
+    int64_t result = 0;
+    return MsgBusSendForResult(name, messageId, body, result, folders);
+}
+
+bool MsgBusSendForResult(const std::string& name, uint32_t messageId, const std::string& body, int64_t& result,
+                         const std::vector<std::string>& folders) {
     CheckName(name);
     const std::string packet = EncodeMsgBusPacket(messageId, body);
     for (const std::string& folder : folders) {
@@ -231,10 +275,43 @@ bool MsgBusSend(const std::string& name, uint32_t messageId, const std::string& 
         if (::send(s.get(), packet.data(), packet.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(packet.size()))
             return false;
         if (!WaitReadable(s.get(), kReplyTimeoutMs)) return false;
-        char reply = 0;
-        return ::recv(s.get(), &reply, 1, 0) == 1 && reply == kAccepted;
+        char reply[9] = {};
+        const ssize_t n = ::recv(s.get(), reply, sizeof reply, 0);
+        if (n < 1 || reply[0] != kAccepted) return false;
+        int64_t value = 0;
+        if (n == sizeof reply) {
+            uint64_t u = 0;
+            for (int i = 0; i < 8; ++i) u |= uint64_t(static_cast<unsigned char>(reply[1 + i])) << (8 * i);
+            value = static_cast<int64_t>(u);
+        }
+        result = value;
+        return true;
     }
     return false;
+}
+
+std::vector<std::string> MsgBusReceivers(const std::string& prefix, const std::vector<std::string>& folders) {
+    std::vector<std::string> names;
+    for (const std::string& folder : folders) {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        std::vector<std::string> here;
+        while (const dirent* entry = ::readdir(dir)) {
+            std::string file = entry->d_name;
+            constexpr std::string_view kExt = ".sock";
+            if (file.size() <= kExt.size() || file.compare(file.size() - kExt.size(), kExt.size(), kExt) != 0) continue;
+            file.resize(file.size() - kExt.size());
+            if (file.compare(0, prefix.size(), prefix) != 0) continue;
+            struct stat st;
+            if (::lstat((folder + "/" + entry->d_name).c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+            here.push_back(file);
+        }
+        ::closedir(dir);
+        std::sort(here.begin(), here.end());
+        for (std::string& n : here)
+            if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
+    }
+    return names;
 }
 
 }  // namespace nv

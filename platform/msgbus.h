@@ -34,15 +34,40 @@ std::string EncodeMsgBusPacket(uint32_t messageId, const std::string& body);
 // False for anything that is not a whole packet of that form.
 bool DecodeMsgBusPacket(const std::string& packet, uint32_t& messageId, std::string& body);
 
+// The copy-data message: a block of bytes handed to another program's window, with the sender's
+// "window handle" (for the programs here: the sender's process id) and a number the receiver may use.
+constexpr uint32_t kMsgCopyData = 0x004A;
+// The answer of a receiver that took a log hand-over.
+constexpr int64_t kCopyDataAccepted = 3333;
+
+struct CopyDataPacket {
+    uint64_t wParam = 0;
+    uint32_t dwData = 0;
+    std::string data;
+};
+
+// The body of a copy-data message: wParam (8 bytes, little-endian), dwData (4 bytes), the data.
+std::string EncodeCopyData(const CopyDataPacket& packet);
+// False for a body shorter than its 12-byte head.
+bool DecodeCopyData(const std::string& body, CopyDataPacket& packet);
+
+// Resolves overloads: a receiver whose callback answers with a number.
+struct MsgBusWithResult {};
+
 class MsgBusServer {
 public:
     using Callback = std::function<void(uint32_t messageId, const std::string& body)>;
+    // The returned number goes back to the sender (see MsgBusSendForResult).
+    using ResultCallback = std::function<int64_t(uint32_t messageId, const std::string& body)>;
 
     // Listens under name (letters, digits, "_", "-", "." only) in the first folder where the socket can
     // be made. The callback runs in the server's own thread: hand the work to the main thread from it.
     // A message is accepted when the callback returns; one that throws counts as refused.
     // Throws EMsgBusError when the name is taken by a running receiver or no folder can hold it.
     MsgBusServer(const std::string& name, Callback callback, std::vector<std::string> folders = MsgBusFolders());
+    // The same for a receiver that answers with a number (0 for the plain form above).
+    MsgBusServer(const std::string& name, MsgBusWithResult, ResultCallback callback,
+                 std::vector<std::string> folders = MsgBusFolders());
     ~MsgBusServer();
     MsgBusServer(const MsgBusServer&) = delete;
     MsgBusServer& operator=(const MsgBusServer&) = delete;
@@ -55,7 +80,9 @@ private:
     void Run();
     void Serve(int client);
 
-    Callback callback_;
+    void Open(const std::string& name, const std::vector<std::string>& folders);
+
+    ResultCallback callback_;
     std::string path_;
     int listen_ = -1;
     int wake_[2] = {-1, -1};
@@ -66,5 +93,14 @@ private:
 // Sends one message to the receiver of that name; true when it accepted the message.
 bool MsgBusSend(const std::string& name, uint32_t messageId, const std::string& body,
                 const std::vector<std::string>& folders = MsgBusFolders());
+// The same, also giving the receiver's answer number; false (result untouched) when nobody accepted.
+bool MsgBusSendForResult(const std::string& name, uint32_t messageId, const std::string& body, int64_t& result,
+                         const std::vector<std::string>& folders = MsgBusFolders());
+
+// The names of the receivers whose names begin with prefix (case-sensitive), each once, in the order of
+// folders then by name. Listed from their sockets without contacting them: one that has ended since
+// simply refuses the message sent to it.
+std::vector<std::string> MsgBusReceivers(const std::string& prefix,
+                                         const std::vector<std::string>& folders = MsgBusFolders());
 
 }  // namespace nv

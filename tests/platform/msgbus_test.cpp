@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstdio>
+#include <stdexcept>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -167,6 +169,74 @@ TEST(MsgBusFolders, ProgramFolderFirstThenThePrivateRuntimeFolder) {
     EXPECT_EQ(f[1].rfind("/run/user/1000/norvane-", 0), 0u) << f[1];
     EXPECT_EQ(f[1].size(), std::string("/run/user/1000/norvane-").size() + 8);
     EXPECT_EQ(MsgBusFolders(), std::vector<std::string>{home.Path()});
+}
+
+
+// The copy-data body, checked against Python's struct module as the independent reader.
+TEST_F(MsgBusTest, CopyDataBodyForm) {
+    const CopyDataPacket in{0x0102030405060708ull, 0xA0B0C0D0u, std::string("rec\0ord", 7)};
+    const std::string body = EncodeCopyData(in);
+    const std::string file = home.File("body.bin");
+    FILE* f = std::fopen(file.c_str(), "wb");
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+    const std::string cmd = "python3 -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
+                            "w,n=struct.unpack('<QI',d[:12]); print(hex(w),hex(n),d[12:]==b'rec\\x00ord')\" " + file;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    char line[128] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, p));
+    ::pclose(p);
+    EXPECT_STREQ(line, "0x102030405060708 0xa0b0c0d0 True\n");
+
+    CopyDataPacket out;
+    ASSERT_TRUE(DecodeCopyData(body, out));
+    EXPECT_EQ(out.wParam, in.wParam);
+    EXPECT_EQ(out.dwData, in.dwData);
+    EXPECT_EQ(out.data, in.data);
+    EXPECT_FALSE(DecodeCopyData(std::string(11, 'x'), out));
+    ASSERT_TRUE(DecodeCopyData(std::string(12, '\0'), out));
+    EXPECT_TRUE(out.data.empty());
+}
+
+// A receiver answering with a number: the sender gets it; the plain receivers answer 0; a refusal
+// (thrown) leaves the result untouched and reports not accepted.
+TEST_F(MsgBusTest, ReceiverAnswersWithANumber) {
+    MsgBusServer quillet("Quillet-42", MsgBusWithResult{}, [](uint32_t id, const std::string& body) -> int64_t {
+        CopyDataPacket p;
+        if (id != kMsgCopyData || !DecodeCopyData(body, p)) throw std::runtime_error("not copy-data");
+        return p.wParam == 42 ? kCopyDataAccepted : -5;
+    }, folders);
+    Inbox plain;
+    MsgBusServer other("norvan", plain.Callback(), folders);
+
+    int64_t result = 0;
+    EXPECT_TRUE(MsgBusSendForResult("Quillet-42", kMsgCopyData, EncodeCopyData({42, 0, "x"}), result, folders));
+    EXPECT_EQ(result, kCopyDataAccepted);
+    EXPECT_TRUE(MsgBusSendForResult("Quillet-42", kMsgCopyData, EncodeCopyData({7, 0, "x"}), result, folders));
+    EXPECT_EQ(result, -5);
+    result = 99;
+    EXPECT_FALSE(MsgBusSendForResult("Quillet-42", 1, "short", result, folders));
+    EXPECT_EQ(result, 99);
+    EXPECT_TRUE(MsgBusSend("Quillet-42", kMsgCopyData, EncodeCopyData({42, 0, ""}), folders));
+    EXPECT_TRUE(MsgBusSendForResult("norvan", 5, "x", result, folders));
+    EXPECT_EQ(result, 0);
+}
+
+// Listing by prefix: case-sensitive, sockets only, each name once over several folders.
+TEST_F(MsgBusTest, ReceiversListedByPrefix) {
+    nvtest::TempHome second;
+    Inbox a;
+    MsgBusServer q1("Quillet-1", a.Callback(), folders);
+    MsgBusServer q2("Quillet-2", a.Callback(), {second.Path()});
+    MsgBusServer q1again("Quillet-1", a.Callback(), {second.Path()});
+    MsgBusServer lower("quillet-3", a.Callback(), folders);
+    MsgBusServer norvan("norvan", a.Callback(), folders);
+    FILE* f = std::fopen(home.File("Quillet-9.sock").c_str(), "w");  // a plain file, not a receiver
+    std::fclose(f);
+    const std::vector<std::string> both{home.Path(), second.Path(), home.File("missing")};
+    EXPECT_EQ(MsgBusReceivers("Qui", both), (std::vector<std::string>{"Quillet-1", "Quillet-2"}));
+    EXPECT_EQ(MsgBusReceivers("", folders), (std::vector<std::string>{"Quillet-1", "norvan", "quillet-3"}));
+    EXPECT_TRUE(MsgBusReceivers("Zz", both).empty());
 }
 
 }  // namespace
