@@ -18,6 +18,8 @@
 #include "analyzer/script_log.h"
 #include "analyzer/script_runner.h"
 #include "analyzer/ui/log_form.h"
+#include "analyzer/ui/log_handover.h"
+#include "platform/msgbus.h"
 #include "analyzer/ui/tessaly_prompt.h"
 #include "core/base/atomic_file.h"
 
@@ -73,6 +75,8 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     if (!cmd.LogToLoad.empty()) form.FirstLog = cmd.LogToLoad;
     form.FirstTest = cmd.TestName;
     form.FirstMethod = cmd.MethodText;
+    // Started by the monitor with its handle: take its later hand-overs.
+    THandoverReceiver handover(form, cmd.HandOverHandle, MsgBusFolders());
     CloseOnStopSignal(form);
     form.show();
     const int rc = app.exec();

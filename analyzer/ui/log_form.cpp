@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <strings.h>
 
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/script_log.h"
@@ -515,7 +516,19 @@ void TLogForm::FirstActivation() {
     if (!firstActivation_) return;
     firstActivation_ = false;
     if (!FirstLog.empty()) LoadFile(FirstLog, true);
-    if (!FirstTest.empty() || !FirstMethod.empty()) SelectTest(FirstTest, FirstMethod);
+    if (!FirstTest.empty() && !FirstMethod.empty()) SelectTest(FirstTest, FirstMethod);
+}
+
+void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {
+    if (chartForm_ && chartForm_->isVisible()) chartForm_->close();
+    showMinimized();
+    showNormal();
+    raise();
+    activateWindow();
+    bool loaded = false;
+    for (const auto& f : session_.LoadedFiles) loaded = loaded || ::strcasecmp(f.c_str(), logFile.c_str()) == 0;
+    if (!loaded) LoadFile(logFile, true);
+    if (!testName.empty()) SelectTest(testName, method);
 }
 
 void TLogForm::showEvent(QShowEvent* event) {

@@ -62,6 +62,9 @@ public:
     std::string FirstLog;
     std::string FirstTest, FirstMethod;
     void FirstActivation();
+    // A hand-over from the monitor: the window comes forward, the log is loaded unless it is loaded
+    // already, and the test (when named) is selected.
+    void ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method);
 
     QTreeWidget* ListView1 = nullptr;
     QPlainTextEdit* LogMemo = nullptr;

@@ -201,6 +201,13 @@ TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
     EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
     // Closing saves the layout and the latest log for the next run.
     form->close();
+    // Started with two empty quoted parameters: the log is loaded and no test is looked for.
+    form = std::make_unique<TLogForm>(session);
+    form->FirstLog = first;
+    form->FirstActivation();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "-- SysLog --");
+    form->close();
     {
         const TIniFile ini(AnalyzerIniPath());
         EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), first);
