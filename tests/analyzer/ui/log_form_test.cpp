@@ -202,12 +202,14 @@ TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
     // Closing saves the layout and the latest log for the next run.
     form->close();
     // Started with two empty quoted parameters: the log is loaded and no test is looked for.
-    form = std::make_unique<TLogForm>(session);
-    form->FirstLog = first;
-    form->FirstActivation();
+    form.reset();
+    TAnalyzerSession fresh(LogStorage());
+    auto next = std::make_unique<TLogForm>(fresh);
+    next->FirstLog = first;
+    next->FirstActivation();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "-- SysLog --");
-    form->close();
+    EXPECT_EQ(next->ListView1->currentItem()->text(0).toStdString(), "-- SysLog --");
+    next.reset();
     {
         const TIniFile ini(AnalyzerIniPath());
         EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), first);
