@@ -15,6 +15,8 @@
 #include <QTextBlock>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QUrl>
+#include <sys/utsname.h>
 #include <cmath>
 #include <strings.h>
 
@@ -29,6 +31,7 @@
 #include "analyzer/ui/rep_form.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
 #include "dialogs/common/about_box.h"
 #include "dialogs/common/find_dialog.h"
 #include "dialogs/common/monitor_chart.h"
@@ -58,6 +61,14 @@ std::string QuotedFileList(const std::vector<std::string>& files) {
 }
 
 }  // namespace
+
+std::string SupportMailAddress() {
+    // The kernel release stands where a desktop system's version would.
+    struct utsname u {};
+    const std::string release = ::uname(&u) == 0 ? u.release : "unknown";
+    return std::string(ui::kSupportMail) + "?subject=" +
+           QUrl::toPercentEncoding(QString::fromStdString("Quillet 4.03 (Linux " + release + ")")).toStdString();
+}
 
 void FillChartPane(const TLogStorage& store, const TLogList& list, const std::string& maxText, TYQMonitor& chart) {
     chart.Clear();
@@ -239,6 +250,18 @@ void TLogForm::BuildMenus() {
         }
     });
     QMenu* help = menuBar()->addMenu("&Help");
+    QAction* helpAction = help->addAction("&Help", QKeySequence("F1"), this, [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/ql/index.htm");
+        if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+    });
+    auto open = [](const QString& address) {
+        const QString error = ui::OpenAddress(address);
+        if (!error.isEmpty()) CurrentPrompt().MessageDlg("Error: " + error.toStdString(), TMsgDlgType::mtError, mbOK);
+    };
+    help->addAction("Home &page", this, [open] { open(ui::kHomePageUrl); });
+    help->addAction("&WWW Forum", this, [open] { open(ui::kForumUrl); });
+    help->addAction("&Support", this, [open] { open(QString::fromStdString(SupportMailAddress())); });
+    help->addSeparator();
     help->addAction("&About...", this, [this] { ShowAboutBox(); });
 
     Panel1->addAction(load);
@@ -248,6 +271,7 @@ void TLogForm::BuildMenus() {
     Panel1->addAction(manager);
     Panel1->addAction(optionsButton);
     Panel1->addAction(print);
+    Panel1->addAction(helpAction);
     ListView1->addAction(print);
     LogMemo->addAction(print);
 }

@@ -29,6 +29,9 @@ class TChartForm;
 // bottom, every record without a value and its neighbours.
 void FillChartPane(const TLogStorage& store, const TLogList& list, const std::string& maxText, TYQMonitor& chart);
 
+// The support mail address with the subject naming the program, its version and the kernel release.
+std::string SupportMailAddress();
+
 class TLogForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -5,7 +5,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
+#include <QUrl>
 #include <filesystem>
+#include <sys/utsname.h>
 
 #include "analyzer/analyzer_session.h"
 #include "analyzer/ui/filter_form.h"
@@ -86,6 +88,9 @@ TEST_F(LogFormTest, AppendRefusesALoadedFileAndRefreshDropsADeletedOne) {
     EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - 2 files loaded");
     EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "files", "gateway", "mail"}));
     nvtest::SaveShot(*form, "tessaly_main_window");
+    // The log beside the pictures, for scripts/screenshot_tessaly to open.
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"))
+        std::filesystem::copy_file(first, std::string(shots) + "/tessaly_sample.txt", std::filesystem::copy_options::overwrite_existing);
 
     std::filesystem::remove(first);
     form->RefreshLogs();
@@ -179,6 +184,15 @@ TEST_F(LogFormTest, TwoClicksOnAliveTimePutTheSystemRowLast) {
     EXPECT_EQ(Captions().back(), "-- SysLog --");
     EXPECT_EQ(form->ListView1->headerItem()->text(3).toStdString(), "Alive time >>");
     EXPECT_EQ(form->ListView1->headerItem()->text(0).toStdString(), "Test");
+}
+
+TEST(TessalySupportMail, NamesTheProgramVersionAndKernelRelease) {
+    struct utsname u {};
+    ASSERT_EQ(::uname(&u), 0);
+    const std::string mail = SupportMailAddress();
+    EXPECT_EQ(mail.rfind("mailto:", 0), 0u) << mail;
+    const QString subject = QUrl::fromPercentEncoding(QByteArray::fromStdString(mail.substr(mail.find("?subject=") + 9)));
+    EXPECT_EQ(subject.toStdString(), std::string("Quillet 4.03 (Linux ") + u.release + ")");
 }
 
 TEST_F(LogFormTest, SelectTestFindsTheRowOrNamesTheLoadedFiles) {
