@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "analyzer/script_runner.h"
 #include "analyzer/ui/log_form.h"
 #include "analyzer/ui/log_handover.h"
+#include "analyzer/ui/progress_form.h"
+#include "analyzer/ui/script_form.h"
 #include "platform/msgbus.h"
 #include "analyzer/ui/tessaly_prompt.h"
 #include "core/base/atomic_file.h"
@@ -94,10 +97,11 @@ int main(int argc, char** argv) {
     ScriptLogFileName = cmd.LogFile;
     static TScriptModePrompt prompt;
     SetPrompt(&prompt);
-    // Charts are drawn with fonts, which need the application; without a display it draws offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    // With a display the script window lists the commands; without one the run has no window, and the
+    // charts, drawn with fonts that need the application, are drawn offscreen.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QGuiApplication> app(display ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName("Quillet");
 
     try {
@@ -116,6 +120,13 @@ int main(int argc, char** argv) {
         }
     }
     TAnalyzerSession session(LogStorage());
+    if (display) {
+        TProgressForm progress;
+        TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
+        window.show();
+        app->exec();
+        return window.Succeeded() ? 0 : 1;
+    }
     TScriptProgress progress;
     TScriptRunner runner(session, ReportProfiles(), progress);
     const bool ran = runner.Run(ScriptFileName);

@@ -43,3 +43,23 @@ TEST(TessalyWindowProgram, StartsTheMainWindowWithTheLogAndSavesItOnStop) {
 }
 
 }  // namespace
+
+namespace {
+
+// With a display, script mode shows the script window, lists the commands and ends by itself.
+TEST(TessalyWindowProgram, ScriptModeWithADisplayShowsTheScriptWindowAndEnds) {
+    nvtest::TempHome home;
+    const std::string log = home.File("night.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""}}));
+    const std::string script = home.File("night.scr");
+    nv::WriteFileAtomic(script, "; nightly\nload " + log + "\ncreatereport nothing\n");
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && QT_QPA_PLATFORM=offscreen NORVANE_HOME=" + home.Path() +
+                                            " timeout 30 " NV_TESSALY_PROGRAM " -script:" + script + " -log:" +
+                                            home.File("script.log") + "; echo rc=$?");
+    EXPECT_NE(out.find("load " + log), std::string::npos) << out;
+    EXPECT_NE(out.find("createreport nothing"), std::string::npos) << out;
+    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;  // ended by itself, before the timeout
+    EXPECT_NE(nv::ReadWholeFile(home.File("script.log")).find("Script: " + script), std::string::npos);
+}
+
+}  // namespace
