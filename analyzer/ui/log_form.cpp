@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QCursor>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -115,7 +117,6 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSortingEnabled(false);
     ListView1->header()->setSectionsClickable(true);
-    ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
     LogMemo = new QPlainTextEdit(splitter3_);
     LogMemo->setObjectName("LogMemo");
     LogMemo->setReadOnly(true);
@@ -182,8 +183,8 @@ void TLogForm::BuildMenus() {
     file->addAction("&Exit", QKeySequence("Alt+X"), this, &QWidget::close);
 
     QMenu* edit = menuBar()->addMenu("&Edit");
-    edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find(false); });
-    edit->addAction("&Search again", QKeySequence("F3"), this, [this] { Find(true); });
+    QAction* findAction = edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find(false); });
+    QAction* againAction = edit->addAction("&Search again", QKeySequence("F3"), this, [this] { Find(true); });
     FilterAction = edit->addAction("Filter...", this, [this] { ShowFilter(); });
     FilterAction->setCheckable(true);
     QAction* erase = new QAction("Erase line", LogMemo);
@@ -272,8 +273,36 @@ void TLogForm::BuildMenus() {
     Panel1->addAction(optionsButton);
     Panel1->addAction(print);
     Panel1->addAction(helpAction);
-    ListView1->addAction(print);
-    LogMemo->addAction(print);
+
+    // The panes' pop-up menu; a right click first makes its pane the active control.
+    PaneMenu = new QMenu(this);
+    PrintItem = PaneMenu->addAction("&Print...", this, [this, print] {
+        if (paneMenuFor_) paneMenuFor_->setFocus();
+        print->trigger();
+    });
+    FindItem = PaneMenu->addAction("&Find...", findAction, &QAction::trigger);
+    AgainItem = PaneMenu->addAction("&Search again", againAction, &QAction::trigger);
+    EraseItem = PaneMenu->addAction("Erase line", this, [this] { EraseLine(LogMemo->textCursor().blockNumber()); });
+    PaneMenu->addSeparator();
+    QAction* chartItem = PaneMenu->addAction("Full screen chart", FullChartAction, &QAction::trigger);
+    PaneMenu->setDefaultAction(chartItem);
+    PaneMenu->addAction("Copy image to clipboard", this, [this] {
+        if (FillChartWindow()) {
+            chartForm_->HideStatistics();
+            chartForm_->CopyToClipboard();
+        }
+    });
+    for (QWidget* pane : {static_cast<QWidget*>(ListView1), static_cast<QWidget*>(LogMemo), static_cast<QWidget*>(YQMonitor1)}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane] {
+            if (pane == YQMonitor1)
+                setFocus();  // the chart pane makes no control active
+            else
+                pane->setFocus();
+            PreparePaneMenu(pane);
+            PaneMenu->exec(QCursor::pos());
+        });
+    }
 }
 
 void TLogForm::UpdateActions() {
@@ -429,16 +458,11 @@ void TLogForm::SelectTest(const std::string& name, const std::string& method) {
 }
 
 void TLogForm::EraseLine(int k) {
+    if (!CanEraseLine(k)) return;
     auto& model = session_.TestList;
     const int index = model.Selected;
-    if (k <= 2 || k >= static_cast<int>(memoLines_.size()) || index < 0 ||
-        index >= static_cast<int>(model.Rows.size()))
-        return;
     TTestRow& row = model.Rows[static_cast<size_t>(index)];
-    if (row.IsSystemRow()) return;
-    const int t = session_.Store.FindTest(row.Caption, row.SubItem(0));
-    TLogList* list = t > 0 ? session_.Store.Item(t) : nullptr;
-    if (!list || list->Count() <= 3) return;
+    TLogList* list = session_.Store.Item(session_.Store.FindTest(row.Caption, row.SubItem(0)));
     list->Delete(memoLines_[static_cast<size_t>(k)]);
     int64_t average = 0, max = -1, min = -1;
     ReplyStatistics(session_.Store, *list, average, max, min);
@@ -541,6 +565,28 @@ void TLogForm::FirstActivation() {
     firstActivation_ = false;
     if (!FirstLog.empty()) LoadFile(FirstLog, true);
     if (!FirstTest.empty() && !FirstMethod.empty()) SelectTest(FirstTest, FirstMethod);
+}
+
+bool TLogForm::CanEraseLine(int k) const {
+    const auto& model = session_.TestList;
+    const int index = model.Selected;
+    if (k <= 2 || k >= static_cast<int>(memoLines_.size()) || index < 0 || index >= static_cast<int>(model.Rows.size()))
+        return false;
+    const TTestRow& row = model.Rows[static_cast<size_t>(index)];
+    if (row.IsSystemRow()) return false;
+    const int t = session_.Store.FindTest(row.Caption, row.SubItem(0));
+    const TLogList* list = t > 0 ? session_.Store.Item(t) : nullptr;
+    return list && list->Count() > 3;
+}
+
+void TLogForm::PreparePaneMenu(QWidget* active) {
+    paneMenuFor_ = active;
+    const bool text = active == LogMemo || active == ListView1;
+    PrintItem->setText(text ? "&Print..." : "&Print image...");
+    FindItem->setVisible(text);
+    AgainItem->setVisible(text);
+    EraseItem->setVisible(active == LogMemo);
+    EraseItem->setEnabled(active == LogMemo && CanEraseLine(LogMemo->textCursor().blockNumber()));
 }
 
 void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {

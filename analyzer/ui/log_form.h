@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QAction;
+class QMenu;
 
 namespace nv {
 class TYQMonitor;
@@ -77,6 +78,15 @@ public:
     QAction* AppendAction = nullptr;
     QAction* FilterAction = nullptr;
     QAction* FullChartAction = nullptr;
+    // The panes' pop-up menu and its items that change with the active pane.
+    QMenu* PaneMenu = nullptr;
+    QAction* PrintItem = nullptr;
+    QAction* FindItem = nullptr;
+    QAction* AgainItem = nullptr;
+    QAction* EraseItem = nullptr;
+    void PreparePaneMenu(QWidget* active);
+    // True when line k of the text pane shows a result line that may be erased (not the last one).
+    bool CanEraseLine(int k) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -99,6 +109,7 @@ private:
     // The list line each text-pane line shows (-1: a heading line).
     std::vector<int> memoLines_;
     bool filling_ = false;
+    QWidget* paneMenuFor_ = nullptr;
     bool firstActivation_ = true;
     std::string searchText_;
     bool matchCase_ = false, wholeWord_ = false;

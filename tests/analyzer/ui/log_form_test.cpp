@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QAction>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
@@ -166,6 +168,22 @@ TEST_F(LogFormTest, EraseLineWithTheFilterOnRemovesTheRecordShown) {
     EXPECT_EQ(MemoLines().size(), 4);
     EXPECT_EQ(form->ListView1->currentItem()->text(7).toStdString(), "30");
     EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+
+    // The pane menu: erase only on a result line of the text pane, find only for the text panes.
+    form->PreparePaneMenu(form->LogMemo);
+    EXPECT_TRUE(form->EraseItem->isVisible());
+    EXPECT_TRUE(form->EraseItem->isEnabled());
+    EXPECT_EQ(form->PrintItem->text().toStdString(), "&Print...");
+    form->LogMemo->setTextCursor(QTextCursor(form->LogMemo->document()->findBlockByNumber(1)));
+    form->PreparePaneMenu(form->LogMemo);
+    EXPECT_FALSE(form->EraseItem->isEnabled());
+    form->PreparePaneMenu(form->YQMonitor1);
+    EXPECT_EQ(form->PrintItem->text().toStdString(), "&Print image...");
+    EXPECT_FALSE(form->FindItem->isVisible());
+    EXPECT_FALSE(form->EraseItem->isVisible());
+    form->PreparePaneMenu(form->ListView1);
+    EXPECT_TRUE(form->FindItem->isVisible());
+    EXPECT_FALSE(form->EraseItem->isVisible());
 
     // Headings, and the filter off again shows every record.
     form->EraseLine(1);
