@@ -7,6 +7,9 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QCursor>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
@@ -118,6 +121,8 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     ListView1->setSortingEnabled(false);
     ListView1->header()->setSectionsClickable(true);
     LogMemo = new QPlainTextEdit(splitter3_);
+    StatusPanel = new TStatusPanel(this);
+    StatusPanel->hide();
     LogMemo->setObjectName("LogMemo");
     LogMemo->setReadOnly(true);
     LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -136,7 +141,13 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     YQMonitor1->setMinimumHeight(80);
     splitter1_->setStretchFactor(0, 3);
     splitter1_->setStretchFactor(1, 1);
-    setCentralWidget(splitter1_);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(splitter1_, 1);
+    column->addWidget(StatusPanel);
+    setCentralWidget(central);
 
     // The layout of the last run.
     const TIniFile ini(AnalyzerIniPath());
@@ -327,24 +338,62 @@ void TLogForm::OpenLog(bool append) {
 
 void TLogForm::LoadFile(const std::string& fileName, bool replace) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_.LoadFile(fileName, replace);
+    WithStatusPanel([&] { session_.LoadFile(fileName, replace); });
     QApplication::restoreOverrideCursor();
     UpdateActions();
 }
 
 void TLogForm::AppendFile(const std::string& fileName) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_.AppendFile(fileName);
+    WithStatusPanel([&] { session_.AppendFile(fileName); });
     QApplication::restoreOverrideCursor();
     UpdateActions();
 }
 
 void TLogForm::RefreshLogs() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    session_.Refresh();
+    WithStatusPanel([&] { session_.Refresh(); });
     QApplication::restoreOverrideCursor();
     UpdateActions();
 }
+
+void TLogForm::WithStatusPanel(const std::function<void()>& work) {
+    StatusPanel->Label2->clear();
+    StatusPanel->show();
+    session_.Store.Progress = StatusPanel;
+    work();
+    session_.Store.Progress = nullptr;
+    StatusPanel->hide();
+    // Selections during the load were ignored: the selected row is shown now.
+    RowSelected();
+}
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("StatusPanel");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    Label1 = new QLabel("Loading ..", this);
+    ProgressBar = new QProgressBar(this);
+    Label2 = new QLabel(this);
+    row->addWidget(Label1);
+    row->addWidget(ProgressBar, 1);
+    row->addWidget(Label2);
+}
+
+void TStatusPanel::SetOperation(const std::string& text) { Label1->setText(QString::fromStdString(text)); }
+
+void TStatusPanel::SetMaximum(int64_t max) {
+    max_ = std::max<int64_t>(max, 1);
+    ProgressBar->setRange(0, 1000);
+}
+
+void TStatusPanel::SetPosition(int64_t position) {
+    ProgressBar->setValue(static_cast<int>(std::clamp<int64_t>(position * 1000 / max_, 0, 1000)));
+}
+
+void TStatusPanel::SetCount(const std::string& text) { Label2->setText("  " + QString::fromStdString(text)); }
+
+void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void TLogForm::RefreshTestList() {
     session_.RefreshTestList();

@@ -4,6 +4,7 @@
 // that load, append, refresh and filter. The session does the work; the window draws it.
 #include <QMainWindow>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QAction;
+class QLabel;
+class QProgressBar;
 class QMenu;
 
 namespace nv {
@@ -32,6 +35,26 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
 
 // The support mail address with the subject naming the program, its version and the kernel release.
 std::string SupportMailAddress();
+
+// The status panel under the test list: shown while a log loads, with the operation, a progress bar
+// and the number of records read.
+class TStatusPanel : public QWidget, public TLoadProgress {
+    Q_OBJECT
+public:
+    explicit TStatusPanel(QWidget* parent);
+    void SetOperation(const std::string& text) override;
+    void SetMaximum(int64_t max) override;
+    void SetPosition(int64_t position) override;
+    void SetCount(const std::string& text) override;
+    void ProcessMessages() override;
+
+    QLabel* Label1 = nullptr;
+    QProgressBar* ProgressBar = nullptr;
+    QLabel* Label2 = nullptr;
+
+private:
+    int64_t max_ = 1;
+};
 
 class TLogForm : public QMainWindow {
     Q_OBJECT
@@ -74,6 +97,7 @@ public:
     QPlainTextEdit* LogMemo = nullptr;
     TYQMonitor* YQMonitor1 = nullptr;
     QToolBar* Panel1 = nullptr;
+    TStatusPanel* StatusPanel = nullptr;
     QAction* RefreshAction = nullptr;
     QAction* AppendAction = nullptr;
     QAction* FilterAction = nullptr;
@@ -99,6 +123,8 @@ private:
     void UpdateActions();
     void OpenLog(bool append);
     void SaveLayout();
+    // Runs a load with the status panel showing its progress.
+    void WithStatusPanel(const std::function<void()>& work);
     void Find(bool again);
 
     TAnalyzerSession& session_;

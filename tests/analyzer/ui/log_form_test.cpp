@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -77,6 +78,12 @@ protected:
 TEST_F(LogFormTest, AppendRefusesALoadedFileAndRefreshDropsADeletedOne) {
     form->LoadFile(first, true);
     EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
+    // The status panel showed the load and is hidden again.
+    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Loading ..");
+    // The first row is selected and shown once the load is over.
+    EXPECT_TRUE(form->LogMemo->toPlainText().contains("Monitoring started"));
+    EXPECT_FALSE(form->StatusPanel->isVisible());
+    EXPECT_EQ(LogStorage().Progress, nullptr);
     EXPECT_TRUE(form->RefreshAction->isEnabled());
     // The same name in other letters is the same file.
     std::string upper = first;
