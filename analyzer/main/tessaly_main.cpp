@@ -46,7 +46,14 @@ void OnStopSignal(int) {
 void CloseOnStopSignal(QWidget& window) {
     if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] { window.close(); });
+    // Queued behind the work already posted (a hand-over taken before the stop request is done first).
+    QObject::connect(notifier, &QSocketNotifier::activated, &window,
+                     [&window] {
+                         char drained[16];
+                         while (::read(stopPipe[0], drained, sizeof drained) > 0) {
+                         }
+                         QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+                     });
     struct sigaction sa {};
     sa.sa_handler = OnStopSignal;
     ::sigaction(SIGTERM, &sa, nullptr);
