@@ -7,6 +7,8 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QCursor>
+#include <QIcon>
+#include <QStyle>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -66,6 +68,14 @@ std::string QuotedFileList(const std::vector<std::string>& files) {
 }
 
 }  // namespace
+
+QIcon ReportKindIcon(const TReportProfile& profile) {
+    // A table template wins over the chart kind; inserted charts over a plain report.
+    const QStyle::StandardPixmap kind = profile.TableTemplate  ? QStyle::SP_FileDialogListView
+                                        : profile.ChartKind == 2 ? QStyle::SP_FileDialogDetailedView
+                                                                 : QStyle::SP_FileIcon;
+    return QApplication::style()->standardIcon(kind);
+}
 
 std::string SupportMailAddress() {
     // The kernel release stands where a desktop system's version would.
@@ -253,7 +263,7 @@ void TLogForm::BuildMenus() {
         QAction* first = reports->actions().first();
         for (int i = 0; i < ReportProfiles().Count(); ++i) {
             const TReportProfile& p = ReportProfiles().Item(i);
-            auto* item = new QAction(QString::fromStdString(p.Name), reports);
+            auto* item = new QAction(ReportKindIcon(p), QString::fromStdString(p.Name), reports);
             connect(item, &QAction::triggered, this, [this, id = p.Id] {
                 const int index = ReportProfiles().FindByID(id);
                 if (index >= 0) GenerateOneReport(ReportProfiles().Item(index), session_, *progress_);

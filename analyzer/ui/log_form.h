@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "analyzer/analyzer_session.h"
+#include "analyzer/report_profiles.h"
 
 class QTreeWidget;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
 class QAction;
+class QIcon;
 class QLabel;
 class QProgressBar;
 class QMenu;
@@ -32,6 +34,9 @@ class TChartForm;
 // line 1 holds the replies (a record without a value far below the scale) and line 2 marks, at the
 // bottom, every record without a value and its neighbours.
 void FillChartPane(const TLogStorage& store, const TLogList& list, const std::string& maxText, TYQMonitor& chart);
+
+// The image of a report profile in the Reports menu: template, inserted charts or plain.
+QIcon ReportKindIcon(const TReportProfile& profile);
 
 // The support mail address with the subject naming the program, its version and the kernel release.
 std::string SupportMailAddress();

@@ -2,6 +2,8 @@
 // refreshing, the selected test's pane and chart, the filter, erasing a line and sorting.
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QAction>
 #include <QLabel>
@@ -218,6 +220,23 @@ TEST(TessalySupportMail, NamesTheProgramVersionAndKernelRelease) {
     EXPECT_EQ(mail.rfind("mailto:", 0), 0u) << mail;
     const QString subject = QUrl::fromPercentEncoding(QByteArray::fromStdString(mail.substr(mail.find("?subject=") + 9)));
     EXPECT_EQ(subject.toStdString(), std::string("Quillet 4.03 (Linux ") + u.release + ")");
+}
+
+TEST_F(LogFormTest, ViewMenuSwitchesPanesAndSavesTheSettings) {
+    QMenu* view = nullptr;
+    for (QAction* a : form->menuBar()->actions())
+        if (a->text() == "&View") view = a->menu();
+    ASSERT_NE(view, nullptr);
+    for (QAction* a : view->actions())
+        if (a->text() == "Chart pane") a->trigger();
+    EXPECT_FALSE(form->YQMonitor1->isVisible());
+    EXPECT_FALSE(AnalyzerSettings().ShowChart);
+    EXPECT_FALSE(TIniFile(AnalyzerIniPath()).ReadBool("Quillet", "ShowChart", true));
+    EXPECT_TRUE(form->LogMemo->isVisible());
+    // Colours and grid lines come from the settings.
+    AnalyzerSettings().WindowColor = 0x0000FF;
+    form->ApplyViewSettings();
+    EXPECT_EQ(form->LogMemo->palette().color(QPalette::Base), QColor(255, 0, 0));
 }
 
 TEST_F(LogFormTest, SelectTestFindsTheRowOrNamesTheLoadedFiles) {

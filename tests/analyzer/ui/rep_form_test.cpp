@@ -1,6 +1,8 @@
 // The report manager over real profiles and a loaded log: New, Copy, Rename, Delete, the exclusion
 // picker, Save and Cancel against qlrep.lst, and making reports (checked by Python's html.parser); and
 // the main window's Reports menu.
+#include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
@@ -157,6 +159,16 @@ TEST_F(RepFormTest, TheReportsMenuListsTheProfilesAndOffersToShowTheReport) {
         for (QAction* a : reports->actions()) texts << a->text();
         EXPECT_EQ(texts, (QStringList{"Daily", "Weekly", "", "Report Manager..."}));
     }
+    // Inserted charts and table templates have their own images.
+    TReportProfile charts = TReportProfile::NewProfile("Charts");
+    charts.ChartKind = 2;
+    TReportProfile table = TReportProfile::NewProfile("Table");
+    table.TableTemplate = true;
+    table.ChartKind = 2;
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(ReportKindIcon(charts)), picture(ReportKindIcon(ReportProfiles().Item(0))));
+    EXPECT_NE(picture(ReportKindIcon(table)), picture(ReportKindIcon(charts)));
+    EXPECT_EQ(picture(reports->actions().at(0)->icon()), picture(ReportKindIcon(ReportProfiles().Item(0))));
     prompt.answers = {mrNo};
     reports->actions().at(1)->trigger();
     ASSERT_FALSE(Messages().empty());
