@@ -149,6 +149,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     EXPECT_EQ(form->ZoomForm->FromTime->text().toStdString(), "23:59");
     form->ZoomForm->FromTime->setText("10:30");
     form->ZoomForm->MaxValue->setValue(500);
+    nvtest::SaveShot(*form->ZoomForm, "tessaly_chart_bounds");
     const TChartBounds b = form->ZoomForm->Bounds();
     EXPECT_NEAR(b.XMin, At(2026, 3, 2, 10, 30), 1e-6);
     EXPECT_EQ(b.YMax, 500);

@@ -152,6 +152,7 @@ TEST_F(LogFormTest, FilterDialogRefusesFromAfterTo) {
     filter.SetValues(true, 0, 0);
     filter.FromEdit->setText("04/03/2026");
     filter.ToEdit->setText("02/03/2026");
+    nvtest::SaveShot(filter, "tessaly_filter");
     EXPECT_FALSE(filter.TryAccept());
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Warning: \"From\" date cannot be greater than \"To\" date");
