@@ -2,6 +2,7 @@
 
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/script_log.h"
+#include <strings.h>
 
 namespace nv::tessaly {
 
@@ -14,13 +15,56 @@ void TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
     try {
         Store.LoadLog(fileName);
         LoadedFiles.push_back(fileName);
-        Caption = LoadedFiles.size() == 1 ? "Quillet - " + fileName
-                                          : "Quillet - " + std::to_string(LoadedFiles.size()) + " files loaded";
+        SetCaption();
         RefreshTestList();
     } catch (const std::exception& e) {
         WriteScriptLog(e.what());
     }
     Busy = false;
+}
+
+void TAnalyzerSession::SetCaption() {
+    Caption = LoadedFiles.empty()      ? "Quillet"
+              : LoadedFiles.size() == 1 ? "Quillet - " + LoadedFiles.front()
+                                        : "Quillet - " + std::to_string(LoadedFiles.size()) + " files loaded";
+}
+
+void TAnalyzerSession::AppendFile(const std::string& fileName) {
+    for (const auto& loaded : LoadedFiles)
+        if (::strcasecmp(loaded.c_str(), fileName.c_str()) == 0) {
+            WriteScriptLog("File \"" + fileName + "\" already loaded");
+            return;
+        }
+    LoadFile(fileName, false);
+}
+
+void TAnalyzerSession::Refresh() {
+    Busy = true;
+    Store.Clear();
+    std::vector<std::string> kept;
+    for (const auto& file : LoadedFiles) {
+        try {
+            Store.LoadLog(file);
+            kept.push_back(file);
+        } catch (const std::exception& e) {
+            WriteScriptLog(e.what());
+        }
+    }
+    LoadedFiles = std::move(kept);
+    SetCaption();
+    try {
+        RefreshTestList();
+    } catch (const std::exception& e) {
+        WriteScriptLog(e.what());
+    }
+    Busy = false;
+}
+
+void TAnalyzerSession::RemoveFilter() {
+    FilterActive = false;
+    Store.DateFrom = 0;
+    Store.DateTo = 0;
+    RefreshTestList();
 }
 
 void TAnalyzerSession::ApplyFilter(TDateTime from, TDateTime to) {

@@ -26,9 +26,18 @@ public:
     // Loads a log, replacing the loaded ones or appended to them, and rebuilds the test list. An error is
     // reported through the script log writer and the file is then not counted as loaded.
     void LoadFile(const std::string& fileName, bool replace);
+    // Appends a log unless a file of that name (letter case ignored) is loaded already, which is reported.
+    void AppendFile(const std::string& fileName);
+    // Reloads every loaded file in order; one whose load fails is reported and dropped from the list.
+    void Refresh();
     void RefreshTestList() { TestList.RefreshTestList(Store); }
     // Turns the filter on for these days (0: an open bound) and rebuilds the list.
     void ApplyFilter(TDateTime from, TDateTime to);
+    // Turns the filter off and rebuilds the list.
+    void RemoveFilter();
+
+private:
+    void SetCaption();
 };
 
 }  // namespace nv::tessaly

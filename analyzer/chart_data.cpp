@@ -88,9 +88,16 @@ TColor ChartBarColor(char barClass, const TAnalyzerSettings& s) {
     }
 }
 
-void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s, bool threeD) {
+void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s, bool threeD,
+               const TChartBounds& bounds, TChartGeometry* geometry) {
     QPainter p(&image);
-    const int w = image.width(), h = image.height();
+    DrawChart(p, image.width(), image.height(), data, s, threeD, bounds, geometry);
+}
+
+namespace {
+
+void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data, const TAnalyzerSettings& s, bool threeD,
+                   const TChartBounds& bounds, TChartGeometry* geometry) {
     p.fillRect(0, 0, w, h, ToQColor(s.GrBgColor));
     QFont font("Arial");
     font.setPixelSize(std::clamp(h / 40, 8, 14));
@@ -113,12 +120,19 @@ void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s
             xMax = std::max(xMax, b.X);
         }
     }
-    if (hi == lo) hi = lo + 1;
+    if (bounds.Set) {
+        lo = bounds.YMin;
+        hi = bounds.YMax;
+        xMin = bounds.XMin;
+        xMax = bounds.XMax;
+    }
+    if (hi <= lo) hi = lo + 1;
     const int depth = threeD ? std::max(2, std::min(w, h) / 60) : 0;
     const QString hiText = QString::number(static_cast<qlonglong>(hi));
     const int left = std::min(w / 3, p.fontMetrics().horizontalAdvance(hiText) + 8);
     const QRect plot(left, lineH + 8 + depth, std::max(1, w - left - 10 - depth), std::max(1, h - 2 * lineH - 16 - depth));
 
+    if (geometry) *geometry = {plot.left(), plot.top(), plot.width(), plot.height(), xMin, xMax, lo, hi};
     // Grid and axis labels.
     const bool days = data.DateTimeX && xMax - xMin >= 1.5;
     p.setPen(ToQColor(s.GrGridColor));
@@ -155,6 +169,8 @@ void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s
     };
     const int zeroY = yOf(0);
     p.setPen(Qt::NoPen);
+    // Zoomed, bars outside the ranges are cut at the plot's edges.
+    if (bounds.Set) p.setClipRect(plot.adjusted(0, -depth, depth, 0));
     for (size_t i = 0; i < n; ++i) {
         const auto& b = data.Bars[i];
         const double rel = span > 0 ? (b.X - xMin) / span : 0.5;
@@ -173,6 +189,15 @@ void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s
                                     QPoint(r.right() + 1 + depth, r.top() - depth), QPoint(r.right() + 1, r.top())}));
         }
     }
+}
+
+}  // namespace
+
+void DrawChart(QPainter& p, int w, int h, const TChartData& data, const TAnalyzerSettings& s, bool threeD,
+               const TChartBounds& bounds, TChartGeometry* geometry) {
+    p.save();
+    DrawChartBody(p, w, h, data, s, threeD, bounds, geometry);
+    p.restore();
 }
 
 TRgbImage ToRgbImage(const QImage& image) {

@@ -12,6 +12,7 @@
 #include "analyzer/test_list_model.h"
 
 class QImage;
+class QPainter;
 
 namespace nv::tessaly {
 
@@ -32,8 +33,25 @@ struct TChartData {
 bool FillChart(const TLogStorage& store, const TTestRow& row, TChartData& data);
 // The colour of a bar class in the settings.
 TColor ChartBarColor(char barClass, const TAnalyzerSettings& settings);
+// The ranges a chart window shows when zoomed or bounded by hand; unset, the axes fit the bars.
+struct TChartBounds {
+    bool Set = false;
+    double XMin = 0, XMax = 0;
+    int64_t YMin = 0, YMax = 0;
+};
+// The rectangle the bars are drawn in, for an image of that size (the chart window maps mouse positions
+// with it).
+struct TChartGeometry {
+    int Left = 0, Top = 0, Width = 1, Height = 1;
+    double XMin = 0, XMax = 0;
+    int64_t YMin = 0, YMax = 1;
+};
 // Draws the bar chart over the whole image.
-void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& settings, bool threeD);
+void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& settings, bool threeD,
+               const TChartBounds& bounds = {}, TChartGeometry* geometry = nullptr);
+// The same drawing on any painter (a printer's page keeps its texts as text).
+void DrawChart(QPainter& painter, int width, int height, const TChartData& data, const TAnalyzerSettings& settings,
+               bool threeD, const TChartBounds& bounds = {}, TChartGeometry* geometry = nullptr);
 TRgbImage ToRgbImage(const QImage& image);
 
 }  // namespace nv::tessaly

@@ -1,7 +1,12 @@
-// tessaly, the log-analysis program. Script mode runs here without windows; the window mode is not
-// built yet and says so.
+// tessaly, the log-analysis program: script mode without windows, or the main window over the logs.
+#include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <fcntl.h>
+#include <unistd.h>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,6 +18,12 @@
 #include "analyzer/report_profiles.h"
 #include "analyzer/script_log.h"
 #include "analyzer/script_runner.h"
+#include "analyzer/ui/log_form.h"
+#include "analyzer/ui/log_handover.h"
+#include "analyzer/ui/progress_form.h"
+#include "analyzer/ui/script_form.h"
+#include "platform/msgbus.h"
+#include "analyzer/ui/tessaly_prompt.h"
 #include "core/base/atomic_file.h"
 
 using namespace nv;
@@ -23,24 +34,81 @@ namespace {
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
 
+// A stop request (SIGTERM, SIGINT) closes the main window as the Exit command does, so the layout and
+// the latest log are saved; the handler only writes to a pipe the event loop watches.
+int stopPipe[2] = {-1, -1};
+
+void OnStopSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
+}
+
+void CloseOnStopSignal(QWidget& window) {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &window);
+    // Queued behind the work already posted (a hand-over taken before the stop request is done first).
+    QObject::connect(notifier, &QSocketNotifier::activated, &window,
+                     [&window] {
+                         char drained[16];
+                         while (::read(stopPipe[0], drained, sizeof drained) > 0) {
+                         }
+                         QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
+                     });
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+// Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
+// when it is first shown, and the test of the command line selected.
+int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Quillet");
+    static TTessalyPrompt prompt;
+    SetPrompt(&prompt);
+    try {
+        LoadAnalyzerSettings();
+    } catch (const std::exception& e) {
+        WriteScriptLog(e.what());
+    }
+    CheckDateFormat();
+    if (FileExists(ReportProfilesPath())) {
+        try {
+            ReportProfiles().LoadFromFile(ReportProfilesPath());
+        } catch (const std::exception& e) {
+            WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
+        }
+    }
+    TAnalyzerSession session(LogStorage());
+    TLogForm form(session);
+    if (!cmd.LogToLoad.empty()) form.FirstLog = cmd.LogToLoad;
+    form.FirstTest = cmd.TestName;
+    form.FirstMethod = cmd.MethodText;
+    // Started by the monitor with its handle: take its later hand-overs.
+    THandoverReceiver handover(form, cmd.HandOverHandle, MsgBusFolders());
+    CloseOnStopSignal(form);
+    form.show();
+    const int rc = app.exec();
+    SetPrompt(nullptr);
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const TCommandLine cmd = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-    if (!cmd.Script) {
-        std::fprintf(stderr, "tessaly: the window mode is not built yet; run a script with\n"
-                             "  tessaly -script:<script file> [-log:<log file>]\n");
-        return 2;
-    }
+    if (!cmd.Script) return RunWindows(argc, argv, cmd);
     ScriptMode = true;
     ScriptFileName = cmd.ScriptFile;
     ScriptLogFileName = cmd.LogFile;
     static TScriptModePrompt prompt;
     SetPrompt(&prompt);
-    // Charts are drawn with fonts, which need the application; without a display it draws offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
+    // With a display the script window lists the commands; without one the run has no window, and the
+    // charts, drawn with fonts that need the application, are drawn offscreen.
+    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+    if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    std::unique_ptr<QGuiApplication> app(display ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName("Quillet");
 
     try {
@@ -59,6 +127,13 @@ int main(int argc, char** argv) {
         }
     }
     TAnalyzerSession session(LogStorage());
+    if (display) {
+        TProgressForm progress;
+        TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
+        window.show();
+        app->exec();
+        return window.Succeeded() ? 0 : 1;
+    }
     TScriptProgress progress;
     TScriptRunner runner(session, ReportProfiles(), progress);
     const bool ran = runner.Run(ScriptFileName);

@@ -191,7 +191,7 @@ for name in sorted(tests):
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
-TEST_F(TessalyProgramTest, MissingScriptAndWindowMode) {
+TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     std::string out;
     EXPECT_EQ(Run({"-script:" + home.File("none.scr"), "-log:" + home.File("x.log")}, out), 1);
     EXPECT_NE(nv::ReadWholeFile(home.File("x.log")).find("Cannot open script file \"" + home.File("none.scr")), std::string::npos);
@@ -201,8 +201,6 @@ TEST_F(TessalyProgramTest, MissingScriptAndWindowMode) {
     EXPECT_EQ(Run({"-script:" + Write("s.scr", "bogus\n"), "-log:" + home.File("y.log")}, out), 1);
     EXPECT_NE(nv::ReadWholeFile(home.File("y.log")).find("Error: Cannot load report profiles\r\n"), std::string::npos);
     EXPECT_EQ(nv::ReadWholeFile(home.File("y.log")).find("Invalid command"), std::string::npos);
-    EXPECT_EQ(Run({}, out), 2);
-    EXPECT_NE(nv::ReadWholeFile(home.File("stderr.txt")).find("window mode is not built yet"), std::string::npos);
 }
 
 }  // namespace

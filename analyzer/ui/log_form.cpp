@@ -1,0 +1,692 @@
+#include "analyzer/ui/log_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QCursor>
+#include <QIcon>
+#include <QStyle>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QUrl>
+#include <sys/utsname.h>
+#include <cmath>
+#include <strings.h>
+
+#include "analyzer/analyzer_settings.h"
+#include "analyzer/script_log.h"
+#include "analyzer/test_statistics.h"
+#include "analyzer/ui/chart_form.h"
+#include "analyzer/ui/colors.h"
+#include "analyzer/ui/filter_form.h"
+#include "analyzer/ui/options_form.h"
+#include "analyzer/ui/progress_form.h"
+#include "analyzer/ui/rep_form.h"
+#include "core/base/ini_file.h"
+#include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
+#include "dialogs/common/about_box.h"
+#include "dialogs/common/find_dialog.h"
+#include "dialogs/common/monitor_chart.h"
+#include "dialogs/common/printing.h"
+#include "dialogs/common/widget_helpers.h"
+
+namespace nv::tessaly {
+
+namespace {
+
+constexpr char kLayoutSection[] = "LogViewer";
+constexpr char kPlacementSection[] = "Placement";
+
+std::string QuotedFileList(const std::vector<std::string>& files) {
+    std::string out;
+    for (const auto& f : files) {
+        if (!out.empty()) out += ',';
+        if (f.find_first_of(" ,\"") != std::string::npos) {
+            std::string q = "\"";
+            for (char c : f) q += c == '"' ? std::string("\"\"") : std::string(1, c);
+            out += q + "\"";
+        } else {
+            out += f;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+QIcon ReportKindIcon(const TReportProfile& profile) {
+    // A table template wins over the chart kind; inserted charts over a plain report.
+    const QStyle::StandardPixmap kind = profile.TableTemplate  ? QStyle::SP_FileDialogListView
+                                        : profile.ChartKind == 2 ? QStyle::SP_FileDialogDetailedView
+                                                                 : QStyle::SP_FileIcon;
+    return QApplication::style()->standardIcon(kind);
+}
+
+std::string SupportMailAddress() {
+    // The kernel release stands where a desktop system's version would.
+    struct utsname u {};
+    const std::string release = ::uname(&u) == 0 ? u.release : "unknown";
+    return std::string(ui::kSupportMail) + "?subject=" +
+           QUrl::toPercentEncoding(QString::fromStdString("Quillet 4.03 (Linux " + release + ")")).toStdString();
+}
+
+void FillChartPane(const TLogStorage& store, const TLogList& list, const std::string& maxText, TYQMonitor& chart) {
+    chart.Clear();
+    int64_t m = 0;
+    try {
+        size_t used = 0;
+        m = std::stoll(maxText, &used);
+        if (used != maxText.size()) throw std::invalid_argument(maxText);
+    } catch (const std::exception&) {
+        chart.SetMaxValue(10);
+        chart.SetListSize(2);
+        chart.AddValue2(0);
+        chart.AddValue2(0);
+        return;
+    }
+    const double f = m >= 65535 ? 0.001 : 1.0;
+    const int maxValue = static_cast<int>(std::llround(static_cast<double>(m) * f)) + 1;
+    chart.SetMaxValue(maxValue);
+    chart.SetListSize(std::max(list.Count() - 2, 1));
+    for (int i = 2; i < list.Count(); ++i) {
+        if (FilterActive && !store.InDateRange(list.Line(i))) continue;
+        const auto v = ReplyValue(list[i]);
+        chart.AddValue1(v ? static_cast<int32_t>(std::llround(static_cast<double>(*v) * f)) : -4 * maxValue);
+    }
+    const auto& s = chart.Samples(1);
+    for (size_t i = 0; i < s.size(); ++i) {
+        const bool bad = s[i] < 0 || (i > 0 && s[i - 1] < 0) || (i + 1 < s.size() && s[i + 1] < 0);
+        chart.AddValue2(bad ? 0 : -4 * maxValue);
+    }
+}
+
+TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(parent), session_(session) {
+    setWindowTitle("Quillet");
+    Panel1 = addToolBar("Toolbar");
+    Panel1->setObjectName("Panel1");
+    Panel1->setMovable(false);
+
+    splitter1_ = new QSplitter(Qt::Vertical, this);
+    splitter3_ = new QSplitter(Qt::Horizontal, splitter1_);
+    ListView1 = new QTreeWidget(splitter3_);
+    ListView1->setObjectName("ListView1");
+    ListView1->setRootIsDecorated(false);
+    ListView1->setColumnCount(kTestListColumnCount);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setSortingEnabled(false);
+    ListView1->header()->setSectionsClickable(true);
+    LogMemo = new QPlainTextEdit(splitter3_);
+    StatusPanel = new TStatusPanel(this);
+    StatusPanel->hide();
+    LogMemo->setObjectName("LogMemo");
+    LogMemo->setReadOnly(true);
+    LogMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    LogMemo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    YQMonitor1 = new TYQMonitor(splitter1_);
+    YQMonitor1->setObjectName("YQMonitor1");
+    YQMonitor1->SetColor(0x800000);  // navy
+    YQMonitor1->SetListSize(32);
+    YQMonitor1->SetMaxValue(20);
+    YQMonitor1->SetXGrids(6);
+    YQMonitor1->SetYGrids(6);
+    YQMonitor1->SetColorLine1(0xFFFF00);  // aqua
+    YQMonitor1->SetColorLine2(0x0000FF);  // red
+    YQMonitor1->Show0Value = true;
+    YQMonitor1->StartFrom0 = false;
+    YQMonitor1->setMinimumHeight(80);
+    splitter1_->setStretchFactor(0, 3);
+    splitter1_->setStretchFactor(1, 1);
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(splitter1_, 1);
+    column->addWidget(StatusPanel);
+    setCentralWidget(central);
+
+    // The layout of the last run.
+    const TIniFile ini(AnalyzerIniPath());
+    for (int i = 0; i < kTestListColumnCount; ++i)
+        ListView1->setColumnWidth(i, ini.ReadInteger(kLayoutSection, "Column" + std::to_string(i) + "Width", i == 0 ? 160 : 90));
+    const int memoWidth = ini.ReadInteger(kLayoutSection, "LogMemo", 300);
+    splitter3_->setSizes({700, memoWidth});
+    const int chartHeight = ini.ReadInteger(kLayoutSection, "Panel2", 140);
+    splitter1_->setSizes({400, chartHeight});
+    FirstLog = ini.ReadString(kLayoutSection, "LatestLog", "");
+    setGeometry(ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
+                ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640));
+
+    progress_ = new TProgressForm(this);
+    BuildMenus();
+    session_.TestList.OnChanged = [this] { RowsChanged(); };
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { RowSelected(); });
+    RowsChanged();
+    ApplyViewSettings();
+    UpdateActions();
+}
+
+TLogForm::~TLogForm() { session_.TestList.OnChanged = nullptr; }
+
+void TLogForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu("&File");
+    QAction* load = file->addAction("&Load...", QKeySequence("Ctrl+O"), this, [this] { OpenLog(false); });
+    AppendAction = file->addAction("&Append...", this, [this] { OpenLog(true); });
+    RefreshAction = file->addAction("&Refresh", QKeySequence("Ctrl+R"), this, [this] { RefreshLogs(); });
+    file->addSeparator();
+    QAction* print = file->addAction("&Print...", QKeySequence("Ctrl+P"), this, [this] {
+        if (LogMemo->hasFocus()) {
+            PrintMemo(LogMemo, "Norvane [Quillet]", "Print  [Quillet]");
+        } else if (ListView1->hasFocus()) {
+            PrintListView(ListView1, "Norvane [Quillet]", "Print  [Quillet]");
+        } else if (FillChartWindow()) {
+            QPrintPreviewDialog preview(this);
+            connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) { chartForm_->PrintChart(*printer); });
+            preview.exec();
+        }
+    });
+    file->addSeparator();
+    file->addAction("&Exit", QKeySequence("Alt+X"), this, &QWidget::close);
+
+    QMenu* edit = menuBar()->addMenu("&Edit");
+    QAction* findAction = edit->addAction("&Find...", QKeySequence("Ctrl+F"), this, [this] { Find(false); });
+    QAction* againAction = edit->addAction("&Search again", QKeySequence("F3"), this, [this] { Find(true); });
+    FilterAction = edit->addAction("Filter...", this, [this] { ShowFilter(); });
+    FilterAction->setCheckable(true);
+    QAction* erase = new QAction("Erase line", LogMemo);
+    erase->setShortcut(QKeySequence("Ctrl+Y"));
+    erase->setShortcutContext(Qt::WidgetShortcut);
+    connect(erase, &QAction::triggered, this, [this] { EraseLine(LogMemo->textCursor().blockNumber()); });
+    LogMemo->addAction(erase);
+
+    QMenu* view = menuBar()->addMenu("&View");
+    struct TPaneToggle {
+        const char* caption;
+        bool TAnalyzerSettings::*flag;
+    };
+    static const TPaneToggle kToggles[] = {{"&Toolbar", &TAnalyzerSettings::ShowToolBar},
+                                           {"Log pane", &TAnalyzerSettings::ShowLogPane},
+                                           {"Chart pane", &TAnalyzerSettings::ShowChart}};
+    for (const auto& t : kToggles) {
+        QAction* a = view->addAction(t.caption);
+        a->setCheckable(true);
+        a->setChecked(AnalyzerSettings().*t.flag);
+        connect(a, &QAction::toggled, this, [this, flag = t.flag](bool on) {
+            AnalyzerSettings().*flag = on;
+            try {
+                SaveAnalyzerSettings();
+            } catch (const std::exception& e) {
+                WriteScriptLog(e.what());
+            }
+            ApplyViewSettings();
+        });
+    }
+    FullChartAction = view->addAction("Full screen chart");
+    connect(FullChartAction, &QAction::triggered, this, [this] { ShowFullChart(); });
+    view->addAction("Copy image to clipboard", this, [this] {
+        if (FillChartWindow()) {
+            chartForm_->HideStatistics();
+            chartForm_->CopyToClipboard();
+        }
+    });
+    QMenu* options = menuBar()->addMenu("&Options");
+    int page = 0;
+    for (const char* caption : {"&Interface...", "&Chart...", "&Reports..."})
+        options->addAction(caption, this, [this, p = page++] { OpenOptions(p); });
+    QAction* optionsButton = new QAction("Options", this);
+    connect(optionsButton, &QAction::triggered, this, [this] { OpenOptions(-1); });
+    QMenu* reports = menuBar()->addMenu("&Reports");
+    reports->addSeparator();
+    QAction* manager = reports->addAction("Report Manager...", this, [this] { OpenReportManager(); });
+    // On opening: one item per profile above the separator, in profile order.
+    connect(reports, &QMenu::aboutToShow, this, [this, reports] {
+        const QList<QAction*> items = reports->actions();
+        for (int i = 0; i + 2 < items.size(); ++i) {
+            reports->removeAction(items[i]);
+            items[i]->deleteLater();
+        }
+        QAction* first = reports->actions().first();
+        for (int i = 0; i < ReportProfiles().Count(); ++i) {
+            const TReportProfile& p = ReportProfiles().Item(i);
+            auto* item = new QAction(ReportKindIcon(p), QString::fromStdString(p.Name), reports);
+            connect(item, &QAction::triggered, this, [this, id = p.Id] {
+                const int index = ReportProfiles().FindByID(id);
+                if (index >= 0) GenerateOneReport(ReportProfiles().Item(index), session_, *progress_);
+            });
+            reports->insertAction(first, item);
+        }
+    });
+    QMenu* help = menuBar()->addMenu("&Help");
+    QAction* helpAction = help->addAction("&Help", QKeySequence("F1"), this, [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/ql/index.htm");
+        if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+    });
+    auto open = [](const QString& address) {
+        const QString error = ui::OpenAddress(address);
+        if (!error.isEmpty()) CurrentPrompt().MessageDlg("Error: " + error.toStdString(), TMsgDlgType::mtError, mbOK);
+    };
+    help->addAction("Home &page", this, [open] { open(ui::kHomePageUrl); });
+    help->addAction("&WWW Forum", this, [open] { open(ui::kForumUrl); });
+    help->addAction("&Support", this, [open] { open(QString::fromStdString(SupportMailAddress())); });
+    help->addSeparator();
+    help->addAction("&About...", this, [this] { ShowAboutBox(); });
+
+    Panel1->addAction(load);
+    Panel1->addAction(RefreshAction);
+    Panel1->addAction(FilterAction);
+    Panel1->addAction(FullChartAction);
+    Panel1->addAction(manager);
+    Panel1->addAction(optionsButton);
+    Panel1->addAction(print);
+    Panel1->addAction(helpAction);
+
+    // The panes' pop-up menu; a right click first makes its pane the active control.
+    PaneMenu = new QMenu(this);
+    PrintItem = PaneMenu->addAction("&Print...", this, [this, print] {
+        if (paneMenuFor_) paneMenuFor_->setFocus();
+        print->trigger();
+    });
+    FindItem = PaneMenu->addAction("&Find...", findAction, &QAction::trigger);
+    AgainItem = PaneMenu->addAction("&Search again", againAction, &QAction::trigger);
+    EraseItem = PaneMenu->addAction("Erase line", this, [this] { EraseLine(LogMemo->textCursor().blockNumber()); });
+    PaneMenu->addSeparator();
+    QAction* chartItem = PaneMenu->addAction("Full screen chart", FullChartAction, &QAction::trigger);
+    PaneMenu->setDefaultAction(chartItem);
+    PaneMenu->addAction("Copy image to clipboard", this, [this] {
+        if (FillChartWindow()) {
+            chartForm_->HideStatistics();
+            chartForm_->CopyToClipboard();
+        }
+    });
+    for (QWidget* pane : {static_cast<QWidget*>(ListView1), static_cast<QWidget*>(LogMemo), static_cast<QWidget*>(YQMonitor1)}) {
+        pane->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pane, &QWidget::customContextMenuRequested, this, [this, pane] {
+            if (pane == YQMonitor1)
+                setFocus();  // the chart pane makes no control active
+            else
+                pane->setFocus();
+            PreparePaneMenu(pane);
+            PaneMenu->exec(QCursor::pos());
+        });
+    }
+}
+
+void TLogForm::UpdateActions() {
+    const bool loaded = !session_.LoadedFiles.empty();
+    RefreshAction->setEnabled(loaded);
+    AppendAction->setEnabled(loaded);
+    FilterAction->setChecked(FilterActive);
+    setWindowTitle(QString::fromStdString(session_.Caption));
+}
+
+void TLogForm::OpenLog(bool append) {
+    const QString name = QFileDialog::getOpenFileName(
+        this, append ? "Append" : "Load", QString(),
+        "HTML log Files (*.htm);;Text log files (*.txt);;DBF log files (*.dbf);;Plug-in log files (*.plg);;"
+        "All log formats (*.htm *.txt *.dbf *.plg);;All files (*)");
+    if (name.isEmpty()) return;
+    if (append)
+        AppendFile(name.toStdString());
+    else
+        LoadFile(name.toStdString(), true);
+}
+
+void TLogForm::LoadFile(const std::string& fileName, bool replace) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WithStatusPanel([&] { session_.LoadFile(fileName, replace); });
+    QApplication::restoreOverrideCursor();
+    UpdateActions();
+}
+
+void TLogForm::AppendFile(const std::string& fileName) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WithStatusPanel([&] { session_.AppendFile(fileName); });
+    QApplication::restoreOverrideCursor();
+    UpdateActions();
+}
+
+void TLogForm::RefreshLogs() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    WithStatusPanel([&] { session_.Refresh(); });
+    QApplication::restoreOverrideCursor();
+    UpdateActions();
+}
+
+void TLogForm::WithStatusPanel(const std::function<void()>& work) {
+    StatusPanel->Label2->clear();
+    StatusPanel->show();
+    session_.Store.Progress = StatusPanel;
+    work();
+    session_.Store.Progress = nullptr;
+    StatusPanel->hide();
+    // Selections during the load were ignored: the selected row is shown now.
+    RowSelected();
+}
+
+TStatusPanel::TStatusPanel(QWidget* parent) : QWidget(parent) {
+    setObjectName("StatusPanel");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 2, 4, 2);
+    Label1 = new QLabel("Loading ..", this);
+    ProgressBar = new QProgressBar(this);
+    Label2 = new QLabel(this);
+    row->addWidget(Label1);
+    row->addWidget(ProgressBar, 1);
+    row->addWidget(Label2);
+}
+
+void TStatusPanel::SetOperation(const std::string& text) { Label1->setText(QString::fromStdString(text)); }
+
+void TStatusPanel::SetMaximum(int64_t max) {
+    max_ = std::max<int64_t>(max, 1);
+    ProgressBar->setRange(0, 1000);
+}
+
+void TStatusPanel::SetPosition(int64_t position) {
+    ProgressBar->setValue(static_cast<int>(std::clamp<int64_t>(position * 1000 / max_, 0, 1000)));
+}
+
+void TStatusPanel::SetCount(const std::string& text) { Label2->setText("  " + QString::fromStdString(text)); }
+
+void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+void TLogForm::RefreshTestList() {
+    session_.RefreshTestList();
+    UpdateActions();
+}
+
+void TLogForm::ShowFilter() {
+    TFilterForm form(this);
+    form.SetValues(FilterActive, session_.FilterFrom, session_.FilterTo);
+    if (form.exec() == QDialog::Accepted) ApplyFilterChoice(form.RangeChosen(), form.From(), form.To());
+    FilterAction->setChecked(FilterActive);
+}
+
+void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
+    if (!range) {
+        if (FilterActive) session_.RemoveFilter();
+    } else if (!FilterActive || from != session_.FilterFrom || to != session_.FilterTo) {
+        session_.ApplyFilter(from, to);
+    }
+    UpdateActions();
+}
+
+void TLogForm::SortByColumn(int column) { session_.TestList.SortByColumn(column); }
+
+void TLogForm::RowsChanged() {
+    const auto& model = session_.TestList;
+    filling_ = true;
+    QStringList captions;
+    for (int i = 0; i < kTestListColumnCount; ++i) captions << QString::fromStdString(model.ColumnCaption(i));
+    ListView1->setHeaderLabels(captions);
+    ListView1->clear();
+    QList<QTreeWidgetItem*> items;
+    for (const auto& row : model.Rows) {
+        QStringList texts{QString::fromStdString(row.Caption)};
+        for (const auto& s : row.SubItems) texts << QString::fromStdString(s);
+        items << new QTreeWidgetItem(texts);
+    }
+    ListView1->addTopLevelItems(items);
+    filling_ = false;
+    if (model.Selected >= 0 && model.Selected < ListView1->topLevelItemCount()) {
+        QTreeWidgetItem* item = ListView1->topLevelItem(model.Selected);
+        ListView1->setCurrentItem(item);
+        ListView1->scrollToItem(item);
+    }
+    RowSelected();
+}
+
+void TLogForm::RowSelected() {
+    if (filling_) return;
+    auto& model = session_.TestList;
+    QTreeWidgetItem* item = ListView1->currentItem();
+    const int index = item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
+    FullChartAction->setEnabled(item && item->isSelected() && ListView1->indexOfTopLevelItem(item) > 0);
+    if (index < 0 || session_.LoadedFiles.empty() || session_.Busy) return;
+    model.Selected = index;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    YQMonitor1->Clear();
+    memoLines_.clear();
+    const TTestRow& row = model.Rows[static_cast<size_t>(index)];
+    QStringList lines;
+    const TLogStorage& store = session_.Store;
+    if (row.IsSystemRow()) {
+        if (const TLogList* sys = store.SystemList())
+            for (int i = 0; i < sys->Count(); ++i)
+                if (!FilterActive || store.InDateRange(sys->Line(i))) {
+                    lines << QString::fromUtf8((*sys)[i].data(), static_cast<int>((*sys)[i].size()));
+                    memoLines_.push_back(i);
+                }
+    } else {
+        const int t = store.FindTest(row.Caption, row.SubItem(0));
+        const TLogList* list = t > 0 ? store.Item(t) : nullptr;
+        if (list) {
+            for (int i = 0; i < list->Count(); ++i) {
+                if (i >= 2 && FilterActive && !store.InDateRange(list->Line(i))) continue;
+                QString text = QString::fromUtf8((*list)[i].data(), static_cast<int>((*list)[i].size()));
+                if (i == 0) text.prepend("Test: ");
+                if (i == 1) text.prepend("Method: ");
+                lines << text;
+                memoLines_.push_back(i);
+                if (i == 1) {
+                    lines << QString();
+                    memoLines_.push_back(-1);
+                }
+            }
+            FillChartPane(store, *list, row.SubItem(6), *YQMonitor1);
+        }
+    }
+    LogMemo->setPlainText(lines.join('\n'));
+    QApplication::restoreOverrideCursor();
+}
+
+void TLogForm::SelectTest(const std::string& name, const std::string& method) {
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    } else {
+        show();
+    }
+    const auto& rows = session_.TestList.Rows;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].Caption == name && rows[i].SubItem(0) == method) {
+            ListView1->setFocus();
+            QTreeWidgetItem* item = ListView1->topLevelItem(static_cast<int>(i));
+            ListView1->setCurrentItem(item);
+            ListView1->scrollToItem(item);
+            return;
+        }
+    CurrentPrompt().MessageDlg("Sorry, no log data avilable for this test (logfile: " +
+                                   QuotedFileList(session_.LoadedFiles) + ")",
+                               TMsgDlgType::mtInformation, mbOK);
+}
+
+void TLogForm::EraseLine(int k) {
+    if (!CanEraseLine(k)) return;
+    auto& model = session_.TestList;
+    const int index = model.Selected;
+    TTestRow& row = model.Rows[static_cast<size_t>(index)];
+    TLogList* list = session_.Store.Item(session_.Store.FindTest(row.Caption, row.SubItem(0)));
+    list->Delete(memoLines_[static_cast<size_t>(k)]);
+    int64_t average = 0, max = -1, min = -1;
+    ReplyStatistics(session_.Store, *list, average, max, min);
+    row.SubItems.resize(7);
+    row.SubItems[4] = min == -1 ? "" : std::to_string(average);
+    row.SubItems[5] = min == -1 ? "" : std::to_string(min);
+    row.SubItems[6] = min == -1 ? "" : std::to_string(max);
+    if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
+        for (int c = 5; c <= 7; ++c) item->setText(c, QString::fromStdString(row.SubItems[static_cast<size_t>(c - 1)]));
+    RowSelected();
+    const int line = std::min(k, LogMemo->blockCount() - 1);
+    QTextCursor cursor(LogMemo->document()->findBlockByNumber(line));
+    LogMemo->setTextCursor(cursor);
+}
+
+void TLogForm::Find(bool again) {
+    if (!again || searchText_.empty()) {
+        ui::TFindDialog dialog(this);
+        dialog.SetText(QString::fromStdString(searchText_));
+        dialog.SetOptions(matchCase_, wholeWord_);
+        if (!dialog.Execute()) return;
+        searchText_ = dialog.Text().toStdString();
+        matchCase_ = dialog.MatchCase();
+        wholeWord_ = dialog.WholeWord();
+    }
+    const QString text = QString::fromStdString(searchText_);
+    const bool inMemo = LogMemo->hasFocus();
+    auto search = [&](bool fromStart) {
+        return inMemo ? FindInMemo(LogMemo, text, fromStart, matchCase_, wholeWord_, true)
+                      : FindInListView(ListView1, text, fromStart, matchCase_, wholeWord_, true);
+    };
+    bool fromStart = !again;
+    while (search(fromStart) < 0) {
+        if (fromStart) {
+            CurrentPrompt().MessageDlg("Could not find \"" + searchText_ + "\"", TMsgDlgType::mtError, mbOK);
+            return;
+        }
+        if (CurrentPrompt().MessageDlg("Could not find \"" + searchText_ + "\"\r\rStart search over?",
+                                       TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
+            return;
+        fromStart = true;
+    }
+    (inMemo ? static_cast<QWidget*>(LogMemo) : ListView1)->setFocus();
+}
+
+void TLogForm::ApplyViewSettings() {
+    const auto& s = AnalyzerSettings();
+    for (QWidget* w : {static_cast<QWidget*>(LogMemo), static_cast<QWidget*>(ListView1)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::Base, ToQColor(s.WindowColor));
+        p.setColor(QPalette::Text, ToQColor(s.TextColor));
+        w->setPalette(p);
+    }
+    ListView1->setStyleSheet(s.ShowLogAnGrids ? "QTreeView::item { border: 1px solid #c0c0c0; }" : QString());
+    YQMonitor1->SetColor(s.WindowColor);
+    YQMonitor1->SetColorGrid(0xF0F0F0);
+    YQMonitor1->SetColorLine1(s.GoodLineColor);
+    YQMonitor1->SetColorLine2(s.BadLineColor);
+    YQMonitor1->SetXGrids(s.GrWinXGrids);
+    YQMonitor1->SetYGrids(s.GrWinYGrids);
+    Panel1->setVisible(s.ShowToolBar);
+    YQMonitor1->setVisible(s.ShowChart);
+    LogMemo->setVisible(s.ShowLogPane);
+}
+
+void TLogForm::OpenOptions(int page) {
+    ShowOptions(page, this);
+    ApplyViewSettings();
+}
+
+bool TLogForm::FillChartWindow() {
+    if (!chartForm_) {
+        chartForm_ = new TChartForm(this);
+        chartForm_->OnOptions = [this] {
+            ShowOptions(1, chartForm_);
+            ApplyViewSettings();
+        };
+    }
+    const int index = session_.TestList.Selected;
+    const auto& rows = session_.TestList.Rows;
+    return chartForm_->FillChart(session_.Store, index >= 0 && index < static_cast<int>(rows.size()) ? &rows[static_cast<size_t>(index)] : nullptr);
+}
+
+void TLogForm::ShowFullChart() {
+    FillChartWindow();
+    chartForm_->exec();
+}
+
+void TLogForm::OpenReportManager() {
+    TRepForm form(session_, *progress_, this);
+    form.OnSettingsChanged = [this] { ApplyViewSettings(); };
+    form.Open(-1);
+    form.exec();
+}
+
+void TLogForm::ShowAboutBox() { ui::ShowAbout(0, this); }
+
+void TLogForm::FirstActivation() {
+    if (!firstActivation_) return;
+    firstActivation_ = false;
+    if (!FirstLog.empty()) LoadFile(FirstLog, true);
+    if (!FirstTest.empty() && !FirstMethod.empty()) SelectTest(FirstTest, FirstMethod);
+}
+
+bool TLogForm::CanEraseLine(int k) const {
+    const auto& model = session_.TestList;
+    const int index = model.Selected;
+    if (k <= 2 || k >= static_cast<int>(memoLines_.size()) || index < 0 || index >= static_cast<int>(model.Rows.size()))
+        return false;
+    const TTestRow& row = model.Rows[static_cast<size_t>(index)];
+    if (row.IsSystemRow()) return false;
+    const int t = session_.Store.FindTest(row.Caption, row.SubItem(0));
+    const TLogList* list = t > 0 ? session_.Store.Item(t) : nullptr;
+    return list && list->Count() > 3;
+}
+
+void TLogForm::PreparePaneMenu(QWidget* active) {
+    paneMenuFor_ = active;
+    const bool text = active == LogMemo || active == ListView1;
+    PrintItem->setText(text ? "&Print..." : "&Print image...");
+    FindItem->setVisible(text);
+    AgainItem->setVisible(text);
+    EraseItem->setVisible(active == LogMemo);
+    EraseItem->setEnabled(active == LogMemo && CanEraseLine(LogMemo->textCursor().blockNumber()));
+}
+
+void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {
+    if (chartForm_ && chartForm_->isVisible()) chartForm_->close();
+    showMinimized();
+    showNormal();
+    raise();
+    activateWindow();
+    bool loaded = false;
+    for (const auto& f : session_.LoadedFiles) loaded = loaded || ::strcasecmp(f.c_str(), logFile.c_str()) == 0;
+    if (!loaded) LoadFile(logFile, true);
+    if (!testName.empty()) SelectTest(testName, method);
+}
+
+void TLogForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (firstActivation_) QMetaObject::invokeMethod(this, [this] { FirstActivation(); }, Qt::QueuedConnection);
+}
+
+void TLogForm::SaveLayout() {
+    try {
+        TIniFile ini(AnalyzerIniPath());
+        for (int i = 0; i < kTestListColumnCount; ++i)
+            ini.WriteInteger(kLayoutSection, "Column" + std::to_string(i) + "Width", ListView1->columnWidth(i));
+        ini.WriteInteger(kLayoutSection, "LogMemo", LogMemo->width());
+        ini.WriteInteger(kLayoutSection, "Panel2", YQMonitor1->height());
+        ini.WriteString(kLayoutSection, "LatestLog", session_.LoadedFiles.empty() ? "" : session_.LoadedFiles.front());
+        const QRect g = geometry();
+        ini.WriteInteger(kPlacementSection, "Left", g.x());
+        ini.WriteInteger(kPlacementSection, "Top", g.y());
+        ini.WriteInteger(kPlacementSection, "Width", g.width());
+        ini.WriteInteger(kPlacementSection, "Height", g.height());
+        ini.UpdateFile();
+    } catch (const std::exception& e) {
+        WriteScriptLog(e.what());
+    }
+}
+
+void TLogForm::closeEvent(QCloseEvent* event) {
+    SaveLayout();
+    QMainWindow::closeEvent(event);
+}
+
+}  // namespace nv::tessaly

@@ -1,0 +1,188 @@
+// The chart window over a real log: the bars by status class, recolouring, zoom and bounds, Adjust, the
+// semi-transparent statistics panel (pixels under it darkened by its value), and printing to PDF read
+// back with pdftotext.
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPrinter>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "analyzer/analyzer_session.h"
+#include "analyzer/ui/chart_form.h"
+#include "analyzer/ui/log_form.h"
+#include "analyzer/ui/yq_panel.h"
+#include "analyzer/ui/zoom_form.h"
+#include "tests/analyzer/analyzer_fixture.h"
+#include "tests/front/ui/qt_app.h"
+
+using namespace nv;
+using namespace nv::tessaly;
+using nvtest::At;
+
+namespace {
+
+class ChartFormTest : public nvtest::AnalyzerFixture {
+protected:
+    void SetUp() override {
+        nvtest::QtApp();
+        AnalyzerFixture::SetUp();
+        session.LoadFile(Write("day.txt", nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "web", "Ok", "120 ms", "HTTP", ""},
+                                                             {At(2026, 3, 2, 11, 0, 5), "web", "No answer", "", "HTTP", ""},
+                                                             {At(2026, 3, 2, 12, 0, 5), "web", "Disabled", "", "HTTP", ""},
+                                                             {At(2026, 3, 2, 13, 0, 5), "web", "Ok", "300 ms", "HTTP", ""}})),
+                         true);
+        for (const auto& r : session.TestList.Rows)
+            if (r.Caption == "web") row = r;
+        TChartForm::ForgetPanelPlace();
+        form = std::make_unique<TChartForm>();
+        form->resize(800, 500);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        AnalyzerFixture::TearDown();
+    }
+    // Pixels of exactly this colour in the window's picture.
+    int Count(const QImage& image, QRgb color) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
+        return n;
+    }
+
+    TAnalyzerSession session{LogStorage()};
+    TTestRow row;
+    std::unique_ptr<TChartForm> form;
+};
+
+TEST_F(ChartFormTest, BarsByStatusAndRecolouringWithoutARefill) {
+    ASSERT_TRUE(form->FillChart(LogStorage(), &row));
+    std::string classes;
+    for (const auto& b : form->Data().Bars) classes += b.Class;
+    EXPECT_EQ(classes, "GBG");  // nothing for Disabled
+    EXPECT_EQ(form->Labels[0]->text().toStdString(), "web");
+    EXPECT_EQ(form->Labels[1]->text().toStdString(), "HTTP");
+    EXPECT_EQ(form->Labels[7]->text().toStdString(), row.SubItem(4));
+    EXPECT_TRUE(form->YQPanel1->isVisible());
+    const QImage before = form->ChartImage();
+    nvtest::SaveShot(*form, "tessaly_chart_window");
+    EXPECT_GT(Count(before, qRgb(255, 0, 0)), 0);  // the "B" bar in GrDeadColor
+
+    const TChartBar* first = &form->Data().Bars.front();
+    AnalyzerSettings().GrDeadColor = 0x00FF00;  // green, as the options dialog stores it
+    form->ApplyChartColors();
+    const QImage after = form->ChartImage();
+    EXPECT_EQ(first, &form->Data().Bars.front());
+    EXPECT_EQ(Count(after, qRgb(255, 0, 0)), 0);
+    EXPECT_GT(Count(after, qRgb(0, 255, 0)), 0);
+
+    TTestRow none;
+    none.Caption = "-- SysLog --";
+    EXPECT_FALSE(form->FillChart(LogStorage(), &none));
+    EXPECT_EQ(form->Data().Title, "Please, select a test");
+}
+
+TEST_F(ChartFormTest, ThePanelDarkensWhatLiesBehindAndMovesByItsDrag) {
+    form->FillChart(LogStorage(), &row);
+    // Navy background: the value is round(128 / 765 * 10) + 80 = 82.
+    EXPECT_EQ(form->YQPanel1->TransparentValue(), 82);
+    const QImage image = form->ChartImage();
+    const QRect r = form->YQPanel1->geometry();
+    form->HideStatistics();
+    const QImage behind = form->ChartImage();
+    form->ShowStatistics();
+    // Every channel of what lies behind times 0.82, at a few points inside the panel's border.
+    for (const QPoint& at : {r.bottomRight() - QPoint(3, 3), r.topLeft() + QPoint(3, 3), r.center()}) {
+        const QColor seen = image.pixelColor(at), under = behind.pixelColor(at);
+        if (seen == form->YQPanel1->palette().color(QPalette::WindowText)) continue;  // a letter
+        EXPECT_NEAR(seen.red(), under.red() * 0.82, 1.01);
+        EXPECT_NEAR(seen.green(), under.green() * 0.82, 1.01);
+        EXPECT_NEAR(seen.blue(), under.blue() * 0.82, 1.01);
+    }
+    // Placed 10 pixels below the top and left of the right edge of the chart area.
+    EXPECT_EQ(form->YQPanel1->y(), form->Shown().Top + 10);
+    EXPECT_EQ(form->YQPanel1->geometry().right() + 1, form->Shown().Left + form->Shown().Width - 10);
+
+    const QPoint start = form->YQPanel1->pos();
+    QTest::mousePress(form->YQPanel1, Qt::LeftButton, {}, QPoint(5, 5));
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), form->YQPanel1->mapToGlobal(QPointF(-95, 45)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form->YQPanel1, &move);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), form->YQPanel1->mapToGlobal(QPointF(-95, 45)), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(form->YQPanel1, &release);
+    EXPECT_EQ(form->YQPanel1->pos(), start + QPoint(-100, 40));
+
+    TSemiTransparentPanel panel;
+    panel.SetTransparentValue(150);
+    EXPECT_EQ(panel.TransparentValue(), 100);
+    panel.SetTransparentValue(0);
+    EXPECT_FALSE(panel.Transparent);
+}
+
+TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
+    form->FillChart(LogStorage(), &row);
+    form->ChartImage();  // a paint
+    const TChartGeometry whole = form->Shown();
+    EXPECT_EQ(whole.YMax, 300);
+    // Dragged left to right: zoom to the rectangle; right to left: the whole chart again.
+    form->ZoomRect(QPoint(whole.Left, whole.Top), QPoint(whole.Left + whole.Width / 2, whole.Top + whole.Height / 2));
+    ASSERT_TRUE(form->Bounds().Set);
+    EXPECT_NEAR(form->Bounds().XMax, (whole.XMin + whole.XMax) / 2, 0.01);
+    EXPECT_EQ(form->Bounds().YMin, 150);
+    form->ChartImage();
+    form->Adjust();  // the first bar alone is in view
+    EXPECT_EQ(form->Bounds().YMin, 0);
+    EXPECT_EQ(form->Bounds().YMax, 120);
+    form->ZoomRect(QPoint(400, 300), QPoint(100, 100));
+    EXPECT_FALSE(form->Bounds().Set);
+
+    // The bounds dialog: times are kept within a day and read as hours and minutes.
+    const std::pair<const char*, const char*> kTimes[] = {{"25:70", "23:59"}, {"09:05", "09:05"}, {"23:60", "23:59"}, {"00:00", "00:00"}};
+    for (const auto& [typed, kept] : kTimes) EXPECT_EQ(FixTimeField(typed), kept) << typed;
+    form->ChartImage();
+    form->ZoomForm->Fill(form->Data(), form->Shown());
+    EXPECT_EQ(form->ZoomForm->LoggedRange->text().toStdString(), "02/03/2026 10:00 - 02/03/2026 13:00");
+    form->ZoomForm->FromTime->setText("25:70");
+    emit form->ZoomForm->FromTime->editingFinished();
+    EXPECT_EQ(form->ZoomForm->FromTime->text().toStdString(), "23:59");
+    form->ZoomForm->FromTime->setText("10:30");
+    form->ZoomForm->MaxValue->setValue(500);
+    nvtest::SaveShot(*form->ZoomForm, "tessaly_chart_bounds");
+    const TChartBounds b = form->ZoomForm->Bounds();
+    EXPECT_NEAR(b.XMin, At(2026, 3, 2, 10, 30), 1e-6);
+    EXPECT_EQ(b.YMax, 500);
+}
+
+TEST_F(ChartFormTest, PrintingToPdfKeepsTheTitleAndTheHourLabels) {
+    form->FillChart(LogStorage(), &row);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(home.File("chart.pdf")));
+    form->PrintChart(printer);
+    const std::string text = nvtest::RunTool("pdftotext " + home.File("chart.pdf") + " -");
+    EXPECT_NE(text.find("web"), std::string::npos) << text;
+    EXPECT_NE(text.find("10:00"), std::string::npos) << text;  // one day: "hh:nn"
+    EXPECT_EQ(text.find("02/03/2026"), std::string::npos) << text;
+    EXPECT_NE(text.find("300"), std::string::npos) << text;
+
+    // A bitmap file another reader takes.
+    ASSERT_TRUE(form->SaveBitmap(home.File("chart.bmp")));
+    const std::string size = nvtest::DebianPython("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nprint(im.format, im.size[0], im.size[1])",
+                                                  home.File("chart.bmp"));
+    EXPECT_EQ(size, "BMP 800 500\n");
+}
+
+TEST_F(ChartFormTest, TheMainWindowOpensTheChartOfTheSelectedRow) {
+    TLogForm window(session);
+    window.show();
+    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(0));
+    EXPECT_FALSE(window.FullChartAction->isEnabled());
+    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(1));
+    EXPECT_TRUE(window.FullChartAction->isEnabled());
+    ASSERT_TRUE(window.FillChartWindow());
+    EXPECT_EQ(window.ChartWindow()->Data().Title, "web");
+}
+
+}  // namespace

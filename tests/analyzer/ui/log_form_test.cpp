@@ -1,0 +1,278 @@
+// The main window over real logs written by the monitor's own writers, offscreen: loading, appending and
+// refreshing, the selected test's pane and chart, the filter, erasing a line and sorting.
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QLineEdit>
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTreeWidget>
+#include <QUrl>
+#include <filesystem>
+#include <sys/utsname.h>
+
+#include "analyzer/analyzer_session.h"
+#include "analyzer/ui/filter_form.h"
+#include "analyzer/ui/log_form.h"
+#include "core/base/ini_file.h"
+#include "dialogs/common/monitor_chart.h"
+#include "tests/analyzer/analyzer_fixture.h"
+#include "tests/front/ui/qt_app.h"
+
+using namespace nv;
+using namespace nv::tessaly;
+using nvtest::At;
+using nvtest::TLogEntry;
+
+namespace {
+
+const std::vector<TLogEntry> kFirstLog = {
+    {At(2026, 3, 2, 10, 0, 0), "", "", "", "", "Monitoring started"},
+    {At(2026, 3, 2, 10, 0, 5), "gateway", "Host is alive", "15 ms", "Ping", ""},
+    {At(2026, 3, 2, 10, 0, 7), "files", "Ok", "70000 Kb", "Disk", ""},
+    {At(2026, 3, 2, 10, 30, 5), "gateway", "No answer", "", "Ping", ""},
+    {At(2026, 3, 2, 10, 30, 7), "files", "Ok", "30000 Kb", "Disk", ""},
+    {At(2026, 3, 3, 11, 0, 5), "gateway", "Host is alive", "12 ms", "Ping", ""},
+    {At(2026, 3, 4, 11, 0, 5), "gateway", "Host is alive", "30 ms", "Ping", ""},
+};
+const std::vector<TLogEntry> kSecondLog = {
+    {At(2026, 3, 5, 9, 0, 0), "", "", "", "", "Monitoring started"},
+    {At(2026, 3, 5, 9, 0, 5), "mail", "Ok", "40 ms", "SMTP", ""},
+    {At(2026, 3, 5, 9, 30, 5), "mail", "Ok", "20 ms", "SMTP", ""},
+};
+
+class LogFormTest : public nvtest::AnalyzerFixture {
+protected:
+    void SetUp() override {
+        nvtest::QtApp();
+        AnalyzerFixture::SetUp();
+        first = Write("first.txt", nvtest::TextLogOf(kFirstLog));
+        second = Write("second.txt", nvtest::TextLogOf(kSecondLog));
+        form = std::make_unique<TLogForm>(session);
+        form->resize(1000, 600);
+        form->show();
+    }
+    void TearDown() override {
+        form.reset();
+        AnalyzerFixture::TearDown();
+    }
+    std::vector<std::string> Captions() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
+            out.push_back(form->ListView1->topLevelItem(i)->text(0).toStdString());
+        return out;
+    }
+    void Select(const std::string& caption) {
+        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
+            if (form->ListView1->topLevelItem(i)->text(0).toStdString() == caption)
+                form->ListView1->setCurrentItem(form->ListView1->topLevelItem(i));
+    }
+    QStringList MemoLines() const { return form->LogMemo->toPlainText().split('\n'); }
+
+    TAnalyzerSession session{LogStorage()};
+    std::unique_ptr<TLogForm> form;
+    std::string first, second;
+};
+
+TEST_F(LogFormTest, AppendRefusesALoadedFileAndRefreshDropsADeletedOne) {
+    form->LoadFile(first, true);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
+    // The status panel showed the load and is hidden again.
+    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Loading ..");
+    // The first row is selected and shown once the load is over.
+    EXPECT_TRUE(form->LogMemo->toPlainText().contains("Monitoring started"));
+    EXPECT_FALSE(form->StatusPanel->isVisible());
+    EXPECT_EQ(LogStorage().Progress, nullptr);
+    EXPECT_TRUE(form->RefreshAction->isEnabled());
+    // The same name in other letters is the same file.
+    std::string upper = first;
+    upper.replace(upper.size() - 3, 3, "TXT");
+    form->AppendFile(upper);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "File \"" + upper + "\" already loaded");
+    EXPECT_EQ(session.LoadedFiles.size(), 1u);
+
+    form->AppendFile(second);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - 2 files loaded");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "files", "gateway", "mail"}));
+    nvtest::SaveShot(*form, "tessaly_main_window");
+    // The log beside the pictures, for scripts/screenshot_tessaly to open.
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"))
+        std::filesystem::copy_file(first, std::string(shots) + "/tessaly_sample.txt", std::filesystem::copy_options::overwrite_existing);
+
+    std::filesystem::remove(first);
+    form->RefreshLogs();
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Messages()[1].find("first.txt"), std::string::npos) << Messages()[1];
+    EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{second});
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + second);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "mail"}));
+}
+
+TEST_F(LogFormTest, SelectedTestFillsThePaneAndTheChart) {
+    form->LoadFile(first, true);
+    Select("gateway");
+    const QStringList lines = MemoLines();
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0].toStdString(), "Test: gateway");
+    EXPECT_EQ(lines[1].toStdString(), "Method: Ping");
+    EXPECT_EQ(lines[2].toStdString(), "");
+    EXPECT_TRUE(lines[3].contains("15 ms"));
+    // Max 30: no scaling; the empty reply is far below the scale and marked, with its neighbours, on line 2.
+    EXPECT_EQ(form->YQMonitor1->MaxValue(), 31);
+    EXPECT_EQ(form->YQMonitor1->Samples(1), (std::vector<int32_t>{15, -124, 12, 30}));
+    EXPECT_EQ(form->YQMonitor1->Samples(2), (std::vector<int32_t>{0, 0, 0, -124}));
+    nvtest::SaveShot(*form, "tessaly_main_window_gateway");
+
+    Select("files");
+    EXPECT_EQ(form->YQMonitor1->MaxValue(), 71);
+    EXPECT_EQ(form->YQMonitor1->Samples(1), (std::vector<int32_t>{70, 30}));
+
+    Select("-- SysLog --");
+    EXPECT_EQ(MemoLines().size(), 1);
+    EXPECT_TRUE(MemoLines()[0].contains("Monitoring started"));
+}
+
+TEST_F(LogFormTest, ChartPaneOfARowWithoutAMaximum) {
+    form->LoadFile(first, true);
+    const TLogList& list = *LogStorage().Item(LogStorage().FindTest("gateway", "Ping"));
+    TYQMonitor chart;
+    FillChartPane(LogStorage(), list, "", chart);
+    EXPECT_EQ(chart.MaxValue(), 10);
+    EXPECT_EQ(chart.ListSize(), 2);
+    EXPECT_TRUE(chart.Samples(1).empty());
+    EXPECT_EQ(chart.Samples(2), (std::vector<int32_t>{0, 0}));
+}
+
+TEST_F(LogFormTest, FilterDialogRefusesFromAfterTo) {
+    TFilterForm filter;
+    filter.SetValues(true, 0, 0);
+    filter.FromEdit->setText("04/03/2026");
+    filter.ToEdit->setText("02/03/2026");
+    nvtest::SaveShot(filter, "tessaly_filter");
+    EXPECT_FALSE(filter.TryAccept());
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Warning: \"From\" date cannot be greater than \"To\" date");
+    filter.ToEdit->clear();  // an open bound
+    EXPECT_TRUE(filter.TryAccept());
+    EXPECT_EQ(filter.From(), EncodeDate(2026, 3, 4));
+    EXPECT_EQ(filter.To(), 0);
+}
+
+TEST_F(LogFormTest, EraseLineWithTheFilterOnRemovesTheRecordShown) {
+    form->LoadFile(first, true);
+    form->ApplyFilterChoice(true, EncodeDate(2026, 3, 3), 0);
+    EXPECT_TRUE(FilterActive);
+    EXPECT_TRUE(form->FilterAction->isChecked());
+    Select("gateway");
+    QStringList lines = MemoLines();
+    ASSERT_EQ(lines.size(), 5);  // two in range
+    EXPECT_TRUE(lines[3].contains("12 ms"));
+    form->EraseLine(3);
+    const TLogList& list = *LogStorage().Item(LogStorage().FindTest("gateway", "Ping"));
+    ASSERT_EQ(list.Count(), 5);
+    for (int i = 2; i < list.Count(); ++i) EXPECT_EQ(std::string(list[i]).find("12 ms"), std::string::npos);
+    EXPECT_EQ(MemoLines().size(), 4);
+    EXPECT_EQ(form->ListView1->currentItem()->text(7).toStdString(), "30");
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+
+    // The pane menu: erase only on a result line of the text pane, find only for the text panes.
+    form->PreparePaneMenu(form->LogMemo);
+    EXPECT_TRUE(form->EraseItem->isVisible());
+    EXPECT_TRUE(form->EraseItem->isEnabled());
+    EXPECT_EQ(form->PrintItem->text().toStdString(), "&Print...");
+    form->LogMemo->setTextCursor(QTextCursor(form->LogMemo->document()->findBlockByNumber(1)));
+    form->PreparePaneMenu(form->LogMemo);
+    EXPECT_FALSE(form->EraseItem->isEnabled());
+    form->PreparePaneMenu(form->YQMonitor1);
+    EXPECT_EQ(form->PrintItem->text().toStdString(), "&Print image...");
+    EXPECT_FALSE(form->FindItem->isVisible());
+    EXPECT_FALSE(form->EraseItem->isVisible());
+    form->PreparePaneMenu(form->ListView1);
+    EXPECT_TRUE(form->FindItem->isVisible());
+    EXPECT_FALSE(form->EraseItem->isVisible());
+
+    // Headings, and the filter off again shows every record.
+    form->EraseLine(1);
+    EXPECT_EQ(list.Count(), 5);
+    form->ApplyFilterChoice(false, 0, 0);
+    EXPECT_FALSE(FilterActive);
+    Select("files");
+    Select("gateway");
+    EXPECT_EQ(MemoLines().size(), 6);
+}
+
+TEST_F(LogFormTest, TwoClicksOnAliveTimePutTheSystemRowLast) {
+    form->LoadFile(first, true);
+    form->ListView1->header()->sectionClicked(3);
+    form->ListView1->header()->sectionClicked(3);
+    EXPECT_EQ(Captions().back(), "-- SysLog --");
+    EXPECT_EQ(form->ListView1->headerItem()->text(3).toStdString(), "Alive time >>");
+    EXPECT_EQ(form->ListView1->headerItem()->text(0).toStdString(), "Test");
+}
+
+TEST(TessalySupportMail, NamesTheProgramVersionAndKernelRelease) {
+    struct utsname u {};
+    ASSERT_EQ(::uname(&u), 0);
+    const std::string mail = SupportMailAddress();
+    EXPECT_EQ(mail.rfind("mailto:", 0), 0u) << mail;
+    const QString subject = QUrl::fromPercentEncoding(QByteArray::fromStdString(mail.substr(mail.find("?subject=") + 9)));
+    EXPECT_EQ(subject.toStdString(), std::string("Quillet 4.03 (Linux ") + u.release + ")");
+}
+
+TEST_F(LogFormTest, ViewMenuSwitchesPanesAndSavesTheSettings) {
+    QMenu* view = nullptr;
+    for (QAction* a : form->menuBar()->actions())
+        if (a->text() == "&View") view = a->menu();
+    ASSERT_NE(view, nullptr);
+    for (QAction* a : view->actions())
+        if (a->text() == "Chart pane") a->trigger();
+    EXPECT_FALSE(form->YQMonitor1->isVisible());
+    EXPECT_FALSE(AnalyzerSettings().ShowChart);
+    EXPECT_FALSE(TIniFile(AnalyzerIniPath()).ReadBool("Quillet", "ShowChart", true));
+    EXPECT_TRUE(form->LogMemo->isVisible());
+    // Colours and grid lines come from the settings.
+    AnalyzerSettings().WindowColor = 0x0000FF;
+    form->ApplyViewSettings();
+    EXPECT_EQ(form->LogMemo->palette().color(QPalette::Base), QColor(255, 0, 0));
+}
+
+TEST_F(LogFormTest, SelectTestFindsTheRowOrNamesTheLoadedFiles) {
+    form->LoadFile(first, true);
+    form->SelectTest("gateway", "Ping");
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "gateway");
+    form->SelectTest("gateway", "ping");
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Sorry, no log data avilable for this test (logfile: " + first + ")");
+}
+
+TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
+    form.reset();
+    form = std::make_unique<TLogForm>(session);
+    form->FirstLog = first;
+    form->FirstTest = "files";
+    form->FirstMethod = "Disk";
+    form->FirstActivation();
+    EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{first});
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    // Closing saves the layout and the latest log for the next run.
+    form->close();
+    // Started with two empty quoted parameters: the log is loaded and no test is looked for.
+    form.reset();
+    TAnalyzerSession fresh(LogStorage());
+    auto next = std::make_unique<TLogForm>(fresh);
+    next->FirstLog = first;
+    next->FirstActivation();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(next->ListView1->currentItem()->text(0).toStdString(), "-- SysLog --");
+    next.reset();
+    {
+        const TIniFile ini(AnalyzerIniPath());
+        EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), first);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+// The report manager over real profiles and a loaded log: New, Copy, Rename, Delete, the exclusion
+// picker, Save and Cancel against qlrep.lst, and making reports (checked by Python's html.parser); and
+// the main window's Reports menu.
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <filesystem>
+
+#include "analyzer/ui/log_form.h"
+#include "analyzer/ui/progress_form.h"
+#include "analyzer/ui/rep_form.h"
+#include "tests/analyzer/analyzer_fixture.h"
+#include "tests/front/ui/qt_app.h"
+
+using namespace nv;
+using namespace nv::tessaly;
+using nvtest::At;
+
+namespace {
+
+// Records how often the progress was shown.
+class TRecordingProgress : public TReportProgress {
+public:
+    void Show() override {
+        TReportProgress::Show();
+        ++Shown;
+    }
+    int Shown = 0;
+};
+
+class RepFormTest : public nvtest::AnalyzerFixture {
+protected:
+    void SetUp() override {
+        nvtest::QtApp();
+        AnalyzerFixture::SetUp();
+        ReportProfiles().Clear();
+        ReportProfiles().LastID = 0;
+        AnalyzerSettings().DefRepFolder = home.File("");
+        session.LoadFile(Write("night.txt", nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""},
+                                                               {At(2026, 3, 2, 10, 0, 6), "mail", "Ok", "40 ms", "SMTP", ""},
+                                                               {At(2026, 3, 2, 10, 5, 5), "gateway", "Ok", "17 ms", "Ping", ""}})),
+                         true);
+    }
+    void TearDown() override {
+        ReportProfiles().Clear();
+        AnalyzerFixture::TearDown();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < ReportProfiles().Count(); ++i) out.push_back(ReportProfiles().Item(i).Name);
+        return out;
+    }
+
+    TAnalyzerSession session{LogStorage()};
+    TRecordingProgress progress;
+};
+
+TEST_F(RepFormTest, NewCopyRenameDeleteAndSaveOrCancel) {
+    TRepForm form(session, progress);
+    form.Open(-1);
+    EXPECT_FALSE(form.ProfileButtons[0]->isEnabled());
+    prompt.inputAnswers = {std::string("Daily  report"), std::string("Weekly"), std::string("DAILY REPORT"),
+                           std::string("daily report")};
+    form.NewProfile();
+    EXPECT_EQ(Names(), std::vector<std::string>{"Daily report"});
+    EXPECT_TRUE(form.ProfileButtons[0]->isEnabled());
+    EXPECT_EQ(form.ColumnList->item(7)->checkState(), Qt::Checked);
+    EXPECT_EQ(form.TypeList->count(), 38);
+    EXPECT_EQ(form.TypeList->item(37)->checkState(), Qt::Checked);
+    EXPECT_EQ(form.ChartWidth->value(), 800);
+    form.ChartWidth->setValue(640);
+    form.CopyProfile();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Daily report", "Weekly"}));
+    EXPECT_EQ(ReportProfiles().Item(1).ChartWidth, 640);  // the controls were stored first
+    EXPECT_EQ(form.ProfileList->currentItem()->text(0).toStdString(), "Weekly");
+    form.RenameProfile();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Report profile \"DAILY REPORT\" already exists");
+    form.NewProfile();  // the same name in other letters
+    EXPECT_EQ(Messages().back(), "Report profile \"daily report\" already exists");
+    EXPECT_EQ(ReportProfiles().Count(), 2);
+    EXPECT_EQ(prompt.inputRequests[1].title, "Copy report profile");
+    EXPECT_EQ(prompt.inputRequests[2].value, "Weekly");
+
+    // The exclusion picker lists the test rows; the picked one goes into the profile.
+    form.FillPicker();
+    ASSERT_EQ(form.PickerList->topLevelItemCount(), 2);
+    form.PickerList->topLevelItem(0)->setSelected(true);
+    form.MovePickedTests();
+    EXPECT_EQ(form.PickerList->topLevelItemCount(), 1);
+    form.ProfileList->topLevelItem(0)->setCheckState(0, Qt::Checked);
+    form.Save();
+    nvtest::SaveShot(form, "tessaly_report_manager");
+    {
+        TReportsList saved;
+        saved.LoadFromFile(ReportProfilesPath());
+        ASSERT_EQ(saved.Count(), 2);
+        EXPECT_TRUE(saved.Item(0).Selected);
+        EXPECT_FALSE(saved.Item(1).Selected);
+        EXPECT_EQ(saved.Item(1).ExclusionList, "gateway\nPing\n");
+    }
+
+    // Delete selects the entry at the same place, else the last; Cancel reads the file again.
+    form.DeleteProfile();
+    EXPECT_EQ(Names(), std::vector<std::string>{"Daily report"});
+    EXPECT_EQ(form.ProfileList->currentItem()->text(0).toStdString(), "Daily report");
+    form.Cancel();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Daily report", "Weekly"}));
+}
+
+TEST_F(RepFormTest, MakingReports) {
+    ReportProfiles().Add(TReportProfile::NewProfile("Daily"), false);
+    ReportProfiles().Add(TReportProfile::NewProfile("Weekly"), false);
+    TRepForm form(session, progress);
+    form.Open(ReportProfiles().Item(1).Id);
+    EXPECT_EQ(form.ProfileList->currentItem()->text(0).toStdString(), "Weekly");
+    form.SelectedReports();
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "No reports selected");
+    EXPECT_EQ(progress.Shown, 0);
+
+    form.ProfileList->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    form.SelectedReports();
+    const std::string weekly = home.File("Weekly.htm");
+    EXPECT_EQ(Messages().back(), "1 report(s) generated\r\nDestination file(s): \r\n" + weekly);
+    EXPECT_EQ(progress.Shown, 1);
+    const std::string cells = nvtest::DebianPython(
+        "import sys\nfrom html.parser import HTMLParser\nclass P(HTMLParser):\n"
+        "    def handle_data(self, d):\n        d = d.strip()\n        d and print(d)\n"
+        "P().feed(open(sys.argv[1]).read())",
+        weekly);
+    EXPECT_NE(cells.find("gateway"), std::string::npos) << cells;
+    EXPECT_NE(cells.find("mail"), std::string::npos) << cells;
+
+    prompt.answers = {mrNo};
+    form.CurrentReport();
+    EXPECT_EQ(Messages().back(), "1 report generated\r\nDestination file: " + weekly + "\r\n\r\nShow report?");
+    form.AllReports();
+    EXPECT_NE(Messages().back().find("2 report(s) generated"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(home.File("Daily.htm")));
+}
+
+TEST_F(RepFormTest, TheReportsMenuListsTheProfilesAndOffersToShowTheReport) {
+    ReportProfiles().Add(TReportProfile::NewProfile("Daily"), false);
+    ReportProfiles().Add(TReportProfile::NewProfile("Weekly"), false);
+    TLogForm window(session);
+    QMenu* reports = nullptr;
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == "&Reports") reports = a->menu();
+    ASSERT_NE(reports, nullptr);
+    for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
+        emit reports->aboutToShow();
+        QStringList texts;
+        for (QAction* a : reports->actions()) texts << a->text();
+        EXPECT_EQ(texts, (QStringList{"Daily", "Weekly", "", "Report Manager..."}));
+    }
+    // Inserted charts and table templates have their own images.
+    TReportProfile charts = TReportProfile::NewProfile("Charts");
+    charts.ChartKind = 2;
+    TReportProfile table = TReportProfile::NewProfile("Table");
+    table.TableTemplate = true;
+    table.ChartKind = 2;
+    auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    EXPECT_NE(picture(ReportKindIcon(charts)), picture(ReportKindIcon(ReportProfiles().Item(0))));
+    EXPECT_NE(picture(ReportKindIcon(table)), picture(ReportKindIcon(charts)));
+    EXPECT_EQ(picture(reports->actions().at(0)->icon()), picture(ReportKindIcon(ReportProfiles().Item(0))));
+    prompt.answers = {mrNo};
+    reports->actions().at(1)->trigger();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back(), "1 report generated\r\nDestination file: " + home.File("Weekly.htm") + "\r\n\r\nShow report?");
+}
+
+}  // namespace
