@@ -407,9 +407,9 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     auto restore = std::make_unique<TNewIntervalAction>();
     restore->Rec.Mode = 0;
     Profile().AddAction(std::move(restore));
-    auto mail = CreateActionByMethod(2);  // a kind not built yet
+    auto mail = CreateActionByMethod(7);  // a kind not built yet
     mail->BadList = 1;
-    mail->Name = "Report to the admins";
+    mail->Name = "Page the admins";
     Profile().AddAction(std::move(mail));
     auto popup = CreateActionByMethod(0);
     popup->BadList = 1;
@@ -435,8 +435,8 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     EXPECT_EQ(Edits, 3);
     // Failure lines are on by default, success lines off.
     const std::string mailLine =
-        "Error: Cannot execute action \"Report to the admins\": \"Generate reports\" is not available in this "
-        "version";
+        "Error: Cannot execute action \"Page the admins\": \"Send message to numeric pager\" is not available in "
+        "this version";
     // The popup works: without windows it shows nothing, and success lines are off.
     EXPECT_EQ(Lines, (std::vector<std::string>{mailLine}));
 }

@@ -61,9 +61,9 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     halve->Rec.Mode = 2;
     halve->Rec.Percentage = 50;
     Profile().AddAction(std::move(halve));
-    auto sound = CreateActionByMethod(2);  // a kind not built yet
+    auto sound = CreateActionByMethod(7);  // a kind not built yet
     sound->BadList = 1;
-    sound->Name = "Reports";
+    sound->Name = "Pager";
     Profile().AddAction(std::move(sound));
 
     auto made = CreateTestByMethod(0);
@@ -82,7 +82,7 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     EXPECT_FALSE(form->FModified);
     EXPECT_EQ(systemLog,
               std::vector<std::string>{
-                  "Error: Cannot execute action \"Reports\": \"Generate reports\" is not available in this version"});
+                  "Error: Cannot execute action \"Pager\": \"Send message to numeric pager\" is not available in this version"});
 
     tests.NotifyTestEdited(test);  // an edit by the user
     EXPECT_TRUE(form->FModified);
