@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "core/base/prompt.h"
-#include "telnet/ui/velmora_prompt.h"
+#include "dialogs/common/box_prompt.h"
 #include "telnet/ui/velmora_window.h"
 #include "telnet/velmora_program.h"
 
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     nv::TVelmoraWindowFace face;
     face.CreateApplication = [](int& c, char** v) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<QApplication>(c, v);
-        static nv::ui::TVelmoraPrompt prompt;
+        static nv::ui::TBoxPrompt prompt(nv::kVelmoraTitle);
         nv::SetPrompt(&prompt);
         return app;
     };

@@ -23,7 +23,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/script_form.h"
 #include "platform/msgbus.h"
-#include "analyzer/ui/tessaly_prompt.h"
+#include "dialogs/common/box_prompt.h"
 #include "core/base/atomic_file.h"
 
 using namespace nv;
@@ -65,7 +65,7 @@ void CloseOnStopSignal(QWidget& window) {
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("Quillet");
-    static TTessalyPrompt prompt;
+    static ui::TBoxPrompt prompt("Quillet");
     SetPrompt(&prompt);
     try {
         LoadAnalyzerSettings();

@@ -1,13 +1,13 @@
-#include "telnet/ui/velmora_prompt.h"
+#include "dialogs/common/box_prompt.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
-
-#include "telnet/velmora_controller.h"
 
 namespace nv::ui {
 
-int TVelmoraPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     static const struct {
         int button;
         QMessageBox::StandardButton qt;
@@ -26,11 +26,20 @@ int TVelmoraPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int bu
                                    : type == TMsgDlgType::mtWarning      ? QMessageBox::Warning
                                    : type == TMsgDlgType::mtConfirmation ? QMessageBox::Question
                                                                          : QMessageBox::Information;
-    QMessageBox box(icon, kVelmoraTitle, QString::fromStdString(text), shown, QApplication::activeWindow());
+    QMessageBox box(icon, QString::fromStdString(caption_), QString::fromStdString(text), shown, QApplication::activeWindow());
     const int chosen = box.exec();
     for (const auto& b : kButtons)
         if (chosen == b.qt) return b.result;
     return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(value), &ok);
+    if (ok) value = answer.toStdString();
+    return ok;
 }
 
 }  // namespace nv::ui
