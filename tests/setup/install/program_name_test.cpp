@@ -1,0 +1,34 @@
+// Which side of the setup program runs depends on the name it was started under.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "setup/install/setup_wizard_program.h"
+
+namespace {
+
+TEST(SetupProgramName, OnlyTheInstallerNamesInAnyCaseStartTheWizard) {
+  struct Case {
+    const char* name;
+    bool wizard;
+  } cases[] = {{"setup", true},    {"SETUP", true},      {"Setup.exe", true}, {"SETUP.EXE", true},
+               {"UnInstal", false}, {"setup2", false},   {"setup.sh", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(nv::setup::IsSetupProgramName(c.name), c.wizard) << c.name;
+}
+
+TEST(SetupProgramName, WaitEndsAtOnceUnderEitherName) {
+  namespace fs = std::filesystem;
+  auto dir = fs::temp_directory_path() / ("nv_setup_wait_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const char* name : {"setup", "UnInstal"}) {
+    fs::copy_file(NV_SETUP_PROGRAM, dir / name, fs::copy_options::overwrite_existing);
+    std::string cmd = (dir / name).string() + " Wait";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << name;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
