@@ -2,28 +2,54 @@
 
 #include <unistd.h>
 
+#include <QApplication>
+
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
+
+#include "core/base/prompt.h"
+#include "dialogs/common/box_prompt.h"
+#include "setup/install/setup_installer.h"
+#include "setup/install/setup_wizard_model.h"
+#include "setup/install/splash_form.h"
 
 namespace nv::setup {
 
 std::string RunningProgramBaseName() {
-  std::error_code ec;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : self.filename().string();
+    std::error_code ec;
+    auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.filename().string();
 }
 
 bool IsSetupProgramName(const std::string& BaseName) {
-  std::string upper = BaseName;
-  std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-  return upper == "SETUP" || upper == "SETUP.EXE";
+    std::string upper = BaseName;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+    return upper == "SETUP" || upper == "SETUP.EXE";
 }
 
-int RunSetupWizard(int, char**) {
-  std::fputs("setup: the installation wizard is not built yet\n", stderr);
-  return 2;
+std::string SourceFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string folder = ec ? std::filesystem::current_path().string() : self.parent_path().string();
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+int RunSetupWizard(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Norvane Setup");
+    ui::TBoxPrompt prompt("Norvane Setup");
+    SetPrompt(&prompt);
+    int code = 0;
+    {
+        TWizardModel model(SourceFolder(), InitialDestination());
+        TForm1 splash(model);
+        splash.show();
+        code = QApplication::exec();
+    }
+    SetPrompt(nullptr);
+    return code;
 }
 
 }  // namespace nv::setup

@@ -8,6 +8,8 @@ namespace nv::setup {
 std::string RunningProgramBaseName();
 // True for the installer's own names, compared upper-cased: "SETUP" and "SETUP.EXE".
 bool IsSetupProgramName(const std::string& BaseName);
+// The distribution folder: the folder of the running program, ending with '/'.
+std::string SourceFolder();
 // Shows the splash and the installation wizard; the program's exit code.
 int RunSetupWizard(int argc, char** argv);
 

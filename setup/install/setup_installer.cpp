@@ -1,0 +1,296 @@
+#include "setup/install/setup_installer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "core/base/atomic_file.h"
+#include "core/base/directory_path.h"
+#include "core/base/exceptions.h"
+#include "core/base/file_helpers.h"
+#include "core/base/strings.h"
+#include "core/base/system_helpers.h"
+#include "platform/registry.h"
+#include "platform/shell_folders.h"
+
+namespace nv::setup {
+
+const char* const kUninstallRegistryKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4";
+
+namespace {
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string RunningProgramFile() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : self.string();
+}
+
+// Copies the file's bytes and mode bits over the target. The new file is written beside the target and
+// renamed over it, so a program that is running from the target (an upgrade) keeps its old file.
+bool CopyKeepingMode(const std::string& from, const std::string& to) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    struct stat st {};
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return false;
+    }
+    try {
+        TAtomicFileWriter out(to, st.st_mode & 07777, true);
+        char buf[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(in, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw EInOutError("read failed");
+            if (n == 0) break;
+            out.Append(buf, static_cast<size_t>(n));
+        }
+        out.Commit();
+    } catch (const Exception&) {
+        ::close(in);
+        return false;
+    }
+    ::close(in);
+    return true;
+}
+
+// A path as one word of the command-line split: in double quotes, quotes inside doubled.
+std::string QuotedWord(const std::string& word) {
+    std::string out = "\"";
+    for (const char c : word) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/";
+}
+
+}  // namespace
+
+void TSetupInstaller::Pause(int milliseconds) {
+    if (Sleep) Sleep(milliseconds);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void TSetupInstaller::AppendLog(const std::string& line) {
+    Log.push_back(line);
+    if (OnLogChanged) OnLogChanged();
+}
+
+void TSetupInstaller::AppendLogResult(const std::string& Text) {
+    if (Log.empty()) Log.emplace_back();
+    Log.back() += Text;
+    if (OnLogChanged) OnLogChanged();
+}
+
+bool TSetupInstaller::Runs(const TSetupEntry& entry) const {
+    if (entry.Component == kAlwaysComponent) return true;
+    // A section number the table has no row for never runs: nothing could have checked it.
+    return entry.Component >= 0 && entry.Component < kComponentCount && Checked[entry.Component];
+}
+
+bool TSetupInstaller::CopySetupFile(const std::string& Name) {
+    AppendLog("copying file " + Name + " .. ");
+    const size_t slash = Name.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        const std::string folder = Destination + Name.substr(0, slash);
+        if (!FolderExists(folder)) {
+            CreateDirectoryPath(folder);
+            Pause(400);
+        }
+    }
+    bool ok = CopyKeepingMode(Source + Name, Destination + Name);
+    if (!ok) {
+        Pause(300);
+        ok = CopyKeepingMode(Source + Name, Destination + Name);
+    }
+    AppendLogResult(ok ? "Ok" : "Error");
+    return ok;
+}
+
+bool TSetupInstaller::RunSetupCommand(const std::string& RawCommandLine) {
+    AppendLog("starting " + ExpandSetupMacros(RawCommandLine, Destination, Source) + " .. ");
+    std::vector<std::string> words = SetupCommandWords(RawCommandLine, Destination, Source);
+    bool ok = false;
+    if (!words.empty()) {
+        // A bare program name is one of the programs just installed when the destination has it, as the
+        // script's commands run in that folder; anything else is looked up in PATH.
+        if (words[0].find('/') == std::string::npos && IsExecutableFile(Destination + words[0]))
+            words[0] = Destination + words[0];
+        const pid_t pid = SpawnProgram(words, Destination, nullptr, false);
+        if (pid > 0) {
+            int status = 0;
+            for (;;) {
+                const pid_t r = ::waitpid(pid, &status, WNOHANG);
+                if (r == pid || (r < 0 && errno != EINTR)) break;
+                if (ProcessMessages) ProcessMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            // A command that ran and failed fails the installation as one that could not start.
+            ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+    }
+    AppendLogResult(ok ? "Ok" : "Error");
+    return ok;
+}
+
+bool TSetupInstaller::MakeSetupFolder(const std::string& Name) {
+    const std::string folder = Destination + Name;
+    AppendLog("Create sub-dir \"" + folder + "\" .. ");
+    const bool ok = CreateDirectoryPath(folder);
+    AppendLogResult(ok ? "Ok" : "Error");
+    if (ok) Pause(400);
+    return ok;
+}
+
+bool TSetupInstaller::RegisterUninstaller(const std::string& destination) {
+    TRegistry reg(::geteuid() == 0 ? TRegistryScope::System : TRegistryScope::User);
+    if (!reg.OpenKey(kUninstallRegistryKey, true)) return false;
+    reg.WriteString("DisplayName", kUninstallDisplayName);
+    reg.WriteString("UninstallString", destination + kUninstallerName);
+    return reg.Commit();
+}
+
+bool TSetupInstaller::RunSetupScript(int Mode) {
+    Destination = WithSlash(Destination);
+    bool failed = false;
+    std::vector<TSetupEntry> entries;
+    try {
+        entries = ReadSetupScript(Source + "setup.ini", Destination, Source);
+    } catch (const EInOutError& e) {
+        // Without the script nothing can be installed: say why and leave the folder alone.
+        AppendLog("reading " + Source + "setup.ini .. ");
+        AppendLogResult(std::string("Error: ") + e.what());
+        if (ShowWarning) ShowWarning(kSetupErrorsWarning);
+        return false;
+    }
+    if (OnProgressMaximum) OnProgressMaximum(static_cast<int>(entries.size()));
+    int position = 0;
+    for (const TSetupEntry& e : entries) {
+        if (Runs(e)) {
+            const bool exists = FileExists(Destination + e.Argument);
+            switch (SetupEntryAction(e.Operation, Mode, exists)) {
+                case TSetupAction::Copy:
+                    if (!CopySetupFile(e.Argument)) failed = true;
+                    break;
+                case TSetupAction::Run:
+                    if (!RunSetupCommand(e.RawArgument)) failed = true;
+                    break;
+                case TSetupAction::MakeFolder:
+                    MakeSetupFolder(e.Argument);  // a missing folder shows in the steps that need it
+                    break;
+                case TSetupAction::None:
+                    break;
+            }
+        }
+        if (OnProgress) OnProgress(++position);
+        if (ProcessMessages) ProcessMessages();
+    }
+
+    AppendLog("copying uninstall.exe .. ");
+    const std::string self = ProgramFile.empty() ? RunningProgramFile() : ProgramFile;
+    if (!self.empty() && CopyKeepingMode(self, Destination + kUninstallerName)) {
+        AppendLogResult("Ok");
+        // The entry is what lets the operator find the uninstaller: an unwritten one is a failure too.
+        AppendLog("registering uninstaller .. ");
+        if (RegisterUninstaller(Destination)) {
+            AppendLogResult("Ok");
+        } else {
+            AppendLogResult("Error");
+            failed = true;
+        }
+    } else {
+        AppendLogResult("Error");
+        failed = true;
+    }
+    AppendLog("Done");
+    if (failed && ShowWarning) ShowWarning(kSetupErrorsWarning);
+    return !failed;
+}
+
+std::string TSetupInstaller::CreateShortcuts(bool desktopIcon, bool programGroup, bool runNow) {
+    const std::string& D = Destination;
+    const std::string norvan = MainProgram();
+    if (desktopIcon) {
+        const std::string folder = GetDesktopFolder();
+        CreateDirectoryPath(folder);
+        CreateShellLink(norvan, folder + kDesktopLinkName, D, "Norvane", "", "");
+    }
+    if (programGroup) {
+        const std::string group = GetProgramsFolder() + kProgramGroupName + "/";
+        CreateDirectoryPath(group);
+        Pause(300);
+        struct Link {
+            int component;  // -1: always
+            const char* file;
+            const char* target;  // relative to the destination
+            const char* description;
+            bool outside;  // a program of another product: linked only when the distribution brought it
+        };
+        static const Link kLinks[] = {
+            {0, "Norvane.desktop", "norvan", "Norvane", false},
+            {1, "Quillet.desktop", "tessaly", "Quillet", false},
+            {3, "OXA Manager.desktop", "oxa_mgr", "OXA Manager", false},
+            {4, "Telnet Service.desktop", "velmora", "Telnet Service", false},
+            {5, "Web Service.desktop", "WebService/webservice", "Web Service", true},
+            {2, "OXA (Win).desktop", "OXA-Win/oxa", "OXA for Windows", true},
+            {-1, "UnInstall.desktop", kUninstallerName, "UnInstaller", false},
+        };
+        for (const Link& l : kLinks) {
+            if (l.component >= 0 && !Checked[l.component]) continue;
+            const std::string target = D + l.target;
+            if (l.outside && !FileExists(target)) continue;
+            const std::string folder = target.substr(0, target.rfind('/') + 1);
+            CreateShellLink(target, group + l.file, folder, l.description, "", "");
+        }
+        if (Checked[0])
+            CreateShellLink(norvan, group + "NVL Manager.desktop", D, "NVL Manager", "/NVLManager", D + "nvlman.png");
+        // Documents open in the desktop's viewer for their kind.
+        if (Checked[6]) CreateShellLink("xdg-open", group + "Manual.desktop", D, "Manual", QuotedWord(D + "manual.html"), "");
+        CreateShellLink("xdg-open", group + "Help.desktop", D, "Help", QuotedWord(D + "help/HTML/mframe.htm"), "");
+    }
+    if (runNow && !StartProgramArgs({norvan}, D, false)) return "Error : " + SystemErrorText(errno);
+    return {};
+}
+
+std::string DefaultDestination() {
+    return ::geteuid() == 0 ? std::string("/opt/norvane4/") : HomeFolder() + "/norvane4/";
+}
+
+std::string InitialDestination() {
+    TRegistry reg(TRegistryScope::User);
+    if (reg.OpenKey("Software\\Tarnwell\\Norvane 4", false)) {
+        const std::string path = reg.ReadString("LastRunPath");
+        const size_t slash = path.rfind('/');
+        if (slash != std::string::npos) return path.substr(0, slash + 1);
+    }
+    return DefaultDestination();
+}
+
+std::string NormalizeDestination(const std::string& text, const std::string& defaultFolder) {
+    std::string folder = Trim(text);
+    if (folder.empty()) return WithSlash(defaultFolder);
+    if (folder == "~" || folder.rfind("~/", 0) == 0) folder = HomeFolder() + folder.substr(1);
+    std::string full = std::filesystem::absolute(std::filesystem::path(folder)).lexically_normal().string();
+    return WithSlash(full);
+}
+
+}  // namespace nv::setup
