@@ -1,4 +1,4 @@
-# `make run` starts the monitor; `make test` builds and passes the tests; `make bench` measures.
+# `make run` starts the monitor; `make dist` lays out the installer's folder; `make test` builds and passes the tests; `make bench` measures.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -11,7 +11,7 @@ JOBS       ?= $(shell nproc)
 TEST_JOBS  ?= $(shell echo $$(( 2 * $(JOBS) )))
 CMAKE_ARGS ?=
 
-.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean
+.PHONY: deps configure build run dist test test-asan test-tsan fuzz bench clean
 
 deps:
 	@bash scripts/deps
@@ -27,6 +27,10 @@ build: configure
 # The monitor in service mode in the foreground on build/run/ with a sample list; Ctrl-C stops it.
 run: build
 	@bash scripts/run_norvan $(BUILD)
+
+# The distribution folder $(BUILD)/dist/: setup, setup.ini and what it installs; run $(BUILD)/dist/setup.
+dist: configure
+	@bash scripts/make_dist $(BUILD)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS) --timeout 600
