@@ -182,6 +182,12 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
         if (ShowWarning) ShowWarning(kSetupErrorsWarning);
         return false;
     }
+    // The program folder itself: a fresh installation's first copy or command needs it.
+    if (!CreateDirectoryPath(Destination)) {
+        AppendLog("Create sub-dir \"" + Destination + "\" .. ");
+        AppendLogResult("Error");
+        failed = true;
+    }
     if (OnProgressMaximum) OnProgressMaximum(static_cast<int>(entries.size()));
     int position = 0;
     for (const TSetupEntry& e : entries) {

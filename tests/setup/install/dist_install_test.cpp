@@ -1,0 +1,141 @@
+// The distribution `make dist` lays out (scripts/make_dist over this build's programs), installed in a
+// sandbox through the wizard's buttons: every step "Ok", the monitor's service from the script's "I" line
+// judged by systemd's own tools, the links by desktop-file-validate; and the setup program itself
+// started from the distribution folder.
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/base/atomic_file.h"
+#include "core/base/prompt.h"
+#include "core/base/strings.h"
+#include "setup/install/setup_script.h"
+#include "setup/install/wizard_form.h"
+#include "tests/front/ui/qt_app.h"
+#include "tests/setup/install/setup_sandbox.h"
+#include "tests/support/run_tool.h"
+
+using namespace nv::setup;
+using namespace nvtest::setup;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DistInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nvtest::QtApp();
+        nv::SetPrompt(&prompt);
+        nvtest::RunTool("NV_DIST_NO_BUILD=1 bash '" NV_SOURCE_DIR "/scripts/make_dist' '" NV_BUILD_DIR "' '" + dist +
+                        "' >/dev/null");
+    }
+    void TearDown() override { nv::SetPrompt(nullptr); }
+    // The whole wizard with the third package and the given mode; the log's lines.
+    std::vector<std::string> Install(int mode = 0) {
+        TWizardModel model(dist + "/", dest);
+        model.Installer.ProgramFile = dist + "/setup";
+        model.Installer.Sleep = [](int) {};
+        TWizardForm form(model);
+        form.show();
+        (mode == 0 ? form.ModeRadio1 : form.ModeRadio2)->click();
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        EXPECT_EQ(form.Pages->currentIndex(), wpConfirm);
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        form.RunCheck->setChecked(false);
+        QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+        return nv::TextLines(form.LogMemo->toPlainText().toStdString());
+    }
+
+    SetupSandbox box;
+    std::string dist = box.Path("dist");
+    std::string dest = box.Path("opt/norvane4/");
+    nv::ScriptedPrompt prompt;
+};
+
+TEST_F(DistInstall, EveryStepSucceedsAndTheServiceUnitPassesSystemdsChecks) {
+    const auto log = Install();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Done");
+    for (size_t i = 0; i + 1 < log.size(); ++i) EXPECT_TRUE(log[i].ends_with(" .. Ok")) << log[i];
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_NE(std::find(log.begin(), log.end(), "starting norvan /installservice .. Ok"), log.end());
+
+    // Everything the script copies arrived with the distribution's mode.
+    for (const auto& e : ReadSetupScript(dist + "/setup.ini", dest, dist + "/")) {
+        if (e.Operation != '0' && e.Operation != '1') continue;
+        EXPECT_EQ(nv::ReadWholeFile(dest + e.Argument), nv::ReadWholeFile(dist + "/" + e.Argument)) << e.Argument;
+        EXPECT_EQ(ModeOf(dest + e.Argument), ModeOf(dist + "/" + e.Argument)) << e.Argument;
+    }
+    EXPECT_EQ(ModeOf(dest + "norvan"), 0755u);
+    EXPECT_EQ(nv::ReadWholeFile(dest + "UnInstal"), nv::ReadWholeFile(dist + "/setup"));
+
+    const std::string unit = box.Units() + "/NorvanService.service";
+    const std::string text = nv::ReadWholeFile(unit);
+    EXPECT_NE(text.find("ExecStart=\"" + dest + "norvan\" \"/service\"\n"), std::string::npos) << text;
+    std::string verdict;
+    EXPECT_NO_THROW(verdict = nvtest::RunTool("systemd-analyze verify '" + unit + "' 2>&1"));
+    EXPECT_EQ(verdict.find("NorvanService"), std::string::npos) << verdict;
+    EXPECT_EQ(nvtest::RunTool("systemctl --root='" + box.Path("root") + "' is-enabled NorvanService.service"),
+              "enabled\n");
+
+    for (const std::string& folder : {box.Desktop(), box.Group()})
+        for (const auto& e : fs::directory_iterator(folder))
+            EXPECT_NO_THROW(nvtest::RunTool("desktop-file-validate '" + e.path().string() + "' 2>&1")) << e.path();
+    EXPECT_TRUE(fs::exists(box.Group() + "Telnet Service.desktop"));
+    EXPECT_TRUE(fs::exists(box.Group() + "Manual.desktop"));
+
+    // An upgrade runs no "I" line: the installed unit is not touched a second time.
+    const auto again = Install(1);
+    EXPECT_EQ(std::find(again.begin(), again.end(), "starting norvan /installservice .. Ok"), again.end());
+    for (size_t i = 0; i + 1 < again.size(); ++i) EXPECT_TRUE(again[i].ends_with(" .. Ok")) << again[i];
+}
+
+TEST_F(DistInstall, AServiceThatCannotBeInstalledFailsTheInstallation) {
+    // Where the units cannot be written (as an ordinary user, /etc/systemd/system), the "I" line's
+    // program ends with an error, and that is the installation's "Error".
+    PutFile(box.Path("no-units"), "", 0644);
+    ::setenv("NORVANE_UNIT_DIR", box.Path("no-units/system").c_str(), 1);
+    const auto log = Install();
+    EXPECT_NE(std::find(log.begin(), log.end(), "starting norvan /installservice .. Error"), log.end());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, kSetupErrorsWarning);
+}
+
+TEST_F(DistInstall, TheSetupProgramStartsTheWizardFromTheDistributionFolder) {
+    // The real program under its own name: it shows the splash and the wizard and waits for the
+    // operator; it must still be running, not ended by a failure, and end on SIGTERM.
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const std::string program = dist + "/setup";
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 150 && ended == 0; ++i) {
+        ::usleep(10000);
+        ended = ::waitpid(pid, &status, WNOHANG);
+    }
+    EXPECT_EQ(ended, 0) << "setup ended with status " << status;
+    if (ended == 0) {
+        ::kill(pid, SIGTERM);
+        ::waitpid(pid, &status, 0);
+    }
+    // Nothing was installed without the operator.
+    EXPECT_FALSE(fs::exists(dest));
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The installer on a fixture distribution in a sandbox: the log, the copied files and their modes, the
+// commands, the uninstaller and its entry, the links (judged by desktop-file-validate), and the failures
+// that must fail the installation.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/base/atomic_file.h"
+#include "platform/registry.h"
+#include "setup/install/setup_installer.h"
+#include "tests/setup/install/installed_tree.h"
+#include "tests/setup/install/setup_sandbox.h"
+#include "tests/support/run_tool.h"
+
+using namespace nvtest::setup;
+using nv::setup::TSetupInstaller;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SetupInstaller : public ::testing::Test {
+protected:
+    void Prepare(const std::string& script) {
+        LayOutFixtureDistribution(dist, script);
+        in.Source = dist;
+        in.Destination = dest;
+        in.ProgramFile = NV_SETUP_PROGRAM;
+        in.Checked = {true, true, false, true, true, false, true};
+        in.Sleep = [this](int ms) { sleeps.push_back(ms); };
+        in.ShowWarning = [this](const std::string& text) { warnings.push_back(text); };
+    }
+    bool Has(const std::string& line) const {
+        const bool found = std::find(in.Log.begin(), in.Log.end(), line) != in.Log.end();
+        if (!found) {
+            std::string all;
+            for (const auto& l : in.Log) all += l + "\n";
+            ADD_FAILURE() << "no line \"" << line << "\" in the log:\n" << all;
+        }
+        return found;
+    }
+    // The uninstall entry's values as Python's own INI reader finds them.
+    std::string EntryValues(const std::string& store) const {
+        return nvtest::RunPython(
+            "import configparser,sys\n"
+            "c=configparser.ConfigParser(interpolation=None,strict=False);c.optionxform=str\n"
+            "c.read(sys.argv[1])\n"
+            "k=c['SOFTWARE\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\Norvane 4']\n"
+            "print(k['DisplayName']+'|'+k['UninstallString'])",
+            {store});
+    }
+
+    SetupSandbox box;
+    std::string dist = box.Path("media/Norvane CD/");
+    std::string dest = box.Path("opt/norvane4");  // without its '/': the installer adds it
+    TSetupInstaller in;
+    std::vector<int> sleeps;
+    std::vector<std::string> warnings;
+};
+
+TEST_F(SetupInstaller, InstallsTheCheckedComponentsWithTheirModesAndRegistersTheUninstaller) {
+    Prepare(kFixtureScript);
+    ASSERT_TRUE(in.RunSetupScript(0));
+    const std::string d = dest + "/";
+    const std::vector<std::string> expected = {
+        "Create sub-dir \"" + d + "Logs\" .. Ok",
+        "copying file help/HTML/mframe.htm .. Ok",
+        "copying file norvan .. Ok",
+        "copying file nvlman.png .. Ok",
+        "copying file Examples/sample.nvl .. Ok",
+        "copying file tessaly .. Ok",
+        "copying file oxa_mgr .. Ok",
+        "copying file oxa_cfg .. Ok",
+        "copying file velmora .. Ok",
+        "copying file manual.html .. Ok",
+        "copying uninstall.exe .. Ok",
+        "registering uninstaller .. Ok",
+        "Done",
+    };
+    EXPECT_EQ(in.Log, expected);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(in.Destination, d);
+    // Copies keep the distribution's modes, the uninstaller the setup program's.
+    EXPECT_EQ(ModeOf(d + "norvan"), 0755u);
+    EXPECT_EQ(ModeOf(d + "Examples/sample.nvl"), 0640u);
+    EXPECT_EQ(ModeOf(d + "help/HTML/mframe.htm"), 0644u);
+    EXPECT_EQ(nv::ReadWholeFile(d + "manual.html"), nv::ReadWholeFile(dist + "manual.html"));
+    EXPECT_EQ(nv::ReadWholeFile(d + "UnInstal"), nv::ReadWholeFile(NV_SETUP_PROGRAM));
+    EXPECT_EQ(ModeOf(d + "UnInstal"), ModeOf(NV_SETUP_PROGRAM));
+    EXPECT_TRUE(fs::is_directory(d + "Logs"));
+    // Component 2 and 5 were not checked; nothing of theirs, and the folder-making waits were made.
+    EXPECT_FALSE(fs::exists(d + "OXA-Win"));
+    EXPECT_NE(std::count(sleeps.begin(), sleeps.end(), 400), 0);
+    // The entry is in the system store as root, in the user's store otherwise.
+    const std::string store = ::geteuid() == 0 ? box.SystemRegistry() : box.UserRegistry();
+    EXPECT_EQ(EntryValues(store), "Advanced Norvane 4|" + d + "UnInstal");
+    EXPECT_EQ(ModeOf(store), 0600u);
+}
+
+TEST_F(SetupInstaller, ModesDecideWhichEntriesRunAndCommandsRunInTheDestination) {
+    const std::string script =
+        "1 always.txt\n0 kept.txt\n2 upgrade-only.txt\n"
+        "I touch installed-mark\nR touch ran-mark\nU touch upgraded-mark\n"
+        "[1]\n1 tessaly\n[2]\n1 not-checked.txt\n[7]\n1 no-such-component.txt\n";
+    struct Case {
+        int mode;
+        std::vector<std::string> present, absent;
+    } cases[] = {
+        {0, {"always.txt", "kept.txt", "installed-mark", "ran-mark", "tessaly"},
+         {"upgrade-only.txt", "upgraded-mark", "not-checked.txt", "no-such-component.txt"}},
+        {1, {"always.txt", "kept.txt", "upgrade-only.txt", "ran-mark", "upgraded-mark", "tessaly"},
+         {"installed-mark", "not-checked.txt", "no-such-component.txt"}},
+    };
+    Prepare(script);
+    for (const char* f : {"always.txt", "kept.txt", "upgrade-only.txt", "not-checked.txt", "no-such-component.txt"})
+        PutFile(dist + f, std::string("new ") + f, 0644);
+    for (const auto& c : cases) {
+        fs::remove_all(dest);
+        // An upgrade finds the operator's own copy of a "0" file and leaves it alone.
+        PutFile(dest + "/kept.txt", "operator's", 0600);
+        in.Log.clear();
+        EXPECT_TRUE(in.RunSetupScript(c.mode)) << c.mode;
+        for (const auto& f : c.present) EXPECT_TRUE(fs::exists(dest + "/" + f)) << c.mode << " " << f;
+        for (const auto& f : c.absent) EXPECT_FALSE(fs::exists(dest + "/" + f)) << c.mode << " " << f;
+        EXPECT_EQ(nv::ReadWholeFile(dest + "/kept.txt"), c.mode == 0 ? "new kept.txt" : "operator's") << c.mode;
+        EXPECT_EQ(ModeOf(dest + "/kept.txt"), c.mode == 0 ? 0644u : 0600u) << c.mode;
+    }
+    EXPECT_TRUE(Has("starting touch ran-mark .. Ok"));
+}
+
+TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStillRuns) {
+    struct Case {
+        const char* what;
+        std::string entry;
+        std::string line;
+    } cases[] = {
+        {"missing source file", "1 Examples/missing.nvl", "copying file Examples/missing.nvl .. Error"},
+        {"command that runs and fails", "R false", "starting false .. Error"},
+        {"command that cannot start", "R /nonexistent/program x", "starting /nonexistent/program x .. Error"},
+        {"command killed by a signal", "R sh -c \"kill -9 $$\"", "starting sh -c \"kill -9 $$\" .. Error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dest);
+        in.Log.clear();
+        warnings.clear();
+        sleeps.clear();
+        Prepare(c.entry + "\n1 manual.html\n");
+        EXPECT_FALSE(in.RunSetupScript(0));
+        EXPECT_TRUE(Has(c.line)) << in.Log.front();
+        EXPECT_TRUE(Has("copying file manual.html .. Ok"));
+        EXPECT_TRUE(Has("copying uninstall.exe .. Ok"));
+        EXPECT_EQ(in.Log.back(), "Done");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0], "Warning: some errors were detected during the setup process.\rSee log for details.");
+    }
+    // A failed copy was tried a second time after a pause.
+    Prepare("1 missing\n");
+    sleeps.clear();
+    in.RunSetupScript(0);
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 300), 1);
+}
+
+TEST_F(SetupInstaller, AProgramNamedAloneIsTheInstalledOne) {
+    // The tool reports where it ran from and in which folder, so its own file and the working folder show.
+    Prepare("1 tool\nR tool \"%DESTDIR%out file\"\n");
+    PutFile(dist + "tool", "#!/bin/sh\nprintf '%s\\n%s\\n' \"$0\" \"$PWD\" > \"$1\"\n", 0755);
+    ASSERT_TRUE(in.RunSetupScript(0));
+    EXPECT_EQ(nv::ReadWholeFile(dest + "/out file"), dest + "/tool\n" + dest + "\n");
+}
+
+TEST_F(SetupInstaller, AnUnwrittenUninstallEntryIsAnError) {
+    Prepare("1 manual.html\n");
+    // The store's folder cannot be made: a file stands where it should be.
+    PutFile(box.Path("blocked"), "", 0644);
+    ::setenv("NORVANE_REGISTRY", box.Path("blocked/registry.ini").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", box.Path("blocked").c_str(), 1);
+    EXPECT_FALSE(in.RunSetupScript(0));
+    EXPECT_TRUE(Has("registering uninstaller .. Error"));
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST_F(SetupInstaller, AMissingScriptInstallsNothingAndSaysWhy) {
+    Prepare("");
+    fs::remove(dist + "setup.ini");
+    EXPECT_FALSE(in.RunSetupScript(0));
+    ASSERT_EQ(in.Log.size(), 1u);
+    EXPECT_EQ(in.Log[0].rfind("reading " + dist + "setup.ini .. Error: ", 0), 0u) << in.Log[0];
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_EQ(warnings.size(), 1u);
+}
+
+// Every desktop entry in the folders, each judged by desktop-file-validate.
+std::vector<std::string> DesktopEntries(const std::vector<std::string>& folders) {
+    std::vector<std::string> files;
+    for (const auto& folder : folders) {
+        std::vector<std::string> inFolder;
+        if (fs::is_directory(folder))
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".desktop") inFolder.push_back(e.path().string());
+        std::sort(inFolder.begin(), inFolder.end());
+        files.insert(files.end(), inFolder.begin(), inFolder.end());
+    }
+    return files;
+}
+
+std::string EntryKey(const std::string& file, const std::string& key) {
+    return nvtest::RunPython(
+        "import configparser,sys\nc=configparser.ConfigParser(interpolation=None);c.optionxform=str\n"
+        "c.read(sys.argv[1]);print(c['Desktop Entry'].get(sys.argv[2],''))",
+        {file, key});
+}
+
+TEST_F(SetupInstaller, LinksOfTheCheckedComponentsPassTheDesktopEntryValidator) {
+    const InstalledTree tree = LayOutInstalledTree(box, NV_SETUP_PROGRAM);
+    ASSERT_TRUE(tree.Result);
+    const std::string d = tree.Folder;
+    const auto files = DesktopEntries({box.Desktop(), box.Group()});
+    std::vector<std::string> names;
+    for (const auto& f : files) names.push_back(fs::path(f).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Norvane.desktop", "Help.desktop", "Manual.desktop",
+                                               "NVL Manager.desktop", "Norvane.desktop", "OXA Manager.desktop",
+                                               "Quillet.desktop", "Telnet Service.desktop", "UnInstall.desktop"}));
+    for (const auto& f : files) EXPECT_NO_THROW(nvtest::RunTool("desktop-file-validate '" + f + "' 2>&1")) << f;
+
+    EXPECT_EQ(files[0], box.Desktop() + "Norvane.desktop");
+    EXPECT_EQ(EntryKey(box.Desktop() + "Norvane.desktop", "Exec"), d + "norvan");
+    EXPECT_EQ(EntryKey(box.Group() + "NVL Manager.desktop", "Exec"), d + "norvan /NVLManager");
+    EXPECT_EQ(EntryKey(box.Group() + "NVL Manager.desktop", "Icon"), d + "nvlman.png");
+    EXPECT_EQ(EntryKey(box.Group() + "Quillet.desktop", "Exec"), d + "tessaly");
+    EXPECT_EQ(EntryKey(box.Group() + "UnInstall.desktop", "Exec"), d + "UnInstal");
+    EXPECT_EQ(EntryKey(box.Group() + "Help.desktop", "Exec"), "xdg-open " + d + "help/HTML/mframe.htm");
+    EXPECT_EQ(EntryKey(box.Group() + "Manual.desktop", "Exec"), "xdg-open " + d + "manual.html");
+    EXPECT_EQ(EntryKey(box.Group() + "Telnet Service.desktop", "Path"), d);
+    // The installer makes no start-up link: that is the monitor's own setting.
+    EXPECT_TRUE(DesktopEntries({box.Autostart()}).empty());
+}
+
+TEST_F(SetupInstaller, OnlyTheChosenLinksAreMade) {
+    Prepare(kFixtureScript);
+    in.Checked = {false, true, false, false, false, false, false};
+    ASSERT_TRUE(in.RunSetupScript(0));
+    EXPECT_EQ(in.CreateShortcuts(false, true, false), "");
+    std::vector<std::string> names;
+    for (const auto& f : DesktopEntries({box.Desktop(), box.Group()})) names.push_back(fs::path(f).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"Help.desktop", "Quillet.desktop", "UnInstall.desktop"}));
+    // The outside programs get their links when the distribution brought their files.
+    PutFile(in.Destination + "OXA-Win/oxa", "#!/bin/sh\n", 0755);
+    in.Checked[2] = true;
+    in.CreateShortcuts(false, true, false);
+    EXPECT_EQ(EntryKey(box.Group() + "OXA (Win).desktop", "Exec"), in.Destination + "OXA-Win/oxa");
+    EXPECT_FALSE(fs::exists(box.Group() + "Web Service.desktop"));
+}
+
+TEST_F(SetupInstaller, RunNowStartsTheMainProgramOrSaysWhyNot) {
+    Prepare("1 norvan\n");
+    PutFile(dist + "norvan", "#!/bin/sh\npwd > started\n", 0755);
+    ASSERT_TRUE(in.RunSetupScript(0));
+    EXPECT_EQ(in.CreateShortcuts(false, false, true), "");
+    for (int i = 0; i < 200 && !fs::exists(in.Destination + "started"); ++i) ::usleep(10000);
+    EXPECT_EQ(nv::ReadWholeFile(in.Destination + "started"), dest + "\n");
+    fs::remove(in.Destination + "norvan");
+    EXPECT_EQ(in.CreateShortcuts(false, false, true), "Error : No such file or directory");
+}
+
+TEST(SetupDestination, TheFieldIsTrimmedDefaultedMadeFullAndEndsWithASlash) {
+    SetupSandbox box;
+    const std::string home = box.Path("home");
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        std::string text, expected;
+    } cases[] = {
+        {"/opt/norvane4", "/opt/norvane4/"},
+        {"  /opt/x/  ", "/opt/x/"},
+        {"", "/default/"},
+        {"   ", "/default/"},
+        {"/opt/a/../b", "/opt/b/"},
+        {"rel/dir", cwd + "/rel/dir/"},
+        {"~/norvane4", home + "/norvane4/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nv::setup::NormalizeDestination(c.text, "/default"), c.expected) << c.text;
+    EXPECT_EQ(nv::setup::DefaultDestination(), ::geteuid() == 0 ? "/opt/norvane4/" : home + "/norvane4/");
+}
+
+TEST(SetupDestination, StartsInTheFolderTheMonitorLastRanFrom) {
+    SetupSandbox box;
+    EXPECT_EQ(nv::setup::InitialDestination(), nv::setup::DefaultDestination());
+    nv::TRegistry reg(nv::TRegistryScope::User);
+    ASSERT_TRUE(reg.OpenKey("Software\\Tarnwell\\Norvane 4", true));
+    reg.WriteString("LastRunPath", "/srv/monitor 4/norvan");
+    ASSERT_TRUE(reg.Commit());
+    EXPECT_EQ(nv::setup::InitialDestination(), "/srv/monitor 4/");
+}
+
+}  // namespace
