@@ -89,7 +89,7 @@ TForm1::TForm1(TWizardModel& model, QWidget* parent) : QWidget(parent), model_(m
 
 void TForm1::FitScreenHeight(int screenHeight) {
     if (screenHeight >= height()) return;
-    gap_->setMinimumHeight(0);
+    gap_->setMinimumHeight(10);
     textColumn_->setStretchFactor(gap_, 0);
     textColumn_->addStretch(1);
     setFixedHeight(qMax(screenHeight, sizeHint().height()));

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -112,7 +113,8 @@ TWizardForm::TWizardForm(TWizardModel& model, QWidget* parent) : QDialog(parent)
     // The hint window of the package info buttons: a small frameless label beside the button.
     HintWindow = new QLabel(this, Qt::ToolTip);
     HintWindow->setWordWrap(true);
-    HintWindow->setMaximumWidth(260);
+    HintWindow->setMinimumWidth(240);
+    HintWindow->setMaximumWidth(300);
     HintWindow->setMargin(6);
     HintWindow->setStyleSheet("QLabel { background: #ffffe1; color: black; border: 1px solid #808080; }");
     HintWindow->hide();
@@ -173,7 +175,12 @@ QWidget* TWizardForm::MakeDestinationPage() {
     auto* grid = new QGridLayout(group);
     for (int i = 0; i < kPackageCount; ++i) {
         const TSetupPackage& p = SetupPackages[i];
-        PackageButtons[i] = new QRadioButton(Q(std::string(p.Name) + " " + RepeatChar('.', 40 - 2 * static_cast<int>(std::string(p.Name).size()))));
+        // The name and a row of dots up to the same width for every entry, leading the eye to the size.
+        PackageButtons[i] = new QRadioButton;
+        QString text = QString(p.Name) + " ";
+        const QFontMetrics metrics(PackageButtons[i]->font());
+        while (metrics.horizontalAdvance(text + '.') < 230) text += '.';
+        PackageButtons[i]->setText(text);
         PackageButtons[i]->setChecked(i == model_.Package);
         connect(PackageButtons[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on) model_.Package = i;
@@ -212,6 +219,7 @@ QWidget* TWizardForm::MakeComponentsPage() {
     DescriptionMemo = new QPlainTextEdit;
     DescriptionMemo->setReadOnly(true);
     DescriptionMemo->setMaximumHeight(80);
+    DescriptionMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(ComponentList, 1);
     v->addWidget(SummaryLabel);
     v->addWidget(new QLabel("Description:"));

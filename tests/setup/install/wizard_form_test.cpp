@@ -180,7 +180,7 @@ TEST_F(Wizard, TheHintWindowGoesAwayOnAnyOtherClickAndOnAPageChange) {
     QTest::mouseClick(form->Pages->currentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(form->HintWindow->isVisible());
     QTest::mouseClick(form->InfoButtons[1], Qt::LeftButton);
-    Shot("setup_page1_hint");
+    nvtest::SaveShot(*form->HintWindow, "setup_page1_hint_window");
     QTest::mouseClick(form->NextBtn, Qt::LeftButton);
     EXPECT_FALSE(form->HintWindow->isVisible());
 }
