@@ -256,7 +256,7 @@ std::string TSetupInstaller::CreateShortcuts(bool desktopIcon, bool programGroup
             {1, "Quillet.desktop", "tessaly", "Quillet", false},
             {3, "OXA Manager.desktop", "oxa_mgr", "OXA Manager", false},
             {4, "Telnet Service.desktop", "velmora", "Telnet Service", false},
-            {5, "Web Service.desktop", "WebService/webservice", "Web Service", true},
+            {5, "Web Service.desktop", "WebService/nvweb", "Web Service", true},
             {2, "OXA (Win).desktop", "OXA-Win/oxa", "OXA for Windows", true},
             {-1, "UnInstall.desktop", kUninstallerName, "UnInstaller", false},
         };
@@ -270,7 +270,7 @@ std::string TSetupInstaller::CreateShortcuts(bool desktopIcon, bool programGroup
         if (Checked[0])
             CreateShellLink(norvan, group + "NVL Manager.desktop", D, "NVL Manager", "/NVLManager", D + "nvlman.png");
         // Documents open in the desktop's viewer for their kind.
-        if (Checked[6]) CreateShellLink("xdg-open", group + "Manual.desktop", D, "Manual", QuotedWord(D + "manual.html"), "");
+        if (Checked[6]) CreateShellLink("xdg-open", group + "Manual.desktop", D, "Manual", QuotedWord(D + "manual.pdf"), "");
         CreateShellLink("xdg-open", group + "Help.desktop", D, "Help", QuotedWord(D + "help/HTML/mframe.htm"), "");
     }
     if (runNow && !StartProgramArgs({norvan}, D, false)) return "Error : " + SystemErrorText(errno);

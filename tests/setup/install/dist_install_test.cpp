@@ -79,6 +79,10 @@ TEST_F(DistInstall, EveryStepSucceedsAndTheServiceUnitPassesSystemdsChecks) {
     }
     EXPECT_EQ(ModeOf(dest + "norvan"), 0755u);
     EXPECT_EQ(nv::ReadWholeFile(dest + "UnInstal"), nv::ReadWholeFile(dist + "/setup"));
+    // The printable manual is a PDF another reader takes for one.
+    const std::string manual = nvtest::RunTool("pdftotext '" + dest + "manual.pdf' -");
+    EXPECT_NE(manual.find("Norvane 4 manual"), std::string::npos) << manual;
+    EXPECT_NE(manual.find("Removing"), std::string::npos) << manual;
 
     const std::string unit = box.Units() + "/NorvanService.service";
     const std::string text = nv::ReadWholeFile(unit);

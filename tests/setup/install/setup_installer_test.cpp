@@ -76,7 +76,7 @@ TEST_F(SetupInstaller, InstallsTheCheckedComponentsWithTheirModesAndRegistersThe
         "copying file oxa_mgr .. Ok",
         "copying file oxa_cfg .. Ok",
         "copying file velmora .. Ok",
-        "copying file manual.html .. Ok",
+        "copying file manual.pdf .. Ok",
         "copying uninstall.exe .. Ok",
         "registering uninstaller .. Ok",
         "Done",
@@ -88,7 +88,7 @@ TEST_F(SetupInstaller, InstallsTheCheckedComponentsWithTheirModesAndRegistersThe
     EXPECT_EQ(ModeOf(d + "norvan"), 0755u);
     EXPECT_EQ(ModeOf(d + "Examples/sample.nvl"), 0640u);
     EXPECT_EQ(ModeOf(d + "help/HTML/mframe.htm"), 0644u);
-    EXPECT_EQ(nv::ReadWholeFile(d + "manual.html"), nv::ReadWholeFile(dist + "manual.html"));
+    EXPECT_EQ(nv::ReadWholeFile(d + "manual.pdf"), nv::ReadWholeFile(dist + "manual.pdf"));
     EXPECT_EQ(nv::ReadWholeFile(d + "UnInstal"), nv::ReadWholeFile(NV_SETUP_PROGRAM));
     EXPECT_EQ(ModeOf(d + "UnInstal"), ModeOf(NV_SETUP_PROGRAM));
     EXPECT_TRUE(fs::is_directory(d + "Logs"));
@@ -149,10 +149,10 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         in.Log.clear();
         warnings.clear();
         sleeps.clear();
-        Prepare(c.entry + "\n1 manual.html\n");
+        Prepare(c.entry + "\n1 manual.pdf\n");
         EXPECT_FALSE(in.RunSetupScript(0));
         EXPECT_TRUE(Has(c.line)) << in.Log.front();
-        EXPECT_TRUE(Has("copying file manual.html .. Ok"));
+        EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
         EXPECT_TRUE(Has("copying uninstall.exe .. Ok"));
         EXPECT_EQ(in.Log.back(), "Done");
         ASSERT_EQ(warnings.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(SetupInstaller, AProgramNamedAloneIsTheInstalledOne) {
 }
 
 TEST_F(SetupInstaller, AnUnwrittenUninstallEntryIsAnError) {
-    Prepare("1 manual.html\n");
+    Prepare("1 manual.pdf\n");
     // The store's folder cannot be made: a file stands where it should be.
     PutFile(box.Path("blocked"), "", 0644);
     ::setenv("NORVANE_REGISTRY", box.Path("blocked/registry.ini").c_str(), 1);
@@ -234,7 +234,7 @@ TEST_F(SetupInstaller, LinksOfTheCheckedComponentsPassTheDesktopEntryValidator) 
     EXPECT_EQ(EntryKey(box.Group() + "Quillet.desktop", "Exec"), d + "tessaly");
     EXPECT_EQ(EntryKey(box.Group() + "UnInstall.desktop", "Exec"), d + "UnInstal");
     EXPECT_EQ(EntryKey(box.Group() + "Help.desktop", "Exec"), "xdg-open " + d + "help/HTML/mframe.htm");
-    EXPECT_EQ(EntryKey(box.Group() + "Manual.desktop", "Exec"), "xdg-open " + d + "manual.html");
+    EXPECT_EQ(EntryKey(box.Group() + "Manual.desktop", "Exec"), "xdg-open " + d + "manual.pdf");
     EXPECT_EQ(EntryKey(box.Group() + "Telnet Service.desktop", "Path"), d);
     // The installer makes no start-up link: that is the monitor's own setting.
     EXPECT_TRUE(DesktopEntries({box.Autostart()}).empty());

@@ -84,7 +84,7 @@ inline void LayOutFixtureDistribution(const std::string& folder, const std::stri
     for (const char* name : {"norvan", "tessaly", "oxa_mgr", "oxa_cfg", "velmora"})
         PutFile(folder + name, program, 0755);
     PutFile(folder + "help/HTML/mframe.htm", "<html><body>help</body></html>\n", 0644);
-    PutFile(folder + "manual.html", "<html><body>manual</body></html>\n", 0644);
+    PutFile(folder + "manual.pdf", "%PDF-1.4\n%%EOF\n", 0644);
     PutFile(folder + "nvlman.png", "\x89PNG\r\n\x1a\n", 0644);
     PutFile(folder + "Examples/sample.nvl", "sample\n", 0640);
     PutFile(folder + "setup.ini", script, 0644);
@@ -107,6 +107,6 @@ inline const char* const kFixtureScript =
     "[4]\n"
     "1 velmora\n"
     "[6]\n"
-    "1 manual.html\n";
+    "1 manual.pdf\n";
 
 }  // namespace nvtest::setup

@@ -228,7 +228,7 @@ TEST_F(Wizard, AFailedStepWarnsAndLeavesOnlyTheMainProgramChoicesUnchecked) {
 }
 
 TEST_F(Wizard, AnUpgradeWithoutTheMainProgramOffersNoLinks) {
-    Open("1 manual.html\n");
+    Open("1 manual.pdf\n");
     InstallWith(1, 1);
     EXPECT_FALSE(form->DesktopCheck->isEnabled());
     EXPECT_FALSE(form->GroupCheck->isEnabled());
