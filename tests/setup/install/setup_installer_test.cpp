@@ -240,6 +240,31 @@ TEST_F(SetupInstaller, LinksOfTheCheckedComponentsPassTheDesktopEntryValidator) 
     EXPECT_TRUE(DesktopEntries({box.Autostart()}).empty());
 }
 
+TEST_F(SetupInstaller, TheLinksStartTheInstalledProgramAsADesktopWould) {
+    if (!fs::exists("/usr/bin/gio")) GTEST_SKIP() << "gio missing";
+    // A destination with blanks and parentheses, which the entries must quote. (GLib cannot load an entry
+    // whose program path holds a percent sign, so none here.)
+    dest = box.Path("opt/Norvane 4 (x86)");
+    Prepare("1 norvan\n");
+    PutFile(dist + "norvan", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$(dirname \"$0\")/started-$#\"\n",
+            0755);
+    ASSERT_TRUE(in.RunSetupScript(0));
+    in.CreateShortcuts(true, true, false);
+    struct Case {
+        std::string link, marker, lines;
+    } cases[] = {
+        {box.Desktop() + "Norvane.desktop", "started-0", dest + "\n"},
+        {box.Group() + "NVL Manager.desktop", "started-1", dest + "\n/NVLManager\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NO_THROW(nvtest::RunTool("/usr/bin/gio launch '" + c.link + "' 2>&1")) << nv::ReadWholeFile(c.link);
+        const std::string marker = in.Destination + c.marker;
+        for (int i = 0; i < 200 && !fs::exists(marker); ++i) ::usleep(20000);
+        ::usleep(50000);
+        EXPECT_EQ(fs::exists(marker) ? nv::ReadWholeFile(marker) : "", c.lines) << c.link;
+    }
+}
+
 TEST_F(SetupInstaller, OnlyTheChosenLinksAreMade) {
     Prepare(kFixtureScript);
     in.Checked = {false, true, false, false, false, false, false};
