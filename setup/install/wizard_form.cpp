@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -361,7 +362,6 @@ void TWizardForm::RunInstallation() {
     model_.Running = true;
     UpdateButtons();
     model_.Install();
-    if (ProgressBar->value() < ProgressBar->maximum() && model_.Installer.Log.size() <= 2) ProgressBar->setValue(0);
     DesktopCheck->setEnabled(model_.DesktopIconEnabled());
     DesktopCheck->setChecked(model_.DesktopIconChecked());
     GroupCheck->setEnabled(model_.ProgramGroupEnabled());
