@@ -18,6 +18,9 @@
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/files/test_list_file.h"
+#include "core/files/test_text_import.h"
+#include "core/model/test_list.h"
 #include "setup/install/setup_script.h"
 #include "setup/install/wizard_form.h"
 #include "tests/front/ui/qt_app.h"
@@ -103,6 +106,23 @@ TEST_F(DistInstall, EveryStepSucceedsAndTheServiceUnitPassesSystemdsChecks) {
     const auto again = Install(1);
     EXPECT_EQ(std::find(again.begin(), again.end(), "starting norvan /installservice .. Ok"), again.end());
     for (size_t i = 0; i + 1 < again.size(); ++i) EXPECT_TRUE(again[i].ends_with(" .. Ok")) << again[i];
+}
+
+TEST_F(DistInstall, TheInstalledExamplesLoadAndImportWithoutErrors) {
+    Install();
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    ASSERT_NO_THROW(nv::LoadTestListFile(dest + "Examples/sample.nvl", folders, tests, false));
+    EXPECT_GT(tests.Count(), 0);
+    nv::TTestList imported;
+    std::vector<std::string> problems;
+    const int errors = nv::ImportTestsFromFile(
+        dest + "Examples/hosts.txt", imported, tests,
+        [&](const std::string& text, bool isError) { if (isError) problems.push_back(text); }, folders);
+    EXPECT_EQ(errors, 0);
+    EXPECT_TRUE(problems.empty()) << problems.front();
+    EXPECT_EQ(imported.Count(), 2);
 }
 
 TEST_F(DistInstall, AServiceThatCannotBeInstalledFailsTheInstallation) {
