@@ -1,7 +1,9 @@
 #pragma once
-// The rows the log viewer shows for a text log, and their order: a GUI-free part of the viewer window.
+// The rows the log viewer shows for a log in any of its three forms, and their order: the GUI-free part
+// of the viewer window.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,39 @@ std::vector<TLogViewRow> TextLogRows(const std::string& content);
 // The rows of an HTML log's bytes: each run of lines holding a field marker is one record; the time
 // cell's stamp is shown in the locale's date-time form.
 std::vector<TLogViewRow> HtmlLogRows(const std::string& content);
+
+// The rows of a DBF log: the caption from "date" and "time", the fields from "SysMsg", "host",
+// "status_str", the reply ("reply", or for an older table without it "replytime", "diskspace" and the
+// status code) and "testmethod". Raises when the table cannot be opened.
+std::vector<TLogViewRow> DbfLogRows(const std::string& fileName);
+
+// How the viewer reads a file, by its extension in lower case: exactly ".dbf" is a DBF log, one that
+// starts with ".htm" an HTML log, anything else text lines.
+enum class TLogViewForm { Text, Html, Dbf };
+TLogViewForm LogViewFormOfFile(const std::string& fileName);
+
+// Reads a log's rows a few at a time, so that a window can show its progress and stay responsive while a
+// large log loads. Text and HTML logs are read at once into memory without locking them (the monitor
+// keeps appending); a record written after that is not part of this load.
+class TLogRowReader {
+public:
+    TLogRowReader();
+    ~TLogRowReader();
+    TLogRowReader(const TLogRowReader&) = delete;
+    TLogRowReader& operator=(const TLogRowReader&) = delete;
+
+    // False when the file cannot be opened (or is not a table, for a DBF log).
+    bool Open(const std::string& fileName);
+    // Appends up to count rows, numbered on from the rows read before; false once the log has no more.
+    bool Read(std::vector<TLogViewRow>& rows, size_t count);
+    // The progress: where the reader is and where it ends (bytes, or records of a DBF log).
+    int64_t Position() const;
+    int64_t Size() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // Three-way comparison by a column of the viewer (0 "Time" ... 5 "Test method"), ascending.
 int CompareLogRows(const TLogViewRow& a, const TLogViewRow& b, int column);
