@@ -1,5 +1,6 @@
 #include "front/log_view_rows.h"
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/base/product_basics.h"
@@ -10,8 +11,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,19 +26,48 @@ int Sign(long long v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
 }  // namespace
 
 void TLogViewRow::Set(std::string_view caption, const std::array<std::string_view, 5>& fields) {
-    text.clear();
-    text.reserve(caption.size() + fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() +
-                 fields[4].size());
-    text.append(caption);
-    ends[0] = static_cast<uint32_t>(text.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        text.append(fields[i]);
-        ends[i + 1] = static_cast<uint32_t>(text.size());
-    }
+    auto text = std::make_shared<std::string>();
+    text->reserve(caption.size() + fields[0].size() + fields[1].size() + fields[2].size() + fields[3].size() +
+                  fields[4].size());
+    const auto add = [&](size_t i, std::string_view part) {
+        parts_[i] = {static_cast<uint32_t>(text->size()), static_cast<uint32_t>(part.size())};
+        text->append(part);
+    };
+    add(0, caption);
+    for (size_t i = 0; i < fields.size(); ++i) add(i + 1, fields[i]);
+    base_ = text->data();
+    bytes_ = std::move(text);
+}
+
+void TLogViewRow::SetViews(const std::shared_ptr<const std::string>& bytes, std::string_view line,
+                           std::string_view caption, const std::array<std::string_view, 5>& fields) {
+    bytes_ = bytes;
+    base_ = line.data();
+    const auto at = [&](std::string_view part) {
+        // An empty part may be a default view that points nowhere in the line.
+        if (part.empty()) return std::pair<uint32_t, uint32_t>{0, 0};
+        return std::pair<uint32_t, uint32_t>{static_cast<uint32_t>(part.data() - line.data()),
+                                             static_cast<uint32_t>(part.size())};
+    };
+    parts_[0] = at(caption);
+    for (size_t i = 0; i < fields.size(); ++i) parts_[i + 1] = at(fields[i]);
 }
 
 int LogRowImage(std::string_view status) {
     static const std::vector<std::string_view> names(StatusNames.begin(), StatusNames.begin() + 13);
+    // A log's status is almost always one whole status name: its image is known before any search.
+    static const std::vector<int> wholeName = [] {
+        std::vector<int> images;
+        for (std::string_view name : names) {
+            int image = -1;
+            for (size_t i = 0; i < names.size(); ++i)
+                if (name.find(names[i]) != std::string_view::npos) image = static_cast<int>(i);
+            images.push_back(image);
+        }
+        return images;
+    }();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (status.size() == names[i].size() && status == names[i]) return wholeName[i];
     int image = -1;
     // Later names win: "Bad contents" holds "Bad" and ends as its own status.
     for (size_t i = 0; i < names.size(); ++i)
@@ -53,9 +81,11 @@ namespace {
 // Text lines from a position on: one row per line, TAB-separated fields.
 class TTextRows {
 public:
-    explicit TTextRows(std::string_view content) : rest_(content) {}
+    explicit TTextRows(std::shared_ptr<const std::string> content) : content_(std::move(content)), rest_(*content_) {}
 
     bool Read(std::vector<TLogViewRow>& rows, size_t count) {
+        // Room for the whole log at the first step: a log has hundreds of thousands of rows.
+        if (!number_) rows.reserve(rows.size() + rest_.size() / 64 + 1);
         for (size_t n = 0; n < count; ++n) {
             if (rest_.empty()) return false;
             const size_t end = rest_.find('\n');
@@ -64,6 +94,7 @@ public:
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
             // An empty last line is the end of the file, not a record.
             if (rest_.empty() && Trim(std::string(line)).empty()) return false;
+            const std::string_view whole = line;
             size_t tab = line.find('\t');
             const std::string_view caption = line.substr(0, tab);
             std::array<std::string_view, 5> fields;
@@ -74,7 +105,7 @@ public:
                 fields[i] = line.substr(0, tab);
             }
             TLogViewRow& row = rows.emplace_back();
-            row.Set(caption, fields);
+            row.SetViews(content_, whole, caption, fields);
             row.number = ++number_;
             row.image = LogRowImage(fields[2]);
         }
@@ -83,6 +114,7 @@ public:
     size_t Left() const { return rest_.size(); }
 
 private:
+    std::shared_ptr<const std::string> content_;
     std::string_view rest_;
     int number_ = 0;
 };
@@ -240,9 +272,12 @@ private:
 }  // namespace
 
 std::vector<TLogViewRow> TextLogRows(const std::string& content) {
+    return TextLogRows(std::make_shared<const std::string>(content));
+}
+
+std::vector<TLogViewRow> TextLogRows(std::shared_ptr<const std::string> content) {
     std::vector<TLogViewRow> rows;
-    rows.reserve(content.size() / 64 + 1);
-    TTextRows(content).Read(rows, SIZE_MAX);
+    TTextRows(std::move(content)).Read(rows, SIZE_MAX);
     return rows;
 }
 
@@ -272,7 +307,7 @@ TLogViewForm LogViewFormOfFile(const std::string& fileName) {
 
 struct TLogRowReader::Impl {
     TLogViewForm form = TLogViewForm::Text;
-    std::string content;
+    std::shared_ptr<const std::string> content;
     std::optional<TTextRows> text;
     std::optional<THtmlRows> html;
     TDbfRows dbf;
@@ -286,12 +321,13 @@ bool TLogRowReader::Open(const std::string& fileName) {
     impl_->form = LogViewFormOfFile(fileName);
     if (impl_->form == TLogViewForm::Dbf) return impl_->dbf.Open(fileName);
     // A plain read takes no lock: the monitor goes on appending while the viewer reads.
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    impl_->content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    try {
+        impl_->content = std::make_shared<const std::string>(ReadWholeFile(fileName));
+    } catch (const EInOutError&) {
+        return false;
+    }
     if (impl_->form == TLogViewForm::Html)
-        impl_->html.emplace(impl_->content);
+        impl_->html.emplace(*impl_->content);
     else
         impl_->text.emplace(impl_->content);
     return true;
@@ -305,14 +341,14 @@ bool TLogRowReader::Read(std::vector<TLogViewRow>& rows, size_t count) {
 }
 
 int64_t TLogRowReader::Position() const {
-    if (impl_->text) return static_cast<int64_t>(impl_->content.size() - impl_->text->Left());
+    if (impl_->text) return static_cast<int64_t>(impl_->content->size() - impl_->text->Left());
     if (impl_->html) return static_cast<int64_t>(impl_->html->Position());
     return impl_->dbf.Position();
 }
 
 int64_t TLogRowReader::Size() const {
     if (impl_->form == TLogViewForm::Dbf) return impl_->dbf.Size();
-    return static_cast<int64_t>(impl_->content.size());
+    return impl_->content ? static_cast<int64_t>(impl_->content->size()) : 0;
 }
 
 int CompareLogRows(const TLogViewRow& a, const TLogViewRow& b, int column) {

@@ -10,26 +10,29 @@
 
 namespace nv {
 
-// One row: its texts kept in one string (a log holds hundreds of thousands of rows, and one allocation
-// per row instead of one per text is what keeps loading quick).
+// One row. Its texts are views into bytes the row keeps alive: a text log's rows share the log's own
+// bytes (a log holds hundreds of thousands of rows, and neither a copy nor an allocation per row is what
+// keeps loading quick); other rows keep their texts in one string of their own.
 struct TLogViewRow {
-    std::string text;                  // the caption and the fields, one after the other
-    std::array<uint32_t, 7> ends = {};  // where the caption and fields 0-4 end in text, after a start of 0
-    int number = 0;                    // 1-based place in the file
-    int image = -1;                    // status index 0-12, -1 none
+    int number = 0;   // 1-based place in the file
+    int image = -1;   // status index 0-12, -1 none
 
     // The time text as written.
     std::string_view Caption() const { return Part(0); }
     // "Sys?", "Host", "Status", "Reply", "Test method" for 0-4.
     std::string_view Field(size_t i) const { return Part(i + 1); }
-    // Sets the caption and fields from their texts.
+    // Sets the caption and fields from copies of their texts.
     void Set(std::string_view caption, const std::array<std::string_view, 5>& fields);
+    // Sets them as views into bytes (every view lies in one line of them) that the row keeps alive.
+    void SetViews(const std::shared_ptr<const std::string>& bytes, std::string_view line, std::string_view caption,
+                  const std::array<std::string_view, 5>& fields);
 
 private:
-    std::string_view Part(size_t i) const {
-        const uint32_t from = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(text).substr(from, ends[i] - from);
-    }
+    std::string_view Part(size_t i) const { return {base_ + parts_[i].first, parts_[i].second}; }
+
+    std::shared_ptr<const std::string> bytes_;
+    const char* base_ = nullptr;                           // where the row's texts start in bytes_
+    std::array<std::pair<uint32_t, uint32_t>, 6> parts_{};  // start after base_ and length of each text
 };
 
 // The status image of a row: the last of the 13 status names (in table order) found in its status text.
@@ -38,6 +41,8 @@ int LogRowImage(std::string_view status);
 // The rows of a text log's bytes (lines end in CRLF or LF; fields are split at TAB). An empty last line
 // is no record; an empty line elsewhere is an empty row.
 std::vector<TLogViewRow> TextLogRows(const std::string& content);
+// The same over bytes the rows share instead of a copy of their own.
+std::vector<TLogViewRow> TextLogRows(std::shared_ptr<const std::string> content);
 
 // The rows of an HTML log's bytes: each run of lines holding a field marker is one record; the time
 // cell's stamp is shown in the locale's date-time form.
