@@ -205,6 +205,18 @@ public:
     }
 
     bool Read(std::vector<TLogViewRow>& rows, size_t count) {
+        try {
+            return ReadRecords(rows, count);
+        } catch (const std::exception&) {
+            // A table cut short or damaged under its header: the records read so far are the log.
+            return false;
+        }
+    }
+    int64_t Position() const { return position_; }
+    int64_t Size() const { return size_; }
+
+private:
+    bool ReadRecords(std::vector<TLogViewRow>& rows, size_t count) {
         for (size_t n = 0; n < count && !dbf_.Eof(); ++n, dbf_.Next()) {
             const std::string status = Text(kStatusStr);
             const std::string caption = Text(kDate) + " " + TimeText(Text(kTime));
@@ -220,10 +232,7 @@ public:
         }
         return !dbf_.Eof();
     }
-    int64_t Position() const { return position_; }
-    int64_t Size() const { return size_; }
 
-private:
     enum { kDate, kTime, kSysMsg, kHost, kStatusCode, kStatusStr, kReply, kReplyTime, kDiskSpace, kMethod };
     static constexpr std::array<const char*, 10> kNames = {"date",       "time",  "SysMsg",    "host",      "status_cod",
                                                            "status_str", "reply", "replytime", "diskspace", "testmethod"};

@@ -236,8 +236,9 @@ void TTxtLogViewer::LoadWidths() {
 }
 
 void TTxtLogViewer::SaveWidths() {
-    // Only a program that finished its start-up and keeps its settings writes them.
-    if (MainFormState != 1 || !Settings()->Environ.AutoSave) return;
+    // Only a program that finished its start-up (running, or closing as it is at exit) and keeps its
+    // settings writes them.
+    if (MainFormState < 1 || !Settings()->Environ.AutoSave) return;
     try {
         TIniFile ini(SettingsFilePath());
         for (int c = 0; c < 6; ++c)
@@ -335,7 +336,7 @@ bool TTxtLogViewer::Load(bool fromFilter) {
     do {
         restart_ = false;
         cancel_ = false;
-        alive = LoadOnce(fromFilter);
+        alive = LoadOnce();
     } while (alive && restart_);
     if (!alive) return false;
     loading_ = false;
@@ -351,8 +352,7 @@ bool TTxtLogViewer::Load(bool fromFilter) {
     return true;
 }
 
-bool TTxtLogViewer::LoadOnce(bool fromFilter) {
-    (void)fromFilter;
+bool TTxtLogViewer::LoadOnce() {
     const QPointer<TTxtLogViewer> self(this);
     const std::string name = Trim(S(fileEdit_->text()));
     if (S(fileEdit_->text()) != name) fileEdit_->setText(Q(name));

@@ -84,7 +84,7 @@ protected:
 private:
     // Loads the field's file; false when the window was destroyed while the load let events in.
     bool Load(bool fromFilter);
-    bool LoadOnce(bool fromFilter);
+    bool LoadOnce();
     void FormActivate();
     void FormShow();
     void PutCommonLogName();

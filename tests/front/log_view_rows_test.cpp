@@ -278,6 +278,20 @@ t.close()
     EXPECT_EQ(dotted[1].Caption(), "15/03/2026 25.10.00");
     EXPECT_EQ(dotted[0].Caption(), "15/03/2026 14.05.09");
     EXPECT_EQ(Show(dotted), PythonDbfRows(file, '.'));
+
+    // A table cut short under its header (a copy taken while records were added): the whole records
+    // before the cut, nothing raised.
+    SetFormatSettings(dots);
+    const std::string whole = ReadWholeFile(file);
+    WriteFileAtomic(home.File("cut.dbf"), whole.substr(0, whole.size() - 150));
+    TLogRowReader cut;
+    if (cut.Open(home.File("cut.dbf"))) {
+        std::vector<TLogViewRow> some;
+        while (cut.Read(some, 2)) {
+        }
+        ASSERT_LT(some.size(), dotted.size());
+        for (size_t i = 0; i < some.size(); ++i) EXPECT_EQ(Show({some[i]}), Show({dotted[i]})) << i;
+    }
 }
 
 TEST_F(LogViewRowsTest, FormOfTheFileByItsExtension) {

@@ -2,7 +2,6 @@
 // records at a time as the window loads it, and its rows' order over every column.
 #include "tests/fuzz/fuzz_input.h"
 
-#include "core/base/exceptions.h"
 #include "front/log_view_rows.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -10,12 +9,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     nv::TLogRowReader reader;
     if (!reader.Open(path)) return 0;
     std::vector<nv::TLogViewRow> rows;
-    try {
-        while (reader.Read(rows, 3))
-            if (reader.Position() > reader.Size()) std::abort();
-    } catch (const nv::Exception&) {
-        return 0;
-    }
+    // A damaged table ends the rows; it never raises out of the reader.
+    while (reader.Read(rows, 3))
+        if (reader.Position() > reader.Size()) std::abort();
     for (size_t i = 0; i < rows.size(); ++i) {
         if (rows[i].number != int(i) + 1) std::abort();
         if (rows[i].image < -1 || rows[i].image > 12) std::abort();

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
 
 #include <ctime>
@@ -288,6 +289,19 @@ TEST_F(LogViewerTest, FileFieldLoadsWhatItNames) {
     v.LogFileEditChange();
     EXPECT_FALSE(v.ReloadBtn()->isEnabled());
     EXPECT_EQ(v.Model().rowCount(), 0);
+
+    // The browse button: the chosen file loads; a cancelled choice changes nothing.
+    prompt.openAnswers = {home_->File("common.txt"), ""};
+    v.findChild<QToolButton*>("LogFileBrowse")->click();
+    ASSERT_EQ(prompt.openRequests.size(), 1u);
+    EXPECT_EQ(prompt.openRequests[0].title, "Select Log file");
+    EXPECT_EQ(prompt.openRequests[0].filterIndex, 5);
+    EXPECT_NE(prompt.openRequests[0].filter.find("All log formats|*.htm;*.txt;*dbf;*.plg"), std::string::npos);
+    EXPECT_TRUE(prompt.openRequests[0].fileMustExist);
+    EXPECT_EQ(v.Model().rowCount(), 1);
+    v.findChild<QToolButton*>("LogFileBrowse")->click();
+    EXPECT_EQ(v.LogFileEdit()->text().toStdString(), home_->File("common.txt"));
+    EXPECT_EQ(v.Model().rowCount(), 1);
 }
 
 // Shown with an empty field, the window takes the common log and loads it, in the list colours of the
@@ -620,14 +634,22 @@ TEST_F(LogViewerTest, ColumnWidthsAndGridLines) {
     EXPECT_FALSE(v.LogView().styleSheet().isEmpty());
 
     v.LogView().setColumnWidth(4, 133);
-    MainFormState = 1;
+    MainFormState = 2;  // the main window closed: the program is ending
     Edit([](TSettings& s) { s.Environ.AutoSave = true; });
     shown_.reset();
     EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("TxtLogViewer", "Column4Width", 0), 133);
     EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("TxtLogViewer", "Column2Width", 0), 210);
 
-    // Without AutoSave nothing is written.
+    // Without AutoSave, or before the start-up has ended, nothing is written.
+    MainFormState = 0;
+    Edit([](TSettings& s) { s.Environ.AutoSave = true; });
     shown_ = ui::MainWindowFace().OpenMainWindow(*form);
+    Viewer().LogView().setColumnWidth(4, 55);
+    shown_.reset();
+    EXPECT_EQ(TIniFile(SettingsFilePath()).ReadInteger("TxtLogViewer", "Column4Width", 0), 133);
+    MainFormState = 1;
+    shown_ = ui::MainWindowFace().OpenMainWindow(*form);
+    EXPECT_EQ(Viewer().LogView().columnWidth(4), 133);
     Viewer().LogView().setColumnWidth(4, 77);
     Edit([](TSettings& s) { s.Environ.AutoSave = false; });
     shown_.reset();
