@@ -662,12 +662,21 @@ TEST_F(LogViewerTest, PictureWithEveryStatus) {
     System("Monitoring started");
     for (int status = 0; status < 13; ++status)
         Record(uint8_t(status), status % 3 ? std::to_string(status * 7) + " ms" : "", "host-" + std::to_string(status));
-    Item("Viewlog1")->trigger();
     ui::TTxtLogViewer& v = Viewer();
+    v.resize(820, 420);
+    // The status panel as a load shows it, at the load's last pause.
+    bool panel = false;
+    v.OnLoadProgress = [&](size_t rows) {
+        panel = v.StatusPanel()->isVisible() && v.RecordCounter()->text() == QString::number(rows) + " records";
+        nvtest::SaveShot(v, "log_viewer_loading");
+    };
+    Item("Viewlog1")->trigger();
+    v.OnLoadProgress = nullptr;
+    EXPECT_TRUE(panel);
     ASSERT_EQ(v.Model().rowCount(), 14);
     for (int status = 0; status < 13; ++status) EXPECT_EQ(v.Model().Rows()[size_t(status) + 1].image, status);
-    v.resize(820, 420);
-    v.SetFieldDate(v.DateEdit1(), Day(2026, 3, 15));
+    QCoreApplication::processEvents();  // the layout closes the hidden status panel's place
+    EXPECT_FALSE(v.StatusPanel()->isVisible());
     nvtest::SaveShot(v, "log_viewer");
 }
 
