@@ -315,7 +315,9 @@ void TTxtLogViewer::OpenFile(const std::string& fileName) {
     show();
     raise();
     activateWindow();
-    if (other) LogFileEditChange();
+    // The same name is read again only when its last load did not end (closed in the middle, or the
+    // file was not there).
+    if (other || !loaded_) LogFileEditChange();
 }
 
 void TTxtLogViewer::LogFileEditChange() { Load(false); }
@@ -357,6 +359,7 @@ bool TTxtLogViewer::LoadOnce() {
     const std::string name = Trim(S(fileEdit_->text()));
     if (S(fileEdit_->text()) != name) fileEdit_->setText(Q(name));
     loadedName_ = name;
+    loaded_ = false;
     reload_->setEnabled(!name.empty());
     model_->Clear();
     firstDate_ = lastDate_ = 0;
@@ -402,6 +405,7 @@ bool TTxtLogViewer::LoadOnce() {
         lastDate_ = ItemDateOrZero(rows.back().Caption());
     }
     model_->SetRows(std::move(rows));
+    loaded_ = true;
     // The fields show the dates as the log's reader reads them, also after the formats changed.
     quietDates_ = true;
     for (QDateEdit* d : {date1_, date2_}) d->setDisplayFormat(DateFieldFormat());

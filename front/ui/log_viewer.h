@@ -113,6 +113,7 @@ private:
     int lastDate_ = 0;
     size_t fileRecords_ = 0;   // records of the file at the last load
     std::string loadedName_;   // the name the field held at the last load
+    bool loaded_ = false;      // the last load read the field's file to its end
     bool loading_ = false;
     bool restart_ = false;     // a new load was asked for while one ran
     bool cancel_ = false;      // the running load stops at its next pause

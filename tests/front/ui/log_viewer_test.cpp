@@ -545,6 +545,11 @@ TEST_F(LogViewerTest, ReloadNewNameCloseAndDestroyDuringALoad) {
     EXPECT_FALSE(v.isVisible());
     EXPECT_FALSE(v.StatusPanel()->isVisible());
     EXPECT_EQ(v.Model().rowCount(), 0);
+    // Opened again with the same file: the load that was cut off is done now.
+    v.OnLoadProgress = nullptr;
+    Item("Viewlog1")->trigger();
+    EXPECT_TRUE(v.isVisible());
+    EXPECT_EQ(Shown(v), expected);
 
     // Destroyed in the middle (the main window going away): the load lets go of it.
     QPointer<ui::TTxtLogViewer> gone(&v);
