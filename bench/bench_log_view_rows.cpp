@@ -34,11 +34,15 @@ const std::string& Log() {
 
 using nvbench::SecondsOf;
 
-// The log as a file in a temporary program folder (made once).
+// The log as a file in a temporary program folder (made once, removed when the program ends).
 const std::string& LogFile() {
+    struct Home {
+        std::string path = nvbench::StartOffscreenApp("bench_log_view_rows");
+        ~Home() { std::filesystem::remove_all(path); }
+    };
+    static const Home home;
     static const std::string file = [] {
-        const std::string home = nvbench::StartOffscreenApp("bench_log_view_rows");
-        const std::string name = home + "/common.txt";
+        const std::string name = home.path + "/common.txt";
         std::ofstream(name, std::ios::binary) << Log();
         return name;
     }();
