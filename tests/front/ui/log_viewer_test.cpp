@@ -290,6 +290,17 @@ TEST_F(LogViewerTest, FileFieldLoadsWhatItNames) {
     EXPECT_FALSE(v.ReloadBtn()->isEnabled());
     EXPECT_EQ(v.Model().rowCount(), 0);
 
+    // A name typed into the field loads when Enter ends it.
+    v.show();
+    v.LogFileEdit()->clear();
+    v.LogFileEdit()->setFocus();
+    QTest::keyClicks(v.LogFileEdit(), QString::fromStdString(home_->File("common.txt")));
+    EXPECT_EQ(v.Model().rowCount(), 0);  // not while it is typed
+    QTest::keyClick(v.LogFileEdit(), Qt::Key_Return);
+    EXPECT_EQ(v.Model().rowCount(), 1);
+    v.LogFileEdit()->clear();
+    v.LogFileEditChange();
+
     // The browse button: the chosen file loads; a cancelled choice changes nothing.
     prompt.openAnswers = {home_->File("common.txt"), ""};
     v.findChild<QToolButton*>("LogFileBrowse")->click();
