@@ -33,6 +33,7 @@
 #include "dialogs/common/find_dialog.h"
 #include "front/ui/info_form.h"
 #include "front/ui/ip_monitor_form.h"
+#include "front/ui/log_viewer.h"
 #include "front/ui/main_window.h"
 #include "dialogs/common/printing.h"
 #include "front/ui/rci_status_window.h"
@@ -147,8 +148,26 @@ TTraceForm* TMainWindowCommands::ActiveTrace() const {
     return trace_ && QApplication::activeWindow() == trace_ ? trace_.data() : nullptr;
 }
 
+TTxtLogViewer& TMainWindowCommands::LogViewer() {
+    if (!logViewer_) {
+        logViewer_ = new TTxtLogViewer(&window_);
+        // Its popup runs the main window's commands, which act on it while it is the active window.
+        logViewer_->OnPrint = [this] { Print1Click(); };
+        logViewer_->OnFind = [this] { Find1Click(); };
+        logViewer_->OnSearchAgain = [this] { Searchagain1Click(); };
+    }
+    return *logViewer_;
+}
+
+void TMainWindowCommands::ShowLogInViewer(const std::string& fileName) { LogViewer().OpenFile(fileName); }
+
+TTxtLogViewer* TMainWindowCommands::ActiveLogViewer() const {
+    return logViewer_ && QApplication::activeWindow() == logViewer_ ? logViewer_.data() : nullptr;
+}
+
 void TMainWindowCommands::SettingsApplied() {
     if (ipMon_) ipMon_->ApplySettings();
+    if (logViewer_) logViewer_->ApplyGridLines();
 }
 
 void TMainWindowCommands::RSIStatus1Click() {
@@ -178,6 +197,10 @@ void TMainWindowCommands::Print1Click() {
         PrintListView(&info_->InfoTree(), "Norvane [Local Info]", "Print  [Local Info]");
         return;
     }
+    if (TTxtLogViewer* viewer = ActiveLogViewer()) {
+        PrintListView(&viewer->LogView(), "Norvane [Log Viewer]", "Print  [Log Viewer]");
+        return;
+    }
     if (TTraceForm* trace = ActiveTrace()) {
         PrintMemo(trace->TraceMemo(), "Norvane [Trace]", "Print  [Trace]");
         return;
@@ -195,6 +218,7 @@ TFindDialog& TMainWindowCommands::FindDialog() {
 void TMainWindowCommands::Find1Click() {
     // The target is the window that was active when Find was asked for.
     const bool inTrace = ActiveTrace() != nullptr;
+    const QPointer<TTxtLogViewer> viewer = ActiveLogViewer();
     TFindDialog& dlg = FindDialog();
     dlg.SetText(findText_);
     dlg.SetOptions(findMatchCase_, findWholeWord_);
@@ -204,12 +228,14 @@ void TMainWindowCommands::Find1Click() {
     findWholeWord_ = dlg.WholeWord();
     if (findText_.isEmpty()) return;
     if (inTrace && trace_) return SearchTraceMemo(true);
+    if (viewer) return SearchList(&viewer->LogView(), true, false);
     SearchTestList(true);
 }
 
 void TMainWindowCommands::Searchagain1Click() {
     if (findText_.isEmpty()) return Find1Click();
     if (ActiveTrace()) return SearchTraceMemo(false);
+    if (TTxtLogViewer* viewer = ActiveLogViewer()) return SearchList(&viewer->LogView(), false, false);
     SearchTestList(false);
 }
 
@@ -233,6 +259,10 @@ void TMainWindowCommands::SearchTraceMemo(bool fromStart) {
 void TMainWindowCommands::SearchTestList(bool fromStart) {
     auto* view = qobject_cast<QAbstractItemView*>(window_.ShownListView());
     if (!view) view = &window_.HostList();
+    SearchList(view, fromStart, true);
+}
+
+void TMainWindowCommands::SearchList(QAbstractItemView* view, bool fromStart, bool otherFolders) {
     const std::string text = findText_.toStdString();
     const auto search = [&](bool top) { return FindInListView(view, findText_, top, findMatchCase_, findWholeWord_, true); };
     // A search that starts below the first item may find something above it. From the last item the
@@ -245,7 +275,7 @@ void TMainWindowCommands::SearchTestList(bool fromStart) {
         if (Ask(StartOverQuestion(text)) != mrYes) return;
         row = search(true);
     }
-    if (row < 0 && form_.Folders().Count() > 1 && form_.Tests().Count() > 0) {
+    if (row < 0 && otherFolders && form_.Folders().Count() > 1 && form_.Tests().Count() > 0) {
         if (Ask(ExtendSearchQuestion(text)) != mrYes) return;
         const int32_t folder = FindTitleFolder(form_.Tests(), text, findMatchCase_, findWholeWord_);
         if (folder >= 0) {

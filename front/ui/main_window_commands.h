@@ -27,6 +27,7 @@ class TFindDialog;
 class TIPMonForm;
 class TTelnetForm;
 class TTraceForm;
+class TTxtLogViewer;
 class TMainWindow;
 
 class TMainWindowCommands final : public QObject {
@@ -67,6 +68,10 @@ public:
     TTelnetForm& TelnetForm();
     // The trace window, made on first use.
     TTraceForm& TraceForm();
+    // The log viewer, made on first use and kept until the main window goes.
+    TTxtLogViewer& LogViewer();
+    // Shows a log in the log viewer.
+    void ShowLogInViewer(const std::string& fileName);
     // The settings changed: the tool windows take them.
     void SettingsApplied();
     const QString& FindText() const { return findText_; }
@@ -84,6 +89,11 @@ private:
     void SearchTraceMemo(bool fromStart);
     // The trace window when it is the active window.
     TTraceForm* ActiveTrace() const;
+    // The log viewer when it is the active window.
+    TTxtLogViewer* ActiveLogViewer() const;
+    // A list searched from the top or the current item; the test list may extend the search into the
+    // other folders.
+    void SearchList(QAbstractItemView* view, bool fromStart, bool otherFolders);
     void ShowListHint(QAbstractItemView& view, const QPoint& pos);
     void OpenWebPage(const char* address);
     void Bring(QWidget* window);
@@ -97,6 +107,7 @@ private:
     QPointer<TIPMonForm> ipMon_;
     QPointer<TTelnetForm> telnet_;
     QPointer<TTraceForm> trace_;
+    QPointer<TTxtLogViewer> logViewer_;
     std::unique_ptr<RciStatusWindow> rciStatus_;
     QString findText_;
     bool findMatchCase_ = false;

@@ -21,6 +21,7 @@
 #include "core/base/product_basics.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/main_window.h"
+#include "front/ui/main_window_commands.h"
 #include "front/ui/test_list_model.h"
 
 namespace nv::ui {
@@ -59,10 +60,10 @@ void TTestCommands::AddCommands(TMenuCommands& c) {
     c["RelatedURL1"] = c["OpenURL1"] = [this] { RelatedURL1Click(); };
     c["ShowStatistics1"] = [this] { Statistics1Click(); };
     c["Logfile1"] = [] { OpenInQuillet(CommonLogName(), "", ""); };
-    c["Viewlog1"] = [] { OpenLogFile(CommonLogName(), Settings()->Norvan.LogFormat); };
-    c["Systemlog1"] = [] {
+    c["Viewlog1"] = [this] { OpenLog(CommonLogName(), Settings()->Norvan.LogFormat); };
+    c["Systemlog1"] = [this] {
         const std::string name = Settings()->Logging.SysLogFileName;
-        OpenLogFile(name, LogKindOfFile(name));
+        OpenLog(name, LogKindOfFile(name));
     };
     c["Viewprivatelog1"] = [this] { Viewprivatelog1Click(); };
 }
@@ -71,7 +72,11 @@ void TTestCommands::Viewprivatelog1Click() {
     const std::vector<TCustomTest*> tests = window_.SelectedTests();
     if (tests.empty() || !tests.front()->UsePrivateLog || tests.front()->PrivateLog.empty()) return;
     const std::string name = tests.front()->PrivateLog;
-    OpenLogFile(ExpandDateMacro(name), PrivateLogKind(name));
+    OpenLog(ExpandDateMacro(name), PrivateLogKind(name));
+}
+
+void TTestCommands::OpenLog(const std::string& fileName, int kind) {
+    if (OpenLogFile(fileName, kind) == TLogOpen::BuiltInViewer) window_.MoreCommands().ShowLogInViewer(fileName);
 }
 
 std::vector<int32_t> TTestCommands::SelectedIds() const {
@@ -220,16 +225,12 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     set("Reset1", any);
     set("DisableTest1", any && !first->Disabled);
     set("EnableTest1", any && first->Disabled);
-    // The built-in log viewer is not in this program yet: a kind that is set to open in it cannot open.
-    const auto viewable = [](int kind) { return ViewerModeOfKind(kind) != 0; };
-    setIfBuilt("Viewprivatelog1",
-               any && first->UsePrivateLog && !first->PrivateLog.empty() && viewable(PrivateLogKind(first->PrivateLog)));
+    setIfBuilt("Viewprivatelog1", any && first->UsePrivateLog && !first->PrivateLog.empty());
     const auto s = Settings();
-    set("Viewlog1", viewable(s->Norvan.LogFormat));
+    set("Viewlog1", true);
     if (QAction* a = FindMenuItem(*window_.menuBar(), "Systemlog1")) {
         a->setVisible(!s->Logging.SysLogSameFile);
-        a->setEnabled(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty() &&
-                      viewable(LogKindOfFile(s->Logging.SysLogFileName)));
+        a->setEnabled(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty());
     }
     set("OpenURL1", any && !first->RelatedURL.empty());
     // The hand-over to the log analyser needs its program beside this one.

@@ -51,6 +51,8 @@ public:
     void Statistics1Click();
     // The selected test's private log (today's file when its name holds a date pattern).
     void Viewprivatelog1Click();
+    // Opens a log by its kind's viewer mode; the built-in viewer is this program's log viewer window.
+    void OpenLog(const std::string& fileName, int kind);
 
     // The items that depend on the selection, in the Test menu and in the popup (which shows the
     // related URL item only for a test that has one, captioned with it).

@@ -6,6 +6,7 @@
 #include "core/base/product_basics.h"
 #include "core/files/log_format.h"
 #include "tests/support/log_fixture.h"
+#include "tests/support/run_tool.h"
 
 namespace nv {
 namespace {
@@ -75,6 +76,42 @@ std::string PythonHtmlRows(const std::string& file) {
     while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
     ::pclose(p);
     return out;
+}
+
+// python3-dbf is a Debian package: it lives beside Debian's interpreter, whatever python3 is first.
+std::string DebianPython(const std::string& code, const std::string& args) {
+    return nvtest::RunTool("/usr/bin/python3 - " + args + " <<'NV_PY_EOF'\n" + code + "\nNV_PY_EOF\n");
+}
+
+// The DBF log's rows as python3-dbf reads the table, from the log's description: the caption is the
+// date (dd/mm/yyyy, the fixture's form), a blank and the HHNNSS time as hh:nn:ss (an impossible time as
+// its pairs joined by the separator); "Sys" for a system message; the reply, or in an older table
+// without it the reply time, else the disk space, else "0" for status 7, 8, 10 or a named 1; the
+// image is the status code when the status has a name.
+std::string PythonDbfRows(const std::string& file, char timeSeparator = ':') {
+    std::string names;
+    for (const char* n : StatusNames) names += std::string(n) + "\t";
+    return DebianPython(R"PY(
+import dbf, sys
+t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)
+sep = sys.argv[2]
+def txt(r, f): return (r[f] or '').strip() if f in t.field_names else ''
+def num(r, f): return (r[f] or 0) if f in t.field_names else 0
+for n, r in enumerate(t, 1):
+    d = r['date']; tm = txt(r, 'time')
+    ok = len(tm) == 6 and tm.isdigit() and int(tm[:2]) < 24 and int(tm[2:4]) < 60 and int(tm[4:]) < 60
+    cap = (d.strftime('%d/%m/%Y') if d else '') + ' ' + (sep.join([tm[:2], tm[2:4], tm[4:]]))
+    status = txt(r, 'status_str'); code = num(r, 'status_cod')
+    if 'reply' in t.field_names: reply = txt(r, 'reply')
+    elif num(r, 'replytime'): reply = str(num(r, 'replytime'))
+    elif num(r, 'diskspace'): reply = str(num(r, 'diskspace'))
+    elif code in (7, 8, 10) or (code == 1 and status): reply = '0'
+    else: reply = ''
+    img = code if status else -1
+    print('|'.join([cap, 'Sys' if r['sysmsg'] else '', txt(r, 'host'), status, reply, txt(r, 'testmethod'), str(n), str(img)]))
+t.close()
+)PY",
+                        "'" + file + "' '" + std::string(1, timeSeparator) + "'");
 }
 
 class LogViewRowsTest : public nvtest::LogFixture {};
@@ -168,6 +205,139 @@ TEST_F(LogViewRowsTest, HtmlEdgeCases) {
               "bad stamp||web|Bad contents|2 Gb|Ping|1|10\n"
               "no stamp|Sys|one||||2|-1\n"
               "<!--YQFD-->x||||||3|-1\n");
+}
+
+TEST_F(LogViewRowsTest, DbfLogWrittenByTheLoggerReadsAsPythonDbfReadsIt) {
+    settings.Norvan.LogFormat = 2;
+    settings.Norvan.LogFileName = home.File("common.dbf");
+    Publish();
+    TPingTest t;
+    WriteLog("Monitoring started");
+    for (const auto& [status, reply] : std::vector<std::pair<uint8_t, std::string>>{
+             {1, "15 ms"}, {10, "2 Gb"}, {4, ""}, {2, "Request timed out"}}) {
+        SetResult(t, "host " + std::to_string(status), status, reply);
+        Tick(5);
+        WriteLog("", &t);
+    }
+    ReleaseLogLocks();
+    const std::vector<TLogViewRow> rows = DbfLogRows(home.File("common.dbf"));
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(Show(rows), PythonDbfRows(home.File("common.dbf")));
+    EXPECT_EQ(rows[0].Caption(), "15/03/2026 14:05:09");
+    EXPECT_EQ(rows[0].Field(0), "Sys");
+    EXPECT_EQ(rows[0].image, -1);
+    EXPECT_EQ(rows[2].image, 10);
+    EXPECT_EQ(rows[3].image, 4);
+}
+
+// An older DBF log without "reply", made by python3-dbf: the reply comes from the reply time, the disk
+// space or the status; an impossible time shows its three pairs; the extension's case does not matter.
+TEST_F(LogViewRowsTest, DbfEdgeCases) {
+    const std::string file = home.File("OLD.DBF");
+    DebianPython(R"PY(
+import dbf, sys, datetime
+t = dbf.Table(sys.argv[1], 'date D; time C(6); sysmsg L; host C(60); status_cod N(6,0); status_str C(20); '
+              'replytime N(11,0); diskspace N(19,0); testmethod C(40)', dbf_type='db3')
+t.open(dbf.READ_WRITE)
+d = datetime.date(2026, 3, 15)
+for row in [(d, '140509', False, 'timed', 1, 'Host is alive', 123, 0, 'Ping'),
+            (d, '251000', False, 'late', 1, 'Host is alive', 0, 2147483648, 'Disk'),
+            (d, '140511', False, 'seven', 7, 'Bad', 0, 0, 'HTTP'),
+            (d, '140512', False, 'one', 1, 'Host is alive', 0, 0, 'TCP'),
+            (d, '140513', False, 'nameless', 1, '', 0, 0, 'TCP'),
+            (d, '140514', False, 'three', 3, 'Unknown', 0, 0, 'DNS'),
+            (d, '1405', True, 'Monitoring stopped', 0, '', 0, 0, '')]:
+    t.append(row)
+t.close()
+)PY",
+                 "'" + file + "'");
+    ASSERT_EQ(LogViewFormOfFile(file), TLogViewForm::Dbf);
+    TLogRowReader reader;
+    ASSERT_TRUE(reader.Open(file));
+    EXPECT_EQ(reader.Size(), 7);
+    std::vector<TLogViewRow> rows;
+    while (reader.Read(rows, 3)) {
+    }
+    EXPECT_EQ(reader.Position(), 7);
+    EXPECT_EQ(Show(rows), PythonDbfRows(file));
+    EXPECT_EQ(Show(rows),
+              "15/03/2026 14:05:09||timed|Host is alive|123|Ping|1|1\n"
+              "15/03/2026 25:10:00||late|Host is alive|2147483648|Disk|2|1\n"
+              "15/03/2026 14:05:11||seven|Bad|0|HTTP|3|7\n"
+              "15/03/2026 14:05:12||one|Host is alive|0|TCP|4|1\n"
+              "15/03/2026 14:05:13||nameless|||TCP|5|-1\n"
+              "15/03/2026 14:05:14||three|Unknown||DNS|6|3\n"
+              "15/03/2026 14:05:|Sys|Monitoring stopped||||7|-1\n");
+
+    // Another time separator joins the pairs of the impossible time too.
+    TFormatSettings dots = *FormatSettings();
+    dots.TimeSeparator = '.';
+    dots.LongTimeFormat = "hh.nn.ss";
+    SetFormatSettings(dots);
+    const std::vector<TLogViewRow> dotted = DbfLogRows(file);
+    EXPECT_EQ(dotted[1].Caption(), "15/03/2026 25.10.00");
+    EXPECT_EQ(dotted[0].Caption(), "15/03/2026 14.05.09");
+    EXPECT_EQ(Show(dotted), PythonDbfRows(file, '.'));
+
+    // A table cut short under its header (a copy taken while records were added): the whole records
+    // before the cut, nothing raised.
+    SetFormatSettings(dots);
+    const std::string whole = ReadWholeFile(file);
+    WriteFileAtomic(home.File("cut.dbf"), whole.substr(0, whole.size() - 150));
+    TLogRowReader cut;
+    if (cut.Open(home.File("cut.dbf"))) {
+        std::vector<TLogViewRow> some;
+        while (cut.Read(some, 2)) {
+        }
+        ASSERT_LT(some.size(), dotted.size());
+        for (size_t i = 0; i < some.size(); ++i) EXPECT_EQ(Show({some[i]}), Show({dotted[i]})) << i;
+    }
+}
+
+TEST_F(LogViewRowsTest, FormOfTheFileByItsExtension) {
+    const struct {
+        const char* name;
+        TLogViewForm form;
+    } cases[] = {
+        {"/a/log.dbf", TLogViewForm::Dbf},   {"/a/LOG.DBF", TLogViewForm::Dbf},    {"/a/log.Dbf", TLogViewForm::Dbf},
+        {"/a/log.htm", TLogViewForm::Html},  {"/a/log.HTML", TLogViewForm::Html},  {"/a/log.htmx", TLogViewForm::Html},
+        {"/a/log.txt", TLogViewForm::Text},  {"/a/log.plg", TLogViewForm::Text},   {"/a/log.dbf2", TLogViewForm::Text},
+        {"/a.dbf/log", TLogViewForm::Text},  {"/a/log.ht", TLogViewForm::Text},    {"log", TLogViewForm::Text},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LogViewFormOfFile(c.name), c.form) << c.name;
+}
+
+// The reader gives the same rows in small steps as at once, reports its progress in bytes, and fails to
+// open what is not there (or, for a DBF log, not a table).
+TEST_F(LogViewRowsTest, ReaderInStepsMatchesTheWholeRead) {
+    std::string text, html;
+    const std::string im = kLogRecordMarker;
+    for (int i = 0; i < 100; ++i) {
+        text += "[15/03/2026 14:05:" + std::to_string(10 + i % 50) + "]\t\th" + std::to_string(i) + "\tOk\t" +
+                std::to_string(i) + " ms\tPing\r\n";
+        html += im + "<!--YQFD-15032026140509-->x" + im + "\r\n" + im + "h" + std::to_string(i) + im + "\r\n</tr>\r\n";
+    }
+    for (const auto& [name, content] : {std::pair<std::string, std::string>{"steps.txt", text}, {"steps.htm", html}}) {
+        WriteFileAtomic(home.File(name), content);
+        TLogRowReader reader;
+        ASSERT_TRUE(reader.Open(home.File(name)));
+        EXPECT_EQ(reader.Size(), int64_t(content.size()));
+        std::vector<TLogViewRow> rows;
+        int64_t last = 0;
+        while (reader.Read(rows, 7)) {
+            EXPECT_GT(reader.Position(), last) << name;
+            last = reader.Position();
+        }
+        EXPECT_EQ(reader.Position(), reader.Size()) << name;
+        const auto whole = name == "steps.txt" ? TextLogRows(content) : HtmlLogRows(content);
+        EXPECT_EQ(Show(rows), Show(whole)) << name;
+        EXPECT_EQ(rows.size(), 100u) << name;
+    }
+    TLogRowReader missing;
+    EXPECT_FALSE(missing.Open(home.File("none.txt")));
+    EXPECT_FALSE(missing.Open(home.File("none.dbf")));
+    WriteFileAtomic(home.File("text.dbf"), "not a table");
+    EXPECT_FALSE(missing.Open(home.File("text.dbf")));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // statuses and statistics are read afterwards.
 #include <QAction>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
 #include <QMenuBar>
@@ -30,6 +31,8 @@
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/main_menu.h"
+#include "front/ui/log_view_model.h"
+#include "front/ui/log_viewer.h"
 #include "front/ui/main_window_commands.h"
 #include "front/ui/main_window_face.h"
 #include "front/ui/test_commands.h"
@@ -397,9 +400,9 @@ TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
     EXPECT_FALSE(got[1].method.empty());
 }
 
-// The log commands: a kind set to the built-in viewer (not in this program yet) leaves its item
-// disabled; the system log item shows only with a separate system log; a private log named with a date
-// pattern opens today's file in the viewer command.
+// The log commands: a kind set to the built-in viewer opens it in the log viewer window; the system log
+// item shows only with a separate system log; a private log named with a date pattern opens today's
+// file in the viewer command.
 TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     nvtest::RecordingProgramOnPath viewer(home_->Path() + "/", "viewer");
     TSettings s = *Settings();
@@ -415,7 +418,7 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     Test("a1").PrivateLog = home_->File("a1 %yyyy-mm-dd%.htm");
     SelectTitles({"a1"});
     emit Item("View1")->menu()->aboutToShow();
-    EXPECT_FALSE(Item("Viewlog1")->isEnabled());
+    EXPECT_TRUE(Item("Viewlog1")->isEnabled());
     EXPECT_FALSE(Item("Systemlog1")->isVisible());
     EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
     Item("Viewprivatelog1")->trigger();
@@ -434,7 +437,13 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     EXPECT_TRUE(Item("Viewlog1")->isEnabled());
     EXPECT_TRUE(Item("Systemlog1")->isVisible());
     EXPECT_TRUE(Item("Systemlog1")->isEnabled());
-    EXPECT_FALSE(Item("Viewprivatelog1")->isEnabled());
+    EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
+    std::ofstream(home_->File("a1.txt")) << "[x]\tSys\tprivate\r\n";
+    Item("Viewprivatelog1")->trigger();
+    ui::TTxtLogViewer& logViewer = Window().MoreCommands().LogViewer();
+    EXPECT_TRUE(logViewer.isVisible());
+    EXPECT_EQ(logViewer.LogFileEdit()->text().toStdString(), home_->File("a1.txt"));
+    EXPECT_EQ(logViewer.Model().rowCount(), 1);
     Item("Viewlog1")->trigger();
     EXPECT_EQ(viewer.Args(), home_->File("common.txt") + "\n");
     viewer.Forget();
