@@ -61,7 +61,7 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
-    setMinimumWidth(440);
+    setMinimumWidth(520);  // the longest result, the start-up link error, fits on its line
 }
 
 void TUninstDlg::SetBold(QLabel* label, bool bold) {
