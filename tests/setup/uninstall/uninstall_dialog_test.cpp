@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string>
 
 #include "tests/front/ui/qt_app.h"
 #include "tests/setup/uninstall/installed_tree.h"
@@ -103,6 +104,12 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
          2, "Error. Cannot delete icon", true},
         {"no program group", [](nvtest::InstalledTree& t) { fs::remove_all(t.Group()); }, 1, "Skip (group is absent)",
          false},
+        {"a start-up link that cannot be deleted",
+         [](nvtest::InstalledTree& t) {
+             fs::remove(t.StartupLink());
+             fs::create_directories(t.StartupLink() + "/inside");
+         },
+         1, "Error: Cannot delete link from Startup menu", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +127,7 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
                 EXPECT_EQ(results[i - 1]->text(), "Ok") << i;
             }
         }
-        if (c.item == 4) nvtest::SaveShot(*dlg, "uninstaller_warning");
+        if (c.red) nvtest::SaveShot(*dlg, ("uninstaller_fault_" + std::to_string(c.item)).c_str());
         dlg->close();  // the close box
         EXPECT_EQ(Exists(tree.Uninstaller()), c.item == 4);
         EXPECT_EQ(Exists(tree.Program()), c.item == 4);

@@ -92,10 +92,10 @@ TEST(UninstallFileTable, NamesEveryFileTheProgramsPutIntoTheirFolder) {
     }
 }
 
-// The setup script of the distribution when one was laid out (build/dist/setup.ini), else the one kept in
-// the repository; empty when there is none.
+// The setup script of the distribution when one was laid out (build/dist/setup.ini), else the one the
+// repository keeps for it; empty when there is none.
 std::string SetupScriptPath() {
-    for (const char* rel : {"build/dist/setup.ini", "dist/setup.ini", "setup.ini", "setup/setup.ini"}) {
+    for (const char* rel : {"build/dist/setup.ini", "setup/install/dist/setup.ini", "dist/setup.ini", "setup.ini"}) {
         const fs::path p = fs::path(NV_SOURCE_DIR) / rel;
         if (fs::is_regular_file(p)) return p.string();
     }
