@@ -1,12 +1,14 @@
 #include "setup/uninstall/uninstall_dialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace nv::setup {
 
@@ -20,7 +22,6 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
 
     Label2 = new QLabel("This program will remove software \"Norvane\" from your computer.", this);
     Label2->setObjectName("Label2");
-    Label2->setWordWrap(true);
     layout->addWidget(Label2);
     auto* willBe = new QLabel("Will be removed :", this);
     layout->addWidget(willBe);
@@ -61,7 +62,12 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
     connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
-    setMinimumWidth(520);  // the longest result, the start-up link error, fits on its line
+    // Wide enough in the font in use for the sentence and for the longest result beside its step (the
+    // results are set after the window is shown, when it no longer grows by itself).
+    const QFontMetrics fm(font());
+    const int sentence = fm.horizontalAdvance(Label2->text());
+    const int row = 16 + fm.horizontalAdvance(Item3Text->text()) + 16 + fm.horizontalAdvance(kStartupLinkError);
+    setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
 }
 
 void TUninstDlg::SetBold(QLabel* label, bool bold) {

@@ -1,6 +1,6 @@
 # Types keys into a program that shows its windows through Qt's VNC platform: a minimal RFB client
 # (no authentication) that sends key presses and releases. Arguments: port, then keys ("Return",
-# "Escape", "Tab", "Alt+s") and pauses ("wait:0.5").
+# "Escape", "Tab", "Alt+s"), pauses ("wait:0.5") and pictures of the screen ("shot:<file>.png").
 import socket
 import struct
 import sys
@@ -19,6 +19,29 @@ def recv(sock, n):
     return data
 
 
+def shot(sock, width, height, path):
+    # The whole screen in raw encoding, 32 bits a pixel as set at the start; decoded with Pillow.
+    sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))
+    pixels = bytearray(width * height * 4)
+    while True:
+        kind = recv(sock, 1)[0]
+        if kind != 0:
+            raise SystemExit("unexpected server message %d" % kind)
+        recv(sock, 1)
+        (rects,) = struct.unpack(">H", recv(sock, 2))
+        for _ in range(rects):
+            x, y, w, h, encoding = struct.unpack(">HHHHi", recv(sock, 12))
+            if encoding != 0:
+                raise SystemExit("unexpected encoding %d" % encoding)
+            data = recv(sock, w * h * 4)
+            for row in range(h):
+                start = ((y + row) * width + x) * 4
+                pixels[start:start + w * 4] = data[row * w * 4:(row + 1) * w * 4]
+        break
+    from PIL import Image
+    Image.frombytes("RGB", (width, height), bytes(pixels), "raw", "BGRX").save(path)
+
+
 def main():
     port = int(sys.argv[1])
     sock = socket.create_connection(("127.0.0.1", port), timeout=10)
@@ -33,12 +56,19 @@ def main():
     else:
         recv(sock, 4)
     sock.sendall(bytes([1]))  # shared
-    recv(sock, 4 + 16)
+    width, height = struct.unpack(">HH", recv(sock, 4))
+    recv(sock, 16)
     (name_length,) = struct.unpack(">I", recv(sock, 4))
     recv(sock, name_length)
+    # 32 bits a pixel, little-endian true colour, and raw rectangles only.
+    sock.sendall(struct.pack(">BxxxBBBBHHHBBBxxx", 0, 32, 24, 0, 1, 255, 255, 255, 16, 8, 0))
+    sock.sendall(struct.pack(">BxHi", 2, 1, 0))
     for key in sys.argv[2:]:
         if key.startswith("wait:"):
             time.sleep(float(key[5:]))
+            continue
+        if key.startswith("shot:"):
+            shot(sock, width, height, key[5:])
             continue
         parts = [KEYSYMS.get(p, ord(p[0]) if len(p) == 1 else None) for p in key.split("+")]
         if None in parts:

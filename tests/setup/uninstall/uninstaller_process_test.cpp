@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -57,13 +58,14 @@ bool WaitForConnectablePort(int port) {
 }
 
 // Starts the uninstaller of the tree, types the keys into its window and waits for it to end; its exit
-// status, -1 when it did not end within a minute (it is then killed).
+// status, -1 when it did not end within a minute (it is then killed). A key "shot:<name>" saves the screen
+// as <name>.png in the NORVANE_UI_SHOTS folder when that is set.
 int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
     const int port = FreePort();
     const std::string log = tree.Path("uninstaller.log");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", ("vnc:size=800x600:port=" + std::to_string(port)).c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", ("vnc:size=1280x800:port=" + std::to_string(port)).c_str(), 1);
         ::freopen(log.c_str(), "w", stdout);
         ::dup2(::fileno(stdout), 2);
         // Started from elsewhere: the program folder is the uninstaller's own, not the working folder.
@@ -73,8 +75,16 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
     }
     int status = 0;
     if (WaitForConnectablePort(port)) {
-        std::string cmd = "python3 '" NV_SOURCE_DIR "/tests/setup/uninstall/rfb_keys.py' " + std::to_string(port);
-        for (const std::string& k : keys) cmd += " '" + k + "'";
+        // Debian's interpreter, which has Pillow for the pictures.
+        std::string cmd = "/usr/bin/python3 '" NV_SOURCE_DIR "/tests/setup/uninstall/rfb_keys.py' " + std::to_string(port);
+        const char* shots = std::getenv("NORVANE_UI_SHOTS");
+        for (const std::string& k : keys) {
+            if (k.rfind("shot:", 0) == 0) {
+                if (shots && *shots) cmd += " 'shot:" + std::string(shots) + "/" + k.substr(5) + ".png'";
+                continue;
+            }
+            cmd += " '" + k + "'";
+        }
         try {
             nvtest::RunTool(cmd + " 2>&1");
         } catch (const std::exception& e) {
@@ -101,7 +111,11 @@ TEST(UninstallerProgram, StartThenCloseRemovesEverythingTheInstallationLeft) {
     nvtest::InstalledTree tree;
     tree.LayOut(NV_SETUP_PROGRAM);
     std::string out;
-    EXPECT_EQ(RunUninstaller(tree, {"wait:1.5", "Return", "wait:1", "Return"}, out), 0) << out;
+    EXPECT_EQ(RunUninstaller(tree, {"wait:1.5", "shot:uninstaller_program_before", "Return", "wait:1",
+                                    "shot:uninstaller_program_after", "Return"},
+                             out),
+              0)
+        << out;
     EXPECT_FALSE(Exists(tree.Program())) << out;
     EXPECT_TRUE(Exists(tree.Path("opt")));
     for (const std::string& s : nvtest::InstalledTree::InstalledServices()) {
