@@ -34,8 +34,9 @@ const std::vector<std::string>& UninstallFileTable() {
     return table;
 }
 
-const std::vector<std::string>& UninstallBackupPatterns() {
-    static const std::vector<std::string> patterns = {"*.~ls", "Examples/*.~ls", "*.~nv", "Examples/*.~nv"};
+const std::vector<std::string>& UninstallFilePatterns() {
+    static const std::vector<std::string> patterns = {"*.~ls", "Examples/*.~ls", "*.~nv", "Examples/*.~nv",
+                                                      "dialup-*.params", "dialup-*.params.new"};
     return patterns;
 }
 

@@ -9,8 +9,10 @@ namespace nv::setup {
 // File names relative to the program folder ("/" between folders).
 const std::vector<std::string>& UninstallFileTable();
 
-// Backup copies of list files and test lists, by pattern relative to the program folder; only files match.
-const std::vector<std::string>& UninstallBackupPatterns();
+// Files whose names the programs make up, by pattern relative to the program folder (only files match):
+// backup copies of list files and test lists, and the saved dial-up parameters (with their passwords)
+// of each dial-up entry.
+const std::vector<std::string>& UninstallFilePatterns();
 
 // Sub-folders removed after the files, in this order (children first), each only when empty. One that
 // stays means the removal was not complete.

@@ -104,7 +104,7 @@ std::string TUninstallModel::RemoveProgramFiles() {
         }
         if (!DeleteFileEntry(path)) complete = false;
     }
-    for (const std::string& pattern : UninstallBackupPatterns()) {
+    for (const std::string& pattern : UninstallFilePatterns()) {
         glob_t found{};
         // The folder part is ours; only the pattern's own characters are wildcards, so escape the folder.
         std::string escaped;

@@ -26,7 +26,7 @@ const std::vector<std::string> kInstalledFiles = {
     "actions.lst", "schedule.lst", "holidays.lst", "MailList.lst", "Palettes.lst", "RepPList.lst", "prbypass.lst",
     "proxies.lst", "agents.lst", "qlrep.lst", "udvmacro.lst", "users.lst", "custmenu.lst", "HostName.lst",
     "services.lst", "nvmonitor.nvl", "actions.~ls", "schedule.~ls", "nvmonitor.~nv", "Examples/sample.~nv",
-    "Logs/nvmonitor.txt", "Examples/sample.nvl", "Examples/Scripts/check_disk.sh",
+    "dialup-Office line.params", "Logs/nvmonitor.txt", "Examples/sample.nvl", "Examples/Scripts/check_disk.sh",
     "Examples/QLReports/daily.htm", "help/HTML/mframe.htm", "help/HTML/ql/index.htm",
     "OXA-Win/oxa", "WebService/index.htm", "WebService/images/logo.png",
 };

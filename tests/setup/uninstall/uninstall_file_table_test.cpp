@@ -14,7 +14,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nv::setup::UninstallBackupPatterns;
+using nv::setup::UninstallFilePatterns;
 using nv::setup::UninstallFileTable;
 using nv::setup::UninstallFolders;
 
@@ -54,7 +54,7 @@ TEST(UninstallFileTable, NamesRelativeFilesOnceAndEveryFolderTheyLeaveIsRemovedC
 // Names of files that the programs' sources write or keep in their own folder: bare file names in
 // string literals with the extensions of settings, lists, test lists, logs and their backups.
 std::set<std::string> FileNamesInSources() {
-    const std::regex literal("\"([A-Za-z0-9_$ -]*(\\.ini|\\.lst|\\.nvl|\\.txt|\\.~ls|\\.~nv))\"");
+    const std::regex literal("\"([A-Za-z0-9_$ -]*(\\.ini|\\.lst|\\.nvl|\\.txt|\\.~ls|\\.~nv|\\.params))\"");
     std::set<std::string> names;
     for (const char* top : {"core", "engine", "front", "dialogs", "analyzer", "telnet", "agenttools", "platform"}) {
         const fs::path dir = fs::path(NV_SOURCE_DIR) / top;
@@ -81,10 +81,13 @@ TEST(UninstallFileTable, NamesEveryFileTheProgramsPutIntoTheirFolder) {
     for (const std::string& name : names) {
         if (elsewhere.count(name)) continue;
         if (name[0] == '.') {
-            // An extension alone: a backup kind is cleared by its patterns, other kinds are not backups.
-            if (name == ".~ls" || name == ".~nv") {
-                const auto& p = UninstallBackupPatterns();
-                EXPECT_NE(std::find(p.begin(), p.end(), "*" + name), p.end()) << name;
+            // An extension alone: names the programs make up (backups, per-entry files) are cleared by a
+            // pattern; settings, lists and logs by such an extension are named one by one.
+            if (name == ".~ls" || name == ".~nv" || name == ".params") {
+                const auto& p = UninstallFilePatterns();
+                EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const std::string& pat) {
+                    return pat.size() >= name.size() && pat.compare(pat.size() - name.size(), name.size(), name) == 0;
+                })) << name;
             }
             continue;
         }
