@@ -12,6 +12,8 @@
 
 namespace nv::setup {
 
+using namespace uninst;
+
 TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     : QDialog(parent), model_(std::move(model)) {
     setObjectName("TUninstDlg");

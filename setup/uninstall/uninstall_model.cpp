@@ -12,6 +12,8 @@
 #include "setup/uninstall/uninstall_file_table.h"
 
 namespace nv::setup {
+
+using namespace uninst;
 namespace {
 
 // lstat: a link counts as what it is, not as what it points to.

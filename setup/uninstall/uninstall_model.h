@@ -12,6 +12,10 @@
 
 namespace nv::setup {
 
+// The uninstaller's names and texts, in a namespace of their own: the installer, linked into the same
+// program, keeps some of the same names for its side.
+namespace uninst {
+
 // The uninstall entry the installer registers (in the system scope as root, else in the user's).
 inline constexpr char kUninstallRegistryKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4";
 // The user's key holding the monitor's first-run mark.
@@ -36,6 +40,8 @@ inline constexpr char kIconError[] = "Error. Cannot delete icon";
 inline constexpr char kIconAbsent[] = "Skip (icon is absent)";
 inline constexpr char kKeysError[] = "Error. Cannot delete key";
 inline constexpr char kFilesWarning[] = "Warning: Cannot delete some files";
+
+}  // namespace uninst
 
 // The scope of the uninstall entry: the system's for root, the user's otherwise.
 TRegistryScope UninstallEntryScope();
