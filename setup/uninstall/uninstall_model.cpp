@@ -83,8 +83,7 @@ bool TUninstallModel::RemoveRegistryKeys() {
     }
     {
         TRegistry reg(TRegistryScope::User);
-        if (reg.KeyExists(kUserProductRegistryKey) && reg.OpenKey(kUserProductRegistryKey, false) &&
-            reg.ValueExists(kFirstRunMarkValue)) {
+        if (reg.OpenKey(kUserProductRegistryKey, false) && reg.ValueExists(kFirstRunMarkValue)) {
             reg.DeleteValue(kFirstRunMarkValue);
             if (!reg.Commit()) ok = false;
         }

@@ -34,6 +34,8 @@ std::unique_ptr<TUninstallModel> ModelOf(const nvtest::InstalledTree& tree) {
     return model;
 }
 
+const char kNoReadOnlyFolder[] = "could not make the folder read-only";
+
 // Runs fn in a child process in which folder cannot be written, even by root (a read-only bind mount in
 // a mount namespace of its own); returns what fn returned.
 std::string InReadOnlyFolder(const std::string& folder, const std::function<std::string()>& fn) {
@@ -50,7 +52,7 @@ std::string InReadOnlyFolder(const std::string& folder, const std::function<std:
         } else {
             readOnly = ::chmod(folder.c_str(), 0555) == 0;
         }
-        const std::string out = readOnly ? fn() : "could not make the folder read-only";
+        const std::string out = readOnly ? fn() : std::string(kNoReadOnlyFolder);
         [[maybe_unused]] auto n = ::write(fds[1], out.data(), out.size());
         ::_exit(0);
     }
@@ -198,6 +200,7 @@ TEST(UninstallLinks, AStartupLinkInAReadOnlyFolderTurnsTheGroupResultIntoItsErro
         const std::string result = InReadOnlyFolder(tree.Path("config/autostart"), [&tree] {
             return ModelOf(tree)->RemoveProgramGroup();
         });
+        if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
         EXPECT_EQ(result, "Error: Cannot delete link from Startup menu");
         EXPECT_FALSE(Exists(tree.Group()));
         EXPECT_TRUE(Exists(tree.StartupLink()));
@@ -263,8 +266,10 @@ TEST(UninstallRegistry, AnEntryThatCannotBeDeletedIsAFailureButTheProductKeysAre
     // The entry's store is read-only (a bind mount, for root too): deleting from it fails.
     const std::string entryStore = ::geteuid() == 0 ? tree.SystemRegistry() : tree.UserRegistry();
     const std::string folder = fs::path(entryStore).parent_path().string();
-    EXPECT_EQ(InReadOnlyFolder(folder, [&tree] { return ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false"; }),
-              "false");
+    const std::string result =
+        InReadOnlyFolder(folder, [&tree] { return ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false"; });
+    if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+    EXPECT_EQ(result, "false");
     // As root the entry is in the system's store and the first-run mark in the user's could still go.
     const bool markGone = ::geteuid() == 0;
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer") == std::string::npos,

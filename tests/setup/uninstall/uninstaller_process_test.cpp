@@ -66,6 +66,8 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", ("vnc:size=1280x800:port=" + std::to_string(port)).c_str(), 1);
+        // In a sanitizer build the plugin's own leaks at exit would turn the exit status into a failure.
+        ::setenv("LSAN_OPTIONS", "suppressions=" NV_SOURCE_DIR "/tests/setup/uninstall/qt_vnc_plugin.supp", 0);
         ::freopen(log.c_str(), "w", stdout);
         ::dup2(::fileno(stdout), 2);
         // Started from elsewhere: the program folder is the uninstaller's own, not the working folder.
