@@ -36,7 +36,7 @@ const std::vector<std::string>& UninstallFileTable() {
 
 const std::vector<std::string>& UninstallFilePatterns() {
     static const std::vector<std::string> patterns = {"*.~ls", "Examples/*.~ls", "*.~nv", "Examples/*.~nv",
-                                                      "dialup-*.params", "dialup-*.params.new"};
+                                                      "dialup-*.params", "dialup-*.params.new", "*.sock"};
     return patterns;
 }
 

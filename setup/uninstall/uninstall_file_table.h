@@ -10,8 +10,8 @@ namespace nv::setup {
 const std::vector<std::string>& UninstallFileTable();
 
 // Files whose names the programs make up, by pattern relative to the program folder (only files match):
-// backup copies of list files and test lists, and the saved dial-up parameters (with their passwords)
-// of each dial-up entry.
+// backup copies of list files and test lists, the saved dial-up parameters (with their passwords) of
+// each dial-up entry, and the message-bus sockets a program that did not end cleanly left behind.
 const std::vector<std::string>& UninstallFilePatterns();
 
 // Sub-folders removed after the files, in this order (children first), each only when empty. One that

@@ -1,8 +1,11 @@
 #include "tests/setup/uninstall/installed_tree.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +89,18 @@ void InstalledTree::LayOut(const std::string& setupProgram) {
         const bool program = f.find('.') == std::string::npos && f.find('/') == std::string::npos;
         Write(f, "contents of " + f + "\n", program || f == "OXA-Win/oxa" ? 0755 : 0644);
         files_.push_back(f);
+    }
+    // The message-bus socket of a monitor that did not end cleanly.
+    {
+        const int s = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = Program() + "NorvaneMonitor.sock";
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        ::close(s);
+        if (!bound) throw std::runtime_error("socket not made");
+        files_.push_back("NorvaneMonitor.sock");
     }
     // A read-only file of the installation goes as well.
     ::chmod((Program() + "norvan.ini").c_str(), 0444);

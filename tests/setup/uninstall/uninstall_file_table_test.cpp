@@ -54,7 +54,7 @@ TEST(UninstallFileTable, NamesRelativeFilesOnceAndEveryFolderTheyLeaveIsRemovedC
 // Names of files that the programs' sources write or keep in their own folder: bare file names in
 // string literals with the extensions of settings, lists, test lists, logs and their backups.
 std::set<std::string> FileNamesInSources() {
-    const std::regex literal("\"([A-Za-z0-9_$ -]*(\\.ini|\\.lst|\\.nvl|\\.txt|\\.~ls|\\.~nv|\\.params))\"");
+    const std::regex literal("\"([A-Za-z0-9_$ -]*(\\.ini|\\.lst|\\.nvl|\\.txt|\\.~ls|\\.~nv|\\.params|\\.sock))\"");
     std::set<std::string> names;
     for (const char* top : {"core", "engine", "front", "dialogs", "analyzer", "telnet", "agenttools", "platform"}) {
         const fs::path dir = fs::path(NV_SOURCE_DIR) / top;
@@ -83,7 +83,7 @@ TEST(UninstallFileTable, NamesEveryFileTheProgramsPutIntoTheirFolder) {
         if (name[0] == '.') {
             // An extension alone: names the programs make up (backups, per-entry files) are cleared by a
             // pattern; settings, lists and logs by such an extension are named one by one.
-            if (name == ".~ls" || name == ".~nv" || name == ".params") {
+            if (name == ".~ls" || name == ".~nv" || name == ".params" || name == ".sock") {
                 const auto& p = UninstallFilePatterns();
                 EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const std::string& pat) {
                     return pat.size() >= name.size() && pat.compare(pat.size() - name.size(), name.size(), name) == 0;
