@@ -7,9 +7,11 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -275,6 +277,43 @@ TEST(UninstallRegistry, AnEntryThatCannotBeDeletedIsAFailureButTheProductKeysAre
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer") == std::string::npos,
               markGone);
     EXPECT_NE(nvtest::InstalledTree::RegistrySections(entryStore).find("Uninstall\\Norvane 4"), std::string::npos);
+}
+
+TEST(UninstallRegistry, AnotherUserRemovesTheEntryOfHisOwnStoreAndLeavesTheSystemsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root (as a user the tests above are that case)";
+    nvtest::InstalledTree tree;
+    tree.LayOut();  // as root: the entry in the system's store
+    {
+        nv::TRegistry reg(nv::TRegistryScope::User);
+        ASSERT_TRUE(reg.OpenKey(nv::setup::uninst::kUninstallRegistryKey, true));
+        reg.WriteString("UninstallString", tree.Uninstaller());
+        ASSERT_TRUE(reg.Commit());
+    }
+    const uid_t nobody = 65534;
+    ::chmod(tree.Root().c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(tree.Path("config")))
+        ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0) << e.path();
+    ASSERT_EQ(::chown(tree.Path("config").c_str(), nobody, nobody), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        const char* out = !switched ? "no switch" : ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false";
+        [[maybe_unused]] auto n = ::write(fds[1], out, std::strlen(out));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buf[32] = {};
+    [[maybe_unused]] auto n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_STREQ(buf, "true");
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    // The system's store is not the user's to change: root's entry and the product keys stay.
+    const std::string system = nvtest::InstalledTree::RegistrySections(tree.SystemRegistry());
+    EXPECT_NE(system.find("Uninstall\\Norvane 4:DisplayName,UninstallString"), std::string::npos) << system;
+    EXPECT_NE(system.find("Software\\Tarnwell\\Norvane:InitData1"), std::string::npos) << system;
 }
 
 TEST(UninstallFiles, ACompleteRemovalLeavesNothingAndTheUninstallerThenGoesWithTheFolder) {
