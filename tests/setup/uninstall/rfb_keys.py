@@ -1,6 +1,7 @@
 # Types keys into a program that shows its windows through Qt's VNC platform: a minimal RFB client
 # (no authentication) that sends key presses and releases. Arguments: port, then keys ("Return",
-# "Escape", "Tab", "Alt+s"), pauses ("wait:0.5") and pictures of the screen ("shot:<file>.png").
+# "Escape", "Tab", "Alt+s"), pauses ("wait:0.5"), "window" (waits until a window is drawn) and pictures
+# of the screen ("shot:<file>.png").
 import socket
 import struct
 import sys
@@ -19,8 +20,8 @@ def recv(sock, n):
     return data
 
 
-def shot(sock, width, height, path):
-    # The whole screen in raw encoding, 32 bits a pixel as set at the start; decoded with Pillow.
+def screen(sock, width, height):
+    # The whole screen in raw encoding, 32 bits a pixel as set at the start.
     sock.sendall(struct.pack(">BBHHHH", 3, 0, 0, 0, width, height))
     pixels = bytearray(width * height * 4)
     while True:
@@ -37,9 +38,25 @@ def shot(sock, width, height, path):
             for row in range(h):
                 start = ((y + row) * width + x) * 4
                 pixels[start:start + w * 4] = data[row * w * 4:(row + 1) * w * 4]
-        break
+        return bytes(pixels)
+
+
+def shot(sock, width, height, path):
     from PIL import Image
-    Image.frombytes("RGB", (width, height), bytes(pixels), "raw", "BGRX").save(path)
+    Image.frombytes("RGB", (width, height), screen(sock, width, height), "raw", "BGRX").save(path)
+
+
+def wait_for_window(sock, width, height):
+    # The screen is black until the program has drawn its window; keys typed before then would be lost.
+    end = time.time() + 30
+    while time.time() < end:
+        colours = bytearray(screen(sock, width, height))
+        colours[3::4] = bytes(len(colours) // 4)  # the padding byte is no colour
+        if colours.strip(b"\0"):
+            time.sleep(0.3)
+            return
+        time.sleep(0.2)
+    raise SystemExit("no window was drawn")
 
 
 def main():
@@ -66,6 +83,9 @@ def main():
     for key in sys.argv[2:]:
         if key.startswith("wait:"):
             time.sleep(float(key[5:]))
+            continue
+        if key == "window":
+            wait_for_window(sock, width, height)
             continue
         if key.startswith("shot:"):
             shot(sock, width, height, key[5:])

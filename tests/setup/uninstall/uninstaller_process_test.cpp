@@ -113,7 +113,7 @@ TEST(UninstallerProgram, StartThenCloseRemovesEverythingTheInstallationLeft) {
     nvtest::InstalledTree tree;
     tree.LayOut(NV_SETUP_PROGRAM);
     std::string out;
-    EXPECT_EQ(RunUninstaller(tree, {"wait:1.5", "shot:uninstaller_program_before", "Return", "wait:1",
+    EXPECT_EQ(RunUninstaller(tree, {"window", "shot:uninstaller_program_before", "Return", "wait:1",
                                     "shot:uninstaller_program_after", "Return"},
                              out),
               0)
@@ -136,12 +136,12 @@ TEST(UninstallerProgram, AnOwnFileUnderExamplesKeepsTheUninstallerAndEscapeBefor
     tree.LayOut(NV_SETUP_PROGRAM);
     std::string out;
     // Leaving at once: nothing is touched.
-    EXPECT_EQ(RunUninstaller(tree, {"wait:1.5", "Escape"}, out), 0) << out;
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Escape"}, out), 0) << out;
     for (const std::string& f : tree.Files()) EXPECT_TRUE(Exists(tree.Program() + f)) << f;
     EXPECT_TRUE(Exists(tree.StartupLink()));
 
     std::ofstream(tree.Program() + "Examples/mine.nvl") << "mine";
-    EXPECT_EQ(RunUninstaller(tree, {"wait:1.5", "Return", "wait:1", "Return"}, out), 0) << out;
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Return", "wait:1", "Return"}, out), 0) << out;
     EXPECT_TRUE(Exists(tree.Uninstaller()));
     EXPECT_TRUE(Exists(tree.Program() + "Examples/mine.nvl"));
     EXPECT_FALSE(Exists(tree.Program() + "norvan"));
