@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -28,6 +29,26 @@ std::string RegistryFileName(TRegistryScope scope) {
     return base + "/norvane/registry.ini";
 }
 
+namespace {
+
+// The key path as the store's section names keep it: without the leading backslash of an absolute path.
+std::string StoredKey(const std::string& key) {
+    size_t start = 0;
+    while (start < key.size() && key[start] == '\\') ++start;
+    return key.substr(start);
+}
+
+// Whether section is key itself or one of its sub-keys; names ignore case as the store's do.
+bool IsKeyOrSubKey(const std::string& section, const std::string& key) {
+    if (section.size() < key.size()) return false;
+    for (size_t i = 0; i < key.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(section[i])) != std::tolower(static_cast<unsigned char>(key[i])))
+            return false;
+    return section.size() == key.size() || section[key.size()] == '\\';
+}
+
+}  // namespace
+
 TRegistry::TRegistry(TRegistryScope scope) : fileName_(RegistryFileName(scope)) {}
 TRegistry::TRegistry(std::string fileName) : fileName_(std::move(fileName)) {}
 TRegistry::~TRegistry() = default;
@@ -35,10 +56,10 @@ TRegistry::~TRegistry() = default;
 bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
     try {
         auto ini = std::make_unique<TIniFile>(fileName_);
-        if (!canCreate && !ini->SectionExists(key)) return false;
+        if (!canCreate && !ini->SectionExists(StoredKey(key))) return false;
         ini->SetFileMode(0600);
         ini_ = std::move(ini);
-        key_ = key;
+        key_ = StoredKey(key);
         return true;
     } catch (const Exception&) {
         return false;
@@ -65,6 +86,41 @@ void TRegistry::WriteBool(const std::string& name, bool value) {
 
 void TRegistry::WriteInteger(const std::string& name, int value) {
     if (ini_) ini_->WriteInteger(key_, name, value);
+}
+
+bool TRegistry::DeleteValue(const std::string& name) {
+    if (!ini_) return false;
+    ini_->DeleteKey(key_, name);
+    return true;
+}
+
+bool TRegistry::KeyExists(const std::string& key) const {
+    try {
+        const TIniFile ini(fileName_);
+        return ini.SectionExists(StoredKey(key));
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+bool TRegistry::DeleteKey(const std::string& key) {
+    const std::string stored = StoredKey(key);
+    if (stored.empty()) return false;  // the whole store is not a key
+    try {
+        TIniFile ini(fileName_);
+        bool found = false;
+        for (const std::string& section : ini.ReadSections()) {
+            if (!IsKeyOrSubKey(section, stored)) continue;
+            ini.EraseSection(section);
+            found = true;
+        }
+        if (!found) return true;
+        ini.SetFileMode(0600);
+        ini.UpdateFile();
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 bool TRegistry::Commit() {

@@ -21,6 +21,7 @@ extern const char* const kProductRegistryKey;
 std::string RegistryFileName(TRegistryScope scope);
 
 // One open key. Reads see the file as it was when the key was opened; writes are kept until Commit.
+// Key paths ignore case, and a leading backslash ("\\Software\\...") names the same key as none.
 class TRegistry {
 public:
     explicit TRegistry(TRegistryScope scope = TRegistryScope::System);
@@ -36,8 +37,17 @@ public:
     void WriteString(const std::string& name, const std::string& value);
     void WriteBool(const std::string& name, bool value);
     void WriteInteger(const std::string& name, int value);
+    // Removes the value from the open key (kept until Commit); false when no key is open.
+    bool DeleteValue(const std::string& name);
     // Writes the store (creating its folder); false when that is not possible, nothing is then changed.
     bool Commit();
+
+    // Whether the store holds the key (read afresh; any open key is not affected).
+    bool KeyExists(const std::string& key) const;
+    // Removes the key with all its sub-keys from the store and writes it at once. True when the store
+    // holds none of them afterwards (also when there was nothing to remove); false when the store cannot
+    // be read or written, and it is then left as it was.
+    bool DeleteKey(const std::string& key);
 
 private:
     std::string fileName_;

@@ -1,12 +1,22 @@
 #include "setup/uninstall/uninstaller_program.h"
 
-#include <cstdio>
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+
+#include "platform/unit_service_control.h"
+#include "setup/uninstall/uninstall_dialog.h"
 
 namespace nv::setup {
 
-int RunUninstaller(int, char**) {
-  std::fputs("setup: the uninstaller is not built yet\n", stderr);
-  return 2;
+int RunUninstaller(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // The program folder is the one the uninstaller was started from, whatever the working folder is.
+    const std::string self = ProgramFilePath();
+    const std::string folder = std::filesystem::path(self).parent_path().string();
+    TUninstDlg dlg(std::make_unique<TUninstallModel>(folder, self));
+    dlg.show();
+    return dlg.exec() >= 0 ? 0 : 1;
 }
 
 }  // namespace nv::setup

@@ -110,3 +110,61 @@ TEST_F(Registry, AStoreThatCannotBeWrittenLeavesTheValuesUnwritten) {
     SetSettingsRegistry(nullptr);
     PublishSettings(TSettings());
 }
+
+namespace {
+
+// The store's sections as Python's configparser reads the file: an independent view of what was written.
+std::string SectionsByPython(const std::string& file) {
+    std::ostringstream cmd;
+    cmd << "python3 -c \"import configparser,sys;c=configparser.ConfigParser(interpolation=None,strict=False);"
+           "c.optionxform=str;c.read(sys.argv[1]);print('|'.join(s+':'+','.join(c[s]) for s in c.sections()))\" '"
+        << file << "'";
+    FILE* p = ::popen(cmd.str().c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    ::pclose(p);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(Registry, DeletingAKeyTakesItsSubKeysButNotKeysThatOnlyShareItsStart) {
+    const std::string file = RegistryFileName(TRegistryScope::System);
+    std::filesystem::create_directories(dir_ + "/etc");
+    std::ofstream(file) << "[Software\\Tarnwell\\Norvane]\nInitData1=x\n"
+                           "[Software\\Tarnwell\\Norvane\\Sub]\nA=1\n"
+                           "[SOFTWARE\\TARNWELL\\NORVANE\\Sub\\Deeper]\nB=2\n"
+                           "[Software\\Tarnwell\\Norvane 4]\nLastRunPath=/opt/norvane4/norvan\nOptWizardVer=1\n"
+                           "[Software\\Tarnwell\\NorvaneX]\nC=3\n";
+    TRegistry reg;
+    EXPECT_TRUE(reg.KeyExists("\\software\\tarnwell\\norvane"));
+    // An absolute path with its leading backslash names the same key, in any case.
+    EXPECT_TRUE(reg.DeleteKey("\\Software\\Tarnwell\\NORVANE"));
+    EXPECT_FALSE(reg.KeyExists("Software\\Tarnwell\\Norvane"));
+    EXPECT_EQ(SectionsByPython(file),
+              "Software\\Tarnwell\\Norvane 4:LastRunPath,OptWizardVer|Software\\Tarnwell\\NorvaneX:C");
+    EXPECT_EQ(Mode(file), 0600u);
+    // Nothing left to delete is not a failure, and the store is not rewritten for it.
+    const auto before = std::filesystem::last_write_time(file);
+    EXPECT_TRUE(reg.DeleteKey("Software\\Tarnwell\\Norvane"));
+    EXPECT_EQ(std::filesystem::last_write_time(file), before);
+    EXPECT_FALSE(reg.DeleteKey("\\"));  // the whole store is no key
+
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Tarnwell\\Norvane 4", false));
+    EXPECT_TRUE(reg.DeleteValue("optwizardver"));
+    ASSERT_TRUE(reg.Commit());
+    EXPECT_EQ(SectionsByPython(file), "Software\\Tarnwell\\Norvane 4:LastRunPath|Software\\Tarnwell\\NorvaneX:C");
+    TRegistry closed;
+    EXPECT_FALSE(closed.DeleteValue("LastRunPath"));
+}
+
+TEST_F(Registry, AKeyInAStoreThatCannotBeReadIsNotReportedDeleted) {
+    // A folder in the store's place cannot be read, whoever we run as.
+    std::filesystem::create_directories(dir_ + "/etc/registry.ini");
+    TRegistry reg;
+    EXPECT_FALSE(reg.KeyExists("Software\\Tarnwell\\Norvane"));
+    EXPECT_FALSE(reg.DeleteKey("Software\\Tarnwell\\Norvane"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/etc/registry.ini"));
+}

@@ -1,0 +1,139 @@
+#include "setup/uninstall/uninstall_dialog.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace nv::setup {
+
+using namespace uninst;
+
+TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)) {
+    setObjectName("TUninstDlg");
+    setWindowTitle("UnInstall");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(10);
+
+    Label2 = new QLabel("This program will remove software \"Norvane\" from your computer.", this);
+    Label2->setObjectName("Label2");
+    layout->addWidget(Label2);
+    auto* willBe = new QLabel("Will be removed :", this);
+    layout->addWidget(willBe);
+
+    auto* grid = new QGridLayout;
+    grid->setContentsMargins(16, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setColumnStretch(1, 1);
+    const char* texts[] = {"Program group ...", "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
+    QLabel** items[] = {&Item1Text, &Item2Text, &Item3Text, &Item4Text};
+    QLabel** results[] = {&Item1Result, &Item2Result, &Item3Result, &Item4Result};
+    for (int i = 0; i < 4; ++i) {
+        *items[i] = new QLabel(texts[i], this);
+        (*items[i])->setObjectName(QString("Item%1Text").arg(i + 1));
+        *results[i] = new QLabel(this);
+        (*results[i])->setObjectName(QString("Item%1Result").arg(i + 1));
+        grid->addWidget(*items[i], i, 0);
+        grid->addWidget(*results[i], i, 1);
+    }
+    layout->addLayout(grid);
+    layout->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    StartBtn = new QPushButton("&Start", this);
+    StartBtn->setObjectName("StartBtn");
+    StartBtn->setDefault(true);
+    ExitBtn = new QPushButton("Cancel", this);
+    ExitBtn->setObjectName("ExitBtn");
+    CloseBtn = new QPushButton("&Close", this);
+    CloseBtn->setObjectName("CloseBtn");
+    CloseBtn->setVisible(false);
+    buttons->addWidget(StartBtn);
+    buttons->addWidget(ExitBtn);
+    buttons->addWidget(CloseBtn);
+    layout->addLayout(buttons);
+
+    connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+    connect(ExitBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::accept);
+    // Wide enough in the font in use for the sentence and for the longest result beside its step (the
+    // results are set after the window is shown, when it no longer grows by itself).
+    const QFontMetrics fm(font());
+    const int sentence = fm.horizontalAdvance(Label2->text());
+    const int row = 16 + fm.horizontalAdvance(Item3Text->text()) + 16 + fm.horizontalAdvance(kStartupLinkError);
+    setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
+}
+
+void TUninstDlg::SetBold(QLabel* label, bool bold) {
+    QFont f = label->font();
+    f.setBold(bold);
+    label->setFont(f);
+}
+
+void TUninstDlg::ShowResult(int item, QLabel* text, QLabel* result, const std::string& value) {
+    SetBold(text, false);
+    result->setText(QString::fromStdString(value));
+    result->setStyleSheet(IsAlarmingResult(item, value) ? "color: red;" : "");
+    // The steps run without returning to the event loop (nothing may be clicked meanwhile): draw now.
+    text->repaint();
+    result->repaint();
+}
+
+void TUninstDlg::StartBtnClick() {
+    if (running_) return;
+    running_ = true;
+    StartBtn->setEnabled(false);
+    ExitBtn->setEnabled(false);
+    StartBtn->repaint();
+    ExitBtn->repaint();
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const std::string& name : TUninstallModel::ServiceNames()) model_->RemoveService(name);
+    QApplication::restoreOverrideCursor();
+
+    SetBold(Item1Text, true);
+    Item1Text->repaint();
+    ShowResult(1, Item1Text, Item1Result, model_->RemoveProgramGroup());
+    ShowResult(2, Item2Text, Item2Result, model_->RemoveDesktopIcon());
+    ShowResult(3, Item3Text, Item3Result, model_->RemoveRegistryKeys() ? kResultOk : kKeysError);
+    ShowResult(4, Item4Text, Item4Result, model_->RemoveProgramFiles());
+
+    StartBtn->setVisible(false);
+    ExitBtn->setVisible(false);
+    CloseBtn->setVisible(true);
+    CloseBtn->setDefault(true);
+    CloseBtn->setFocus();
+    running_ = false;
+}
+
+bool TUninstDlg::FormCloseQuery() {
+    if (running_) return false;
+    if (!closed_) {
+        closed_ = true;
+        model_->Finish();
+    }
+    return true;
+}
+
+void TUninstDlg::done(int result) {
+    if (!FormCloseQuery()) return;
+    QDialog::done(result);
+}
+
+void TUninstDlg::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+}  // namespace nv::setup

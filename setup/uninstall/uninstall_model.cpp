@@ -1,0 +1,146 @@
+#include "setup/uninstall/uninstall_model.h"
+
+#include <glob.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/shell_folders.h"
+#include "platform/unit_service_control.h"
+#include "setup/uninstall/folder_tree_removal.h"
+#include "setup/uninstall/uninstall_file_table.h"
+
+namespace nv::setup {
+
+using namespace uninst;
+namespace {
+
+// lstat: a link counts as what it is, not as what it points to.
+bool EntryExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool IsFolderEntry(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Deletes a file or link when there is one; false only when one is there and stays.
+bool DeleteFileEntry(const std::string& path) {
+    if (!EntryExists(path)) return true;
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+std::string WithSlash(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+TRegistryScope UninstallEntryScope() { return ::geteuid() == 0 ? TRegistryScope::System : TRegistryScope::User; }
+
+TUninstallModel::TUninstallModel(std::string programFolder, std::string ownFile)
+    : UnitsControl(ServiceControlForUnits), folder_(WithSlash(std::move(programFolder))), ownFile_(std::move(ownFile)) {}
+
+const std::vector<std::string>& TUninstallModel::ServiceNames() {
+    static const std::vector<std::string> names = {"NorvanService", "NVVelmora", "NVWebService", "OXAService"};
+    return names;
+}
+
+void TUninstallModel::RemoveService(const std::string& name) {
+    try {
+        auto control = UnitsControl();
+        if (!control) return;
+        UninstallService(name, *control, Sleep);
+    } catch (const Exception&) {
+        // Not installed, not stopping or not deletable: the service stays and the step goes on.
+    }
+}
+
+std::string TUninstallModel::RemoveProgramGroup() {
+    std::string result;
+    const std::string group = GetProgramsFolder() + kProgramGroupName;
+    if (EntryExists(group)) result = RemoveFolderTree(group) ? kResultOk : kGroupError;
+    else result = kGroupAbsent;
+    if (!DeleteFileEntry(GetStartupFolder() + kLinkFileName)) result = kStartupLinkError;
+    return result;
+}
+
+std::string TUninstallModel::RemoveDesktopIcon() {
+    const std::string icon = GetDesktopFolder() + kLinkFileName;
+    if (!EntryExists(icon)) return kIconAbsent;
+    return DeleteFileEntry(icon) ? kResultOk : kIconError;
+}
+
+bool TUninstallModel::RemoveRegistryKeys() {
+    bool ok = true;
+    {
+        TRegistry reg(UninstallEntryScope());
+        if (reg.KeyExists(kUninstallRegistryKey) && !reg.DeleteKey(kUninstallRegistryKey)) ok = false;
+    }
+    {
+        TRegistry reg(TRegistryScope::User);
+        if (reg.OpenKey(kUserProductRegistryKey, false) && reg.ValueExists(kFirstRunMarkValue)) {
+            reg.DeleteValue(kFirstRunMarkValue);
+            if (!reg.Commit()) ok = false;
+        }
+    }
+    // The event-log source and the settings' product key go when they can; neither decides the result.
+    TRegistry system(TRegistryScope::System);
+    if (system.KeyExists(kEventLogSourceRegistryKey)) system.DeleteKey(kEventLogSourceRegistryKey);
+    if (system.KeyExists(kMachineProductRegistryKey)) system.DeleteKey(kMachineProductRegistryKey);
+    return ok;
+}
+
+std::string TUninstallModel::RemoveProgramFiles() {
+    bool complete = true;
+    for (const std::string& name : UninstallFileTable()) {
+        const std::string path = folder_ + name;
+        if (IsFolderEntry(path)) {
+            complete = false;  // a folder under a file's name is not the operator's to lose here
+            continue;
+        }
+        if (!DeleteFileEntry(path)) complete = false;
+    }
+    for (const std::string& pattern : UninstallFilePatterns()) {
+        glob_t found{};
+        // The folder part is ours; only the pattern's own characters are wildcards, so escape the folder.
+        std::string escaped;
+        for (const char c : folder_) {
+            if (c == '*' || c == '?' || c == '[' || c == '\\') escaped += '\\';
+            escaped += c;
+        }
+        if (::glob((escaped + pattern).c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
+            for (size_t i = 0; i < found.gl_pathc; ++i) {
+                const std::string path = found.gl_pathv[i];
+                if (!IsFolderEntry(path)) DeleteFileEntry(path);
+            }
+        }
+        ::globfree(&found);
+    }
+    for (const std::string& folder : UninstallFolders()) {
+        const std::string path = folder_ + folder;
+        if (IsFolderEntry(path)) ::rmdir(path.c_str());
+        if (EntryExists(path)) complete = false;
+    }
+    if (IsFolderEntry(folder_ + kUninstallLogFolder)) ::rmdir((folder_ + kUninstallLogFolder).c_str());
+    complete_ = complete;
+    return complete ? kResultOk : kFilesWarning;
+}
+
+void TUninstallModel::Finish() {
+    if (!complete_) return;
+    if (!ownFile_.empty()) ::unlink(ownFile_.c_str());
+    std::string folder = folder_;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ::rmdir(folder.c_str());  // stays when the operator keeps files of his own there
+}
+
+bool IsAlarmingResult(int item, const std::string& text) {
+    return text.find(item == 4 ? "Warning" : "Error") != std::string::npos;
+}
+
+}  // namespace nv::setup

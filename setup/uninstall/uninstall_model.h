@@ -1,0 +1,94 @@
+#pragma once
+// The uninstaller's work without its window: the services, the program group with the start-up link, the
+// desktop icon, the registry keys and the program files, each step giving the text its result label
+// shows, and at the end the uninstaller's own file and the program folder.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/service.h"
+
+namespace nv::setup {
+
+// The uninstaller's names and texts, in a namespace of their own: the installer, linked into the same
+// program, keeps some of the same names for its side.
+namespace uninst {
+
+// The uninstall entry the installer registers (in the system scope as root, else in the user's).
+inline constexpr char kUninstallRegistryKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4";
+// The user's key holding the monitor's first-run mark.
+inline constexpr char kUserProductRegistryKey[] = "Software\\Tarnwell\\Norvane 4";
+inline constexpr char kFirstRunMarkValue[] = "OptWizardVer";
+// The event-log source of the monitor's service, and the product key of the settings (system scope).
+inline constexpr char kEventLogSourceRegistryKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\NorvanService";
+inline constexpr char kMachineProductRegistryKey[] = "Software\\Tarnwell\\Norvane";
+
+// The name of the program group folder, of the desktop and start-up links, and of the uninstaller's file.
+inline constexpr char kProgramGroupName[] = "Norvane";
+inline constexpr char kLinkFileName[] = "Norvane.desktop";
+inline constexpr char kUninstallerFileName[] = "UnInstal";
+
+// Result texts of the steps.
+inline constexpr char kResultOk[] = "Ok";
+inline constexpr char kGroupError[] = "Error. Cannot delete program group";
+inline constexpr char kGroupAbsent[] = "Skip (group is absent)";
+inline constexpr char kStartupLinkError[] = "Error: Cannot delete link from Startup menu";
+inline constexpr char kIconError[] = "Error. Cannot delete icon";
+inline constexpr char kIconAbsent[] = "Skip (icon is absent)";
+inline constexpr char kKeysError[] = "Error. Cannot delete key";
+inline constexpr char kFilesWarning[] = "Warning: Cannot delete some files";
+
+}  // namespace uninst
+
+// The scope of the uninstall entry: the system's for root, the user's otherwise.
+TRegistryScope UninstallEntryScope();
+
+class TUninstallModel {
+public:
+    // programFolder: where the system is installed (the uninstaller's own folder); ownFile: the
+    // uninstaller's file, deleted with the folder at the end of a complete removal.
+    TUninstallModel(std::string programFolder, std::string ownFile);
+
+    // The services removed, in order.
+    static const std::vector<std::string>& ServiceNames();
+
+    // How services are reached (the manager that fits the unit folder) and how the wait while one stops
+    // sleeps; tests put a fake manager and a sleep that returns at once here.
+    std::function<std::unique_ptr<ServiceControl>()> UnitsControl;
+    SleepFunction Sleep;
+
+    // Stops and deletes one service; a service that is not installed, will not stop or cannot be deleted
+    // stays, silently.
+    void RemoveService(const std::string& name);
+    // The program group, then the start-up link: kResultOk, kGroupError or kGroupAbsent, turned into
+    // kStartupLinkError when a start-up link is there and cannot be deleted.
+    std::string RemoveProgramGroup();
+    // The desktop link: kResultOk, kIconError or kIconAbsent.
+    std::string RemoveDesktopIcon();
+    // True when the uninstall entry and the first-run mark are gone (or were not there).
+    bool RemoveRegistryKeys();
+    // The files of the table, the backups and the folders: kResultOk or kFilesWarning. Sets Complete().
+    std::string RemoveProgramFiles();
+
+    // Whether the program files went completely; only then does Finish delete anything.
+    bool Complete() const { return complete_; }
+    // At closing: after a complete removal the uninstaller's own file goes (a running program may
+    // unlink its own file), then the program folder when that left it empty.
+    void Finish();
+
+    const std::string& ProgramFolder() const { return folder_; }
+
+private:
+    std::string folder_;  // with a trailing '/'
+    std::string ownFile_;
+    bool complete_ = false;
+};
+
+// Which result labels are shown in red: the first three steps when their text holds "Error", the files
+// step when it holds "Warning". item counts from 1.
+bool IsAlarmingResult(int item, const std::string& text);
+
+}  // namespace nv::setup

@@ -1,0 +1,150 @@
+// The uninstaller's window offscreen on an installed tree: the labels before and after "&Start", the
+// colours of the results, the buttons, and what closing does. With NORVANE_UI_SHOTS set, the window is
+// saved as a picture before and after the removal.
+#include "setup/uninstall/uninstall_dialog.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "tests/front/ui/qt_app.h"
+#include "tests/setup/uninstall/installed_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nv::setup::TUninstDlg;
+using nv::setup::TUninstallModel;
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::unique_ptr<TUninstDlg> DialogOf(const nvtest::InstalledTree& tree) {
+    nvtest::QtApp();
+    auto model = std::make_unique<TUninstallModel>(tree.Program(), tree.Uninstaller());
+    model->Sleep = [](int) {};
+    auto dlg = std::make_unique<TUninstDlg>(std::move(model));
+    dlg->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(dlg.get()));
+    return dlg;
+}
+
+// Whether the label draws its text in red: judged from its pixels, not from how it was told to.
+bool DrawnRed(QLabel* label) {
+    const QImage img = label->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++red;
+        }
+    return red > 5;
+}
+
+TEST(UninstallDialog, ShowsTheStepsAndAfterStartAllOkThenClosingTakesTheFolder) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    auto dlg = DialogOf(tree);
+    EXPECT_EQ(dlg->windowTitle(), "UnInstall");
+    EXPECT_EQ(dlg->Label2->text(), "This program will remove software \"Norvane\" from your computer.");
+    const QLabel* texts[] = {dlg->Item1Text, dlg->Item2Text, dlg->Item3Text, dlg->Item4Text};
+    const char* expected[] = {"Program group ...", "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(texts[i]->text(), expected[i]);
+    for (QLabel* r : {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result}) EXPECT_TRUE(r->text().isEmpty());
+    EXPECT_TRUE(dlg->StartBtn->isVisible());
+    EXPECT_TRUE(dlg->ExitBtn->isVisible());
+    EXPECT_FALSE(dlg->CloseBtn->isVisible());
+    nvtest::SaveShot(*dlg, "uninstaller_before_start");
+
+    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    for (QLabel* r : {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result}) {
+        EXPECT_EQ(r->text(), "Ok") << r->objectName().toStdString();
+        EXPECT_FALSE(DrawnRed(r)) << r->objectName().toStdString();
+    }
+    EXPECT_FALSE(dlg->StartBtn->isVisible());
+    EXPECT_FALSE(dlg->ExitBtn->isVisible());
+    EXPECT_TRUE(dlg->CloseBtn->isVisible());
+    EXPECT_FALSE(Exists(tree.Group()));
+    EXPECT_FALSE(Exists(tree.DesktopLink()));
+    EXPECT_FALSE(Exists(tree.StartupLink()));
+    for (const std::string& s : nvtest::InstalledTree::InstalledServices()) EXPECT_FALSE(Exists(tree.Units() + "/" + s + ".service"));
+    nvtest::SaveShot(*dlg, "uninstaller_after_start");
+    // Until the window closes the uninstaller stays.
+    EXPECT_TRUE(Exists(tree.Uninstaller()));
+    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_FALSE(Exists(tree.Program()));
+}
+
+TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
+    struct Case {
+        const char* what;
+        std::function<void(nvtest::InstalledTree&)> arrange;
+        int item;  // 1..4
+        const char* text;
+        bool red;
+    } cases[] = {
+        {"own file under Examples",
+         [](nvtest::InstalledTree& t) { std::ofstream(t.Program() + "Examples/mine.nvl") << "mine"; }, 4,
+         "Warning: Cannot delete some files", true},
+        {"a desktop link that cannot be deleted",
+         [](nvtest::InstalledTree& t) {
+             fs::remove(t.DesktopLink());
+             fs::create_directories(t.DesktopLink() + "/inside");
+         },
+         2, "Error. Cannot delete icon", true},
+        {"no program group", [](nvtest::InstalledTree& t) { fs::remove_all(t.Group()); }, 1, "Skip (group is absent)",
+         false},
+        {"a start-up link that cannot be deleted",
+         [](nvtest::InstalledTree& t) {
+             fs::remove(t.StartupLink());
+             fs::create_directories(t.StartupLink() + "/inside");
+         },
+         1, "Error: Cannot delete link from Startup menu", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        c.arrange(tree);
+        auto dlg = DialogOf(tree);
+        QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+        QLabel* results[] = {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result};
+        for (int i = 1; i <= 4; ++i) {
+            if (i == c.item) {
+                EXPECT_EQ(results[i - 1]->text(), c.text);
+                EXPECT_EQ(DrawnRed(results[i - 1]), c.red);
+            } else {
+                EXPECT_EQ(results[i - 1]->text(), "Ok") << i;
+            }
+        }
+        if (c.red) nvtest::SaveShot(*dlg, ("uninstaller_fault_" + std::to_string(c.item)).c_str());
+        dlg->close();  // the close box
+        EXPECT_EQ(Exists(tree.Uninstaller()), c.item == 4);
+        EXPECT_EQ(Exists(tree.Program()), c.item == 4);
+    }
+}
+
+TEST(UninstallDialog, LeavingBeforeStartRemovesNothing) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    auto dlg = DialogOf(tree);
+    QTest::mouseClick(dlg->ExitBtn, Qt::LeftButton);
+    EXPECT_FALSE(dlg->isVisible());
+    for (const std::string& f : tree.Files()) EXPECT_TRUE(Exists(tree.Program() + f)) << f;
+    EXPECT_TRUE(Exists(tree.Uninstaller()));
+    EXPECT_TRUE(Exists(tree.Group()));
+    EXPECT_TRUE(Exists(tree.StartupLink()));
+    for (const std::string& s : nvtest::InstalledTree::InstalledServices()) EXPECT_EQ(tree.UnitState(s), "enabled\n");
+}
+
+}  // namespace

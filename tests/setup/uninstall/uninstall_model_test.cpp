@@ -1,0 +1,385 @@
+// The uninstaller's steps on an installed tree in a temporary root: services through a fake manager
+// (systemd is not the manager here) and through systemctl on units under the root, the links, the
+// registry stores read back by Python, and the program files with the folders they leave.
+#include "setup/uninstall/uninstall_model.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <grp.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "platform/fake_service_control.h"
+#include "setup/uninstall/folder_tree_removal.h"
+#include "tests/setup/uninstall/installed_tree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nv::setup::TUninstallModel;
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+std::unique_ptr<TUninstallModel> ModelOf(const nvtest::InstalledTree& tree) {
+    auto model = std::make_unique<TUninstallModel>(tree.Program(), tree.Uninstaller());
+    model->Sleep = [](int) {};
+    return model;
+}
+
+const char kNoReadOnlyFolder[] = "could not make the folder read-only";
+
+// Runs fn in a child process in which folder cannot be written, even by root (a read-only bind mount in
+// a mount namespace of its own); returns what fn returned.
+std::string InReadOnlyFolder(const std::string& folder, const std::function<std::string()>& fn) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "pipe failed";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        bool readOnly = false;
+        if (::geteuid() == 0) {
+            readOnly = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                       ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                       ::mount(nullptr, folder.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+        } else {
+            readOnly = ::chmod(folder.c_str(), 0555) == 0;
+        }
+        const std::string out = readOnly ? fn() : std::string(kNoReadOnlyFolder);
+        [[maybe_unused]] auto n = ::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[256];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (::geteuid() != 0) ::chmod(folder.c_str(), 0755);
+    return out;
+}
+
+// Hands the uninstaller a fake manager that the test keeps, to read its calls afterwards.
+struct BorrowedFakeControl : nv::ServiceControl {
+    explicit BorrowedFakeControl(nv::FakeServiceControl& fake) : f(fake) {}
+    void Start(const std::string& s) override { f.Start(s); }
+    void Stop(const std::string& s) override { f.Stop(s); }
+    nv::ServiceStatus Query(const std::string& s) override { return f.Query(s); }
+    void Enable(const std::string& s) override { f.Enable(s); }
+    void Disable(const std::string& s) override { f.Disable(s); }
+    nv::FakeServiceControl& f;
+};
+
+TEST(UninstallServices, EachOfTheFourIsStoppedAndItsUnitDeletedUnlessItWillNotStop) {
+    struct Case {
+        const char* what;
+        bool installed;
+        int state;
+        int pendingQueries;
+        bool refuse;
+        bool unitStays;
+    } cases[] = {
+        {"running, stops after a while", true, nv::SERVICE_RUNNING, 5, false, false},
+        {"not running: the refused stop goes on to the deletion", true, nv::SERVICE_STOPPED, 0, true, false},
+        {"never stops", true, nv::SERVICE_RUNNING, 1000, false, true},
+        {"not installed", false, nv::SERVICE_STOPPED, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        fs::create_directories(tree.Units());
+        auto model = ModelOf(tree);
+        nv::FakeServiceControl fake;
+        model->UnitsControl = [&fake]() -> std::unique_ptr<nv::ServiceControl> {
+            return std::make_unique<BorrowedFakeControl>(fake);
+        };
+        int slept = 0;
+        model->Sleep = [&slept](int ms) { slept += ms; };
+        for (const std::string& name : TUninstallModel::ServiceNames()) {
+            if (!c.installed) continue;
+            std::ofstream(tree.Units() + "/" + name + ".service") << "[Service]\nExecStart=/bin/true\n";
+            auto& s = fake.services[name + ".service"];
+            s.state = c.state;
+            s.enabled = true;
+            s.stopPendingQueries = c.pendingQueries;
+        }
+        if (c.refuse) fake.refusal = "not running";
+        for (const std::string& name : TUninstallModel::ServiceNames()) EXPECT_NO_THROW(model->RemoveService(name));
+        for (const std::string& name : TUninstallModel::ServiceNames())
+            EXPECT_EQ(Exists(tree.Units() + "/" + name + ".service"), c.unitStays && c.installed) << name;
+        if (!c.installed) {
+            EXPECT_TRUE(fake.calls.empty()) << fake.calls.front();
+            continue;
+        }
+        // In the order of the table; one that will not stop is asked 21 times over about 21 seconds.
+        std::vector<std::string> stops;
+        for (const auto& call : fake.calls)
+            if (call.rfind("Stop ", 0) == 0) stops.push_back(call.substr(5));
+        EXPECT_EQ(stops, (std::vector<std::string>{"NorvanService.service", "NVVelmora.service", "NVWebService.service",
+                                                   "OXAService.service"}));
+        if (c.unitStays) {
+            EXPECT_EQ(slept, 4 * 21000);
+        }
+    }
+}
+
+TEST(UninstallServices, UnitsEnabledUnderTheRootAreDisabledAndGoWithoutAManager) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    for (const std::string& s : nvtest::InstalledTree::InstalledServices()) ASSERT_EQ(tree.UnitState(s), "enabled\n");
+    auto model = std::make_unique<TUninstallModel>(tree.Program(), tree.Uninstaller());  // the real manager choice
+    for (const std::string& name : TUninstallModel::ServiceNames()) model->RemoveService(name);
+    for (const std::string& s : nvtest::InstalledTree::InstalledServices()) {
+        EXPECT_FALSE(Exists(tree.Units() + "/" + s + ".service")) << s;
+        EXPECT_FALSE(Exists(tree.Units() + "/multi-user.target.wants/" + s + ".service")) << s;
+    }
+}
+
+TEST(UninstallLinks, GroupStartupAndDesktopResults) {
+    struct Case {
+        const char* what;
+        std::function<void(nvtest::InstalledTree&)> arrange;
+        std::string group, icon;
+    } cases[] = {
+        {"everything there", [](nvtest::InstalledTree&) {}, "Ok", "Ok"},
+        {"no group, no icon",
+         [](nvtest::InstalledTree& t) {
+             fs::remove_all(t.Group());
+             fs::remove(t.DesktopLink());
+         },
+         "Skip (group is absent)", "Skip (icon is absent)"},
+        {"no group but a start-up link",
+         [](nvtest::InstalledTree& t) { fs::remove_all(t.Group()); }, "Skip (group is absent)", "Ok"},
+        {"a read-only group with a read-only folder inside",
+         [](nvtest::InstalledTree& t) {
+             fs::create_directories(t.Group() + "/Tools");
+             std::ofstream(t.Group() + "/Tools/x.desktop") << "x";
+             ::chmod((t.Group() + "/Tools/x.desktop").c_str(), 0444);
+             ::chmod((t.Group() + "/Tools").c_str(), 0500);
+             ::chmod(t.Group().c_str(), 0500);
+         },
+         "Ok", "Ok"},
+        {"a link that cannot be deleted in the icon's place",
+         [](nvtest::InstalledTree& t) {
+             fs::remove(t.DesktopLink());
+             fs::create_directories(t.DesktopLink() + "/inside");
+         },
+         "Ok", "Error. Cannot delete icon"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        c.arrange(tree);
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramGroup(), c.group);
+        EXPECT_EQ(model->RemoveDesktopIcon(), c.icon);
+        EXPECT_FALSE(Exists(tree.Group()));
+        EXPECT_FALSE(Exists(tree.StartupLink()));
+        EXPECT_EQ(Exists(tree.DesktopLink()), c.icon == "Error. Cannot delete icon");
+        // The links' targets are not touched.
+        EXPECT_TRUE(Exists(tree.Program() + "norvan"));
+    }
+}
+
+TEST(UninstallLinks, AStartupLinkInAReadOnlyFolderTurnsTheGroupResultIntoItsError) {
+    for (const bool withGroup : {true, false}) {
+        SCOPED_TRACE(withGroup ? "group removed" : "group absent");
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        if (!withGroup) fs::remove_all(tree.Group());
+        const std::string result = InReadOnlyFolder(tree.Path("config/autostart"), [&tree] {
+            return ModelOf(tree)->RemoveProgramGroup();
+        });
+        if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+        EXPECT_EQ(result, "Error: Cannot delete link from Startup menu");
+        EXPECT_FALSE(Exists(tree.Group()));
+        EXPECT_TRUE(Exists(tree.StartupLink()));
+    }
+}
+
+TEST(UninstallLinks, TheGroupDeleteNeverFollowsALink) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    const std::string outside = tree.Path("outside");
+    fs::create_directories(outside + "/sub");
+    std::ofstream(outside + "/keep.txt") << "mine";
+    std::ofstream(outside + "/sub/keep.txt") << "mine";
+    ::chmod((outside + "/sub").c_str(), 0500);
+    fs::create_directory_symlink(outside, tree.Group() + "/to-folder");
+    fs::create_symlink(outside + "/keep.txt", tree.Group() + "/to-file.desktop");
+    EXPECT_EQ(ModelOf(tree)->RemoveProgramGroup(), "Ok");
+    EXPECT_FALSE(Exists(tree.Group()));
+    EXPECT_TRUE(Exists(outside + "/keep.txt"));
+    EXPECT_TRUE(Exists(outside + "/sub/keep.txt"));
+    // Not even the permissions of a folder behind a link change.
+    struct stat st {};
+    ::stat((outside + "/sub").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0500u);
+
+    // The group itself a link to another folder: the link goes, the folder stays whole.
+    fs::create_directory_symlink(outside, tree.Group());
+    EXPECT_EQ(ModelOf(tree)->RemoveProgramGroup(), "Ok");
+    EXPECT_FALSE(Exists(tree.Group()));
+    EXPECT_TRUE(Exists(outside + "/sub/keep.txt"));
+}
+
+TEST(UninstallFolderTree, RemovesNestedAndClosedFoldersAndReportsWhatStays) {
+    nvtest::InstalledTree tree;
+    const std::string top = tree.Path("t");
+    fs::create_directories(top + "/a/b/c");
+    std::ofstream(top + "/a/b/c/f") << "x";
+    ::chmod((top + "/a/b/c").c_str(), 0);  // no read, write or search for anyone
+    ::chmod((top + "/a").c_str(), 0555);
+    EXPECT_TRUE(nv::setup::RemoveFolderTree(top + "/"));
+    EXPECT_FALSE(Exists(top));
+    EXPECT_TRUE(nv::setup::RemoveFolderTree(tree.Path("missing")));  // nothing to remove is no failure
+    std::ofstream(tree.Path("plain")) << "x";
+    EXPECT_TRUE(nv::setup::RemoveFolderTree(tree.Path("plain")));
+    EXPECT_FALSE(Exists(tree.Path("plain")));
+}
+
+TEST(UninstallRegistry, TheEntryTheMarkAndTheProductKeysGoOtherKeysAndValuesStay) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    ASSERT_NE(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer"), std::string::npos);
+    EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.SystemRegistry()), "Software\\Tarnwell\\Other:Kept");
+    // The user's key keeps the path the monitor wrote there; only the first-run mark goes.
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    // Nothing left to delete is success too.
+    EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+}
+
+TEST(UninstallRegistry, AnEntryThatCannotBeDeletedIsAFailureButTheProductKeysAreNot) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    // The entry's store is read-only (a bind mount, for root too): deleting from it fails.
+    const std::string entryStore = ::geteuid() == 0 ? tree.SystemRegistry() : tree.UserRegistry();
+    const std::string folder = fs::path(entryStore).parent_path().string();
+    const std::string result =
+        InReadOnlyFolder(folder, [&tree] { return ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false"; });
+    if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+    EXPECT_EQ(result, "false");
+    // As root the entry is in the system's store and the first-run mark in the user's could still go.
+    const bool markGone = ::geteuid() == 0;
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer") == std::string::npos,
+              markGone);
+    EXPECT_NE(nvtest::InstalledTree::RegistrySections(entryStore).find("Uninstall\\Norvane 4"), std::string::npos);
+}
+
+TEST(UninstallRegistry, AnotherUserRemovesTheEntryOfHisOwnStoreAndLeavesTheSystemsAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root (as a user the tests above are that case)";
+    nvtest::InstalledTree tree;
+    tree.LayOut();  // as root: the entry in the system's store
+    {
+        nv::TRegistry reg(nv::TRegistryScope::User);
+        ASSERT_TRUE(reg.OpenKey(nv::setup::uninst::kUninstallRegistryKey, true));
+        reg.WriteString("UninstallString", tree.Uninstaller());
+        ASSERT_TRUE(reg.Commit());
+    }
+    const uid_t nobody = 65534;
+    ::chmod(tree.Root().c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(tree.Path("config")))
+        ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0) << e.path();
+    ASSERT_EQ(::chown(tree.Path("config").c_str(), nobody, nobody), 0);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool switched = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        const char* out = !switched ? "no switch" : ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false";
+        [[maybe_unused]] auto n = ::write(fds[1], out, std::strlen(out));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    char buf[32] = {};
+    [[maybe_unused]] auto n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_STREQ(buf, "true");
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    // The system's store is not the user's to change: root's entry and the product keys stay.
+    const std::string system = nvtest::InstalledTree::RegistrySections(tree.SystemRegistry());
+    EXPECT_NE(system.find("Uninstall\\Norvane 4:DisplayName,UninstallString"), std::string::npos) << system;
+    EXPECT_NE(system.find("Software\\Tarnwell\\Norvane:InitData1"), std::string::npos) << system;
+}
+
+TEST(UninstallFiles, ACompleteRemovalLeavesNothingAndTheUninstallerThenGoesWithTheFolder) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    auto model = ModelOf(tree);
+    EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
+    EXPECT_TRUE(model->Complete());
+    std::vector<std::string> left;
+    for (const auto& e : fs::recursive_directory_iterator(tree.Program())) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"UnInstal"});
+    model->Finish();
+    EXPECT_FALSE(Exists(tree.Program()));
+    EXPECT_TRUE(Exists(tree.Path("opt")));
+}
+
+TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
+    struct Case {
+        const char* what;
+        const char* ownFile;
+        const char* result;
+        bool complete;
+        bool uninstallerStays;
+        bool folderStays;
+    } cases[] = {
+        {"own file beside the programs", "notes.txt", "Ok", true, false, true},
+        {"own log in the log folder (it does not count)", "Logs/mine.txt", "Ok", true, false, true},
+        {"own file under Examples", "Examples/mine.nvl", "Warning: Cannot delete some files", false, true, true},
+        {"own file two levels down", "Examples/Scripts/mine.sh", "Warning: Cannot delete some files", false, true, true},
+        {"own file in the agent's folder", "OXA-Win/agent.log", "Warning: Cannot delete some files", false, true, true},
+        {"a folder under a backup's name is no backup", "Examples/old.~nv/x", "Warning: Cannot delete some files", false,
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string own = tree.Program() + c.ownFile;
+        fs::create_directories(fs::path(own).parent_path());
+        std::ofstream(own) << "mine";
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramFiles(), c.result);
+        EXPECT_EQ(model->Complete(), c.complete);
+        for (const std::string& f : tree.Files()) EXPECT_FALSE(Exists(tree.Program() + f)) << f;
+        model->Finish();
+        EXPECT_TRUE(Exists(own));
+        EXPECT_EQ(Exists(tree.Uninstaller()), c.uninstallerStays);
+        EXPECT_EQ(Exists(tree.Program()), c.folderStays);
+    }
+}
+
+TEST(UninstallFiles, ALinkInTheProgramFolderGoesAsALink) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    const std::string outside = tree.Path("elsewhere.ini");
+    std::ofstream(outside) << "keep";
+    fs::remove(tree.Program() + "velmora.ini");
+    fs::create_symlink(outside, tree.Program() + "velmora.ini");
+    // A backup's name on a link to a folder: the link is removed, not the folder.
+    fs::create_directory_symlink(tree.Path("home"), tree.Program() + "Examples/linked.~ls");
+    auto model = ModelOf(tree);
+    EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
+    EXPECT_FALSE(Exists(tree.Program() + "Examples"));
+    EXPECT_FALSE(Exists(tree.Program() + "velmora.ini"));
+    EXPECT_TRUE(Exists(outside));
+    EXPECT_TRUE(Exists(tree.Path("home/Desk top")));
+}
+
+}  // namespace

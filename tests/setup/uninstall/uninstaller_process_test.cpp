@@ -1,0 +1,151 @@
+// The real setup program copied into an installed tree as "UnInstal": started without a display (Qt's
+// VNC platform, so that keys can be typed into it over loopback), Enter presses "&Start" and then
+// "&Close". What it removed is judged by systemctl, Python's configparser and the file system.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/setup/uninstall/installed_tree.h"
+#include "tests/support/child_process.h"
+#include "tests/support/run_tool.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+// A loopback port free at the moment.
+int FreePort() {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Waits up to about 10 seconds until something accepts connections on 127.0.0.1:port (Qt's VNC server
+// listens on every address, which /proc/net/tcp lists as an IPv6 socket).
+bool WaitForConnectablePort(int port) {
+    for (int i = 0; i < 100; ++i) {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(s);
+        if (ok) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Starts the uninstaller of the tree, types the keys into its window and waits for it to end; its exit
+// status, -1 when it did not end within a minute (it is then killed). A key "shot:<name>" saves the screen
+// as <name>.png in the NORVANE_UI_SHOTS folder when that is set.
+int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
+    const int port = FreePort();
+    const std::string log = tree.Path("uninstaller.log");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", ("vnc:size=1280x800:port=" + std::to_string(port)).c_str(), 1);
+        // In a sanitizer build the plugin's own leaks at exit would turn the exit status into a failure.
+        ::setenv("LSAN_OPTIONS", "suppressions=" NV_SOURCE_DIR "/tests/setup/uninstall/qt_vnc_plugin.supp", 0);
+        ::freopen(log.c_str(), "w", stdout);
+        ::dup2(::fileno(stdout), 2);
+        // Started from elsewhere: the program folder is the uninstaller's own, not the working folder.
+        if (::chdir(tree.Root().c_str()) != 0) ::_exit(126);
+        ::execl(tree.Uninstaller().c_str(), "UnInstal", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    if (WaitForConnectablePort(port)) {
+        // Debian's interpreter, which has Pillow for the pictures.
+        std::string cmd = "/usr/bin/python3 '" NV_SOURCE_DIR "/tests/setup/uninstall/rfb_keys.py' " + std::to_string(port);
+        const char* shots = std::getenv("NORVANE_UI_SHOTS");
+        for (const std::string& k : keys) {
+            if (k.rfind("shot:", 0) == 0) {
+                if (shots && *shots) cmd += " 'shot:" + std::string(shots) + "/" + k.substr(5) + ".png'";
+                continue;
+            }
+            cmd += " '" + k + "'";
+        }
+        try {
+            nvtest::RunTool(cmd + " 2>&1");
+        } catch (const std::exception& e) {
+            output = e.what();
+        }
+    } else {
+        output = "the uninstaller's window server did not come up\n";
+    }
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::ifstream in(log);
+    output += std::string(std::istreambuf_iterator<char>(in), {});
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(UninstallerProgram, StartThenCloseRemovesEverythingTheInstallationLeft) {
+    nvtest::InstalledTree tree;
+    tree.LayOut(NV_SETUP_PROGRAM);
+    std::string out;
+    EXPECT_EQ(RunUninstaller(tree, {"window", "shot:uninstaller_program_before", "Return", "wait:1",
+                                    "shot:uninstaller_program_after", "Return"},
+                             out),
+              0)
+        << out;
+    EXPECT_FALSE(Exists(tree.Program())) << out;
+    EXPECT_TRUE(Exists(tree.Path("opt")));
+    for (const std::string& s : nvtest::InstalledTree::InstalledServices()) {
+        EXPECT_FALSE(Exists(tree.Units() + "/" + s + ".service")) << s;
+        EXPECT_NE(tree.UnitState(s), "enabled\n") << s;
+    }
+    EXPECT_FALSE(Exists(tree.Group()));
+    EXPECT_FALSE(Exists(tree.DesktopLink()));
+    EXPECT_FALSE(Exists(tree.StartupLink()));
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.SystemRegistry()), "Software\\Tarnwell\\Other:Kept");
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+}
+
+TEST(UninstallerProgram, AnOwnFileUnderExamplesKeepsTheUninstallerAndEscapeBeforeStartRemovesNothing) {
+    nvtest::InstalledTree tree;
+    tree.LayOut(NV_SETUP_PROGRAM);
+    std::string out;
+    // Leaving at once: nothing is touched.
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Escape"}, out), 0) << out;
+    for (const std::string& f : tree.Files()) EXPECT_TRUE(Exists(tree.Program() + f)) << f;
+    EXPECT_TRUE(Exists(tree.StartupLink()));
+
+    std::ofstream(tree.Program() + "Examples/mine.nvl") << "mine";
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Return", "wait:1", "Return"}, out), 0) << out;
+    EXPECT_TRUE(Exists(tree.Uninstaller()));
+    EXPECT_TRUE(Exists(tree.Program() + "Examples/mine.nvl"));
+    EXPECT_FALSE(Exists(tree.Program() + "norvan"));
+    EXPECT_FALSE(Exists(tree.StartupLink()));
+}
+
+}  // namespace
