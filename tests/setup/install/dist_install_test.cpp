@@ -23,6 +23,7 @@
 #include "core/model/test_list.h"
 #include "setup/install/setup_script.h"
 #include "setup/install/wizard_form.h"
+#include "setup/uninstall/uninstall_model.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/setup/install/setup_sandbox.h"
 #include "tests/support/run_tool.h"
@@ -106,6 +107,36 @@ TEST_F(DistInstall, EveryStepSucceedsAndTheServiceUnitPassesSystemdsChecks) {
     const auto again = Install(1);
     EXPECT_EQ(std::find(again.begin(), again.end(), "starting norvan /installservice .. Ok"), again.end());
     for (size_t i = 0; i + 1 < again.size(); ++i) EXPECT_TRUE(again[i].ends_with(" .. Ok")) << again[i];
+}
+
+TEST_F(DistInstall, TheInstalledUninstallerTakesBackEverythingTheInstallationPutThere) {
+    // Install and uninstall meet only through the files, links, keys and units one leaves and the other
+    // finds: whatever the installation writes, the uninstaller must know by name.
+    const auto log = Install();
+    ASSERT_EQ(log.back(), "Done");
+    ASSERT_TRUE(fs::exists(box.Units() + "/NorvanService.service"));
+    const auto registryText = [&] {
+        return nv::ReadWholeFile(::geteuid() == 0 ? box.SystemRegistry() : box.UserRegistry());
+    };
+    ASSERT_NE(registryText().find("UnInstal"), std::string::npos);
+
+    TUninstallModel uninstall(dest, dest + "UnInstal");
+    uninstall.Sleep = [](int) {};
+    for (const auto& name : TUninstallModel::ServiceNames()) uninstall.RemoveService(name);
+    EXPECT_EQ(uninstall.RemoveProgramGroup(), uninst::kResultOk);
+    EXPECT_EQ(uninstall.RemoveDesktopIcon(), uninst::kResultOk);
+    EXPECT_TRUE(uninstall.RemoveRegistryKeys());
+    EXPECT_EQ(uninstall.RemoveProgramFiles(), uninst::kResultOk);
+    ASSERT_TRUE(uninstall.Complete());
+    uninstall.Finish();
+
+    EXPECT_FALSE(fs::exists(dest));
+    EXPECT_FALSE(fs::exists(box.Units() + "/NorvanService.service"));
+    EXPECT_FALSE(fs::exists(box.Group()));
+    EXPECT_FALSE(fs::exists(box.Desktop() + "Norvane.desktop"));
+    EXPECT_EQ(registryText().find("UnInstal"), std::string::npos) << registryText();
+    EXPECT_NE(nvtest::RunTool("systemctl --root='" + box.Path("root") + "' is-enabled NorvanService.service 2>&1; true"),
+              "enabled\n");
 }
 
 TEST_F(DistInstall, TheInstalledExamplesLoadAndImportWithoutErrors) {
