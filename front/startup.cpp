@@ -38,6 +38,7 @@
 #include "platform/registry.h"
 #include "platform/service_prompt.h"
 #include "platform/service_signals.h"
+#include "platform/unit_service_control.h"
 
 namespace nv {
 namespace {
@@ -213,6 +214,14 @@ void RestartProgram(const std::vector<std::string>& args) {
     StartProgram(commandLine, "", false, 1);
 }
 
+void RecordLastRunPath() {
+    // The installer offers the folder of the last started copy as the destination of an upgrade.
+    TRegistry reg(TRegistryScope::User);
+    if (!reg.OpenKey(kLastRunRegistryKey, true)) return;
+    reg.WriteString("LastRunPath", ProgramFilePath());
+    reg.Commit();
+}
+
 int RunNorvan(int argc, char** argv) {
     const std::vector<std::string> args = ArgsOf(argc, argv);
     switch (RunModeOf(args)) {
@@ -238,6 +247,7 @@ int RunNorvan(int argc, char** argv) {
     ShowWindowMessage = RegisterMessageName("YQ Norvane Registered Message");
     const std::unique_ptr<QCoreApplication> app = CreateApplication(argc, argv, args);
     SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());
+    RecordLastRunPath();
     const int rc = RunModeOf(args) == TRunMode::Service ? RunService(*app, args) : RunApplication(*app, args);
     if (RestartRequested) RestartProgram(args);
     return rc;

@@ -29,6 +29,11 @@ void SetWindowFace(TWindowFace face);
 // Runs the program; returns the process's exit code.
 int RunNorvan(int argc, char** argv);
 
+// The user's key where every start of the monitor (window or service) records its own file as
+// "LastRunPath".
+inline constexpr char kLastRunRegistryKey[] = "Software\\Tarnwell\\Norvane 4";
+void RecordLastRunPath();
+
 // Starts the program again once this process ends: under systemd by restarting its unit, otherwise by
 // running its own file with the arguments this process was given, so a service comes back as a service
 // and keeps its settings file.

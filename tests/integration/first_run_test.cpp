@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/integration/norvan_process.h"
@@ -38,7 +39,9 @@ TEST(FirstRun, TheFirstWindowMarksTheUsersRegistryOnce) {
         bool marked = false;
         for (auto end = std::chrono::steady_clock::now() + 30s; !marked && std::chrono::steady_clock::now() < end;) {
             std::this_thread::sleep_for(100ms);
-            marked = std::filesystem::exists(mark);
+            std::ifstream in(mark);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            marked = text.find("OptWizardVer") != std::string::npos;
         }
         EXPECT_TRUE(marked) << norvan.Output();
     }
@@ -49,6 +52,11 @@ TEST(FirstRun, TheFirstWindowMarksTheUsersRegistryOnce) {
         "python3 -c \"import configparser,sys;c=configparser.ConfigParser(interpolation=None);c.optionxform=str;"
         "c.read(sys.argv[1]);print(c['Software\\\\\\\\Tarnwell\\\\\\\\Norvane 4']['OptWizardVer'])\" '" + mark + "'");
     EXPECT_EQ(value, "1\n");
+    // Every start records the program's own file, for the installer's next upgrade.
+    const std::string lastRun = nvtest::RunTool(
+        "python3 -c \"import configparser,sys;c=configparser.ConfigParser(interpolation=None);c.optionxform=str;"
+        "c.read(sys.argv[1]);print(c['Software\\\\\\\\Tarnwell\\\\\\\\Norvane 4']['LastRunPath'])\" '" + mark + "'");
+    EXPECT_EQ(lastRun, std::filesystem::canonical(NV_NORVAN_PROGRAM).string() + "\n");
 }
 #endif
 
