@@ -106,7 +106,8 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& device, const std:
     }
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CLOCAL | CREAD | (framing.EightNone ? CS8 : (CS7 | PARENB));
+    // HUPCL: closing the port drops DTR, which makes a modem hang up the call it holds.
+    tio.c_cflag |= CLOCAL | CREAD | HUPCL | (framing.EightNone ? CS8 : (CS7 | PARENB));
     if (!framing.EightNone) tio.c_iflag |= ISTRIP;  // the parity bit is not part of the character
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
