@@ -114,7 +114,14 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& device, const std:
     const speed_t speed = SpeedConstant(framing.Speed);
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    int rc = ::tcsetattr(fd, TCSANOW, &tio);
+    if (rc != 0 && errno == EINVAL && !framing.EightNone) {
+        // A pty has no parity and always eight bits: it takes seven bits with even parity once and then
+        // refuses them. Its eight bits carry the same characters, the eighth stripped on input.
+        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        rc = ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    if (rc != 0) {
         error_ = "Cannot set up " + device + ": " + std::strerror(errno);
         ::close(fd);
         return TOpenResult::Failed;
