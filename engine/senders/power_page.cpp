@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/cycle/synchronize.h"
 #include "engine/senders/pager_port.h"
 #include "engine/senders/tap_protocol.h"
 #include "platform/serial.h"
@@ -167,7 +168,9 @@ private:
     }
 
     void CheckCancel() {
-        if (s_->CancelAsked) throw TPageFailure{ppCancelled, "Operator interrupted session"};
+        // A program that closes ends the call as a cancel does.
+        if (s_->CancelAsked || ProcessWorkers().Terminated())
+            throw TPageFailure{ppCancelled, "Operator interrupted session"};
     }
 
     // shown: what the trace shows in place of the bytes (the log-on without its password).
@@ -359,9 +362,16 @@ int MultiTaskPowerPage(const TPowerPageRequest& request, TPowerPageNotify notify
         s->Id = ++NextId();
         Sessions()[s->Id] = s;
     }
-    handle = s->Id;
     ++Running();
-    std::thread([s] { TWorker(s).Run(); }).detach();
+    // In the process's group: at exit the worker is told to stop and joined.
+    if (!ProcessWorkers().Start([s] { TWorker(s).Run(); })) {
+        --Running();
+        std::lock_guard<std::mutex> lock(RegistryLock());
+        Sessions().erase(s->Id);
+        text = "The program is closing";
+        return ppCancelled;
+    }
+    handle = s->Id;
     return ppOk;
 }
 
