@@ -255,12 +255,12 @@ private:
         Dial(CommandText(q.DialString) + number, TModemResult::Connect, s_->Timings.ConnectMs);
         Progress("Connected");
 
-        bool prompted = false;
+        // The terminal may say "ID=" on its own as the call comes up; otherwise a CR asks for it.
+        const auto isPrompt = [](const TPagerReply& r) { return r.Kind == TPagerReplyKind::IdPrompt; };
+        bool prompted = Await(0, isPrompt).has_value();
         for (int i = 0; i < s_->Timings.PromptTries && !prompted; ++i) {
             Send(std::string(1, tap::CR));
-            prompted = Await(s_->Timings.PromptEveryMs, [](const TPagerReply& r) {
-                           return r.Kind == TPagerReplyKind::IdPrompt;
-                       }).has_value();
+            prompted = Await(s_->Timings.PromptEveryMs, isPrompt).has_value();
         }
         if (!prompted) throw TPageFailure{ppNoTerminal, "Paging terminal does not respond"};
 
@@ -276,8 +276,11 @@ private:
             accepted = r == TPagerReplyKind::Ack;
         }
         if (!accepted) throw TPageFailure{ppLoginRefused, "Paging terminal refused the log-on"};
-        if (!Await(s_->Timings.ReplyMs, [](const TPagerReply& r) { return r.Kind == TPagerReplyKind::GoAhead; }))
-            throw TPageFailure{ppNoResponse, "No response from paging terminal"};
+        const auto goAhead = Await(s_->Timings.ReplyMs, [](const TPagerReply& r) {
+            return r.Kind == TPagerReplyKind::GoAhead || r.Kind == TPagerReplyKind::Disconnect;
+        });
+        if (!goAhead) throw TPageFailure{ppNoResponse, "No response from paging terminal"};
+        if (goAhead->Kind == TPagerReplyKind::Disconnect) throw TPageFailure{ppRejected, "Paging terminal ended the call"};
 
         const std::vector<std::string> blocks = TapBlocks(q.PagerId, q.Message, blockSize);
         for (size_t b = 0; b < blocks.size(); ++b) {

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
@@ -98,6 +100,7 @@ TEST_F(AlertActionsTest, APagerActionPagesThroughTheModem) {
     ASSERT_TRUE(peer.Ok());
     Edit([&](TSettings& s) {
         s.Misc.FixedPagingPort = peer.Device();
+        s.Pagers.pgDebugFile = Path("pager.trace");
         s.Logging.LogSuccessActions = true;
     });
     auto pager = std::make_unique<TPagerAction>();
@@ -127,7 +130,15 @@ TEST_F(AlertActionsTest, APagerActionPagesThroughTheModem) {
     EXPECT_NE(message.find("\r\nStatus : No answer\r\nTime : "), std::string::npos) << message;
     EXPECT_EQ(peer.With("logon").at(0)["password"].toString(), "pw42");
     EXPECT_EQ(peer.With("cmd").at(2)["cmd"].toString(), "ATDT5550100");
+    // Parity "N,8,1" at the default 2400: N2400, eight bits.
+    EXPECT_EQ(peer.With("cmd").at(2)["speed"].toInt(), 2400);
+    EXPECT_FALSE(peer.With("cmd").at(2)["seven_bits"].toBool());
     for (const QJsonObject& b : peer.With("block")) EXPECT_LE(b["block"].toString().size(), 16);
+    // The debug file has the dialogue, the password only as asterisks.
+    std::ifstream in(Path("pager.trace"));
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("> <ESC>PG1****<CR>"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("pw42"), std::string::npos);
 }
 
 // The numeric pager: the pager's number dialled, the delay, then the expanded message and the termination
