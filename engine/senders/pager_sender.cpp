@@ -171,7 +171,8 @@ void TPPStatusForm::SendFailed(int code, const std::string& text) {
 }
 
 void TPPStatusForm::Timer2Timer() {
-    if (closed_) return;
+    // A tick that was already on its way when a page started means nothing.
+    if (closed_ || !Idle) return;
     --RetryCountdown;
     Status = "Status: Waiting " + std::to_string(RetryCountdown) + " sec";
     Changed();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/settings/settings_helpers.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/senders/pager_port.h"
 #include "engine/senders/tap_protocol.h"
@@ -348,12 +349,25 @@ int MultiTaskPowerPage(const TPowerPageRequest& request, TPowerPageNotify notify
     auto s = std::make_shared<TPageSession>();
     s->Request = request;
     s->Notify = std::move(notify);
-    const std::string device = PagerPortDevice(request.Port);
-    if (device.empty()) {
+    // "TAPI" alone (the options' "Auto select free TAPI device") takes the first paging device that is
+    // free; any other port names one device.
+    std::vector<std::string> devices;
+    if (request.Port == "TAPI") devices = *PagingDeviceNames();
+    else if (const std::string device = PagerPortDevice(request.Port); !device.empty()) devices.push_back(device);
+    if (devices.empty()) {
         text = "Paging device " + request.Port + " is not found";
         return ppNoDevice;
     }
-    switch (s->Port.Open(device, request.BaudText)) {
+    TSerialPort::TOpenResult opened = TSerialPort::TOpenResult::Failed;
+    bool sawBusy = false;
+    for (const std::string& device : devices) {
+        opened = s->Port.Open(device, request.BaudText);
+        if (opened == TSerialPort::TOpenResult::Ok) break;
+        sawBusy = sawBusy || opened == TSerialPort::TOpenResult::Busy;
+    }
+    // A device in use is worth waiting for, whatever the others said.
+    if (opened != TSerialPort::TOpenResult::Ok && sawBusy) opened = TSerialPort::TOpenResult::Busy;
+    switch (opened) {
         case TSerialPort::TOpenResult::Ok: break;
         case TSerialPort::TOpenResult::Busy: text = "Port " + request.Port + " is busy"; return ppPortBusy;
         case TSerialPort::TOpenResult::Failed: text = s->Port.Error(); return ppPortError;

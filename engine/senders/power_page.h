@@ -19,6 +19,8 @@ constexpr int kPagerDoneMessage = 4026;
 // seconds. Otherwise the access text is the terminal's number, "^" and the log-on password when there is
 // one, and the block text the most characters per block. TraceFile, when not empty, gets the dialogue
 // appended, the password written as asterisks.
+// Port: "TAPI<n>" the n-th paging device, "TAPI" alone the first of them that is free, any other text a
+// device path.
 struct TPowerPageRequest {
     std::string Port, BaudText, InitString, DialString, AccessText, PagerId, BlockText, Message, TraceFile;
 };

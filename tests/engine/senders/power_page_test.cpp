@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/settings/settings_helpers.h"
 #include "engine/senders/power_page.h"
 #include "tests/support/tap_peer.h"
 #include "tests/support/temp_home.h"
@@ -237,7 +238,7 @@ TEST_F(PowerPage, CancelEndsTheCallAndFreesThePort) {
     EXPECT_EQ(MultiTaskPowerPage(TapRequest(peer.Device()), nullptr, second, text), ppPortBusy);
     EXPECT_EQ(text, "Port " + peer.Device() + " is busy");
     EXPECT_EQ(second, 0);
-    ASSERT_TRUE(watch.WaitProgress(6));  // sending the first block
+    ASSERT_TRUE(watch.WaitProgress(6));  // sending the second block
     CancelPowerPage(handle);
     ASSERT_TRUE(watch.WaitDone());
     const Outcome o = Collect(handle, watch.Progress());
@@ -271,6 +272,33 @@ TEST_F(PowerPage, PortsThatCannotBeUsedFailAtOnce) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(handle, 0);
     }
+}
+
+TEST_F(PowerPage, TapiAloneTakesTheFirstFreeDeviceAndTapiNTheNth) {
+    TapPeer first(home, R"({"ack_delay": 0.3})", "first");
+    TapPeer second(home, "{}", "second");
+    ASSERT_TRUE(first.Ok() && second.Ok());
+    SetPagingDeviceNames({first.Device(), second.Device()});
+    PageWatch watch;
+    int handle = 0;
+    std::string text;
+    ASSERT_EQ(MultiTaskPowerPage(TapRequest("TAPI"), watch.Notify(), handle, text), 0) << text;
+    // The first device is held now: "TAPI" goes to the second, "TAPI1" waits.
+    const Outcome o = Page(TapRequest("TAPI"));
+    EXPECT_EQ(o.code, 0) << o.text;
+    int other = 0;
+    EXPECT_EQ(MultiTaskPowerPage(TapRequest("TAPI1"), nullptr, other, text), ppPortBusy);
+    EXPECT_EQ(text, "Port TAPI1 is busy");
+    ASSERT_TRUE(watch.WaitDone());
+    EXPECT_EQ(Collect(handle, watch.Progress()).code, 0);
+    EXPECT_EQ(first.With("page").size(), 1u);
+    EXPECT_EQ(second.With("page").size(), 1u);
+    const Outcome third = Page(TapRequest("TAPI2"));
+    EXPECT_EQ(third.code, 0) << third.text;
+    EXPECT_EQ(second.With("page").size(), 2u);
+    SetPagingDeviceNames({});
+    EXPECT_EQ(MultiTaskPowerPage(TapRequest("TAPI"), nullptr, other, text), ppNoDevice);
+    EXPECT_EQ(text, "Paging device TAPI is not found");
 }
 
 }  // namespace
