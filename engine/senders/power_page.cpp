@@ -127,6 +127,10 @@ public:
         } catch (const TPageFailure& f) {
             code = f.Code;
             text = f.Text;
+        } catch (const std::exception& e) {
+            // Whatever went wrong, the caller must still hear of the end and get the port back.
+            code = ppPortError;
+            text = e.what();
         }
         TraceLine(code == ppOk ? text : "Error " + std::to_string(code) + ": " + text);
         // The port goes before the end is reported: whoever hears of it may page through it at once.
