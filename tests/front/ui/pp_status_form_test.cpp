@@ -181,6 +181,7 @@ TEST_F(PagerWindow, ABusyLineCountsDownToTheNextAttemptAndAnEndWithoutAutoCloseW
     EXPECT_EQ(window->StatusLabel->text(), "Status: Idle");
     EXPECT_EQ(Shown(*window), (std::vector<std::string>{"S&end", "&Close"}));
     EXPECT_EQ(form->Attempts, 2);
+    SaveShot(*window, "pp_status_idle");
     // Send goes again with the same message.
     window->SendBtn->click();
     ASSERT_TRUE(Pump([&] { return peer.With("page").size() == 2; }));
