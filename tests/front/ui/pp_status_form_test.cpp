@@ -90,7 +90,7 @@ private:
 };
 
 TEST_F(PagerWindow, ShowsThePageAsItGoesAsksBeforeClosingAndCountsDown) {
-    TapPeer peer(home, R"({"ack_delay": 0.4})");
+    TapPeer peer(home, R"({"ack_delay": 0.6})");
     ASSERT_TRUE(peer.Ok());
     UsePort(peer.Device());
     SendPagerMessage(peer.Device(), "2400", "AUTO", "ATDT", "5550100", "7001", "20",
@@ -140,7 +140,7 @@ TEST_F(PagerWindow, ShowsThePageAsItGoesAsksBeforeClosingAndCountsDown) {
 }
 
 TEST_F(PagerWindow, CancelFromTheCloseQuestionEndsThePageAndTheWindowCountsDown) {
-    TapPeer peer(home, R"({"ack_delay": 0.4})");
+    TapPeer peer(home, R"({"ack_delay": 0.6})");
     ASSERT_TRUE(peer.Ok());
     UsePort(peer.Device());
     SendPagerMessage(peer.Device(), "2400", "AUTO", "ATDT", "5550100", "7001", "10", "a message of a few blocks");
