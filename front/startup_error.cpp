@@ -17,6 +17,7 @@
 #include "front/app_state.h"
 #include "front/report_message.h"
 #include "front/startup_status.h"
+#include "engine/senders/pager_sender.h"
 #include "platform/icmp.h"
 #include "platform/serial.h"
 
@@ -97,7 +98,7 @@ TStartupProbes DefaultStartupProbes() {
     p.SocketsAvailable = [] { return true; };
     p.IcmpStatus = [] { return IcmpAvailability(); };
     p.InternetConnected = [] { return HasDefaultRoute(); };
-    p.PagingLibraryLoads = [] { return true; };
+    p.PagingLibraryLoads = [] { return LoadPagerDll(); };
     p.PagingPorts = [] { return ListTapiPorts(); };
     return p;
 }

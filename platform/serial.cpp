@@ -106,14 +106,22 @@ TSerialPort::TOpenResult TSerialPort::Open(const std::string& device, const std:
     }
     ::cfmakeraw(&tio);
     tio.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    tio.c_cflag |= CLOCAL | CREAD | (framing.EightNone ? CS8 : (CS7 | PARENB));
+    // HUPCL: closing the port drops DTR, which makes a modem hang up the call it holds.
+    tio.c_cflag |= CLOCAL | CREAD | HUPCL | (framing.EightNone ? CS8 : (CS7 | PARENB));
     if (!framing.EightNone) tio.c_iflag |= ISTRIP;  // the parity bit is not part of the character
     tio.c_cc[VMIN] = 0;
     tio.c_cc[VTIME] = 0;
     const speed_t speed = SpeedConstant(framing.Speed);
     ::cfsetispeed(&tio, speed);
     ::cfsetospeed(&tio, speed);
-    if (::tcsetattr(fd, TCSANOW, &tio) != 0) {
+    int rc = ::tcsetattr(fd, TCSANOW, &tio);
+    if (rc != 0 && errno == EINVAL && !framing.EightNone) {
+        // A pty has no parity and always eight bits: it takes seven bits with even parity once and then
+        // refuses them. Its eight bits carry the same characters, the eighth stripped on input.
+        tio.c_cflag = (tio.c_cflag & ~(CSIZE | PARENB)) | CS8;
+        rc = ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    if (rc != 0) {
         error_ = "Cannot set up " + device + ": " + std::strerror(errno);
         ::close(fd);
         return TOpenResult::Failed;

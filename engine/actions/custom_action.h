@@ -107,11 +107,11 @@ public:
     void Execute(TFolderRec* /*folder*/, TCustomTest* /*test*/) override { LogActionNotAvailable(*this); }
 };
 
-// The kinds at work, each defined in its own file (engine/actions/<kind>_action.cpp). A kind built
-// later joins this list and gets its file; the rest keep the "not available" line above.
+// The kinds at work, each defined in its own file (engine/actions/<kind>_action.cpp); all of them now. A
+// kind left out of this list would keep the "not available" line above.
 #define NV_ACTION_KINDS_AT_WORK(X) \
-    X(0) X(1) X(2) X(3) X(4) X(6) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) \
-        X(24)
+    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) \
+        X(21) X(22) X(23) X(24)
 #define NV_DECLARE_ACTION_EXECUTE(Id) \
     template <>                       \
     void TActionOf<Id>::Execute(TFolderRec* folder, TCustomTest* test);

@@ -8,7 +8,8 @@ namespace nv {
 // paging device list, or "TAPI" alone when the device is not listed.
 std::string GetPagerPort();
 // The device a port name opens: "TAPI<n>" the n-th paging device, any other name the device path itself.
-// Empty for "TAPI" alone or a number past the list's end.
+// Empty for "TAPI" alone (the paging library then takes the first free device) or a number past the
+// list's end.
 std::string PagerPortDevice(const std::string& port);
 
 }  // namespace nv

@@ -5,6 +5,7 @@
 
 #include "front/ui/main_window.h"
 #include "front/ui/nvl_window.h"
+#include "front/ui/pp_status_form.h"
 #include "front/ui/qt_prompt.h"
 #include "front/ui/msg_form.h"
 #include "front/ui/ras_form.h"
@@ -34,9 +35,10 @@ TWindowFace MainWindowFace() {
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);
         window->show();
-        // Dial-up, e-mail, popup and wake-up actions open their windows while windows are shown.
+        // Dial-up, e-mail, pager, popup and wake-up actions open their windows while windows are shown.
         InstallDialUpWindow();
         InstallMailWindow();
+        InstallPagerWindow();
         InstallMsgWindow();
         InstallWakeUpWindow();
         return window;

@@ -27,6 +27,7 @@
 #include "tests/support/odbc_ini.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/tap_peer.h"
 #include "tests/support/temp_home.h"
 
 using namespace std::chrono_literals;
@@ -204,4 +205,67 @@ TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
     ::unsetenv("NORVANE_REGISTRY");
     EXPECT_TRUE(receiver.WaitForMail(1));
     EXPECT_EQ(nv::ReadWholeFile(home.File("data.bin")), "web\r\n");
+}
+
+// The pager in the running program: "norvan /service" pages the modem and terminal on a pty pair named by
+// [Misc] FixedPagingPort, with no window, and logs the outcome.
+TEST(ActionKindsService, ABadResultPagesThroughTheModem) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::TapPeer peer(home, R"({"password": "s3c", "busy": 1})");
+    ASSERT_TRUE(peer.Ok());
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        auto pager = BadAction<nv::TPagerAction>("page");
+        pager->Rec.AccessNumber = "5550100";
+        pager->Rec.Password = "s3c";
+        pager->Rec.PagerId = "7001";
+        pager->Rec.BlockSize = 40;
+        pager->Rec.Parity = 0;
+        pager->Rec.MailTemplateId = -1;
+        actions.Item(0)->AddAction(std::move(pager));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TTCPTest>();
+        t->Title = "web";
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
+        t->Rec.Timeout = 3;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteString("Misc", "FixedPagingPort", peer.Device());
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    // The first dial finds the line busy; the retry 15 seconds later goes through.
+    EXPECT_TRUE(norvan.WaitForLog("Error: Cannot send message to pager 7001. Line is busy")) << norvan.SystemLog();
+    EXPECT_TRUE(norvan.WaitForLog("Message has been sent to pager 7001")) << norvan.SystemLog();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+    const auto pages = peer.With("page");
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["page"].toObject()["id"].toString(), "7001");
+    EXPECT_TRUE(pages[0]["page"].toObject()["message"].toString().startsWith("Host changed status\r\n\r\nTest : web\r\n"));
+    EXPECT_EQ(peer.With("logon").at(0)["password"].toString(), "s3c");
+    EXPECT_TRUE(peer.With("cmd").at(0)["seven_bits"].toBool());  // parity "E,7,1"
 }

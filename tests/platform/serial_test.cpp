@@ -95,6 +95,16 @@ TEST(SerialPort, OpensRawWithTheFramingAndHoldsThePortAlone) {
     EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
     ASSERT_EQ(write(pty.Master(), "\xC1", 1), 1);
     EXPECT_EQ(again.Read(2000), "\xC1");
+    again.Close();
+
+    // Page after page at the same seven-bit framing: a pty refuses to be told so a second time.
+    for (int i = 0; i < 3; ++i) {
+        TSerialPort port;
+        ASSERT_EQ(port.Open(pty.Device(), "2400"), TSerialPort::TOpenResult::Ok) << i << " " << port.Error();
+        EXPECT_TRUE(pty.Attributes().c_iflag & ISTRIP);
+        ASSERT_EQ(write(pty.Master(), "\xC1", 1), 1);
+        EXPECT_EQ(port.Read(2000), "A");
+    }
 }
 
 TEST(SerialPort, BadSpeedsMissingDevicesAndNonTerminalsFail) {

@@ -370,8 +370,7 @@ TEST_F(ActionDispatcher, AnActionThatReloadsTheProfilesDoesNotDisturbTheWalk) {
     EXPECT_EQ(Fired(), "scheduled@none scheduled after@none");
 }
 
-// The two kinds that work fire through the dispatcher; the kinds not built yet write a failure line
-// and change nothing.
+// The kinds fire through the dispatcher: the repeat and interval kinds act on the test.
 class ActionDispatcherKinds : public ActionDispatcher, public TActionHost {
 protected:
     void SetUp() override {
@@ -394,7 +393,7 @@ private:
     TSettings savedSettings_;
 };
 
-TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportThemselves) {
+TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTest) {
     auto recheck = CreateActionByMethod(18);
     recheck->BadList = 1;
     Profile().AddAction(std::move(recheck));
@@ -407,10 +406,6 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     auto restore = std::make_unique<TNewIntervalAction>();
     restore->Rec.Mode = 0;
     Profile().AddAction(std::move(restore));
-    auto mail = CreateActionByMethod(7);  // a kind not built yet
-    mail->BadList = 1;
-    mail->Name = "Page the admins";
-    Profile().AddAction(std::move(mail));
     auto popup = CreateActionByMethod(0);
     popup->BadList = 1;
     Profile().AddAction(std::move(popup));
@@ -433,12 +428,8 @@ TEST_F(ActionDispatcherKinds, RepeatAndIntervalActOnTheTestOtherKindsOnlyReportT
     EXPECT_DOUBLE_EQ(test->Interval, 0.5);
     EXPECT_EQ(test->SavedInterval, 0);
     EXPECT_EQ(Edits, 3);
-    // Failure lines are on by default, success lines off.
-    const std::string mailLine =
-        "Error: Cannot execute action \"Page the admins\": \"Send message to numeric pager\" is not available in "
-        "this version";
     // The popup works: without windows it shows nothing, and success lines are off.
-    EXPECT_EQ(Lines, (std::vector<std::string>{mailLine}));
+    EXPECT_TRUE(Lines.empty());
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
@@ -14,7 +17,9 @@
 #include "front/main_form/main_form.h"
 #include "front/main_form/monitor_parts.h"
 #include "tests/front/front_fixture.h"
+#include "engine/senders/pager_sender.h"
 #include "tests/support/fake_recording_action.h"
+#include "tests/support/tap_peer.h"
 
 namespace nv::testing {
 namespace {
@@ -61,10 +66,6 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     halve->Rec.Mode = 2;
     halve->Rec.Percentage = 50;
     Profile().AddAction(std::move(halve));
-    auto sound = CreateActionByMethod(7);  // a kind not built yet
-    sound->BadList = 1;
-    sound->Name = "Pager";
-    Profile().AddAction(std::move(sound));
 
     auto made = CreateTestByMethod(0);
     made->Title = "web";
@@ -80,9 +81,7 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     EXPECT_DOUBLE_EQ(test.SavedInterval, 0.5);
     EXPECT_EQ(updated, std::vector<std::string>{"web"});
     EXPECT_FALSE(form->FModified);
-    EXPECT_EQ(systemLog,
-              std::vector<std::string>{
-                  "Error: Cannot execute action \"Pager\": \"Send message to numeric pager\" is not available in this version"});
+    EXPECT_TRUE(systemLog.empty());
 
     tests.NotifyTestEdited(test);  // an edit by the user
     EXPECT_TRUE(form->FModified);
@@ -91,6 +90,89 @@ TEST_F(AlertActionsTest, AResultFiresItsProfileAndTheActionsEditLeavesTheListUnm
     Edit([](TSettings& s) { s.Norvan.AlertsDisabled = true; });
     test.SetStatus(8, "timeout", 0);
     EXPECT_DOUBLE_EQ(test.Interval, 0.25);
+}
+
+// A pager action fired by a result pages the modem and terminal on the pty as the running program does:
+// the port from the settings, the built-in pager text expanded for the test, the access number with the
+// password, and the outcome in the system log.
+TEST_F(AlertActionsTest, APagerActionPagesThroughTheModem) {
+    nvtest::TapPeer peer(*home_, R"({"password": "pw42"})");
+    ASSERT_TRUE(peer.Ok());
+    Edit([&](TSettings& s) {
+        s.Misc.FixedPagingPort = peer.Device();
+        s.Pagers.pgDebugFile = Path("pager.trace");
+        s.Logging.LogSuccessActions = true;
+    });
+    auto pager = std::make_unique<TPagerAction>();
+    pager->BadList = 1;
+    pager->Rec.AccessNumber = "5550100";
+    pager->Rec.Password = "pw42";
+    pager->Rec.PagerId = "7001";
+    pager->Rec.BlockSize = 16;
+    pager->Rec.Parity = 1;
+    pager->Rec.MailTemplateId = -1;
+    Profile().AddAction(std::move(pager));
+
+    auto made = CreateTestByMethod(0);
+    made->Title = "web";
+    made->AlertProfileId = profileId;
+    TCustomTest& test = *tests.GetTest(tests.AddTest(std::move(made), false));
+    test.SetStatus(2, "timeout", 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PagerForms().size() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(PagerForms().empty());
+    EXPECT_EQ(systemLog, std::vector<std::string>{"Message has been sent to pager 7001"});
+    const auto pages = peer.With("page");
+    ASSERT_EQ(pages.size(), 1u);
+    const std::string message = pages[0]["page"].toObject()["message"].toString().toStdString();
+    EXPECT_EQ(message.rfind("Host changed status\r\n\r\nTest : web\r\nMethod : ", 0), 0u) << message;
+    EXPECT_NE(message.find("\r\nStatus : No answer\r\nTime : "), std::string::npos) << message;
+    EXPECT_EQ(peer.With("logon").at(0)["password"].toString(), "pw42");
+    EXPECT_EQ(peer.With("cmd").at(2)["cmd"].toString(), "ATDT5550100");
+    // Parity "N,8,1" at the default 2400: N2400, eight bits.
+    EXPECT_EQ(peer.With("cmd").at(2)["speed"].toInt(), 2400);
+    EXPECT_FALSE(peer.With("cmd").at(2)["seven_bits"].toBool());
+    for (const QJsonObject& b : peer.With("block")) EXPECT_LE(b["block"].toString().size(), 16);
+    // The debug file has the dialogue, the password only as asterisks.
+    std::ifstream in(Path("pager.trace"));
+    const std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("> <ESC>PG1****<CR>"), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("pw42"), std::string::npos);
+}
+
+// The numeric pager: the pager's number dialled, the delay, then the expanded message and the termination
+// string as tones, at the speed of the settings.
+TEST_F(AlertActionsTest, ANumericPagerActionDialsAndSendsTheDigits) {
+    nvtest::TapPeer peer(*home_);
+    ASSERT_TRUE(peer.Ok());
+    Edit([&](TSettings& s) {
+        s.Misc.FixedPagingPort = peer.Device();
+        s.Pagers.pgBoudRate = "9600";
+        s.Logging.LogSuccessActions = true;
+    });
+    auto beeper = std::make_unique<TBeeperAction>();
+    beeper->BadList = 1;
+    beeper->Rec.PagerNumber = "5550123";
+    beeper->Rec.Message = "7%TestName%";
+    beeper->Rec.Termination = "#";
+    beeper->Rec.Delay = 1;
+    Profile().AddAction(std::move(beeper));
+
+    auto made = CreateTestByMethod(0);
+    made->Title = "B2";
+    made->AlertProfileId = profileId;
+    TCustomTest& test = *tests.GetTest(tests.AddTest(std::move(made), false));
+    test.SetStatus(2, "timeout", 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (PagerForms().size() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(PagerForms().empty());
+    EXPECT_EQ(systemLog, std::vector<std::string>{"Message has been sent to pager 5550123"});
+    std::vector<std::string> commands;
+    for (const QJsonObject& c : peer.With("cmd")) commands.push_back(c["cmd"].toString().toStdString());
+    EXPECT_EQ(commands, (std::vector<std::string>{"ATZ", "ATE0V1", "ATDT5550123;", "ATDT7B2#;", "ATH0"}));
+    EXPECT_EQ(peer.With("cmd").at(0)["speed"].toInt(), 9600);
 }
 
 TEST_F(AlertActionsTest, StartProfilesAndSchedulerSlotsRunWithTheirFolder) {

@@ -23,6 +23,7 @@
 #include "engine/actions/custom_action.h"
 #include "front/ui/main_window_face.h"
 #include "front/ui/msg_form.h"
+#include "engine/senders/pager_sender.h"
 #include "front/ui/wake_up_form.h"
 #include "tests/front/ui/main_window_fixture.h"
 #include "tests/front/ui/qt_app.h"
@@ -319,6 +320,31 @@ TEST_F(MainWindowTest, TheProgramsWindowLetsTheActionsOpenPopupsAndTheWakeUpWind
     handle.reset();
     SetMsgWindowFactory({});
     WakeUpForm().SetFace(nullptr);
+}
+
+// The numeric pager through the program's own window set-up: its window opens and keeps the error of a
+// port that cannot be opened.
+TEST_F(MainWindowTest, TheProgramsWindowLetsThePagerActionsShowTheirWindow) {
+    SetPagerWindowFactory({});
+    const TSettings saved = *Settings();
+    TSettings s = saved;
+    s.Misc.FixedPagingPort = "/nonexistent/ttyS9";
+    s.Pagers.pgWaitFreeDevice = false;
+    s.Pagers.pgCloseWindow = false;
+    PublishSettings(s);
+    std::shared_ptr<void> handle = ui::MainWindowFace().OpenMainWindow(*form);
+    TCustomTest& t = AddTest("gateway", 0);
+    CreateActionByMethod(7)->Execute(nullptr, &t);
+    ASSERT_EQ(PagerForms().size(), 1u);
+    TPPStatusForm* pager = PagerForms()[0];
+    EXPECT_TRUE(pager->Visible);
+    EXPECT_EQ(pager->Log.back(), "Error: Cannot open /nonexistent/ttyS9: No such file or directory");
+    EXPECT_EQ(pager->Status, "Status: Idle");
+    pager->CloseBtnClick();
+    EXPECT_TRUE(PagerForms().empty());
+    handle.reset();
+    SetPagerWindowFactory({});
+    PublishSettings(saved);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "front/ui/pp_status_form.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace nv {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+class TPagerWindowDrawing : public TPagerWindowFace {
+public:
+    explicit TPagerWindowDrawing(TPagerWindow* window) : window_(window) {}
+    void Changed() override {
+        if (window_) window_->Refresh();
+    }
+    void Close() override {
+        if (!window_) return;
+        window_->Detach();
+        window_->hide();
+        window_->deleteLater();
+    }
+
+private:
+    QPointer<TPagerWindow> window_;
+};
+
+}  // namespace
+
+TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : QDialog(parent), form_(&form) {
+    setObjectName("PPStatusForm");
+    setWindowTitle("Sending message...");
+    PagerIdEdit = new QLineEdit(this);
+    PagerIdEdit->setReadOnly(true);
+    MessageMemo = new QPlainTextEdit(this);
+    MessageMemo->setReadOnly(true);
+    LogMemo = new QPlainTextEdit(this);
+    LogMemo->setReadOnly(true);
+    StatusLabel = new QLabel(this);
+    StopBtn = new QPushButton("&Stop", this);
+    CancelBtn = new QPushButton("C&ancel", this);
+    SendBtn = new QPushButton("S&end", this);
+    CloseBtn = new QPushButton("&Close", this);
+
+    auto* fields = new QFormLayout;
+    fields->addRow("Pager ID", PagerIdEdit);
+    fields->addRow("Message", MessageMemo);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(StatusLabel, 1);
+    for (QPushButton* b : {StopBtn, CancelBtn, SendBtn, CloseBtn}) buttons->addWidget(b);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(fields, 1);
+    layout->addWidget(LogMemo, 2);
+    layout->addLayout(buttons);
+    resize(480, 420);
+    // The read-only fields take focus only when clicked, so the window does not open looking like a form
+    // to fill in.
+    PagerIdEdit->setFocusPolicy(Qt::ClickFocus);
+    MessageMemo->setFocusPolicy(Qt::ClickFocus);
+
+    PagerIdEdit->setText(Q(form.PagerId));
+    MessageMemo->setPlainText(Q(form.Message));
+    connect(StopBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->StopBtnClick();
+    });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->CancelBtnClick();
+    });
+    connect(SendBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->SendBtnClick();
+    });
+    connect(CloseBtn, &QPushButton::clicked, this, [this] {
+        if (form_) form_->CloseBtnClick();
+    });
+    Refresh();
+}
+
+void TPagerWindow::Refresh() {
+    if (!form_) return;
+    QString log;
+    for (size_t i = 0; i < form_->Log.size(); ++i) log += (i ? "\n" : "") + Q(form_->Log[i]);
+    if (LogMemo->toPlainText() != log) {
+        LogMemo->setPlainText(log);
+        LogMemo->moveCursor(QTextCursor::End);
+    }
+    StatusLabel->setText(Q(form_->Status));
+    StopBtn->setVisible(form_->StopVisible);
+    CancelBtn->setVisible(form_->CancelVisible);
+    SendBtn->setVisible(form_->SendVisible);
+    CloseBtn->setVisible(form_->CloseVisible);
+}
+
+void TPagerWindow::closeEvent(QCloseEvent* event) {
+    // The frame's close asks first while a page is under way, as the form's own close does.
+    if (form_ && !form_->FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    if (form_) {
+        TPPStatusForm* form = form_;
+        form_ = nullptr;
+        form->FormClose();
+    }
+    event->accept();
+}
+
+void InstallPagerWindow() {
+    SetPagerWindowFactory([](TPPStatusForm& form) -> std::unique_ptr<TPagerWindowFace> {
+        auto* window = new TPagerWindow(form);
+        window->show();
+        return std::make_unique<TPagerWindowDrawing>(window);
+    });
+}
+
+}  // namespace nv

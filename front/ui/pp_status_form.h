@@ -1,0 +1,42 @@
+#pragma once
+// The "Sending message..." window of the pager actions: draws a pager sender form
+// (engine/senders/pager_sender.h) with the pager id, the message, the progress log and the status, and
+// passes its buttons on. The form owns the window's face and closes it.
+#include <QDialog>
+
+#include "engine/senders/pager_sender.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace nv {
+
+class TPagerWindow : public QDialog {
+public:
+    explicit TPagerWindow(TPPStatusForm& form, QWidget* parent = nullptr);
+    void Refresh();
+    void Detach() { form_ = nullptr; }
+
+    QLineEdit* PagerIdEdit;
+    QPlainTextEdit* MessageMemo;
+    QPlainTextEdit* LogMemo;
+    QLabel* StatusLabel;
+    QPushButton* StopBtn;
+    QPushButton* CancelBtn;
+    QPushButton* SendBtn;
+    QPushButton* CloseBtn;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    TPPStatusForm* form_;
+};
+
+// Lets pager actions show this window while [Pagers] pgShowWindow is on (the monitor with windows
+// installs it at start-up).
+void InstallPagerWindow();
+
+}  // namespace nv
