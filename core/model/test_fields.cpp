@@ -248,12 +248,26 @@ std::string TCustomTest::GetFieldText(int field) const {
     }
 }
 
+int CompareSortTexts(const std::string& a, const std::string& b) { return CompareText(a, b); }
+
+bool SortsByText(int field) {
+    if (field < 0 || field >= kDisplayFieldCount) return false;
+    const TSortKind k = kFieldSort[static_cast<size_t>(field)];
+    return k == TSortKind::Text || k == TSortKind::CommentLine;
+}
+
+std::string SortText(const TCustomTest& t, int field) {
+    if (!SortsByText(field)) return {};
+    if (kFieldSort[static_cast<size_t>(field)] == TSortKind::CommentLine) return Trim(GetTextLine(t.Comment, field - 31));
+    if (field == 9) return t.Comment;
+    return t.GetFieldText(field);
+}
+
 int CompareTests(const TCustomTest& a, const TCustomTest& b, int field) {
     if (field < 0 || field >= kDisplayFieldCount) return 0;
     switch (kFieldSort[static_cast<size_t>(field)]) {
         case TSortKind::Text:
-            if (field == 9) return CompareText(a.Comment, b.Comment);
-            return CompareText(a.GetFieldText(field), b.GetFieldText(field));
+            return CompareText(SortText(a, field), SortText(b, field));
         case TSortKind::Status:
             if (field == 1) return Sign(StatusPosition(a.GetStatus()), StatusPosition(b.GetStatus()));
             return Sign(StatusPosition(a.LastStatus), StatusPosition(b.LastStatus));
@@ -294,8 +308,7 @@ int CompareTests(const TCustomTest& a, const TCustomTest& b, int field) {
         case TSortKind::Ratio:
             return CompareDouble(Ratio(RatioPart(a, field), a.TestsCount), Ratio(RatioPart(b, field), b.TestsCount));
         case TSortKind::CommentLine:
-            return CompareText(Trim(GetTextLine(a.Comment, field - 31)),
-                               Trim(GetTextLine(b.Comment, field - 31)));
+            return CompareText(SortText(a, field), SortText(b, field));
         case TSortKind::None: break;
     }
     return 0;
