@@ -2,6 +2,7 @@
 // text kind; the shared selection and recursion as tables; the folder slots and their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "core/lists/palette_list.h"
 #include "core/lists/report_list.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
@@ -196,6 +198,32 @@ TEST_F(ReportsTest, SortKeysOrderStablyAndExclusionBitsApply) {
     sel[0]->ReportExclusion = kExcludeWML | kExcludeDBF | kExcludeText;
     EXPECT_EQ(SelectReportTests(1, kExcludeHTML, p).size(), 5u);
     EXPECT_EQ(SelectReportTests(1, kExcludeText, p).size(), 4u);
+}
+
+// Keys taken once per test give the order of the comparison itself, for text keys (name, comment line)
+// and others (recurrences, reply) mixed, ascending and descending; ties keep the list order.
+TEST_F(ReportsTest, SortKeysTakenOncePerTestOrderAsTheComparison) {
+    const char* names[] = {"b", "A", "b", "c", "a", "B"};
+    for (int i = 0; i < 12; ++i) {
+        TCustomTest& t = AddTest(1, names[i % 6], 1, std::to_string((i * 7) % 5) + " ms");
+        t.Recurrences = i % 3;
+        t.Comment = std::string("x\r\n") + (i % 2 ? "odd" : "even");
+    }
+    TFolderRec* f = folders_.FindById(1);
+    f->InheritColumns = false;
+    const TReportProfile p = Profile(rkHTML, {{0, 0}});
+    const std::vector<std::vector<TSortKey>> keySets = {
+        {{0, 0}, {2, 1}}, {{2, 0}, {0, 1}}, {{34, 1}, {3, 0}, {0, 0}}, {{3, 1}}, {{9, 0}, {2, 0}}};
+    for (const auto& set : keySets) {
+        f->SortKeyCount = static_cast<uint8_t>(set.size());
+        for (size_t k = 0; k < set.size(); ++k) f->SortKeys[k] = set[k];
+        std::vector<TCustomTest*> want;
+        for (int i = 0; i < tests_.Count(); ++i) want.push_back(tests_.GetTest(i));
+        std::stable_sort(want.begin(), want.end(), [&](const TCustomTest* a, const TCustomTest* b) {
+            return CompareTestsBySortKeys(*a, *b, f->SortKeys, f->SortKeyCount) < 0;
+        });
+        EXPECT_EQ(SelectReportTests(1, kExcludeHTML, p), want) << "first key " << int(set[0].FieldId);
+    }
 }
 
 TEST_F(ReportsTest, EscapingByPlace) {
