@@ -29,6 +29,9 @@ class CustomReportTest : public ReportsTest {
 protected:
     void SetUp() override {
         ReportsTest::SetUp();
+        // The page's dates in one fixed form, whatever another test or the locale left.
+        formats_ = FormatSettings();
+        SetFormatSettings(TFormatSettings{});
         TPaletteRec own = DefaultPalette();
         own.ID = 3;
         own.Name = "distinct";
@@ -39,6 +42,7 @@ protected:
     }
     void TearDown() override {
         PalettesList = nullptr;
+        SetFormatSettings(*formats_);
         ReportsTest::TearDown();
     }
     static TReportProfile CustomProfile() {
@@ -51,6 +55,7 @@ protected:
         return ReportPaletteOf(CustomProfile()).Color(entry, background);
     }
     TPalettesList palettes_;
+    std::shared_ptr<const TFormatSettings> formats_;
 };
 
 // Every macro of the report templates, each status group's template telling its group.
