@@ -67,29 +67,27 @@ std::vector<TCustomTest*> SelectReportTests(int32_t folderId, uint16_t exclusion
     TSortKeys keys{};
     const int count = std::clamp(RequireReportFolders().GetSortKeysById(folderId, keys), 0, kMaxSortKeys);
     if (count > 0 && out.size() > 1) {
-        // Field texts cost a formatting each: take them once per test, not once per comparison. A
-        // stable sort then keeps the list order among tests with equal keys.
-        struct TKeyed {
-            TCustomTest* Test;
-            std::array<std::string, kMaxSortKeys> Texts;
-        };
-        std::vector<TKeyed> keyed;
-        keyed.reserve(out.size());
-        for (TCustomTest* t : out) {
-            TKeyed k{t, {}};
-            for (int i = 0; i < count; ++i) k.Texts[size_t(i)] = SortText(*t, keys[size_t(i)].FieldId);
-            keyed.push_back(std::move(k));
-        }
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const TKeyed& a, const TKeyed& b) {
-            for (int i = 0; i < count; ++i) {
-                const TSortKey& key = keys[size_t(i)];
-                const int r = SortsByText(key.FieldId) ? CompareSortTexts(a.Texts[size_t(i)], b.Texts[size_t(i)])
-                                                            : CompareTests(*a.Test, *b.Test, key.FieldId);
-                if (r != 0) return (key.Descending == 1 ? -r : r) < 0;
+        // Field texts and reply numbers cost a formatting or a parse each: take them once per test, not
+        // once per comparison. A stable sort then keeps the list order among tests with equal keys.
+        const size_t n = static_cast<size_t>(count);
+        std::vector<TSortKeyValue> values(out.size() * n);
+        for (size_t t = 0; t < out.size(); ++t)
+            for (size_t i = 0; i < n; ++i) values[t * n + i] = SortKeyOf(*out[t], keys[i].FieldId);
+        // The positions are sorted, not the keys: a move is one number.
+        std::vector<uint32_t> order(out.size());
+        for (size_t t = 0; t < order.size(); ++t) order[t] = static_cast<uint32_t>(t);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t i = 0; i < n; ++i) {
+                const int field = keys[i].FieldId;
+                const int r = TakesSortKey(field) ? CompareSortKeys(field, values[a * n + i], values[b * n + i])
+                                                  : CompareTests(*out[a], *out[b], field);
+                if (r != 0) return (keys[i].Descending == 1 ? -r : r) < 0;
             }
             return false;
         });
-        for (size_t i = 0; i < keyed.size(); ++i) out[i] = keyed[i].Test;
+        std::vector<TCustomTest*> sorted(out.size());
+        for (size_t t = 0; t < order.size(); ++t) sorted[t] = out[order[t]];
+        out = std::move(sorted);
     }
     return out;
 }
