@@ -5,6 +5,7 @@
 // them stay as written.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
