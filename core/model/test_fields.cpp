@@ -91,8 +91,8 @@ std::string AsciiLower(std::string s) {
     return s;
 }
 
-int CompareText(const std::string& a, const std::string& b) {
-    const std::string la = AsciiLower(a), lb = AsciiLower(b);
+// Two texts already in ASCII lower case.
+int CompareLowered(const std::string& la, const std::string& lb) {
     const auto& coll = std::use_facet<std::collate<char>>(std::locale());
     const int r = coll.compare(la.data(), la.data() + la.size(), lb.data(), lb.data() + lb.size());
     if (r != 0) return r < 0 ? -1 : 1;
@@ -149,11 +149,6 @@ double ReplyNumber(const TCustomTest& t, const std::string& reply) {
     return AsPerf(t) ? ParseLeadingFloat(reply) : static_cast<double>(ParseLeadingInt(reply));
 }
 
-int CompareReply(const TCustomTest& a, const TCustomTest& b, const std::string& ra, const std::string& rb) {
-    const int ua = UnitSuffixClass(ra), ub = UnitSuffixClass(rb);
-    if (ua != ub) return Sign(ua, ub);
-    return CompareDouble(ReplyNumber(a, ra), ReplyNumber(b, rb));
-}
 
 }  // namespace
 
@@ -248,12 +243,42 @@ std::string TCustomTest::GetFieldText(int field) const {
     }
 }
 
+bool TakesSortKey(int field) {
+    if (field < 0 || field >= kDisplayFieldCount) return false;
+    const TSortKind k = kFieldSort[static_cast<size_t>(field)];
+    return k == TSortKind::Text || k == TSortKind::CommentLine || k == TSortKind::Reply;
+}
+
+TSortKeyValue SortKeyOf(const TCustomTest& t, int field) {
+    TSortKeyValue key;
+    if (!TakesSortKey(field)) return key;
+    switch (kFieldSort[static_cast<size_t>(field)]) {
+        case TSortKind::CommentLine: key.Text = AsciiLower(Trim(GetTextLine(t.Comment, field - 31))); break;
+        case TSortKind::Reply: {
+            // A reply orders by its unit first, then by its number.
+            const std::string& reply = field == 3 ? t.Reply : t.LastReply;
+            key.Class = UnitSuffixClass(reply);
+            key.Number = ReplyNumber(t, reply);
+            break;
+        }
+        default: key.Text = AsciiLower(field == 9 ? t.Comment : t.GetFieldText(field));
+    }
+    return key;
+}
+
+int CompareSortKeys(int field, const TSortKeyValue& a, const TSortKeyValue& b) {
+    if (field >= 0 && field < kDisplayFieldCount && kFieldSort[static_cast<size_t>(field)] == TSortKind::Reply)
+        return a.Class != b.Class ? Sign(a.Class, b.Class) : CompareDouble(a.Number, b.Number);
+    return CompareLowered(a.Text, b.Text);
+}
+
 int CompareTests(const TCustomTest& a, const TCustomTest& b, int field) {
     if (field < 0 || field >= kDisplayFieldCount) return 0;
     switch (kFieldSort[static_cast<size_t>(field)]) {
         case TSortKind::Text:
-            if (field == 9) return CompareText(a.Comment, b.Comment);
-            return CompareText(a.GetFieldText(field), b.GetFieldText(field));
+        case TSortKind::CommentLine:
+        case TSortKind::Reply:
+            return CompareSortKeys(field, SortKeyOf(a, field), SortKeyOf(b, field));
         case TSortKind::Status:
             if (field == 1) return Sign(StatusPosition(a.GetStatus()), StatusPosition(b.GetStatus()));
             return Sign(StatusPosition(a.LastStatus), StatusPosition(b.LastStatus));
@@ -289,13 +314,8 @@ int CompareTests(const TCustomTest& a, const TCustomTest& b, int field) {
             };
             return CompareDouble(value(a), value(b));
         }
-        case TSortKind::Reply:
-            return field == 3 ? CompareReply(a, b, a.Reply, b.Reply) : CompareReply(a, b, a.LastReply, b.LastReply);
         case TSortKind::Ratio:
             return CompareDouble(Ratio(RatioPart(a, field), a.TestsCount), Ratio(RatioPart(b, field), b.TestsCount));
-        case TSortKind::CommentLine:
-            return CompareText(Trim(GetTextLine(a.Comment, field - 31)),
-                               Trim(GetTextLine(b.Comment, field - 31)));
         case TSortKind::None: break;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/base/product_basics.h"
+#include "core/text/markup_escape.h"
 
 namespace nv {
 
@@ -30,6 +31,18 @@ std::string QuoteMacroValue(const std::string& value, TMacroQuoting quoting) {
         }
         case TMacroQuoting::Html:
             return TextToHTML(value);
+        case TMacroQuoting::HtmlText:
+            return EscapeHtmlText(value);
+        case TMacroQuoting::HtmlAttr:
+            return EscapeHtmlAttr(value);
+        case TMacroQuoting::HtmlBareAttr:
+            return EscapeHtmlBareAttr(value);
+        case TMacroQuoting::JsString:
+            return EscapeJsString(value);
+        case TMacroQuoting::JsCode:
+            return "'" + EscapeJsString(value) + "'";
+        case TMacroQuoting::Css:
+            return EscapeCss(value);
     }
     return value;
 }

@@ -11,10 +11,14 @@
 
 namespace nv {
 
-enum class TMacroQuoting { None, Argv, Sql, Html };
+// The places of an HTML page (core/text/markup_escape.h): element text, a quoted and an unquoted
+// attribute value, the inside of a JavaScript string, JavaScript code (the value becomes a quoted
+// string there) and CSS.
+enum class TMacroQuoting { None, Argv, Sql, Html, HtmlText, HtmlAttr, HtmlBareAttr, JsString, JsCode, Css };
 
 // The value as it is inserted for the target: Argv drops NUL bytes (one argv element cannot hold them),
-// Sql doubles single quotes (and drops NUL bytes), Html escapes it with TextToHTML.
+// Sql doubles single quotes (and drops NUL bytes), Html escapes it with TextToHTML; the page places
+// escape it for their place.
 std::string QuoteMacroValue(const std::string& value, TMacroQuoting quoting);
 
 // Where a value comes from.

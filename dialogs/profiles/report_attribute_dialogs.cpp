@@ -12,8 +12,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cerrno>
+#include <filesystem>
+
+#include "core/base/prompt.h"
+#include "core/base/system_helpers.h"
 #include "core/model/column_layout.h"
+#include "core/settings/settings_helpers.h"
 #include "dialogs/profiles/reports_editor_model.h"
+#include "engine/reports/reports.h"
 
 namespace nv::dialogs {
 
@@ -124,13 +131,44 @@ Thtml3RepWin::Thtml3RepWin(QWidget* parent)
     pages_->addTab(footer_, QStringLiteral("Footer"));
     test_ = new QPushButton(QStringLiteral("Test"), this);
     test_->setObjectName(QStringLiteral("TestButton"));
-    // Trying the templates makes a custom HTML report, a report kind not built yet.
-    test_->setEnabled(false);
+    connect(test_, &QPushButton::clicked, this, [this] { TryTemplates(); });
     ButtonRow()->insertWidget(0, test_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pages_, 1);
     layout->addLayout(ButtonRow());
     resize(620, 460);
+}
+
+Thtml3RepWin::~Thtml3RepWin() {
+    if (triedFile_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(triedFile_, ignored);
+}
+
+std::string Thtml3RepWin::TryFileName() { return ProgramFolder() + "reptmp$$.html"; }
+
+void Thtml3RepWin::StoreTemplates(TReportProfile& p) {
+    if (shownClass_ >= 0 && shownClass_ < kReportStatusGroups)
+        items_[static_cast<size_t>(shownClass_)] = S(item_->toPlainText());
+    p.HeaderTemplate = S(header_->toPlainText());
+    p.FolderTitleTemplate = S(folderTitle_->toPlainText());
+    p.FolderSummaryTemplate = S(summary_->toPlainText());
+    p.GapTemplate = S(gap_->toPlainText());
+    p.FooterTemplate = S(footer_->toPlainText());
+    p.ItemTemplates = items_;
+    p.TemplatesSet = 1;
+}
+
+void Thtml3RepWin::TryTemplates() {
+    // A scratch profile with the templates as they stand in the window, reporting the whole list.
+    TReportProfile scratch = shown_;
+    scratch.Name = "test report";
+    scratch.Kind = rkCustomHTML;
+    StoreTemplates(scratch);
+    const std::string file = TryFileName();
+    if (!GenerateReport(0, kReportEverySubfolder, scratch, false, file)) return;
+    triedFile_ = file;
+    if (!StartProgramArgs({"xdg-open", file}, {}, false)) CurrentPrompt().ShowMessage("Error : " + SystemErrorText(errno));
 }
 
 void Thtml3RepWin::ShowClass(int row) {
@@ -141,6 +179,7 @@ void Thtml3RepWin::ShowClass(int row) {
 }
 
 bool Thtml3RepWin::Execute(TReportProfile& p) {
+    shown_ = p;
     const TCustomTemplates& d = DefaultCustomTemplates();
     const bool set = p.TemplatesSet != 0;
     header_->setPlainText(Q(set ? p.HeaderTemplate : d.Header));
@@ -157,14 +196,7 @@ bool Thtml3RepWin::Execute(TReportProfile& p) {
     }
     ShowClass(classes_->currentRow());
     if (exec() != QDialog::Accepted) return false;
-    ShowClass(classes_->currentRow());
-    p.HeaderTemplate = S(header_->toPlainText());
-    p.FolderTitleTemplate = S(folderTitle_->toPlainText());
-    p.FolderSummaryTemplate = S(summary_->toPlainText());
-    p.GapTemplate = S(gap_->toPlainText());
-    p.FooterTemplate = S(footer_->toPlainText());
-    p.ItemTemplates = items_;
-    p.TemplatesSet = 1;
+    StoreTemplates(p);
     return true;
 }
 

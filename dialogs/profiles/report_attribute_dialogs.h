@@ -42,6 +42,8 @@ class Thtml3RepWin : public TEditorDialog {
     Q_OBJECT
 public:
     explicit Thtml3RepWin(QWidget* parent = nullptr);
+    // Removes the report the Test button wrote.
+    ~Thtml3RepWin() override;
 
     // Loads the profile's templates (the default ones when none are set), runs the window; OK writes
     // them into the profile and marks them set. True after OK.
@@ -55,12 +57,16 @@ public:
     QPlainTextEdit* SummaryMemo() const { return summary_; }
     QPlainTextEdit* GapMemo() const { return gap_; }
     QPlainTextEdit* FooterMemo() const { return footer_; }
-    // Writing a report of the list needs the report generator, which this program does not have yet:
-    // the button is there and disabled.
+    // Writes a custom HTML report of the whole list with the templates as they stand (a scratch copy
+    // of the profile named "test report") into TryFileName() and opens it in the desktop's viewer.
     QPushButton* TestButton() const { return test_; }
+    static std::string TryFileName();
 
 private:
     void ShowClass(int row);
+    // The memo shown stored into its class's template, then every template into p, marked set.
+    void StoreTemplates(TReportProfile& p);
+    void TryTemplates();
 
     QTabWidget* pages_;
     QListWidget* classes_;
@@ -73,6 +79,8 @@ private:
     QPushButton* test_;
     std::array<std::string, kReportStatusGroups> items_;
     int shownClass_ = -1;
+    TReportProfile shown_;    // the profile the window was opened on
+    std::string triedFile_;  // the report Test wrote, removed with the window
 };
 
 }  // namespace nv::dialogs

@@ -14,12 +14,6 @@ namespace {
 
 std::string Line(const std::string& text) { return text + kLogLineEnd; }
 
-constexpr std::array<const char*, 13> kStatusClassNames{
-    "NotTested", "Alive", "NoAnswer", "Unknown", "UnknownHost", "Checking", "Resolving",
-    "Ok", "Bad", "Disabled", "BadContents", "WaitForMaster", "OutOfSchedule"};
-
-const char* StatusClass(uint8_t s) { return s < kStatusClassNames.size() ? kStatusClassNames[s] : "NotTested"; }
-
 std::string Header(const TReportProfile& profile, const TReportPalette& p) {
     const std::string S = "; height:" + std::to_string(profile.ItemHeight) + "px; width:" +
                           std::to_string(profile.ItemWidth) + "px; line-height:12px; ";
@@ -35,9 +29,9 @@ std::string Header(const TReportProfile& profile, const TReportPalette& p) {
     h += Line(" <STYLE TYPE=\"text/css\"><!-- a:hover { color: \"" + p.Color(15, false) + "\"; } --> </STYLE>");
     h += Line(" <style type=\"text/css\">");
     h += Line("  input.Folder { background: " + p.Color(16, true) + "; color: " + p.Color(16, false) + S + "}");
-    for (uint8_t s = 0; s < kStatusClassNames.size(); ++s) {
+    for (uint8_t s = 0; s < StatusClassNames.size(); ++s) {
         const int e = LogStatusPaletteEntry(s);
-        h += Line(std::string("  input.") + kStatusClassNames[s] + " { background: " + p.Color(e, true) +
+        h += Line(std::string("  input.") + StatusClassNames[s] + " { background: " + p.Color(e, true) +
                   "; color: " + p.Color(e, false) + S + "}");
     }
     h += Line(" </style>");
@@ -63,7 +57,7 @@ std::string Header(const TReportProfile& profile, const TReportPalette& p) {
 // The button of a test. The box's text is one JavaScript string whatever the values hold: captions and
 // values are escaped for a '...' literal, then for the attribute around it.
 std::string Button(const TCustomTest& t, const TReportProfile& profile, const std::vector<TReportColumn>& columns) {
-    std::string b = std::string("<input type=button class=") + StatusClass(ReportStatusOf(t));
+    std::string b = std::string("<input type=button class=") + StatusClassName(ReportStatusOf(t));
     if (profile.DisplayField != -1)
         b += " value=\"" + ReportHtmlAttr(ReportFieldText(t, profile.DisplayField)) + "\"";
     std::string info;

@@ -2,6 +2,7 @@
 // text-file writers share (writing, errors, external header and footer, the counts of the totals).
 #include <array>
 #include <cctype>
+#include <optional>
 
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
@@ -15,6 +16,7 @@
 #include "engine/actions/action_host.h"
 #include "engine/logging/logging.h"
 #include "engine/reports/report_common.h"
+#include "engine/reports/report_macros.h"
 #include "engine/reports/report_writers.h"
 #include "engine/reports/reports.h"
 
@@ -22,15 +24,15 @@ namespace nv {
 
 namespace {
 
-bool NotBuiltKind(int32_t, int, const TReportProfile& profile, bool silent, const std::string&) {
-    const char* name = profile.Kind < ReportKindNames.size() ? ReportKindNames[profile.Kind] : "unknown";
-    ReportError(silent, std::string("reports of the kind \"") + name + "\" cannot be created by this version");
+// A profile of a kind number no writer knows (a damaged or newer list file).
+bool UnknownKind(int32_t, int, const TReportProfile& profile, bool silent, const std::string&) {
+    ReportError(silent, "unknown report kind " + std::to_string(profile.Kind));
     return false;
 }
 
 // By kind: HTML, WML, DBF, text, compact HTML, custom HTML.
 constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, WriteDBFReport, WriteTextReport,
-                                                WriteCompactHTMLReport, NotBuiltKind};
+                                                WriteCompactHTMLReport, WriteCustomHTMLReport};
 
 std::string WithProgramFolder(const std::string& name) {
     return !name.empty() && name[0] != '/' ? ProgramFolder() + name : name;
@@ -88,26 +90,13 @@ std::string ReadReportTemplateFile(const std::string& fileName, const std::strin
     try {
         std::string text = ReadWholeFile(WithProgramFolder(fileName));
         if (text.empty()) throw EInOutError("File is empty");
-        const TReportPalette p = ReportPaletteOf(profile);
-        const TDateTime now = Now();
-        // %DateTime% before %Date% and %Time%, which it does not contain but might be read as.
-        text = ReplaceAll("%DateTime%", DateToStr(now) + " " + TimeToStr(now), text, false);
-        text = ReplaceAll("%Date%", DateToStr(now), text, false);
-        text = ReplaceAll("%Time%", TimeToStr(now), text, false);
-        text = ReplaceAll("%BGColor%", p.Color(0, true), text, false);
-        text = ReplaceAll("%TextColor%", p.Color(11, false), text, false);
-        text = ReplaceAll("%LinkColor%", p.Color(13, false), text, false);
-        text = ReplaceAll("%VLinkColor%", p.Color(14, false), text, false);
-        text = ReplaceAll("%ALinkColor%", p.Color(15, false), text, false);
-        static constexpr std::array<const char*, 7> kTotals{"%TotalTests%", "%GoodTests%", "%BadTests%",
-                                                            "%UnknownTests%", "%DisabledTests%",
-                                                            "%WaitForMasterTests%", "%OutOfScheduleTests%"};
-        bool any = false;
-        for (const char* m : kTotals) any = any || SearchTextPos(text, m, false, false) > 0;
-        if (any) {
-            const std::array<int, 7> n = CountReportTests(folderId, recursionMode, profile);
-            for (size_t i = 0; i < kTotals.size(); ++i) text = ReplaceAll(kTotals[i], std::to_string(n[i]), text, false);
-        }
+        TMacroText macros(text, TMacroQuoting::None);
+        std::optional<std::array<int, 7>> totals;
+        ExpandCommonReportMacros(macros, ReportPaletteOf(profile), [&]() -> const std::array<int, 7>& {
+            if (!totals) totals = CountReportTests(folderId, recursionMode, profile);
+            return *totals;
+        });
+        text = macros.Str();
         return text;
     } catch (const std::exception&) {
         const std::string warning = "Warning: Cannot read HTML " + word + " file \"" + fileName + "\"";
@@ -128,7 +117,7 @@ bool GenerateReport(int32_t folderId, int recursionMode, const TReportProfile& p
         ReportError(silent, "no test list to report on");
         return false;
     }
-    const TReportWriter writer = profile.Kind < kWriters.size() ? kWriters[profile.Kind] : NotBuiltKind;
+    const TReportWriter writer = profile.Kind < kWriters.size() ? kWriters[profile.Kind] : UnknownKind;
     return writer(folderId, recursionMode, profile, silent, name);
 }
 

@@ -13,6 +13,7 @@
 #include "core/model/test_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
+#include "core/text/markup_escape.h"
 #include "engine/actions/action_host.h"
 #include "engine/reports/reports.h"
 
@@ -64,15 +65,39 @@ std::vector<TCustomTest*> SelectReportTests(int32_t folderId, uint16_t exclusion
         out.push_back(t);
     }
     TSortKeys keys{};
-    const int count = RequireReportFolders().GetSortKeysById(folderId, keys);
+    const int count = std::clamp(RequireReportFolders().GetSortKeysById(folderId, keys), 0, kMaxSortKeys);
     if (count > 0 && out.size() > 1) {
-        // A stable sort on the same comparison: O(n log n) comparisons, and tests with equal keys keep
-        // the order of the test list.
-        std::stable_sort(out.begin(), out.end(), [&](const TCustomTest* a, const TCustomTest* b) {
-            return CompareTestsBySortKeys(*a, *b, keys, count) < 0;
+        // Field texts and reply numbers cost a formatting or a parse each: take them once per test, not
+        // once per comparison. A stable sort then keeps the list order among tests with equal keys.
+        const size_t n = static_cast<size_t>(count);
+        std::vector<TSortKeyValue> values(out.size() * n);
+        for (size_t t = 0; t < out.size(); ++t)
+            for (size_t i = 0; i < n; ++i) values[t * n + i] = SortKeyOf(*out[t], keys[i].FieldId);
+        // The positions are sorted, not the keys: a move is one number.
+        std::vector<uint32_t> order(out.size());
+        for (size_t t = 0; t < order.size(); ++t) order[t] = static_cast<uint32_t>(t);
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            for (size_t i = 0; i < n; ++i) {
+                const int field = keys[i].FieldId;
+                const int r = TakesSortKey(field) ? CompareSortKeys(field, values[a * n + i], values[b * n + i])
+                                                  : CompareTests(*out[a], *out[b], field);
+                if (r != 0) return (keys[i].Descending == 1 ? -r : r) < 0;
+            }
+            return false;
         });
+        std::vector<TCustomTest*> sorted(out.size());
+        for (size_t t = 0; t < order.size(); ++t) sorted[t] = out[order[t]];
+        out = std::move(sorted);
     }
     return out;
+}
+
+const std::array<const char*, 13> StatusClassNames{
+    "NotTested", "Alive", "NoAnswer", "Unknown", "UnknownHost", "Checking", "Resolving",
+    "Ok", "Bad", "Disabled", "BadContents", "WaitForMaster", "OutOfSchedule"};
+
+const char* StatusClassName(uint8_t status) {
+    return status < StatusClassNames.size() ? StatusClassNames[status] : StatusClassNames[0];
 }
 
 uint8_t ReportStatusOf(const TCustomTest& test) { return test.IsChecking() ? test.LastStatus : test.GetStatus(); }
@@ -153,41 +178,9 @@ std::string ResolveReportFileName(const std::string& fileName) {
     return name;
 }
 
-std::string ReportHtmlText(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '\r':
-                if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-                out += "<br>";
-                break;
-            case '\n': out += "<br>"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string ReportHtmlText(const std::string& text) { return EscapeHtmlText(text); }
 
-std::string ReportHtmlAttr(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 8);
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+std::string ReportHtmlAttr(const std::string& text) { return EscapeHtmlAttr(text); }
 
 std::string ReportJsString(const std::string& text) {
     std::string js;

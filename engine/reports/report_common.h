@@ -2,6 +2,7 @@
 // What every report kind shares: the lists, the selection of tests, the status and field texts a
 // report shows, the palette, error reporting, the walk over subfolders and the escaping of values for
 // where they stand in the output.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,9 @@ bool TestMatchesProfile(const TCustomTest& test, const TReportProfile& profile);
 std::vector<TCustomTest*> SelectReportTests(int32_t folderId, uint16_t exclusionBit, const TReportProfile& profile);
 
 uint8_t ReportStatusOf(const TCustomTest& test);
+// The CSS class of each status 0-12; other values take the first ("NotTested").
+extern const std::array<const char*, 13> StatusClassNames;
+const char* StatusClassName(uint8_t status);
 std::string ReportFieldText(const TCustomTest& test, int code);
 // The caption of a column: [MonitorColumns] NameN, else the built-in one.
 std::string ReportColumnCaption(int code);

@@ -22,6 +22,8 @@ bool WriteDBFReport(int32_t folderId, int recursionMode, const TReportProfile& p
                     const std::string& fileName);
 bool WriteCompactHTMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                             const std::string& fileName);
+bool WriteCustomHTMLReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
+                           const std::string& fileName);
 bool WriteTextReport(int32_t folderId, int recursionMode, const TReportProfile& profile, bool silent,
                      const std::string& fileName);
 

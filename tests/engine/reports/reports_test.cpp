@@ -2,6 +2,7 @@
 // text kind; the shared selection and recursion as tables; the folder slots and their messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "core/lists/palette_list.h"
 #include "core/lists/report_list.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
@@ -21,104 +23,14 @@
 #include "engine/actions/custom_action.h"
 #include "engine/reports/report_common.h"
 #include "engine/reports/reports.h"
+#include "tests/engine/reports/reports_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
+using namespace nvtest::reports;
 
 namespace {
-
-// The system log lines the reports write, recorded.
-class RecordingHost : public TActionHost {
-public:
-    std::vector<std::string> lines;
-    void WriteLog(const std::string& text) override { lines.push_back(text); }
-    void NotifyTestEdited(TCustomTest&) override {}
-};
-
-TReportProfile Profile(uint8_t kind, std::initializer_list<std::pair<int, int>> columns) {
-    TReportProfile p;
-    p.Name = "Everything";
-    p.ID = 7;
-    p.Kind = kind;
-    p.StatusFlags = 0x7F;
-    p.TestTypes = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    size_t i = 0;
-    for (auto [code, align] : columns) {
-        p.Columns[i].Code = static_cast<uint8_t>(code);
-        p.Columns[i].Include = 1;
-        p.Columns[i].Alignment = static_cast<uint8_t>(align);
-        ++i;
-    }
-    // An excluded column between them is never written.
-    p.Columns[i].Code = 8;
-    p.Columns[i].Include = 0;
-    return p;
-}
-
-class ReportsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        SetClock(&clock_);
-        auto* root = new TFolderRec;
-        InitRootFolder(*root);
-        folders_.AddRec(root, true);
-        AddFolder(1, 0, "Net & <Co>", false);
-        AddFolder(2, 1, "Inherits", true);
-        AddFolder(3, 1, "Cut", false);
-        AddFolder(4, 3, "Below cut", true);
-        AddFolder(5, 0, "Empty", true);
-        SetReportLists(&folders_, &tests_);
-        SetActionHost(&host_);
-        SetPrompt(&prompt_);
-        ReportsList = &reports_;
-        TSettings s = *Settings();
-        s.Logging.LogSuccessActions = true;
-        s.Logging.LogFailedActions = true;
-        PublishSettings(s);
-    }
-    void TearDown() override {
-        ReportsList = nullptr;
-        SetPrompt(nullptr);
-        SetActionHost(nullptr);
-        SetReportLists(nullptr, nullptr);
-        SetClock(nullptr);
-        PublishSettings(TSettings{});
-    }
-    void AddFolder(int32_t id, int32_t parent, const std::string& name, bool inherit) {
-        auto* f = new TFolderRec;
-        f->Id = id;
-        f->ParentId = parent;
-        f->Name = name;
-        f->InheritReports = inherit;
-        f->InheritColumns = true;
-        folders_.AddRec(f, true);
-    }
-    TCustomTest& AddTest(int32_t folder, const std::string& title, uint8_t status, const std::string& reply = "") {
-        auto t = CreateTestByMethod(0);
-        t->Title = title;
-        t->FolderId = folder;
-        t->Status = status;
-        t->Reply = reply;
-        TCustomTest& ref = *t;
-        tests_.AddTest(std::move(t), false);
-        return ref;
-    }
-    static void SetFolderFlags(bool show, bool skipEmpty) {
-        TSettings s = *Settings();
-        s.Reports.ShowFolders = show;
-        s.Reports.SkipEmptyFolders = skipEmpty;
-        PublishSettings(s);
-    }
-
-    FixedClock clock_{EncodeDate(2026, 3, 4) + 0.5};
-    nvtest::TempHome home_;
-    TFoldersList folders_;
-    TTestList tests_;
-    RecordingHost host_;
-    ScriptedPrompt prompt_;
-    TReportsList reports_;
-};
 
 // html5lib's view of the report: per row its cells (attributes and text, links) as tab-separated lines.
 const char* const kHtmlReader = R"PY(
@@ -135,13 +47,6 @@ for tr in doc.iter('tr'):
                                'BR=%d' % brs] + links))
     print('ROW\t' + '\t'.join(cells))
 )PY";
-
-std::string RunPython(const char* code, const std::string& file) {
-    // Beside the report, in the test's own folder: tests run in parallel processes.
-    const std::string script = file + ".reader.py";
-    std::ofstream(script) << code;
-    return nvtest::RunTool("/usr/bin/python3 " + script + " " + file);
-}
 
 TEST_F(ReportsTest, HtmlReportReadsBackThroughHtml5lib) {
     TCustomTest& a = AddTest(1, "web <b>&\"'", 1, "<b>&\"'");
@@ -295,6 +200,32 @@ TEST_F(ReportsTest, SortKeysOrderStablyAndExclusionBitsApply) {
     EXPECT_EQ(SelectReportTests(1, kExcludeText, p).size(), 4u);
 }
 
+// Keys taken once per test give the order of the comparison itself, for text keys (name, comment line)
+// and others (recurrences, reply) mixed, ascending and descending; ties keep the list order.
+TEST_F(ReportsTest, SortKeysTakenOncePerTestOrderAsTheComparison) {
+    const char* names[] = {"b", "A", "b", "c", "a", "B"};
+    for (int i = 0; i < 12; ++i) {
+        TCustomTest& t = AddTest(1, names[i % 6], 1, std::to_string((i * 7) % 5) + " ms");
+        t.Recurrences = i % 3;
+        t.Comment = std::string("x\r\n") + (i % 2 ? "odd" : "even");
+    }
+    TFolderRec* f = folders_.FindById(1);
+    f->InheritColumns = false;
+    const TReportProfile p = Profile(rkHTML, {{0, 0}});
+    const std::vector<std::vector<TSortKey>> keySets = {
+        {{0, 0}, {2, 1}}, {{2, 0}, {0, 1}}, {{34, 1}, {3, 0}, {0, 0}}, {{3, 1}}, {{9, 0}, {2, 0}}};
+    for (const auto& set : keySets) {
+        f->SortKeyCount = static_cast<uint8_t>(set.size());
+        for (size_t k = 0; k < set.size(); ++k) f->SortKeys[k] = set[k];
+        std::vector<TCustomTest*> want;
+        for (int i = 0; i < tests_.Count(); ++i) want.push_back(tests_.GetTest(i));
+        std::stable_sort(want.begin(), want.end(), [&](const TCustomTest* a, const TCustomTest* b) {
+            return CompareTestsBySortKeys(*a, *b, f->SortKeys, f->SortKeyCount) < 0;
+        });
+        EXPECT_EQ(SelectReportTests(1, kExcludeHTML, p), want) << "first key " << int(set[0].FieldId);
+    }
+}
+
 TEST_F(ReportsTest, EscapingByPlace) {
     EXPECT_EQ(ReportHtmlText("<b>&\"'\r\nx\ny"), "&lt;b&gt;&amp;\"'<br>x<br>y");
     EXPECT_EQ(ReportHtmlAttr("<b>&\"'"), "&lt;b&gt;&amp;&quot;&#39;");
@@ -306,32 +237,40 @@ TEST_F(ReportsTest, EscapingByPlace) {
 TEST_F(ReportsTest, FolderSlots) {
     AddTest(1, "one", 1);
     reports_.Add(Profile(rkTXT, {{0, 0}}), true);
-    TReportProfile wml = Profile(rkCustomHTML, {{0, 0}});
-    wml.ID = 8;
-    wml.Name = "Table";
-    reports_.Add(wml, true);
+    TReportProfile custom = Profile(rkCustomHTML, {{0, 0}});
+    custom.ID = 8;
+    custom.Name = "Table";
+    custom.FolderTitleTemplate = "<p>%Folder%</p>";
+    reports_.Add(custom, true);
+    TReportProfile unknown = Profile(9, {{0, 0}});  // a kind from a damaged or newer list file
+    unknown.ID = 9;
+    unknown.Name = "Unknown";
+    reports_.Add(unknown, true);
     TReportsRec rec;
     rec.Reports[0] = {true, 7, "rel-%DD%.txt"};  // relative: in the program folder
     rec.Reports[1] = {true, 99, "gone.txt"};      // a deleted profile: nothing
     rec.Reports[2] = {true, 7, "  "};             // no file name
     rec.Reports[3] = {false, 7, "off.txt"};
-    rec.Reports[4] = {true, 8, home_.File("t.htm")};  // a kind this version does not write
+    rec.Reports[4] = {true, 8, home_.File("t.htm")};
+    rec.Reports[5] = {true, 9, home_.File("u.htm")};
 
-    EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, true), 1);
+    EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, true), 2);
     EXPECT_TRUE(prompt_.asked.empty());
     const std::string made = home_.File("rel-04.txt");
     EXPECT_TRUE(FileExists(made));
     EXPECT_FALSE(FileExists(home_.File("gone.txt")));
     EXPECT_FALSE(FileExists(home_.File("off.txt")));
-    EXPECT_FALSE(FileExists(home_.File("t.htm")));
-    ASSERT_EQ(host_.lines.size(), 2u);
-    EXPECT_EQ(host_.lines[1], "Report creation error: reports of the kind \"Custom HTML\" cannot be created by this version");
+    EXPECT_EQ(ReadWholeFile(home_.File("t.htm")), "\r\n<p>Net &amp; &lt;Co&gt;</p>\r\n\r\n\r\n\r\n");
+    EXPECT_FALSE(FileExists(home_.File("u.htm")));
+    ASSERT_EQ(host_.lines.size(), 3u);
+    EXPECT_EQ(host_.lines[1], "HTML report created (file: " + home_.File("t.htm") + ")");
+    EXPECT_EQ(host_.lines[2], "Report creation error: unknown report kind 9");
 
     host_.lines.clear();
-    EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, false), 1);
+    EXPECT_EQ(GenerateFolderReports(1, rec, kReportFolderOnly, false), 2);
     ASSERT_EQ(prompt_.asked.size(), 2u);
     EXPECT_EQ(prompt_.asked[0].text, "File name not specified for report \"Everything\"");
-    EXPECT_EQ(prompt_.asked[1].text, "Error: reports of the kind \"Custom HTML\" cannot be created by this version");
+    EXPECT_EQ(prompt_.asked[1].text, "Error: unknown report kind 9");
     // The report replaced the old one whole, leaving no temporary file beside it.
     for (const auto& e : std::filesystem::directory_iterator(home_.Path()))
         EXPECT_EQ(e.path().filename().string().find(kTemporaryMark), std::string::npos);

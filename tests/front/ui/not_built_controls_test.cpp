@@ -46,13 +46,14 @@ TEST(NotBuiltControls, OnlyThingsReadmeListsAreSwitchedOffForBeingMissing) {
     const std::string readme = NotBuiltSection();
     ASSERT_FALSE(readme.empty());
     std::vector<std::string> offenders;
-    int reasons = 0;
+    int switchedOff = 0;
     for (const char* root : {"dialogs", "front/ui"}) {
         for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(NV_SOURCE_DIR) + "/" + root)) {
             if (entry.path().extension() != ".cpp") continue;
             const std::vector<std::string> lines = Lines(entry.path());
             for (size_t i = 0; i < lines.size(); ++i) {
                 if (lines[i].find("setEnabled(false)") == std::string::npos) continue;
+                ++switchedOff;
                 // The comment on the line itself and the comment lines among the four above give the reason.
                 std::string reason = Lower(lines[i].substr(std::min(lines[i].find("//"), lines[i].size())));
                 for (size_t k = i; k > 0 && k + 4 > i; --k) {
@@ -63,7 +64,6 @@ TEST(NotBuiltControls, OnlyThingsReadmeListsAreSwitchedOffForBeingMissing) {
                 const bool missing = std::any_of(std::begin(kMissingWords), std::end(kMissingWords),
                                                  [&](const char* w) { return reason.find(w) != std::string::npos; });
                 if (!missing) continue;
-                ++reasons;
                 const bool listed = std::any_of(std::begin(kListedThings), std::end(kListedThings), [&](const char* t) {
                     return reason.find(t) != std::string::npos && readme.find(t) != std::string::npos;
                 });
@@ -74,8 +74,9 @@ TEST(NotBuiltControls, OnlyThingsReadmeListsAreSwitchedOffForBeingMissing) {
         }
     }
     EXPECT_TRUE(offenders.empty()) << ::testing::PrintToString(offenders);
-    // The reports are still missing: their switched-off buttons are found, so the scan sees reasons.
-    EXPECT_GT(reasons, 0);
+    // The scan reads the sources: controls switched off for other reasons (no selection, no right) are
+    // found, so an empty result above is not an empty scan.
+    EXPECT_GT(switchedOff, 0);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
     TReportProfile table = html;
     table.Name = "Buttons";
     table.Kind = rkCustomHTML;
+    table.TemplatesSet = 1;
+    table.FolderTitleTemplate = "<h2>%Folder%</h2>";
+    table.ItemTemplates.fill("<p>%TestName%</p>");
     reports_.Add(table, false);
     const int32_t lan = AddFolder("LAN", 0);
     AddTest("router & <switch>", lan);
@@ -64,12 +67,14 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
         "namespaceHTMLElements=False); print([''.join(t.itertext()).replace(chr(160),'').strip() for t in "
         "d.iter('td')])\" " + file);
     EXPECT_EQ(out, "['Test name', 'Folder: Root\\\\LAN\\\\', 'router & <switch>']\n");
-    // A kind this version does not write says so instead of pretending.
-    prompt.saveAnswers.push_back(home_->File("b.htm"));
+    // The custom kind, from its templates.
+    const std::string custom = home_->File("b.htm");
+    prompt.saveAnswers.push_back(custom);
     menu->actions().at(1)->trigger();
-    ASSERT_FALSE(prompt.asked.empty());
-    EXPECT_EQ(prompt.asked.back().text, "Error: reports of the kind \"Custom HTML\" cannot be created by this version");
-    EXPECT_FALSE(FileExists(home_->File("b.htm")));
+    EXPECT_EQ(nvtest::RunTool("/usr/bin/python3 -c \"import html5lib,sys; d=html5lib.parse(open(sys.argv[1],'rb').read(), "
+                              "namespaceHTMLElements=False); print([e.text for e in d.iter() if e.tag in ('h2', 'p')])\" " +
+                              custom),
+              "['LAN', 'router & <switch>']\n");
 }
 
 }  // namespace
