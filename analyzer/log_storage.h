@@ -51,20 +51,15 @@ struct TLogLine {
 class TLinePool {
 public:
     TTextArena Text;
-    const TLogLine* Add(const TLogLine& line) {
-        if (used_ == blockLines_) {
-            // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
-            blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
-            if (!spare_.empty() && spare_.back().Size == blockLines_) {
-                blocks_.push_back(std::move(spare_.back()));
-                spare_.pop_back();
-            } else {
-                blocks_.push_back({std::make_unique<TLogLine[]>(blockLines_), blockLines_});
-            }
-            used_ = 0;
-        }
-        TLogLine* p = &blocks_.back().Lines[used_++];
-        *p = line;
+    // Fields are stored one by one: a whole TLogLine built on the stack and copied in would be read
+    // back in one wide load from narrower stores, which stalls on every line.
+    [[gnu::always_inline]] const TLogLine* Add(std::string_view text, TDateTime date, bool dateOk) {
+        if (used_ == blockLines_) NextBlock();
+        TLogLine* p = next_++;
+        ++used_;
+        p->Text = text;
+        p->Date = date;
+        p->DateOk = dateOk;
         return p;
     }
     void Clear() {
@@ -73,16 +68,30 @@ public:
         std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
         blocks_.clear();
         used_ = blockLines_ = 0;
+        next_ = nullptr;
         Text.Clear();
     }
 
 private:
+    void NextBlock() {
+        // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
+        blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
+        if (!spare_.empty() && spare_.back().Size == blockLines_) {
+            blocks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        } else {
+            blocks_.push_back({std::make_unique<TLogLine[]>(blockLines_), blockLines_});
+        }
+        next_ = blocks_.back().Lines.get();
+        used_ = 0;
+    }
     struct TBlock {
         std::unique_ptr<TLogLine[]> Lines;
         size_t Size;
     };
     std::vector<TBlock> blocks_;
     std::vector<TBlock> spare_;  // the blocks of the last contents, for the next load
+    TLogLine* next_ = nullptr;
     size_t used_ = 0;
     size_t blockLines_ = 0;
 };
@@ -97,8 +106,8 @@ public:
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
     void Add(std::string_view text, TDateTime date, bool dateOk) { AddStored(pool_->Text.Store(text), date, dateOk); }
     // Text already in the pool's arena.
-    void AddStored(std::string_view text, TDateTime date, bool dateOk) {
-        lines_.push_back(pool_->Add(TLogLine{text, date, dateOk}));
+    [[gnu::always_inline]] void AddStored(std::string_view text, TDateTime date, bool dateOk) {
+        lines_.push_back(pool_->Add(text, date, dateOk));
     }
     void Add(std::string_view text);  // reads the date itself
     void Delete(int i) { lines_.erase(lines_.begin() + i); }
