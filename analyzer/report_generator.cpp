@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "analyzer/chart_data.h"
 #include "analyzer/gif_image.h"
 #include "analyzer/script_log.h"
+#include "analyzer/worker_group.h"
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/directory_path.h"
@@ -78,28 +80,23 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
 }
 
-// A detailed page or chart image: replaced whole through a temporary file and a rename, so a reader
-// never sees half of it; not flushed to disk one by one, since a report has thousands of them and
-// each is made again with the next report.
+// A detailed page or chart image, written over the last report's file in place and cut to its new
+// length. A report has thousands of them and each is made again with the next report: replacing each
+// through a temporary file and a rename made the file system force out the new blocks and free the
+// old ones file by file, which took longer than making the pages. A failed write leaves a partial
+// page, as a failed report always did.
 void WriteSideFile(const std::string& path, std::string_view bytes) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw EInOutError("Cannot create file \"" + path + "\"");
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw EInOutError("Cannot write file \"" + path + "\"");
-        }
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        throw EInOutError("Cannot write file \"" + path + "\"");
-    }
+    // Cut to what was written: no tail of the previous file stays behind the new bytes.
+    const bool cut = ::ftruncate(fd, static_cast<off_t>(done)) == 0;
+    if (::close(fd) != 0 || !cut || done < bytes.size()) throw EInOutError("Cannot write file \"" + path + "\"");
 }
 
 // A JavaScript string literal between single quotes, inside a double-quoted attribute.
@@ -186,32 +183,46 @@ bool EnsureFolder(const std::string& path, const TReportContext& ctx) {
     return false;
 }
 
-std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx) {
+// A detailed page to write: found, named and placed in order on the report's thread (a folder that
+// cannot be made is reported there), then made and written on any thread.
+struct TPageJob {
+    const TLogList* List = nullptr;
+    std::string Caption, Path, Link;
+    bool Written = false;
+};
+
+// False when the row gets no page (no test, no folder, no result lines).
+bool PreparePage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx, TPageJob& job) {
     const int index = ctx.Store.FindTest(row.Caption, row.SubItem(0));
-    if (index < 0) return {};
+    if (index < 0) return false;
     std::string base;
     for (char c : row.Caption + "_" + row.SubItem(0))
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') base += c;
-    std::string path, link;
-    PlaceFile(reportFile, base + ".htm", ctx.Settings, path, link);
-    if (!EnsureFolder(path, ctx)) return {};
-    const TLogList& list = *ctx.Store.Item(index);
-    if (list.Count() <= 2) return {};
+    PlaceFile(reportFile, base + ".htm", ctx.Settings, job.Path, job.Link);
+    if (!EnsureFolder(job.Path, ctx)) return false;
+    job.List = ctx.Store.Item(index);
+    job.Caption = row.Caption;
+    return job.List->Count() > 2;
+}
+
+// Reads only the store, the filter and the settings: pages of one report are written side by side.
+bool WritePage(const TPageJob& job, const TReportContext& ctx) {
+    const TLogList& list = *job.List;
     const TAnalyzerSettings& s = ctx.Settings;
     std::string head;
     head += "<html><head>";
     head += kEol;
     head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
     head += kEol;
-    head += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
+    head += "<title>Log qoute for test \"" + EscapeHtml(job.Caption) + "\"</title>" + kEol;
     head += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
     head += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
     head += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
     head += "<table>";
     head += kEol;
-    // One buffer serves every page of the run: it keeps its size, so its room is neither allocated nor
-    // cleared again page after page.
-    static std::string buffer;
+    // One buffer per thread serves every page of the run: it keeps its size, so its room is neither
+    // allocated nor cleared again page after page.
+    thread_local std::string buffer;
     std::string& out = buffer;
     if (out.size() < head.size()) out.resize(head.size());
     std::memcpy(out.data(), head.data(), head.size());
@@ -267,11 +278,11 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
     std::memcpy(out.data() + used, tail.data(), tail.size());
     used += tail.size();
     try {
-        WriteSideFile(path, std::string_view(buffer.data(), used));
+        WriteSideFile(job.Path, std::string_view(buffer.data(), used));
     } catch (const std::exception&) {
-        return {};
+        return false;
     }
-    return link;
+    return true;
 }
 
 std::string SaveChartImage(const TReportProfile& profile, const std::string& reportFile, const TTestRow& row, size_t number,
@@ -474,15 +485,43 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
             line(cells);
             line("  </tr>");
         }
-        int included = 0;
-        for (const auto& row : ctx.Rows)
-            if (ProfileIncludesRow(row, profile)) ++included;
-        ctx.Progress.SetItemCount(included);
+        std::vector<size_t> accepted;
+        for (size_t number = 0; number < ctx.Rows.size(); ++number)
+            if (ProfileIncludesRow(ctx.Rows[number], profile)) accepted.push_back(number);
+        ctx.Progress.SetItemCount(static_cast<int>(accepted.size()));
+        // Template rows without charts yield to the message loop only after every tenth row, so a
+        // "Cancel" cannot fall between them: the detailed pages of those ten rows are written side by
+        // side before their rows.
+        constexpr size_t kRowsPerYield = 10;
+        const bool pagesAhead = !tmpl.empty() && !charts;
+        std::unique_ptr<TWorkerGroup> workers;
+        if (pagesAhead && accepted.size() > 1) workers = std::make_unique<TWorkerGroup>(TWorkerGroup::DefaultThreads());
+        std::vector<TPageJob> pages;
+        const std::function<void(size_t)> writePage = [&](size_t i) {
+            if (pages[i].List) pages[i].Written = WritePage(pages[i], ctx);
+        };
         int position = 0;
-        for (size_t number = 0; number < ctx.Rows.size(); ++number) {
+        for (size_t n = 0; n < accepted.size(); ++n) {
+            const size_t number = accepted[n];
             const TTestRow& row = ctx.Rows[number];
-            if (!ProfileIncludesRow(row, profile)) continue;
             if (!tmpl.empty()) {
+                std::string link;
+                if (pagesAhead) {
+                    if (n % kRowsPerYield == 0) {
+                        pages.assign(std::min(kRowsPerYield, accepted.size() - n), TPageJob());
+                        for (size_t i = 0; i < pages.size(); ++i)
+                            if (!PreparePage(dest, ctx.Rows[accepted[n + i]], ctx, pages[i])) pages[i].List = nullptr;
+                        if (workers)
+                            workers->Run(pages.size(), writePage);
+                        else
+                            for (size_t i = 0; i < pages.size(); ++i) writePage(i);
+                    }
+                    const TPageJob& page = pages[n % kRowsPerYield];
+                    if (page.Written) link = page.Link;
+                } else {
+                    TPageJob page;
+                    if (PreparePage(dest, row, ctx, page) && WritePage(page, ctx)) link = page.Link;
+                }
                 std::string text = tmpl;
                 text = ReplaceAll("%TestName%", EscapeHtml(row.Caption), text, false);
                 text = ReplaceAll("%TestMethod%", EscapeHtml(row.SubItem(0)), text, false);
@@ -498,7 +537,7 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                     std::snprintf(buf, sizeof buf, "%5.2f%%", 100 - alive - dead);
                     text = ReplaceAll("%UnknownRatio%", buf, text, false);
                 }
-                text = ReplaceAll("%DetailedLogFile%", EscapeHtml(WriteDetailedLogPage(dest, row, ctx)), text, false);
+                text = ReplaceAll("%DetailedLogFile%", EscapeHtml(link), text, false);
                 if (charts) text = ReplaceAll("%ImageFile%", EscapeHtml(SaveChartImage(profile, dest, row, number, ctx)), text, false);
                 line(text);
             } else {

@@ -91,6 +91,51 @@ TEST_F(ReportGeneratorTest, TemplateRowsAndDetailedPages) {
     EXPECT_EQ(progress.ItemPosition, 2);
 }
 
+TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) {
+    // Without charts the generator yields to the message loop after every tenth row; a "Cancel" seen
+    // there ends the rows. The pages are written ten rows at a time, so none beyond the tenth row may
+    // exist, and every row written has its page.
+    std::vector<nvtest::TLogEntry> entries;
+    for (int i = 0; i < 25; ++i)
+        for (int k = 0; k < 3; ++k)
+            entries.push_back({nvtest::At(2026, 3, 1, 10, i, k), "t" + std::to_string(100 + i), "Ok", std::to_string(k) + " ms", "Ping", ""});
+    store().Clear();
+    store().LoadLog(Write("many.txt", nvtest::TextLogOf(entries)));
+    list.RefreshTestList(store());
+    struct CancellingProgress : nv::tessaly::TReportProgress {
+        int yields = 0;
+        void ProcessMessages() override { Cancelled = ++yields == 1; }
+    } cancelling;
+    TReportProfile p = Profile(home.File("c/a.htm"));
+    p.TableTemplate = true;
+    p.TableFile = Write("row.htm", "<tr><td>%TestName%</td><td>%DetailedLogFile%</td></tr>");
+    // The last report's page, longer than the new one: nothing of it may stay behind the new page.
+    std::filesystem::create_directories(home.File("c"));
+    std::string stale;
+    while (stale.size() < 20000) stale += "stale page ";
+    Write("c/t100_Ping.htm", stale);
+    std::string file;
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, {store(), list.Rows, true, nv::tessaly::AnalyzerSettings(), cancelling}, file));
+    const std::string html = nv::ReadWholeFile(file);
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "t" + std::to_string(100 + i);
+        const bool written = i < 10;
+        EXPECT_EQ(html.find("<tr><td>" + name + "</td><td>" + name + "_Ping.htm</td></tr>") != std::string::npos, written) << name;
+        EXPECT_EQ(nv::FileExists(home.File("c/" + name + "_Ping.htm")), written) << name;
+    }
+    EXPECT_NE(html.find(".. Operation terminated by user .."), std::string::npos);
+    EXPECT_EQ(cancelling.yields, 1);
+    EXPECT_EQ(cancelling.ItemPosition, 10);
+    // Each page holds its own test's lines, whichever thread wrote it.
+    const std::string page = nv::ReadWholeFile(home.File("c/t107_Ping.htm"));
+    EXPECT_NE(page.find("<b>Test: t107</b>"), std::string::npos);
+    EXPECT_NE(page.find("<td>01/03/2026 10:07:02</td><td width=10></td><td>Ok</td><td width=10></td><td>2 ms</td>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("10:08:"), std::string::npos);
+    const std::string rewritten = nv::ReadWholeFile(home.File("c/t100_Ping.htm"));
+    EXPECT_EQ(rewritten.find("stale"), std::string::npos);
+    EXPECT_EQ(rewritten.substr(rewritten.size() - 24), "</table></body></html>\r\n");
+}
+
 TEST_F(ReportGeneratorTest, ChartImagesFollowTheImagesFolder) {
     nv::tessaly::AnalyzerSettings().RepImagesFolder = "img/";
     TReportProfile p = Profile(home.File("r/a.htm"));
