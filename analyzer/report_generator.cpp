@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analyzer/chart_data.h"
 #include "analyzer/gif_image.h"
 #include "analyzer/script_log.h"
@@ -78,6 +82,31 @@ void AppendEscaped(std::string& out, std::string_view text) {
         }
     }
     out.append(text.data() + start, text.size() - start);
+}
+
+// Copies the bytes of text up to its first TAB or HTML special character to out, and returns how many
+// that were. Out must have room for 16 bytes more than are copied: whole blocks of 16 are stored
+// before their special characters are looked for.
+size_t PlainRun(const char* text, size_t len, char* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                  quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+    for (; len - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, amp)),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < len; ++i) {
+        const char c = text[i];
+        if (c == '\t' || kHtmlSpecial[static_cast<unsigned char>(c)]) return i;
+        out[i] = c;
+    }
+    return i;
 }
 
 // A detailed page or chart image, written over the last report's file in place and cut to its new
@@ -237,8 +266,9 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
         if (k + 4 < count) __builtin_prefetch(list.Line(k + 4).Text.data());
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
-        // A byte becomes at most 23 (a TAB closes a cell and opens the next), plus the row's markup.
-        const size_t worst = line.Text.size() * 24 + 64;
+        // A byte becomes at most 27 (a TAB closes a cell and opens the next), plus the row's markup and
+        // the 16 bytes a block copy may write ahead.
+        const size_t worst = line.Text.size() * 27 + 64;
         if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
         char* p = out.data() + used;
         auto put = [&p](std::string_view text) {
@@ -248,16 +278,17 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
         // The fields of the line, TAB-separated, each in a cell followed by a spacer cell; the last
         // field only when it is not empty.
         put(" <tr><td>");
-        bool fieldEmpty = true;
-        for (char c : line.Text) {
-            if (!kHtmlSpecial[static_cast<unsigned char>(c)] && c != '\t') {
-                *p++ = c;
-                fieldEmpty = false;
-                continue;
-            }
-            fieldEmpty = false;
-            switch (c) {
-                case '\t': put("</td><td width=10></td><td>"), fieldEmpty = true; break;
+        const char* text = line.Text.data();
+        const size_t len = line.Text.size();
+        size_t i = 0;
+        while (i < len) {
+            // Bytes that stand as they are go over 16 at a time up to the next TAB or special character.
+            const size_t plain = PlainRun(text + i, len - i, p);
+            p += plain;
+            i += plain;
+            if (i == len) break;
+            switch (text[i++]) {
+                case '\t': put("</td><td width=10></td><td>"); break;
                 case '&': put("&amp;"); break;
                 case '<': put("&lt;"); break;
                 case '>': put("&gt;"); break;
@@ -265,6 +296,7 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
                 default: put("&#39;"); break;
             }
         }
+        const bool fieldEmpty = len == 0 || text[len - 1] == '\t';
         if (fieldEmpty)
             p -= 4;  // the "<td>" of an empty last field
         else

@@ -136,6 +136,63 @@ TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) 
     EXPECT_EQ(rewritten.substr(rewritten.size() - 24), "</table></body></html>\r\n");
 }
 
+TEST_F(ReportGeneratorTest, DetailedPageCellsForRepliesWithManyTabsAndSpecialCharacters) {
+    // An HTML log's field may hold TABs: each one opens a cell on the page, so a reply of TABs makes a
+    // page many times its size. Replies of every length around the 16-byte blocks in which the page
+    // is copied put TABs and special characters at each place of a block.
+    std::vector<std::string> replies = {std::string("a") + std::string(400, '\t') + "b", "", "\t", "<&>\"'"};
+    for (size_t n = 1; n < 40; ++n) {
+        std::string r;
+        for (size_t k = 0; k < n; ++k) r += "xyz<&\t'\""[(k * 5 + n) % 9];
+        replies.push_back(r);
+    }
+    std::vector<nvtest::TLogEntry> entries;
+    for (size_t i = 0; i < replies.size(); ++i)
+        entries.push_back({nvtest::At(2026, 3, 1, 10, 0, static_cast<int>(i)), "tabs", "Ok", "R" + std::to_string(i), "Ping", ""});
+    std::string log = nvtest::HtmlLogOf(entries);
+    for (size_t i = replies.size(); i-- > 0;) {  // the longest numbers first: "R1" is a part of "R12"
+        const std::string key = ">R" + std::to_string(i) + "<";
+        std::string escaped;
+        for (char c : replies[i]) escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+        log.replace(log.find(key), key.size(), ">" + escaped + "<");
+    }
+    store().Clear();
+    store().LoadLog(Write("tabs.htm", log));
+    list.RefreshTestList(store());
+    TReportProfile p = Profile(home.File("t/a.htm"));
+    p.TableTemplate = true;
+    p.TableFile = Write("row.htm", "<tr><td>%DetailedLogFile%</td></tr>");
+    std::string file;
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, Context(), file));
+    // The page's cells as Python's html.parser reads them, against the stored lines split at TABs.
+    const std::string cells = nvtest::DebianPython(R"PY(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True); self.rows = []; self.cell = None
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr": self.rows.append([])
+        if tag == "td" and not attrs: self.cell = ""
+    def handle_endtag(self, tag):
+        if tag == "td" and self.cell is not None: self.rows[-1].append(self.cell); self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell += data
+p = P(); p.feed(open(sys.argv[1], encoding="utf-8").read())
+for r in p.rows: print("|".join(r))
+)PY", home.File("t/tabs_Ping.htm"));
+    const auto& stored = *store().Item(store().FindTest("tabs", "Ping"));
+    std::string expected;
+    for (int k = 2; k < stored.Count(); ++k) {
+        // The cells: the fields between TABs, without an empty last one.
+        std::string line(stored[k]);
+        if (!line.empty() && line.back() == '\t') line.pop_back();
+        for (char c : line) expected += c == '\t' ? '|' : c;
+        expected += "\n";
+    }
+    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(stored.Count(), static_cast<int>(replies.size()) + 2);
+}
+
 TEST_F(ReportGeneratorTest, ChartImagesFollowTheImagesFolder) {
     nv::tessaly::AnalyzerSettings().RepImagesFolder = "img/";
     TReportProfile p = Profile(home.File("r/a.htm"));
