@@ -142,31 +142,18 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
     return SharedDateReader().Read(line.substr(0, tab), out);
 }
 
-char* TTextArena::Allocate(size_t n) {
-    if (n > left_) {
-        // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
-        blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
-        const size_t size = std::max(blockSize_, n);
-        if (!spare_.empty() && spare_.back().Size >= size) {
-            blocks_.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        } else {
-            blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
-        }
-        free_ = blocks_.back().Bytes.get();
-        left_ = blocks_.back().Size;
+void TTextArena::NextBlock(size_t n) {
+    // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
+    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
+    const size_t size = std::max(blockSize_, n);
+    if (!spare_.empty() && spare_.back().Size >= size) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    } else {
+        blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
     }
-    char* p = free_;
-    free_ += n;
-    left_ -= n;
-    return p;
-}
-
-std::string_view TTextArena::Store(std::string_view text) {
-    if (text.empty()) return {};
-    char* p = Allocate(text.size());
-    std::memcpy(p, text.data(), text.size());
-    return {p, text.size()};
+    free_ = blocks_.back().Bytes.get();
+    left_ = blocks_.back().Size;
 }
 
 void TTextArena::Clear() {
@@ -279,12 +266,12 @@ public:
         if (!ok) wrongDate = true;
     }
 
-    // The pieces joined by TABs, straight into the store's arena.
-    [[gnu::always_inline]] std::string_view Join(std::initializer_list<std::string_view> parts) {
+    // A line of the pieces joined by TABs, written straight into the store's pool.
+    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts) {
         size_t n = parts.size() - 1;
         for (auto p : parts) n += p.size();
-        char* out = store_.pool_.Text.Allocate(n);
-        char* at = out;
+        char* at;
+        list.AddWritten(n, value, ok, at);
         bool first = true;
         for (auto p : parts) {
             if (!first) *at++ = '\t';
@@ -292,11 +279,10 @@ public:
             CopySmall(at, p.data(), p.size());
             at += p.size();
         }
-        return {out, n};
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
-        store_.lists_[0].AddStored(Join({date, message}), value, ok);
+        AddJoined(store_.lists_[0], value, ok, {date, message});
     }
 
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
@@ -307,7 +293,7 @@ public:
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        list->AddStored(Join({date, status, reply}), value, ok);
+        AddJoined(*list, value, ok, {date, status, reply});
     }
 
     // One line of a text log with the offsets of all its TABs.

@@ -261,9 +261,13 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
     const int count = list.Count();
     for (int k = 2; k < count; ++k) {
         // A test's lines lie apart in the store (they were read between the other tests' lines): the
-        // next ones are fetched ahead, so each line is not a wait on memory.
-        if (k + 8 < count) __builtin_prefetch(&list.Line(k + 8));
-        if (k + 4 < count) __builtin_prefetch(list.Line(k + 4).Text.data());
+        // next ones, each with its text right behind it, are fetched ahead, so a line is not a wait on
+        // memory.
+        if (k + 12 < count) {
+            const char* ahead = reinterpret_cast<const char*>(&list.Line(k + 12));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
         // A byte becomes at most 27 (a TAB closes a cell and opens the next), plus the row's markup and
