@@ -67,12 +67,40 @@ private:
     std::string copy_;
 };
 
-std::string_view TrimBlanksView(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view TrimBlanksView(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     // The text log pads test names with blanks: eight at a time.
     while (s.size() >= 8 && std::memcmp(s.data() + s.size() - 8, "        ", 8) == 0) s.remove_suffix(8);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
+}
+
+// Equal texts of a few bytes (dates, test names, methods), compared with a fixed number of word loads
+// (overlapping ones) rather than a call: the loader compares three of them for every line.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    auto word8 = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto word4 = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word8(x + i) != word8(y + i)) return false;
+        return word8(x + n - 8) == word8(y + n - 8);
+    }
+    if (n >= 4) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
 }
 
 // A field of a few bytes copied with a fixed number of moves (overlapping ones) rather than a call.
@@ -233,7 +261,7 @@ public:
     // The field of a HTML or text record as a date text and its value (ConvertRecordDate).
     void ConvertRecordDate(std::string_view field, std::string& text, TDateTime& date, bool& ok) {
         // Records of one second share their date field: the last plain one is kept with its value.
-        if (lastPlain_ && field == text) {
+        if (lastPlain_ && SameText(field, text)) {
             if (!ok) wrongDate = true;
             return;
         }
@@ -288,7 +316,7 @@ public:
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply) {
         TLogList* list = last_ ? last_->next_ : nullptr;
-        if (!list || list->name_ != name || list->method_ != method) {
+        if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
