@@ -138,6 +138,18 @@ std::string JsInAttribute(const std::string& text) {
     return EscapeHtml(js);
 }
 
+// Whether text holds macro ("%Name%"), letters compared without regard to case, as ReplaceAll finds it.
+bool HoldsMacro(const std::string& text, std::string_view macro) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t at = text.find(macro.front()); at != std::string::npos && at + macro.size() <= text.size();
+         at = text.find(macro.front(), at + 1)) {
+        size_t k = 1;
+        while (k < macro.size() && lower(text[at + k]) == lower(macro[k])) ++k;
+        if (k == macro.size()) return true;
+    }
+    return false;
+}
+
 // A share such as "50.00%" as a number; false when it is none.
 bool ShareValue(const std::string& text, double& out) {
     std::string t = Trim(ReplaceAll("%", "", text, true));
@@ -559,22 +571,30 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                     if (PreparePage(dest, row, ctx, page) && WritePage(page, ctx)) link = page.Link;
                 }
                 std::string text = tmpl;
-                text = ReplaceAll("%TestName%", EscapeHtml(row.Caption), text, false);
-                text = ReplaceAll("%TestMethod%", EscapeHtml(row.SubItem(0)), text, false);
-                text = ReplaceAll("%Period%", EscapeHtml(row.SubItem(1)), text, false);
-                text = ReplaceAll("%AverageReply%", row.SubItem(4), text, false);
-                text = ReplaceAll("%MinReply%", row.SubItem(5), text, false);
-                text = ReplaceAll("%MaxReply%", row.SubItem(6), text, false);
-                text = ReplaceAll("%AliveRatio%", row.SubItem(2), text, false);
-                text = ReplaceAll("%DeadRatio%", row.SubItem(3), text, false);
+                // A template holds a few of the macros: one that is not in the text is not looked for
+                // again by ReplaceAll, which copies the text on every call.
+                auto fill = [&text](const char* macro, auto&& value) {
+                    if (HoldsMacro(text, macro)) text = ReplaceAll(macro, value(), text, false);
+                };
+                fill("%TestName%", [&] { return EscapeHtml(row.Caption); });
+                fill("%TestMethod%", [&] { return EscapeHtml(row.SubItem(0)); });
+                fill("%Period%", [&] { return EscapeHtml(row.SubItem(1)); });
+                fill("%AverageReply%", [&] { return row.SubItem(4); });
+                fill("%MinReply%", [&] { return row.SubItem(5); });
+                fill("%MaxReply%", [&] { return row.SubItem(6); });
+                fill("%AliveRatio%", [&] { return row.SubItem(2); });
+                fill("%DeadRatio%", [&] { return row.SubItem(3); });
                 double alive, dead;
                 if (ShareValue(row.SubItem(2), alive) && ShareValue(row.SubItem(3), dead)) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "%5.2f%%", 100 - alive - dead);
-                    text = ReplaceAll("%UnknownRatio%", buf, text, false);
+                    fill("%UnknownRatio%", [&] { return std::string(buf); });
                 }
-                text = ReplaceAll("%DetailedLogFile%", EscapeHtml(link), text, false);
-                if (charts) text = ReplaceAll("%ImageFile%", EscapeHtml(SaveChartImage(profile, dest, row, number, ctx)), text, false);
+                fill("%DetailedLogFile%", [&] { return EscapeHtml(link); });
+                if (charts) {
+                    const std::string image = SaveChartImage(profile, dest, row, number, ctx);  // written whether linked or not
+                    fill("%ImageFile%", [&] { return EscapeHtml(image); });
+                }
                 line(text);
             } else {
                 line("  <tr>");

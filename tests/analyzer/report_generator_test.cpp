@@ -89,6 +89,13 @@ TEST_F(ReportGeneratorTest, TemplateRowsAndDetailedPages) {
         << page;
     EXPECT_EQ(progress.ItemCount, 2);
     EXPECT_EQ(progress.ItemPosition, 2);
+
+    // Macros in any letter case; one that a name brings in, though not in the template, is filled in
+    // the macros' order: %Period% after %TestName%, but not %TestName% after %Period%.
+    p.TableFile = Write("row2.htm", "[%testNAME%]");
+    const std::vector<TTestRow> odd = {Row("a %PERIOD% b", {"Ping", "%TestName% 2 days"})};
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, {store(), odd, true, nv::tessaly::AnalyzerSettings(), progress}, file));
+    EXPECT_NE(nv::ReadWholeFile(file).find("[a %TestName% 2 days b]"), std::string::npos) << nv::ReadWholeFile(file);
 }
 
 TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) {
