@@ -170,6 +170,8 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
     return SharedDateReader().Read(line.substr(0, tab), out);
 }
 
+void TLinePool::TooLong() { throw EInOutError("A line of the log is longer than 4 GB"); }
+
 void TTextArena::NextBlock(size_t n) {
     // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
     blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
@@ -234,20 +236,20 @@ TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) 
     return lists_[static_cast<size_t>(AddTest(std::string(name), std::string(method)))];
 }
 
-bool TLogStorage::InDateRange(const TLogLine& line) const {
+bool TLogStorage::InDateRange(TDateTime date, bool dateOk) const {
     if (DateFrom == 0 && DateTo == 0) return true;
-    if (!line.DateOk) return false;
+    if (!dateOk) return false;
     // Days against days: a time of day in a bound must not drop or add part of its day.
-    const double day = std::trunc(line.Date);
+    const double day = std::trunc(date);
     if (DateFrom != 0 && day < std::trunc(DateFrom)) return false;
     if (DateTo != 0 && day > std::trunc(DateTo)) return false;
     return true;
 }
 
 bool TLogStorage::InDateRange(const std::string& line) const {
-    TLogLine l;
-    l.DateOk = ReadLineDate(line, l.Date);
-    return InDateRange(l);
+    TDateTime date = 0;
+    const bool ok = ReadLineDate(line, date);
+    return InDateRange(date, ok);
 }
 
 // One load: the parsers of the three kinds share the store access, the date conversion and the

@@ -48,11 +48,20 @@ private:
     size_t blockSize_ = 0;
 };
 
-struct TLogLine {
-    std::string_view Text;  // right behind the line in the store's pool
+// A stored line: the date-time its date text was read as, and its text, which stands right behind the
+// line in the store's pool. The length is kept in 32 bits: a line is 16 bytes before its text, which
+// a large log feels in every pass over its lines.
+class TLogLine {
+public:
+    std::string_view Text() const { return {reinterpret_cast<const char*>(this) + sizeof(TLogLine), size_}; }
     TDateTime Date = 0;   // the date-time of the text before the first TAB
     bool DateOk = false;  // false: that text is no date (and Date is 0)
+
+private:
+    friend class TLinePool;
+    uint32_t size_ = 0;
 };
+static_assert(sizeof(TLogLine) == 16);
 
 // Every line of the store in the order they were read, each with its text right behind it: one block
 // of memory written in sequence, so a list only keeps pointers to its lines. A reader of one test's
@@ -62,12 +71,13 @@ class TLinePool {
 public:
     // A line with room for textBytes bytes of text, whose first byte is given in text.
     [[gnu::always_inline]] const TLogLine* Add(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
+        if (textBytes > UINT32_MAX) TooLong();
         char* at = bytes_.Allocate((sizeof(TLogLine) + textBytes + alignof(TLogLine) - 1) & ~(alignof(TLogLine) - 1));
         // Field by field: a whole TLogLine built on the stack and copied in would be read back in one
         // wide load from narrower stores, which stalls on every line.
         TLogLine* line = new (at) TLogLine;
         text = at + sizeof(TLogLine);
-        line->Text = std::string_view(text, textBytes);
+        line->size_ = static_cast<uint32_t>(textBytes);
         line->Date = date;
         line->DateOk = dateOk;
         return line;
@@ -75,6 +85,7 @@ public:
     void Clear() { bytes_.Clear(); }
 
 private:
+    [[noreturn]] static void TooLong();
     // Every allocation is a multiple of the line's alignment and blocks are aligned for any object,
     // so each line stands aligned.
     TTextArena bytes_;
@@ -86,7 +97,7 @@ class TLogList {
 public:
     explicit TLogList(TLinePool& pool) : pool_(&pool) {}
     int Count() const { return static_cast<int>(lines_.size()); }
-    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text; }
+    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text(); }
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
     void Add(std::string_view text, TDateTime date, bool dateOk) {
         char* bytes;
@@ -142,7 +153,8 @@ public:
     TDateTime DateFrom = 0;
     TDateTime DateTo = 0;
     bool InDateRange(const std::string& line) const;
-    bool InDateRange(const TLogLine& line) const;
+    bool InDateRange(const TLogLine& line) const { return InDateRange(line.Date, line.DateOk); }
+    bool InDateRange(TDateTime date, bool dateOk) const;
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
     // a message and adds nothing. Read errors pass to the caller; what was added before stays.

@@ -278,13 +278,13 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
         if (k + 12 < count) {
             const char* ahead = reinterpret_cast<const char*>(&list.Line(k + 12));
             __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            __builtin_prefetch(ahead + 56);  // the end of a line of usual length, when it crosses a cache line
         }
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
         // A byte becomes at most 27 (a TAB closes a cell and opens the next), plus the row's markup and
         // the 16 bytes a block copy may write ahead.
-        const size_t worst = line.Text.size() * 27 + 64;
+        const size_t worst = line.Text().size() * 27 + 64;
         if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
         char* p = out.data() + used;
         auto put = [&p](std::string_view text) {
@@ -294,8 +294,8 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
         // The fields of the line, TAB-separated, each in a cell followed by a spacer cell; the last
         // field only when it is not empty.
         put(" <tr><td>");
-        const char* text = line.Text.data();
-        const size_t len = line.Text.size();
+        const char* text = line.Text().data();
+        const size_t len = line.Text().size();
         size_t i = 0;
         while (i < len) {
             // Bytes that stand as they are go over 16 at a time up to the next TAB or special character.
