@@ -117,14 +117,16 @@ size_t PlainRun(const char* text, size_t len, char* out) {
 void WriteSideFile(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw EInOutError("Cannot create file \"" + path + "\"");
+    const off_t old = ::lseek(fd, 0, SEEK_END);  // the previous file's length
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    // Cut to what was written: no tail of the previous file stays behind the new bytes.
-    const bool cut = ::ftruncate(fd, static_cast<off_t>(done)) == 0;
+    // Cut to what was written, so no tail of a longer previous file stays behind the new bytes (a file
+    // that was not longer needs no cut, which saves the call for most pages).
+    const bool cut = (old >= 0 && old <= static_cast<off_t>(done)) || ::ftruncate(fd, static_cast<off_t>(done)) == 0;
     if (::close(fd) != 0 || !cut || done < bytes.size()) throw EInOutError("Cannot write file \"" + path + "\"");
 }
 
