@@ -6,6 +6,7 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -232,6 +233,7 @@ struct TPageJob {
     const TLogList* List = nullptr;
     std::string Caption, Path, Link;
     bool Written = false;
+    std::exception_ptr Error;  // what making the page threw (out of memory), raised again at its row
 };
 
 // False when the row gets no page (no test, no folder, no result lines).
@@ -548,7 +550,11 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
         if (pagesAhead && accepted.size() > 1) workers = std::make_unique<TWorkerGroup>(TWorkerGroup::DefaultThreads());
         std::vector<TPageJob> pages;
         const std::function<void(size_t)> writePage = [&](size_t i) {
-            if (pages[i].List) pages[i].Written = WritePage(pages[i], ctx);
+            try {
+                if (pages[i].List) pages[i].Written = WritePage(pages[i], ctx);
+            } catch (...) {
+                pages[i].Error = std::current_exception();
+            }
         };
         int position = 0;
         for (size_t n = 0; n < accepted.size(); ++n) {
@@ -567,6 +573,7 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                             for (size_t i = 0; i < pages.size(); ++i) writePage(i);
                     }
                     const TPageJob& page = pages[n % kRowsPerYield];
+                    if (page.Error) std::rethrow_exception(page.Error);
                     if (page.Written) link = page.Link;
                 } else {
                     TPageJob page;
