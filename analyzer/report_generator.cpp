@@ -627,7 +627,7 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                          "\"></td></tr> <tr height=15></tr>");
             }
             ctx.Progress.SetItemPosition(++position);
-            if (charts || position % 10 == 0) ctx.Progress.ProcessMessages();
+            if (charts || position % kRowsPerYield == 0) ctx.Progress.ProcessMessages();
             if (ctx.Progress.Cancelled) {
                 if (!tmpl.empty())
                     line(".. Operation terminated by user ..");
