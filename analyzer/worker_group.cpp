@@ -1,6 +1,7 @@
 #include "analyzer/worker_group.h"
 
 #include <algorithm>
+#include <sched.h>
 
 namespace nv::tessaly {
 
@@ -18,8 +19,14 @@ TWorkerGroup::~TWorkerGroup() {
 }
 
 unsigned TWorkerGroup::DefaultThreads() {
-    // Writing pages gains little past four threads: the file system takes its share.
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    // The processors this process may run on (taskset, a container's share), not all of the machine's:
+    // threads beyond them only take turns. Writing pages gains little past four threads: the memory
+    // and the file system take their share.
+    unsigned usable = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) usable = static_cast<unsigned>(CPU_COUNT(&set));
+    return std::clamp(usable, 1u, 4u);
 }
 
 void TWorkerGroup::Work() {
