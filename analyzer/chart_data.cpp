@@ -71,9 +71,9 @@ bool FillChart(const TLogStorage& store, const TTestRow& row, TChartData& data) 
             x = previousX + 1;
         }
         previousX = x;
-        const int status = StatusIndexOf(LineField(line.Text, 2));
+        const int status = StatusIndexOf(LineField(line.Text(), 2));
         if (status < 0 || status == 9 || status == 11 || status == 12) continue;
-        data.Bars.push_back({x, ChartReplyValue(LineField(line.Text, 3)), ClassOf(status)});
+        data.Bars.push_back({x, ChartReplyValue(LineField(line.Text(), 3)), ClassOf(status)});
     }
     data.DateTimeX = !data.Bars.empty() && data.Bars.front().X > 2;
     return true;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "analyzer/line_scanner.h"
 #include "core/base/atomic_file.h"
 #include "core/base/date_helpers.h"
 #include "core/base/exceptions.h"
@@ -66,10 +67,60 @@ private:
     std::string copy_;
 };
 
-std::string_view TrimBlanksView(std::string_view s) {
+[[gnu::always_inline]] inline std::string_view TrimBlanksView(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    // The text log pads test names with blanks: eight at a time.
+    while (s.size() >= 8 && std::memcmp(s.data() + s.size() - 8, "        ", 8) == 0) s.remove_suffix(8);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
+}
+
+// Equal texts of a few bytes (dates, test names, methods), compared with a fixed number of word loads
+// (overlapping ones) rather than a call: the loader compares three of them for every line.
+[[gnu::always_inline]] inline bool SameText(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    auto word8 = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    auto word4 = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    };
+    if (n >= 8) {
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (word8(x + i) != word8(y + i)) return false;
+        return word8(x + n - 8) == word8(y + n - 8);
+    }
+    if (n >= 4) return word4(x) == word4(y) && word4(x + n - 4) == word4(y + n - 4);
+    for (size_t i = 0; i < n; ++i)
+        if (x[i] != y[i]) return false;
+    return true;
+}
+
+// A field of a few bytes copied with a fixed number of moves (overlapping ones) rather than a call.
+inline void CopySmall(char* to, const char* from, size_t n) {
+    if (n > 32) {
+        std::memcpy(to, from, n);
+    } else if (n >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
 }
 
 // Records written in one cycle share their date text: the last text read is kept with its value, so a
@@ -119,31 +170,20 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
     return SharedDateReader().Read(line.substr(0, tab), out);
 }
 
-char* TTextArena::Allocate(size_t n) {
-    if (n > left_) {
-        // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
-        blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
-        const size_t size = std::max(blockSize_, n);
-        if (!spare_.empty() && spare_.back().Size >= size) {
-            blocks_.push_back(std::move(spare_.back()));
-            spare_.pop_back();
-        } else {
-            blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
-        }
-        free_ = blocks_.back().Bytes.get();
-        left_ = blocks_.back().Size;
-    }
-    char* p = free_;
-    free_ += n;
-    left_ -= n;
-    return p;
-}
+void TLinePool::TooLong() { throw EInOutError("A line of the log is longer than 4 GB"); }
 
-std::string_view TTextArena::Store(std::string_view text) {
-    if (text.empty()) return {};
-    char* p = Allocate(text.size());
-    std::memcpy(p, text.data(), text.size());
-    return {p, text.size()};
+void TTextArena::NextBlock(size_t n) {
+    // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
+    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
+    const size_t size = std::max(blockSize_, n);
+    if (!spare_.empty() && spare_.back().Size >= size) {
+        blocks_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    } else {
+        blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
+    }
+    free_ = blocks_.back().Bytes.get();
+    left_ = blocks_.back().Size;
 }
 
 void TTextArena::Clear() {
@@ -196,20 +236,20 @@ TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) 
     return lists_[static_cast<size_t>(AddTest(std::string(name), std::string(method)))];
 }
 
-bool TLogStorage::InDateRange(const TLogLine& line) const {
+bool TLogStorage::InDateRange(TDateTime date, bool dateOk) const {
     if (DateFrom == 0 && DateTo == 0) return true;
-    if (!line.DateOk) return false;
+    if (!dateOk) return false;
     // Days against days: a time of day in a bound must not drop or add part of its day.
-    const double day = std::trunc(line.Date);
+    const double day = std::trunc(date);
     if (DateFrom != 0 && day < std::trunc(DateFrom)) return false;
     if (DateTo != 0 && day > std::trunc(DateTo)) return false;
     return true;
 }
 
 bool TLogStorage::InDateRange(const std::string& line) const {
-    TLogLine l;
-    l.DateOk = ReadLineDate(line, l.Date);
-    return InDateRange(l);
+    TDateTime date = 0;
+    const bool ok = ReadLineDate(line, date);
+    return InDateRange(date, ok);
 }
 
 // One load: the parsers of the three kinds share the store access, the date conversion and the
@@ -223,7 +263,7 @@ public:
     // The field of a HTML or text record as a date text and its value (ConvertRecordDate).
     void ConvertRecordDate(std::string_view field, std::string& text, TDateTime& date, bool& ok) {
         // Records of one second share their date field: the last plain one is kept with its value.
-        if (lastPlain_ && field == text) {
+        if (lastPlain_ && SameText(field, text)) {
             if (!ok) wrongDate = true;
             return;
         }
@@ -256,78 +296,70 @@ public:
         if (!ok) wrongDate = true;
     }
 
-    // The pieces joined by TABs, straight into the store's arena.
-    std::string_view Join(std::initializer_list<std::string_view> parts) {
+    // A line of the pieces joined by TABs, written straight into the store's pool.
+    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts) {
         size_t n = parts.size() - 1;
         for (auto p : parts) n += p.size();
-        char* out = store_.pool_.Text.Allocate(n);
-        char* at = out;
+        char* at;
+        list.AddWritten(n, value, ok, at);
         bool first = true;
         for (auto p : parts) {
             if (!first) *at++ = '\t';
             first = false;
-            // Fields are a few bytes: copied in place rather than through a call each.
-            for (char c : p) *at++ = c;
+            CopySmall(at, p.data(), p.size());
+            at += p.size();
         }
-        return {out, n};
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
-        store_.lists_[0].AddStored(Join({date, message}), value, ok);
+        AddJoined(store_.lists_[0], value, ok, {date, message});
     }
 
-    void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
+    [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply) {
         TLogList* list = last_ ? last_->next_ : nullptr;
-        if (!list || list->name_ != name || list->method_ != method) {
+        if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        list->AddStored(Join({date, status, reply}), value, ok);
+        AddJoined(*list, value, ok, {date, status, reply});
     }
 
-    void TextLine(std::string_view s) {
-        if (s.empty() || s.front() != '[') return;
-        s.remove_prefix(1);
-        const size_t close = s.find(']');
-        const std::string_view dateField = close == std::string_view::npos ? std::string_view() : s.substr(0, close);
-        // One pass finds every TAB; "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart.
-        constexpr size_t kMaxTabs = 64;
-        size_t tabs[kMaxTabs];
-        size_t n = 0;
-        for (size_t i = 0; i < s.size() && n < kMaxTabs; ++i)
-            if (s[i] == '\t') tabs[n++] = i;
-        const bool moreTabs = n == kMaxTabs;
-        auto tagAt = [&](std::string_view tag) -> size_t {  // the TAB after the tag, or npos
-            for (size_t k = 0; k + 1 < n; ++k)
-                if (tabs[k + 1] - tabs[k] == 4 && s.substr(tabs[k] + 1, 3) == tag) return tabs[k + 1];
-            // A line with very many TABs: the plain search.
-            if (moreTabs) {
-                const std::string needle = "\t" + std::string(tag) + "\t";
-                const size_t at = s.find(needle);
-                return at == std::string_view::npos ? at : at + 4;
-            }
-            return std::string_view::npos;
-        };
-        const size_t sys = tagAt("Sys");
-        if (sys != std::string_view::npos) {
-            ConvertRecordDate(dateField, dateText_, date_, dateOk_);
-            AddSystem(dateText_, date_, dateOk_, s.substr(sys + 1));
-            return;
-        }
-        const size_t test = tagAt("   ");
-        if (test == std::string_view::npos) return;  // neither kind of record
-        std::string_view rest = s.substr(test + 1);
-        std::string_view fields[4];
-        for (auto& f : fields) {
-            const size_t tab = rest.find('\t');
-            f = TrimBlanksView(rest.substr(0, tab));
-            if (tab == std::string_view::npos) {
-                rest = {};
+    // One line of a text log with the offsets of all its TABs.
+    void TextLine(std::string_view line, TLineTabs tabs) {
+        if (line.empty() || line.front() != '[') return;
+        const size_t close = line.find(']', 1);
+        const std::string_view dateField = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
+        // "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart; a system message wins
+        // wherever its tag stands.
+        size_t sys = 0, test = 0;  // index of the TAB after the tag; 0 is no tag (never the second TAB)
+        for (size_t k = 0; k + 1 < tabs.Count; ++k) {
+            if (tabs.At[k + 1] - tabs.At[k] != 4) continue;
+            const char* tag = line.data() + tabs.At[k] + 1;
+            if (tag[0] == 'S' && tag[1] == 'y' && tag[2] == 's') {
+                sys = k + 1;
                 break;
             }
-            rest.remove_prefix(tab + 1);
+            if (test == 0 && tag[0] == ' ' && tag[1] == ' ' && tag[2] == ' ') test = k + 1;
+        }
+        if (sys != 0) {
+            ConvertRecordDate(dateField, dateText_, date_, dateOk_);
+            AddSystem(dateText_, date_, dateOk_, line.substr(tabs.At[sys] + 1));
+            return;
+        }
+        if (test == 0) return;  // neither kind of record
+        // Up to four fields, each up to the next TAB; the last one may end the line.
+        std::string_view fields[4];
+        size_t start = tabs.At[test] + 1;
+        size_t next = test + 1;
+        for (auto& f : fields) {
+            if (next >= tabs.Count) {
+                f = TrimBlanksView(line.substr(start));
+                break;
+            }
+            f = TrimBlanksView(line.substr(start, tabs.At[next] - start));
+            start = tabs.At[next++] + 1;
         }
         ConvertRecordDate(dateField, dateText_, date_, dateOk_);
         AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2]);
@@ -458,18 +490,21 @@ void TLogStorage::LoadLog(const std::string& fileName) {
     } else {
         const TMappedFile bytes(fileName);
         if (Progress) Progress->SetMaximum(static_cast<int64_t>(bytes.size()));
-        std::string line;
-        size_t pos = 0;
-        while (pos < bytes.size()) {
-            const char* start = bytes.data() + pos;
-            const void* lf = std::memchr(start, '\n', bytes.size() - pos);
-            size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : bytes.size() - pos;
-            pos += len + (lf ? 1 : 0);
-            if (len > 0 && start[len - 1] == '\r') --len;
-            step(static_cast<int64_t>(pos));
-            if (kind == kText) {
-                loader.TextLine(std::string_view(start, len));
-            } else {
+        if (kind == kText) {
+            ForEachLine(bytes.data(), bytes.size(), [&](std::string_view line, TLineTabs tabs, size_t next) {
+                step(static_cast<int64_t>(next));
+                loader.TextLine(line, tabs);
+            });
+        } else {
+            std::string line;
+            size_t pos = 0;
+            while (pos < bytes.size()) {
+                const char* start = bytes.data() + pos;
+                const void* lf = std::memchr(start, '\n', bytes.size() - pos);
+                size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : bytes.size() - pos;
+                pos += len + (lf ? 1 : 0);
+                if (len > 0 && start[len - 1] == '\r') --len;
+                step(static_cast<int64_t>(pos));
                 line.assign(start, len);
                 loader.HtmlLine(line);
             }

@@ -7,8 +7,10 @@
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,8 +24,13 @@ namespace nv::tessaly {
 class TTextArena {
 public:
     // Room for n bytes that stay where they are until Clear.
-    char* Allocate(size_t n);
-    std::string_view Store(std::string_view text);
+    [[gnu::always_inline]] char* Allocate(size_t n) {
+        if (n > left_) NextBlock(n);
+        char* p = free_;
+        free_ += n;
+        left_ -= n;
+        return p;
+    }
     void Clear();
 
 private:
@@ -31,6 +38,7 @@ private:
         std::unique_ptr<char[]> Bytes;
         size_t Size;
     };
+    void NextBlock(size_t n);
     std::vector<TBlock> blocks_;
     // The blocks of the last contents, kept by Clear for the next load (a refresh reloads the same
     // logs), so their memory is not given back and faulted in again.
@@ -40,51 +48,47 @@ private:
     size_t blockSize_ = 0;
 };
 
-struct TLogLine {
-    std::string_view Text;  // in the store's arena
+// A stored line: the date-time its date text was read as, and its text, which stands right behind the
+// line in the store's pool. The length is kept in 32 bits: a line is 16 bytes before its text, which
+// a large log feels in every pass over its lines.
+class TLogLine {
+public:
+    std::string_view Text() const { return {reinterpret_cast<const char*>(this) + sizeof(TLogLine), size_}; }
     TDateTime Date = 0;   // the date-time of the text before the first TAB
     bool DateOk = false;  // false: that text is no date (and Date is 0)
-};
-
-// Every line of the store, in the order they were read: one block of memory written in sequence, so
-// a list only keeps pointers to its lines.
-class TLinePool {
-public:
-    TTextArena Text;
-    const TLogLine* Add(const TLogLine& line) {
-        if (used_ == blockLines_) {
-            // Blocks grow from a few hundred lines to 65536: a small log takes little memory.
-            blockLines_ = blocks_.empty() ? 256 : std::min<size_t>(blockLines_ * 2, 65536);
-            if (!spare_.empty() && spare_.back().Size == blockLines_) {
-                blocks_.push_back(std::move(spare_.back()));
-                spare_.pop_back();
-            } else {
-                blocks_.push_back({std::make_unique<TLogLine[]>(blockLines_), blockLines_});
-            }
-            used_ = 0;
-        }
-        TLogLine* p = &blocks_.back().Lines[used_++];
-        *p = line;
-        return p;
-    }
-    void Clear() {
-        // Kept for the next load, largest last, as Add takes them.
-        for (auto it = blocks_.begin(); it != blocks_.end(); ++it) spare_.push_back(std::move(*it));
-        std::sort(spare_.begin(), spare_.end(), [](const TBlock& a, const TBlock& b) { return a.Size > b.Size; });
-        blocks_.clear();
-        used_ = blockLines_ = 0;
-        Text.Clear();
-    }
 
 private:
-    struct TBlock {
-        std::unique_ptr<TLogLine[]> Lines;
-        size_t Size;
-    };
-    std::vector<TBlock> blocks_;
-    std::vector<TBlock> spare_;  // the blocks of the last contents, for the next load
-    size_t used_ = 0;
-    size_t blockLines_ = 0;
+    friend class TLinePool;
+    uint32_t size_ = 0;
+};
+static_assert(sizeof(TLogLine) == 16);
+
+// Every line of the store in the order they were read, each with its text right behind it: one block
+// of memory written in sequence, so a list only keeps pointers to its lines. A reader of one test's
+// lines (statistics, charts, detailed pages) finds a line and its bytes in one place, so fetching the
+// lines ahead of their use is one step rather than a chain.
+class TLinePool {
+public:
+    // A line with room for textBytes bytes of text, whose first byte is given in text.
+    [[gnu::always_inline]] const TLogLine* Add(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
+        if (textBytes > UINT32_MAX) TooLong();
+        char* at = bytes_.Allocate((sizeof(TLogLine) + textBytes + alignof(TLogLine) - 1) & ~(alignof(TLogLine) - 1));
+        // Field by field: a whole TLogLine built on the stack and copied in would be read back in one
+        // wide load from narrower stores, which stalls on every line.
+        TLogLine* line = new (at) TLogLine;
+        text = at + sizeof(TLogLine);
+        line->size_ = static_cast<uint32_t>(textBytes);
+        line->Date = date;
+        line->DateOk = dateOk;
+        return line;
+    }
+    void Clear() { bytes_.Clear(); }
+
+private:
+    [[noreturn]] static void TooLong();
+    // Every allocation is a multiple of the line's alignment and blocks are aligned for any object,
+    // so each line stands aligned.
+    TTextArena bytes_;
 };
 
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
@@ -93,12 +97,16 @@ class TLogList {
 public:
     explicit TLogList(TLinePool& pool) : pool_(&pool) {}
     int Count() const { return static_cast<int>(lines_.size()); }
-    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text; }
+    std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text(); }
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
-    void Add(std::string_view text, TDateTime date, bool dateOk) { AddStored(pool_->Text.Store(text), date, dateOk); }
-    // Text already in the pool's arena.
-    void AddStored(std::string_view text, TDateTime date, bool dateOk) {
-        lines_.push_back(pool_->Add(TLogLine{text, date, dateOk}));
+    void Add(std::string_view text, TDateTime date, bool dateOk) {
+        char* bytes;
+        lines_.push_back(pool_->Add(text.size(), date, dateOk, bytes));
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+    }
+    // A line of textBytes bytes, written by the caller into text.
+    [[gnu::always_inline]] void AddWritten(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
+        lines_.push_back(pool_->Add(textBytes, date, dateOk, text));
     }
     void Add(std::string_view text);  // reads the date itself
     void Delete(int i) { lines_.erase(lines_.begin() + i); }
@@ -145,7 +153,8 @@ public:
     TDateTime DateFrom = 0;
     TDateTime DateTo = 0;
     bool InDateRange(const std::string& line) const;
-    bool InDateRange(const TLogLine& line) const;
+    bool InDateRange(const TLogLine& line) const { return InDateRange(line.Date, line.DateOk); }
+    bool InDateRange(TDateTime date, bool dateOk) const;
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
     // a message and adds nothing. Read errors pass to the caller; what was added before stays.

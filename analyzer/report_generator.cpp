@@ -6,14 +6,21 @@
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "analyzer/chart_data.h"
 #include "analyzer/gif_image.h"
 #include "analyzer/script_log.h"
+#include "analyzer/worker_group.h"
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/directory_path.h"
@@ -78,28 +85,50 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
 }
 
-// A detailed page or chart image: replaced whole through a temporary file and a rename, so a reader
-// never sees half of it; not flushed to disk one by one, since a report has thousands of them and
-// each is made again with the next report.
+// Copies the bytes of text up to its first TAB or HTML special character to out, and returns how many
+// that were. Out must have room for 16 bytes more than are copied: whole blocks of 16 are stored
+// before their special characters are looked for.
+size_t PlainRun(const char* text, size_t len, char* out) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
+                  quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+    for (; len - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, amp)),
+                                                      _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)));
+        if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < len; ++i) {
+        const char c = text[i];
+        if (c == '\t' || kHtmlSpecial[static_cast<unsigned char>(c)]) return i;
+        out[i] = c;
+    }
+    return i;
+}
+
+// A detailed page or chart image, written over the last report's file in place and cut to its new
+// length. A report has thousands of them and each is made again with the next report: replacing each
+// through a temporary file and a rename made the file system force out the new blocks and free the
+// old ones file by file, which took longer than making the pages. A failed write leaves a partial
+// page, as a failed report always did.
 void WriteSideFile(const std::string& path, std::string_view bytes) {
-    std::string tmp = path + ".XXXXXX";
-    const int fd = ::mkstemp(tmp.data());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw EInOutError("Cannot create file \"" + path + "\"");
+    const off_t old = ::lseek(fd, 0, SEEK_END);  // the previous file's length
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(tmp.c_str());
-            throw EInOutError("Cannot write file \"" + path + "\"");
-        }
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
-    ::fchmod(fd, 0644);
-    if (::close(fd) != 0 || ::rename(tmp.c_str(), path.c_str()) != 0) {
-        ::unlink(tmp.c_str());
-        throw EInOutError("Cannot write file \"" + path + "\"");
-    }
+    // Cut to what was written, so no tail of a longer previous file stays behind the new bytes (a file
+    // that was not longer needs no cut, which saves the call for most pages).
+    const bool cut = (old >= 0 && old <= static_cast<off_t>(done)) || ::ftruncate(fd, static_cast<off_t>(done)) == 0;
+    if (::close(fd) != 0 || !cut || done < bytes.size()) throw EInOutError("Cannot write file \"" + path + "\"");
 }
 
 // A JavaScript string literal between single quotes, inside a double-quoted attribute.
@@ -110,6 +139,18 @@ std::string JsInAttribute(const std::string& text) {
         js += c;
     }
     return EscapeHtml(js);
+}
+
+// Whether text holds macro ("%Name%"), letters compared without regard to case, as ReplaceAll finds it.
+bool HoldsMacro(const std::string& text, std::string_view macro) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (size_t at = text.find(macro.front()); at != std::string::npos && at + macro.size() <= text.size();
+         at = text.find(macro.front(), at + 1)) {
+        size_t k = 1;
+        while (k < macro.size() && lower(text[at + k]) == lower(macro[k])) ++k;
+        if (k == macro.size()) return true;
+    }
+    return false;
 }
 
 // A share such as "50.00%" as a number; false when it is none.
@@ -186,32 +227,47 @@ bool EnsureFolder(const std::string& path, const TReportContext& ctx) {
     return false;
 }
 
-std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx) {
+// A detailed page to write: found, named and placed in order on the report's thread (a folder that
+// cannot be made is reported there), then made and written on any thread.
+struct TPageJob {
+    const TLogList* List = nullptr;
+    std::string Caption, Path, Link;
+    bool Written = false;
+    std::exception_ptr Error;  // what making the page threw (out of memory), raised again at its row
+};
+
+// False when the row gets no page (no test, no folder, no result lines).
+bool PreparePage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx, TPageJob& job) {
     const int index = ctx.Store.FindTest(row.Caption, row.SubItem(0));
-    if (index < 0) return {};
+    if (index < 0) return false;
     std::string base;
     for (char c : row.Caption + "_" + row.SubItem(0))
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') base += c;
-    std::string path, link;
-    PlaceFile(reportFile, base + ".htm", ctx.Settings, path, link);
-    if (!EnsureFolder(path, ctx)) return {};
-    const TLogList& list = *ctx.Store.Item(index);
-    if (list.Count() <= 2) return {};
+    PlaceFile(reportFile, base + ".htm", ctx.Settings, job.Path, job.Link);
+    if (!EnsureFolder(job.Path, ctx)) return false;
+    job.List = ctx.Store.Item(index);
+    job.Caption = row.Caption;
+    return job.List->Count() > 2;
+}
+
+// Reads only the store, the filter and the settings: pages of one report are written side by side.
+bool WritePage(const TPageJob& job, const TReportContext& ctx) {
+    const TLogList& list = *job.List;
     const TAnalyzerSettings& s = ctx.Settings;
     std::string head;
     head += "<html><head>";
     head += kEol;
     head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
     head += kEol;
-    head += "<title>Log qoute for test \"" + EscapeHtml(row.Caption) + "\"</title>" + kEol;
+    head += "<title>Log qoute for test \"" + EscapeHtml(job.Caption) + "\"</title>" + kEol;
     head += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
     head += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
     head += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
     head += "<table>";
     head += kEol;
-    // One buffer serves every page of the run: it keeps its size, so its room is neither allocated nor
-    // cleared again page after page.
-    static std::string buffer;
+    // One buffer per thread serves every page of the run: it keeps its size, so its room is neither
+    // allocated nor cleared again page after page.
+    thread_local std::string buffer;
     std::string& out = buffer;
     if (out.size() < head.size()) out.resize(head.size());
     std::memcpy(out.data(), head.data(), head.size());
@@ -221,13 +277,18 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
     const int count = list.Count();
     for (int k = 2; k < count; ++k) {
         // A test's lines lie apart in the store (they were read between the other tests' lines): the
-        // next ones are fetched ahead, so each line is not a wait on memory.
-        if (k + 8 < count) __builtin_prefetch(&list.Line(k + 8));
-        if (k + 4 < count) __builtin_prefetch(list.Line(k + 4).Text.data());
+        // next ones, each with its text right behind it, are fetched ahead, so a line is not a wait on
+        // memory.
+        if (k + 12 < count) {
+            const char* ahead = reinterpret_cast<const char*>(&list.Line(k + 12));
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 56);  // the end of a line of usual length, when it crosses a cache line
+        }
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
-        // A byte becomes at most 23 (a TAB closes a cell and opens the next), plus the row's markup.
-        const size_t worst = line.Text.size() * 24 + 64;
+        // A byte becomes at most 27 (a TAB closes a cell and opens the next), plus the row's markup and
+        // the 16 bytes a block copy may write ahead.
+        const size_t worst = line.Text().size() * 27 + 64;
         if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
         char* p = out.data() + used;
         auto put = [&p](std::string_view text) {
@@ -237,16 +298,17 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
         // The fields of the line, TAB-separated, each in a cell followed by a spacer cell; the last
         // field only when it is not empty.
         put(" <tr><td>");
-        bool fieldEmpty = true;
-        for (char c : line.Text) {
-            if (!kHtmlSpecial[static_cast<unsigned char>(c)] && c != '\t') {
-                *p++ = c;
-                fieldEmpty = false;
-                continue;
-            }
-            fieldEmpty = false;
-            switch (c) {
-                case '\t': put("</td><td width=10></td><td>"), fieldEmpty = true; break;
+        const char* text = line.Text().data();
+        const size_t len = line.Text().size();
+        size_t i = 0;
+        while (i < len) {
+            // Bytes that stand as they are go over 16 at a time up to the next TAB or special character.
+            const size_t plain = PlainRun(text + i, len - i, p);
+            p += plain;
+            i += plain;
+            if (i == len) break;
+            switch (text[i++]) {
+                case '\t': put("</td><td width=10></td><td>"); break;
                 case '&': put("&amp;"); break;
                 case '<': put("&lt;"); break;
                 case '>': put("&gt;"); break;
@@ -254,6 +316,7 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
                 default: put("&#39;"); break;
             }
         }
+        const bool fieldEmpty = len == 0 || text[len - 1] == '\t';
         if (fieldEmpty)
             p -= 4;  // the "<td>" of an empty last field
         else
@@ -267,11 +330,11 @@ std::string WriteDetailedLogPage(const std::string& reportFile, const TTestRow& 
     std::memcpy(out.data() + used, tail.data(), tail.size());
     used += tail.size();
     try {
-        WriteSideFile(path, std::string_view(buffer.data(), used));
+        WriteSideFile(job.Path, std::string_view(buffer.data(), used));
     } catch (const std::exception&) {
-        return {};
+        return false;
     }
-    return link;
+    return true;
 }
 
 std::string SaveChartImage(const TReportProfile& profile, const std::string& reportFile, const TTestRow& row, size_t number,
@@ -474,32 +537,73 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
             line(cells);
             line("  </tr>");
         }
-        int included = 0;
-        for (const auto& row : ctx.Rows)
-            if (ProfileIncludesRow(row, profile)) ++included;
-        ctx.Progress.SetItemCount(included);
+        std::vector<size_t> accepted;
+        for (size_t number = 0; number < ctx.Rows.size(); ++number)
+            if (ProfileIncludesRow(ctx.Rows[number], profile)) accepted.push_back(number);
+        ctx.Progress.SetItemCount(static_cast<int>(accepted.size()));
+        // Template rows without charts yield to the message loop only after every tenth row, so a
+        // "Cancel" cannot fall between them: the detailed pages of those ten rows are written side by
+        // side before their rows.
+        constexpr size_t kRowsPerYield = 10;
+        const bool pagesAhead = !tmpl.empty() && !charts;
+        std::unique_ptr<TWorkerGroup> workers;
+        if (pagesAhead && accepted.size() > 1) workers = std::make_unique<TWorkerGroup>(TWorkerGroup::DefaultThreads());
+        std::vector<TPageJob> pages;
+        const std::function<void(size_t)> writePage = [&](size_t i) {
+            try {
+                if (pages[i].List) pages[i].Written = WritePage(pages[i], ctx);
+            } catch (...) {
+                pages[i].Error = std::current_exception();
+            }
+        };
         int position = 0;
-        for (size_t number = 0; number < ctx.Rows.size(); ++number) {
+        for (size_t n = 0; n < accepted.size(); ++n) {
+            const size_t number = accepted[n];
             const TTestRow& row = ctx.Rows[number];
-            if (!ProfileIncludesRow(row, profile)) continue;
             if (!tmpl.empty()) {
+                std::string link;
+                if (pagesAhead) {
+                    if (n % kRowsPerYield == 0) {
+                        pages.assign(std::min(kRowsPerYield, accepted.size() - n), TPageJob());
+                        for (size_t i = 0; i < pages.size(); ++i)
+                            if (!PreparePage(dest, ctx.Rows[accepted[n + i]], ctx, pages[i])) pages[i].List = nullptr;
+                        if (workers)
+                            workers->Run(pages.size(), writePage);
+                        else
+                            for (size_t i = 0; i < pages.size(); ++i) writePage(i);
+                    }
+                    const TPageJob& page = pages[n % kRowsPerYield];
+                    if (page.Error) std::rethrow_exception(page.Error);
+                    if (page.Written) link = page.Link;
+                } else {
+                    TPageJob page;
+                    if (PreparePage(dest, row, ctx, page) && WritePage(page, ctx)) link = page.Link;
+                }
                 std::string text = tmpl;
-                text = ReplaceAll("%TestName%", EscapeHtml(row.Caption), text, false);
-                text = ReplaceAll("%TestMethod%", EscapeHtml(row.SubItem(0)), text, false);
-                text = ReplaceAll("%Period%", EscapeHtml(row.SubItem(1)), text, false);
-                text = ReplaceAll("%AverageReply%", row.SubItem(4), text, false);
-                text = ReplaceAll("%MinReply%", row.SubItem(5), text, false);
-                text = ReplaceAll("%MaxReply%", row.SubItem(6), text, false);
-                text = ReplaceAll("%AliveRatio%", row.SubItem(2), text, false);
-                text = ReplaceAll("%DeadRatio%", row.SubItem(3), text, false);
+                // A template holds a few of the macros: one that is not in the text is not looked for
+                // again by ReplaceAll, which copies the text on every call.
+                auto fill = [&text](const char* macro, auto&& value) {
+                    if (HoldsMacro(text, macro)) text = ReplaceAll(macro, value(), text, false);
+                };
+                fill("%TestName%", [&] { return EscapeHtml(row.Caption); });
+                fill("%TestMethod%", [&] { return EscapeHtml(row.SubItem(0)); });
+                fill("%Period%", [&] { return EscapeHtml(row.SubItem(1)); });
+                fill("%AverageReply%", [&] { return row.SubItem(4); });
+                fill("%MinReply%", [&] { return row.SubItem(5); });
+                fill("%MaxReply%", [&] { return row.SubItem(6); });
+                fill("%AliveRatio%", [&] { return row.SubItem(2); });
+                fill("%DeadRatio%", [&] { return row.SubItem(3); });
                 double alive, dead;
                 if (ShareValue(row.SubItem(2), alive) && ShareValue(row.SubItem(3), dead)) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "%5.2f%%", 100 - alive - dead);
-                    text = ReplaceAll("%UnknownRatio%", buf, text, false);
+                    fill("%UnknownRatio%", [&] { return std::string(buf); });
                 }
-                text = ReplaceAll("%DetailedLogFile%", EscapeHtml(WriteDetailedLogPage(dest, row, ctx)), text, false);
-                if (charts) text = ReplaceAll("%ImageFile%", EscapeHtml(SaveChartImage(profile, dest, row, number, ctx)), text, false);
+                fill("%DetailedLogFile%", [&] { return EscapeHtml(link); });
+                if (charts) {
+                    const std::string image = SaveChartImage(profile, dest, row, number, ctx);  // written whether linked or not
+                    fill("%ImageFile%", [&] { return EscapeHtml(image); });
+                }
                 line(text);
             } else {
                 line("  <tr>");
@@ -523,7 +627,7 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                          "\"></td></tr> <tr height=15></tr>");
             }
             ctx.Progress.SetItemPosition(++position);
-            if (charts || position % 10 == 0) ctx.Progress.ProcessMessages();
+            if (charts || position % kRowsPerYield == 0) ctx.Progress.ProcessMessages();
             if (ctx.Progress.Cancelled) {
                 if (!tmpl.empty())
                     line(".. Operation terminated by user ..");

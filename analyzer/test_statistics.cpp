@@ -107,7 +107,7 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
-        const auto v = ReplyValue(line.Text, sep);
+        const auto v = ReplyValue(line.Text(), sep);
         if (!v || *v == -1) continue;
         if (*v > max) max = *v;
         if (*v < min || min == -1) min = *v;
@@ -131,7 +131,7 @@ void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveS
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
         const TLogLine& prev = list.Line(k - 1);
-        const int i = StatusIndexOf(LineField(prev.Text, 2));
+        const int i = StatusIndexOf(LineField(prev.Text(), 2));
         if (i < 0 || i == 12) continue;
         if (!line.DateOk || !prev.DateOk) return;  // an unreadable date ends the computation
         const double d = line.Date - prev.Date;
@@ -162,7 +162,7 @@ std::string PeriodText(const TLogStorage& store, const TLogList& list, int last,
     }
     const TLogLine& lf = list.Line(first);
     const TLogLine& ll = list.Line(last);
-    if (!lf.DateOk || !ll.DateOk) return std::string(LineField(lf.Text, 1)) + " - " + std::string(LineField(ll.Text, 1));
+    if (!lf.DateOk || !ll.DateOk) return std::string(LineField(lf.Text(), 1)) + " - " + std::string(LineField(ll.Text(), 1));
     // Whole milliseconds, so a span of 3:25 never decodes as 3:24:59.999.
     const double d = std::round((ll.Date - lf.Date + 2) * kMSecsPerDay) / kMSecsPerDay;
     int y, m, day, hh, nn, ss, ms;

@@ -186,6 +186,35 @@ TEST_F(LogStorageTest, TextLogLinesOfEachKind) {
     EXPECT_EQ((*store().SystemList())[store().SystemList()->Count() - 1], "02/03/2026 10:00:03\tlate tag");
 }
 
+TEST_F(LogStorageTest, TextLinesOfEveryLengthMatchTheIndependentReader) {
+    // Lines are split and their TABs found 64 bytes at a time: records of every length from a few bytes
+    // to several blocks put each LF, CR and TAB on and around the block edges. Hand-made lines add a CR
+    // inside a line, a test whose fields run out early, a system tag after a test tag, many TABs
+    // before a tag, and a last line without its line end.
+    std::string text;
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "n" + std::string(static_cast<size_t>(i % 37), 'a' + i % 26) + (i % 5 ? "" : "  ");
+        const std::string reply = std::string(static_cast<size_t>((i * 7) % 150), 'r');
+        const std::string date = "[0" + std::to_string(1 + i % 9) + "/03/2026 10:" + std::to_string(10 + i % 50) + ":00]";
+        text += date + "\t   \t" + name + "\tOk\t" + reply + "\t" + (i % 3 ? "Ping" : "HTTP") + (i % 4 ? "\r\n" : "\n");
+        if (i % 17 == 0) text += date + "\tSys\tmessage " + std::string(static_cast<size_t>(i % 90), 'm') + "\r\n";
+        if (i % 29 == 0) text += std::string(static_cast<size_t>(i % 70), '\t') + "no record\n";
+    }
+    text += "[02/03/2026 10:00:00]\t   \tcr\rinside\tOk\t1 ms\tPing\r\n";
+    text += "[02/03/2026 10:00:01]\t   \tfew fields\r\n";
+    text += "[02/03/2026 10:00:02]\t   \tx\tOk\tSys\t\tPing\r\n";
+    text += "[02/03/2026 10:00:03]\t   \tboth\tSys\tthe message wins\r\n";
+    std::string many = "[02/03/2026 10:00:04]";
+    for (int i = 0; i < 150; ++i) many += "\tx";
+    text += many + "\tSys\tlate tag\r\n";
+    text += "[02/03/2026 10:00:05]\t   \tlast\tOk\t9 ms\tPing";
+    const std::string path = Write("lengths.txt", text);
+    store().LoadLog(path);
+    EXPECT_EQ(Dump(store()), PythonDump("txt", path));
+    EXPECT_EQ((*store().SystemList())[store().SystemList()->Count() - 1], "02/03/2026 10:00:04\tlate tag");
+    EXPECT_NE(store().FindTest("last", "Ping"), -1);
+}
+
 TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
     auto& s = store();
     const struct {

@@ -89,6 +89,115 @@ TEST_F(ReportGeneratorTest, TemplateRowsAndDetailedPages) {
         << page;
     EXPECT_EQ(progress.ItemCount, 2);
     EXPECT_EQ(progress.ItemPosition, 2);
+
+    // Macros in any letter case; one that a name brings in, though not in the template, is filled in
+    // the macros' order: %Period% after %TestName%, but not %TestName% after %Period%.
+    p.TableFile = Write("row2.htm", "[%testNAME%]");
+    const std::vector<TTestRow> odd = {Row("a %PERIOD% b", {"Ping", "%TestName% 2 days"})};
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, {store(), odd, true, nv::tessaly::AnalyzerSettings(), progress}, file));
+    EXPECT_NE(nv::ReadWholeFile(file).find("[a %TestName% 2 days b]"), std::string::npos) << nv::ReadWholeFile(file);
+}
+
+TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) {
+    // Without charts the generator yields to the message loop after every tenth row; a "Cancel" seen
+    // there ends the rows. The pages are written ten rows at a time, so none beyond the tenth row may
+    // exist, and every row written has its page.
+    std::vector<nvtest::TLogEntry> entries;
+    for (int i = 0; i < 25; ++i)
+        for (int k = 0; k < 3; ++k)
+            entries.push_back({nvtest::At(2026, 3, 1, 10, i, k), "t" + std::to_string(100 + i), "Ok", std::to_string(k) + " ms", "Ping", ""});
+    store().Clear();
+    store().LoadLog(Write("many.txt", nvtest::TextLogOf(entries)));
+    list.RefreshTestList(store());
+    struct CancellingProgress : nv::tessaly::TReportProgress {
+        int yields = 0;
+        void ProcessMessages() override { Cancelled = ++yields == 1; }
+    } cancelling;
+    TReportProfile p = Profile(home.File("c/a.htm"));
+    p.TableTemplate = true;
+    p.TableFile = Write("row.htm", "<tr><td>%TestName%</td><td>%DetailedLogFile%</td></tr>");
+    // The last report's page, longer than the new one: nothing of it may stay behind the new page.
+    std::filesystem::create_directories(home.File("c"));
+    std::string stale;
+    while (stale.size() < 20000) stale += "stale page ";
+    Write("c/t100_Ping.htm", stale);
+    std::string file;
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, {store(), list.Rows, true, nv::tessaly::AnalyzerSettings(), cancelling}, file));
+    const std::string html = nv::ReadWholeFile(file);
+    for (int i = 0; i < 25; ++i) {
+        const std::string name = "t" + std::to_string(100 + i);
+        const bool written = i < 10;
+        EXPECT_EQ(html.find("<tr><td>" + name + "</td><td>" + name + "_Ping.htm</td></tr>") != std::string::npos, written) << name;
+        EXPECT_EQ(nv::FileExists(home.File("c/" + name + "_Ping.htm")), written) << name;
+    }
+    EXPECT_NE(html.find(".. Operation terminated by user .."), std::string::npos);
+    EXPECT_EQ(cancelling.yields, 1);
+    EXPECT_EQ(cancelling.ItemPosition, 10);
+    // Each page holds its own test's lines, whichever thread wrote it.
+    const std::string page = nv::ReadWholeFile(home.File("c/t107_Ping.htm"));
+    EXPECT_NE(page.find("<b>Test: t107</b>"), std::string::npos);
+    EXPECT_NE(page.find("<td>01/03/2026 10:07:02</td><td width=10></td><td>Ok</td><td width=10></td><td>2 ms</td>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("10:08:"), std::string::npos);
+    const std::string rewritten = nv::ReadWholeFile(home.File("c/t100_Ping.htm"));
+    EXPECT_EQ(rewritten.find("stale"), std::string::npos);
+    EXPECT_EQ(rewritten.substr(rewritten.size() - 24), "</table></body></html>\r\n");
+}
+
+TEST_F(ReportGeneratorTest, DetailedPageCellsForRepliesWithManyTabsAndSpecialCharacters) {
+    // An HTML log's field may hold TABs: each one opens a cell on the page, so a reply of TABs makes a
+    // page many times its size. Replies of every length around the 16-byte blocks in which the page
+    // is copied put TABs and special characters at each place of a block.
+    std::vector<std::string> replies = {std::string("a") + std::string(400, '\t') + "b", "", "\t", "<&>\"'"};
+    for (size_t n = 1; n < 40; ++n) {
+        std::string r;
+        for (size_t k = 0; k < n; ++k) r += "xyz<&\t'\""[(k * 5 + n) % 9];
+        replies.push_back(r);
+    }
+    std::vector<nvtest::TLogEntry> entries;
+    for (size_t i = 0; i < replies.size(); ++i)
+        entries.push_back({nvtest::At(2026, 3, 1, 10, 0, static_cast<int>(i)), "tabs", "Ok", "R" + std::to_string(i), "Ping", ""});
+    std::string log = nvtest::HtmlLogOf(entries);
+    for (size_t i = replies.size(); i-- > 0;) {  // the longest numbers first: "R1" is a part of "R12"
+        const std::string key = ">R" + std::to_string(i) + "<";
+        std::string escaped;
+        for (char c : replies[i]) escaped += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&amp;" : std::string(1, c);
+        log.replace(log.find(key), key.size(), ">" + escaped + "<");
+    }
+    store().Clear();
+    store().LoadLog(Write("tabs.htm", log));
+    list.RefreshTestList(store());
+    TReportProfile p = Profile(home.File("t/a.htm"));
+    p.TableTemplate = true;
+    p.TableFile = Write("row.htm", "<tr><td>%DetailedLogFile%</td></tr>");
+    std::string file;
+    ASSERT_TRUE(nv::tessaly::CreateReport(p, Context(), file));
+    // The page's cells as Python's html.parser reads them, against the stored lines split at TABs.
+    const std::string cells = nvtest::DebianPython(R"PY(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True); self.rows = []; self.cell = None
+    def handle_starttag(self, tag, attrs):
+        if tag == "tr": self.rows.append([])
+        if tag == "td" and not attrs: self.cell = ""
+    def handle_endtag(self, tag):
+        if tag == "td" and self.cell is not None: self.rows[-1].append(self.cell); self.cell = None
+    def handle_data(self, data):
+        if self.cell is not None: self.cell += data
+p = P(); p.feed(open(sys.argv[1], encoding="utf-8").read())
+for r in p.rows: print("|".join(r))
+)PY", home.File("t/tabs_Ping.htm"));
+    const auto& stored = *store().Item(store().FindTest("tabs", "Ping"));
+    std::string expected;
+    for (int k = 2; k < stored.Count(); ++k) {
+        // The cells: the fields between TABs, without an empty last one.
+        std::string line(stored[k]);
+        if (!line.empty() && line.back() == '\t') line.pop_back();
+        for (char c : line) expected += c == '\t' ? '|' : c;
+        expected += "\n";
+    }
+    EXPECT_EQ(cells, expected);
+    EXPECT_EQ(stored.Count(), static_cast<int>(replies.size()) + 2);
 }
 
 TEST_F(ReportGeneratorTest, ChartImagesFollowTheImagesFolder) {

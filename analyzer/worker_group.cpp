@@ -1,0 +1,66 @@
+#include "analyzer/worker_group.h"
+
+#include <algorithm>
+#include <sched.h>
+
+namespace nv::tessaly {
+
+TWorkerGroup::TWorkerGroup(unsigned threads) {
+    for (unsigned i = 1; i < threads; ++i) threads_.emplace_back([this] { Work(); });
+}
+
+TWorkerGroup::~TWorkerGroup() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    start_.notify_all();
+    for (auto& t : threads_) t.join();
+}
+
+unsigned TWorkerGroup::DefaultThreads() {
+    // The processors this process may run on (taskset, a container's share), not all of the machine's:
+    // threads beyond them only take turns. Writing pages gains little past four threads: the memory
+    // and the file system take their share.
+    unsigned usable = std::thread::hardware_concurrency();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) usable = static_cast<unsigned>(CPU_COUNT(&set));
+    return std::clamp(usable, 1u, 4u);
+}
+
+void TWorkerGroup::Work() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        start_.wait(lock, [this] { return stop_ || next_ < count_; });
+        if (stop_) return;
+        // Jobs are taken one at a time under the lock: a batch is a few jobs of a page each, so the
+        // lock costs nothing beside them, and a thread that wakes late cannot take a finished batch's job.
+        const size_t i = next_++;
+        lock.unlock();
+        (*job_)(i);
+        lock.lock();
+        if (++completed_ == count_) done_.notify_one();
+    }
+}
+
+void TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job) {
+    if (count == 0) return;
+    std::unique_lock lock(mutex_);
+    job_ = &job;
+    count_ = count;
+    next_ = completed_ = 0;
+    if (!threads_.empty()) start_.notify_all();
+    while (next_ < count_) {
+        const size_t i = next_++;
+        lock.unlock();
+        job(i);
+        lock.lock();
+        ++completed_;
+    }
+    done_.wait(lock, [this] { return completed_ == count_; });
+    job_ = nullptr;
+    count_ = next_ = completed_ = 0;
+}
+
+}  // namespace nv::tessaly
