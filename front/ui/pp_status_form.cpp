@@ -35,31 +35,21 @@ private:
 
 }  // namespace
 
-TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : QDialog(parent), form_(&form) {
+TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : TSenderWindow(parent), form_(&form) {
     setObjectName("PPStatusForm");
     setWindowTitle("Sending message...");
     PagerIdEdit = new QLineEdit(this);
     PagerIdEdit->setReadOnly(true);
     MessageMemo = new QPlainTextEdit(this);
     MessageMemo->setReadOnly(true);
-    LogMemo = new QPlainTextEdit(this);
-    LogMemo->setReadOnly(true);
-    StatusLabel = new QLabel(this);
-    StopBtn = new QPushButton("&Stop", this);
-    CancelBtn = new QPushButton("C&ancel", this);
-    SendBtn = new QPushButton("S&end", this);
-    CloseBtn = new QPushButton("&Close", this);
 
     auto* fields = new QFormLayout;
     fields->addRow("Pager ID", PagerIdEdit);
     fields->addRow("Message", MessageMemo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(StatusLabel, 1);
-    for (QPushButton* b : {StopBtn, CancelBtn, SendBtn, CloseBtn}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields, 1);
     layout->addWidget(LogMemo, 2);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow());
     resize(480, 420);
     // The read-only fields take focus only when clicked, so the window does not open looking like a form
     // to fill in.
@@ -85,17 +75,7 @@ TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : QDialog(paren
 
 void TPagerWindow::Refresh() {
     if (!form_) return;
-    QString log;
-    for (size_t i = 0; i < form_->Log.size(); ++i) log += (i ? "\n" : "") + Q(form_->Log[i]);
-    if (LogMemo->toPlainText() != log) {
-        LogMemo->setPlainText(log);
-        LogMemo->moveCursor(QTextCursor::End);
-    }
-    StatusLabel->setText(Q(form_->Status));
-    StopBtn->setVisible(form_->StopVisible);
-    CancelBtn->setVisible(form_->CancelVisible);
-    SendBtn->setVisible(form_->SendVisible);
-    CloseBtn->setVisible(form_->CloseVisible);
+    ShowSenderState(*form_);
 }
 
 void TPagerWindow::closeEvent(QCloseEvent* event) {

@@ -2,18 +2,14 @@
 // The "Sending message..." window of the pager actions: draws a pager sender form
 // (engine/senders/pager_sender.h) with the pager id, the message, the progress log and the status, and
 // passes its buttons on. The form owns the window's face and closes it.
-#include <QDialog>
-
 #include "engine/senders/pager_sender.h"
+#include "front/ui/sender_window.h"
 
-class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
 
 namespace nv {
 
-class TPagerWindow : public QDialog {
+class TPagerWindow : public TSenderWindow {
 public:
     explicit TPagerWindow(TPPStatusForm& form, QWidget* parent = nullptr);
     void Refresh();
@@ -21,12 +17,6 @@ public:
 
     QLineEdit* PagerIdEdit;
     QPlainTextEdit* MessageMemo;
-    QPlainTextEdit* LogMemo;
-    QLabel* StatusLabel;
-    QPushButton* StopBtn;
-    QPushButton* CancelBtn;
-    QPushButton* SendBtn;
-    QPushButton* CloseBtn;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

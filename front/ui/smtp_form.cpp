@@ -45,7 +45,7 @@ private:
 
 }  // namespace
 
-TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : QDialog(parent), form_(&form) {
+TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : TSenderWindow(parent), form_(&form) {
     setObjectName("SMTPForm");
     setWindowTitle("YQ SendMail");
     FromEdit = new QLineEdit(this);
@@ -54,27 +54,17 @@ TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : QDialog(parent), fo
     SubjectEdit = new QLineEdit(this);
     BodyMemo = new QPlainTextEdit(this);
     BodyMemo->setReadOnly(true);
-    LogMemo = new QPlainTextEdit(this);
-    LogMemo->setReadOnly(true);
-    StatusLabel = new QLabel(this);
-    StopBtn = new QPushButton("&Stop", this);
-    CancelBtn = new QPushButton("C&ancel", this);
-    SendBtn = new QPushButton("S&end", this);
-    CloseBtn = new QPushButton("&Close", this);
 
     auto* fields = new QFormLayout;
     fields->addRow("From", FromEdit);
     fields->addRow("Reply To", ReplyToEdit);
     fields->addRow("Send To", SendToEdit);
     fields->addRow("Subject", SubjectEdit);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(StatusLabel, 1);
-    for (QPushButton* b : {StopBtn, CancelBtn, SendBtn, CloseBtn}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(fields);
     layout->addWidget(BodyMemo, 2);
     layout->addWidget(LogMemo, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(ButtonRow());
     resize(560, 480);
 
     if (Settings()->SMTP.ShowMailWinInLastPos && LastPosition()) move(*LastPosition());
@@ -103,20 +93,8 @@ TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : QDialog(parent), fo
 
 void TSmtpWindow::Refresh() {
     if (!form_) return;
-    QString body;
-    for (size_t i = 0; i < form_->Body.size(); ++i) body += (i ? "\n" : "") + Q(form_->Body[i]);
-    if (BodyMemo->toPlainText() != body) BodyMemo->setPlainText(body);
-    QString log;
-    for (size_t i = 0; i < form_->Log.size(); ++i) log += (i ? "\n" : "") + Q(form_->Log[i]);
-    if (LogMemo->toPlainText() != log) {
-        LogMemo->setPlainText(log);
-        LogMemo->moveCursor(QTextCursor::End);
-    }
-    StatusLabel->setText(Q(form_->Status));
-    StopBtn->setVisible(form_->StopVisible);
-    CancelBtn->setVisible(form_->CancelVisible);
-    SendBtn->setVisible(form_->SendVisible);
-    CloseBtn->setVisible(form_->CloseVisible);
+    ShowLines(BodyMemo, form_->Body, false);
+    ShowSenderState(*form_);
 }
 
 void TSmtpWindow::closeEvent(QCloseEvent* event) {

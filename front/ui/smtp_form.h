@@ -1,18 +1,14 @@
 #pragma once
 // The "YQ SendMail" window: draws an e-mail sender form (engine/senders/mail_sender.h) with its fields,
 // body, dialogue log and status, and passes its buttons on. The form owns the window's face and closes it.
-#include <QDialog>
-
 #include "engine/senders/mail_sender.h"
+#include "front/ui/sender_window.h"
 
 class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QLabel;
 
 namespace nv {
 
-class TSmtpWindow : public QDialog {
+class TSmtpWindow : public TSenderWindow {
 public:
     explicit TSmtpWindow(TSMTPForm& form, QWidget* parent = nullptr);
     void Refresh();
@@ -23,12 +19,6 @@ public:
     QLineEdit* SendToEdit;
     QLineEdit* SubjectEdit;
     QPlainTextEdit* BodyMemo;
-    QPlainTextEdit* LogMemo;
-    QLabel* StatusLabel;
-    QPushButton* StopBtn;
-    QPushButton* CancelBtn;
-    QPushButton* SendBtn;
-    QPushButton* CloseBtn;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
