@@ -8,6 +8,24 @@
 
 namespace nv {
 
+namespace {
+
+// "-12", "7", "3.25": digits with an optional sign and fraction, nothing a script could read otherwise.
+bool IsPlainNumber(const std::string& value) {
+    size_t i = value.size() > 1 && value[0] == '-' ? 1 : 0;
+    const size_t start = i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+    if (i == start) return false;
+    if (i < value.size() && value[i] == '.') {
+        const size_t fraction = ++i;
+        while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+        if (i == fraction) return false;
+    }
+    return i == value.size();
+}
+
+}  // namespace
+
 std::string QuoteMacroValue(const std::string& value, TMacroQuoting quoting) {
     switch (quoting) {
         case TMacroQuoting::None:
@@ -40,6 +58,9 @@ std::string QuoteMacroValue(const std::string& value, TMacroQuoting quoting) {
         case TMacroQuoting::JsString:
             return EscapeJsString(value);
         case TMacroQuoting::JsCode:
+            // A plain number stays a number, so a template can count with it; anything else becomes a
+            // string literal and cannot change the script.
+            if (IsPlainNumber(value)) return value;
             return "'" + EscapeJsString(value) + "'";
         case TMacroQuoting::Css:
             return EscapeCss(value);

@@ -142,6 +142,14 @@ TEST_F(MessageMacros, TestMacroQuotingVariants) {
     EXPECT_EQ(ExpandFolderMacros("'%FOLDER%'", nvtest::Folder(1, "Bob's", ""), TMacroQuoting::Sql), "'Bob''s'");
     EXPECT_EQ(QuoteMacroValue("a'b\nc", TMacroQuoting::Html), "a'b<br>c");
     EXPECT_EQ(QuoteMacroValue("a''b", TMacroQuoting::Sql), "a''''b");
+    // In script code a plain number stays a number; everything else is a string literal.
+    const struct {
+        const char* value;
+        const char* quoted;
+    } jsCode[] = {{"7", "7"},       {"-12", "-12"},   {"3.25", "3.25"},        {"", "''"},
+                  {"-", "'-'"},     {"1.", "'1.'"},   {".5", "'.5'"},          {"12.00 %", "'12.00\\x20%'"},
+                  {"1e9", "'1e9'"}, {"0x10", "'0x10'"}, {"7;alert(1)", "'7\\x3balert\\x281\\x29'"}};
+    for (const auto& c : jsCode) EXPECT_EQ(QuoteMacroValue(c.value, TMacroQuoting::JsCode), c.quoted) << c.value;
 }
 
 TEST_F(MessageMacros, DependencyExpressionThroughMacros) {
