@@ -100,7 +100,9 @@ QTreeWidgetItem* TFolderTree::ComputerNode() const { return ChildOfKind(RootNode
 QTreeWidgetItem* TFolderTree::RecycleBinNode() const { return ChildOfKind(RootNode(), fkRecycleBin); }
 QTreeWidgetItem* TFolderTree::NetworkNode() const { return ChildOfKind(RootNode(), fkNetwork); }
 
-bool TFolderTree::IsNetworkPath(const std::string& path) { return path.size() >= 2 && path[0] == '\\' && path[1] == '\\'; }
+bool TFolderTree::IsNetworkPath(const std::string& path) {
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
 
 // A remote folder is not read ahead to learn whether anything is below it (one listing per folder
 // over the network): it shows its button until it is read.
@@ -368,13 +370,15 @@ void TFolderTree::OnExpanded(QTreeWidgetItem* item) {
         return;
     }
     const TFolderNode node = NodeOf(item);
-    if (!node.FullPath.empty() && !IsNetworkPath(node.FullPath) && QFileInfo(QString::fromStdString(node.FullPath)).isDir())
+    const bool local = !node.FullPath.empty() && !IsNetworkPath(node.FullPath);
+    if (local && QFileInfo(QString::fromStdString(node.FullPath)).isDir())
         watcher_->addPath(QString::fromStdString(node.FullPath));
 }
 
 void TFolderTree::OnCollapsed(QTreeWidgetItem* item) {
     const TFolderNode node = NodeOf(item);
-    if (!node.FullPath.empty() && !IsNetworkPath(node.FullPath)) watcher_->removePath(QString::fromStdString(node.FullPath));
+    if (!node.FullPath.empty() && !IsNetworkPath(node.FullPath))
+        watcher_->removePath(QString::fromStdString(node.FullPath));
 }
 
 void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
