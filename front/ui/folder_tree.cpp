@@ -15,6 +15,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <set>
+#include <vector>
+
+#include "core/base/strings.h"
+#include "engine/probes/share_access.h"
 
 namespace nv::ui {
 
@@ -94,6 +98,22 @@ QTreeWidgetItem* ChildOfKind(QTreeWidgetItem* parent, uint8_t kind) {
 
 QTreeWidgetItem* TFolderTree::ComputerNode() const { return ChildOfKind(RootNode(), fkComputer); }
 QTreeWidgetItem* TFolderTree::RecycleBinNode() const { return ChildOfKind(RootNode(), fkRecycleBin); }
+QTreeWidgetItem* TFolderTree::NetworkNode() const { return ChildOfKind(RootNode(), fkNetwork); }
+
+bool TFolderTree::IsNetworkPath(const std::string& path) {
+    return path.size() >= 2 && path[0] == '\\' && path[1] == '\\';
+}
+
+// A remote folder is not read ahead to learn whether anything is below it (one listing per folder
+// over the network): it shows its button until it is read.
+bool TFolderTree::MayHaveChildren(const QTreeWidgetItem* item) const {
+    const int kind = item->data(0, kKindRole).toInt();
+    if (kind == fkListFile) return false;
+    if (kind == fkComputer || kind == fkRecycleBin || kind == fkNetwork) return true;
+    const QString path = item->data(0, kPathRole).toString();
+    if (IsNetworkPath(path.toStdString())) return true;
+    return HasChildren(path, (options_ & foShowFiles) != 0);
+}
 
 void TFolderTree::SetText(QTreeWidgetItem* item) {
     const QString name = item->data(0, kNameRole).toString();
@@ -107,8 +127,9 @@ void TFolderTree::SetText(QTreeWidgetItem* item) {
 QTreeWidgetItem* TFolderTree::AddItem(QTreeWidgetItem* parent, const std::string& path, const std::string& displayName,
                                       uint8_t kind) {
     const QString qpath = QString::fromStdString(path);
+    if (parent && parent->data(0, kKindRole).toInt() == fkNetwork) kind = fkNetworkComputer;
     const QFileInfo info(qpath);
-    if (kind == fkFolder && info.exists() && !info.isDir()) {
+    if (kind == fkFolder && !IsNetworkPath(path) && info.exists() && !info.isDir()) {
         if (!IsListFile(info)) return nullptr;
         kind = fkListFile;
     }
@@ -123,11 +144,12 @@ QTreeWidgetItem* TFolderTree::AddItem(QTreeWidgetItem* parent, const std::string
     case fkComputer: item->setIcon(0, style()->standardIcon(QStyle::SP_ComputerIcon)); break;
     case fkRecycleBin: item->setIcon(0, style()->standardIcon(QStyle::SP_TrashIcon)); break;
     case fkDesktop: item->setIcon(0, style()->standardIcon(QStyle::SP_DirHomeIcon)); break;
+    case fkNetwork: item->setIcon(0, icons.icon(QFileIconProvider::Network)); break;
+    case fkNetworkComputer: item->setIcon(0, style()->standardIcon(QStyle::SP_ComputerIcon)); break;
     case fkListFile: item->setIcon(0, icons.icon(QFileIconProvider::File)); break;
     default: item->setIcon(0, icons.icon(QFileIconProvider::Folder)); break;
     }
-    const bool folder = kind != fkListFile;
-    const bool children = folder && (kind == fkComputer || HasChildren(qpath, (options_ & foShowFiles) != 0));
+    const bool children = MayHaveChildren(item);
     item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
                                            : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     return item;
@@ -186,6 +208,13 @@ void TFolderTree::AddSpecialNodes() {
         watcher_->removePath(trash->data(0, kPathRole).toString());
         delete trash;
     }
+    QTreeWidgetItem* network = NetworkNode();
+    if ((options_ & foNetworkNeighborhood) && !network) {
+        AddItem(root, "\\\\", "Network", fkNetwork);
+        SortChildren(root);
+    } else if (!(options_ & foNetworkNeighborhood) && network) {
+        delete network;
+    }
 }
 
 void TFolderTree::SetFolderOptions(int options) {
@@ -231,6 +260,7 @@ void TFolderTree::RefreshVolumes() {
 bool TFolderTree::Enumerate(QTreeWidgetItem* item) {
     const TFolderNode node = NodeOf(item);
     if (node.Kind == fkComputer || node.Kind == fkListFile) return true;
+    if (IsNetworkPath(node.FullPath)) return EnumerateNetwork(item);
     const QString path = QString::fromStdString(node.FullPath);
     QDir dir(path);
     if (!dir.exists() || !dir.isReadable()) {
@@ -257,6 +287,64 @@ bool TFolderTree::Enumerate(QTreeWidgetItem* item) {
     return true;
 }
 
+bool TFolderTree::EnumerateNetwork(QTreeWidgetItem* item) {
+    const TFolderNode node = NodeOf(item);
+    if (!shares_) shares_ = std::make_unique<TShareSession>();
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    std::vector<TNetItem> found;
+    const auto keep = [&](const TNetItem& it) { found.push_back(it); };
+    bool ok = false;
+    if (node.Kind == fkNetwork) {
+        // The computers of every workgroup, each once; a workgroup that cannot be listed is passed over.
+        std::vector<TNetItem> groups;
+        ok = shares_->ListNetwork("", [&](const TNetItem& it) {
+            (it.Kind == TNetItemKind::Workgroup ? groups : found).push_back(it);
+        });
+        for (const TNetItem& group : groups)
+            if (ok && !group.Name.empty()) shares_->ListNetwork("\\\\" + group.Name, keep);
+    } else {
+        ok = shares_->ListNetwork(node.FullPath, keep);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!ok) return false;
+
+    std::set<std::string> seen;
+    bool added = false;
+    for (const TNetItem& it : found) {
+        if (it.Name.empty() || it.Name.find('\\') != std::string::npos || it.Name.find('/') != std::string::npos)
+            continue;
+        std::string path;
+        uint8_t kind = fkFolder;
+        switch (it.Kind) {
+        case TNetItemKind::Server:
+            if (node.Kind != fkNetwork) continue;
+            path = "\\\\" + it.Name;
+            kind = fkNetworkComputer;
+            break;
+        case TNetItemKind::Share:
+        case TNetItemKind::Folder:
+            if (node.Kind == fkNetwork) continue;
+            path = node.FullPath + "\\" + it.Name;
+            break;
+        case TNetItemKind::File:
+            if (node.Kind == fkNetwork || !(options_ & foShowFiles)) continue;
+            if (QFileInfo(QString::fromStdString(it.Name)).suffix().toLower() != "nvl") continue;
+            path = node.FullPath + "\\" + it.Name;
+            kind = fkListFile;
+            break;
+        default: continue;  // printers, pipes and the like
+        }
+        if (!seen.insert(LowerAscii(path)).second) continue;
+        if (AddItem(item, path, it.Name, kind)) added = true;
+    }
+    item->setData(0, kReadRole, true);
+    if (!added)
+        item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    else
+        SortChildren(item);
+    return true;
+}
+
 void TFolderTree::SortChildren(QTreeWidgetItem* item) {
     const uint8_t kind = static_cast<uint8_t>(item->data(0, kKindRole).toInt());
     if (kind == fkComputer || kind == fkNetwork) return;
@@ -274,20 +362,23 @@ void TFolderTree::SortChildren(QTreeWidgetItem* item) {
 }
 
 void TFolderTree::OnExpanded(QTreeWidgetItem* item) {
-    if (!item->data(0, kReadRole).toBool() && !Enumerate(item)) {
+    // A node that already holds children (a computer put under "Network" by hand) is not listed again.
+    if (!item->data(0, kReadRole).toBool() && item->childCount() == 0 && !Enumerate(item)) {
         // A folder that cannot be read stays closed and keeps its button.
         QSignalBlocker block(this);
         item->setExpanded(false);
         return;
     }
     const TFolderNode node = NodeOf(item);
-    if (!node.FullPath.empty() && QFileInfo(QString::fromStdString(node.FullPath)).isDir())
+    const bool local = !node.FullPath.empty() && !IsNetworkPath(node.FullPath);
+    if (local && QFileInfo(QString::fromStdString(node.FullPath)).isDir())
         watcher_->addPath(QString::fromStdString(node.FullPath));
 }
 
 void TFolderTree::OnCollapsed(QTreeWidgetItem* item) {
     const TFolderNode node = NodeOf(item);
-    if (!node.FullPath.empty()) watcher_->removePath(QString::fromStdString(node.FullPath));
+    if (!node.FullPath.empty() && !IsNetworkPath(node.FullPath))
+        watcher_->removePath(QString::fromStdString(node.FullPath));
 }
 
 void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
@@ -320,10 +411,8 @@ void TFolderTree::RefreshNode(QTreeWidgetItem* item) {
         if (currentGone) setCurrentItem(item);
     }
     item->setData(0, kReadRole, false);
-    const bool children = kind == fkRecycleBin ||
-                          HasChildren(item->data(0, kPathRole).toString(), (options_ & foShowFiles) != 0);
-    item->setChildIndicatorPolicy(children ? QTreeWidgetItem::ShowIndicator
-                                           : QTreeWidgetItem::DontShowIndicatorWhenChildless);
+    item->setChildIndicatorPolicy(MayHaveChildren(item) ? QTreeWidgetItem::ShowIndicator
+                                                        : QTreeWidgetItem::DontShowIndicatorWhenChildless);
     if (item == RootNode() || expanded) {
         Enumerate(item);
         SortChildren(item);
@@ -338,6 +427,13 @@ void TFolderTree::OnDirectoryChanged(const QString& path) {
 
 void TFolderTree::OnDoubleClicked(QTreeWidgetItem* item) {
     const TFolderNode node = NodeOf(item);
+    if (IsNetworkPath(node.FullPath)) {
+        // Nothing below is watched: the button comes back, and a node left empty is read again when next
+        // expanded (a computer that was off, a share that was empty).
+        item->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
+        if (item->childCount() == 0) item->setData(0, kReadRole, false);
+        return;
+    }
     if (node.FullPath.empty() || QFileInfo::exists(QString::fromStdString(node.FullPath))) return;
     // Gone meanwhile: the nearest folder above that still exists is read again.
     QTreeWidgetItem* up = item->parent();
@@ -351,6 +447,7 @@ QTreeWidgetItem* TFolderTree::FindPathNode(const std::string& rawPath, bool stri
         clearSelection();
         return nullptr;
     }
+    if (IsNetworkPath(rawPath)) return FindNetworkNode(rawPath, strict);
     std::string path = rawPath;
     if (path.size() > 1 && path.back() == '/') path.pop_back();
     // The walk starts at the node whose path holds this one: the trash, the home folder, else the volume
@@ -389,6 +486,33 @@ QTreeWidgetItem* TFolderTree::FindPathNode(const std::string& rawPath, bool stri
         QTreeWidgetItem* found = nullptr;
         for (int i = 0; i < node->childCount() && !found; ++i)
             if (NodeOf(node->child(i)).FullPath == sofar) found = node->child(i);
+        if (!found) return strict ? nullptr : node;
+        node = found;
+    }
+    return node;
+}
+
+QTreeWidgetItem* TFolderTree::FindNetworkNode(const std::string& rawPath, bool strict) {
+    QTreeWidgetItem* node = NetworkNode();
+    if (!node) {
+        clearSelection();
+        return nullptr;
+    }
+    std::string path = LowerAscii(rawPath);
+    if (path.size() > 2 && path.back() == '\\') path.pop_back();
+    std::string sofar = "\\\\";
+    size_t pos = 2;
+    while (pos < path.size()) {
+        while (pos < path.size() && path[pos] == '\\') ++pos;
+        if (pos >= path.size()) break;
+        const size_t end = path.find('\\', pos);
+        const std::string component = path.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+        pos = end == std::string::npos ? path.size() : end;
+        sofar = sofar == "\\\\" ? sofar + component : sofar + "\\" + component;
+        if (!strict && node->childCount() == 0 && !node->data(0, kReadRole).toBool()) Enumerate(node);
+        QTreeWidgetItem* found = nullptr;
+        for (int i = 0; i < node->childCount() && !found; ++i)
+            if (LowerAscii(NodeOf(node->child(i)).FullPath) == sofar) found = node->child(i);
         if (!found) return strict ? nullptr : node;
         node = found;
     }

@@ -1,17 +1,25 @@
 #pragma once
 // A read-only tree over the file system that also shows test-list files (of all files only "*.nvl"):
 // the home folder as the root, "Computer" with the root file system and the mounted volumes, and on
-// request the trash. A folder is read when it is first expanded and, while expanded, watched for
-// changes; changes of the mounted volumes (/proc/self/mountinfo) refresh "Computer".
+// request the trash and "Network". A folder is read when it is first expanded and, while expanded,
+// watched for changes; changes of the mounted volumes (/proc/self/mountinfo) refresh "Computer".
 //
-// A network neighbourhood is not offered: without a browsing service there is nothing to list, so
-// foNetworkNeighborhood adds no node.
+// "Network" (path "\\") lists the computers of every workgroup the share browsing finds, each as
+// "\\name" directly below it (workgroups are no level of their own); below a computer its shares, then
+// their folders and list files, all read through the share client with its time-out. Network paths are
+// written with backslashes and compared ignoring case, as the shares do. Network nodes are not watched:
+// a double click on one lets it be read again at its next expansion.
 #include <QTreeWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class QFileSystemWatcher;
 class QSocketNotifier;
+
+namespace nv {
+class TShareSession;
+}
 
 namespace nv::ui {
 
@@ -37,7 +45,7 @@ enum TFolderNodeKind : uint8_t {
 
 // What each node carries.
 struct TFolderNode {
-    std::string FullPath;     // empty for "Computer" and the trash node
+    std::string FullPath;     // empty for "Computer"; "\\" for "Network", "\\name" for its computers
     std::string DisplayName;  // the text before the display mode's case change
     bool HasParent = false;
     uint8_t Kind = fkFolder;
@@ -56,9 +64,11 @@ public:
     TDisplayMode DisplayMode() const { return displayMode_; }
     void SetDisplayMode(TDisplayMode mode);
 
-    // The node of a path: walked from the root (home) or from the volume of "Computer" that holds it.
-    // Without strict, folders on the way are read and the deepest node found is the answer; with it, a
-    // missing component gives nullptr. An empty path clears the selection and gives nullptr.
+    // The node of a path: walked from the root (home) or from the volume of "Computer" that holds it; a
+    // network path ("\\server\share\dir", its lone leading backslash naming "Network") from the
+    // Network node, ignoring case. Without strict, folders on the way are read and the deepest node found
+    // is the answer; with it, a missing component gives nullptr. A path with no node to start from, or an
+    // empty one, clears the selection and gives nullptr.
     QTreeWidgetItem* FindPathNode(const std::string& path, bool strict);
     // Adds a node for path under parent; nullptr when it is skipped (a file that is not a list file).
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const std::string& path, const std::string& displayName,
@@ -67,6 +77,9 @@ public:
     QTreeWidgetItem* RootNode() const;
     QTreeWidgetItem* ComputerNode() const;
     QTreeWidgetItem* RecycleBinNode() const;
+    QTreeWidgetItem* NetworkNode() const;
+    // Whether path is one of the network's ("\\..." or "\\" itself).
+    static bool IsNetworkPath(const std::string& path);
     // Reads the node's folder again (the children of an expanded node follow the disk).
     void RefreshNode(QTreeWidgetItem* item);
     // The folders of "Computer" again from the mounted volumes.
@@ -77,6 +90,9 @@ public:
 
 private:
     bool Enumerate(QTreeWidgetItem* item);
+    bool EnumerateNetwork(QTreeWidgetItem* item);
+    QTreeWidgetItem* FindNetworkNode(const std::string& path, bool strict);
+    bool MayHaveChildren(const QTreeWidgetItem* item) const;
     void SortChildren(QTreeWidgetItem* item);
     void SetText(QTreeWidgetItem* item);
     void OnExpanded(QTreeWidgetItem* item);
@@ -92,6 +108,7 @@ private:
     QFileSystemWatcher* watcher_ = nullptr;
     QSocketNotifier* mounts_ = nullptr;
     int mountsFd_ = -1;
+    std::unique_ptr<TShareSession> shares_;  // made at the first network listing
 };
 
 }  // namespace nv::ui

@@ -423,6 +423,13 @@ QWidget* TNVLWindow::BuildFilePanel() {
     connect(shellTree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         const TFolderNode node = TFolderTree::NodeOf(item);
         if (!item || node.Kind != fkListFile) return;
+        if (TFolderTree::IsNetworkPath(node.FullPath)) {
+            // The share client reads but never writes, and a list opened here is saved in place: such a
+            // file is refused before it reaches the recent list, rather than loaded and lost at the save.
+            CurrentPrompt().ShowMessage("Cannot open file \"" + node.FullPath +
+                                        "\"\r\nList files on network shares are opened from a mounted share.");
+            return;
+        }
         form_.AddRecentFile(node.FullPath, false, false);
         form_.SelectRecent(0);
     });

@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "core/base/ini_file.h"
@@ -87,6 +89,14 @@ TEST_F(NVLProcessTest, WindowOpensOverTheStoredPanesAndClosesAtSessionEnd) {
     }
     EXPECT_TRUE(up) << "the window's shell tree never came up";
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    {
+        // The shell tree's "Network" node is listed when opened, not at start-up: the share client is
+        // not even loaded yet.
+        std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+        const std::string mapped((std::istreambuf_iterator<char>(maps)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(mapped.empty());
+        EXPECT_EQ(mapped.find("libsmbclient"), std::string::npos);
+    }
     ::kill(pid, SIGTERM);
     int status = -1;
     for (int i = 0; i < 200; ++i) {

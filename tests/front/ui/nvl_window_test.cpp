@@ -24,7 +24,9 @@
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/nvl_window.h"
 #include "tests/front/ui/qt_app.h"
+#include "engine/probes/share_access.h"
 #include "tests/support/nvl_reader.h"
+#include "tests/support/samba_server.h"
 #include "tests/support/temp_home.h"
 
 namespace nv::testing {
@@ -259,6 +261,42 @@ TEST_F(NVLWindowTest, DragTestsFromOnePaneOntoTheOtherPanesFolder) {
     EXPECT_EQ(titles, (std::vector<std::string>{"db1", "pc1", "printer", "web1", "web2"}));
     EXPECT_EQ(office.Folders.size(), 3u);
     nvtest::SaveShot(w, "nvl_manager_after_drag");
+}
+
+TEST_F(NVLWindowTest, AListFileOnAShareIsRefusedAndALocalOneStillOpens) {
+    if (const auto why = nvtest::SambaServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    nvtest::SambaServer smb;
+    Lists();
+    smb.File("servers.nvl", "x");
+    ConnectNetResource(smb.SharePath(), smb.User(), smb.Password());
+    Open();
+    ui::TNVLWindow& w = *window;
+    ui::TFolderTree& tree = *w.ShellTree();
+    ASSERT_NE(tree.NetworkNode(), nullptr) << "the list manager asks for the network";
+    const std::string host = "127.0.0.1:" + std::to_string(smb.Port());
+    tree.AddItem(tree.NetworkNode(), "\\\\" + host, host, ui::fkFolder);
+    const std::string remote = "\\\\" + host + "\\data\\servers.nvl";
+    QTreeWidgetItem* file = tree.FindPathNode(remote, false);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(ui::TFolderTree::NodeOf(file).FullPath, remote);
+
+    const auto recent = w.Form().RecentFiles.size();
+    tree.setCurrentItem(file);
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().text, "Cannot open file \"" + remote +
+                                            "\"\r\nList files on network shares are opened from a mounted share.");
+    EXPECT_EQ(w.Form().RecentFiles.size(), recent) << "not put in the recent list";
+    EXPECT_TRUE(w.Form().Panes[0].FileName.empty());
+    EXPECT_TRUE(w.Form().Panes[1].FileName.empty());
+
+    // The same name on this machine opens.
+    QTreeWidgetItem* local = tree.FindPathNode(Path("servers.nvl"), false);
+    ASSERT_NE(local, nullptr);
+    tree.setCurrentItem(local);
+    ASSERT_FALSE(w.Form().RecentFiles.empty());
+    EXPECT_EQ(w.Form().RecentFiles[0].Path, Path("servers.nvl"));
+    EXPECT_EQ(w.Form().Panes[0].FileName, Path("servers.nvl"));
+    ForgetNetResources();
 }
 
 TEST_F(NVLWindowTest, EditorsWorkOnThePanesOwnLists) {
