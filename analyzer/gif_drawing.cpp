@@ -97,6 +97,25 @@ void TGif::DrawImage(int index) {
     p.drawImage(TargetRect(), picture);
 }
 
+void TGif::DrawDecodedRow(const TGifImage& img, int row) {
+    if (!ProgressiveDisplay || !canvas_ || img.Width == 0 || img.Height == 0) return;
+    const TGifColorTable& t = Tables[static_cast<size_t>(img.TableIndex)];
+    QImage line(img.Width, 1, QImage::Format_RGB32);
+    auto* out = reinterpret_cast<QRgb*>(line.scanLine(0));
+    const uint8_t* in = img.Pixels.data() + static_cast<size_t>(row) * img.Width;
+    for (int x = 0; x < img.Width; ++x) {
+        const TGifColor c = in[x] < t.size() ? t[in[x]] : TGifColor{};
+        out[x] = qRgb(c.R, c.G, c.B);
+    }
+    // The row's share of the rectangle, so that the rows of the whole image tile it.
+    const QRect r = TargetRect();
+    const int top = r.top() + static_cast<int>(static_cast<int64_t>(row) * r.height() / img.Height);
+    const int bottom = r.top() + static_cast<int>(static_cast<int64_t>(row + 1) * r.height() / img.Height);
+    if (bottom <= top) return;
+    QPainter p(canvas_);
+    p.drawImage(QRect(r.left(), top, r.width(), bottom - top), line);
+}
+
 void TGif::DrawBackground() {
     if (!canvas_ || GlobalTableIndex < 0) return;
     const TGifColorTable& t = Tables[static_cast<size_t>(GlobalTableIndex)];

@@ -463,12 +463,15 @@ void TGif::LoadFromBytes(const std::string& bytes) {
                 if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) FailRead(gif->Error);
             }
             SimpleDecode(data, img, OnProgress);
+            if (ProgressiveDisplay)
+                for (int r : RowOrder(img)) DrawDecodedRow(img, r);
         } else {
             TGifProgressSteps progress(OnProgress, "LZW decode image", static_cast<int64_t>(img.Pixels.size()));
             int64_t done = 0;
             for (int r : RowOrder(img)) {
                 if (DGifGetLine(gif.get(), img.Pixels.data() + static_cast<size_t>(r) * img.Width, img.Width) == GIF_ERROR)
                     Fail(13);
+                DrawDecodedRow(img, r);
                 progress.At(done += img.Width);
             }
             progress.End();

@@ -99,6 +99,8 @@ public:
     std::vector<TGifImage> Images;
 
     TGifProgress OnProgress;
+    // While reading, each decoded row is drawn onto the canvas at once (when one is set).
+    bool ProgressiveDisplay = false;
 
     bool Empty() const { return Images.empty(); }
     int ImageCount() const { return static_cast<int>(Images.size()); }
@@ -148,6 +150,8 @@ public:
 private:
     void StopAnimation();
     QRect TargetRect() const;
+    // Draws one decoded row of an image being read, stretched like the whole image would be.
+    void DrawDecodedRow(const TGifImage& img, int row);
 
     QImage* canvas_ = nullptr;
     QRect rect_;

@@ -1,5 +1,6 @@
 // TGif on a canvas: images stretched into the rectangle, the background, see-through colours (also as
-// Pillow reads them from the file), and the animation of several images driven by its timer's handler.
+// Pillow reads them from the file), rows drawn while they are read, and the animation of several images
+// driven by its timer's handler.
 #include "analyzer/gif_image.h"
 
 #include <QCoreApplication>
@@ -163,6 +164,46 @@ TEST_F(GifDrawingTest, AnimationShowsTheImagesInTurnForItsLoops) {
     single.AnimateImage(5);
     EXPECT_FALSE(single.Animating());
     EXPECT_EQ(At(1, 1), 0x808080u);
+}
+
+TEST_F(GifDrawingTest, ProgressiveDisplayDrawsRowsAsTheyAreDecoded) {
+    // 20 x 20: each row its own grey, so a drawn row tells which one it is.
+    TRgbImage picture;
+    picture.Width = picture.Height = 20;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) picture.Pixels.push_back(uint32_t(y * 10 + 5) * 0x010101u);
+    for (bool interlace : {false, true}) {
+        SCOPED_TRACE(interlace ? "interlaced" : "in row order");
+        TGif source(picture);
+        source.Images[0].Interlace = interlace;
+        const std::string bytes = source.SaveToBytes();
+
+        TGif gif;
+        canvas.fill(qRgb(1, 2, 3));
+        gif.SetCanvas(&canvas, QRect(0, 0, 40, 20));  // twice as wide
+        gif.ProgressiveDisplay = true;
+        // At the first report of the decoding (100 pixels: 5 rows), the rows decoded so far are drawn.
+        std::vector<int> drawnEarly;
+        gif.OnProgress = [&](nv::tessaly::TGifProgressStage stage, int, const std::string& message) {
+            if (message != "LZW decode image" || stage != nv::tessaly::TGifProgressStage::Running || !drawnEarly.empty()) return;
+            for (int y = 0; y < 20; ++y)
+                if (At(39, y) != 0x010203u) drawnEarly.push_back(y);
+        };
+        gif.LoadFromBytes(bytes);
+        EXPECT_EQ(drawnEarly, interlace ? (std::vector<int>{0, 4, 8, 12, 16}) : (std::vector<int>{0, 1, 2, 3, 4}));
+        for (int y = 0; y < 20; ++y) {
+            EXPECT_EQ(At(0, y), uint32_t(y * 10 + 5) * 0x010101u) << y;
+            EXPECT_EQ(At(39, y), uint32_t(y * 10 + 5) * 0x010101u) << y;
+        }
+        EXPECT_EQ(At(40, 0), 0x010203u);
+    }
+    // Off (the default), reading draws nothing.
+    TGif quiet;
+    canvas.fill(qRgb(1, 2, 3));
+    quiet.SetCanvas(&canvas, QRect(0, 0, 40, 20));
+    TGif source(picture);
+    quiet.LoadFromBytes(source.SaveToBytes());
+    EXPECT_EQ(At(0, 0), 0x010203u);
 }
 
 TEST_F(GifDrawingTest, TheTimerItselfRunsTheAnimation) {

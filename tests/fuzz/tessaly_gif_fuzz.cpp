@@ -6,6 +6,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         nv::tessaly::TGif gif;
+        // Rows are drawn as they are decoded.
+        QImage canvas(32, 32, QImage::Format_RGB32);
+        gif.SetCanvas(&canvas, QRect(0, 0, 32, 32));
+        gif.ProgressiveDisplay = true;
         gif.LoadFromBytes(nvfuzz::Bytes(data, size));
         nv::tessaly::TGif again;
         again.LoadFromBytes(gif.SaveToBytes());
