@@ -65,23 +65,28 @@ bool MakeTable(const TRgbImage& bmp, uint32_t mask, TGifColorTable& table, std::
     indices.resize(bmp.Pixels.size());
     uint32_t lastColor = 0xFFFFFFFF;
     uint8_t lastIndex = 0;
-    for (size_t i = 0; i < bmp.Pixels.size(); ++i) {
-        const uint32_t c = bmp.Pixels[i] & mask;
-        if (c != lastColor) {
-            auto it = seen.find(c);
-            if (it == seen.end()) {
-                if (table.size() == 256) {
-                    progress.End();
-                    return false;
+    // Row by row, so that the pixel loop stays as tight as without a progress handler.
+    const size_t width = static_cast<size_t>(bmp.Width);
+    for (size_t rowStart = 0; rowStart < bmp.Pixels.size(); rowStart += width) {
+        const size_t rowEnd = std::min(bmp.Pixels.size(), rowStart + width);
+        for (size_t i = rowStart; i < rowEnd; ++i) {
+            const uint32_t c = bmp.Pixels[i] & mask;
+            if (c != lastColor) {
+                auto it = seen.find(c);
+                if (it == seen.end()) {
+                    if (table.size() == 256) {
+                        progress.End();
+                        return false;
+                    }
+                    it = seen.emplace(c, static_cast<uint8_t>(table.size())).first;
+                    table.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
                 }
-                it = seen.emplace(c, static_cast<uint8_t>(table.size())).first;
-                table.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+                lastColor = c;
+                lastIndex = it->second;
             }
-            lastColor = c;
-            lastIndex = it->second;
+            indices[i] = lastIndex;
         }
-        indices[i] = lastIndex;
-        if (progress.Wanted()) progress.At(static_cast<int64_t>(i) + 1);
+        progress.At(static_cast<int64_t>(rowEnd));
     }
     progress.End();
     return true;
