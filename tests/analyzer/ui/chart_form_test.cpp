@@ -198,6 +198,7 @@ TEST_F(ChartFormTest, AZoomMovesToItsRangesInFourSteps) {
         // The window draws what the step gives.
         form->ChartImage();
         EXPECT_NEAR(form->Shown().XMax, step.xMax, 1e-6);
+        if (step.yMin == 75) nvtest::SaveShot(*form, "tessaly_chart_zoom_halfway");
     }
     form->ZoomTimerTick();
     EXPECT_FALSE(form->Zooming());
