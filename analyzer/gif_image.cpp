@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "analyzer/gif_progress.h"
 #include "core/base/atomic_file.h"
 
 namespace nv::tessaly {
@@ -55,28 +56,105 @@ std::string Hex4(int v) {
 }
 
 // The table (at most 256 colours) of the pixels with each colour masked; false when there are more.
-bool MakeTable(const TRgbImage& bmp, uint32_t mask, TGifColorTable& table, std::vector<uint8_t>& indices) {
+bool MakeTable(const TRgbImage& bmp, uint32_t mask, TGifColorTable& table, std::vector<uint8_t>& indices,
+               const TGifProgress& onProgress) {
+    TGifProgressSteps progress(onProgress, "make color-table", static_cast<int64_t>(bmp.Pixels.size()));
     std::unordered_map<uint32_t, uint8_t> seen;
     seen.reserve(512);
     table.clear();
     indices.resize(bmp.Pixels.size());
     uint32_t lastColor = 0xFFFFFFFF;
     uint8_t lastIndex = 0;
-    for (size_t i = 0; i < bmp.Pixels.size(); ++i) {
-        const uint32_t c = bmp.Pixels[i] & mask;
-        if (c != lastColor) {
-            auto it = seen.find(c);
-            if (it == seen.end()) {
-                if (table.size() == 256) return false;
-                it = seen.emplace(c, static_cast<uint8_t>(table.size())).first;
-                table.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+    // Row by row, so that the pixel loop stays as tight as without a progress handler.
+    const size_t width = static_cast<size_t>(bmp.Width);
+    for (size_t rowStart = 0; rowStart < bmp.Pixels.size(); rowStart += width) {
+        const size_t rowEnd = std::min(bmp.Pixels.size(), rowStart + width);
+        for (size_t i = rowStart; i < rowEnd; ++i) {
+            const uint32_t c = bmp.Pixels[i] & mask;
+            if (c != lastColor) {
+                auto it = seen.find(c);
+                if (it == seen.end()) {
+                    if (table.size() == 256) {
+                        progress.End();
+                        return false;
+                    }
+                    it = seen.emplace(c, static_cast<uint8_t>(table.size())).first;
+                    table.push_back({static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)});
+                }
+                lastColor = c;
+                lastIndex = it->second;
             }
-            lastColor = c;
-            lastIndex = it->second;
+            indices[i] = lastIndex;
         }
-        indices[i] = lastIndex;
+        progress.At(static_cast<int64_t>(rowEnd));
     }
+    progress.End();
     return true;
+}
+
+// The rows of an image in the order its data holds them: the four passes when interlaced.
+std::vector<int> RowOrder(const TGifImage& img) {
+    std::vector<int> rows;
+    if (img.Interlace) {
+        for (const auto& [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int r = start; r < img.Height; r += step) rows.push_back(r);
+    } else {
+        for (int r = 0; r < img.Height; ++r) rows.push_back(r);
+    }
+    return rows;
+}
+
+// Uncompressed image data: the bits per pixel, then every index in that many bits, least significant
+// bit first.
+std::string SimpleEncode(const TGifImage& img, int bits, const TGifProgress& onProgress) {
+    TGifProgressSteps progress(onProgress, "simple encode image", static_cast<int64_t>(img.Pixels.size()));
+    std::string out(1, static_cast<char>(bits));
+    uint32_t acc = 0;
+    int filled = 0;
+    int64_t done = 0;
+    for (int r : RowOrder(img)) {
+        for (int x = 0; x < img.Width; ++x) {
+            // An index the table cannot hold (read from another file) keeps only the bits written.
+            const uint32_t index = img.Pixels[static_cast<size_t>(r) * img.Width + static_cast<size_t>(x)] & ((1u << bits) - 1);
+            acc |= index << filled;
+            filled += bits;
+            while (filled >= 8) {
+                out += static_cast<char>(acc & 0xFF);
+                acc >>= 8;
+                filled -= 8;
+            }
+        }
+        progress.At(done += img.Width);
+    }
+    if (filled > 0) out += static_cast<char>(acc & 0xFF);
+    progress.End();
+    return out;
+}
+
+void SimpleDecode(const std::string& data, TGifImage& img, const TGifProgress& onProgress) {
+    if (data.empty()) Fail(13);
+    const int bits = static_cast<uint8_t>(data[0]);
+    if (bits < 1 || bits > 8) Fail(12);
+    TGifProgressSteps progress(onProgress, "simple decode image", static_cast<int64_t>(img.Pixels.size()));
+    size_t pos = 1;
+    uint32_t acc = 0;
+    int filled = 0;
+    int64_t done = 0;
+    const uint32_t mask = (1u << bits) - 1;
+    for (int r : RowOrder(img)) {
+        for (int x = 0; x < img.Width; ++x) {
+            while (filled < bits) {
+                if (pos >= data.size()) Fail(13);
+                acc |= uint32_t{static_cast<uint8_t>(data[pos++])} << filled;
+                filled += 8;
+            }
+            img.Pixels[static_cast<size_t>(r) * img.Width + static_cast<size_t>(x)] = static_cast<uint8_t>(acc & mask);
+            acc >>= bits;
+            filled -= bits;
+        }
+        progress.At(done += img.Width);
+    }
+    progress.End();
 }
 
 int SizeBits(size_t count) {
@@ -154,9 +232,11 @@ void TGif::AddBitmap(const TRgbImage& bitmap) {
     TGifColorTable table;
     // Exact colours first; then 3 bits per channel; then 3 bits of red and green and 2 of blue, which
     // leaves at most 256 colours, so the last pass always succeeds.
-    if (!MakeTable(bitmap, 0xFFFFFF, table, image.Pixels) && !MakeTable(bitmap, 0xE0E0E0, table, image.Pixels) &&
-        !MakeTable(bitmap, 0xE0E0C0, table, image.Pixels))
+    if (!MakeTable(bitmap, 0xFFFFFF, table, image.Pixels, OnProgress) &&
+        !MakeTable(bitmap, 0xE0E0E0, table, image.Pixels, OnProgress) &&
+        !MakeTable(bitmap, 0xE0E0C0, table, image.Pixels, OnProgress))
         Fail(23);
+    bitmaps_.clear();
     table.resize(size_t{1} << SizeBits(std::max<size_t>(table.size(), 2)));
     Tables.push_back(std::move(table));
     image.TableIndex = static_cast<int>(Tables.size()) - 1;
@@ -176,6 +256,41 @@ void TGif::AddBitmap(const TRgbImage& bitmap) {
     for (auto& img : Images)
         if (img.Extensions.empty()) img.Extensions.push_back(TGifExtension{});
     Signature = "GIF89a";
+}
+
+void TGif::Assign(const TGif& source) {
+    if (&source == this) return;
+    LoadFromBytes(source.SaveToBytes());
+}
+
+void TGif::Assign(const TRgbImage& bitmap) { AddBitmap(bitmap); }
+
+int TGif::ImageDelay() const {
+    for (const auto& img : Images)
+        for (const auto& ext : img.Extensions)
+            if (ext.Label == 0xF9 && ext.Delay != 0) return ext.Delay;
+    return 0;
+}
+
+QVector<QRgb> TGif::Palette() const {
+    QVector<QRgb> out;
+    if (GlobalTableIndex < 0 || GlobalTableIndex >= static_cast<int>(Tables.size())) return out;
+    for (const TGifColor& c : Tables[static_cast<size_t>(GlobalTableIndex)]) out.push_back(qRgb(c.R, c.G, c.B));
+    return out;
+}
+
+void TGif::FreeImage() {
+    StopAnimation();
+    Signature = "------";
+    Width = Height = 0;
+    ColorResolution = 0;
+    SortFlag = false;
+    BackgroundIndex = 0;
+    AspectByte = 0;
+    GlobalTableIndex = -1;
+    Tables.clear();
+    Images.clear();
+    bitmaps_.clear();
 }
 
 std::string TGif::SaveToBytes() const {
@@ -230,18 +345,30 @@ std::string TGif::SaveToBytes() const {
         if (img.Pixels.size() != static_cast<size_t>(img.Width) * img.Height) closeAndFail(19);
         if (EGifPutImageDesc(gif, img.Left, img.Top, img.Width, img.Height, img.Interlace, local.get()) == GIF_ERROR)
             closeAndFail(11);
-        // giflib codes rows in the order they are given; an interlaced image is given in its four passes.
-        std::vector<int> rows;
-        if (img.Interlace) {
-            for (int start : {0, 4, 2, 1})
-                for (int r = start; r < img.Height; r += (start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2)) rows.push_back(r);
-        } else {
-            for (int r = 0; r < img.Height; ++r) rows.push_back(r);
+        if (img.LZWSize == 0) {
+            // giflib has just written its own minimum code size as the last byte; the uncompressed form
+            // says 0 there and its data blocks are passed through as they are.
+            out.back() = '\0';
+            const std::string data = SimpleEncode(img, SizeBits(Tables[static_cast<size_t>(img.TableIndex)].size()), OnProgress);
+            for (size_t at = 0; at < data.size(); at += 255) {
+                GifByteType block[256];
+                const size_t n = std::min<size_t>(255, data.size() - at);
+                block[0] = static_cast<GifByteType>(n);
+                std::memcpy(block + 1, data.data() + at, n);
+                if ((at == 0 ? EGifPutCode(gif, 0, block) : EGifPutCodeNext(gif, block)) == GIF_ERROR) closeAndFail(14);
+            }
+            if (EGifPutCodeNext(gif, nullptr) == GIF_ERROR) closeAndFail(14);
+            continue;
         }
-        for (int r : rows) {
+        // giflib codes rows in the order they are given; an interlaced image is given in its four passes.
+        TGifProgressSteps progress(OnProgress, "LZW encode image", static_cast<int64_t>(img.Pixels.size()));
+        int64_t done = 0;
+        for (int r : RowOrder(img)) {
             auto* line = const_cast<GifPixelType*>(img.Pixels.data() + static_cast<size_t>(r) * img.Width);
             if (EGifPutLine(gif, line, img.Width) == GIF_ERROR) closeAndFail(14);
+            progress.At(done += img.Width);
         }
+        progress.End();
     }
     if (EGifCloseFile(gif, &err) == GIF_ERROR) Fail(9);
     return out;
@@ -250,7 +377,7 @@ std::string TGif::SaveToBytes() const {
 void TGif::SaveToFile(const std::string& fileName) const { WriteFileAtomic(fileName, SaveToBytes()); }
 
 void TGif::LoadFromBytes(const std::string& bytes) {
-    *this = TGif{};
+    FreeImage();
     if (bytes.size() < 6) Fail(1);
     std::string sig = bytes.substr(0, 6);
     for (char& c : sig) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -326,18 +453,34 @@ void TGif::LoadFromBytes(const std::string& bytes) {
         } else {
             Fail(2);
         }
-        img.LZWSize = std::max(2, SizeBits(Tables[static_cast<size_t>(img.TableIndex)].size()));
+        // giflib reads nothing ahead: the byte before its position is the image's minimum code size.
+        img.LZWSize = static_cast<uint8_t>(bytes[reader.pos - 1]);
+        if (img.LZWSize > 8) Fail(12);
         img.Pixels.resize(static_cast<size_t>(img.Width) * img.Height);
-        std::vector<int> rows;
-        if (img.Interlace) {
-            for (int start : {0, 4, 2, 1})
-                for (int r = start; r < img.Height; r += (start == 0 ? 8 : start == 4 ? 8 : start == 2 ? 4 : 2)) rows.push_back(r);
+        if (img.LZWSize == 0) {
+            std::string data;
+            int codeSize = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetCode(gif.get(), &codeSize, &block) == GIF_ERROR) FailRead(gif->Error);
+            while (block) {
+                data.append(reinterpret_cast<const char*>(block + 1), block[0]);
+                if (data.size() > static_cast<size_t>(img.Pixels.size()) + 2) Fail(13);  // more than 8 bits a pixel
+                if (DGifGetCodeNext(gif.get(), &block) == GIF_ERROR) FailRead(gif->Error);
+            }
+            SimpleDecode(data, img, OnProgress);
+            if (ProgressiveDisplay)
+                for (int r : RowOrder(img)) DrawDecodedRow(img, r);
         } else {
-            for (int r = 0; r < img.Height; ++r) rows.push_back(r);
+            TGifProgressSteps progress(OnProgress, "LZW decode image", static_cast<int64_t>(img.Pixels.size()));
+            int64_t done = 0;
+            for (int r : RowOrder(img)) {
+                if (DGifGetLine(gif.get(), img.Pixels.data() + static_cast<size_t>(r) * img.Width, img.Width) == GIF_ERROR)
+                    Fail(13);
+                DrawDecodedRow(img, r);
+                progress.At(done += img.Width);
+            }
+            progress.End();
         }
-        for (int r : rows)
-            if (DGifGetLine(gif.get(), img.Pixels.data() + static_cast<size_t>(r) * img.Width, img.Width) == GIF_ERROR)
-                Fail(13);
         img.Extensions = std::move(pending);
         pending.clear();
         Images.push_back(std::move(img));

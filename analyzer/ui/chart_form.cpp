@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QRubberBand>
 #include <QScreen>
+#include <QTimer>
 #include <cmath>
 
 #include "analyzer/analyzer_settings.h"
@@ -34,6 +35,9 @@ QString lastBitmap;
 const char* const kCaptions[] = {"Test:", "Method:", "Period:", "Alive:", "Dead:", "Min:", "Max:", "Average:"};
 // The row's sub-items shown by labels 2-8.
 const int kSubItems[] = {0, 1, 2, 3, 5, 6, 4};
+// A zoom reaches its ranges in this many steps, one per timer interval.
+constexpr int kZoomSteps = 4;
+constexpr int kZoomStepMs = 30;
 
 }  // namespace
 
@@ -53,6 +57,9 @@ TChartForm::TChartForm(QWidget* parent) : QDialog(parent) {
     YQPanel1->adjustSize();
     YQPanel1->OnMoved = [this] { panelPosition = YQPanel1->pos(); };
     ZoomForm = new TZoomForm(this);
+    ZoomTimer = new QTimer(this);
+    ZoomTimer->setInterval(kZoomStepMs);
+    connect(ZoomTimer, &QTimer::timeout, this, &TChartForm::ZoomTimerTick);
     BuildMenu();
     ApplyChartColors();
 }
@@ -102,6 +109,7 @@ void TChartForm::BuildMenu() {
 }
 
 bool TChartForm::FillChart(const TLogStorage& store, const TTestRow* row) {
+    ZoomTimer->stop();
     bounds_ = TChartBounds{};
     ApplyChartColors();
     setWindowTitle("");
@@ -174,13 +182,51 @@ void TChartForm::Adjust() {
 }
 
 void TChartForm::SetBounds(const TChartBounds& bounds) {
+    ZoomTimer->stop();
     bounds_ = bounds;
+    update();
+}
+
+TChartBounds TChartForm::RangesFor(const TChartBounds& bounds) const {
+    if (bounds.Set) return bounds;
+    // The fitted ranges are the drawing's own; a small probe drawing reports them.
+    QImage probe(64, 64, QImage::Format_RGB32);
+    TChartGeometry g;
+    DrawChart(probe, data_, AnalyzerSettings(), false, TChartBounds{}, &g);
+    return TChartBounds{true, g.XMin, g.XMax, g.YMin, g.YMax};
+}
+
+bool TChartForm::Zooming() const { return ZoomTimer->isActive(); }
+
+void TChartForm::AnimateZoom(const TChartBounds& target) {
+    // A zoom started during another one moves on from the ranges in view.
+    zoomFrom_ = RangesFor(bounds_);
+    zoomTarget_ = target;
+    zoomStep_ = 0;
+    ZoomTimer->start();
+}
+
+void TChartForm::ZoomTimerTick() {
+    if (!ZoomTimer->isActive()) return;
+    if (++zoomStep_ >= kZoomSteps) {
+        ZoomTimer->stop();
+        bounds_ = zoomTarget_;
+    } else {
+        const TChartBounds to = RangesFor(zoomTarget_);
+        const double f = static_cast<double>(zoomStep_) / kZoomSteps;
+        const auto along = [f](int64_t a, int64_t b) {
+            return static_cast<int64_t>(std::llround(static_cast<double>(a) + static_cast<double>(b - a) * f));
+        };
+        bounds_ = TChartBounds{true, zoomFrom_.XMin + (to.XMin - zoomFrom_.XMin) * f,
+                               zoomFrom_.XMax + (to.XMax - zoomFrom_.XMax) * f, along(zoomFrom_.YMin, to.YMin),
+                               along(zoomFrom_.YMax, to.YMax)};
+    }
     update();
 }
 
 void TChartForm::ZoomRect(const QPoint& from, const QPoint& to) {
     if (to.x() < from.x()) {
-        SetBounds(TChartBounds{});
+        AnimateZoom(TChartBounds{});
         return;
     }
     const TChartGeometry& g = geometry_;
@@ -190,7 +236,7 @@ void TChartForm::ZoomRect(const QPoint& from, const QPoint& to) {
     };
     TChartBounds b{true, xAt(from.x()), xAt(to.x()), yAt(std::max(from.y(), to.y())), yAt(std::min(from.y(), to.y()))};
     if (b.XMax <= b.XMin || b.YMax <= b.YMin) return;
-    SetBounds(b);
+    AnimateZoom(b);
 }
 
 QImage TChartForm::ChartImage() {

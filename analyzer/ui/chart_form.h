@@ -1,7 +1,7 @@
 #pragma once
 // The chart window: one test of the log store as bars over time (the drawing of the reports' charts),
 // with a movable semi-transparent statistics panel, zooming by dragging a rectangle (dragged right to
-// left: back to the whole chart), the bounds dialog and a pop-up menu (3D, statistics, options, bounds,
+// left: back to the whole chart; the axes move there in four timed steps), the bounds dialog and a pop-up menu (3D, statistics, options, bounds,
 // adjust, clipboard, bitmap file, print, close).
 #include <QDialog>
 
@@ -17,6 +17,7 @@ class QMenu;
 class QAction;
 class QPrinter;
 class QRubberBand;
+class QTimer;
 
 namespace nv::tessaly {
 
@@ -40,7 +41,12 @@ public:
     void Adjust();
     // Zooms to the rectangle between two points of the window; dragged right to left, back to the whole.
     void ZoomRect(const QPoint& from, const QPoint& to);
+    // Shows these ranges at once (unset: the axes fit the bars), ending a zoom still under way.
     void SetBounds(const TChartBounds& bounds);
+    // One step of a zoom's movement: the ranges shown go a quarter of the way from where the zoom
+    // started to its target, the fourth step lands on it. Nothing while no zoom is under way.
+    void ZoomTimerTick();
+    bool Zooming() const;
     // The window's picture without the pop-up menu.
     QImage ChartImage();
     void CopyToClipboard();
@@ -58,6 +64,8 @@ public:
     std::array<QLabel*, 8> Labels{};  // test, method, period, alive, dead, min, max, average
     QMenu* PopupMenu = nullptr;
     TZoomForm* ZoomForm = nullptr;
+    // Runs ZoomTimerTick while a zoom moves.
+    QTimer* ZoomTimer = nullptr;
     // The options dialog on the chart page (the window only opens it).
     std::function<void()> OnOptions;
 
@@ -74,12 +82,17 @@ protected:
 private:
     void BuildMenu();
     void PlacePanel();
+    void AnimateZoom(const TChartBounds& target);
+    // The ranges the axes take for these bounds (unset: fitted to the bars).
+    TChartBounds RangesFor(const TChartBounds& bounds) const;
 
     TChartData data_;
     TChartBounds bounds_;
     TChartGeometry geometry_;
     QRubberBand* band_ = nullptr;
     QPoint dragStart_;
+    TChartBounds zoomFrom_, zoomTarget_;
+    int zoomStep_ = 0;
     bool panelPlaced_ = false;
     QAction* statisticsAction_ = nullptr;
     QAction* threeDAction_ = nullptr;

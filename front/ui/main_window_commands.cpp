@@ -314,6 +314,15 @@ QMenu& TMainWindowCommands::NorvanMenu() {
     QAction* statistics = popup_->addAction("&Statistics...");
     statistics->setObjectName("Statistics1");
     connect(statistics, &QAction::triggered, this, [this] { window_.TestCommands().Statistics1Click(); });
+    // Shown only for a selected test of a network method: its host goes to the tool window.
+    QAction* trace = popup_->addAction("&Trace");
+    trace->setObjectName("Trace2");
+    trace->setVisible(false);
+    connect(trace, &QAction::triggered, this, [this] { Trace2Click(); });
+    QAction* telnet = popup_->addAction("T&elnet");
+    telnet->setObjectName("Telnet2");
+    telnet->setVisible(false);
+    connect(telnet, &QAction::triggered, this, [this] { Telnet2Click(); });
     // Shown, and captioned with the address, only for a selected test that has one.
     QAction* url = popup_->addAction(QString());
     url->setObjectName("RelatedURL1");

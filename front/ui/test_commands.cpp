@@ -17,6 +17,7 @@
 #include "engine/logging/logging.h"
 #include "front/main_form/main_form.h"
 #include "front/quillet_handover.h"
+#include "front/tool_host.h"
 #include "front/main_form/log_opening.h"
 #include "core/base/product_basics.h"
 #include "front/ui/folders_dlg.h"
@@ -233,6 +234,9 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
         a->setEnabled(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty());
     }
     set("OpenURL1", any && !first->RelatedURL.empty());
+    const bool toolHost = any && HasToolHost(*first);
+    set("Trace2", toolHost);
+    set("Telnet2", toolHost);
     // The hand-over to the log analyser needs its program beside this one.
     const bool quillet = QuilletAvailable();
     set("Logfile1", quillet);
@@ -243,6 +247,10 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     if (!popup) return;
     for (QAction* a : popup->actions()) {
         if (a->objectName() == "Statistics1") a->setEnabled(quillet);
+        if (a->objectName() == "Trace2" || a->objectName() == "Telnet2") {
+            a->setVisible(toolHost);
+            a->setEnabled(toolHost);
+        }
         if (a->objectName() != "RelatedURL1") continue;
         const bool shown = any && !first->RelatedURL.empty();
         a->setVisible(shown);

@@ -2,6 +2,7 @@
 #   sig=<signature> screen=<w>x<h> global=<0|1> size=<size code> bg=<index>
 #   ext <label hex> <body hex>      (each extension, its sub-blocks joined)
 #   image <l>,<t> <w>x<h> local=<0|1> interlace=<0|1> lzw=<minimum code size> data=<bytes of coded data>
+#   simple bits=<bits per pixel> pixels=<indices>   (after an uncompressed image, minimum code size 0)
 #   end
 import sys
 
@@ -44,5 +45,17 @@ while True:
         lzw = take(1)[0]
         data = blocks()
         print("image %d,%d %dx%d local=%d interlace=%d lzw=%d data=%d" % (l, t, iw, ih, ip >> 7, (ip >> 6) & 1, lzw, len(data)))
+        if lzw == 0:
+            # Uncompressed: the bits per pixel, then each index in that many bits, least significant first,
+            # rows in their interlace passes when interlaced. Printed as hex, two digits a pixel, row by row.
+            bits = data[0]
+            acc = int.from_bytes(data[1:], "little")
+            order = list(range(ih))
+            if ip & 0x40:
+                order = list(range(0, ih, 8)) + list(range(4, ih, 8)) + list(range(2, ih, 4)) + list(range(1, ih, 2))
+            rows = {}
+            for n, r in enumerate(order):
+                rows[r] = [(acc >> ((n * iw + x) * bits)) & ((1 << bits) - 1) for x in range(iw)]
+            print("simple bits=%d pixels=%s" % (bits, "".join("%02x" % v for r in range(ih) for v in rows[r])))
     else:
         raise SystemExit("unknown block %02x" % b)

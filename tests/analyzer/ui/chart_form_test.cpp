@@ -2,6 +2,7 @@
 // semi-transparent statistics panel (pixels under it darkened by its value), and printing to PDF read
 // back with pdftotext.
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -51,6 +52,12 @@ protected:
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF);
         return n;
+    }
+
+    // Runs a zoom's remaining steps as its timer would.
+    void FinishZoom() {
+        for (int i = 0; i < 10 && form->Zooming(); ++i) form->ZoomTimerTick();
+        EXPECT_FALSE(form->Zooming());
     }
 
     TAnalyzerSession session{LogStorage()};
@@ -128,6 +135,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     EXPECT_EQ(whole.YMax, 300);
     // Dragged left to right: zoom to the rectangle; right to left: the whole chart again.
     form->ZoomRect(QPoint(whole.Left, whole.Top), QPoint(whole.Left + whole.Width / 2, whole.Top + whole.Height / 2));
+    FinishZoom();
     ASSERT_TRUE(form->Bounds().Set);
     EXPECT_NEAR(form->Bounds().XMax, (whole.XMin + whole.XMax) / 2, 0.01);
     EXPECT_EQ(form->Bounds().YMin, 150);
@@ -136,6 +144,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     EXPECT_EQ(form->Bounds().YMin, 0);
     EXPECT_EQ(form->Bounds().YMax, 120);
     form->ZoomRect(QPoint(400, 300), QPoint(100, 100));
+    FinishZoom();
     EXPECT_FALSE(form->Bounds().Set);
 
     // The bounds dialog: times are kept within a day and read as hours and minutes.
@@ -153,6 +162,86 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     const TChartBounds b = form->ZoomForm->Bounds();
     EXPECT_NEAR(b.XMin, At(2026, 3, 2, 10, 30), 1e-6);
     EXPECT_EQ(b.YMax, 500);
+}
+
+TEST_F(ChartFormTest, AZoomMovesToItsRangesInFourSteps) {
+    form->FillChart(LogStorage(), &row);
+    form->ChartImage();
+    const TChartGeometry whole = form->Shown();
+    const double x0 = whole.XMin, x1 = whole.XMax;
+    ASSERT_EQ(whole.YMin, 0);
+    ASSERT_EQ(whole.YMax, 300);
+    // A drag with the mouse over the upper left quarter.
+    const QPoint from(whole.Left, whole.Top), to(whole.Left + whole.Width / 2, whole.Top + whole.Height / 2);
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), form->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &move);
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(form->Zooming());
+    EXPECT_FALSE(form->Bounds().Set);  // nothing moved before the first step
+    // The time under the pixel where the mouse was released.
+    const double xEnd = x0 + (x1 - x0) * (whole.Width / 2) / whole.Width;
+    // Each step a quarter of the way from the whole chart to the dragged rectangle (values 0-300 to 150-300).
+    struct Step {
+        double xMax;
+        int64_t yMin;
+    };
+    const Step kSteps[] = {{x1 + (xEnd - x1) / 4, 38}, {x1 + (xEnd - x1) / 2, 75}, {x1 + (xEnd - x1) * 3 / 4, 113}};
+    for (const Step& step : kSteps) {
+        form->ZoomTimerTick();
+        ASSERT_TRUE(form->Bounds().Set);
+        EXPECT_TRUE(form->Zooming());
+        EXPECT_DOUBLE_EQ(form->Bounds().XMin, x0);
+        EXPECT_NEAR(form->Bounds().XMax, step.xMax, 1e-6);
+        EXPECT_EQ(form->Bounds().YMin, step.yMin);
+        EXPECT_EQ(form->Bounds().YMax, 300);
+        // The window draws what the step gives.
+        form->ChartImage();
+        EXPECT_NEAR(form->Shown().XMax, step.xMax, 1e-6);
+        if (step.yMin == 75) nvtest::SaveShot(*form, "tessaly_chart_zoom_halfway");
+    }
+    form->ZoomTimerTick();
+    EXPECT_FALSE(form->Zooming());
+    EXPECT_NEAR(form->Bounds().XMax, xEnd, 1e-6);
+    EXPECT_EQ(form->Bounds().YMin, 150);
+    form->ZoomTimerTick();  // no zoom under way: nothing changes
+    EXPECT_EQ(form->Bounds().YMin, 150);
+
+    // Dragged right to left: back to the fitted axes, through the same steps, ending unset.
+    form->ChartImage();
+    form->ZoomRect(QPoint(400, 300), QPoint(100, 100));
+    form->ZoomTimerTick();
+    EXPECT_EQ(form->Bounds().YMin, 113);
+    EXPECT_NEAR(form->Bounds().XMax, xEnd + (x1 - xEnd) / 4, 1e-6);
+    for (int i = 0; i < 3; ++i) form->ZoomTimerTick();
+    EXPECT_FALSE(form->Zooming());
+    EXPECT_FALSE(form->Bounds().Set);
+    form->ChartImage();
+    EXPECT_DOUBLE_EQ(form->Shown().XMax, x1);
+
+    // Bounds given by hand while a zoom moves stand; the zoom stops.
+    form->ZoomRect(from, to);
+    form->ZoomTimerTick();
+    form->SetBounds(TChartBounds{true, x0, x1, 10, 20});
+    EXPECT_FALSE(form->Zooming());
+    form->ZoomTimerTick();
+    EXPECT_EQ(form->Bounds().YMin, 10);
+    // A new fill stops a zoom too.
+    form->ChartImage();
+    form->ZoomRect(from, to);
+    form->FillChart(LogStorage(), &row);
+    EXPECT_FALSE(form->Zooming());
+    EXPECT_FALSE(form->Bounds().Set);
+
+    // Left to itself, the timer takes the zoom to its end.
+    form->ChartImage();
+    form->ZoomRect(from, to);
+    QElapsedTimer clock;
+    clock.start();
+    while (form->Zooming() && clock.elapsed() < 5000) QTest::qWait(10);
+    EXPECT_FALSE(form->Zooming());
+    EXPECT_EQ(form->Bounds().YMin, 150);
+    nvtest::SaveShot(*form, "tessaly_chart_zoomed");
 }
 
 TEST_F(ChartFormTest, PrintingToPdfKeepsTheTitleAndTheHourLabels) {

@@ -555,6 +555,91 @@ TEST_F(CommandsTest, TelnetOpensEmptyOrWithTheSelectedTestsHost) {
     telnet.close();
 }
 
+// The list's popup offers Trace and Telnet only for the tests of network methods, whose host the tool
+// window then takes: the host part of a URL, a DNS test's server.
+class ToolItemsPopupTest : public CommandsTest {
+protected:
+    TCustomTest& AddOfMethod(int method, const std::string& title, const std::string& firstField) {
+        auto t = CreateTestByMethod(method);
+        t->Title = title;
+        t->FolderId = 0;
+        t->ScheduleId = t->AlertProfileId = t->AgentId = -1;
+        t->Params().SetText(0, firstField);
+        return *tests.GetTest(tests.AddTest(std::move(t), false));
+    }
+    QAction* PopupItem(const char* name) {
+        for (QAction* a : Cmd().NorvanMenu().actions())
+            if (a->objectName() == name) return a;
+        return nullptr;
+    }
+};
+
+TEST_F(ToolItemsPopupTest, TraceAndTelnetShowOnlyForNetworkTests) {
+    struct Case {
+        int method;
+        const char* kind;
+        bool shown;
+    };
+    const Case kCases[] = {{0, "ping", true},         {1, "tcp", true},        {2, "url", true},
+                           {23, "smtp", true},        {24, "pop3", true},      {25, "imap", true},
+                           {26, "dns", true},         {27, "ldap", true},      {28, "trace", true},
+                           {3, "drive space", false}, {6, "external", false},  {16, "process", false},
+                           {18, "snmp", false},       {33, "udp", false},      {34, "ntp", false},
+                           {36, "http", false},       {37, "text log", false}};
+    std::vector<TCustomTest*> added;
+    for (const Case& c : kCases) added.push_back(&AddOfMethod(c.method, c.kind, "127.0.0.1"));
+    OpenWindow();
+    window->ListReplaced();
+    QAction* trace = PopupItem("Trace2");
+    QAction* telnet = PopupItem("Telnet2");
+    ASSERT_TRUE(trace && telnet);
+    EXPECT_EQ(trace->text(), "&Trace");
+    EXPECT_EQ(telnet->text(), "T&elnet");
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+        Select(*added[i]);
+        Cmd().NorvanMenuPopup();
+        EXPECT_EQ(trace->isVisible(), kCases[i].shown) << kCases[i].kind;
+        EXPECT_EQ(telnet->isVisible(), kCases[i].shown) << kCases[i].kind;
+        // The Test menu's items act on the same tests.
+        EXPECT_EQ(Item("Trace2")->isEnabled(), kCases[i].shown) << kCases[i].kind;
+        EXPECT_EQ(Item("Telnet2")->isEnabled(), kCases[i].shown) << kCases[i].kind;
+    }
+    window->HostList().clearSelection();
+    Cmd().NorvanMenuPopup();
+    EXPECT_FALSE(trace->isVisible());
+    EXPECT_FALSE(telnet->isVisible());
+    EXPECT_FALSE(Item("Telnet2")->isEnabled());
+
+    Select(*added[0]);
+    Cmd().NorvanMenu().popup(window->mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    nvtest::SaveShot(Cmd().NorvanMenu(), "popup_menu_network_test");
+    Cmd().NorvanMenu().close();
+}
+
+TEST_F(ToolItemsPopupTest, ThePopupsTelnetTakesTheUrlsHostAndTheDnsServer) {
+    TCustomTest& url = AddOfMethod(2, "portal", "http://127.0.0.2:8080/status?x=1");
+    TCustomTest& dns = AddOfMethod(26, "resolver", "127.0.0.3");
+    OpenWindow();
+    window->ListReplaced();
+    ui::TTelnetForm& telnet = Cmd().TelnetForm();
+    telnet.TelnetPort()->setEditText(QString::number(nvtest::ClosedTcpPort()));
+    for (const auto& [test, host] : {std::pair<TCustomTest*, QString>{&url, "127.0.0.2"}, {&dns, "127.0.0.3"}}) {
+        Select(*test);
+        Cmd().NorvanMenuPopup();
+        QAction* item = PopupItem("Telnet2");
+        ASSERT_TRUE(item && item->isVisible()) << test->Title;
+        item->trigger();
+        EXPECT_EQ(telnet.TelnetHost()->currentText(), host);
+        EXPECT_TRUE(telnet.isVisible());
+        EXPECT_EQ(telnet.TelnetMemo()->Lines().value(0), "Connecting to " + host + " ...");
+        for (int i = 0; i < 200 && telnet.Running(); ++i) QTest::qWait(10);
+        EXPECT_FALSE(telnet.Running());
+        telnet.TelnetMemo()->Clear();
+    }
+    telnet.close();
+}
+
 // The trace window with a finished trace to this computer's loopback, started from the selected test.
 class TraceCommandTest : public CommandsTest {
 protected:

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTableView>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -450,6 +451,31 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     Item("Systemlog1")->trigger();
     EXPECT_EQ(viewer.Args(), home_->File("system.html") + "\n");
     EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST_F(TestCommandsTest, ARightClickOffersTraceAndTelnetOnlyForANetworkTest) {
+    // A process test beside the ping tests of the folder.
+    auto process = CreateTestByMethod(16);
+    process->Title = "p1";
+    process->FolderId = a;
+    process->ScheduleId = process->AlertProfileId = process->AgentId = -1;
+    tests.AddTest(std::move(process), false);
+    Window().ListReplaced();
+    QTableView& list = Window().HostList();
+    for (const auto& [title, shown] : {std::pair{"a1", true}, {"p1", false}}) {
+        SelectTitles({title});
+        const QRect cell = list.visualRect(Window().ListModel().index(Window().ListModel().IndexOfTestItem(&Test(title)), 0));
+        emit list.customContextMenuRequested(cell.center());
+        QMenu& popup = Window().MoreCommands().NorvanMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isVisible(); }, 2000)) << title;
+        QStringList visible;
+        for (QAction* x : popup.actions())
+            if (x->isVisible() && !x->isSeparator()) visible << x->objectName();
+        EXPECT_EQ(visible.contains("Trace2"), shown) << title;
+        EXPECT_EQ(visible.contains("Telnet2"), shown) << title;
+        EXPECT_TRUE(visible.contains("Refresh1")) << title;
+        popup.hide();
+    }
 }
 
 TEST_F(TestCommandsTest, RelatedUrlWithoutADesktopHandlerSaysWhy) {

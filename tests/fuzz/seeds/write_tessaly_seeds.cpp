@@ -102,6 +102,8 @@ int main(int argc, char** argv) {
         comment.SubBlocks = {"made by the seed writer"};
         gif.Images[1].Extensions.push_back(comment);
         gif.SaveToFile(dir("tessaly_gif") + "two_images.gif");
+        gif.Images[0].LZWSize = 0;  // the uncompressed form
+        gif.SaveToFile(dir("tessaly_gif") + "uncompressed.gif");
     }
     return 0;
 }
