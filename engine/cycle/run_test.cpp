@@ -67,6 +67,7 @@ void TMonitor::RunTest(TCustomTest& test, int& started) {
             if (IsStatusChecking(ms)) return;
             if (m->AwaitsFirstRun() || Now() >= m->LastRunTime + lifetime) {
                 m->RefreshNow = true;
+                due_.Update(*m);
                 return;
             }
             if (ConditionHolds(entry.Condition, ms)) continue;
@@ -121,6 +122,7 @@ int TMonitor::DependencyRefsPending(const std::string& expression) {
         if (st == 9 || st == 12) continue;
         if (t.AwaitsFirstRun() || t.LastRunTime + lifetime < Now()) {
             t.RefreshNow = true;
+            due_.Update(t);
             ++count;
         }
     }
