@@ -47,9 +47,6 @@ public:
     TCustomTest* NextDue();
     void EndDueWalk();
 
-    // For tests: how many entries are held (stale ones included until they come up).
-    size_t HeldEntries() const { return heap_.size(); }
-
 private:
     struct TRec {
         uint64_t Instance = 0;

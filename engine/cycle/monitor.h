@@ -79,7 +79,6 @@ public:
     bool StopTestThreads(std::chrono::milliseconds deadline = TWorkerGroup::kDefaultDeadline);
     TWorkerGroup& Workers() { return *workers_; }
     const TTestThreadEnv& ThreadEnv() const { return env_; }
-    const TDueQueue& DueTests() const { return due_; }
 
     // How a test's thread is made (the method table unless replaced, e.g. by tests).
     using TThreadFactory = std::function<std::unique_ptr<TCustomTestThread>(TCustomTest&)>;
