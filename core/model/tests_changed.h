@@ -24,6 +24,9 @@ public:
         return *this;
     }
     operator bool() const { return on_; }
+    // Not counted: for a test's private copy in a test thread, and for the cycle, which hands the test to
+    // its queue itself.
+    void SetWithoutNotice(bool on) { on_ = on; }
 
 private:
     bool on_;

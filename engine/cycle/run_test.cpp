@@ -66,7 +66,7 @@ void TMonitor::RunTest(TCustomTest& test, int& started) {
             }
             if (IsStatusChecking(ms)) return;
             if (m->AwaitsFirstRun() || Now() >= m->LastRunTime + lifetime) {
-                m->RefreshNow = true;
+                m->RefreshNow.SetWithoutNotice(true);
                 due_.Update(*m);
                 return;
             }
@@ -121,7 +121,7 @@ int TMonitor::DependencyRefsPending(const std::string& expression) {
         if (st == 5) return -1;
         if (st == 9 || st == 12) continue;
         if (t.AwaitsFirstRun() || t.LastRunTime + lifetime < Now()) {
-            t.RefreshNow = true;
+            t.RefreshNow.SetWithoutNotice(true);
             due_.Update(t);
             ++count;
         }

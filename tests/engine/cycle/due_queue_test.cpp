@@ -1,6 +1,6 @@
 // The tick keeps its tests in order of due time: every change the program makes to a listed test or to the
-// list (an edit of the interval, disabling and enabling, deleting, a reload, a refresh request, a reset) is
-// seen by the next tick, and under the per-tick cap the test due the longest goes first, equal due times in
+// list (an edit of the interval, disabling and enabling, deleting, a reload, a refresh request, a reset, a
+// master refreshed for its dependant) is seen by the next tick, and under the per-tick cap the test due the longest goes first, equal due times in
 // list order. The monitor runs over the program's own test list here, so that the list's own operations
 // are what tells the cycle.
 #include "tests/engine/monitor_fixture.h"
@@ -141,6 +141,21 @@ TEST_F(DueQueueTest, ChangesReachTheNextTickAndTheCapServesTheLongestDueFirst) {
          32,
          {{"a", 60, 0}},
          {{0, none, {"a"}}, {5, [](DueQueueTest& f) { f.Add("c"); }, {"c"}}, {61, none, {"a"}}}},
+        {"a dependant's stale master is refreshed at once",
+         32,
+         {{"m", 3600, 0}, {"d", 60, 0}},
+         {{0,
+           [](DueQueueTest& f) {
+               TCustomTest& d = f.Named("d");
+               d.MasterCount = 1;
+               d.Masters[0] = TMasterRec{f.Named("m").TestId, mcAlive};
+           },
+           {"m"}},
+          {1, none, {"d"}},
+          // The master's result is older than MastersLifetime (300 s): the dependant waits, and the master
+          // asked to refresh comes up in the same walk; the dependant runs on the fresh result.
+          {400, none, {"m"}},
+          {401, none, {"d"}}}},
         {"equal due times keep list order, not id order",
          2,
          {{"d", 60, 40}, {"c", 60, 30}, {"b", 60, 20}, {"a", 60, 10}},
