@@ -1,6 +1,8 @@
 // The monitoring cycle: one tick over 100,000 tests of which none is due, per test, against a plain loop
-// over the same tests doing the same due check inline; and the cost from a test becoming due to its result
-// stored, per test, against starting and joining a bare thread per test.
+// over the same tests doing the same due check inline; the idle tick over 50,000 disabled tests in percent
+// of one core (target: at most 1 %), the whole-list look a change or a minute brings included, against the
+// same plain loop once a second; and the cost from a test becoming due to its result stored, per test,
+// against starting and joining a bare thread per test.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -119,6 +121,45 @@ void BM_TickNoneDue(benchmark::State& state) {
     state.counters["ratio_vs_plain_loop"] = tickTime / loopTime;
 }
 BENCHMARK(BM_TickNoneDue)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_IdleTickDisabledTests(benchmark::State& state) {
+    const int n = 50000;
+    Rig rig(n);
+    for (auto& t : rig.list.Items) t->SetDisabled(true);
+    rig.monitor->NorvanTimerTimer();  // the first tick reads the list whole
+    // Two minutes of ticks, one a second: the whole-list look once a minute counts in.
+    constexpr int kTicks = 120;
+    double tickTime = 0.0, loopTime = 0.0;
+    int64_t rounds = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < kTicks; ++i) {
+            rig.clock.Set(rig.clock.Now() + 1.0 / kSecsPerDay);
+            tickTime += SecondsOf([&] { rig.monitor->NorvanTimerTimer(); });
+            // The baseline: both passes of a walk over every test, the status checks inline.
+            loopTime += SecondsOf([&] {
+                int due = 0;
+                const TDateTime now = Now();
+                for (int pass = 0; pass < 2; ++pass)
+                    for (const auto& t : rig.list.Items)
+                        due += !t->Disabled && (t->Status == 0 || now >= t->LastRunTime + t->Interval);
+                benchmark::DoNotOptimize(due);
+            });
+        }
+        ++rounds;
+    }
+    const double perTick = tickTime / double(rounds * kTicks), perLoop = loopTime / double(rounds * kTicks);
+    state.counters["tests"] = n;
+    // One tick a second: the seconds of a tick are its share of one core.
+    state.counters["idle_tick_pct_core"] = perTick * 100.0;
+    state.counters["plain_walk_pct_core"] = perLoop * 100.0;
+    state.counters["ratio_vs_plain_walk"] = perTick / perLoop;
+    const double resync = SecondsOf([&] {
+        nv::NoteTestsChanged();
+        rig.monitor->NorvanTimerTimer();
+    });
+    state.counters["whole_list_look_ms"] = resync * 1e3;
+}
+BENCHMARK(BM_IdleTickDisabledTests)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_DueToStored(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));

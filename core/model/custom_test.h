@@ -13,6 +13,7 @@
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/model/test_record_fields.h"
+#include "core/model/tests_changed.h"
 
 namespace nv {
 
@@ -120,7 +121,7 @@ public:
     TDateTime LastTestTime = 0.0;
     int32_t Recurrences = 0;
     TDateTime FirstTestTime = 0.0;
-    bool RefreshNow = false;
+    TRefreshRequest RefreshNow = false;
     // The status "Not tested" was given as a result (a dependency's substitute status), not because the
     // test never ran: it then waits for its interval like any other result.
     bool NotTestedResult = false;
@@ -211,6 +212,9 @@ public:
     bool IsTimeToTest() const;
     // The same at the time given: a walk over many tests reads the clock once.
     bool IsTimeToTest(TDateTime now) const;
+    // No sooner than this moment can IsTimeToTest hold by the interval (a refresh request and the end of a
+    // run in progress aside); 0 for a test on a weekly or monthly time, which may be due at any tick.
+    TDateTime EarliestDueTime() const;
 
     // 1-based position of the master entry naming test's id, -1 when absent.
     int IndexOfMaster(const TCustomTest& test) const;

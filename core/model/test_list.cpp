@@ -75,12 +75,14 @@ int TTestList::AddTest(std::unique_ptr<TCustomTest> test, bool keepId) {
     test->Owner = this;
     items_.push_back(test.release());
     byIdStale_ = true;
+    NoteTestsChanged();
     TCustomTest& added = *items_.back();
     if (OnAddTest) OnAddTest(*this, added);
     return Count() - 1;
 }
 
 void TTestList::NotifyTestEdited(TCustomTest& test) {
+    NoteTestsChanged();
     if (OnTestEdited) OnTestEdited(*this, test);
 }
 
@@ -90,6 +92,7 @@ void TTestList::Delete(int index, bool free) {
     const int32_t folderId = t->FolderId;
     items_.erase(items_.begin() + index);
     byIdStale_ = true;
+    NoteTestsChanged();
     if (free) {
         // Unhooked at once: a result or action still holding it must not reach the list's handlers.
         t->Owner = nullptr;
@@ -115,6 +118,7 @@ void TTestList::TakeFrom(TTestList& other) {
     items_ = std::move(other.items_);
     other.items_.clear();
     byIdStale_ = other.byIdStale_ = true;
+    NoteTestsChanged();
     LastId = other.LastId;
     other.LastId = 0;
     for (TCustomTest* t : items_) {

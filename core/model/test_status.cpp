@@ -187,6 +187,7 @@ void TCustomTest::SetDisabled(bool flag) {
         RefreshNow = true;
     }
     if (resetIterations) Recurrences = 0;
+    NoteTestsChanged();
     Changed();
 }
 
@@ -205,6 +206,7 @@ void TCustomTest::ResetStatistics(bool all) {
     MaxReply = 0;
     StatusChanges = 0;
     if (!all) return;
+    NoteTestsChanged();
     Status = 0;
     NotTestedResult = false;
     Reply.clear();
@@ -225,6 +227,12 @@ constexpr double kDueSlack = 1.0 / kMSecsPerDay;
 }  // namespace
 
 bool TCustomTest::IsTimeToTest() const { return IsTimeToTest(Now()); }
+
+TDateTime TCustomTest::EarliestDueTime() const {
+    if (ScheduleMode != 0) return 0.0;
+    // A little before the rule below holds, never after it, whatever the rounding of day fractions.
+    return LastRunTime - RunLead + Interval - 2 * kDueSlack;
+}
 
 bool TCustomTest::IsTimeToTest(TDateTime now) const {
     if (Disabled) return false;

@@ -75,7 +75,7 @@ bool AlreadySeen(EventLogReader& log, const EventLogEntry& e, const TEventLogBoo
 TNtLogTestThread::TNtLogTestThread(TCustomTest& test) : TCustomTestThread(test), clone_(NtLogTestOf(*Clone)) {
     // The clone carries no run-time state: the bookmark and the last event come from the listed test.
     static_cast<TNTLogRunTime&>(clone_.RunTime) = NtLogTestOf(test).RunTime;
-    clone_.RefreshNow = false;
+    clone_.RefreshNow.SetWithoutNotice(false);
     BeforeStatus = [this](TCustomTest& listed) { StoreEventBookmark(listed); };
     OnTerminate = [this](TCustomTest& listed) { MergeTestAgain(listed); };
 }
@@ -158,7 +158,7 @@ void TNtLogTestThread::WalkNewEntries(EventLogReader& log) {
     if (matches > 1) {
         // The next run starts from this match and reports the one after it.
         bookmark = BookmarkOf(oldest);
-        clone_.RefreshNow = true;
+        clone_.RefreshNow.SetWithoutNotice(true);
     }
 }
 
@@ -230,7 +230,7 @@ void TNtLogTestThread::DoAgentTest() {
         static_cast<TNTLogEventInfo&>(clone_.RunTime) = last;
         Status = 8;
         Reply = Settings()->Misc.ShowNTEventDescr ? last.Text : responseTime;
-        if (matches > 1) clone_.RefreshNow = true;
+        if (matches > 1) clone_.RefreshNow.SetWithoutNotice(true);
     } catch (const EConvertError& e) {
         Status = 3;
         Reply = e.what();

@@ -45,7 +45,7 @@ TTextLogTestThread::TTextLogTestThread(TCustomTest& test)
     : TCustomTestThread(test), clone_(TextLogTestOf(*Clone)) {
     // The clone carries no run-time state: the read position comes from the listed test.
     static_cast<TTextLogPosition&>(clone_.RunTime) = TextLogTestOf(test).RunTime;
-    clone_.RefreshNow = false;
+    clone_.RefreshNow.SetWithoutNotice(false);
     BeforeStatus = [this](TCustomTest& listed) { StoreLogPosition(listed); };
     OnTerminate = [this](TCustomTest& listed) { MergeTestAgain(listed); };
 }
@@ -98,7 +98,7 @@ void TTextLogTestThread::DoLocalTest() {
     int64_t nextSize = 0;
     const int64_t more =
         TextLogSearch(file, lookFor, next, expression, false, r.MatchCase, r.WholeWord, nextLine, nextError, nextSize);
-    if (more > 0) clone_.RefreshNow = true;
+    if (more > 0) clone_.RefreshNow.SetWithoutNotice(true);
     else state = next;
 }
 
@@ -131,7 +131,7 @@ void TTextLogTestThread::DoAgentTest() {
             return;
         }
         SetMatchReply(found, Trim(line), fileSize);
-        clone_.RefreshNow = more && r.AlertMode == 0;
+        clone_.RefreshNow.SetWithoutNotice(more && r.AlertMode == 0);
     } catch (const EConvertError& e) {
         Status = 3;
         Reply = e.what();

@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <climits>
+
 #include "core/model/custom_test.h"
 #include "core/model/deferred_free.h"
 #include "core/settings/settings.h"
@@ -28,7 +30,8 @@ void WriteServiceEvent(uint16_t type, const std::string& text) {
 }
 }  // namespace
 
-TMonitor::TMonitor(TMonitorParts parts) : p_(parts), workers_(std::make_unique<TWorkerGroup>()) {
+TMonitor::TMonitor(TMonitorParts parts)
+    : p_(parts), workers_(std::make_unique<TWorkerGroup>()), due_(*parts.Tests) {
     env_.Workers = workers_.get();
     env_.FindById = [this](int32_t id) { return p_.Tests->FindById(id); };
     env_.FindAgent = [this](int32_t id, TAgentRecord& a) { return p_.Services && p_.Services->FindAgent(id, a); };
@@ -79,51 +82,63 @@ void TMonitor::NorvanTimerTimer() {
         // As many threads stay ready as one tick may start.
         workers_->SetMaxIdle(maxThreads);
 
-        // Each pass starts after the last test the previous tick started in it and wraps round the list, so
-        // that under the per-tick cap every due test gets its turn: scanning from the head each tick let the
-        // first MaxThreads tests (due again one interval after their result) take every start, and the rest
-        // of the list was never checked again while its old status still looked current.
         TMonitoredTests& tests = *p_.Tests;
+        due_.Prepare(Now());
 
-        // Refresh requests and first runs.
-        const int first1 = tests.Count() > 0 ? firstRunCursor_ % tests.Count() : 0;
-        for (int k = 0; k < tests.Count() && started < maxThreads; ++k) {
-            const int i = (first1 + k) % tests.Count();
-            TCustomTest& t = tests.GetTest(i);
-            const uint8_t st = t.GetStatus();
-            if (!(t.AwaitsFirstRun() || (t.RefreshNow && st != 9))) continue;
-            if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) {
-                const int before = started;
-                RunTest(t, started);
-                if (started > before) firstRunCursor_ = i + 1;
-            } else if (st != 12) {
-                t.SetStatus(12, std::string(), 0);
+        // Refresh requests and first runs, in list order from just after the last test this walk started
+        // and round the list, so that under the per-tick cap each gets its turn.
+        const int from = firstRunCursor_;
+        for (int at = from, until = INT_MAX; started < maxThreads;) {
+            const auto next = due_.NextWaiting(at, until);
+            if (!next) {
+                if (until != INT_MAX) break;
+                at = 0;
+                until = from;
+                continue;
             }
+            at = next->Position;
+            TCustomTest& t = *next->Test;
+            const uint8_t st = t.GetStatus();
+            if (t.AwaitsFirstRun() || (t.RefreshNow && st != 9)) {
+                if (t.ScheduleMode == 0 && p_.Services->IsScheduleActive(t.ScheduleId)) {
+                    const int before = started;
+                    RunTest(t, started);
+                    if (started > before) firstRunCursor_ = at;
+                } else if (st != 12) {
+                    t.SetStatus(12, std::string(), 0);
+                }
+            }
+            // Looked up again: the run's start or the status may have removed it.
+            if (TCustomTest* still = tests.FindById(t.TestId); still == &t) due_.Update(t);
         }
 
         CheckFolderStatReset();
         AutoCreateReports();
         RunScheduledActions();
 
-        // Due tests. The clock is read once for the walk: the tick stands for one moment.
+        // Due tests, the one due the longest first. The clock is read once for the walk: the tick stands
+        // for one moment.
         const TDateTime tickNow = Now();
-        const int first2 = tests.Count() > 0 ? dueCursor_ % tests.Count() : 0;
-        for (int k = 0; k < tests.Count() && started < maxThreads; ++k) {
-            const int j = (first2 + k) % tests.Count();
-            TCustomTest& t = tests.GetTest(j);
+        due_.BeginDueWalk(tickNow);
+        while (started < maxThreads) {
+            TCustomTest* next = due_.NextDue();
+            if (!next) break;
+            TCustomTest& t = *next;
+            const int32_t id = t.TestId;
             const uint8_t st = t.GetStatus();
-            if (t.IsChecking() || st == 9 || !t.IsTimeToTest(tickNow)) continue;
-            if (t.ScheduleMode != 0 || p_.Services->IsScheduleActive(t.ScheduleId)) {
-                const int before = started;
-                RunTest(t, started);
-                if (started > before) dueCursor_ = j + 1;
-            } else if (st != 12) {
-                t.SetStatus(12, std::string(), 0);
+            if (!t.IsChecking() && st != 9 && t.IsTimeToTest(tickNow)) {
+                if (t.ScheduleMode != 0 || p_.Services->IsScheduleActive(t.ScheduleId)) {
+                    RunTest(t, started);
+                } else if (st != 12) {
+                    t.SetStatus(12, std::string(), 0);
+                }
             }
+            if (tests.FindById(id) == &t) due_.Update(t);
         }
     } catch (const std::exception& e) {
         if (onError_) onError_(e);
     }
+    due_.EndDueWalk();
     // Only while monitoring is still on: a stop requested during the tick sticks.
     if (p_.Host->IsMonitoring()) norvanTimer_->start();
 }

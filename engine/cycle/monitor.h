@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/base/datetime.h"
+#include "engine/cycle/due_queue.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/cycle/test_thread.h"
 
@@ -113,9 +114,10 @@ private:
     QTimer* norvanTimer_ = nullptr;
     QTimer* serviceTimer_ = nullptr;
     int serviceTicks_ = 0;
-    // Where each pass of the next tick begins: just after the last test the pass started.
+    TDueQueue due_;
+    // Where the next tick's walk over first runs and refresh requests begins: just after the last test it
+    // started.
     int firstRunCursor_ = 0;
-    int dueCursor_ = 0;
 };
 
 }  // namespace nv

@@ -66,7 +66,8 @@ void TMonitor::RunTest(TCustomTest& test, int& started) {
             }
             if (IsStatusChecking(ms)) return;
             if (m->AwaitsFirstRun() || Now() >= m->LastRunTime + lifetime) {
-                m->RefreshNow = true;
+                m->RefreshNow.SetWithoutNotice(true);
+                due_.Update(*m);
                 return;
             }
             if (ConditionHolds(entry.Condition, ms)) continue;
@@ -120,7 +121,8 @@ int TMonitor::DependencyRefsPending(const std::string& expression) {
         if (st == 5) return -1;
         if (st == 9 || st == 12) continue;
         if (t.AwaitsFirstRun() || t.LastRunTime + lifetime < Now()) {
-            t.RefreshNow = true;
+            t.RefreshNow.SetWithoutNotice(true);
+            due_.Update(t);
             ++count;
         }
     }

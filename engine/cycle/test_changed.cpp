@@ -63,6 +63,7 @@ void TMonitor::UpdateTrayIcon(const TCustomTest& test) {
 }
 
 void TMonitor::TestChanged(TCustomTest& test) {
+    due_.Update(test);
     TMonitorHost& h = *p_.Host;
     h.ShowTestsStarted(TestsStarted());
     const bool checking = test.IsChecking();

@@ -120,6 +120,13 @@ bool TMainForm::IsClosing() const { return MainFormState == 2; }
 void TMainForm::UpdateFolderCounters(int32_t folderId) {
     TFolderRec* f = folders_.FindById(folderId);
     if (!f) return;
+    // Counting walks the whole test list. Without a window nothing shows the colours as they change: the
+    // counts are only marked stale, and whoever reads them (the remote folder list, the snapshots) counts
+    // a stale folder again, so that a burst of results does not walk the list once per result.
+    if (!view_) {
+        f->CountsValid = false;
+        return;
+    }
     const bool wasValid = f->CountsValid;
     const bool good = f->GoodCount > 0, bad = f->BadCount > 0, unknown = f->UnknownCount > 0;
     CountFolderTests(*f, tests_);

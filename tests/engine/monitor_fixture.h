@@ -71,11 +71,14 @@ public:
         t->Owner = this;
         t->OnChange = OnChange;
         Items.push_back(std::move(t));
+        // As the program's list does.
+        nv::NoteTestsChanged();
         return *Items.back();
     }
     void Remove(int32_t id) {
         Items.erase(std::remove_if(Items.begin(), Items.end(), [&](const auto& t) { return t->TestId == id; }),
                     Items.end());
+        nv::NoteTestsChanged();
     }
     int Count() const override { return static_cast<int>(Items.size()); }
     nv::TCustomTest& GetTest(int index) const override { return *Items[static_cast<size_t>(index)]; }
@@ -288,9 +291,14 @@ protected:
         EnsureApp();
         savedSettings = nv::Settings();
         nv::SetClock(&clock);
-        monitor = std::make_unique<nv::TMonitor>(nv::TMonitorParts{&host, &tests, nullptr, &services, &log, &alerts});
-        host.Monitor = monitor.get();
+        MakeMonitor(tests);
         tests.OnChange = [this](nv::TCustomTest& t) { monitor->TestChanged(t); };
+    }
+    // The monitor over the given list, its threads made by the recording factory.
+    void MakeMonitor(nv::TMonitoredTests& list) {
+        if (monitor) monitor->StopTestThreads();
+        monitor = std::make_unique<nv::TMonitor>(nv::TMonitorParts{&host, &list, nullptr, &services, &log, &alerts});
+        host.Monitor = monitor.get();
         monitor->SetThreadFactory([this](nv::TCustomTest& t) -> std::unique_ptr<nv::TCustomTestThread> {
             startedIds.push_back(t.TestId);
             auto it = results.find(t.TestId);

@@ -6,6 +6,8 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "front/main_form/main_form.h"
+#include "front/main_form/main_form_rci_host.h"
+#include "front/rci/rci_commands.h"
 #include "tests/front/front_fixture.h"
 
 namespace nv::testing {
@@ -110,6 +112,33 @@ TEST_F(MainFormFoldersTest, MovingTestsSkipsTestsThatAreGone) {
     EXPECT_TRUE(form->MoveTestsToFolder({goneId, aId}, web));
     EXPECT_EQ(tests.FindById(aId)->FolderId, web);
     EXPECT_TRUE(form->FModified);
+}
+
+TEST_F(MainFormFoldersTest, ResultsWithoutAWindowReachTheRemoteFolderCounts) {
+    // Without a window no result counts the whole list for its folder's colours; the counts a reader
+    // shows must still be those of the latest results.
+    ASSERT_EQ(form->View(), nullptr);
+    form->CreateMonitor();
+    TCustomTest& a = AddTest("a", servers);
+    TCustomTest& b = AddTest("b", servers);
+    AddTest("c", web);
+    TMainFormRciHost host(*form);
+    TRciCommandProcessor processor(host);
+    TRciSession session(host);
+    const auto serversLine = [&] {
+        const std::string text = processor.Execute(session, "fl\n\r").Text;
+        const auto at = text.find("Servers");
+        return at == std::string::npos ? text : text.substr(at + 30, 8);
+    };
+    const struct {
+        uint8_t a, b;
+        const char* counts;  // good/bad/unknown
+    } steps[] = {{1, 2, "  1/1/0%"}, {1, 1, "  2/0/0%"}, {3, 2, "  0/1/1%"}, {2, 2, "  0/2/0%"}};
+    for (const auto& step : steps) {
+        a.SetStatus(step.a, "r", 0);
+        b.SetStatus(step.b, "r", 0);
+        EXPECT_EQ(serversLine(), step.counts) << int(step.a) << "/" << int(step.b);
+    }
 }
 
 }  // namespace
