@@ -808,6 +808,8 @@ void TActionDlg::FillServiceList() {
 
 void SetScheduleEditor(TScheduleEditorFn editor) { ScheduleEditor() = std::move(editor); }
 
+const TScheduleEditorFn& CurrentScheduleEditor() { return ScheduleEditor(); }
+
 void TActionDlg::SelectSchedule() {
     if (!ScheduleEditor()) return;
     const int index = ScheduleEditor()(schedulesCombo_->currentIndex());

@@ -117,6 +117,8 @@ private:
 // button stays disabled.
 using TScheduleEditorFn = std::function<int(int index)>;
 void SetScheduleEditor(TScheduleEditorFn editor);
+// The one installed (empty while none is).
+const TScheduleEditorFn& CurrentScheduleEditor();
 
 // One action in a dialog of its own: true when OK stored the controls into the action.
 bool EditAction(TCustomAction& action, bool loadValues, const std::vector<TMasterChoice>& masters,

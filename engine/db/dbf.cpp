@@ -72,16 +72,17 @@ TDbf::~TDbf() {
     }
 }
 
-void TDbf::CreateTable() {
+bool TDbf::CreateTable(int64_t keepBelow) {
     if (Active()) throw EDatabaseError("Cannot perform this operation on an open dataset");
     // The table goes exactly where it was asked for: a table that cannot be made there must fail,
     // not quietly open a same-named file somewhere else.
     TDbfFile table;
-    table.Create(FileName, FieldDefs);
+    if (!table.Create(FileName, FieldDefs, keepBelow)) return false;
     table.Close();
     TDbtFile memo;
     memo.Create(MemoFileName(FileName));
     memo.Close();
+    return true;
 }
 
 void TDbf::Open() {

@@ -68,8 +68,9 @@ public:
     }
 
     // Creates the table from FieldDefs (replacing an existing file) and an empty memo file beside it;
-    // the dataset stays closed.
-    void CreateTable();
+    // the dataset stays closed. With keepBelow above 0, a table file of fewer bytes than that (but some) found
+    // under its lock is one another writer made meanwhile: nothing is done and the answer is false.
+    bool CreateTable(int64_t keepBelow = 0);
     void Open();
     void Close();
     // For a writer that keeps the table open and lets other writers in between its records: Unlock

@@ -71,17 +71,29 @@ void TPagedFile::OpenFile(const std::string& path, bool readOnly) {
     fd_ = fd, readOnly_ = readOnly, locked_ = !readOnly, path_ = path;
 }
 
-void TPagedFile::CreateFile(const std::string& path) {
+bool TPagedFile::CreateFile(const std::string& path, int64_t keepBelow) {
     CloseFile();
     // Take the lock before emptying, so a table another writer has open is not cut under it.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw EInOutError(SysError("Cannot create file", path));
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::string msg = SysError("Cannot create file", path);
+        ::close(fd);
+        throw EInOutError(msg);
+    }
+    // Looked at under the lock: another writer may have made the file since the caller decided to.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size < keepBelow) {
+        ::close(fd);
+        return false;
+    }
+    if (::ftruncate(fd, 0) != 0) {
         const std::string msg = SysError("Cannot create file", path);
         ::close(fd);
         throw EInOutError(msg);
     }
     fd_ = fd, readOnly_ = false, locked_ = true, path_ = path;
+    return true;
 }
 
 void TPagedFile::CloseFile() {
@@ -168,7 +180,7 @@ TFieldType TDbfFile::FieldTypeOf(char type, int width, int decimals) {
     }
 }
 
-void TDbfFile::Create(const std::string& path, const std::vector<TFieldDef>& defs) {
+bool TDbfFile::Create(const std::string& path, const std::vector<TFieldDef>& defs, int64_t keepBelow) {
     if (defs.empty() || defs.size() > size_t(kMaxFields))
         throw EDatabaseError("Invalid Field count : " + std::to_string(defs.size()) +
                              " (must be between 1 and 255)");
@@ -196,7 +208,7 @@ void TDbfFile::Create(const std::string& path, const std::vector<TFieldDef>& def
     }
     desc += kEndOfDescriptors;
 
-    CreateFile(path);
+    if (!CreateFile(path, keepBelow)) return false;
     std::memset(header_, 0, sizeof header_);
     // 0x83 tells other readers that a memo file belongs to the table; without it they drop the memos.
     const bool hasMemo = std::any_of(fields.begin(), fields.end(), [](const TDbfFieldInfo& f) { return f.Type == 'M'; });
@@ -210,6 +222,7 @@ void TDbfFile::Create(const std::string& path, const std::vector<TFieldDef>& def
     WriteHeader();
     WriteAt(32, desc.data(), desc.size());
     WriteAt(headerLength_, &kEndOfFile, 1);
+    return true;
 }
 
 void TDbfFile::Open(const std::string& path, bool readOnly) {

@@ -44,8 +44,10 @@ public:
 
     // Opens an existing file. Read-write opens keep other writers out; read-only ones deny nothing.
     void OpenFile(const std::string& path, bool readOnly);
-    // Creates the file (replacing an existing one) and keeps it open read-write.
-    void CreateFile(const std::string& path);
+    // Creates the file (replacing an existing one) and keeps it open read-write. With keepBelow above 0, a file
+    // that holds fewer bytes than that (but some) once the lock is held is one another writer made
+    // meanwhile: it is left as it is, closed, and the answer is false.
+    bool CreateFile(const std::string& path, int64_t keepBelow = 0);
     void CloseFile();
     bool IsOpen() const { return fd_ >= 0; }
     // A writer that keeps the file open between short pieces of work lets other writers in between:
@@ -100,7 +102,8 @@ class TDbfFile : public TPagedFile {
 public:
     // Creates the table file with no records. Refuses types that cannot be stored and field counts
     // outside 1..255.
-    void Create(const std::string& path, const std::vector<TFieldDef>& defs);
+    // keepBelow as in CreateFile: false (nothing done) when another writer made the table meanwhile.
+    bool Create(const std::string& path, const std::vector<TFieldDef>& defs, int64_t keepBelow = 0);
     // Opens and checks the header; repairs a wrong record count or record size in memory after telling
     // the prompt interface.
     void Open(const std::string& path, bool readOnly);

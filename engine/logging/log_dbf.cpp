@@ -92,20 +92,36 @@ public:
         const TLogFileState now = StatLogFile(c.FileName);
         if (now.Exists && now.Size > 0 && now.Size < keepBelow)
             return OpenForAppend(c, now) ? TLogStart::Appending : TLogStart::Failed;
-        try {
-            table_.Close();
-            locked_ = false;
-            table_.FileName = c.FileName;
-            SetDbfLogFields(table_);
-            table_.CreateTable();
-            table_.Open();
-            locked_ = true;
-            table_.TableFile().Identity(device_, inode_);
-            return TLogStart::Created;
-        } catch (const std::exception&) {
-            table_.Close();
-            locked_ = false;
-            return TLogStart::Failed;
+        table_.Close();
+        locked_ = false;
+        table_.FileName = c.FileName;
+        // Two monitors may start the table at once. Whether it is still to be made is decided under its
+        // lock: the one that comes second appends to the table the first made instead of emptying it.
+        // The lock is dropped between making and opening the table, and the other one may be inside a
+        // record then: both wait for it a little, as the records do.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kLogLockWaitMs);
+        for (;;) {
+            try {
+                SetDbfLogFields(table_);
+                if (!table_.CreateTable(keepBelow))
+                    return OpenForAppend(c, StatLogFile(c.FileName)) ? TLogStart::Appending : TLogStart::Failed;
+                table_.Open();
+                locked_ = true;
+                table_.TableFile().Identity(device_, inode_);
+                return TLogStart::Created;
+            } catch (const EInOutError&) {
+                // Locked by another monitor (making it, or writing its first records into it); a file
+                // that could not be made at all is no reason to wait.
+                table_.Close();
+                locked_ = false;
+                if (!StatLogFile(c.FileName).Exists || std::chrono::steady_clock::now() >= end)
+                    return TLogStart::Failed;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            } catch (const std::exception&) {
+                table_.Close();
+                locked_ = false;
+                return TLogStart::Failed;
+            }
         }
     }
     bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
@@ -127,6 +143,9 @@ public:
                 }
                 return false;
             }
+            // An empty file is a table another monitor is about to make (or failed to): it is made here
+            // unless that one has made it meanwhile.
+            if (onDisk.Exists && onDisk.Size == 0) return Create(c, INT64_MAX) != TLogStart::Failed;
             table_.Close();
             locked_ = false;
             table_.FileName = c.FileName;

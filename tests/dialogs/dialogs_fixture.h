@@ -29,7 +29,10 @@ protected:
     void SetUp() override {
         QtApp();
         home_ = std::make_unique<TempHome>();
-        nv::PublishSettings(nv::TSettings());
+        nv::TSettings settings;
+        // The system-log lines the editors write go into the test's home, not the folder it runs in.
+        settings.Norvan.LogFileName = home_->File("nvmonitor.txt");
+        nv::PublishSettings(settings);
         nv::SetPrompt(&prompt);
         nv::CreateGlobalLists();
         nv::dialogs::TEditorDialog::ForgetPositions();

@@ -30,6 +30,7 @@
 #include "front/ui/rci_status_window.h"
 #include "tests/front/rci_fixture.h"
 #include "tests/front/ui/main_window_fixture.h"
+#include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/front/ui/modal_driver.h"
 #include "tests/support/list_file_reader.h"
 
@@ -92,6 +93,8 @@ protected:
     }
 
     ui::TEditorSlots saved_;
+    // The hooks start-up installs go with the test: later tests expect the editors without them.
+    nvtest::SavedEditorHooks savedHooks_;
     std::shared_ptr<void> window_;
 };
 

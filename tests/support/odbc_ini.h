@@ -1,7 +1,9 @@
 #pragma once
 // Private ODBC data sources for one test: an odbc.ini in a temp folder that unixODBC reads through
 // ODBCSYSINI / ODBCINI while the object lives, so tests never touch /etc/odbc.ini or ~/.odbc.ini.
-// Create it before the first ODBC call of the process.
+// unixODBC keeps what it read from odbc.ini for 20 seconds, keyed by data source name and not by the
+// file: the object empties that cache whenever it starts, changes or ends, so a test that runs after
+// another one in the same process does not reach the data sources (the database files) of the first.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,16 +13,21 @@
 
 namespace nvtest {
 
+// Empties unixODBC's cache of what it read from the ini files; scratch is a file it may write to.
+void ForgetCachedOdbcIni(const std::string& scratch);
+
 class OdbcIni {
 public:
     explicit OdbcIni(const std::string& folder) : folder_(folder) {
         Save();
         ::setenv("ODBCSYSINI", folder_.c_str(), 1);
         ::setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
+        ForgetCachedOdbcIni(Scratch());
     }
     ~OdbcIni() {
         ::unsetenv("ODBCSYSINI");
         ::unsetenv("ODBCINI");
+        ForgetCachedOdbcIni(Scratch());
     }
     OdbcIni(const OdbcIni&) = delete;
     OdbcIni& operator=(const OdbcIni&) = delete;
@@ -67,7 +74,9 @@ private:
         for (const auto& [name, section] : sections_) ini << name << " = " << name << "\n";
         for (const auto& [name, section] : sections_) ini << "\n" << section;
         std::ofstream(folder_ + "/odbcinst.ini", std::ios::app).close();
+        ForgetCachedOdbcIni(Scratch());
     }
+    std::string Scratch() const { return folder_ + "/odbc-cache-reset.ini"; }
 
     std::string folder_;
     std::map<std::string, std::string> sections_;

@@ -16,6 +16,7 @@
 #include "core/lists/mail_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/model/folders_list.h"
+#include "core/settings/settings.h"
 #include "dialogs/actions/action_dlg.h"
 #include "tests/front/ui/qt_app.h"
 #include "tests/support/temp_home.h"
@@ -26,6 +27,11 @@ class ActionDlgTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QtApp();
+        saved_ = *nv::Settings();
+        nv::TSettings settings = saved_;
+        // The system-log lines the editors write go into the test's home, not the folder it runs in.
+        settings.Norvan.LogFileName = home.File("nvmonitor.txt");
+        nv::PublishSettings(settings);
         nv::CreateGlobalLists();
         for (int id = 1; id <= 3; ++id) {
             nv::TMailRec m;
@@ -53,6 +59,7 @@ protected:
         nv::SetPrompt(nullptr);
         folders.Clear(true);
         nv::DestroyGlobalLists();
+        nv::PublishSettings(saved_);
     }
 
     // Presses OK; true when the dialog closed with OK.
@@ -64,6 +71,7 @@ protected:
     std::string LastMessage() const { return prompt.asked.empty() ? "" : prompt.asked.back().text; }
 
     TempHome home;
+    nv::TSettings saved_;
     nv::ScriptedPrompt prompt;
     nv::TFoldersList folders;
     std::unique_ptr<nv::TActionDlg> dlg;

@@ -26,6 +26,7 @@
 #include "tests/engine/actions_fixture.h"
 #include "tests/front/ui/modal_driver.h"
 #include "engine/probes/snmp_mgr.h"
+#include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/run_tool.h"
@@ -600,7 +601,7 @@ TEST_F(ActionDlgTest, ButtonsOfEditorsNotInstalledStayVisibleAndDisabled) {
 
 // With the editors the program's start-up installs, every picker of the action editor opens its window.
 TEST_F(ActionDlgTest, PickersOpenTheirWindowsWithTheProgramsEditors) {
-    const nv::ui::TEditorSlots saved = nv::ui::EditorSlots();
+    const nvtest::SavedEditorHooks restore;  // later tests expect the editors without the hooks
     nv::dialogs::InstallEditorSlots();
     nv::TUserRec local;  // the editors check the operator's rights
     local.Name = "local";
@@ -638,8 +639,6 @@ TEST_F(ActionDlgTest, PickersOpenTheirWindowsWithTheProgramsEditors) {
             EXPECT_NE(driver.seen.front().find(c.title), std::string::npos) << driver.seen.front();
         }
     }
-    nv::ui::EditorSlots() = saved;
-    nv::SetScheduleEditor(nullptr);
 }
 
 // The template the editor returns is selected in the refilled combo; the other combos keep theirs.

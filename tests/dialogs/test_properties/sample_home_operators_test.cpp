@@ -21,19 +21,6 @@
 namespace nv::testing {
 namespace {
 
-// The editors' hooks start-up installs, put back as they were when the test ends: later tests of this
-// program expect the editors without them.
-struct InstalledEditorHooks {
-    InstalledEditorHooks() : schedules(dialogs::ScheduleFormHooks()), actions(dialogs::ActionEditorHooks()) {}
-    ~InstalledEditorHooks() {
-        dialogs::ScheduleFormHooks() = schedules;
-        dialogs::ActionEditorHooks() = actions;
-        SetScheduleEditor(nullptr);
-    }
-    dialogs::TScheduleFormHooks schedules;
-    dialogs::TActionEditorHooks actions;
-};
-
 using SampleHomeOperators = TestDialogStartUpFixture;
 
 #if defined(NV_SAMPLE_HOME_PROGRAM)
@@ -56,7 +43,6 @@ TEST_F(SampleHomeOperators, MakeRunsFolderHoldsAdminAndLocalAndTestNewWorks) {
     UsersList->Clear();
     UsersList->LoadFromFile(users);
     CurrentUserID = TempUserID = -1;  // nobody logged in: "local" acts
-    const InstalledEditorHooks restore;
     dialogs::InstallEditorSlots();
     ui::TMainWindow& w = OpenAsProgram();
     bool opened = false;

@@ -21,19 +21,6 @@
 namespace nv::testing {
 namespace {
 
-// The editors' hooks start-up installs, put back as they were when the test ends: later tests of this
-// program expect the editors without them.
-struct InstalledEditorHooks {
-    InstalledEditorHooks() : schedules(dialogs::ScheduleFormHooks()), actions(dialogs::ActionEditorHooks()) {}
-    ~InstalledEditorHooks() {
-        dialogs::ScheduleFormHooks() = schedules;
-        dialogs::ActionEditorHooks() = actions;
-        SetScheduleEditor(nullptr);
-    }
-    dialogs::TScheduleFormHooks schedules;
-    dialogs::TActionEditorHooks actions;
-};
-
 using SubdialogButtonsStartUp = TestDialogStartUpFixture;
 
 // The button of the window by object name, else by its caption without the "&".
@@ -50,7 +37,6 @@ TEST_F(SubdialogButtonsStartUp, EachButtonOpensItsWindow) {
     std::filesystem::copy_file(NV_SERVICES_LST, home_->File("services.lst"));  // the port list's file
     std::ofstream(home_->File("check.js")) << "function performtest() { return 'Ok'; }\n";
     AgentsList->SaveToFile(home_->File("agents.lst"));  // the chooser's Cancel reads it back
-    const InstalledEditorHooks restore;
     dialogs::InstallEditorSlots();
     ui::TMainWindow& w = OpenAsProgram();
     const struct {

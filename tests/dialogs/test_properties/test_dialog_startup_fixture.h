@@ -14,6 +14,7 @@
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_face.h"
 #include "tests/front/ui/main_window_fixture.h"
+#include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/front/ui/modal_driver.h"
 
 namespace nv::testing {
@@ -64,6 +65,8 @@ protected:
     }
 
     ui::TEditorSlots saved_;
+    // The hooks start-up installs go with the test: later tests expect the editors without them.
+    nvtest::SavedEditorHooks savedHooks_;
     std::shared_ptr<void> shown_;
 };
 

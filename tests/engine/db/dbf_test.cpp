@@ -269,6 +269,45 @@ TEST_F(DbfTest, WritingTextsAndNumbers) {
     EXPECT_EQ(raw, "b'abcdefghija\\xc3\\xa9             -12.5000-32768'");
 }
 
+// Making a table where another writer may have made one since it was looked for: the size limit is
+// read under the table's lock. A table below it (with its records) is left as it is; an empty file or
+// one at the limit is made anew.
+TEST_F(DbfTest, CreateTableLeavesATableAnotherWriterMadeBelowTheLimit) {
+    const std::string file = Path("shared.dbf");
+    const auto make = [&](int64_t keepBelow) {
+        TDbf t;
+        t.FileName = file;
+        t.AddFieldDef("name", TFieldType::ftString, 10);
+        return t.CreateTable(keepBelow);
+    };
+    const auto records = [&] {
+        TDbf t;
+        t.FileName = file;
+        t.Open();
+        return t.RecordCount();
+    };
+    std::ofstream(file).close();  // empty: nobody's table yet
+    ASSERT_TRUE(make(1000));
+    {
+        TDbf t;
+        t.FileName = file;
+        t.Open();
+        t.Append();
+        t.FieldByName("name").SetAsString("kept");
+        t.Post();
+    }
+    const auto size = int64_t(std::filesystem::file_size(file));
+    EXPECT_FALSE(make(size + 1));
+    EXPECT_EQ(records(), 1);
+    EXPECT_TRUE(make(size));
+    EXPECT_EQ(records(), 0);
+    // Another writer inside a record holds the lock: nothing is emptied under it.
+    TDbf holder;
+    holder.FileName = file;
+    holder.Open();
+    EXPECT_THROW(make(INT64_MAX), nv::EInOutError);
+}
+
 TEST_F(DbfTest, UnsupportedTypeAndFieldCountRefused) {
     TDbf t;
     t.FileName = Path("bad.dbf");

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -137,6 +138,16 @@ TEST_P(KeptOpenLogTest, RenamedOrRemovedBetweenTwoRecordsTheNextGoesToANewFileOf
 
 // Without the event loop coming round (a long burst of records), the name is looked at again once the
 // lock has been held its time; with the event loop, as soon as it came round.
+// A monitor that made the file of the log's name but stopped before it wrote anything into it leaves an
+// empty file: the next record still goes in, as into a new log.
+TEST_P(KeptOpenLogTest, AnEmptyFileOfTheNameTakesTheRecords) {
+    std::ofstream(file).close();
+    nv::WriteLog("one");
+    nv::WriteLog("two");
+    EXPECT_EQ(In(file), (std::vector<std::string>{"one", "two"}));
+    EXPECT_TRUE(statusBar.empty()) << statusBar.front();
+}
+
 TEST_P(KeptOpenLogTest, ARotationIsFoundAfterALongBurstOrOnceTheEventLoopCameRound) {
     nv::WriteLog("one");
     std::filesystem::rename(file, file + ".1");

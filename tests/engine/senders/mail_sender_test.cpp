@@ -2,9 +2,11 @@
 // email package reads them, the authentications, POP before SMTP, the backup server, the dialogue and the
 // system-log lines.
 #include <QPointer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -283,7 +285,9 @@ TEST_F(MailSender, CancelDuringDataEndsWithoutALine) {
     FakeTcpServer slow([](int fd) {
         SendAll(fd, "220 slow\r\n");
         for (int i = 0; i < 4; ++i) {
-            if (ReadLine(fd).empty()) return;
+            // Patient: a client slowed down by a loaded machine must not see the server give up (that
+            // is a failed attempt, which rightly writes a line).
+            if (ReadLine(fd, 30000).empty()) return;
             SendAll(fd, i == 3 ? "354 go on\r\n" : "250 ok\r\n");
         }
         // The message is never answered: the connection stays open until the client gives up.
@@ -302,13 +306,19 @@ TEST_F(MailSender, CancelDuringDataEndsWithoutALine) {
     Slot(1, slow.Port());
     SendActionMail(nullptr, test.get(), Action("a@x.test"));
     ASSERT_TRUE(form);
-    for (int i = 0; i < 500 && form; ++i) {
-        bool inData = false;
-        for (const auto& l : form->Log) inData = inData || l.find("< 354") != std::string::npos;
-        if (inData) break;
+    // Until the server holds the DATA, however long a loaded machine takes to get there.
+    const auto inData = [&] {
+        for (const auto& l : form->Log)
+            if (l.find("< 354") != std::string::npos) return true;
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (form && !inData() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_TRUE(form);
+    ASSERT_TRUE(inData());
     form->CancelBtnClick();
     EXPECT_TRUE(form->StopVisible);  // the close countdown runs
     for (int i = 0; i < 3 && form; ++i) form->CloseTimerTimer();

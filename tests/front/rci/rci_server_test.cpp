@@ -478,7 +478,6 @@ TEST_F(RciServerTest, TricklingClientsAreFreedAfterTheTimeoutFromTheirConnect) {
     Configure([](TRCISettings& r) { r.MaxClients = 2; });
     form->IdleTimeoutMsOverride = 500;
     std::atomic<int> freed{0};
-    std::string login;
     WithClient([&] {
         auto trickle = [&] {
             Client c(port);
@@ -496,14 +495,18 @@ TEST_F(RciServerTest, TricklingClientsAreFreedAfterTheTimeoutFromTheirConnect) {
             }
         };
         std::thread a(trickle), b(trickle);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         a.join();
         b.join();
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the server sees the ends
+    });
+    EXPECT_EQ(freed.load(), 2);
+    // The seats are free once the server has seen both ends, however long a loaded machine takes.
+    ServeUntil([&] { return form->Status().Active == 0; });
+    EXPECT_EQ(form->Status().Active, 0);
+    std::string login;
+    WithClient([&] {
         Client legit(port);
         login = legit.Login("admin", "adm1n");
     });
-    EXPECT_EQ(freed.load(), 2);
     EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
     EXPECT_EQ(form->Status().Rejected, 0);
 }

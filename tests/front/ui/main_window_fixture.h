@@ -32,7 +32,10 @@ protected:
     void SetUp() override {
         nvtest::QtApp();
         home_ = std::make_unique<nvtest::TempHome>();
-        PublishSettings(TSettings());
+        TSettings settings;
+        // The system-log lines the windows write go into the test's home, not the folder it runs in.
+        settings.Norvan.LogFileName = home_->File("nvmonitor.txt");
+        PublishSettings(settings);
         SetSettingsFileName("norvan.ini");
         SetPrompt(&prompt);
         ServiceMode = false;
