@@ -322,8 +322,7 @@ TEST_F(LogViewerTest, ActivatedEmptyItOpensTheCommonLog) {
     Record(2, "Request timed out");
     ui::TTxtLogViewer& v = Viewer();
     v.show();
-    v.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(v));
     for (int i = 0; i < 100 && v.Model().rowCount() == 0; ++i) QTest::qWait(10);
     EXPECT_EQ(v.LogFileEdit()->text().toStdString(), CommonLogName());
     EXPECT_EQ(v.Model().rowCount(), 1);
@@ -584,8 +583,7 @@ TEST_F(LogViewerTest, PopupRunsPrintFindAndOptionsOnTheViewer) {
     for (const char* host : {"alpha", "relay one", "beta", "relay two", "gamma"}) Record(1, "1 ms", host);
     Item("Viewlog1")->trigger();
     ui::TTxtLogViewer& v = Viewer();
-    v.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(v));
     const auto action = [&](const char* name) { return v.Popup().findChild<QAction*>(name); };
     for (const char* name : {"Print1", "Find1", "Searchagain1", "Options1"}) ASSERT_NE(action(name), nullptr) << name;
     EXPECT_EQ(action("Find1")->shortcut(), QKeySequence("Ctrl+F"));
@@ -602,8 +600,7 @@ TEST_F(LogViewerTest, PopupRunsPrintFindAndOptionsOnTheViewer) {
         Run(driver, [&] { action("Find1")->trigger(); });
     }
     EXPECT_EQ(v.LogView().currentIndex().row(), 1);
-    v.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&v));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(v));
     QTest::keyClick(&v.LogView(), Qt::Key_F3);
     EXPECT_EQ(v.LogView().currentIndex().row(), 3);
     // Past the last hit: the question to start over, then the first hit again.

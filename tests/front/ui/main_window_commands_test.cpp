@@ -471,8 +471,7 @@ TEST_F(PrintCommandTest, LocalInfoPrintsItsLinesWhenItIsTheActiveWindow) {
     Cmd().LocalInfo1Click();
     ui::TInfoForm* info = Cmd().InfoForm();
     ASSERT_NE(info, nullptr);
-    info->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(info));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*info));
     QString caption;
     ModalDriver driver;
     driver.Then(Print(caption));
@@ -655,8 +654,7 @@ protected:
         Item("Trace2")->trigger();
         ui::TTraceForm& trace = Cmd().TraceForm();
         for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
-        trace.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&trace));
+        EXPECT_TRUE(nvtest::ActivateAndSettle(trace));
         return trace;
     }
 };
@@ -674,8 +672,7 @@ TEST_F(TraceCommandTest, TraceOpensAndFindSearchesItsText) {
     EXPECT_EQ(trace.TraceMemo()->textCursor().selectedText(), "Hop 1");
     EXPECT_TRUE(prompt.asked.empty());
     // F3 is pressed in the trace window: it is active again once the find dialog has gone.
-    trace.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&trace));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(trace));
     // Search again finds no second hop: the question to start over, and from the top the first hop again.
     trace.TraceMemo()->moveCursor(QTextCursor::End);
     prompt.answers = {mrYes};
@@ -703,8 +700,7 @@ TEST_F(PrintCommandTest, TheTraceTextPrintsWhenItIsTheActiveWindow) {
     Item("Trace2")->trigger();
     ui::TTraceForm& trace = Cmd().TraceForm();
     for (int i = 0; i < 500 && trace.Tracing(); ++i) QTest::qWait(10);
-    trace.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&trace));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(trace));
     QString caption;
     ModalDriver driver;
     driver.Then(Print(caption));
