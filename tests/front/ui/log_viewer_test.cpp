@@ -44,6 +44,7 @@
 #include "front/ui/main_window_face.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
+#include "tests/front/ui/window_activation.h"
 #include "tests/front/ui/main_window_fixture.h"
 #include "tests/front/ui/modal_driver.h"
 #include "tests/support/run_tool.h"

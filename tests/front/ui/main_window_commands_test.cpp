@@ -51,6 +51,7 @@
 #include "front/ui/telnet_form.h"
 #include "front/ui/trace_form.h"
 #include "engine/net/icmp.h"
+#include "tests/front/ui/window_activation.h"
 #include "tests/support/loopback_servers.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"

@@ -2,7 +2,6 @@
 // One QApplication for every window test of the program, on Qt's offscreen platform so the tests need
 // no display; created on first use and kept until the program ends.
 #include <QApplication>
-#include <QTest>
 #include <QString>
 #include <QWidget>
 #include <cstdlib>
@@ -18,19 +17,6 @@ inline QApplication& QtApp() {
         return new QApplication(argc, argv);
     }();
     return *app;
-}
-
-// Makes window the active window and waits until it stays so: after a modal dialog closes, the platform may
-// still hand the activation back to another window a moment later, and commands that act on the active
-// window would then act on that one.
-inline bool ActivateAndSettle(QWidget& window) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        window.activateWindow();
-        if (!QTest::qWaitForWindowActive(&window)) continue;
-        QTest::qWait(20);
-        if (QApplication::activeWindow() == &window) return true;
-    }
-    return false;
 }
 
 // With NORVANE_UI_SHOTS naming a folder, saves the window's picture there as <name>.png, so a person
