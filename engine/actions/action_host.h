@@ -21,7 +21,7 @@ public:
     // each action, since an action may remove it.
     virtual TFolderRec* FindFolder(int32_t /*id*/) { return nullptr; }
     // Runs a script file of the main program for a test (or none). False when this program has no
-    // script runner: the script action then writes its "not available" line.
+    // script runner: the script action then writes a failure line.
     virtual bool ExecuteScript(const std::string& /*scriptFile*/, TCustomTest* /*test*/) { return false; }
 };
 

@@ -28,10 +28,4 @@ const TActionKindInfo& TCustomAction::Kind() const {
     return ActionKinds().at(static_cast<size_t>(GetMethodId()));
 }
 
-void LogActionNotAvailable(const TCustomAction& action) {
-    const std::string kind = action.Kind().DisplayName;
-    LogActionFailure("Error: Cannot execute action \"" + (action.Name.empty() ? kind : action.Name) + "\": \"" +
-                     kind + "\" is not available in this version");
-}
-
 }  // namespace nv

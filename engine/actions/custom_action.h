@@ -50,8 +50,6 @@ public:
 };
 
 // An action with its kind's record.
-// The failure line of an action whose kind cannot run in this version (LogFailedActions).
-void LogActionNotAvailable(const TCustomAction& action);
 
 template <class R>
 class TRecordAction : public TCustomAction {
@@ -102,13 +100,11 @@ public:
         if (copyFields) this->AssignTo(*copy);
         return copy;
     }
-    // A kind whose work is not built yet only writes a failure line; each kind that works gets its
-    // own definition in its own file (declared below).
-    void Execute(TFolderRec* /*folder*/, TCustomTest* /*test*/) override { LogActionNotAvailable(*this); }
+    // Each kind's work is defined in its own file (declared below).
+    void Execute(TFolderRec* folder, TCustomTest* test) override;
 };
 
-// The kinds at work, each defined in its own file (engine/actions/<kind>_action.cpp); all of them now. A
-// kind left out of this list would keep the "not available" line above.
+// The kinds, each with its work defined in its own file (engine/actions/<kind>_action.cpp).
 #define NV_ACTION_KINDS_AT_WORK(X) \
     X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) \
         X(21) X(22) X(23) X(24)

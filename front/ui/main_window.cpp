@@ -129,7 +129,8 @@ void TMainWindow::BuildWidgets() {
         bar->addWidget(b);
         return b;
     };
-    // Buttons of commands this program does not offer yet stay disabled, as their menu items do.
+    // Add and Edit need the test editors, which the monitor installs at start-up; where none are installed
+    // they stay disabled, as their menu items do.
     auto* add = button("AddBtn", "Add", static_cast<bool>(EditorSlots().OpenNewTestDialog));
     auto* edit = button("EditBtn", "Edit", static_cast<bool>(EditorSlots().OpenEditTestDialog));
     connect(add, &QToolButton::clicked, this, [this] { NewTest(-1); });

@@ -360,8 +360,7 @@ TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
     auth->setCurrentIndex(2);
     emit auth->activated(2);
     EXPECT_TRUE(enabled("smtpLoginEdit2"));
-    // Buttons whose editor is not in the program (no slot here) or whose service is not built stay visible
-    // and disabled.
+    // Buttons whose editor is not installed (no slot in this test program) stay visible and disabled.
     for (const char* name : {"UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1", "RepBtn6",
                              "RepActBtn", "SAlertBtn1", "SAlertBtn5"}) {
         auto* b = form.findChild<QPushButton*>(name);

@@ -19,14 +19,13 @@ public:
 
 }  // namespace
 
-TEST_F(ActionKindsTest, ScriptActionRunsThroughTheHostOrSaysItIsNotAvailable) {
+TEST_F(ActionKindsTest, ScriptActionRunsThroughTheHostOrSaysThereIsNoRunner) {
     TScriptAction a;
     a.Name = "cleanup";
     a.Rec.ScriptFile = "/opt/scripts/cleanup.nvs";
     a.Execute(nullptr, nullptr);
     EXPECT_EQ(log.Lines, (std::vector<std::string>{
-                             "Error: Cannot execute action \"cleanup\": \"Execute NVS script\" is not available in "
-                             "this version"}));
+                             "Error: Cannot execute action \"cleanup\": this program has no script runner"}));
 
     ScriptHost host;
     SetActionHost(&host);
