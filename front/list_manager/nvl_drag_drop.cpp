@@ -188,31 +188,9 @@ void TNVLForm::DropFolderOnTree(int pane, int32_t folderId, const TFolderDragObj
 }
 
 void TNVLForm::DropTestsOnList(int pane, int row, const TTestsDragObject& drag) {
-    const int source = drag.SourcePane;
+    // Dropped on a row: into that row's folder, as if dropped on the folder in the tree.
     const int32_t folderId = FolderAtListPoint(pane, row);
-    if (source < 0 || folderId == -1) return;
-    int existing = 0;
-    for (int32_t id : drag.TestIds) existing += Panes[source].Tests->FindById(id) ? 1 : 0;
-    // A drag whose tests are all gone meanwhile (deleted, moved away) drops nothing.
-    if (existing == 0) return;
-    if (SameLists(source, pane)) {
-        SetTestsFolder(drag, folderId);
-        SetModified(pane, true);
-        FillTestView(pane);
-        RefreshTwinTests(pane);
-        return;
-    }
-    int moved = 0;
-    for (int32_t id : drag.TestIds)
-        if (TCustomTest* t = Panes[source].Tests->FindById(id)) {
-            MoveTestToList(*t, *Panes[source].Tests, *Panes[pane].Tests, folderId);
-            ++moved;
-        }
-    if (moved == 0) return;
-    SetModified(source, true);
-    FillTestView(source);
-    SetModified(pane, true);
-    FillTestView(pane);
+    if (folderId != -1) DropTestsOnTree(pane, folderId, drag);
 }
 
 }  // namespace nv
