@@ -37,44 +37,47 @@ std::string EscapeHtmlText(const std::string& text) {
     return out;
 }
 
-std::string EscapeHtmlAttr(const std::string& text) {
+namespace {
+
+// The entity standing for c in an attribute value, or null where c stands for itself. A bare (unquoted)
+// value also encodes what would end it or start another attribute.
+const char* AttrEntity(char c, bool bare) {
+    switch (c) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '"': return "&quot;";
+        case '\'': return "&#39;";
+        default: break;
+    }
+    if (!bare) return nullptr;
+    switch (c) {
+        case '`': return "&#96;";
+        case '=': return "&#61;";
+        case ' ': return "&#32;";
+        case '\t': return "&#9;";
+        case '\n': return "&#10;";
+        case '\f': return "&#12;";
+        case '\r': return "&#13;";
+        default: return nullptr;
+    }
+}
+
+std::string EscapeAttr(const std::string& text, bool bare) {
     std::string out;
-    out.reserve(text.size() + text.size() / 8);
+    out.reserve(text.size() + text.size() / (bare ? 4 : 8));
     for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
+        if (const char* entity = AttrEntity(c, bare)) out += entity;
+        else out += c;
     }
     return out;
 }
 
-std::string EscapeHtmlBareAttr(const std::string& text) {
-    std::string out;
-    out.reserve(text.size() + text.size() / 4);
-    for (const char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            case '`': out += "&#96;"; break;
-            case '=': out += "&#61;"; break;
-            case ' ': out += "&#32;"; break;
-            case '\t': out += "&#9;"; break;
-            case '\n': out += "&#10;"; break;
-            case '\f': out += "&#12;"; break;
-            case '\r': out += "&#13;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+}  // namespace
+
+std::string EscapeHtmlAttr(const std::string& text) { return EscapeAttr(text, false); }
+
+std::string EscapeHtmlBareAttr(const std::string& text) { return EscapeAttr(text, true); }
 
 std::string EscapeJsString(const std::string& text) {
     std::string out;
