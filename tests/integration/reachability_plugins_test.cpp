@@ -1,6 +1,6 @@
-// The ping, TCP and UDP tests run through the test-thread frame against real listeners (socat) on
-// loopback, side by side with monitoring-plugins' check_tcp, check_udp and check_icmp on the same
-// server: both must call the same servers good and bad.
+// The ping, TCP and UDP tests run through the test-thread frame against real listeners on loopback
+// (socat for TCP, a small Python responder for UDP), side by side with monitoring-plugins' check_tcp,
+// check_udp and check_icmp on the same server: both must call the same servers good and bad.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <fcntl.h>
@@ -25,17 +25,37 @@ namespace {
 
 const std::string kSocat = "/usr/bin/socat";
 
-// A socat listener on a free loopback port answering each connection or datagram through a small
-// shell command line written by the test.
+// A socat listener on a free loopback TCP port answering each connection through a small shell
+// command line written by the test.
 class SocatServer {
 public:
-    SocatServer(const std::string& proto, const std::string& reply) {
-        port_ = proto == "tcp" ? ClosedTcpPort() : ClosedUdpPort();
-        const std::string listen = proto == "tcp"
-                                       ? "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork"
-                                       : "UDP-RECVFROM:" + std::to_string(port_) + ",bind=127.0.0.1,fork";
+    explicit SocatServer(const std::string& reply) {
+        port_ = ClosedTcpPort();
+        const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
         server_ = std::make_unique<ChildServer>(std::vector<std::string>{kSocat, listen, "SYSTEM:" + reply});
-        ready_ = WaitForLoopbackPort(proto, port_);
+        ready_ = WaitForLoopbackPort("tcp", port_);
+    }
+    int Port() const { return port_; }
+    bool Ready() const { return ready_; }
+
+private:
+    int port_ = 0;
+    bool ready_ = false;
+    std::unique_ptr<ChildServer> server_;
+};
+
+// The UDP server of tests/support/udp_responder.py: one process answering every datagram with "pong "
+// and its first line, or silent. (socat's forking datagram mode now and then stopped answering for
+// seconds on a loaded machine, so both tools timed out on a server that should have answered.)
+class UdpResponder {
+public:
+    explicit UdpResponder(bool silent) {
+        port_ = ClosedUdpPort();
+        std::vector<std::string> argv = {"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/udp_responder.py",
+                                         std::to_string(port_)};
+        if (silent) argv.push_back("silent");
+        server_ = std::make_unique<ChildServer>(argv);
+        ready_ = WaitForLoopbackPort("udp", port_);
     }
     int Port() const { return port_; }
     bool Ready() const { return ready_; }
@@ -67,8 +87,8 @@ void RequirePlugins(const std::vector<std::string>& names) {
 
 TEST(TcpTestVersusCheckTcp, SameVerdictsOnTheSameServer) {
     RequirePlugins({"check_tcp"});
-    SocatServer greeter("tcp", "read l; echo \"220 ready for $l\"");
-    SocatServer silent("tcp", "sleep 5");
+    SocatServer greeter("read l; echo \"220 ready for $l\"");
+    SocatServer silent("sleep 5");
     ASSERT_TRUE(greeter.Ready() && silent.Ready());
     const int closed = ClosedTcpPort();
 
@@ -116,8 +136,8 @@ TEST(TcpTestVersusCheckTcp, SameVerdictsOnTheSameServer) {
 
 TEST(UdpTestVersusCheckUdp, SameVerdictsOnTheSameServer) {
     RequirePlugins({"check_udp"});
-    SocatServer echo("udp", "read l; echo \"pong $l\"");
-    SocatServer silent("udp", "sleep 5");
+    UdpResponder echo(false);
+    UdpResponder silent(true);
     ASSERT_TRUE(echo.Ready() && silent.Ready());
     const int closed = ClosedUdpPort();
 

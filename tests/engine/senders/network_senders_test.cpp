@@ -238,7 +238,11 @@ protected:
 
 // The query as nginx logged it, parsed by Python: keys in order, values decoded back to what was meant.
 TEST_F(WebPager, TheRequestAndItsVerdict) {
+    // The body holds the time it was made: the expectation is made on both sides of the page, and the
+    // request must match one of them (a second can turn while the page is sent).
+    const std::string bodyBefore = ExpandMessageMacros(kBuiltInWebPagerText, nullptr, test.get());
     Page("127.0.0.1:" + std::to_string(port), "", "ops@example.org");
+    const std::string bodyAfter = ExpandMessageMacros(kBuiltInWebPagerText, nullptr, test.get());
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"Message to ICQ #123456 has been sent"}));
     ASSERT_EQ(web.CountLog({"/scripts/WWPMsg.dll?"}, 1), 1);
     std::string uri;
@@ -255,10 +259,14 @@ TEST_F(WebPager, TheRequestAndItsVerdict) {
         "for k, v in urllib.parse.parse_qsl(u.query, keep_blank_values=True):\n"
         "    print(k + '=' + repr(v))\n",
         {uri});
-    const std::string body = ExpandMessageMacros(kBuiltInWebPagerText, nullptr, test.get());
-    std::string bodyRepr = RunPython("import sys\nprint(repr(sys.argv[1]), end='')\n", {body});
-    EXPECT_EQ(parsed, "/scripts/WWPMsg.dll\nfrom='Anonymous'\nfromemail='ops@example.org'\nsubject='web is No "
-                      "answer'\nbody=" + bodyRepr + "\nto='123456'\nsubmit='send'");
+    const auto expected = [](const std::string& body) {
+        const std::string bodyRepr = RunPython("import sys\nprint(repr(sys.argv[1]), end='')\n", {body});
+        return "/scripts/WWPMsg.dll\nfrom='Anonymous'\nfromemail='ops@example.org'\nsubject='web is No "
+               "answer'\nbody=" + bodyRepr + "\nto='123456'\nsubmit='send'";
+    };
+    if (parsed != expected(bodyBefore)) {
+        EXPECT_EQ(parsed, expected(bodyAfter));
+    }
 
     // A page without the sentence, and no service host: failures.
     log.Lines.clear();
