@@ -143,8 +143,9 @@ TEST_F(ShellFolders, LinkWithBlanksAndPercentIsValidAndStartsTheProgram) {
     auto makeProgram = [&](const std::string& folder, const std::string& name) {
         fs::create_directories(folder);
         const std::string target = folder + "/" + name;
+        // Written aside and renamed, so the file appears whole.
         std::ofstream(target) << "#!/bin/sh\n{ pwd; for a in \"$0\" \"$@\"; do printf '%s\\n' \"$a\"; done; } > '"
-                              << out << "'\n";
+                              << out << ".part' && mv '" << out << ".part' '" << out << "'\n";
         ::chmod(target.c_str(), 0755);
         return target;
     };

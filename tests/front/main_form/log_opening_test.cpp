@@ -69,7 +69,8 @@ TEST_F(LogOpeningTest, ViewerFoldersAndFailure) {
     const std::string bin = Path("bin dir");
     std::filesystem::create_directories(bin);
     const std::string program = bin + "/pwdview";
-    std::ofstream(program) << "#!/bin/sh\npwd > '" << Path("pwd.out") << "'\n";
+    std::ofstream(program) << "#!/bin/sh\npwd > '" << Path("pwd.part") << "' && mv '" << Path("pwd.part") << "' '"
+                           << Path("pwd.out") << "'\n";
     std::filesystem::permissions(program, std::filesystem::perms(0755));
     Viewers(1, 2, 0, "\"" + program + "\" %log%");
     EXPECT_EQ(OpenLogFile("plain.txt", 1), TLogOpen::Started);

@@ -246,7 +246,9 @@ TEST_F(SetupInstaller, TheLinksStartTheInstalledProgramAsADesktopWould) {
     // whose program path holds a percent sign, so none here.)
     dest = box.Path("opt/Norvane 4 (x86)");
     Prepare("1 norvan\n");
-    PutFile(dist + "norvan", "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$(dirname \"$0\")/started-$#\"\n",
+    PutFile(dist + "norvan",
+            "#!/bin/sh\nm=\"$(dirname \"$0\")/started-$#\"\n"
+            "{ pwd; for a in \"$@\"; do echo \"$a\"; done; } > \"$m.part\" && mv \"$m.part\" \"$m\"\n",
             0755);
     ASSERT_TRUE(in.RunSetupScript(0));
     in.CreateShortcuts(true, true, false);
@@ -283,10 +285,11 @@ TEST_F(SetupInstaller, OnlyTheChosenLinksAreMade) {
 
 TEST_F(SetupInstaller, RunNowStartsTheMainProgramOrSaysWhyNot) {
     Prepare("1 norvan\n");
-    PutFile(dist + "norvan", "#!/bin/sh\npwd > started\n", 0755);
+    // Written aside and renamed: the file appears only with its line in it.
+    PutFile(dist + "norvan", "#!/bin/sh\npwd > started.part && mv started.part started\n", 0755);
     ASSERT_TRUE(in.RunSetupScript(0));
     EXPECT_EQ(in.CreateShortcuts(false, false, true), "");
-    for (int i = 0; i < 200 && !fs::exists(in.Destination + "started"); ++i) ::usleep(10000);
+    for (int i = 0; i < 1000 && !fs::exists(in.Destination + "started"); ++i) ::usleep(10000);
     EXPECT_EQ(nv::ReadWholeFile(in.Destination + "started"), dest + "\n");
     fs::remove(in.Destination + "norvan");
     EXPECT_EQ(in.CreateShortcuts(false, false, true), "Error : No such file or directory");

@@ -26,7 +26,8 @@ TEST(SetupProgramUnderX, ReturnThroughThePagesInstallsMakesTheLinksAndStartsTheM
     const std::string dest = box.Path("srv/norvane 4/");
     LayOutFixtureDistribution(dist, kFixtureScript);
     fs::copy_file(NV_SETUP_PROGRAM, dist + "setup");
-    PutFile(dist + "norvan", "#!/bin/sh\npwd > \"$(dirname \"$0\")/started\"\n", 0755);
+    PutFile(dist + "norvan", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\npwd > \"$d/started.part\" && mv \"$d/started.part\" \"$d/started\"\n",
+            0755);
     // The wizard starts in the folder the monitor last ran from.
     nv::TRegistry reg(nv::TRegistryScope::User);
     ASSERT_TRUE(reg.OpenKey("Software\\Tarnwell\\Norvane 4", true));
