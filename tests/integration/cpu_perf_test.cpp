@@ -308,8 +308,11 @@ TEST(PerfCounter, AgainstPmcd) {
     EXPECT_NE(ReadPerfCounter(host + "sample.no.such.metric", false, "", "", value, error, false), 0);
     EXPECT_EQ(error, "Error: Unknown metric name");
 
-    const ProgramResult pmval = pmcd.Pmval("sample.seconds", 2);
-    EXPECT_EQ(ReadPerfCounter(host + "sample.seconds", false, "", "", value, error, false), 0) << error;
+    // A counter is read as its rate per second. The metric counts milliseconds as a real number: a whole-second
+    // counter read about a second apart moves by one or two, whichever boundaries a busy machine's delay crosses.
+    // pmval shows a time counter as time per second (1.0); ours stays in the counter's unit (1000 ms a second).
+    const ProgramResult pmval = pmcd.Pmval("sample.milliseconds", 2);
+    EXPECT_EQ(ReadPerfCounter(host + "sample.milliseconds", false, "", "", value, error, false), 0) << error;
     std::istringstream out(pmval.Output);
     double last = -1;
     for (std::string line; std::getline(out, line);) {
@@ -320,7 +323,7 @@ TEST(PerfCounter, AgainstPmcd) {
         } catch (...) {
         }
     }
-    EXPECT_NEAR(value, last, last * 0.02) << pmval.Output;
+    EXPECT_NEAR(value, last * 1000, last * 1000 * 0.02) << pmval.Output;
 
     // The test: the value with two decimals, judged; an unknown metric is "Unknown" with no reply.
     auto test = NewTest<TPerfTest>(31);
