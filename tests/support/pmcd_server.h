@@ -2,7 +2,7 @@
 // Performance Co-Pilot's collector daemon (pmcd) for the tests: on 127.0.0.1 on a free port, with its own
 // configuration (the pmcd, linux and sample agents loaded as DSOs) and a namespace merged by pmnsmerge in a
 // temp folder; stopped by the destructor. The sample agent answers exactly: sample.long.hundred is 100,
-// sample.colour has three instances, sample.seconds counts seconds.
+// sample.colour has three instances, sample.milliseconds counts milliseconds as a real number.
 #include <filesystem>
 #include <fstream>
 #include <memory>
