@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "core/model/test_classes.h"
@@ -25,46 +26,42 @@ namespace {
 
 const std::string kSocat = "/usr/bin/socat";
 
-// A socat listener on a free loopback TCP port answering each connection through a small shell
-// command line written by the test.
-class SocatServer {
+// A server started on a free loopback port ("tcp" or "udp"); ready once the port is bound.
+class LoopbackServer {
 public:
-    explicit SocatServer(const std::string& reply) {
-        port_ = ClosedTcpPort();
-        const std::string listen = "TCP-LISTEN:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork";
-        server_ = std::make_unique<ChildServer>(std::vector<std::string>{kSocat, listen, "SYSTEM:" + reply});
-        ready_ = WaitForLoopbackPort("tcp", port_);
-    }
+    LoopbackServer(const std::string& proto, const std::function<std::vector<std::string>(int port)>& argv)
+        : port_(proto == "tcp" ? ClosedTcpPort() : ClosedUdpPort()),
+          server_(std::make_unique<ChildServer>(argv(port_))),
+          ready_(WaitForLoopbackPort(proto, port_)) {}
     int Port() const { return port_; }
     bool Ready() const { return ready_; }
 
 private:
-    int port_ = 0;
-    bool ready_ = false;
+    int port_;
     std::unique_ptr<ChildServer> server_;
+    bool ready_;
 };
+
+// A socat listener answering each TCP connection through a small shell command line written by the test.
+LoopbackServer SocatServer(const std::string& reply) {
+    return LoopbackServer("tcp", [&](int port) {
+        return std::vector<std::string>{kSocat, "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                                        "SYSTEM:" + reply};
+    });
+}
 
 // The UDP server of tests/support/udp_responder.py: one process answering every datagram with "pong "
 // and its first line, or silent. (socat's forking datagram mode now and then stopped answering for
 // seconds on a loaded machine, so both tools timed out on a server that should have answered.)
-class UdpResponder {
-public:
-    explicit UdpResponder(bool silent) {
-        port_ = ClosedUdpPort();
-        std::vector<std::string> argv = {"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/udp_responder.py",
-                                         std::to_string(port_)};
+LoopbackServer UdpResponder(bool silent) {
+    return LoopbackServer("udp", [&](int port) {
+        std::vector<std::string> argv = {"/usr/bin/python3",
+                                         std::string(NV_SOURCE_DIR) + "/tests/support/udp_responder.py",
+                                         std::to_string(port)};
         if (silent) argv.push_back("silent");
-        server_ = std::make_unique<ChildServer>(argv);
-        ready_ = WaitForLoopbackPort("udp", port_);
-    }
-    int Port() const { return port_; }
-    bool Ready() const { return ready_; }
-
-private:
-    int port_ = 0;
-    bool ready_ = false;
-    std::unique_ptr<ChildServer> server_;
-};
+        return argv;
+    });
+}
 
 template <class T>
 std::unique_ptr<T> NewTest() {
@@ -87,8 +84,8 @@ void RequirePlugins(const std::vector<std::string>& names) {
 
 TEST(TcpTestVersusCheckTcp, SameVerdictsOnTheSameServer) {
     RequirePlugins({"check_tcp"});
-    SocatServer greeter("read l; echo \"220 ready for $l\"");
-    SocatServer silent("sleep 5");
+    const LoopbackServer greeter = SocatServer("read l; echo \"220 ready for $l\"");
+    const LoopbackServer silent = SocatServer("sleep 5");
     ASSERT_TRUE(greeter.Ready() && silent.Ready());
     const int closed = ClosedTcpPort();
 
@@ -136,8 +133,8 @@ TEST(TcpTestVersusCheckTcp, SameVerdictsOnTheSameServer) {
 
 TEST(UdpTestVersusCheckUdp, SameVerdictsOnTheSameServer) {
     RequirePlugins({"check_udp"});
-    UdpResponder echo(false);
-    UdpResponder silent(true);
+    const LoopbackServer echo = UdpResponder(false);
+    const LoopbackServer silent = UdpResponder(true);
     ASSERT_TRUE(echo.Ready() && silent.Ready());
     const int closed = ClosedUdpPort();
 

@@ -26,7 +26,9 @@ TEST(SetupProgramUnderX, ReturnThroughThePagesInstallsMakesTheLinksAndStartsTheM
     const std::string dest = box.Path("srv/norvane 4/");
     LayOutFixtureDistribution(dist, kFixtureScript);
     fs::copy_file(NV_SETUP_PROGRAM, dist + "setup");
-    PutFile(dist + "norvan", "#!/bin/sh\nd=\"$(dirname \"$0\")\"\npwd > \"$d/started.part\" && mv \"$d/started.part\" \"$d/started\"\n",
+    PutFile(dist + "norvan",
+            "#!/bin/sh\nd=\"$(dirname \"$0\")\"\n"
+            "pwd > \"$d/started.part\" && mv \"$d/started.part\" \"$d/started\"\n",
             0755);
     // The wizard starts in the folder the monitor last ran from.
     nv::TRegistry reg(nv::TRegistryScope::User);
