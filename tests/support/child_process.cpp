@@ -155,6 +155,19 @@ bool WaitForLoopbackPort(const std::string& proto, int port) {
     return false;
 }
 
+bool WaitForSignalCaught(pid_t pid, int sig, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const unsigned long long bit = 1ULL << (sig - 1);
+    do {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        if (!status) return false;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) & bit)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -41,6 +41,11 @@ void EndProcessesMarked(const std::string& mark);
 // /proc/net); false when nothing came.
 bool WaitForLoopbackPort(const std::string& proto, int port);
 
+// Waits (up to timeoutMs) until process pid catches signal sig (its handler is installed, read from
+// /proc/<pid>/status); false when it did not in time or the process is gone. A program sent its stop
+// signal before that would die of it instead of closing as it should.
+bool WaitForSignalCaught(pid_t pid, int sig, int timeoutMs = 30000);
+
 struct ProgramResult {
     int ExitCode = -1;   // -1 when it did not end normally
     std::string Output;  // standard output and error together

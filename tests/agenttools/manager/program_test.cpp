@@ -14,6 +14,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
 #include "core/lists/agent_list.h"
+#include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/temp_home.h"
 
@@ -47,6 +48,7 @@ TEST(OxaMgrProgram, StartsOverTheProgramFolderAndClosesOnSigterm) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "oxa_mgr ended by itself";
+    EXPECT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << "oxa_mgr does not catch SIGTERM";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     pid_t done = 0;

@@ -12,6 +12,7 @@
 #include "analyzer/analyzer_settings.h"
 #include "core/base/ini_file.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ TEST(TessalyWindowProgram, StartsTheMainWindowWithTheLogAndSavesItOnStop) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "tessaly ended by itself, status " << status;
+    EXPECT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << "tessaly does not catch SIGTERM";
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 100 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
