@@ -3,9 +3,6 @@
 // inserts a row through ODBC; what each receiver saw and the lines of the system log. The service thread's
 // line comes back from a worker of the program's own group, which the program stops when it ends.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -20,6 +17,7 @@
 #include "core/model/test_list.h"
 #include "engine/actions/actions_list.h"
 #include "engine/actions/custom_action.h"
+#include "tests/integration/failing_service_list.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dbus_mock.h"
@@ -33,18 +31,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 template <class Kind>
 std::unique_ptr<Kind> BadAction(const std::string& name) {
@@ -91,28 +77,10 @@ TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
     actions.SaveActionsFile(home.File("actions.lst"));
 
     const std::string list = home.File("watch.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TTCPTest>();
-        t->Title = "web";
-        t->Interval = 60.0 / 86400;
-        t->AlertProfileId = profileId;
-        t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
-        t->Rec.Timeout = 3;
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    nvtest::SaveFailingTcpTestList(list, "web", profileId);
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
-        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        nvtest::WriteServiceStartSettings(ini, list);
         ini.WriteInteger("Logging", "LogFailedActions", 1);
         ini.UpdateFile();
     }
@@ -146,7 +114,7 @@ TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
     ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
     nvtest::MailReceiver receiver(home, "bob", "s3cret");
     ASSERT_TRUE(receiver.Ok());
-    const int dataPort = ClosedPort();
+    const int dataPort = nvtest::ClosedTcpPort();
     nvtest::ChildServer sink({"/usr/bin/socat", "-u", "TCP-LISTEN:" + std::to_string(dataPort) + ",bind=127.0.0.1",
                               "OPEN:" + home.File("data.bin") + ",creat"});
     ASSERT_TRUE(nvtest::WaitForLoopbackPort("tcp", dataPort));
@@ -169,28 +137,10 @@ TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
     }
     actions.SaveActionsFile(home.File("actions.lst"));
     const std::string list = home.File("watch.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TTCPTest>();
-        t->Title = "web";
-        t->Interval = 60.0 / 86400;
-        t->AlertProfileId = profileId;
-        t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
-        t->Rec.Timeout = 3;
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    nvtest::SaveFailingTcpTestList(list, "web", profileId);
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
-        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        nvtest::WriteServiceStartSettings(ini, list);
         ini.WriteString("SMTP", "SMTPServer", "127.0.0.1");
         ini.WriteInteger("SMTP", "SMTPPort", receiver.Port());
         ini.WriteInteger("SMTP", "ShowMailWin", 0);
@@ -230,28 +180,10 @@ TEST(ActionKindsService, ABadResultPagesThroughTheModem) {
     }
     actions.SaveActionsFile(home.File("actions.lst"));
     const std::string list = home.File("watch.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TTCPTest>();
-        t->Title = "web";
-        t->Interval = 60.0 / 86400;
-        t->AlertProfileId = profileId;
-        t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
-        t->Rec.Timeout = 3;
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    nvtest::SaveFailingTcpTestList(list, "web", profileId);
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
-        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        nvtest::WriteServiceStartSettings(ini, list);
         ini.WriteString("Misc", "FixedPagingPort", peer.Device());
         ini.UpdateFile();
     }

@@ -3,9 +3,6 @@
 // profile from RepPList.lst. html5lib reads the page and node runs its event handler: the test's name,
 // which holds markup and both quotes, comes back as written.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -18,25 +15,10 @@
 #include "core/model/test_list.h"
 #include "engine/actions/actions_list.h"
 #include "engine/actions/custom_action.h"
+#include "tests/integration/failing_service_list.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
-
-namespace {
-
-int ClosedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
-}  // namespace
 
 TEST(CustomReportService, AFailedTestsActionWritesTheCustomReportOfItsFolder) {
     nvtest::TempHome home;
@@ -73,30 +55,12 @@ TEST(CustomReportService, AFailedTestsActionWritesTheCustomReportOfItsFolder) {
     actions.SaveActionsFile(home.File("actions.lst"));
 
     const std::string list = home.File("watch.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TTCPTest>();
-        t->Title = "web \"front\" <1> 'x'";
-        t->Interval = 60.0 / 86400;
-        t->AlertProfileId = actionsId;
-        t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = static_cast<uint16_t>(ClosedPort());
-        t->Rec.Timeout = 3;
-        // A name that ends the attribute and the script string it stands in, were it not escaped.
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    // A name that ends the attribute and the script string it stands in, were it not escaped.
+    nvtest::SaveFailingTcpTestList(list, "web \"front\" <1> 'x'", actionsId);
     const std::string report = home.File("report.htm");
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
-        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        nvtest::WriteServiceStartSettings(ini, list);
         ini.WriteInteger("Logging", "LogFailedActions", 1);
         ini.WriteInteger("Reports", "CreateReport1", 1);
         ini.WriteInteger("Reports", "ReportType1", profileId);
