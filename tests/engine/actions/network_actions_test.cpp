@@ -215,15 +215,20 @@ TEST_F(SnppAction, CommandsAsThePeerReceivedThem) {
 
     // No such template: the built-in text, six lines, goes as a DATA block (after MESS each would be a
     // command of its own).
+    // The body holds the time it was made: it is made on both sides of the page, and the block sent must
+    // match one of them (a second can turn while the page is sent).
     log.Lines.clear();
+    const std::string bodyBefore = ActionMessageBody(-1, kBuiltInPagerText, nullptr, test.get());
     const auto lines = Page("77", 4711);
-    const std::string body = ActionMessageBody(-1, kBuiltInPagerText, nullptr, test.get());
+    const std::string bodyAfter = ActionMessageBody(-1, kBuiltInPagerText, nullptr, test.get());
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[0], "PAGE 77\r\n");
     EXPECT_EQ(lines[1], "DATA\r\n");
     std::string block;
     for (size_t i = 2; i < 8; ++i) block += lines[i];
-    EXPECT_EQ(block, body + "\r\n");
+    if (block != bodyBefore + "\r\n") {
+        EXPECT_EQ(block, bodyAfter + "\r\n");
+    }
     EXPECT_EQ(lines[2], "Host changed status\r\n");
     EXPECT_EQ(lines[4], "Test : web\r\n");
     EXPECT_EQ(lines[8], ".\r\n");
