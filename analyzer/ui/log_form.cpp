@@ -649,6 +649,9 @@ void TLogForm::PreparePaneMenu(QWidget* active) {
 }
 
 void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {
+    // A hand-over can arrive before the window's first activation has loaded the log it was started with;
+    // that log goes first, so the newer request is the one left on view.
+    if (firstActivation_) FirstActivation();
     if (chartForm_ && chartForm_->isVisible()) chartForm_->close();
     showMinimized();
     showNormal();
