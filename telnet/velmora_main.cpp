@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "core/base/prompt.h"
-#include "dialogs/common/box_prompt.h"
+#include "widgets/box_prompt.h"
 #include "telnet/ui/velmora_window.h"
 #include "telnet/velmora_program.h"
 

@@ -5,7 +5,7 @@
 
 #include "agenttools/configurator/cfg_window.h"
 #include "core/settings/settings_helpers.h"
-#include "front/ui/qt_prompt.h"
+#include "widgets/qt_prompt.h"
 #include "platform/service_signals.h"
 
 namespace nv::cfg {

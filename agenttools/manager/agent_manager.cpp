@@ -6,7 +6,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
-#include "dialogs/test_subdialogs/oxa_params_dlg.h"
+#include "engine/agent/agent_info_reply.h"
 #include "engine/agent/agent_protocol.h"
 
 namespace nv::mgr {

@@ -23,7 +23,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/script_form.h"
 #include "platform/msgbus.h"
-#include "dialogs/common/box_prompt.h"
+#include "widgets/box_prompt.h"
 #include "core/base/atomic_file.h"
 
 using namespace nv;

@@ -39,11 +39,11 @@
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/common/about_box.h"
-#include "dialogs/common/find_dialog.h"
-#include "dialogs/common/monitor_chart.h"
-#include "dialogs/common/printing.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/about_box.h"
+#include "widgets/find_dialog.h"
+#include "widgets/monitor_chart.h"
+#include "widgets/printing.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv::tessaly {
 

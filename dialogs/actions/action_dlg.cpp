@@ -38,9 +38,9 @@
 #include "front/app_state.h"
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
-#include "front/ui/qt_prompt.h"
-#include "dialogs/common/folder_browser.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/qt_prompt.h"
+#include "widgets/folder_browser.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv {
 

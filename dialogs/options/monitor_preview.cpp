@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QTableWidget>
 
-#include "dialogs/common/view_images.h"
+#include "widgets/view_images.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::dialogs {

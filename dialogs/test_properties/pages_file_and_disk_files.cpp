@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "core/model/test_record_fields.h"
-#include "dialogs/common/folder_browser.h"
+#include "widgets/folder_browser.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"

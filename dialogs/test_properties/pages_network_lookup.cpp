@@ -16,7 +16,7 @@
 #include "dialogs/test_properties/pages_network.h"
 #include "engine/probes/dns.h"
 #include "engine/probes/snmp_mgr.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv::dialogs {
 

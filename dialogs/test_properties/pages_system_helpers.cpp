@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "core/base/strings.h"
-#include "dialogs/common/folder_browser.h"
+#include "widgets/folder_browser.h"
 #include "dialogs/test_properties/page_control_helpers.h"
 
 namespace nv::dialogs {

@@ -17,7 +17,8 @@
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/test_subdialogs/oxa_params_dlg.h"
+#include "engine/agent/agent_info_reply.h"
+#include "widgets/oxa_params_dlg.h"
 
 namespace nv {
 

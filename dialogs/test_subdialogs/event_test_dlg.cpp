@@ -17,7 +17,7 @@
 
 #include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/strings.h"
-#include "dialogs/common/network_browser.h"
+#include "widgets/network_browser.h"
 
 namespace nv {
 

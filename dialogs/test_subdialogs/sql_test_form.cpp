@@ -17,7 +17,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
-#include "dialogs/test_subdialogs/oxa_params_dlg.h"
+#include "widgets/oxa_params_dlg.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/db/odbc_client.h"
 

@@ -26,7 +26,7 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings_helpers.h"
 #include "front/custom_menus.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv::ui {
 namespace {

@@ -3,8 +3,8 @@
 namespace nv::ui {
 
 TEditorSlots& EditorSlots() {
-    static TEditorSlots slots;
-    return slots;
+    static TEditorSlots table;
+    return table;
 }
 
 }  // namespace nv::ui

@@ -9,7 +9,7 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
-#include "dialogs/common/view_images.h"
+#include "widgets/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 
@@ -25,7 +25,7 @@ TFolderTreeView::TFolderTreeView(TMainForm& form, QWidget* parent) : QTreeWidget
     setDragDropMode(QAbstractItemView::DragDrop);
     setItemDelegate(new TFolderNodeDelegate(this));
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
-        if (!filling_ && item) emit FolderChosen(item->data(0, kFolderIdRole).toInt());
+        if (!filling_ && item) Q_EMIT FolderChosen(item->data(0, kFolderIdRole).toInt());
     });
     // A collapsed node shows its subtree's worst status, an expanded one its own.
     connect(this, &QTreeWidget::itemExpanded, this, [this] { RefreshColors(); });

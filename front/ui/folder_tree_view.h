@@ -34,7 +34,7 @@ public:
     QStringList mimeTypes() const override;
     QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
 
-signals:
+Q_SIGNALS:
     void FolderChosen(int32_t folderId);
 
 protected:

@@ -17,7 +17,7 @@
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
-#include "dialogs/common/monitor_chart.h"
+#include "widgets/monitor_chart.h"
 #include "engine/probes/snmp_mgr.h"
 #include "front/ui/editor_slots.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dialogs/common/view_images.h"
+#include "widgets/view_images.h"
 
 namespace nv::ui {
 namespace {
@@ -57,7 +57,7 @@ void TLogViewModel::Cut(size_t top, size_t bottom) {
 }
 
 void TLogViewModel::SortBy(int column, bool descending) {
-    emit layoutAboutToBeChanged();
+    Q_EMIT layoutAboutToBeChanged();
     // The selection and the current row follow their rows, found again by their numbers.
     const QModelIndexList before = persistentIndexList();
     std::vector<int> numbers;
@@ -78,7 +78,7 @@ void TLogViewModel::SortBy(int column, bool descending) {
         }
         changePersistentIndexList(before, after);
     }
-    emit layoutChanged();
+    Q_EMIT layoutChanged();
 }
 
 }  // namespace nv::ui

@@ -41,7 +41,7 @@
 #include "front/ui/main_window_commands.h"
 #include "front/ui/quick_log_view.h"
 #include "front/ui/test_commands.h"
-#include "dialogs/common/view_images.h"
+#include "widgets/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 #include "front/ui/pause_form.h"

@@ -6,7 +6,7 @@
 #include "front/ui/main_window.h"
 #include "front/ui/nvl_window.h"
 #include "front/ui/pp_status_form.h"
-#include "front/ui/qt_prompt.h"
+#include "widgets/qt_prompt.h"
 #include "front/ui/msg_form.h"
 #include "front/ui/ras_form.h"
 #include "front/ui/smtp_form.h"

@@ -27,7 +27,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/widget_helpers.h"
 #include "engine/net/host_lookup.h"
 #include "front/app_state.h"
 #include "front/telnet_simple_text.h"

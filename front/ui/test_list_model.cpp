@@ -12,7 +12,7 @@
 #include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
-#include "dialogs/common/view_images.h"
+#include "widgets/view_images.h"
 #include "front/ui/ui_colors.h"
 
 namespace nv::ui {
@@ -114,7 +114,7 @@ void TTestListModel::Sort() {
                           ? form_.Folders().GetSortKeysById(form_.FCurrentFolderId, keys)
                           : 0;
     if (count == 0 || rows_.empty()) return;
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
     std::vector<TRow> old = rows_;
     // Only tests of the same folder compare; folder groups keep their place.
@@ -141,7 +141,7 @@ void TTestListModel::Sort() {
         after.push_back(index(row, i.column()));
     }
     changePersistentIndexList(before, after);
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void TTestListModel::Reindex(int from) {
@@ -153,7 +153,7 @@ void TTestListModel::Reindex(int from) {
 void TTestListModel::UpdateTest(TCustomTest& test) {
     const int row = IndexOfTestItem(&test);
     if (row < 0) return;
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
 void TTestListModel::AddTest(TCustomTest& test) {

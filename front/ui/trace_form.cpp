@@ -19,7 +19,7 @@
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/common/widget_helpers.h"
+#include "widgets/widget_helpers.h"
 #include "engine/net/host_lookup.h"
 #include "engine/net/icmp.h"
 #include "engine/net/ip_helpers.h"

@@ -11,7 +11,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "dialogs/common/gradient.h"
+#include "widgets/gradient.h"
 
 namespace nv {
 

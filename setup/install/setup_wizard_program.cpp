@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "core/base/prompt.h"
-#include "dialogs/common/box_prompt.h"
+#include "widgets/box_prompt.h"
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_wizard_model.h"
 #include "setup/install/splash_form.h"

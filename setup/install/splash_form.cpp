@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "dialogs/common/gradient.h"
+#include "widgets/gradient.h"
 #include "setup/install/setup_picture.h"
 #include "setup/install/wizard_form.h"
 

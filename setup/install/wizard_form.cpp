@@ -23,8 +23,8 @@
 
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
-#include "dialogs/common/folder_browser.h"
-#include "dialogs/common/gradient.h"
+#include "widgets/folder_browser.h"
+#include "widgets/gradient.h"
 #include "setup/install/setup_picture.h"
 
 namespace nv::setup {

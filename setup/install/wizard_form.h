@@ -57,7 +57,7 @@ public:
     QCheckBox* GroupCheck = nullptr;
     QCheckBox* RunCheck = nullptr;
 
-public slots:
+public Q_SLOTS:
     void reject() override;
 
 protected:

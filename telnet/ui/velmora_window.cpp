@@ -21,7 +21,7 @@
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/common/about_box.h"
+#include "widgets/about_box.h"
 #include "platform/registry.h"
 
 namespace nv::ui {

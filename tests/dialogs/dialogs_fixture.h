@@ -17,8 +17,8 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_dialog.h"
-#include "tests/front/ui/modal_driver.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/list_file_reader.h"
 #include "tests/support/temp_home.h"
 

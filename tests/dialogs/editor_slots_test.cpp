@@ -31,7 +31,7 @@
 #include "tests/front/rci_fixture.h"
 #include "tests/front/ui/main_window_fixture.h"
 #include "tests/dialogs/saved_editor_hooks.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/list_file_reader.h"
 
 #include <QJsonArray>

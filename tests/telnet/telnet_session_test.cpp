@@ -8,7 +8,7 @@
 
 #include "engine/cycle/synchronize.h"
 #include "telnet/telnet_server.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/recording_rci_server.h"
 #include "tests/telnet/raw_telnet_client.h"
 

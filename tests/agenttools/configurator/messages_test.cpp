@@ -22,7 +22,7 @@
 #include "engine/probes/service_query.h"
 #include "platform/fake_service_control.h"
 #include "platform/msgbus.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;

@@ -18,13 +18,13 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
-#include "agenttools/manager/agents_window.h"
-#include "agenttools/manager/cfg_form.h"
-#include "agenttools/manager/log_form.h"
+#include "agenttools/manager/ui/agents_window.h"
+#include "agenttools/manager/ui/cfg_form.h"
+#include "agenttools/manager/ui/log_form.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/temp_home.h"

@@ -17,7 +17,7 @@
 #include "analyzer/ui/yq_panel.h"
 #include "analyzer/ui/zoom_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -154,7 +154,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     form->ZoomForm->Fill(form->Data(), form->Shown());
     EXPECT_EQ(form->ZoomForm->LoggedRange->text().toStdString(), "02/03/2026 10:00 - 02/03/2026 13:00");
     form->ZoomForm->FromTime->setText("25:70");
-    emit form->ZoomForm->FromTime->editingFinished();
+    Q_EMIT form->ZoomForm->FromTime->editingFinished();
     EXPECT_EQ(form->ZoomForm->FromTime->text().toStdString(), "23:59");
     form->ZoomForm->FromTime->setText("10:30");
     form->ZoomForm->MaxValue->setValue(500);

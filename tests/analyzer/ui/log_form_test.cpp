@@ -18,9 +18,9 @@
 #include "analyzer/ui/filter_form.h"
 #include "analyzer/ui/log_form.h"
 #include "core/base/ini_file.h"
-#include "dialogs/common/monitor_chart.h"
+#include "widgets/monitor_chart.h"
 #include "tests/analyzer/analyzer_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 using namespace nv::tessaly;

@@ -14,7 +14,7 @@
 #include "core/base/ini_file.h"
 #include "platform/msgbus.h"
 #include "tests/analyzer/analyzer_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 using namespace nv::tessaly;

@@ -15,7 +15,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -154,7 +154,7 @@ TEST_F(RepFormTest, TheReportsMenuListsTheProfilesAndOffersToShowTheReport) {
         if (a->text() == "&Reports") reports = a->menu();
     ASSERT_NE(reports, nullptr);
     for (int round = 0; round < 2; ++round) {  // opened twice: the items are not doubled
-        emit reports->aboutToShow();
+        Q_EMIT reports->aboutToShow();
         QStringList texts;
         for (QAction* a : reports->actions()) texts << a->text();
         EXPECT_EQ(texts, (QStringList{"Daily", "Weekly", "", "Report Manager..."}));

@@ -6,7 +6,7 @@
 #include "analyzer/report_profiles.h"
 #include "analyzer/ui/script_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 using namespace nv::tessaly;

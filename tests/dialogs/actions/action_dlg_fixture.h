@@ -18,7 +18,7 @@
 #include "core/model/folders_list.h"
 #include "core/settings/settings.h"
 #include "dialogs/actions/action_dlg.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 namespace nvtest {

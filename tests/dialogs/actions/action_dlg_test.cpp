@@ -24,7 +24,7 @@
 #include "engine/actions/actions_list.h"
 #include "tests/dialogs/actions/action_dlg_fixture.h"
 #include "tests/engine/actions_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "engine/probes/snmp_mgr.h"
 #include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/support/child_process.h"

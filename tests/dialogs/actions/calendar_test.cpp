@@ -14,8 +14,8 @@
 #include "dialogs/calendar/calendar_form.h"
 #include "dialogs/calendar/month_grid.h"
 #include "dialogs/calendar/yq_calendar.h"
-#include "tests/front/ui/modal_driver.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 

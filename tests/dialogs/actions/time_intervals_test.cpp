@@ -7,7 +7,7 @@
 #include "core/base/exceptions.h"
 #include "core/lists/schedule_list.h"
 #include "dialogs/calendar/time_intervals_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 namespace nvtest {
 namespace {

@@ -25,7 +25,7 @@
 #include "dialogs/options/report_slots_editor.h"
 #include "front/ui/editor_slots.h"
 #include "tests/dialogs/options/options_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/nvl_reader.h"
 
 namespace {

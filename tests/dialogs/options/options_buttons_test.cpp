@@ -178,7 +178,7 @@ TEST_F(OptionsButtons, ChoosingAReportProfileTicksItsSlot) {
         auto* combo = static_cast<QComboBox*>(form.Control("RepCombo4"));
         ASSERT_EQ(combo->count(), 1);
         combo->setCurrentIndex(0);
-        emit combo->activated(0);
+        Q_EMIT combo->activated(0);
         EXPECT_TRUE(static_cast<QCheckBox*>(form.Control("CreateRep4"))->isChecked());
         EXPECT_EQ(form.Value(Row("RepCombo4")).Number, weeklyId);
         ASSERT_TRUE(form.FinishBtnClick());
@@ -216,7 +216,7 @@ TEST_F(OptionsButtons, GenerateReportsNowWritesTheSlotsShown) {
         form.LoadActivationPhase();
         auto* combo = static_cast<QComboBox*>(form.Control("RepCombo2"));
         combo->setCurrentIndex(0);
-        emit combo->activated(0);
+        Q_EMIT combo->activated(0);
         static_cast<QLineEdit*>(form.Control("RepFile2"))->setText(QString::fromStdString("\"" + file + "\""));
         auto* generate = static_cast<QPushButton*>(form.Control("GenReportsBtn"));
         ASSERT_TRUE(generate->isEnabled());

@@ -321,20 +321,20 @@ TEST_F(OptionsPages, SchedulerRowsFollowTheirMode) {
     EXPECT_FALSE(form.findChild<QWidget*>("SchedInterval1")->isVisibleTo(&form));
     // weekly -> monthly: "1st" ... "30th", the first selected
     mode->setCurrentIndex(4);
-    emit mode->activated(4);
+    Q_EMIT mode->activated(4);
     EXPECT_EQ(days->count(), 30);
     EXPECT_EQ(days->itemText(0), "1st");
     EXPECT_EQ(days->itemText(21), "22nd");
     EXPECT_EQ(days->itemText(29), "30th");
     EXPECT_EQ(days->currentIndex(), 0);
     mode->setCurrentIndex(1);
-    emit mode->activated(1);
+    Q_EMIT mode->activated(1);
     EXPECT_TRUE(form.findChild<QWidget*>("SchedInterval1")->isVisibleTo(&form));
     EXPECT_FALSE(form.findChild<QWidget*>("SchedTime1")->isVisibleTo(&form));
     // a typed 27:75 becomes 23:59 when the box is left
     auto* time = form.findChild<QLineEdit*>("SchedTime2");
     time->setText("27:75");
-    emit time->editingFinished();
+    Q_EMIT time->editingFinished();
     EXPECT_EQ(time->text().toStdString(), "23:59");
 }
 
@@ -355,10 +355,10 @@ TEST_F(OptionsPages, EnablingRulesFollowTheirControls) {
     EXPECT_FALSE(enabled("DirectoryEdit1"));
     auto* auth = form.findChild<QComboBox*>("smtpAutMethodCombo2");
     auth->setCurrentIndex(0);
-    emit auth->activated(0);
+    Q_EMIT auth->activated(0);
     EXPECT_FALSE(enabled("smtpLoginEdit2"));
     auth->setCurrentIndex(2);
-    emit auth->activated(2);
+    Q_EMIT auth->activated(2);
     EXPECT_TRUE(enabled("smtpLoginEdit2"));
     // Buttons whose editor is not installed (no slot in this test program) stay visible and disabled.
     for (const char* name : {"UsersBtn", "HTMLColorBtn", "InterfaceColorBtn", "RepBtn1", "RepBtn6",

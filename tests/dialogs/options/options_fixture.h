@@ -19,7 +19,7 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings.h"
 #include "dialogs/options/options_dialog.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 namespace nvtest {

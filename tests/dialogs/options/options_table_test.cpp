@@ -114,7 +114,7 @@ TEST_F(OptionsRoundTrip, EachControlWritesOnlyItsKeyAndShowsItAgain) {
             if (row.Kind == TCtlKind::TextList && static_cast<QComboBox*>(form.Control(row.Name))->count() < 2) continue;
             set = Changed(form, row);
             form.SetValue(row, set);
-            if (row.Name == "ServPswdEdit") emit static_cast<QLineEdit*>(form.Control(row.Name))->textEdited("typed");
+            if (row.Name == "ServPswdEdit") Q_EMIT static_cast<QLineEdit*>(form.Control(row.Name))->textEdited("typed");
             prompt.asked.clear();
             ASSERT_TRUE(form.FinishBtnClick()) << (prompt.asked.empty() ? "" : prompt.asked.back().text);
         }

@@ -142,7 +142,7 @@ TEST_F(ReportsFormTest, ListCommandsFieldsAndAttributesThenOkWriteWhatTheWindowS
             a->accept();
         });
         w.KindCombo()->setCurrentIndex(rkCompactHTML);
-        emit w.KindCombo()->activated(rkCompactHTML);
+        Q_EMIT w.KindCombo()->activated(rkCompactHTML);
         EXPECT_TRUE(attributes.Done());
         }
         EXPECT_TRUE(w.AttributesButton()->isEnabled());
@@ -175,7 +175,7 @@ TEST_F(ReportsFormTest, ListCommandsFieldsAndAttributesThenOkWriteWhatTheWindowS
             t->accept();
         });
         w.KindCombo()->setCurrentIndex(rkCustomHTML);
-        emit w.KindCombo()->activated(rkCustomHTML);
+        Q_EMIT w.KindCombo()->activated(rkCustomHTML);
         EXPECT_TRUE(templates.Done());
         EXPECT_FALSE(w.FieldsList()->isEnabled());
         EXPECT_FALSE(w.HeaderCheck()->isEnabled());
@@ -288,10 +288,10 @@ TEST_F(ReportsFormTest, KindsAndTheirControls) {
         EXPECT_TRUE(w.FieldsList()->isEnabled());
         nvtest::SaveShot(w, "report_profiles_wml");
         w.KindCombo()->setCurrentIndex(rkTXT);
-        emit w.KindCombo()->activated(rkTXT);
+        Q_EMIT w.KindCombo()->activated(rkTXT);
         nvtest::SaveShot(w, "report_profiles_txt");
         w.KindCombo()->setCurrentIndex(rkHTML);
-        emit w.KindCombo()->activated(rkHTML);
+        Q_EMIT w.KindCombo()->activated(rkHTML);
         w.List()->setCurrentRow(0);
         w.List()->setCurrentRow(1);
         EXPECT_EQ(w.PaletteEdit()->text(), "<Default>");
@@ -302,7 +302,7 @@ TEST_F(ReportsFormTest, KindsAndTheirControls) {
         w.HeaderCheck()->setChecked(true);
         w.HeaderEdit()->setText("h.htm");
         w.KindCombo()->setCurrentIndex(rkDBF);
-        emit w.KindCombo()->activated(rkDBF);
+        Q_EMIT w.KindCombo()->activated(rkDBF);
         EXPECT_FALSE(w.HeaderEdit()->isEnabled());
         nvtest::SaveShot(w, "report_profiles_dbf");
         w.List()->setCurrentRow(1);

@@ -13,7 +13,7 @@
 #include "dialogs/test_subdialogs/sql_test_form.h"
 #include "tests/dialogs/test_properties/page_check_cases.h"
 #include "core/files/test_list_file.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/odbc_ini.h"
 

@@ -20,7 +20,7 @@
 
 #include "core/lists/agent_list.h"
 #include "core/settings/settings.h"
-#include "dialogs/common/network_browser.h"
+#include "widgets/network_browser.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_subdialogs/text_log_form.h"
 #include "engine/probes/drive_space.h"
@@ -701,7 +701,7 @@ TEST_F(FileDiskPagesTest, TextLogDisplayIsEditedInItsDialog) {
         // Leaving the file field takes the quotes off.
         auto* file = Get<QLineEdit>(d, "tlFileEdit");
         file->setText(" \"/var/log/other.log\" ");
-        emit file->editingFinished();
+        Q_EMIT file->editingFinished();
         EXPECT_EQ(file->text(), "/var/log/other.log");
         Ok(d);
     });

@@ -5,7 +5,7 @@
 
 #include "tests/dialogs/test_properties/page_check_cases.h"
 #include "core/files/test_list_file.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/nvl_reader.h"
 
 using namespace nv;

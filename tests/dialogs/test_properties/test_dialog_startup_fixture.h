@@ -15,7 +15,7 @@
 #include "front/ui/main_window_face.h"
 #include "tests/front/ui/main_window_fixture.h"
 #include "tests/dialogs/saved_editor_hooks.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace nv::testing {
 

@@ -71,7 +71,7 @@ TEST_F(TestDialogStartUpTest, NewEditAndDoubleClickOpenTheDialogOnTheWindowsList
                    d.OkButton()->click();
                });
     EXPECT_EQ(tcp->Comment, "edited from the menu");
-    WithDialog([&] { emit w.HostList().activated(w.ListModel().index(row, 0)); },
+    WithDialog([&] { Q_EMIT w.HostList().activated(w.ListModel().index(row, 0)); },
                [](dialogs::TNorvanDlg& d) {
                    EXPECT_TRUE(d.EditMode());
                    d.findChild<QLineEdit*>("CommentEdit")->setText("double click");

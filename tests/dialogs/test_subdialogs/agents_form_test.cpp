@@ -12,7 +12,7 @@
 #include "core/base/prompt.h"
 #include "core/lists/global_lists.h"
 #include "dialogs/test_subdialogs/agents_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/temp_home.h"
 

@@ -14,7 +14,7 @@
 #include "dialogs/test_subdialogs/event_test_dlg.h"
 #include "platform/event_log_reader.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/journal_fixture.h"
 #include "tests/support/temp_home.h"
 

@@ -16,7 +16,7 @@
 #include "core/base/prompt.h"
 #include "dialogs/test_subdialogs/script_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;

@@ -13,7 +13,7 @@
 #include "dialogs/test_subdialogs/comment_form.h"
 #include "dialogs/test_subdialogs/text_log_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 

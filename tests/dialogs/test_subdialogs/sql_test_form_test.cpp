@@ -14,7 +14,7 @@
 #include "core/base/prompt.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/temp_home.h"

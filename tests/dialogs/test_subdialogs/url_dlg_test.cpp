@@ -17,7 +17,7 @@
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/ui/port_list_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"

@@ -11,9 +11,9 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings_helpers.h"
 #include "front/ui/main_menu.h"
-#include "front/ui/qt_prompt.h"
+#include "widgets/qt_prompt.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace nv::testing {
 namespace {

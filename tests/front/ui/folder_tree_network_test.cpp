@@ -18,7 +18,7 @@
 
 #include "engine/probes/share_access.h"
 #include "front/ui/folder_tree.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/child_process.h"
 #include "tests/support/samba_server.h"
@@ -240,7 +240,7 @@ TEST_F(FolderTreeNetworkTest, DoubleClickLetsANetworkNodeBeReadAgain) {
     more->setExpanded(false);
     more->setExpanded(true);
     EXPECT_EQ(more->childCount(), 0) << "not watched: nothing changes by itself";
-    emit tree->itemDoubleClicked(more, 0);
+    Q_EMIT tree->itemDoubleClicked(more, 0);
     EXPECT_EQ(more->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
     more->setExpanded(false);
     more->setExpanded(true);
@@ -248,7 +248,7 @@ TEST_F(FolderTreeNetworkTest, DoubleClickLetsANetworkNodeBeReadAgain) {
 
     // On a node that has children the double click only shows the button: nothing is read or dropped.
     QTreeWidgetItem* first = pc->child(0);
-    emit tree->itemDoubleClicked(pc, 0);
+    Q_EMIT tree->itemDoubleClicked(pc, 0);
     EXPECT_EQ(pc->child(0), first);
     EXPECT_EQ(Texts(pc), (std::vector<std::string>{"data", "more"}));
     EXPECT_EQ(pc->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);

@@ -32,7 +32,7 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
-#include "dialogs/common/printing.h"
+#include "widgets/printing.h"
 #include "engine/logging/logging.h"
 #include "front/app_state.h"
 #include "front/log_view_rows.h"
@@ -44,9 +44,9 @@
 #include "front/ui/main_window_face.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
-#include "tests/front/ui/window_activation.h"
+#include "tests/support/window_activation.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/run_tool.h"
 
 namespace nv::testing {
@@ -205,7 +205,7 @@ TEST_F(LogViewerTest, LogCommandsShowEachFormInTheViewer) {
         Record(1, "15 ms", "web");
         Record(10, "2 Gb", "disk");
         Record(4, "", "gone");
-        emit Item("View1")->menu()->aboutToShow();
+        Q_EMIT Item("View1")->menu()->aboutToShow();
         ASSERT_TRUE(Item("Viewlog1")->isEnabled());
         Item("Viewlog1")->trigger();
         ui::TTxtLogViewer& v = Viewer();
@@ -246,7 +246,7 @@ TEST_F(LogViewerTest, LogCommandsShowEachFormInTheViewer) {
         s.Logging.SysLogSameFile = false;
         s.Logging.SysLogFileName = home_->File("SYSTEM.DBF");
     });
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     ASSERT_TRUE(Item("Systemlog1")->isVisible());
     ASSERT_TRUE(Item("Systemlog1")->isEnabled());
     Item("Systemlog1")->trigger();
@@ -260,7 +260,7 @@ TEST_F(LogViewerTest, LogCommandsShowEachFormInTheViewer) {
     ASSERT_GE(row, 0);
     Window().HostList().selectionModel()->select(Window().ListModel().index(row, 0),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     ASSERT_TRUE(Item("Viewprivatelog1")->isEnabled());
     Item("Viewprivatelog1")->trigger();
     EXPECT_EQ(Viewer().LogFileEdit()->text().toStdString(), home_->File(std::string("a1 ") + today + ".txt"));

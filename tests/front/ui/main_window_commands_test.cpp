@@ -41,23 +41,23 @@
 #include "front/ui/folders_dlg.h"
 #include "front/main_form/main_window_texts.h"
 #include "front/program_lookups.h"
-#include "dialogs/common/about_box.h"
+#include "widgets/about_box.h"
 #include "front/ui/custom_menu_editor.h"
-#include "dialogs/common/find_dialog.h"
+#include "widgets/find_dialog.h"
 #include "core/base/color.h"
-#include "dialogs/common/monitor_chart.h"
+#include "widgets/monitor_chart.h"
 #include "front/ui/info_form.h"
 #include "front/ui/ip_monitor_form.h"
 #include "front/ui/telnet_form.h"
 #include "front/ui/trace_form.h"
 #include "engine/net/icmp.h"
-#include "tests/front/ui/window_activation.h"
+#include "tests/support/window_activation.h"
 #include "tests/support/loopback_servers.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
-#include "dialogs/common/printing.h"
+#include "widgets/printing.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/run_tool.h"
 
 // Records the addresses the desktop was asked to open.
@@ -65,7 +65,7 @@ class UrlRecorder : public QObject {
     Q_OBJECT
 public:
     QStringList opened;
-public slots:
+public Q_SLOTS:
     void Open(const QUrl& url) { opened << url.toString(); }
 };
 

@@ -19,7 +19,7 @@
 #include "front/main_form/main_form.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 namespace nv::testing {

@@ -23,7 +23,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/nvl_window.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "engine/probes/share_access.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/samba_server.h"

@@ -19,7 +19,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/main_menu.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 
 namespace nv::testing {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "core/settings/settings.h"
 #include "front/ui/perf_counter_browser.h"
-#include "tests/front/ui/modal_driver.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/pmcd_server.h"
 #include "tests/support/temp_home.h"

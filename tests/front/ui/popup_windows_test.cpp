@@ -26,7 +26,7 @@
 #include "engine/senders/pager_sender.h"
 #include "front/ui/wake_up_form.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;

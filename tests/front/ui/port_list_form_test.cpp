@@ -10,8 +10,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
 #include "front/ui/port_list_form.h"
-#include "tests/front/ui/modal_driver.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;

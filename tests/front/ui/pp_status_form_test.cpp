@@ -18,7 +18,7 @@
 #include "engine/actions/action_host.h"
 #include "engine/senders/power_page.h"
 #include "front/ui/pp_status_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/tap_peer.h"
 #include "tests/support/temp_home.h"
 

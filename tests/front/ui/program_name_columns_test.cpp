@@ -13,7 +13,7 @@
 #include "front/monitor_program.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 
 namespace nv::testing {

@@ -1,4 +1,4 @@
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 
 #include <QGuiApplication>
 #include <QWidget>

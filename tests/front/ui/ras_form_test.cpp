@@ -12,7 +12,7 @@
 #include "core/settings/settings.h"
 #include "engine/actions/action_host.h"
 #include "front/ui/ras_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/fake_pppd.h"
 #include "tests/support/temp_home.h"
 

@@ -21,9 +21,9 @@
 #include "engine/net/blocking_socket.h"
 #include "tests/front/rci_fixture.h"
 #include "front/rci/rci_server.h"
-#include "front/ui/qt_prompt.h"
-#include "tests/front/ui/modal_driver.h"
-#include "tests/front/ui/qt_app.h"
+#include "widgets/qt_prompt.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 

@@ -50,7 +50,7 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
     QMenu* menu = ui::FindMenuItem(*w.menuBar(), "Reports1")->menu();
     ASSERT_NE(menu, nullptr);
     for (int round = 0; round < 2; ++round) {  // filled afresh each time, not added to
-        emit menu->aboutToShow();
+        Q_EMIT menu->aboutToShow();
         QStringList captions;
         for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
         EXPECT_EQ(captions, QStringList({"Status page...", "Buttons...", "-", "Report manager...",

@@ -16,7 +16,7 @@
 #include "engine/actions/action_host.h"
 #include "engine/actions/action_records.h"
 #include "front/ui/smtp_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/mail_receiver.h"
 #include "tests/support/temp_home.h"
 

@@ -33,7 +33,7 @@
 #include "front/app_state.h"
 #include "front/telnet_io.h"
 #include "front/ui/vt_terminal.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"

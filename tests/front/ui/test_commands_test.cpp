@@ -38,7 +38,7 @@
 #include "front/ui/main_window_face.h"
 #include "front/ui/test_commands.h"
 #include "tests/front/ui/main_window_fixture.h"
-#include "tests/front/ui/modal_driver.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/quillet_stand_in.h"
@@ -312,7 +312,7 @@ TEST_F(TestCommandsTest, MenuStatesFollowTheSelection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.selected.empty() ? "nothing" : c.selected.front());
         SelectTitles(c.selected);
-        emit Item("Test1")->menu()->aboutToShow();
+        Q_EMIT Item("Test1")->menu()->aboutToShow();
         if (c.selected == std::vector<std::string>{"a2"}) {
             Item("Test1")->menu()->popup(QPoint(10, 10));
             nvtest::SaveShot(*Item("Test1")->menu(), "test_menu_disabled_test_selected");
@@ -364,7 +364,7 @@ TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
     EXPECT_EQ(statistics->text(), "&Statistics...");
     EXPECT_EQ(Item("ShowStatistics1")->text(), "Show statistics...");
     SelectTitles({"a1"});
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     Window().MoreCommands().NorvanMenuPopup();
     for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_FALSE(a->isEnabled());
 
@@ -375,14 +375,14 @@ TEST_F(TestCommandsTest, StatisticsHandTheCommonLogToTessaly) {
     s.Norvan.LogNameMethod = 0;
     s.Norvan.LogFileName = home_->File("logs/nv mon.txt");
     PublishSettings(s);
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     Window().MoreCommands().NorvanMenuPopup();
     for (QAction* a : {Item("Logfile1"), Item("ShowStatistics1"), statistics}) EXPECT_TRUE(a->isEnabled());
     popup.popup(QPoint(10, 10));
     nvtest::SaveShot(popup, "test_list_popup_statistics");
     popup.hide();
     SelectTitles({});
-    emit Item("Test1")->menu()->aboutToShow();
+    Q_EMIT Item("Test1")->menu()->aboutToShow();
     EXPECT_FALSE(Item("ShowStatistics1")->isEnabled());  // needs a selected test
     EXPECT_TRUE(Item("Logfile1")->isEnabled());
 
@@ -418,7 +418,7 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     Test("a1").UsePrivateLog = true;
     Test("a1").PrivateLog = home_->File("a1 %yyyy-mm-dd%.htm");
     SelectTitles({"a1"});
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     EXPECT_TRUE(Item("Viewlog1")->isEnabled());
     EXPECT_FALSE(Item("Systemlog1")->isVisible());
     EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
@@ -434,7 +434,7 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     s.Logging.SysLogFileName = home_->File("system.html");
     PublishSettings(s);
     Test("a1").PrivateLog = home_->File("a1.txt");  // a text log: the built-in viewer's
-    emit Item("View1")->menu()->aboutToShow();
+    Q_EMIT Item("View1")->menu()->aboutToShow();
     EXPECT_TRUE(Item("Viewlog1")->isEnabled());
     EXPECT_TRUE(Item("Systemlog1")->isVisible());
     EXPECT_TRUE(Item("Systemlog1")->isEnabled());
@@ -465,7 +465,7 @@ TEST_F(TestCommandsTest, ARightClickOffersTraceAndTelnetOnlyForANetworkTest) {
     for (const auto& [title, shown] : {std::pair{"a1", true}, {"p1", false}}) {
         SelectTitles({title});
         const QRect cell = list.visualRect(Window().ListModel().index(Window().ListModel().IndexOfTestItem(&Test(title)), 0));
-        emit list.customContextMenuRequested(cell.center());
+        Q_EMIT list.customContextMenuRequested(cell.center());
         QMenu& popup = Window().MoreCommands().NorvanMenu();
         ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isVisible(); }, 2000)) << title;
         QStringList visible;

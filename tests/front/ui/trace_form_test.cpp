@@ -30,7 +30,7 @@
 #include "engine/net/icmp.h"
 #include "front/app_state.h"
 #include "front/ui/editor_slots.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/trace_namespaces.h"
 

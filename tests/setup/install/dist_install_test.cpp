@@ -24,7 +24,7 @@
 #include "setup/install/setup_script.h"
 #include "setup/install/wizard_form.h"
 #include "setup/uninstall/uninstall_model.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/setup/install/setup_sandbox.h"
 #include "tests/support/run_tool.h"
 

@@ -22,7 +22,7 @@
 #include "setup/install/setup_components.h"
 #include "setup/install/splash_form.h"
 #include "setup/install/wizard_form.h"
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/setup/install/setup_sandbox.h"
 
 using namespace nv::setup;

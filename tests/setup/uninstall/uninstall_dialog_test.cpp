@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "tests/front/ui/qt_app.h"
+#include "tests/support/qt_app.h"
 #include "tests/setup/uninstall/installed_tree.h"
 
 namespace {

@@ -1,0 +1,15 @@
+#pragma once
+// An agent's answer to "GetInfo" taken into its record: the agent manager, the agents chooser and the
+// connection parameters dialog read it the same way.
+#include <string>
+
+#include "core/lists/agent_list.h"
+#include "engine/agent/agent_request.h"
+
+namespace nv {
+
+// Steps 2 and 3 of an information request: rec updated from the exchange's result (state 2 with the
+// reply's values; 3 without a reply, 4 with a failing one, values kept). False with the error text.
+bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& errorText);
+
+}  // namespace nv

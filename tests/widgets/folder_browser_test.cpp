@@ -1,0 +1,290 @@
+// The folder browser: local roots through Qt's folder dialog, the network root against a Samba server
+// on loopback with smbclient's listing of the same server as the verdict.
+#include "widgets/folder_browser.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "core/base/system_helpers.h"
+#include "engine/probes/share_access.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/child_process.h"
+#include "tests/support/samba_server.h"
+#include "tests/support/temp_home.h"
+
+using namespace nv;
+using namespace nvtest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QPushButton* OkButton(QWidget* w) { return w->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok); }
+
+std::vector<std::string> Children(QTreeWidgetItem* item) {
+    std::vector<std::string> names;
+    for (int i = 0; i < item->childCount(); ++i) names.push_back(item->child(i)->text(0).toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QTreeWidgetItem* Child(QTreeWidgetItem* item, const std::string& name) {
+    for (int i = 0; i < item->childCount(); ++i)
+        if (item->child(i)->text(0).toStdString() == name) return item->child(i);
+    return nullptr;
+}
+
+TEST(FolderBrowser, LocalFolderStartsSelectedAndComesBack) {
+    QtApp();
+    TempHome home;
+    fs::create_directories(home.File("with blank/sub"));
+    QWidget owner;
+    owner.setWindowTitle("Owner");
+    TBrowseForFolder browser(&owner);
+    EXPECT_EQ(browser.Caption, "Select Folder");
+    EXPECT_EQ(browser.StatusText, "Plase select folder");
+    browser.Root = bl_PERSONAL;
+    browser.FolderName = home.File("with blank");
+
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->parentWidget(), &owner);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home.Path());
+        SaveShot(*dialog, "folder_browser_local");
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    ASSERT_TRUE(browser.Execute());
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(browser.FolderName, home.File("with blank"));
+    EXPECT_EQ(browser.DisplayName, "with blank");
+}
+
+TEST(FolderBrowser, EmptyStartHasNoSelectionAndCancelChangesNothing) {
+    QtApp();
+    TempHome home;
+    fs::create_directories(home.File("a"));
+    TBrowseForFolder browser;
+    browser.Root = bl_CUSTOM;
+    browser.CustomRoot = home.Path();
+    browser.FolderName = "";
+    browser.DisplayName = "before";
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home.Path());
+        auto* list = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->selectionModel()->selectedIndexes().isEmpty());
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    EXPECT_FALSE(browser.Execute());
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(browser.FolderName, "");
+    EXPECT_EQ(browser.DisplayName, "before");
+}
+
+TEST(FolderBrowser, RootsAreTheXdgFolders) {
+    TempHome home;
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedConfig = oldConfig ? oldConfig : "";
+    ::setenv("XDG_CONFIG_HOME", home.File("cfg").c_str(), 1);
+    EXPECT_EQ(BrowseRootFolder(bl_STARTUP, ""), home.File("cfg") + "/autostart/");
+    EXPECT_EQ(BrowseRootFolder(bl_APPDATA, ""), home.File("cfg") + "/");
+    EXPECT_EQ(BrowseRootFolder(bl_STANDART, ""), "/");
+    EXPECT_EQ(BrowseRootFolder(bl_CUSTOM, "/srv/x"), "/srv/x/");
+    EXPECT_EQ(BrowseRootFolder(bl_NETWORK, ""), "");
+    EXPECT_EQ(BrowseRootFolder(bl_NETHOOD, ""), "");
+    if (oldConfig) ::setenv("XDG_CONFIG_HOME", savedConfig.c_str(), 1);
+    else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+class NetworkBrowser : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!SambaServer::Unavailable().empty()) return;
+        server_ = new SambaServer({"more"});
+        server_->File("top.txt", "t");
+        server_->File("logs/a.log", "a");
+        server_->File("logs/deep/b.log", "b");
+        server_->File("Program Files 100%/x.txt", "x");
+        server_->ShareFile("more", "reports/r.txt", "r");
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (const auto why = SambaServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+        ASSERT_NE(server_, nullptr);
+        QtApp();
+        ConnectNetResource(server_->SharePath(), server_->User(), server_->Password());
+    }
+    void TearDown() override { ForgetNetResources(); }
+
+    std::string Host() const { return "127.0.0.1:" + std::to_string(server_->Port()); }
+    // smbclient's own listing: the disk shares of the server, or the folders of a share.
+    std::vector<std::string> SmbclientShares() const {
+        const auto r = RunProgram({"/usr/bin/smbclient", "-L", "//127.0.0.1", "-p", std::to_string(server_->Port()),
+                                   "-U", server_->User() + "%" + server_->Password(), "-g"});
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        std::vector<std::string> shares;
+        std::istringstream in(r.Output);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("Disk|", 0) == 0) shares.push_back(line.substr(5, line.find('|', 5) - 5));
+        std::sort(shares.begin(), shares.end());
+        return shares;
+    }
+    std::vector<std::string> SmbclientFolders(const std::string& share, const std::string& folder) const {
+        const auto r = RunProgram({"/usr/bin/smbclient", "//127.0.0.1/" + share, "-p", std::to_string(server_->Port()),
+                                   "-U", server_->User() + "%" + server_->Password(), "-c",
+                                   "ls \"" + folder + "\\*\""});
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        std::vector<std::string> folders;
+        const std::regex entry(R"(^  (.*?)\s+([A-Z]+)\s+\d+\s+\w{3} \w{3} .*)");
+        std::istringstream in(r.Output);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (std::regex_match(line, m, entry) && m[2].str().find('D') != std::string::npos && m[1] != "." &&
+                m[1] != "..")
+                folders.push_back(m[1]);
+        }
+        std::sort(folders.begin(), folders.end());
+        return folders;
+    }
+
+    static SambaServer* server_;
+};
+
+SambaServer* NetworkBrowser::server_ = nullptr;
+
+TEST_F(NetworkBrowser, TypedHostListsSharesAndFoldersAsSmbclientDoes) {
+    if (!HaveProgram("/usr/bin/smbclient")) GTEST_SKIP() << "smbclient missing";
+    const auto shares = SmbclientShares();
+    ASSERT_EQ(shares, (std::vector<std::string>{"data", "more"}));
+    const auto dataFolders = SmbclientFolders("data", "");
+    ASSERT_EQ(dataFolders, (std::vector<std::string>{"Program Files 100%", "logs"}));
+    const auto logsFolders = SmbclientFolders("data", "logs");
+    ASSERT_EQ(logsFolders, (std::vector<std::string>{"deep"}));
+
+    QWidget owner;
+    TBrowseForFolder browser(&owner);
+    browser.Caption = "Select Folder";
+    browser.Flags = bf_ReturnOnlyFSDIRS;
+    browser.Root = bl_NETWORK;
+    browser.FolderName = "";
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle().toStdString(), "Select Folder");
+        EXPECT_EQ(w->findChild<QLabel*>("StatusLabel")->text().toStdString(), "Plase select folder");
+        auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
+        EXPECT_TRUE(tree->selectedItems().isEmpty());  // no start selection
+        EXPECT_FALSE(OkButton(w)->isEnabled());
+        auto* host = w->findChild<QLineEdit*>("HostEdit");
+        host->setText(QString::fromStdString(Host()));
+        // Return opens the computer; a computer is no folder, so the browser stays open.
+        QTest::keyClick(host, Qt::Key_Return);
+        ASSERT_TRUE(w->isVisible());
+        QTreeWidgetItem* server = tree->currentItem();
+        ASSERT_NE(server, nullptr);
+        EXPECT_EQ(server->text(0).toStdString(), Host());
+        EXPECT_FALSE(OkButton(w)->isEnabled());
+        EXPECT_EQ(Children(server), shares);
+        QTreeWidgetItem* data = Child(server, "data");
+        ASSERT_NE(data, nullptr);
+        data->setExpanded(true);
+        EXPECT_EQ(Children(data), dataFolders);  // folders only, no files
+        QTreeWidgetItem* logs = Child(data, "logs");
+        ASSERT_NE(logs, nullptr);
+        logs->setExpanded(true);
+        EXPECT_EQ(Children(logs), logsFolders);
+        tree->setCurrentItem(Child(logs, "deep"));
+        EXPECT_TRUE(OkButton(w)->isEnabled());
+        SaveShot(*w, "folder_browser_network");
+        OkButton(w)->click();
+    });
+    ASSERT_TRUE(browser.Execute());
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(browser.FolderName, "\\\\" + Host() + "\\data\\logs\\deep");
+    EXPECT_EQ(browser.DisplayName, "deep");
+}
+
+TEST_F(NetworkBrowser, StartSelectionAndComputerChoice) {
+    TBrowseForFolder browser;
+    browser.Flags = bf_ReturnOnlyFSDIRS;
+    browser.Root = bl_NETWORK;
+    browser.FolderName = "\\\\" + Host() + "\\more\\reports";
+    {  // the first driver must be gone before the second browser opens
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
+            ASSERT_NE(tree->currentItem(), nullptr);
+            EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "reports");
+            EXPECT_TRUE(OkButton(w)->isEnabled());
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_FALSE(browser.Execute());
+        EXPECT_EQ(browser.FolderName, "\\\\" + Host() + "\\more\\reports");  // unchanged
+    }
+
+    TBrowseForFolder comp;
+    comp.Caption = "Select computer";
+    comp.StatusText = "Plase select computer";
+    comp.Flags = bf_BrowseForComputer;
+    comp.Root = bl_NETWORK;
+    ModalDriver driver2;
+    driver2.Then([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle().toStdString(), "Select computer");
+        auto* host = w->findChild<QLineEdit*>("HostEdit");
+        host->setText(QString::fromStdString("\\\\" + Host()));
+        w->findChild<QPushButton*>("GoButton")->click();
+        auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->childCount(), 0);  // computers are not opened
+        EXPECT_TRUE(OkButton(w)->isEnabled());
+        SaveShot(*w, "computer_browser");
+        OkButton(w)->click();
+    });
+    ASSERT_TRUE(comp.Execute());
+    EXPECT_EQ(comp.DisplayName, Host());
+    EXPECT_EQ(comp.FolderName, "");
+}
+
+TEST_F(NetworkBrowser, RefusedServerShowsTheReason) {
+    ForgetNetResources();  // no account for the server: the guest is refused
+    TBrowseForFolder browser;
+    browser.Root = bl_NETWORK;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* host = w->findChild<QLineEdit*>("HostEdit");
+        host->setText(QString::fromStdString(Host()));
+        w->findChild<QPushButton*>("GoButton")->click();
+        QTreeWidgetItem* server = w->findChild<QTreeWidget*>("NetworkTree")->currentItem();
+        ASSERT_NE(server, nullptr);
+        ASSERT_EQ(server->childCount(), 1);
+        // The library's reason in place of the shares.
+        EXPECT_FALSE(server->child(0)->text(0).isEmpty());
+        EXPECT_FALSE(server->child(0)->flags() & Qt::ItemIsSelectable);
+        qobject_cast<QDialog*>(w)->reject();
+    });
+    EXPECT_FALSE(browser.Execute());
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+// The agent connection parameters against the fake agent: information fetched (state 2), no answer (3),
+// a failing answer (4); OK without contact when only the time-out changed within a day; a record with
+// port 0 taking the spins' values.
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include "core/base/datetime.h"
+#include "core/base/prompt.h"
+#include "widgets/oxa_params_dlg.h"
+#include "engine/agent/agent_protocol.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/fake_agent.h"
+
+using namespace nv;
+
+namespace {
+
+struct PromptScope {
+    ScriptedPrompt prompt;
+    PromptScope() { SetPrompt(&prompt); }
+    ~PromptScope() { SetPrompt(nullptr); }
+};
+
+TOXARec Agent(int port, const std::string& password) {
+    TOXARec r;
+    r.ID = 5;
+    r.Address = "127.0.0.1";
+    r.Name = "lab agent";
+    r.Port = port;
+    r.Timeout = 2000;
+    r.Password = password;
+    r.AgentName = "old name";
+    return r;
+}
+
+}  // namespace
+
+TEST(AgentParams, InfoStatesTwoThreeAndFour) {
+    nvtest::QtApp();
+    nvtest::FakeAgent agent("pw");
+    PromptScope p;
+    ToxaParamsDlg d;
+    TOXARec rec = Agent(agent.Port(), "pw");
+    d.Begin(rec);
+    std::string error;
+    ASSERT_TRUE(d.QueryAgentInfo(error)) << error;
+    EXPECT_EQ(d.WorkingCopy().InfoState, oisOperable);
+    EXPECT_EQ(d.WorkingCopy().AgentName, "fake agent");
+    EXPECT_EQ(d.WorkingCopy().AvailableTests, "Ping\r\nTCP\r\nUDP");
+    EXPECT_EQ(d.WorkingCopy().EnabledTests, "111");
+    EXPECT_EQ(d.InfoLine(0)->text().toStdString(), "Agent: fake agent");
+    EXPECT_EQ(d.InfoLine(4)->text().toStdString(), "Comment: stand-in for tests");
+    EXPECT_NE(d.WorkingCopy().InfoTime, 0);
+    ASSERT_EQ(agent.Requests().size(), 1u);
+    EXPECT_EQ(agent.Requests()[0].Text, "GetInfo\n\r");
+    nvtest::SaveShot(d, "oxa_params_dlg");
+
+    // A failing answer: state 4, the code's text, the values kept.
+    agent.SetReply("GetInfo", "602 Wrong password\n");
+    TOXARec bad = Agent(agent.Port(), "pw");
+    d.Begin(bad);
+    EXPECT_FALSE(d.QueryAgentInfo(error));
+    EXPECT_EQ(d.WorkingCopy().InfoState, oisBadAnswer);
+    EXPECT_EQ(d.WorkingCopy().AgentName, "old name");
+    EXPECT_EQ(error, AgentReplyCodeText(602));
+
+    // Nobody there: state 3.
+    int closedPort = 0;
+    {
+        nvtest::FakeAgent closed;
+        closedPort = closed.Port();
+    }
+    d.Begin(Agent(closedPort, ""));
+    EXPECT_FALSE(d.QueryAgentInfo(error));
+    EXPECT_EQ(d.WorkingCopy().InfoState, oisNoAnswer);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(AgentParams, OnlyTheTimeOutChangedWithinADaySavesWithoutContact) {
+    nvtest::QtApp();
+    nvtest::FakeAgent agent("pw");
+    FixedClock clock(46000.5);
+    SetClock(&clock);
+    PromptScope p;
+    ToxaParamsDlg d;
+    TOXARec rec = Agent(agent.Port(), "pw");
+    rec.InfoTime = 46000.0;  // twelve hours ago
+    rec.InfoState = oisOperable;
+    d.Begin(rec);
+    d.TimeoutSpin()->setValue(30);
+    ASSERT_TRUE(d.TryAccept());
+    TOXARec out = rec;
+    d.Finish(out);
+    EXPECT_EQ(out.Timeout, 30000);
+    EXPECT_EQ(out.AgentName, "old name");
+    EXPECT_TRUE(agent.Requests().empty());
+
+    // The port changed: the agent is asked.
+    d.Begin(rec);
+    d.PortSpin()->setValue(agent.Port());
+    d.PasswordEdit()->setText("pw");
+    d.AddressEdit()->setText("localhost");
+    ASSERT_TRUE(d.TryAccept());
+    EXPECT_EQ(agent.Requests().size(), 1u);
+
+    // Two days old: asked again even with nothing changed; a failure asks whether to save anyway.
+    clock.Set(46003.0);
+    agent.SetReply("GetInfo", "500 no\n");
+    p.prompt.answers = {mrNo};
+    d.Begin(rec);
+    EXPECT_FALSE(d.TryAccept());
+    ASSERT_EQ(p.prompt.asked.size(), 1u);
+    EXPECT_EQ(p.prompt.asked[0].text, "Error: " + AgentReplyCodeText(500) + "\r\nSave item anyway");
+    EXPECT_EQ(d.WorkingCopy().InfoState, oisBadAnswer);
+    clock.Set(46006.0);
+    p.prompt.answers = {mrYes};
+    EXPECT_TRUE(d.TryAccept());
+    EXPECT_EQ(p.prompt.asked.size(), 2u);
+    EXPECT_EQ(agent.Requests().size(), 3u);
+    SetClock(nullptr);
+}
+
+TEST(AgentParams, PortZeroTakesTheSpinsAndEmptyNameIsRefused) {
+    nvtest::QtApp();
+    PromptScope p;
+    ToxaParamsDlg d;
+    TOXARec rec{};
+    rec.Address = "10.0.0.9";
+    d.Begin(rec);
+    EXPECT_EQ(d.PortSpin()->value(), 1055);
+    EXPECT_EQ(d.TimeoutSpin()->value(), 120);
+    TOXARec out{};
+    d.Finish(out);
+    EXPECT_EQ(out.Port, 1055);
+    EXPECT_EQ(out.Timeout, 120000);
+    EXPECT_EQ(out.Address, "10.0.0.9");
+    // Time-outs are whole seconds in the dialog.
+    TOXARec odd = rec;
+    odd.Port = 2000;
+    odd.Timeout = 1500;
+    d.Begin(odd);
+    d.Finish(out);
+    EXPECT_EQ(out.Timeout, 1000);
+    EXPECT_EQ(out.Port, 2000);
+    d.NameEdit()->setText("   ");
+    EXPECT_FALSE(d.TryAccept());
+    ASSERT_EQ(p.prompt.asked.size(), 1u);
+    EXPECT_EQ(p.prompt.asked[0].text, "Please, specify name of the item");
+}

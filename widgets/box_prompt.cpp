@@ -1,0 +1,45 @@
+#include "widgets/box_prompt.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace nv::ui {
+
+int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+    static const struct {
+        int button;
+        QMessageBox::StandardButton qt;
+        int result;
+    } kButtons[] = {
+        {mbYes, QMessageBox::Yes, mrYes},       {mbNo, QMessageBox::No, mrNo},
+        {mbOK, QMessageBox::Ok, mrOk},          {mbCancel, QMessageBox::Cancel, mrCancel},
+        {mbAbort, QMessageBox::Abort, mrAbort}, {mbRetry, QMessageBox::Retry, mrRetry},
+        {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    };
+    QMessageBox::StandardButtons shown;
+    for (const auto& b : kButtons)
+        if (buttons & b.button) shown |= b.qt;
+    if (!shown) shown = QMessageBox::Ok;
+    const QMessageBox::Icon icon = type == TMsgDlgType::mtError          ? QMessageBox::Critical
+                                   : type == TMsgDlgType::mtWarning      ? QMessageBox::Warning
+                                   : type == TMsgDlgType::mtConfirmation ? QMessageBox::Question
+                                                                         : QMessageBox::Information;
+    QMessageBox box(icon, QString::fromStdString(caption_), QString::fromStdString(text), shown, QApplication::activeWindow());
+    const int chosen = box.exec();
+    for (const auto& b : kButtons)
+        if (chosen == b.qt) return b.result;
+    return (buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(value), &ok);
+    if (ok) value = answer.toStdString();
+    return ok;
+}
+
+}  // namespace nv::ui

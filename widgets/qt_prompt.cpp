@@ -1,0 +1,175 @@
+#include "widgets/qt_prompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "widgets/pswd_form.h"
+
+namespace nv {
+
+namespace {
+
+struct ButtonKind {
+    TMsgDlgBtn bit;
+    const char* caption;
+    QMessageBox::ButtonRole role;
+    TModalResult result;
+};
+
+// The buttons in the order a box shows them.
+constexpr ButtonKind kButtons[] = {
+    {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+    {mbNo, "&No", QMessageBox::NoRole, mrNo},
+    {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
+    {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+    {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+    {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+    {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+    {mbAll, "&All", QMessageBox::AcceptRole, mrAll},
+    {mbNoToAll, "N&o to All", QMessageBox::NoRole, mrNoToAll},
+    {mbYesToAll, "Yes to &All", QMessageBox::YesRole, mrYesToAll},
+};
+
+QMessageBox::Icon IconOf(TMsgDlgType type) {
+    switch (type) {
+        case TMsgDlgType::mtWarning: return QMessageBox::Warning;
+        case TMsgDlgType::mtError: return QMessageBox::Critical;
+        case TMsgDlgType::mtInformation: return QMessageBox::Information;
+        case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
+        case TMsgDlgType::mtCustom: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The button Enter presses: OK, else Yes, else Retry, else the first one.
+TMsgDlgBtn DefaultButton(int buttons) {
+    for (TMsgDlgBtn b : {mbOK, mbYes, mbRetry})
+        if (buttons & b) return b;
+    for (const ButtonKind& k : kButtons)
+        if (buttons & k.bit) return k.bit;
+    return mbOK;
+}
+
+// The button Escape and the close box press: Cancel, else No, else OK.
+TMsgDlgBtn EscapeButton(int buttons) {
+    for (TMsgDlgBtn b : {mbCancel, mbNo, mbOK})
+        if (buttons & b) return b;
+    return DefaultButton(buttons);
+}
+
+int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon icon, int buttons) {
+    if ((buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbNoToAll |
+                    mbYesToAll)) == 0)
+        buttons = mbOK;
+    QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const TMsgDlgBtn defaultBit = DefaultButton(buttons), escapeBit = EscapeButton(buttons);
+    for (const ButtonKind& k : kButtons) {
+        if (!(buttons & k.bit)) continue;
+        QPushButton* b = box.addButton(QString::fromLatin1(k.caption), k.role);
+        b->setProperty("nvModalResult", static_cast<int>(k.result));
+        if (k.bit == defaultBit) box.setDefaultButton(b);
+        if (k.bit == escapeBit) box.setEscapeButton(b);
+    }
+    box.exec();
+    QAbstractButton* clicked = box.clickedButton();
+    if (!clicked) clicked = box.escapeButton();
+    return clicked ? clicked->property("nvModalResult").toInt() : mrCancel;
+}
+
+}  // namespace
+
+QString MessageDlgCaption(TMsgDlgType type) {
+    switch (type) {
+        case TMsgDlgType::mtWarning: return QStringLiteral("Warning");
+        case TMsgDlgType::mtError: return QStringLiteral("Error");
+        case TMsgDlgType::mtInformation: return QStringLiteral("Information");
+        case TMsgDlgType::mtConfirmation: return QStringLiteral("Confirm");
+        case TMsgDlgType::mtCustom: break;
+    }
+    return QGuiApplication::applicationDisplayName();
+}
+
+QString QtFileFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        out << parts[i] + QStringLiteral(" (") + patterns.trimmed() + QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;"));
+}
+
+int QtPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+    return ShowBox(MessageDlgCaption(type), text, IconOf(type), buttons);
+}
+
+void QtPrompt::ShowMessage(const std::string& text) {
+    ShowBox(MessageDlgCaption(TMsgDlgType::mtCustom), text, QMessageBox::NoIcon, mbOK);
+}
+
+bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
+    if (!request.filter.empty()) dialog.setNameFilter(QtFileFilter(request.filter));
+    QString ext = QString::fromStdString(request.defaultExt);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    // A bare name typed in the box lands in the folder the dialog shows.
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
+    dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
+    if (!request.filter.empty()) {
+        const QString filters = QtFileFilter(request.filter);
+        dialog.setNameFilter(filters);
+        const QStringList entries = filters.split(QStringLiteral(";;"));
+        if (request.filterIndex >= 1 && request.filterIndex <= entries.size())
+            dialog.selectNameFilter(entries[request.filterIndex - 1]);
+    }
+    QString ext = QString::fromStdString(request.defaultExt);
+    if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    chosen = dialog.selectedFiles().first().toStdString();
+    return true;
+}
+
+bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
+    TPswdForm form(request, QApplication::activeWindow());
+    if (form.exec() != QDialog::Accepted) return false;
+    answer = form.Answer();
+    return true;
+}
+
+bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    bool ok = false;
+    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
+                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 QString::fromStdString(value), &ok);
+    if (!ok) return false;
+    value = answer.toStdString();
+    return true;
+}
+
+}  // namespace nv

@@ -1,0 +1,127 @@
+#include "widgets/view_images.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <array>
+#include <vector>
+
+#include "core/model/test_methods.h"
+
+namespace nv::ui {
+namespace {
+
+// Status picture colours: not tested, good, bad, unknown, checking, disabled, waiting, out of schedule.
+QColor StatusFill(int status) {
+    switch (status) {
+        case 1: case 7: return QColor(40, 170, 60);
+        case 2: case 8: case 10: return QColor(210, 40, 40);
+        case 3: case 4: return QColor(230, 190, 30);
+        case 5: case 6: return QColor(60, 120, 220);
+        case 9: return QColor(110, 110, 110);
+        case 11: return QColor(150, 80, 190);
+        case 12: return QColor(190, 190, 190);
+        default: return QColor(235, 235, 235);
+    }
+}
+
+QPixmap Canvas(int size) {
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+QIcon Disc(const QColor& fill) {
+    QPixmap pm = Canvas(16);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fill.darker(160), 1));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return QIcon(pm);
+}
+
+QIcon FolderPicture() {
+    QPixmap pm = Canvas(16);
+    QPainter p(&pm);
+    p.setPen(QColor(150, 110, 20));
+    p.setBrush(QColor(240, 200, 90));
+    p.drawRect(1, 4, 13, 9);
+    p.drawRect(1, 2, 5, 2);
+    return QIcon(pm);
+}
+
+// A method picture: a rounded tile in one of eight hues with the method keyword's first letter.
+QIcon MethodPicture(int index) {
+    QPixmap pm = Canvas(16);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv((index * 45) % 360, 120, 200));
+    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
+    const auto& methods = TestMethods();
+    const char* kw = index < static_cast<int>(methods.size()) ? methods[static_cast<size_t>(index)].Keyword : "?";
+    p.setPen(Qt::black);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kw && *kw ? kw[0] : '?')).toUpper());
+    return QIcon(pm);
+}
+
+// A tray picture: a disc in the set's colour with a ring that grows over the animation's frames.
+QPixmap TrayPicture(const QColor& fill, int frame) {
+    QPixmap pm = Canvas(32);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(fill.darker(170), 2));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(6, 6, 20, 20));
+    if (frame > 0) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(fill.lighter(150), 2));
+        const double r = 3.0 + 2.0 * frame;
+        p.drawEllipse(QPointF(16, 16), r, r);
+    }
+    return pm;
+}
+
+}  // namespace
+
+int MethodImageIndex(int methodId) {
+    // Methods past the last picture share it; the folder picture is never a method's.
+    if (methodId < 0) return 0;
+    return methodId < kFolderImageIndex ? methodId : kFolderImageIndex - 1;
+}
+
+const std::vector<QIcon>& TestImageList() {
+    static const std::vector<QIcon> list = [] {
+        std::vector<QIcon> v;
+        for (int i = 0; i < kFolderImageIndex; ++i) v.push_back(MethodPicture(i));
+        v.push_back(FolderPicture());
+        return v;
+    }();
+    return list;
+}
+
+const QIcon& StatusImage(int index) {
+    static const std::array<QIcon, 14> images = [] {
+        std::array<QIcon, 14> a;
+        for (int s = 0; s < 13; ++s) a[static_cast<size_t>(s)] = Disc(StatusFill(s));
+        a[kFolderRowImage] = FolderPicture();
+        return a;
+    }();
+    return images[static_cast<size_t>(index >= 0 && index <= kFolderRowImage ? index : 0)];
+}
+
+const QPixmap& TrayImage(int number) {
+    static const std::array<QPixmap, kTrayImageCount> images = [] {
+        std::array<QPixmap, kTrayImageCount> a;
+        const std::array<QColor, 3> fills{QColor(210, 40, 40), QColor(40, 100, 220), QColor(230, 190, 30)};
+        for (int i = 0; i < kTrayImageCount; ++i) a[static_cast<size_t>(i)] = TrayPicture(fills[static_cast<size_t>(i / 5)], i % 5);
+        return a;
+    }();
+    return images[static_cast<size_t>(number >= 1 && number <= kTrayImageCount ? number - 1 : 0)];
+}
+
+}  // namespace nv::ui
