@@ -74,8 +74,13 @@ set(NV_PCH_DIR ${CMAKE_CURRENT_LIST_DIR}/pch)
 set(NV_PCH_MIN_SOURCES 3)
 
 # The names reachable from `target` through link dependencies that carry compile usage (LINK_ONLY
-# entries and generator expressions do not).
+# entries and generator expressions do not). With LINK_ONLY, also those that are only linked: the
+# private dependencies of static libraries, which end up on a program's link line all the same.
 function(_nv_usage_closure target out)
+  set(follow_link_only OFF)
+  if("LINK_ONLY" IN_LIST ARGN)
+    set(follow_link_only ON)
+  endif()
   set(seen "")
   set(todo ${target})
   while(todo)
@@ -101,6 +106,9 @@ function(_nv_usage_closure target out)
       get_target_property(deps ${t} INTERFACE_LINK_LIBRARIES)
     endif()
     foreach(d IN LISTS deps)
+      if(follow_link_only)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" d "${d}")
+      endif()
       if(d AND NOT d MATCHES "^\\$<")
         list(APPEND todo ${d})
       endif()
