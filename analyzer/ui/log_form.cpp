@@ -226,7 +226,11 @@ void TLogForm::BuildMenus() {
         QAction* a = view->addAction(t.caption);
         a->setCheckable(true);
         a->setChecked(AnalyzerSettings().*t.flag);
-        connect(a, &QAction::toggled, this, [this, flag = t.flag](bool on) {
+        // The options dialog changes the same settings: the marks are set again whenever the menu opens,
+        // so a click always switches what the pane shows now.
+        connect(view, &QMenu::aboutToShow, a, [a, flag = t.flag] { a->setChecked(AnalyzerSettings().*flag); });
+        // Only a click saves: setting the mark when the menu opens is no change of the settings.
+        connect(a, &QAction::triggered, this, [this, flag = t.flag](bool on) {
             AnalyzerSettings().*flag = on;
             try {
                 SaveAnalyzerSettings();
@@ -371,7 +375,9 @@ void TLogForm::WithStatusPanel(const std::function<void()>& work) {
     StatusPanel->Label2->clear();
     StatusPanel->show();
     session_.Store.Progress = StatusPanel;
+    session_.Busy = true;
     work();
+    session_.Busy = false;
     session_.Store.Progress = nullptr;
     StatusPanel->hide();
     // Selections during the load were ignored: the selected row is shown now.
@@ -406,7 +412,7 @@ void TStatusPanel::SetCount(const std::string& text) { Label2->setText("  " + QS
 void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void TLogForm::RefreshTestList() {
-    session_.RefreshTestList();
+    WithStatusPanel([&] { session_.RefreshTestList(); });
     UpdateActions();
 }
 
@@ -418,10 +424,11 @@ void TLogForm::ShowFilter() {
 }
 
 void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
+    // The rebuild of a large list takes a while: the status panel shows it as after a load.
     if (!range) {
-        if (FilterActive) session_.RemoveFilter();
+        if (FilterActive) WithStatusPanel([&] { session_.RemoveFilter(); });
     } else if (!FilterActive || from != session_.FilterFrom || to != session_.FilterTo) {
-        session_.ApplyFilter(from, to);
+        WithStatusPanel([&] { session_.ApplyFilter(from, to); });
     }
     UpdateActions();
 }

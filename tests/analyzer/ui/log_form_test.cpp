@@ -80,8 +80,8 @@ protected:
 TEST_F(LogFormTest, AppendRefusesALoadedFileAndRefreshDropsADeletedOne) {
     form->LoadFile(first, true);
     EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
-    // The status panel showed the load and is hidden again.
-    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Loading ..");
+    // The status panel showed the load, then the analysis of its tests, and is hidden again.
+    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Analyzing ..");
     // The first row is selected and shown once the load is over.
     EXPECT_TRUE(form->LogMemo->toPlainText().contains("Monitoring started"));
     EXPECT_FALSE(form->StatusPanel->isVisible());
