@@ -127,4 +127,42 @@ TEST(TessalyWindowProgram, AReportCancelledFromItsProgressWindowLeavesThePreviou
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// F1 in the report manager and in the options dialog of the real program opens their help topics in the
+// desktop's browser (a recording xdg-open here).
+TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {
+    if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("help/HTML/ql"));
+    nv::WriteFileAtomic(home.File("help/HTML/ql/index.htm"), "<html/>");
+    std::filesystem::create_directories(home.File("bin"));
+    nv::WriteFileAtomic(home.File("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$NORVANE_HOME/opened\"\n");
+    std::filesystem::permissions(home.File("bin/xdg-open"), std::filesystem::perms(0755));
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "PATH=\"$2/bin:$PATH\" \"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "wait_for() { for i in $(seq 100); do [ -e \"$2/opened\" ] && [ $(wc -l < \"$2/opened\") -ge $1 ] && return; sleep 0.1; done; }\n"
+        // Reports > Report Manager... (the only item without profiles), F1, then Cancel with Esc.
+        "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
+        "m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1)\n"
+        "[ -n \"$m\" ] && echo manager shown\n"
+        "sleep 0.3; xdotool key F1; wait_for 1 \"$2\"; xdotool key Escape; sleep 0.5\n"
+        // Options > Interface..., F1 on its first page.
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key alt+o; sleep 0.5; xdotool key Return\n"
+        "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1)\n"
+        "[ -n \"$o\" ] && echo options shown\n"
+        "sleep 0.3; xdotool key F1; wait_for 2 \"$2\"; xdotool key Escape; sleep 0.3\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "manager shown\noptions shown\nrc=0\n") << out;
+    const std::string topic = "file://" + home.File("help/HTML/ql/index.htm");
+    EXPECT_EQ(nv::FileExists(home.File("opened")) ? nv::ReadWholeFile(home.File("opened")) : "",
+              topic + "#RepMan\n" + topic + "#opt_interface\n");
+}
+
 }  // namespace
