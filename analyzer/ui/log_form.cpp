@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -656,6 +657,12 @@ void TLogForm::PreparePaneMenu(QWidget* active) {
 }
 
 void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {
+    // A load, a rebuild or a report lets the window work while it runs, and a hand-over can arrive then:
+    // it waits until the work is over, since its load would clear the store under it.
+    if (session_.Busy || progress_->isVisible()) {
+        QTimer::singleShot(100, this, [this, logFile, testName, method] { ReceiveHandover(logFile, testName, method); });
+        return;
+    }
     // A hand-over can arrive before the window's first activation has loaded the log it was started with;
     // that log goes first, so the newer request is the one left on view.
     if (firstActivation_) FirstActivation();
