@@ -68,6 +68,8 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
         remembered = Rows[static_cast<size_t>(Selected)].Caption + Rows[static_cast<size_t>(Selected)].SubItem(0);
     Rows.clear();
     Selected = -1;
+    // The window shows the list emptied while the rows are made again.
+    if (OnChanged && store.Progress) OnChanged();
     TTestRow system;
     system.Caption = kSystemRowCaption;
     system.SubItems.push_back("");

@@ -451,6 +451,12 @@ void TLogForm::RowsChanged() {
     }
     ListView1->addTopLevelItems(items);
     filling_ = false;
+    if (model.Rows.empty()) {
+        // Emptied for a rebuild: the panes show nothing of the rows that went.
+        LogMemo->clear();
+        memoLines_.clear();
+        YQMonitor1->Clear();
+    }
     if (model.Selected >= 0 && model.Selected < ListView1->topLevelItemCount()) {
         QTreeWidgetItem* item = ListView1->topLevelItem(model.Selected);
         ListView1->setCurrentItem(item);

@@ -317,12 +317,15 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
         bool Visible;
         std::string Label;
         int Value;
+        int Rows;
+        bool PaneEmpty;
     };
     std::vector<TSeen> seen;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        seen.push_back({form->StatusPanel->isVisible(), form->StatusPanel->Label1->text().toStdString(), form->StatusPanel->ProgressBar->value()});
+        seen.push_back({form->StatusPanel->isVisible(), form->StatusPanel->Label1->text().toStdString(), form->StatusPanel->ProgressBar->value(),
+                        form->ListView1->topLevelItemCount(), form->LogMemo->toPlainText().isEmpty()});
         if (seen.size() == 20) nvtest::SaveShot(*form, "tessaly_analyzing");
     });
     for (const bool range : {true, false}) {  // the filter switched on, then off
@@ -336,6 +339,9 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
         for (const auto& s : seen) {
             EXPECT_TRUE(s.Visible);
             EXPECT_EQ(s.Label, "Analyzing ..");
+            // The old rows went first: nothing of them is shown while the new ones are made.
+            EXPECT_EQ(s.Rows, 0);
+            EXPECT_TRUE(s.PaneEmpty);
         }
         std::vector<int> values;
         for (const auto& s : seen) values.push_back(s.Value);
