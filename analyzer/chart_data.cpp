@@ -2,11 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "analyzer/test_statistics.h"
 #include "core/base/datetime.h"
@@ -35,11 +37,6 @@ char ClassOf(int status) {
         case 4: return 'U';
         default: return '0';
     }
-}
-
-QString Label(double v, bool dateTime, bool days) {
-    if (!dateTime) return QString::number(static_cast<qlonglong>(std::llround(v)));
-    return QString::fromStdString(FormatDateTime(days ? "ddddd" : "hh:nn", v));
 }
 
 }  // namespace
@@ -96,6 +93,78 @@ void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& s
 
 namespace {
 
+// An axis: the range shown, and the step whose multiples within it carry a grid line and a label.
+struct TAxis {
+    double Lo = 0, Hi = 1;
+    double Step = 1;
+};
+
+// 1, 2, 5, 10, 20, 50, ...: the n-th step of that series.
+double NiceStep(int n) {
+    static constexpr double kMantissa[] = {1, 2, 5};
+    return kMantissa[n % 3] * std::pow(10.0, n / 3);
+}
+
+std::vector<double> IntegerSteps() {
+    std::vector<double> steps;
+    for (int n = 0; n < 3 * 19; ++n) steps.push_back(NiceStep(n));
+    return steps;
+}
+
+// Steps of the time axis in days: whole minutes that divide an hour or a day, then whole days.
+std::vector<double> TimeSteps(bool wholeDays) {
+    std::vector<double> steps;
+    if (!wholeDays)
+        for (int minutes : {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720}) steps.push_back(minutes / 1440.0);
+    for (int n = 0; n < 3 * 8; ++n) steps.push_back(NiceStep(n));
+    return steps;
+}
+
+// Values of the range are compared to the multiples of a step within this share of the step, so that a
+// line at the very end of the range is not lost to rounding.
+constexpr double kSlack = 1e-6;
+
+// The first step whose lines lie at least minGap pixels apart on an axis of that many pixels. Unless the
+// range is fixed (bounds set by hand), it is widened to the lines just outside it, so that both ends
+// carry a labelled line.
+TAxis FitAxis(double lo, double hi, const std::vector<double>& steps, double pixels, double minGap, bool fixed) {
+    TAxis axis;
+    for (double step : steps) {
+        axis = {lo, hi, step};
+        if (!fixed) {
+            axis.Lo = std::floor(lo / step + kSlack) * step;
+            axis.Hi = std::ceil(hi / step - kSlack) * step;
+            if (axis.Hi <= axis.Lo) axis.Hi = axis.Lo + step;
+        }
+        // A step as long as the range is the last one tried: the range is then one or two steps long,
+        // and a longer one only makes it emptier.
+        if (step / (axis.Hi - axis.Lo) * pixels >= minGap || step >= hi - lo) break;
+    }
+    return axis;
+}
+
+std::vector<double> AxisLines(const TAxis& axis) {
+    std::vector<double> lines;
+    if (axis.Hi <= axis.Lo) return lines;
+    const double first = std::ceil(axis.Lo / axis.Step - kSlack), last = std::floor(axis.Hi / axis.Step + kSlack);
+    for (double k = first; k <= last && lines.size() < 2000; ++k) lines.push_back(k * axis.Step);
+    return lines;
+}
+
+// The text of a time-axis label: the date from 1.5 days on, the time below; where the lines of the time
+// span a day or more, the time alone would repeat ("12:00" on both days), so the date goes with it.
+enum class TTimeFormat { Number, Time, DateTime, Date };
+
+QString AxisText(double v, TTimeFormat format) {
+    switch (format) {
+        case TTimeFormat::Number: return QString::number(static_cast<qlonglong>(std::llround(v)));
+        case TTimeFormat::Time: return QString::fromStdString(FormatDateTime("hh:nn", v));
+        case TTimeFormat::DateTime: return QString::fromStdString(FormatDateTime("ddddd hh:nn", v));
+        case TTimeFormat::Date: break;
+    }
+    return QString::fromStdString(FormatDateTime("ddddd", v));
+}
+
 void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data, const TAnalyzerSettings& s, bool threeD,
                    const TChartBounds& bounds, TChartGeometry* geometry) {
     p.fillRect(0, 0, w, h, ToQColor(s.GrBgColor));
@@ -104,7 +173,8 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
     // Plain pixels: a chart of a few exact colours is saved to GIF without reducing them.
     font.setStyleStrategy(QFont::NoAntialias);
     p.setFont(font);
-    const int lineH = p.fontMetrics().height();
+    const QFontMetrics fm = p.fontMetrics();
+    const int lineH = fm.height();
     p.setPen(ToQColor(s.GrTitleColor));
     p.drawText(QRect(0, 2, w, lineH + 2), Qt::AlignHCenter | Qt::AlignVCenter, QString::fromStdString(data.Title));
 
@@ -128,56 +198,113 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
     }
     if (hi <= lo) hi = lo + 1;
     const int depth = threeD ? std::max(2, std::min(w, h) / 60) : 0;
-    const QString hiText = QString::number(static_cast<qlonglong>(hi));
-    const int left = std::min(w / 3, p.fontMetrics().horizontalAdvance(hiText) + 8);
-    const QRect plot(left, lineH + 8 + depth, std::max(1, w - left - 10 - depth), std::max(1, h - 2 * lineH - 16 - depth));
+    const int top = lineH + 8 + depth;
+    const int plotH = std::max(1, h - 2 * lineH - 16 - depth);
 
-    if (geometry) *geometry = {plot.left(), plot.top(), plot.width(), plot.height(), xMin, xMax, lo, hi};
-    // Grid and axis labels.
-    const bool days = data.DateTimeX && xMax - xMin >= 1.5;
-    p.setPen(ToQColor(s.GrGridColor));
-    constexpr int kGridLines = 5;
-    for (int i = 0; i <= kGridLines; ++i) {
-        const int y = plot.bottom() - plot.height() * i / kGridLines;
+    // Value axis: whole numbers at lines two text lines apart at least, ten intervals at most. Every
+    // label is the exact value of its line, so a bar of 5 ends at the line labelled 5.
+    const TAxis yAxis = FitAxis(static_cast<double>(lo), static_cast<double>(hi), IntegerSteps(), plotH,
+                                std::max(2.0 * lineH, plotH / 10.0), bounds.Set);
+    lo = static_cast<int64_t>(std::llround(yAxis.Lo));
+    hi = std::max(lo + 1, static_cast<int64_t>(std::llround(yAxis.Hi)));
+    const std::vector<double> yLines = AxisLines(yAxis);
+    int yTextW = 0;
+    for (double v : yLines) yTextW = std::max(yTextW, fm.horizontalAdvance(AxisText(v, TTimeFormat::Number)));
+
+    // Time axis: its format by the range shown, its labels as wide as those of the range's ends.
+    TTimeFormat format = !data.DateTimeX ? TTimeFormat::Number : xMax - xMin >= 1.5 ? TTimeFormat::Date : TTimeFormat::Time;
+    const size_t n = data.Bars.size();
+    TAxis xAxis{xMin, xMax, 1};
+    std::vector<double> xLines;
+    int xTextW = 0;
+    int left = 0, right = 0, plotW = 1;
+    // The margins leave room for half a label beside the first and the last line; the labels' width
+    // depends on the axis fitted to the plot's width, so the fit is made again once the width is known.
+    for (int pass = 0; pass < 4; ++pass) {
+        left = std::min(w / 3, std::max(yTextW + 8, n ? xTextW / 2 + 2 : 0));
+        right = std::max(10, n ? xTextW / 2 + 2 : 0);
+        plotW = std::max(1, w - left - right - depth);
+        if (n == 0) break;
+        const int barW0 = std::max(1, static_cast<int>(plotW / static_cast<double>(n + 1) * 0.7));
+        const double pixels = std::max(1, plotW - barW0);
+        auto fit = [&](TTimeFormat f) {
+            // The widest label of the range's ends, and a gap of two letters.
+            const int textW = std::max(fm.horizontalAdvance(AxisText(xMin, f)), fm.horizontalAdvance(AxisText(xMax, f))) +
+                              2 * fm.horizontalAdvance('0');
+            const std::vector<double> steps = f == TTimeFormat::Number ? IntegerSteps() : TimeSteps(f == TTimeFormat::Date);
+            xAxis = FitAxis(xMin, xMax, steps, pixels, textW, bounds.Set);
+            xLines = AxisLines(xAxis);
+        };
+        if (format == TTimeFormat::DateTime) format = TTimeFormat::Time;
+        fit(format);
+        if (format == TTimeFormat::Time && xLines.size() > 1 && xLines.back() - xLines.front() >= 1 - kSlack) {
+            format = TTimeFormat::DateTime;
+            fit(format);
+        }
+        int widest = 0;
+        for (double v : xLines) widest = std::max(widest, fm.horizontalAdvance(AxisText(v, format)));
+        if (widest == xTextW) break;
+        xTextW = widest;
+    }
+    xMin = xAxis.Lo;
+    xMax = xAxis.Hi;
+    const QRect plot(left, top, plotW, plotH);
+
+    const double span = xMax - xMin;
+    const int barW = n ? std::max(1, static_cast<int>(plot.width() / static_cast<double>(n + 1) * 0.7)) : 1;
+    auto yOf = [&](double v) {
+        return plot.bottom() - static_cast<int>(std::llround((v - static_cast<double>(lo)) * plot.height() / static_cast<double>(hi - lo)));
+    };
+    // Bars are centred on their x value, inside the plot by half a bar at each end; the lines with them.
+    auto xOf = [&](double x) {
+        const double rel = span > 0 ? (x - xMin) / span : 0.5;
+        return plot.left() + barW / 2 + static_cast<int>(std::llround(rel * (plot.width() - barW)));
+    };
+
+    if (geometry) *geometry = {plot.left(), plot.top(), plot.width(), plot.height(), xMin, xMax, lo, hi, {}, {}};
+    // Grid and axis labels; a label's letters are centred on its line.
+    for (double v : yLines) {
+        const int y = yOf(v);
         p.setPen(ToQColor(s.GrGridColor));
         p.drawLine(plot.left(), y, plot.right(), y);
+        const QString text = AxisText(v, TTimeFormat::Number);
+        const QRect ink = fm.tightBoundingRect(text);
         p.setPen(ToQColor(s.GrTextColor));
-        const double v = static_cast<double>(lo) + static_cast<double>(hi - lo) * i / kGridLines;
-        p.drawText(QRect(0, y - lineH / 2, left - 4, lineH), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(static_cast<qlonglong>(std::llround(v))));
+        p.drawText(plot.left() - 4 - fm.horizontalAdvance(text), y - (ink.top() + ink.bottom()) / 2, text);
+        if (geometry) geometry->YLabels.push_back({y, text.toStdString()});
     }
-    if (!data.Bars.empty()) {
-        constexpr int kXLabels = 4;
-        for (int i = 0; i <= kXLabels; ++i) {
-            const int x = plot.left() + plot.width() * i / kXLabels;
+    if (n > 0) {
+        int lastRight = -1;
+        for (double v : xLines) {
+            const int x = xOf(v);
+            const QString text = AxisText(v, format);
+            const int tw = fm.horizontalAdvance(text);
+            const int textLeft = x - tw / 2;
+            // A label that would be cut at the image's edge or run into the one before is left out with
+            // its line (the fit above leaves room, so this guards only very narrow images).
+            if (textLeft < 1 || textLeft + tw > w - 1 || textLeft <= lastRight) continue;
+            lastRight = textLeft + tw + 1;
             p.setPen(ToQColor(s.GrGridColor));
             p.drawLine(x, plot.top(), x, plot.bottom());
             p.setPen(ToQColor(s.GrTextColor));
-            const double v = xMin + (xMax - xMin) * i / kXLabels;
-            p.drawText(QRect(x - 60, plot.bottom() + 4, 120, lineH), Qt::AlignHCenter | Qt::AlignTop, Label(v, data.DateTimeX, days));
+            p.drawText(textLeft, plot.bottom() + 6 + fm.ascent(), text);
+            if (geometry) geometry->XLabels.push_back({x, text.toStdString()});
         }
     }
 
-    // Bars: centred on their x value, as wide as their share of the axis allows (at least one pixel).
-    const size_t n = data.Bars.size();
+    // Bars: as wide as their share of the axis allows (at least one pixel).
     if (n == 0) return;
-    const double span = xMax - xMin;
-    const int barW = std::max(1, static_cast<int>(plot.width() / static_cast<double>(n + 1) * 0.7));
     const bool sides = threeD && w / static_cast<double>(n) > 4;
-    auto yOf = [&](int64_t v) {
-        return plot.bottom() - static_cast<int>(std::llround(static_cast<double>(v - lo) * plot.height() / static_cast<double>(hi - lo)));
-    };
     const int zeroY = yOf(0);
     p.setPen(Qt::NoPen);
     // Zoomed, bars outside the ranges are cut at the plot's edges.
     if (bounds.Set) p.setClipRect(plot.adjusted(0, -depth, depth, 0));
     for (size_t i = 0; i < n; ++i) {
         const auto& b = data.Bars[i];
-        const double rel = span > 0 ? (b.X - xMin) / span : 0.5;
-        const int cx = plot.left() + barW / 2 + static_cast<int>(std::llround(rel * (plot.width() - barW)));
-        const int top = std::min(yOf(b.Value), zeroY), bottom = std::max(yOf(b.Value), zeroY);
+        const int cx = xOf(b.X);
+        const int barTop = std::min(yOf(static_cast<double>(b.Value)), zeroY), bottom = std::max(yOf(static_cast<double>(b.Value)), zeroY);
         const QColor c = ToQColor(ChartBarColor(b.Class, s));
-        const QRect r(cx - barW / 2, top, barW, std::max(1, bottom - top));
+        const QRect r(cx - barW / 2, barTop, barW, std::max(1, bottom - barTop));
         p.fillRect(r, c);
         if (sides) {
             const QColor dark = c.darker(160);

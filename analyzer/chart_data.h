@@ -39,12 +39,18 @@ struct TChartBounds {
     double XMin = 0, XMax = 0;
     int64_t YMin = 0, YMax = 0;
 };
+// A labelled grid line of an axis: its pixel (y on the value axis, x on the time axis) and its text.
+struct TChartLabel {
+    int Pos = 0;
+    std::string Text;
+};
 // The rectangle the bars are drawn in, for an image of that size (the chart window maps mouse positions
-// with it).
+// with it), the ranges shown and the labelled grid lines.
 struct TChartGeometry {
     int Left = 0, Top = 0, Width = 1, Height = 1;
     double XMin = 0, XMax = 0;
     int64_t YMin = 0, YMax = 1;
+    std::vector<TChartLabel> YLabels, XLabels;
 };
 // Draws the bar chart over the whole image.
 void DrawChart(QImage& image, const TChartData& data, const TAnalyzerSettings& settings, bool threeD,

@@ -487,7 +487,14 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
         ReportGenerationError(ctx.ScriptMode, "Cannot create file \"" + dest + "\"");
         return false;
     }
+    // Busy from here until the report ends, also when it fails or is cancelled.
+    struct TBusy {
+        TReportProgress& Progress;
+        explicit TBusy(TReportProgress& p) : Progress(p) { Progress.SetBusy(true); }
+        ~TBusy() { Progress.SetBusy(false); }
+    };
     try {
+        const TBusy busy(ctx.Progress);
         std::string html;
         auto line = [&](const std::string& text) {
             html += text;
@@ -628,13 +635,9 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
             }
             ctx.Progress.SetItemPosition(++position);
             if (charts || position % kRowsPerYield == 0) ctx.Progress.ProcessMessages();
-            if (ctx.Progress.Cancelled) {
-                if (!tmpl.empty())
-                    line(".. Operation terminated by user ..");
-                else
-                    line("  <tr><td colspan=" + std::to_string(columnCount) + ">.. Operation terminated by user ..</td></tr>");
-                break;
-            }
+            // A cancelled report is not made: its temporary file goes, and the previous report (or none)
+            // stays in place rather than a report cut short.
+            if (ctx.Progress.Cancelled) return false;
             if (html.size() >= (1u << 20)) {
                 out->Append(html.data(), html.size());
                 html.clear();

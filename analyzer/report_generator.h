@@ -23,6 +23,8 @@ public:
     virtual void Show() { Cancelled = false; }
     virtual void Hide() {}
     virtual void ProcessMessages() {}
+    // On while a report is written (the busy cursor of a window), off when it ends or fails.
+    virtual void SetBusy(bool) {}
     // Called after each change of the values below.
     virtual void Changed() {}
     bool Cancelled = false;

@@ -68,6 +68,8 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
         remembered = Rows[static_cast<size_t>(Selected)].Caption + Rows[static_cast<size_t>(Selected)].SubItem(0);
     Rows.clear();
     Selected = -1;
+    // The window shows the list emptied while the rows are made again.
+    if (OnChanged && store.Progress) OnChanged();
     TTestRow system;
     system.Caption = kSystemRowCaption;
     system.SubItems.push_back("");
@@ -75,12 +77,23 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
         if (sys->Count() > 0) system.SubItems.push_back(PeriodText(store, *sys, sys->Count() - 1, 0));
     }
     Rows.push_back(std::move(system));
+    // The store's progress hook shows the rebuild while the window has it set (a load, a filter change).
+    TLoadProgress* progress = store.Progress;
+    if (progress) {
+        progress->SetOperation("Analyzing ..");
+        progress->SetMaximum(store.Count());
+        progress->SetPosition(0);
+    }
     if (store.SystemList()) {
         Rows.reserve(static_cast<size_t>(store.Count()));
         for (int i = 1; i < store.Count(); ++i) {
             TTestRow row;
             FillTestRow(store, *store.Item(i), row);
             Rows.push_back(std::move(row));
+            if (progress) {
+                progress->SetPosition(i);
+                progress->ProcessMessages();
+            }
         }
     }
     Sort();

@@ -189,8 +189,9 @@ void TChartForm::SetBounds(const TChartBounds& bounds) {
 
 TChartBounds TChartForm::RangesFor(const TChartBounds& bounds) const {
     if (bounds.Set) return bounds;
-    // The fitted ranges are the drawing's own; a small probe drawing reports them.
-    QImage probe(64, 64, QImage::Format_RGB32);
+    // The fitted ranges are the drawing's own, and its lines depend on the size: a probe drawing of the
+    // window's size reports them.
+    QImage probe(size().expandedTo(QSize(64, 64)), QImage::Format_RGB32);
     TChartGeometry g;
     DrawChart(probe, data_, AnalyzerSettings(), false, TChartBounds{}, &g);
     return TChartBounds{true, g.XMin, g.XMax, g.YMin, g.YMax};

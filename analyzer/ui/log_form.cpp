@@ -20,6 +20,7 @@
 #include <QSplitter>
 #include <QToolBar>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QUrl>
@@ -226,7 +227,11 @@ void TLogForm::BuildMenus() {
         QAction* a = view->addAction(t.caption);
         a->setCheckable(true);
         a->setChecked(AnalyzerSettings().*t.flag);
-        connect(a, &QAction::toggled, this, [this, flag = t.flag](bool on) {
+        // The options dialog changes the same settings: the marks are set again whenever the menu opens,
+        // so a click always switches what the pane shows now.
+        connect(view, &QMenu::aboutToShow, a, [a, flag = t.flag] { a->setChecked(AnalyzerSettings().*flag); });
+        // Only a click saves: setting the mark when the menu opens is no change of the settings.
+        connect(a, &QAction::triggered, this, [this, flag = t.flag](bool on) {
             AnalyzerSettings().*flag = on;
             try {
                 SaveAnalyzerSettings();
@@ -371,7 +376,9 @@ void TLogForm::WithStatusPanel(const std::function<void()>& work) {
     StatusPanel->Label2->clear();
     StatusPanel->show();
     session_.Store.Progress = StatusPanel;
+    session_.Busy = true;
     work();
+    session_.Busy = false;
     session_.Store.Progress = nullptr;
     StatusPanel->hide();
     // Selections during the load were ignored: the selected row is shown now.
@@ -406,7 +413,7 @@ void TStatusPanel::SetCount(const std::string& text) { Label2->setText("  " + QS
 void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
 
 void TLogForm::RefreshTestList() {
-    session_.RefreshTestList();
+    WithStatusPanel([&] { session_.RefreshTestList(); });
     UpdateActions();
 }
 
@@ -418,10 +425,11 @@ void TLogForm::ShowFilter() {
 }
 
 void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
+    // The rebuild of a large list takes a while: the status panel shows it as after a load.
     if (!range) {
-        if (FilterActive) session_.RemoveFilter();
+        if (FilterActive) WithStatusPanel([&] { session_.RemoveFilter(); });
     } else if (!FilterActive || from != session_.FilterFrom || to != session_.FilterTo) {
-        session_.ApplyFilter(from, to);
+        WithStatusPanel([&] { session_.ApplyFilter(from, to); });
     }
     UpdateActions();
 }
@@ -443,6 +451,12 @@ void TLogForm::RowsChanged() {
     }
     ListView1->addTopLevelItems(items);
     filling_ = false;
+    if (model.Rows.empty()) {
+        // Emptied for a rebuild: the panes show nothing of the rows that went.
+        LogMemo->clear();
+        memoLines_.clear();
+        YQMonitor1->Clear();
+    }
     if (model.Selected >= 0 && model.Selected < ListView1->topLevelItemCount()) {
         QTreeWidgetItem* item = ListView1->topLevelItem(model.Selected);
         ListView1->setCurrentItem(item);
@@ -649,6 +663,12 @@ void TLogForm::PreparePaneMenu(QWidget* active) {
 }
 
 void TLogForm::ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method) {
+    // A load, a rebuild or a report lets the window work while it runs, and a hand-over can arrive then:
+    // it waits until the work is over, since its load would clear the store under it.
+    if (session_.Busy || progress_->isVisible()) {
+        QTimer::singleShot(100, this, [this, logFile, testName, method] { ReceiveHandover(logFile, testName, method); });
+        return;
+    }
     // A hand-over can arrive before the window's first activation has loaded the log it was started with;
     // that log goes first, so the newer request is the one left on view.
     if (firstActivation_) FirstActivation();

@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -209,6 +210,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    HelpButton = buttons->button(QDialogButtonBox::Help);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [this] {
         const int page = Pages->currentIndex();
         const std::string error = ShowHelpTopic(HelpFile() + (page >= 0 && page < 3 ? kHelpTopics[page] : "::/HTML/ql/index.htm#Opttions"));
@@ -343,6 +345,15 @@ void TOptionsForm::ChooseReportColor(int index, bool background) {
     if (!AskColor(value)) return;
     (background ? pair.Background : pair.Foreground) = value;
     DrawReportPreview();
+}
+
+void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+    // F1 from any control of the window that does not take it itself.
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        HelpButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TOptionsForm::eventFilter(QObject* watched, QEvent* event) {

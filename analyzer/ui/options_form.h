@@ -11,6 +11,7 @@
 #include "analyzer/analyzer_settings.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -78,6 +79,7 @@ public:
     QLineEdit* DefRepFolder = nullptr;
     QLineEdit* RepImagesFolder = nullptr;
     QCheckBox* UseMacros = nullptr;
+    QPushButton* HelpButton = nullptr;  // also F1: the topic of the page shown
 
     void DrawChartPreview();
     void DrawReportPreview();
@@ -89,6 +91,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // Creates the dialog on a page (0 Interface, 1 Chart, 2 Reports; -1 the page of the last time), shows it

@@ -1,10 +1,13 @@
 #include "analyzer/ui/progress_form.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include "core/base/prompt.h"
 
 namespace nv::tessaly {
 
@@ -19,10 +22,20 @@ TProgressForm::TProgressForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ProgressBar1);
     layout->addWidget(new QLabel("Total", this));
     layout->addWidget(ProgressBar2);
-    auto* cancel = new QPushButton("Cancel", this);
-    layout->addWidget(cancel, 0, Qt::AlignHCenter);
-    connect(cancel, &QPushButton::clicked, this, [this] { Cancelled = true; });
+    CancelButton = new QPushButton("Cancel", this);
+    // The window's own keys must not press it: Return or Esc would otherwise end a run unasked.
+    CancelButton->setAutoDefault(false);
+    layout->addWidget(CancelButton, 0, Qt::AlignHCenter);
+    connect(CancelButton, &QPushButton::clicked, this, [this] { AskCancel(); });
     resize(360, 150);
+}
+
+void TProgressForm::AskCancel() {
+    // The question is asked with the normal cursor, whatever the report has set.
+    if (busy_) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    const bool yes = CurrentPrompt().MessageDlg("Terminate operation?", TMsgDlgType::mtConfirmation, mbYes | mbNo) == mrYes;
+    if (busy_) QApplication::restoreOverrideCursor();
+    if (yes) Cancelled = true;
 }
 
 void TProgressForm::Show() {
@@ -34,14 +47,37 @@ void TProgressForm::Show() {
 
 void TProgressForm::Hide() { hide(); }
 
+void TProgressForm::reject() {}
+
+void TProgressForm::closeEvent(QCloseEvent* event) {
+    // Closing would leave the run without its "Cancel"; the generator hides the window when it ends.
+    event->ignore();
+}
+
 void TProgressForm::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TProgressForm::SetBusy(bool busy) {
+    if (busy == busy_) return;
+    busy_ = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
 
 void TProgressForm::Changed() {
     Label1->setText(QString::fromStdString(Label));
-    ProgressBar1->setRange(0, std::max(ItemCount, 1));
-    ProgressBar1->setValue(std::min(ItemPosition, std::max(ItemCount, 1)));
-    ProgressBar2->setRange(0, std::max(ReportCount, 1));
-    ProgressBar2->setValue(std::min(std::max(ReportNumber - 1, 0), std::max(ReportCount, 1)));
+    const int items = std::max(ItemCount, 1);
+    ProgressBar1->setRange(0, items);
+    ProgressBar1->setValue(std::min(ItemPosition, items));
+    if (ReportCount == 1) {
+        // A single report: the total is that report's rows.
+        ProgressBar2->setRange(0, items);
+        ProgressBar2->setValue(std::min(ItemPosition, items));
+    } else {
+        ProgressBar2->setRange(0, std::max(ReportCount, 1));
+        ProgressBar2->setValue(std::min(std::max(ReportNumber - 1, 0), std::max(ReportCount, 1)));
+    }
 }
 
 }  // namespace nv::tessaly

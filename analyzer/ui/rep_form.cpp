@@ -8,6 +8,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -242,12 +243,22 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
         const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/ql/index.htm#RepMan");
         if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
     });
+    HelpButton = buttons->button(QDialogButtonBox::Help);
     connect(this, &QDialog::rejected, this, [this] { Cancel(); });
     if (!lastPosition.isNull()) move(lastPosition);
     resize(1000, 640);
 }
 
 TRepForm::~TRepForm() { lastPosition = pos(); }
+
+void TRepForm::keyPressEvent(QKeyEvent* event) {
+    // F1 from any control of the window that does not take it itself.
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        HelpButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 int TRepForm::CurrentIndex() const { return currentId_ < 0 ? -1 : ReportProfiles().FindByID(currentId_); }
 

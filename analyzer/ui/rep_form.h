@@ -12,6 +12,7 @@
 #include "analyzer/report_profiles.h"
 
 class QCheckBox;
+class QKeyEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -77,8 +78,12 @@ public:
     QDialog* Picker = nullptr;
     QTreeWidget* PickerList = nullptr;
     std::array<QPushButton*, 3> ProfileButtons{};  // copy, rename, delete
+    QPushButton* HelpButton = nullptr;  // also F1
     // Called after "Settings..." for the main window to apply the view settings.
     std::function<void()> OnSettingsChanged;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void StoreControls();

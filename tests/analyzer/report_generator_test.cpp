@@ -98,10 +98,11 @@ TEST_F(ReportGeneratorTest, TemplateRowsAndDetailedPages) {
     EXPECT_NE(nv::ReadWholeFile(file).find("[a %TestName% 2 days b]"), std::string::npos) << nv::ReadWholeFile(file);
 }
 
-TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) {
+TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldAndKeepsThePreviousReport) {
     // Without charts the generator yields to the message loop after every tenth row; a "Cancel" seen
     // there ends the rows. The pages are written ten rows at a time, so none beyond the tenth row may
-    // exist, and every row written has its page.
+    // exist. The report itself is not made: the previous one stays as it was, and no temporary file
+    // is left beside it.
     std::vector<nvtest::TLogEntry> entries;
     for (int i = 0; i < 25; ++i)
         for (int k = 0; k < 3; ++k)
@@ -121,16 +122,17 @@ TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) 
     std::string stale;
     while (stale.size() < 20000) stale += "stale page ";
     Write("c/t100_Ping.htm", stale);
+    Write("c/a.htm", "the previous report");
     std::string file;
-    ASSERT_TRUE(nv::tessaly::CreateReport(p, {store(), list.Rows, true, nv::tessaly::AnalyzerSettings(), cancelling}, file));
-    const std::string html = nv::ReadWholeFile(file);
+    EXPECT_FALSE(nv::tessaly::CreateReport(p, {store(), list.Rows, true, nv::tessaly::AnalyzerSettings(), cancelling}, file));
+    EXPECT_EQ(file, home.File("c/a.htm"));
+    EXPECT_EQ(nv::ReadWholeFile(file), "the previous report");
+    for (const auto& entry : std::filesystem::directory_iterator(home.File("c")))
+        EXPECT_EQ(entry.path().filename().string().find(nv::kTemporaryMark), std::string::npos) << entry.path();
     for (int i = 0; i < 25; ++i) {
         const std::string name = "t" + std::to_string(100 + i);
-        const bool written = i < 10;
-        EXPECT_EQ(html.find("<tr><td>" + name + "</td><td>" + name + "_Ping.htm</td></tr>") != std::string::npos, written) << name;
-        EXPECT_EQ(nv::FileExists(home.File("c/" + name + "_Ping.htm")), written) << name;
+        EXPECT_EQ(nv::FileExists(home.File("c/" + name + "_Ping.htm")), i < 10) << name;
     }
-    EXPECT_NE(html.find(".. Operation terminated by user .."), std::string::npos);
     EXPECT_EQ(cancelling.yields, 1);
     EXPECT_EQ(cancelling.ItemPosition, 10);
     // Each page holds its own test's lines, whichever thread wrote it.
@@ -141,6 +143,13 @@ TEST_F(ReportGeneratorTest, CancelStopsTheRowsAtTheNextYieldWithTheirPagesOnly) 
     const std::string rewritten = nv::ReadWholeFile(home.File("c/t100_Ping.htm"));
     EXPECT_EQ(rewritten.find("stale"), std::string::npos);
     EXPECT_EQ(rewritten.substr(rewritten.size() - 24), "</table></body></html>\r\n");
+
+    // Without a previous report, a cancelled one leaves none.
+    std::filesystem::remove(file);
+    cancelling.yields = 0;
+    cancelling.Cancelled = false;
+    EXPECT_FALSE(nv::tessaly::CreateReport(p, {store(), list.Rows, true, nv::tessaly::AnalyzerSettings(), cancelling}, file));
+    EXPECT_FALSE(nv::FileExists(file));
 }
 
 TEST_F(ReportGeneratorTest, DetailedPageCellsForRepliesWithManyTabsAndSpecialCharacters) {

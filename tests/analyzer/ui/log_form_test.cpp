@@ -4,6 +4,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolBar>
+#include <QCheckBox>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QAction>
 #include <QLabel>
@@ -17,9 +22,11 @@
 #include "analyzer/analyzer_session.h"
 #include "analyzer/ui/filter_form.h"
 #include "analyzer/ui/log_form.h"
+#include "analyzer/ui/options_form.h"
 #include "core/base/ini_file.h"
 #include "widgets/monitor_chart.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -80,8 +87,8 @@ protected:
 TEST_F(LogFormTest, AppendRefusesALoadedFileAndRefreshDropsADeletedOne) {
     form->LoadFile(first, true);
     EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
-    // The status panel showed the load and is hidden again.
-    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Loading ..");
+    // The status panel showed the load, then the analysis of its tests, and is hidden again.
+    EXPECT_EQ(form->StatusPanel->Label1->text().toStdString(), "Analyzing ..");
     // The first row is selected and shown once the load is over.
     EXPECT_TRUE(form->LogMemo->toPlainText().contains("Monitoring started"));
     EXPECT_FALSE(form->StatusPanel->isVisible());
@@ -273,6 +280,121 @@ TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
         const TIniFile ini(AnalyzerIniPath());
         EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), first);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<TLogEntry> ManyTests(int count) {
+    std::vector<TLogEntry> entries;
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < 2; ++k)
+            entries.push_back({At(2026, 3, 2 + k, 10, i % 60, 0), "t" + std::to_string(100 + i), "Ok", std::to_string(5 + k) + " ms", "Ping", ""});
+    return entries;
+}
+
+QMenu* MenuOf(QMainWindow& window, const char* title) {
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == title) return a->menu();
+    return nullptr;
+}
+
+QAction* ItemOf(QMenu* menu, const char* text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
+    // Records sorted by time as a log holds them.
+    std::vector<TLogEntry> entries = ManyTests(40);
+    std::stable_sort(entries.begin(), entries.end(), [](const TLogEntry& a, const TLogEntry& b) { return a.Time < b.Time; });
+    form->LoadFile(Write("many.txt", nvtest::TextLogOf(entries)), true);
+    ASSERT_EQ(form->ListView1->topLevelItemCount(), 41);
+    // What the status panel shows whenever the rebuild lets the window work.
+    struct TSeen {
+        bool Visible;
+        std::string Label;
+        int Value;
+        int Rows;
+        bool PaneEmpty;
+    };
+    std::vector<TSeen> seen;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        seen.push_back({form->StatusPanel->isVisible(), form->StatusPanel->Label1->text().toStdString(), form->StatusPanel->ProgressBar->value(),
+                        form->ListView1->topLevelItemCount(), form->LogMemo->toPlainText().isEmpty()});
+        if (seen.size() == 20) nvtest::SaveShot(*form, "tessaly_analyzing");
+    });
+    for (const bool range : {true, false}) {  // the filter switched on, then off
+        SCOPED_TRACE(range);
+        seen.clear();
+        probe.start();
+        form->ApplyFilterChoice(range, At(2026, 3, 2), At(2026, 3, 2, 23, 59));
+        probe.stop();
+        EXPECT_EQ(FilterActive, range);
+        ASSERT_GE(seen.size(), 39u);  // after each test's row
+        for (const auto& s : seen) {
+            EXPECT_TRUE(s.Visible);
+            EXPECT_EQ(s.Label, "Analyzing ..");
+            // The old rows went first: nothing of them is shown while the new ones are made.
+            EXPECT_EQ(s.Rows, 0);
+            EXPECT_TRUE(s.PaneEmpty);
+        }
+        std::vector<int> values;
+        for (const auto& s : seen) values.push_back(s.Value);
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
+        EXPECT_LT(values.front(), 100);
+        EXPECT_GT(values.back(), 900);  // of 1000
+        EXPECT_FALSE(form->StatusPanel->isVisible());
+        EXPECT_FALSE(session.Busy);
+        // One record a test in the range: no period.
+        Select("t120");
+        EXPECT_EQ(form->ListView1->currentItem()->text(2).isEmpty(), range);
+    }
+}
+
+TEST_F(LogFormTest, TheViewMenuOpensWithTheMarksOfTheSettingsAfterTheOptions) {
+    QMenu* view = MenuOf(*form, "&View");
+    ASSERT_NE(view, nullptr);
+    QAction* toolbar = ItemOf(view, "&Toolbar");
+    QAction* logPane = ItemOf(view, "Log pane");
+    QAction* chart = ItemOf(view, "Chart pane");
+    ASSERT_TRUE(toolbar && logPane && chart);
+    EXPECT_TRUE(toolbar->isChecked());
+    // The options dialog switches the toolbar and the chart pane off.
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        auto* options = qobject_cast<TOptionsForm*>(w);
+        ASSERT_NE(options, nullptr);
+        options->ShowToolBar->setChecked(false);
+        options->ShowChart->setChecked(false);
+        for (QPushButton* b : options->findChildren<QPushButton*>())
+            if (b->text() == "Ok") b->click();
+    });
+    form->OpenOptions(0);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_FALSE(form->Panel1->isVisible());
+    EXPECT_FALSE(form->YQMonitor1->isVisible());
+    // The menu shows what the window shows...
+    view->popup(form->mapToGlobal(QPoint(40, 40)));
+    EXPECT_FALSE(toolbar->isChecked());
+    EXPECT_TRUE(logPane->isChecked());
+    EXPECT_FALSE(chart->isChecked());
+    nvtest::SaveShot(*view, "tessaly_view_menu");
+    view->hide();
+    // ... so the first click brings the toolbar back, and that is saved.
+    toolbar->trigger();
+    EXPECT_TRUE(form->Panel1->isVisible());
+    EXPECT_TRUE(AnalyzerSettings().ShowToolBar);
+    EXPECT_EQ(TIniFile(AnalyzerIniPath()).ReadString("Quillet", "ShowToolBar", ""), "1");
+    // Opening the menu again changes no setting.
+    view->popup(form->mapToGlobal(QPoint(40, 40)));
+    view->hide();
+    EXPECT_FALSE(AnalyzerSettings().ShowChart);
+    EXPECT_EQ(TIniFile(AnalyzerIniPath()).ReadString("Quillet", "ShowChart", ""), "0");
 }
 
 }  // namespace

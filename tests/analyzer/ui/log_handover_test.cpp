@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QTreeWidget>
 #include <chrono>
 #include <thread>
@@ -91,6 +92,43 @@ TEST_F(HandoverWindowTest, AWindowTakesAHandOverFromItsSenderOnly) {
 
     THandoverReceiver none(form, 0, folders);
     EXPECT_FALSE(none.Listening());
+}
+
+TEST_F(HandoverWindowTest, AHandOverDuringARebuildWaitsForItsEnd) {
+    std::vector<nvtest::TLogEntry> entries;
+    for (int i = 0; i < 40; ++i) entries.push_back({At(2026, 3, 2, 10, i, 0), "t" + std::to_string(100 + i), "Ok", "5 ms", "Ping", ""});
+    const std::string many = Write("many.txt", nvtest::TextLogOf(entries));
+    const std::string other = Write("other.txt", nvtest::TextLogOf(kLog));
+    TLogForm form(session);
+    form.show();
+    form.LoadFile(many, true);
+    // The hand-over arrives while the rebuild after a filter change lets the window work.
+    bool sent = false;
+    std::vector<std::string> loadedDuringRebuild;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        if (!session.Busy) return;
+        if (!sent) {
+            sent = true;
+            form.ReceiveHandover(other, "mail", "SMTP");
+        }
+        loadedDuringRebuild = session.LoadedFiles;
+    });
+    probe.start();
+    form.ApplyFilterChoice(true, At(2026, 3, 2), At(2026, 3, 3));
+    probe.stop();
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(loadedDuringRebuild, std::vector<std::string>{many});
+    EXPECT_EQ(form.ListView1->topLevelItemCount(), 41);
+    // Afterwards it is taken.
+    for (int i = 0; i < 250 && session.LoadedFiles != std::vector<std::string>{other}; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{other});
+    ASSERT_NE(form.ListView1->currentItem(), nullptr);
+    EXPECT_EQ(form.ListView1->currentItem()->text(0).toStdString(), "mail");
 }
 
 // The real program, started as the monitor starts it.

@@ -7,10 +7,12 @@
 #include <QMouseEvent>
 #include <QSpinBox>
 #include <QCheckBox>
+#include <QTest>
 #include <filesystem>
 
 #include "analyzer/ui/options_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -130,6 +132,24 @@ TEST_F(OptionsFormTest, AChartColourChangeNeedsNoRestart) {
     EXPECT_EQ(form.ReportColors[2].Background, 8388608u);
     form.StoreSettings();
     EXPECT_NE(IniSection("RepColors").find("Background5=" + std::to_string(0x123456)), std::string::npos);
+}
+
+
+TEST_F(OptionsFormTest, F1OpensTheHelpTopicOfThePageShown) {
+    nvtest::RecordingProgramOnPath opener(home.File(""), "xdg-open");
+    std::filesystem::create_directories(home.File("help/HTML/ql"));
+    Write("help/HTML/ql/index.htm", "<html/>");
+    TOptionsForm form;
+    form.show();
+    const char* const kTopics[] = {"#opt_interface", "#opt_chart", "#opt_rep"};
+    for (int page = 0; page < 3; ++page) {
+        SCOPED_TRACE(page);
+        opener.Forget();
+        form.ShowPage(page);
+        QTest::keyClick(form.Pages->currentWidget(), Qt::Key_F1);
+        EXPECT_EQ(opener.Args(), "file://" + home.File("help/HTML/ql/index.htm") + kTopics[page] + "\n");
+    }
+    EXPECT_TRUE(Messages().empty());
 }
 
 }  // namespace

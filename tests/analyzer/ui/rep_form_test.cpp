@@ -1,7 +1,11 @@
 // The report manager over real profiles and a loaded log: New, Copy, Rename, Delete, the exclusion
 // picker, Save and Cancel against qlrep.lst, and making reports (checked by Python's html.parser); and
 // the main window's Reports menu.
+#include <QApplication>
 #include <QIcon>
+#include <QProgressBar>
+#include <QTest>
+#include <QTimer>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +19,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -173,6 +178,118 @@ TEST_F(RepFormTest, TheReportsMenuListsTheProfilesAndOffersToShowTheReport) {
     reports->actions().at(1)->trigger();
     ASSERT_FALSE(Messages().empty());
     EXPECT_EQ(Messages().back(), "1 report generated\r\nDestination file: " + home.File("Weekly.htm") + "\r\n\r\nShow report?");
+}
+
+
+TEST_F(RepFormTest, F1OpensTheReportManagersHelpTopic) {
+    nvtest::RecordingProgramOnPath opener(home.File(""), "xdg-open");
+    std::filesystem::create_directories(home.File("help/HTML/ql"));
+    Write("help/HTML/ql/index.htm", "<html/>");
+    ReportProfiles().Add(TReportProfile::NewProfile("Daily"), false);
+    TRepForm form(session, progress);
+    form.Open(-1);
+    form.show();
+    // From the profile list, as from any control that has no use for the key.
+    QTest::keyClick(form.ProfileList, Qt::Key_F1);
+    EXPECT_EQ(opener.Args(), "file://" + home.File("help/HTML/ql/index.htm") + "#RepMan\n");
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Runs steps whenever a running report lets the window work, once it writes its rows.
+class TReportSteps {
+public:
+    explicit TReportSteps(TProgressForm& form) : form_(form) {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!form_.isVisible() || form_.ItemCount == 0 || form_.ItemPosition < 1 || next_ >= steps_.size()) return;
+            steps_[next_++]();
+        });
+        timer_.start();
+    }
+    std::vector<std::function<void()>> steps_;
+    size_t next_ = 0;
+
+private:
+    TProgressForm& form_;
+    QTimer timer_;
+};
+
+TEST_F(RepFormTest, TheProgressWindowStaysUntilCancelledAndACancelledReportLeavesThePreviousOne) {
+    // Enough tests with charts that the report lets the window work after each row.
+    std::vector<nvtest::TLogEntry> entries;
+    for (int i = 0; i < 30; ++i)
+        for (int k = 0; k < 3; ++k)
+            entries.push_back({At(2026, 3, 2, 10 + k, i, 0), "t" + std::to_string(100 + i), "Ok", std::to_string(k + 1) + " ms", "Ping", ""});
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.Time < b.Time; });
+    session.LoadFile(Write("many.txt", nvtest::TextLogOf(entries)), true);
+    TReportProfile night = TReportProfile::NewProfile("Night");
+    night.ChartKind = 1;
+    night.ChartWidth = 200;
+    night.ChartHeight = 150;
+    night.ParticularFile = true;
+    night.TargetFile = home.File("out/night.htm");
+    ReportProfiles().Add(night, false);
+    std::filesystem::create_directories(home.File("out"));
+    Write("out/night.htm", "the previous report");
+
+    TLogForm window(session);
+    window.show();
+    auto* form = window.findChild<TProgressForm*>();
+    ASSERT_NE(form, nullptr);
+    TReportSteps steps(*form);
+    struct {
+        bool busyCursor = false, stayedOnClose = false, stayedOnEsc = false, totalFollows = false, keptOnNo = false;
+    } seen;
+    steps.steps_ = {
+        [&] {
+            seen.busyCursor = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            form->close();
+            seen.stayedOnClose = form->isVisible();
+            QTest::keyClick(form, Qt::Key_Escape);
+            seen.stayedOnEsc = form->isVisible();
+            nvtest::SaveShot(*form, "tessaly_progress");
+        },
+        [&] {
+            // One report: the total bar shows that report's rows.
+            seen.totalFollows = form->ProgressBar2->maximum() == 30 && form->ProgressBar1->maximum() == 30 &&
+                                form->ProgressBar2->value() == form->ProgressBar1->value() && form->ProgressBar1->value() > 0;
+            prompt.answers = {mrNo};
+            form->CancelButton->click();
+            seen.keptOnNo = !form->Cancelled;
+        },
+        [&] {
+            prompt.answers = {mrYes};
+            form->CancelButton->click();
+        },
+    };
+    QMenu* reports = nullptr;
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == "&Reports") reports = a->menu();
+    ASSERT_NE(reports, nullptr);
+    Q_EMIT reports->aboutToShow();
+    reports->actions().at(0)->trigger();
+
+    EXPECT_EQ(steps.next_, 3u);
+    EXPECT_TRUE(seen.busyCursor);
+    EXPECT_TRUE(seen.stayedOnClose);
+    EXPECT_TRUE(seen.stayedOnEsc);
+    EXPECT_TRUE(seen.totalFollows);
+    EXPECT_TRUE(seen.keptOnNo);
+    // Asked twice, and no report to show: the run stopped before its last row.
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Terminate operation?", "Terminate operation?"}));
+    EXPECT_LT(form->ItemPosition, 30);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("out/night.htm")), "the previous report");
+    for (const auto& entry : std::filesystem::directory_iterator(home.File("out")))
+        EXPECT_EQ(entry.path().filename().string().find(nv::kTemporaryMark), std::string::npos) << entry.path();
+
+    // Run again to its end, the report replaces the previous one.
+    steps.steps_.clear();
+    prompt.answers = {mrNo};
+    reports->actions().at(0)->trigger();
+    EXPECT_EQ(Messages().back(), "1 report generated\r\nDestination file: " + home.File("out/night.htm") + "\r\n\r\nShow report?");
+    EXPECT_NE(nv::ReadWholeFile(home.File("out/night.htm")).find("t129"), std::string::npos);
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "analyzer/analyzer_settings.h"
+#include "analyzer/report_profiles.h"
 #include "core/base/ini_file.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/child_process.h"
@@ -62,6 +64,105 @@ TEST(TessalyWindowProgram, ScriptModeWithADisplayShowsTheScriptWindowAndEnds) {
     EXPECT_NE(out.find("createreport nothing"), std::string::npos) << out;
     EXPECT_NE(out.find("rc=0"), std::string::npos) << out;  // ended by itself, before the timeout
     EXPECT_NE(nv::ReadWholeFile(home.File("script.log")).find("Script: " + script), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+bool Have(const char* program) { return std::filesystem::exists(std::string("/usr/bin/") + program); }
+
+// The real tessaly under a virtual X display, driven by its keys: a report from the Reports menu shows the
+// progress window; Esc leaves it open, Cancel asks "Terminate operation?", and Yes stops the run with the
+// previous report left in place.
+TEST(TessalyWindowProgram, AReportCancelledFromItsProgressWindowLeavesThePreviousReport) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+    nvtest::TempHome home;
+    std::vector<nvtest::TLogEntry> entries;
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 600; ++i)
+            entries.push_back({At(2026, 3, 2, 10 + k, i % 60, i / 60), "t" + std::to_string(1000 + i), "Ok", std::to_string(k + i % 7) + " ms", "Ping", ""});
+    const std::string log = home.File("night.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf(entries));
+    nv::tessaly::TReportProfile night = nv::tessaly::TReportProfile::NewProfile("Night");
+    night.ChartKind = 2;
+    night.ParticularFile = true;
+    night.TargetFile = home.File("out/night.htm");
+    nv::tessaly::TReportsList profiles;
+    profiles.Add(night, false);
+    profiles.SaveToFile(home.File("qlrep.lst"));
+    std::filesystem::create_directories(home.File("out"));
+    nv::WriteFileAtomic(home.File("out/night.htm"), "the previous report");
+
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
+        "p=$(timeout 20 xdotool search --sync --onlyvisible --name '^Operation in progress$' | head -1)\n"
+        "[ -n \"$p\" ] && echo progress shown\n"
+        "sleep 0.5; xdotool key Escape; sleep 0.5\n"
+        "xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null && echo stayed after Esc\n"
+        "import -window root \"$3/progress.png\"\n"
+        "xdotool key space\n"  // Cancel, the window's only button, has the focus
+        "q=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "[ -n \"$q\" ] && echo asked\n"
+        "sleep 0.3; xdotool key Return\n"  // Yes
+        "for i in $(seq 100); do xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null || break; sleep 0.1; done\n"
+        "xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null || echo progress gone\n"
+        "kill -0 $pid && echo still running\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "progress shown\nstayed after Esc\nasked\nprogress gone\nstill running\nrc=0\n")
+        << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    EXPECT_EQ(nv::ReadWholeFile(home.File("out/night.htm")), "the previous report");
+    for (const auto& entry : std::filesystem::directory_iterator(home.File("out")))
+        EXPECT_EQ(entry.path().filename().string().find(nv::kTemporaryMark), std::string::npos) << entry.path();
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && nv::FileExists(home.File("progress.png")))
+        std::filesystem::copy_file(home.File("progress.png"), std::string(shots) + "/tessaly_progress_x.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// F1 in the report manager and in the options dialog of the real program opens their help topics in the
+// desktop's browser (a recording xdg-open here).
+TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {
+    if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("help/HTML/ql"));
+    nv::WriteFileAtomic(home.File("help/HTML/ql/index.htm"), "<html/>");
+    std::filesystem::create_directories(home.File("bin"));
+    nv::WriteFileAtomic(home.File("bin/xdg-open"), "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"$NORVANE_HOME/opened\"\n");
+    std::filesystem::permissions(home.File("bin/xdg-open"), std::filesystem::perms(0755));
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "PATH=\"$2/bin:$PATH\" \"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "wait_for() { for i in $(seq 100); do [ -e \"$2/opened\" ] && [ $(wc -l < \"$2/opened\") -ge $1 ] && return; sleep 0.1; done; }\n"
+        // Reports > Report Manager... (the only item without profiles), F1, then Cancel with Esc.
+        "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
+        "m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1)\n"
+        "[ -n \"$m\" ] && echo manager shown\n"
+        "sleep 0.3; xdotool key F1; wait_for 1 \"$2\"; xdotool key Escape; sleep 0.5\n"
+        // Options > Interface..., F1 on its first page.
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key alt+o; sleep 0.5; xdotool key Return\n"
+        "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1)\n"
+        "[ -n \"$o\" ] && echo options shown\n"
+        "sleep 0.3; xdotool key F1; wait_for 2 \"$2\"; xdotool key Escape; sleep 0.3\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "manager shown\noptions shown\nrc=0\n") << out;
+    const std::string topic = "file://" + home.File("help/HTML/ql/index.htm");
+    EXPECT_EQ(nv::FileExists(home.File("opened")) ? nv::ReadWholeFile(home.File("opened")) : "",
+              topic + "#RepMan\n" + topic + "#opt_interface\n");
 }
 
 }  // namespace
