@@ -22,6 +22,8 @@ TTelnetServer::TTelnetServer(std::function<void()> started, std::function<void()
 TTelnetServer::~TTelnetServer() { Close(); }
 
 void TTelnetServer::SetRciTarget(TRciTarget target) { context_->SetTarget(std::move(target)); }
+void TTelnetServer::SetLimits(TTelnetLimits limits) { context_->SetLimits(limits); }
+TTelnetLimits TTelnetServer::Limits() const { return context_->Limits(); }
 TRciTarget TTelnetServer::RciTarget() const { return context_->Target(); }
 
 void TTelnetServer::Open(int port) {
@@ -65,10 +67,18 @@ void TTelnetServer::AcceptLoop(int listenFd) {
             }
             return;
         }
-        auto session = std::make_shared<TTelnetThread>(fd, context_);
+        const size_t maxClients = static_cast<size_t>(std::max(context_->Limits().MaxClients, 1));
+        std::shared_ptr<TTelnetThread> session;
         {
             std::lock_guard<std::mutex> guard(sessions_->lock);
-            sessions_->items.push_back(session);
+            if (sessions_->items.size() < maxClients) {
+                session = std::make_shared<TTelnetThread>(fd, context_);
+                sessions_->items.push_back(session);
+            }
+        }
+        if (!session) {
+            TurnAway(fd);
+            continue;
         }
         bool started = false;
         try {
@@ -82,6 +92,14 @@ void TTelnetServer::AcceptLoop(int listenFd) {
         // A thread that could not start costs only its own connection.
         if (!started) sessions_->Forget(session.get());
     }
+}
+
+void TTelnetServer::TurnAway(int fd) {
+    // One line on a fresh connection fits its send buffer: the accepting thread never waits here.
+    const std::string line = std::string(kTelnetBusyText) + "\r\n";
+    (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
 }
 
 void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {

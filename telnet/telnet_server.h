@@ -1,6 +1,7 @@
 #pragma once
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
-// thread per connection. Opened and closed in the main thread; closing ends every session.
+// thread per connection, at most MaxClients of them; a connection past them is told that the server
+// is busy and closed. Opened and closed in the main thread; closing ends every session.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -26,6 +27,9 @@ public:
     // The remote control that sessions log into from now on.
     void SetRciTarget(TRciTarget target);
     TRciTarget RciTarget() const;
+    // The bounds of the sessions accepted from now on.
+    void SetLimits(TTelnetLimits limits);
+    TTelnetLimits Limits() const;
 
     // Listens on the port of every address of the computer; throws nv::Exception with the system's
     // reason when the port cannot be had. An open server is closed first.
@@ -46,6 +50,8 @@ private:
     };
 
     void AcceptLoop(int listenFd);
+    // Tells a connection past MaxClients that the server is busy and closes it.
+    static void TurnAway(int fd);
 
     std::shared_ptr<TTelnetContext> context_;
     std::unique_ptr<TWorkerGroup> group_;
