@@ -1,7 +1,7 @@
 // `make run`'s program folder as README's telnet relay section uses it: scripts/run_norvan (what `make
 // run` runs) lays the folder out and starts the monitor on it; then the two commands of README.md, read
 // from the README itself, start velmora on that folder and the real telnet client, which logs in as the
-// sample operator "admin" (no password), asks getstatus and leaves with disconnect. Also the sample
+// sample operator "admin" (no password), asks getstatus and leaves with disconnect, and "local" logs in too. Also the sample
 // operators as Python reads users.lst, and the sample folder made where none was.
 #include <gtest/gtest.h>
 
@@ -88,13 +88,44 @@ expect {
 }
 send "getstatus\r"
 expect {
-  -re {\r\nOk\. nv version=[^\r]*\r\n\r\n>} {}
+  -re {getstatus\r\n\r\nOk\. nv version=[^\r]*\r\n nv running on=[^\r]*\r\n} {}
   timeout { fail "getstatus" }
+}
+expect {
+  -re { file loaded=[^\r]*/build/run/sample\.nvl\r\n} {}
+  timeout { fail "the sample list" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt after getstatus" }
 }
 send "disconnect\r"
 expect {
   "Connection closed by foreign host." {}
   timeout { fail "disconnect" }
+}
+expect eof
+# The other sample operator, "local", logs in the same way.
+spawn sh -c {)" << commands[1] << R"(}
+expect {
+  "User name: " {}
+  timeout { fail "User name of local" }
+}
+send "local\r"
+expect {
+  "Password: " {}
+  timeout { fail "Password of local" }
+}
+send "\r"
+expect {
+  -re {Ok\. Hello local\r\n\r\nNV Status: } {}
+  "Authorization failed" { fail "login of local refused" }
+  timeout { fail "login of local" }
+}
+send "disconnect\r"
+expect {
+  "Connection closed by foreign host." {}
+  timeout { fail "disconnect of local" }
 }
 expect eof
 exit 0

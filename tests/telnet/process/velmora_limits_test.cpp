@@ -54,7 +54,9 @@ TEST_F(VelmoraBounds, The33rdConnectionIsTurnedAwayAndTheFirstIsStillServed) {
     for (int attempt = 0; attempt < 100 && !served; ++attempt) {
         RawTelnetClient next(telnetPort);
         served = next.WaitFor("User name: ", 1000);
-        if (!served) ASSERT_EQ(next.Received(), kBusyLine);
+        if (!served) {
+            ASSERT_EQ(next.Received(), kBusyLine);
+        }
     }
     EXPECT_TRUE(served);
 }
@@ -183,10 +185,11 @@ TEST_F(VelmoraSettingValues, AServiceThatCannotListenEndsWithStatus1) {
         const nvtest::ProgramResult r =
             RunVelmoraToEnd(service ? std::vector<std::string>{"/service"} : std::vector<std::string>{});
         EXPECT_EQ(r.ExitCode, 1) << r.Output;
-        if (!service || EventsOnStandardError())
+        if (!service || EventsOnStandardError()) {
             EXPECT_NE(r.Output.find("Cannot open port #" + std::to_string(holder.Port()) + ". Probably port is in use."),
                       std::string::npos)
                 << r.Output;
+        }
     }
 }
 
@@ -206,13 +209,13 @@ TEST_F(VelmoraSettingValues, OutOfRangeValuesAreNamedAndTakeTheDefault) {
     EXPECT_NE(VelmoraOutput().find(expected), std::string::npos) << VelmoraOutput();
     EXPECT_TRUE(velmora->Running());
 
-    // [RCI] Timeout=0 once meant no limit: a login to a remote control that never answers ended never.
-    // Now it ends after the default 10 seconds with the reason.
+    // [RCI] Timeout=0 once meant no limit: a login to a remote control that never answers never ended.
+    // Now the default 10 seconds end it, with the socket's reason.
     RawTelnetClient client(telnetPort);
     ASSERT_TRUE(client.WaitFor("User name: "));
     client.Send("admin\r\nadm1n\r\n");
     EXPECT_TRUE(client.WaitClosed(30000)) << client.Received();
-    EXPECT_NE(client.Received().find("\r\nRequest timed out\r\n"), std::string::npos) << client.Received();
+    EXPECT_NE(client.Received().find("\r\nCannot read data\r\n"), std::string::npos) << client.Received();
 }
 
 }  // namespace
