@@ -1,5 +1,6 @@
 #include "telnet/telnet_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -37,9 +38,10 @@ void TTelnetServer::Open(int port) {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     sa.sin_port = htons(static_cast<uint16_t>(port));
-    if (port < 1 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+    const bool addressOk = listenAddress_.empty() || ::inet_pton(AF_INET, listenAddress_.c_str(), &sa.sin_addr) == 1;
+    if (port < 1 || port > 65535 || !addressOk || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
         ::listen(fd, SOMAXCONN) != 0) {
-        const int err = port < 1 || port > 65535 ? EINVAL : errno;
+        const int err = port < 1 || port > 65535 || !addressOk ? EINVAL : errno;
         ::close(fd);
         throw Exception(SystemErrorText(err));
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,8 +32,10 @@ public:
     void SetLimits(TTelnetLimits limits);
     TTelnetLimits Limits() const;
 
-    // Listens on the port of every address of the computer; throws nv::Exception with the system's
-    // reason when the port cannot be had. An open server is closed first.
+    // The IPv4 address the next Open listens on; empty (the default) for every address of the computer.
+    void SetListenAddress(std::string address) { listenAddress_ = std::move(address); }
+    // Listens on the port (of the listen address); throws nv::Exception with the system's reason when
+    // the port cannot be had. An open server is closed first.
     void Open(int port);
     // Stops accepting, ends every session and waits for their threads (at most the deadline).
     void Close(std::chrono::milliseconds deadline = std::chrono::milliseconds(3000));
@@ -60,6 +63,7 @@ private:
     std::atomic<bool> stopping_{false};
     int listenFd_ = -1;
     int port_ = 23;
+    std::string listenAddress_;
 };
 
 }  // namespace nv

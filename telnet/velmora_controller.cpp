@@ -53,6 +53,7 @@ void TVelmoraController::FormCreate() {
     settings_ = LoadServiceSettings(iniPath_);
     server_.SetRciTarget(settings_.Rci);
     server_.SetLimits(settings_.Limits);
+    server_.SetListenAddress(settings_.TelnetAddress);
     server_.SetPort(settings_.TelnetPort);
     StartedAt = Now();
     ActiveCount = 0;
@@ -62,7 +63,7 @@ void TVelmoraController::FormCreate() {
         for (const std::string& p : settings_.Problems) text += (text.empty() ? "" : "\n") + p;
         ReportMessage(text);
     }
-    if (ServerWanted() && settings_.TelnetPortValid) OpenServer(settings_.TelnetPort);
+    if (ServerWanted() && settings_.TelnetListenValid) OpenServer(settings_.TelnetPort);
     Changed();
 }
 

@@ -1,5 +1,7 @@
 #include "telnet/velmora_settings.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
 #include <functional>
 
@@ -46,6 +48,11 @@ std::string BadValueText(const std::string& path, const char* section, const cha
     return path + ": [" + section + "] " + key + "=" + shown + " is not ";
 }
 
+bool IsIpv4Address(const std::string& text) {
+    in_addr a{};
+    return ::inet_pton(AF_INET, text.c_str(), &a) == 1;
+}
+
 }  // namespace
 
 std::string VelmoraIniPath() { return ProgramFolder() + "velmora.ini"; }
@@ -63,13 +70,20 @@ TVelmoraSettings LoadServiceSettings(const std::string& path) {
             s.Problems.push_back(BadValueText(path, k.Section, k.Key, text) + "a number from " + std::to_string(k.Low) +
                                  " to " + std::to_string(k.High) + "; " + std::to_string(field) + " is used.");
         }
+        // Another port or address than the one meant, open to every network, is worse than none.
         if (ini.ValueExists("Telnet", "Port")) {
             const std::string text = ini.ReadString("Telnet", "Port", "");
-            s.TelnetPortValid = ParseInRange(text, 1, 65535, s.TelnetPort);
-            // Another port than the one meant, on every address, is worse than none.
-            if (!s.TelnetPortValid)
+            if (!ParseInRange(text, 1, 65535, s.TelnetPort)) {
+                s.TelnetListenValid = false;
                 s.Problems.push_back(BadValueText(path, "Telnet", "Port", text) +
                                      "a port number from 1 to 65535; the telnet server does not start.");
+            }
+        }
+        s.TelnetAddress = ini.ReadString("Telnet", "Address", "");
+        if (!s.TelnetAddress.empty() && !IsIpv4Address(s.TelnetAddress)) {
+            s.TelnetListenValid = false;
+            s.Problems.push_back(BadValueText(path, "Telnet", "Address", s.TelnetAddress) +
+                                 "an IPv4 address of this computer; the telnet server does not start.");
         }
         s.TelnetActive = ini.ReadBool("Telnet", "Active", s.TelnetActive);
     } catch (const std::exception&) {

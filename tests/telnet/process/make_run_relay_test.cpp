@@ -62,6 +62,10 @@ TEST(MakeRunRelay, ReadmesTwoCommandsLogInThroughVelmoraOnMakeRunsFolder) {
     nvtest::ChildServer relay({"/bin/bash", "-c", prelude + commands[0]}, top.File("velmora.out"));
     ASSERT_TRUE(nvtest::WaitListening(2323))
         << (fs::exists(top.File("velmora.out")) ? nv::ReadWholeFile(top.File("velmora.out")) : "");
+    // On loopback only: the passwordless sample operators are let in as coming from this computer.
+    const std::string sockets = nvtest::RunProgram({"/usr/bin/ss", "-ltnH", "sport = :2323"}).Output;
+    EXPECT_NE(sockets.find(" 127.0.0.1:2323 "), std::string::npos) << sockets;
+    EXPECT_EQ(sockets.find("0.0.0.0:2323"), std::string::npos) << sockets;
 
     const std::string script = top.File("session.exp");
     std::ofstream(script) << "set timeout 15\n"

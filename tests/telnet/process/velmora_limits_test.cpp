@@ -174,6 +174,22 @@ TEST_F(VelmoraSettingValues, APortSettingThatIsNoPortStopsTheServerWithItsReason
     }
 }
 
+TEST_F(VelmoraSettingValues, AnAddressSettingThatIsNoIpv4AddressStopsTheServerWithItsReason) {
+    for (const std::string address : {"localhost", "::1", "127.0.0.256", "10.0.0.1 x"}) {
+        SCOPED_TRACE("Address=" + address);
+        nv::TIniFile ini(home.File("velmora.ini"));
+        ini.WriteInteger("Telnet", "Port", telnetPort);
+        ini.WriteString("Telnet", "Address", address);
+        ini.UpdateFile();
+        const nvtest::ProgramResult r = RunVelmoraToEnd({});
+        EXPECT_EQ(r.ExitCode, 1) << r.Output;
+        EXPECT_NE(r.Output.find(home.File("velmora.ini") + ": [Telnet] Address=" + address +
+                                " is not an IPv4 address of this computer; the telnet server does not start.\n"),
+                  std::string::npos)
+            << r.Output;
+    }
+}
+
 TEST_F(VelmoraSettingValues, AServiceThatCannotListenEndsWithStatus1) {
     SilentPeer holder;  // holds the port on 127.0.0.1: velmora cannot listen on it on every address
     ASSERT_TRUE(holder.Ok());
