@@ -1,8 +1,8 @@
 #include "telnet/telnet_session.h"
 
 #include <poll.h>
-#include <sys/time.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
