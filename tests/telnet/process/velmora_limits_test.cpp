@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/telnet/process/velmora_process_fixture.h"
@@ -206,6 +207,22 @@ TEST_F(VelmoraSettingValues, AServiceThatCannotListenEndsWithStatus1) {
                       std::string::npos)
                 << r.Output;
         }
+    }
+}
+
+TEST_F(VelmoraSettingValues, EachOutOfRangeTimeoutIsNamedAndTheServerRunsOn) {
+    for (const std::string value : {"0", "-5", "4", "301", "abc", "", "99999999999", "10s"}) {
+        SCOPED_TRACE("Timeout=" + value);
+        StartVelmora({}, true, 0, {{"RCI", "Timeout", value}});
+        const std::string expected =
+            home.File("velmora.ini") + ": [RCI] Timeout=" + value + " is not a number from 5 to 300; 10 is used.\n";
+        bool said = false;
+        for (int i = 0; i < 250 && !(said = VelmoraOutput().find(expected) != std::string::npos); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(said) << VelmoraOutput();
+        EXPECT_TRUE(velmora->Running());
+        velmora.reset();
+        ASSERT_TRUE(nvtest::WaitListening(telnetPort, false));
     }
 }
 
