@@ -1,5 +1,6 @@
 #include "telnet/telnet_server.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -22,6 +23,8 @@ TTelnetServer::TTelnetServer(std::function<void()> started, std::function<void()
 TTelnetServer::~TTelnetServer() { Close(); }
 
 void TTelnetServer::SetRciTarget(TRciTarget target) { context_->SetTarget(std::move(target)); }
+void TTelnetServer::SetLimits(TTelnetLimits limits) { context_->SetLimits(limits); }
+TTelnetLimits TTelnetServer::Limits() const { return context_->Limits(); }
 TRciTarget TTelnetServer::RciTarget() const { return context_->Target(); }
 
 void TTelnetServer::Open(int port) {
@@ -35,9 +38,10 @@ void TTelnetServer::Open(int port) {
     sa.sin_family = AF_INET;
     sa.sin_addr.s_addr = htonl(INADDR_ANY);
     sa.sin_port = htons(static_cast<uint16_t>(port));
-    if (port < 1 || port > 65535 || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
+    const bool addressOk = listenAddress_.empty() || ::inet_pton(AF_INET, listenAddress_.c_str(), &sa.sin_addr) == 1;
+    if (port < 1 || port > 65535 || !addressOk || ::bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 ||
         ::listen(fd, SOMAXCONN) != 0) {
-        const int err = port < 1 || port > 65535 ? EINVAL : errno;
+        const int err = port < 1 || port > 65535 || !addressOk ? EINVAL : errno;
         ::close(fd);
         throw Exception(SystemErrorText(err));
     }
@@ -65,10 +69,18 @@ void TTelnetServer::AcceptLoop(int listenFd) {
             }
             return;
         }
-        auto session = std::make_shared<TTelnetThread>(fd, context_);
+        const size_t maxClients = static_cast<size_t>(std::max(context_->Limits().MaxClients, 1));
+        std::shared_ptr<TTelnetThread> session;
         {
             std::lock_guard<std::mutex> guard(sessions_->lock);
-            sessions_->items.push_back(session);
+            if (sessions_->items.size() < maxClients) {
+                session = std::make_shared<TTelnetThread>(fd, context_);
+                sessions_->items.push_back(session);
+            }
+        }
+        if (!session) {
+            TurnAway(fd);
+            continue;
         }
         bool started = false;
         try {
@@ -82,6 +94,14 @@ void TTelnetServer::AcceptLoop(int listenFd) {
         // A thread that could not start costs only its own connection.
         if (!started) sessions_->Forget(session.get());
     }
+}
+
+void TTelnetServer::TurnAway(int fd) {
+    // One line on a fresh connection fits its send buffer: the accepting thread never waits here.
+    const std::string line = std::string(kTelnetBusyText) + "\r\n";
+    (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_WR);
+    ::close(fd);
 }
 
 void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {

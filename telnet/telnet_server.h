@@ -1,11 +1,13 @@
 #pragma once
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
-// thread per connection. Opened and closed in the main thread; closing ends every session.
+// thread per connection, at most MaxClients of them; a connection past them is told that the server
+// is busy and closed. Opened and closed in the main thread; closing ends every session.
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -26,9 +28,14 @@ public:
     // The remote control that sessions log into from now on.
     void SetRciTarget(TRciTarget target);
     TRciTarget RciTarget() const;
+    // The bounds of the sessions accepted from now on.
+    void SetLimits(TTelnetLimits limits);
+    TTelnetLimits Limits() const;
 
-    // Listens on the port of every address of the computer; throws nv::Exception with the system's
-    // reason when the port cannot be had. An open server is closed first.
+    // The IPv4 address the next Open listens on; empty (the default) for every address of the computer.
+    void SetListenAddress(std::string address) { listenAddress_ = std::move(address); }
+    // Listens on the port (of the listen address); throws nv::Exception with the system's reason when
+    // the port cannot be had. An open server is closed first.
     void Open(int port);
     // Stops accepting, ends every session and waits for their threads (at most the deadline).
     void Close(std::chrono::milliseconds deadline = std::chrono::milliseconds(3000));
@@ -46,6 +53,8 @@ private:
     };
 
     void AcceptLoop(int listenFd);
+    // Tells a connection past MaxClients that the server is busy and closes it.
+    static void TurnAway(int fd);
 
     std::shared_ptr<TTelnetContext> context_;
     std::unique_ptr<TWorkerGroup> group_;
@@ -54,6 +63,7 @@ private:
     std::atomic<bool> stopping_{false};
     int listenFd_ = -1;
     int port_ = 23;
+    std::string listenAddress_;
 };
 
 }  // namespace nv

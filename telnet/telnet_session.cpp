@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,7 +17,7 @@
 
 namespace nv {
 
-int TRciTarget::TimeoutMs() const { return std::clamp(Timeout, 0, INT_MAX / 1000) * 1000; }
+int TRciTarget::TimeoutMs() const { return (Timeout < 1 ? kDefaultTimeout : std::min(Timeout, INT_MAX / 1000)) * 1000; }
 
 TRciTarget TTelnetContext::Target() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -28,8 +29,22 @@ void TTelnetContext::SetTarget(TRciTarget target) {
     target_ = std::move(target);
 }
 
+TTelnetLimits TTelnetContext::Limits() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return limits_;
+}
+
+void TTelnetContext::SetLimits(TTelnetLimits limits) {
+    std::lock_guard<std::mutex> guard(lock_);
+    limits_ = limits;
+}
+
 TTelnetThread::TTelnetThread(int telnetFd, std::shared_ptr<TTelnetContext> context)
-    : context_(std::move(context)), group_(context_->Group), telnetFd_(telnetFd) {}
+    : context_(std::move(context)), group_(context_->Group), telnetFd_(telnetFd), limits_(context_->Limits()) {
+    // A client that stops reading cannot hold the thread in a send longer than it may stay idle.
+    const timeval wait{std::max(limits_.IdleTimeout, 1), 0};
+    ::setsockopt(telnetFd_, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+}
 
 TTelnetThread::~TTelnetThread() {
     CloseRci();
@@ -75,7 +90,16 @@ void TTelnetThread::Send(const std::string& text) {
 void TTelnetThread::SessionStarted() {
     if (group_ && context_->SessionStarted) group_->Synchronize(context_->SessionStarted);
     State = 0;
+    loginBy_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(limits_.LoginTimeout, 1));
     Send("User name: ");
+}
+
+int TTelnetThread::MsLeft() const {
+    const auto now = std::chrono::steady_clock::now();
+    const auto end = State == 2 ? lastCommand_ + std::chrono::seconds(std::max(limits_.IdleTimeout, 1)) : loginBy_;
+    if (end <= now) return 0;
+    // Rounded up, so that the wait does not end a moment early and spin.
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(end - now).count());
 }
 
 void TTelnetThread::SessionEnded() {
@@ -89,7 +113,12 @@ void TTelnetThread::ClientExecute() {
         pollfd fds[2] = {{telnetFd_, POLLIN, 0}, {RciSocket.Handle(), POLLIN, 0}};
         // One wait for both: typed input, and a notice or the close of the remote control.
         const nfds_t count = State == 2 && RciSocket.IsOpen() ? 2 : 1;
-        if (::poll(fds, count, -1) < 0) {
+        const int left = MsLeft();
+        if (left == 0) {
+            Send(std::string("\r\n") + (State == 2 ? kTelnetIdleTimeoutText : kTelnetLoginTimeoutText) + "\r\n");
+            break;
+        }
+        if (::poll(fds, count, left) < 0) {
             if (errno == EINTR) continue;
             break;
         }
@@ -119,7 +148,8 @@ void TTelnetThread::PrintNotice() {
     // An unsolicited notice of the remote control ("303" inactivity, "701" disconnect); the server
     // closes the connection after it.
     std::string reply, error;
-    RCIRequest(RciSocket, std::clamp(context_->Target().Timeout, 0, INT_MAX), "", reply, error, SessionKey);
+    // (The time-out, in milliseconds here, is never 0, which would wait without limit.)
+    RCIRequest(RciSocket, std::max(context_->Target().Timeout, 1), "", reply, error, SessionKey);
     if (error.empty()) Send("\r\n" + Trim(TelnetShortReplyText(reply)) + "\r\n");
 }
 
@@ -189,6 +219,7 @@ void TTelnetThread::Login() {
             const int code = ReplyCode(reply);
             if (code >= 200 && code <= 299) {
                 State = 2;
+                lastCommand_ = std::chrono::steady_clock::now();
                 Send("\r\n" + TelnetShortReplyText(reply) + "\r\n\r\nNV Status: ");
                 const std::string status = "getstatus\r";
                 HandleTelnetLine(&status);
@@ -208,6 +239,7 @@ void TTelnetThread::Login() {
 }
 
 void TTelnetThread::Command(const std::string& line) {
+    lastCommand_ = std::chrono::steady_clock::now();
     const std::string text = TelnetCommandRequest(line);
     std::string reply, error;
     RCIRequest(RciSocket, context_->Target().TimeoutMs(), EncryptFramed(text, SessionKey, 4), reply, error,

@@ -4,6 +4,7 @@
 // and prints the reply. It runs in a thread of its own; only the connection counters are shared, and
 // they change in the main thread.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,12 +21,30 @@ class TWorkerGroup;
 
 // Where the monitor's remote control is: [RCI] Address, Port and Timeout (seconds) of velmora.ini.
 struct TRciTarget {
+    static constexpr int kDefaultTimeout = 10;
     std::string Address = "127.0.0.1";
     int Port = 1054;
-    int Timeout = 10;
-    // The time-out in milliseconds, kept inside what an int holds.
+    int Timeout = kDefaultTimeout;
+    // The time-out in milliseconds, kept inside what an int holds. A time-out below one second is the
+    // default: the socket calls would take 0 as "no limit", and a silent monitor would hold the session.
     int TimeoutMs() const;
 };
+
+// What bounds the sessions of a server ([Telnet] MaxClients, LoginTimeout, IdleTimeout of velmora.ini):
+// every connection costs a thread and two sockets, so neither their number nor their life is open-ended.
+struct TTelnetLimits {
+    int MaxClients = 32;    // sessions at once; a connection past them is told the server is busy
+    int LoginTimeout = 60;  // seconds to give the user name and the password
+    // Seconds without a command once logged in; no longer than the remote control's own inactivity
+    // time-out (300 seconds by default), which would otherwise end the session first.
+    int IdleTimeout = 300;
+};
+
+// The line a connection past MaxClients gets before it is closed.
+inline constexpr const char* kTelnetBusyText = "Server is busy. Try again later.";
+// The lines a session ends with when its time runs out.
+inline constexpr const char* kTelnetLoginTimeoutText = "Login time-out";
+inline constexpr const char* kTelnetIdleTimeoutText = "Idle time-out";
 
 // What the sessions of one server share: the target the main thread last applied, the counters' steps
 // (run in the main thread) and the worker group the session threads belong to.
@@ -37,10 +56,13 @@ public:
 
     TRciTarget Target() const;
     void SetTarget(TRciTarget target);
+    TTelnetLimits Limits() const;
+    void SetLimits(TTelnetLimits limits);
 
 private:
     mutable std::mutex lock_;
     TRciTarget target_;
+    TTelnetLimits limits_;
 };
 
 class TTelnetThread {
@@ -73,6 +95,9 @@ private:
     void Command(const std::string& line);
     void PrintNotice();
     void Send(const std::string& text);
+    // Milliseconds left before the session's time runs out: to give the name and password before the
+    // login, without a command after it.
+    int MsLeft() const;
     void CloseTelnet();
     void CloseRci();
 
@@ -88,6 +113,9 @@ private:
     std::string password_;
     TSyncSocket RciSocket;
     std::string SessionKey;
+    TTelnetLimits limits_;  // taken when the session starts
+    std::chrono::steady_clock::time_point loginBy_;
+    std::chrono::steady_clock::time_point lastCommand_;
 };
 
 }  // namespace nv

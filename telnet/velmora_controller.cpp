@@ -52,11 +52,18 @@ void TVelmoraController::UpdateCounters() { Changed(); }
 void TVelmoraController::FormCreate() {
     settings_ = LoadServiceSettings(iniPath_);
     server_.SetRciTarget(settings_.Rci);
+    server_.SetLimits(settings_.Limits);
+    server_.SetListenAddress(settings_.TelnetAddress);
     server_.SetPort(settings_.TelnetPort);
     StartedAt = Now();
     ActiveCount = 0;
     ServedCount = 0;
-    if (settings_.TelnetActive || serviceMode_) OpenServer(settings_.TelnetPort);
+    if (!settings_.Problems.empty()) {
+        std::string text;
+        for (const std::string& p : settings_.Problems) text += (text.empty() ? "" : "\n") + p;
+        ReportMessage(text);
+    }
+    if (ServerWanted() && settings_.TelnetListenValid) OpenServer(settings_.TelnetPort);
     Changed();
 }
 
@@ -129,6 +136,11 @@ void TVelmoraController::UpdateServiceStatus() {
         } else if (rc == 123 || rc == 1060) {
             SStatusText = "Status: Not installed";
             SStateText = "State: ";
+        } else if (rc == kServiceErrorNoManager) {
+            // Nobody to ask, as on a computer not run by systemd: said where the status would be, so
+            // that the window opens without a box on every start.
+            SStatusText = "Status: " + ServiceLastErrorText();
+            SStateText = "State: Unknown";
         } else {
             SStatusText = "Status: Unknown";
             SStateText = "State: Unknown";

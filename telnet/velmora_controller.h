@@ -32,9 +32,12 @@ public:
     TVelmoraController(const TVelmoraController&) = delete;
     TVelmoraController& operator=(const TVelmoraController&) = delete;
 
-    // Loads the settings and opens the telnet server when [Telnet] Active is on, or in service mode
-    // whatever the setting.
+    // Loads the settings, reports the values it could not take, and opens the telnet server when
+    // [Telnet] Active is on, or in service mode whatever the setting (never on a port or an address the file
+    // does not name right).
     void FormCreate();
+    // Whether the telnet server is meant to run: in service mode, or when [Telnet] Active is on.
+    bool ServerWanted() const { return serviceMode_ || settings_.TelnetActive; }
 
     bool ServiceMode() const { return serviceMode_; }
     const TVelmoraSettings& Settings() const { return settings_; }

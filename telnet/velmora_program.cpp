@@ -56,8 +56,14 @@ int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
         QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
         controller.FormCreate();
-        const std::shared_ptr<void> shown = window ? face.OpenWindow(controller) : nullptr;
-        if (!stopRequested) rc = app->exec();
+        if (!window && controller.ServerWanted() && !controller.TelnetActive()) {
+            // Without a window there is nothing else to do: the service manager or the caller sees the
+            // failure in the exit status (the reason has been reported).
+            rc = 1;
+        } else {
+            const std::shared_ptr<void> shown = window ? face.OpenWindow(controller) : nullptr;
+            if (!stopRequested) rc = app->exec();
+        }
     }
     SetPrompt(nullptr);
     return rc;

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up of the relay program: "velmora /service" runs the telnet server as the service NVVelmora,
 // without a window; otherwise the window runs it, or, without a display, the controller alone until
-// SIGTERM or SIGINT.
+// SIGTERM or SIGINT. Without a window, a server that is meant to run and cannot listen ends the
+// program with exit status 1.
 #include <QCoreApplication>
 #include <functional>
 #include <memory>

@@ -1,8 +1,10 @@
 // Fills the program folder of `make run` as a fresh installation has it: empty profile list files and a
 // sample test list ("sample.nvl") of tests of this machine with the methods the monitor checks. The
 // optional ports are those of echo listeners on 127.0.0.1 that `make run` starts for the TCP and UDP tests.
+// The folder is made when missing.
 // Usage: nv_sample_home <folder> [<tcp echo port> <udp echo port>]
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "core/base/atomic_file.h"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        // The folder is made when it is not there yet, with its parents, as `mkdir -p` would.
+        std::filesystem::create_directories(argv[1]);
         const std::string dir = std::string(argv[1]) + "/";
         nv::CreateGlobalLists();
         nv::HolidaysList->SaveToFile(dir + "holidays.lst");
@@ -68,12 +72,15 @@ int main(int argc, char** argv) {
         nv::ProxiesList->SaveToFile(dir + "proxies.lst");
         // The two operators an installation lays down: "admin", who manages the operators, and "local",
         // whoever works at this machine without logging in. Both hold every right and no password, and
-        // neither may log in from another computer until an address is marked for it.
+        // may log in to the remote control from this computer only (127.0.0.1 and ::1, so that the
+        // telnet relay on the same computer lets them in), from another one once its address is marked.
         for (const char* name : {"admin", "local"}) {
             nv::TUserRec u;
             u.Name = name;
             u.Status = nv::usEnabled;
             u.Rights = 0x1FFF;
+            u.Addresses = "127.0.0.1\r\n::1";
+            u.AddressMarks = "11";
             nv::UsersList->Add(u, false);
         }
         nv::UsersList->SaveToFile(dir + "users.lst");

@@ -76,8 +76,10 @@ TForm1::TForm1(TVelmoraController& controller, QWidget* parent) : QWidget(parent
     statsForm->addRow("Active connections", AConnEdit);
     statsForm->addRow("Served connections", TConnEdit);
 
-    auto* service = new QGroupBox(" Win32 service  ", this);
+    auto* service = new QGroupBox(" Service  ", this);
     SStatusText = new QLabel(service);
+    // The status line may carry why the service manager cannot be asked.
+    SStatusText->setWordWrap(true);
     SStateText = new QLabel(service);
     ServiceBtn = new QPushButton("Install", service);
     ServiceBtn2 = new QPushButton("Start", service);

@@ -3,6 +3,7 @@
 // received and what the client saw.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,35 @@ TEST_F(TelnetSessions, CountsActiveAndServedSessions) {
     for (int i = 0; i < 200 && active != 1; ++i) three.Idle(10);
     EXPECT_EQ(active, 1);
     EXPECT_EQ(served, 3);
+}
+
+TEST_F(TelnetSessions, ConnectionsPastMaxClientsAreTurnedAwayUntilASessionEnds) {
+    server.SetLimits({2, 60, 300});
+    auto one = std::make_unique<RawTelnetClient>(port);
+    RawTelnetClient two(port);
+    ASSERT_TRUE(one->WaitFor("User name: "));
+    ASSERT_TRUE(two.WaitFor("User name: "));
+    {
+        RawTelnetClient three(port);
+        EXPECT_TRUE(three.WaitClosed());
+        EXPECT_EQ(three.Received(), "Server is busy. Try again later.\r\n");
+    }
+    // Turned away is neither active nor served, and the sessions in place go on.
+    EXPECT_EQ(active, 2);
+    EXPECT_EQ(served, 2);
+    two.Send("admin\r\ns3cret\r\n");
+    ASSERT_TRUE(two.WaitFor("Ok. Hello admin")) << two.Received();
+
+    one.reset();
+    for (int i = 0; i < 500 && active != 1; ++i) two.Idle(10);
+    ASSERT_EQ(active, 1);
+    // (The ended session leaves the server's list a moment after its counter step.)
+    bool greeted = false;
+    for (int attempt = 0; attempt < 100 && !greeted; ++attempt) {
+        RawTelnetClient four(port);
+        greeted = four.WaitFor("User name: ", 1000);
+    }
+    EXPECT_TRUE(greeted);
 }
 
 TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -127,6 +128,31 @@ TEST_F(VelmoraWindow, ShowsTheSettingsCountersAndServicePart) {
     EXPECT_EQ(window->TConnEdit->text(), "2");
     nvtest::SaveShot(*window, "velmora_window");
     EXPECT_TRUE(prompt.asked.empty()) << Asked()[0];
+}
+
+TEST_F(VelmoraWindow, NoServiceManagerIsSaidInTheStatusLineNotInABox) {
+    fake.managerDown = true;
+    WriteIni(true);
+    Open();
+    EXPECT_TRUE(prompt.asked.empty()) << Asked()[0];
+    const QGroupBox* group = qobject_cast<const QGroupBox*>(window->SStatusText->parentWidget());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->title(), " Service  ");
+    EXPECT_EQ(window->SStatusText->text(), "Status: systemd is not the service manager of this computer (fake)");
+    EXPECT_EQ(window->SStateText->text(), "State: Unknown");
+    EXPECT_EQ(window->ServiceBtn->text(), "Install");
+    EXPECT_FALSE(window->ServiceBtn2->isEnabled());
+    // The whole reason is on view: the label is as wide as the group lets it be and tall enough.
+    EXPECT_GE(window->SStatusText->height(), window->SStatusText->heightForWidth(window->SStatusText->width()));
+    EXPECT_TRUE(Listening(telnetPort));
+    nvtest::SaveShot(*window, "velmora_window_no_manager");
+
+    // Once a manager answers, the line shows the service's status again.
+    fake.managerDown = false;
+    fake.services["NVVelmora.service"] = {true, SERVICE_STOPPED, 0};
+    controller->UpdateServiceStatus();
+    EXPECT_EQ(window->SStatusText->text(), "Status: Installed");
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(VelmoraWindow, ApplyToAPortInUseKeepsTheOldOne) {

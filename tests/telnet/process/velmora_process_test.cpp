@@ -14,11 +14,7 @@
 #include <vector>
 
 #include "core/base/ini_file.h"
-#include "core/lists/user_list.h"
-#include "tests/integration/norvan_process.h"
-#include "tests/support/child_process.h"
-#include "tests/support/recording_rci_server.h"
-#include "tests/support/temp_home.h"
+#include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
 
 using namespace nv;
@@ -26,100 +22,9 @@ using nvtest::RawTelnetClient;
 
 namespace {
 
-// Whether something listens on the TCP port, by the system's own socket list (ss -ltn).
-bool Listening(int port) {
-    const nvtest::ProgramResult r = nvtest::RunProgram({"/usr/bin/ss", "-ltnH"});
-    return r.Output.find(":" + std::to_string(port) + " ") != std::string::npos;
-}
-
-bool WaitListening(int port, bool wanted = true) {
-    for (int i = 0; i < 250; ++i) {
-        if (Listening(port) == wanted) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
-QCoreApplication& App() {
-    static int argc = 1;
-    static char name[] = "test_telnet_process";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
-struct VelmoraWithNorvan : ::testing::Test {
-    nvtest::TempHome home;
-    nvtest::NorvanProcess norvan{home};
-    std::unique_ptr<nvtest::ChildServer> velmora;
-    int rciPort = nvtest::FreeLoopbackTcpPort();
-    int telnetPort = nvtest::FreeLoopbackTcpPort();
-
-    void SetUp() override {
-        App();
-        std::filesystem::create_directories(home.File("Logs"));
-        ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
-        TUsersList users;
-        TUserRec u;
-        u.Name = "admin";
-        u.FullName = "Ann Admin";
-        u.Password = "adm1n";
-        u.Rights = 0x1FFF;
-        u.Addresses = "127.0.0.1";
-        u.AddressMarks = "1";
-        u.Status = usEnabled;
-        users.Add(u, false);
-        users.SaveToFile(home.File("users.lst"));
-    }
-    void TearDown() override {
-        velmora.reset();
-        ::unsetenv("NORVANE_REGISTRY");
-    }
-
-    void StartNorvan(int rciTimeoutSeconds = 300) {
-        TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "StartStopMode", 1);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
-        ini.WriteBool("RCI", "Enabled", true);
-        ini.WriteInteger("RCI", "Port", rciPort);
-        ini.WriteInteger("RCI", "MaxClients", 8);
-        ini.WriteInteger("RCI", "Timeout", rciTimeoutSeconds);
-        ini.WriteBool("RCI", "LogSuccess", true);
-        ini.WriteBool("RCI", "LogError", true);
-        ini.UpdateFile();
-        ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
-        ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled")) << norvan.Output() << norvan.SystemLog();
-    }
-
-    void StartVelmora(const std::vector<std::string>& args = {}, bool active = true, int rciPort_ = 0) {
-        TIniFile ini(home.File("velmora.ini"));
-        ini.WriteString("RCI", "Address", "127.0.0.1");
-        ini.WriteInteger("RCI", "Port", rciPort_ ? rciPort_ : rciPort);
-        ini.WriteInteger("RCI", "Timeout", 5);
-        ini.WriteInteger("Telnet", "Port", telnetPort);
-        ini.WriteBool("Telnet", "Active", active);
-        ini.UpdateFile();
-        std::vector<std::string> argv{NV_VELMORA_PROGRAM};
-        argv.insert(argv.end(), args.begin(), args.end());
-        velmora = std::make_unique<nvtest::ChildServer>(argv, home.File("velmora.out"));
-        ASSERT_TRUE(WaitListening(telnetPort)) << VelmoraOutput();
-    }
-
-    std::string VelmoraOutput() const {
-        std::ifstream in(home.File("velmora.out"));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-
-    // Runs an expect script (Tcl) with the telnet port as $port; its exit code (0: every expectation met).
-    nvtest::ProgramResult Expect(const std::string& body) {
-        const std::string script = home.File("session.exp");
-        std::ofstream(script) << "set timeout 10\n"
-                                 "set port " << telnetPort << "\n"
-                              << "proc fail {what} { puts \"\\nEXPECT FAILED: $what\"; exit 1 }\n" << body;
-        return nvtest::RunProgram({"/usr/bin/expect", "-f", script});
-    }
-};
+using nvtest::Listening;
+using nvtest::VelmoraWithNorvan;
+using nvtest::WaitListening;
 
 TEST_F(VelmoraWithNorvan, TelnetUnderExpectLogsInAndStopsMonitoring) {
     StartNorvan();

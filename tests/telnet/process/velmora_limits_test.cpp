@@ -1,0 +1,254 @@
+// The relay's bounds and the values of its settings file through the real velmora program: sessions past
+// [Telnet] MaxClients turned away while the first is still served, the login and idle time-outs, and what
+// velmora says and does (exit status, listening or not) for values it cannot take.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/telnet/process/velmora_process_fixture.h"
+#include "tests/telnet/raw_telnet_client.h"
+
+using namespace nv;
+using nvtest::RawTelnetClient;
+
+namespace {
+
+using VelmoraBounds = nvtest::VelmoraWithNorvan;
+using VelmoraSettingValues = nvtest::VelmoraWithNorvan;
+
+constexpr const char* kBusyLine = "Server is busy. Try again later.\r\n";
+
+TEST_F(VelmoraBounds, The33rdConnectionIsTurnedAwayAndTheFirstIsStillServed) {
+    StartNorvan();
+    StartVelmora();  // no [Telnet] MaxClients: 32
+    std::vector<std::unique_ptr<RawTelnetClient>> held;
+    for (int i = 0; i < 32; ++i) {
+        held.push_back(std::make_unique<RawTelnetClient>(telnetPort));
+        ASSERT_TRUE(held.back()->WaitFor("User name: ")) << "connection " << i + 1 << ": " << held.back()->Received();
+    }
+    RawTelnetClient extra(telnetPort);
+    EXPECT_TRUE(extra.WaitClosed()) << extra.Received();
+    EXPECT_EQ(extra.Received(), kBusyLine);
+
+    // The first session logs in and works as if nobody else were there.
+    RawTelnetClient& first = *held.front();
+    first.Send("admin\r\n");
+    ASSERT_TRUE(first.WaitFor("Password: "));
+    first.Send("adm1n\r\n");
+    ASSERT_TRUE(first.WaitFor("\r\n\r\n>")) << first.Received();
+    first.Send("getstatus\r\n");
+    EXPECT_TRUE(first.WaitFor("Ok. nv version=")) << first.Rest();
+    EXPECT_TRUE(first.WaitFor("\r\n\r\n>")) << first.Rest();
+
+    // A session that ends frees its place for the next connection.
+    held.back().reset();
+    bool served = false;
+    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+        RawTelnetClient next(telnetPort);
+        served = next.WaitFor("User name: ", 1000);
+        if (!served) {
+            ASSERT_EQ(next.Received(), kBusyLine);
+        }
+    }
+    EXPECT_TRUE(served);
+}
+
+TEST_F(VelmoraBounds, LoginAndIdleTimeOutsEndTheSession) {
+    StartNorvan();
+    StartVelmora({}, true, 0, {{"Telnet", "LoginTimeout", "1"}, {"Telnet", "IdleTimeout", "2"}});
+    auto seconds = [](auto since) { return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count(); };
+    {
+        SCOPED_TRACE("nothing typed");
+        RawTelnetClient client(telnetPort);
+        ASSERT_TRUE(client.WaitFor("User name: "));
+        EXPECT_TRUE(client.WaitFor("\r\nLogin time-out\r\n")) << client.Rest();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    {
+        SCOPED_TRACE("a name and no password");
+        RawTelnetClient client(telnetPort);
+        client.Send("admin\r\n");
+        ASSERT_TRUE(client.WaitFor("Password: "));
+        EXPECT_TRUE(client.WaitFor("\r\nLogin time-out\r\n")) << client.Rest();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    {
+        SCOPED_TRACE("bytes trickling in without a line end do not keep the login open");
+        RawTelnetClient client(telnetPort);
+        const auto since = std::chrono::steady_clock::now();
+        while (!client.WaitClosed(200) && seconds(since) < 20) client.Send("a");
+        EXPECT_TRUE(client.WaitClosed(0));
+        EXPECT_NE(client.Received().find("\r\nLogin time-out\r\n"), std::string::npos) << client.Received();
+    }
+    {
+        SCOPED_TRACE("logged in, no command");
+        RawTelnetClient client(telnetPort);
+        ASSERT_TRUE(client.LogIn("admin", "adm1n")) << client.Received();
+        EXPECT_TRUE(client.WaitFor("\r\nIdle time-out\r\n", 6000)) << client.Rest();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    {
+        SCOPED_TRACE("commands keep a session open past its idle time-out");
+        RawTelnetClient client(telnetPort);
+        ASSERT_TRUE(client.LogIn("admin", "adm1n")) << client.Received();
+        const auto since = std::chrono::steady_clock::now();
+        while (seconds(since) < 4) {
+            client.Send("getstatus\r\n");
+            ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << client.Rest();
+            client.Idle(500);
+        }
+        EXPECT_TRUE(client.WaitFor("\r\nIdle time-out\r\n", 6000)) << client.Rest();
+        EXPECT_TRUE(client.WaitClosed());
+    }
+    // Both logged-in sessions were sessions of the remote control of their own.
+    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin", 2));
+}
+
+// A listening socket on loopback that never accepts: connections to it complete and nothing answers.
+class SilentPeer {
+public:
+    SilentPeer() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(static_cast<uint16_t>(port_));
+        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0;
+    }
+    ~SilentPeer() { ::close(fd_); }
+    bool Ok() const { return ok_; }
+    int Port() const { return port_; }
+
+private:
+    int port_ = nvtest::FreeLoopbackTcpPort();
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
+// Runs velmora on the fixture's folder without a display (the messages go to standard error) and waits
+// for its end, at most 20 seconds (timeout's 124 when it runs on).
+nvtest::ProgramResult RunVelmoraToEnd(const std::vector<std::string>& args) {
+    std::vector<std::string> argv{"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "QT_QPA_PLATFORM",
+                                  "/usr/bin/timeout", "20", NV_VELMORA_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return nvtest::RunProgram(argv);
+}
+
+// Whether the program's events reach standard error (no journal and no syslog socket to take them).
+bool EventsOnStandardError() {
+    return !std::filesystem::exists("/run/systemd/journal/socket") && !std::filesystem::exists("/dev/log");
+}
+
+TEST_F(VelmoraSettingValues, APortSettingThatIsNoPortStopsTheServerWithItsReason) {
+    const struct {
+        std::string port;
+        bool service;
+    } rows[] = {
+        {"abc", false}, {"99999999999", false}, {"0", false}, {"-5", false}, {"70000", false}, {"", false},
+        {"12x", false}, {"abc", true},          {"70000", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE("Port=" + row.port + (row.service ? " /service" : ""));
+        nv::TIniFile ini(home.File("velmora.ini"));
+        ini.WriteString("Telnet", "Port", row.port);
+        ini.WriteBool("Telnet", "Active", true);
+        ini.UpdateFile();
+        const nvtest::ProgramResult r = RunVelmoraToEnd(row.service ? std::vector<std::string>{"/service"}
+                                                                    : std::vector<std::string>{});
+        EXPECT_EQ(r.ExitCode, 1) << r.Output;
+        if (!row.service || EventsOnStandardError()) {
+            EXPECT_NE(r.Output.find(home.File("velmora.ini") + ": [Telnet] Port=" + row.port +
+                                    " is not a port number from 1 to 65535; the telnet server does not start.\n"),
+                      std::string::npos)
+                << r.Output;
+        }
+        EXPECT_EQ(r.Output.find("Probably port is in use"), std::string::npos) << r.Output;
+    }
+}
+
+TEST_F(VelmoraSettingValues, AnAddressSettingThatIsNoIpv4AddressStopsTheServerWithItsReason) {
+    for (const std::string address : {"localhost", "::1", "127.0.0.256", "10.0.0.1 x"}) {
+        SCOPED_TRACE("Address=" + address);
+        nv::TIniFile ini(home.File("velmora.ini"));
+        ini.WriteInteger("Telnet", "Port", telnetPort);
+        ini.WriteString("Telnet", "Address", address);
+        ini.UpdateFile();
+        const nvtest::ProgramResult r = RunVelmoraToEnd({});
+        EXPECT_EQ(r.ExitCode, 1) << r.Output;
+        EXPECT_NE(r.Output.find(home.File("velmora.ini") + ": [Telnet] Address=" + address +
+                                " is not an IPv4 address of this computer; the telnet server does not start.\n"),
+                  std::string::npos)
+            << r.Output;
+    }
+}
+
+TEST_F(VelmoraSettingValues, AServiceThatCannotListenEndsWithStatus1) {
+    SilentPeer holder;  // holds the port on 127.0.0.1: velmora cannot listen on it on every address
+    ASSERT_TRUE(holder.Ok());
+    nv::TIniFile ini(home.File("velmora.ini"));
+    ini.WriteInteger("Telnet", "Port", holder.Port());
+    ini.UpdateFile();
+    for (const bool service : {false, true}) {
+        SCOPED_TRACE(service ? "/service" : "application without a display");
+        const nvtest::ProgramResult r =
+            RunVelmoraToEnd(service ? std::vector<std::string>{"/service"} : std::vector<std::string>{});
+        EXPECT_EQ(r.ExitCode, 1) << r.Output;
+        if (!service || EventsOnStandardError()) {
+            EXPECT_NE(r.Output.find("Cannot open port #" + std::to_string(holder.Port()) + ". Probably port is in use."),
+                      std::string::npos)
+                << r.Output;
+        }
+    }
+}
+
+TEST_F(VelmoraSettingValues, EachOutOfRangeTimeoutIsNamedAndTheServerRunsOn) {
+    for (const std::string value : {"0", "-5", "4", "301", "abc", "", "99999999999", "10s"}) {
+        SCOPED_TRACE("Timeout=" + value);
+        StartVelmora({}, true, 0, {{"RCI", "Timeout", value}});
+        const std::string expected =
+            home.File("velmora.ini") + ": [RCI] Timeout=" + value + " is not a number from 5 to 300; 10 is used.\n";
+        bool said = false;
+        for (int i = 0; i < 250 && !(said = VelmoraOutput().find(expected) != std::string::npos); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_TRUE(said) << VelmoraOutput();
+        EXPECT_TRUE(velmora->Running());
+        velmora.reset();
+        ASSERT_TRUE(nvtest::WaitListening(telnetPort, false));
+    }
+}
+
+TEST_F(VelmoraSettingValues, OutOfRangeValuesAreNamedAndTakeTheDefault) {
+    SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    StartVelmora({}, true, silent.Port(),
+                 {{"RCI", "Timeout", "0"},
+                  {"Telnet", "MaxClients", "-1"},
+                  {"Telnet", "LoginTimeout", "1e3"},
+                  {"Telnet", "IdleTimeout", "301"}});
+    const std::string ini = home.File("velmora.ini");
+    const std::string expected = ini + ": [RCI] Timeout=0 is not a number from 5 to 300; 10 is used.\n" + ini +
+                                 ": [Telnet] MaxClients=-1 is not a number from 1 to 1024; 32 is used.\n" + ini +
+                                 ": [Telnet] LoginTimeout=1e3 is not a number from 1 to 600; 60 is used.\n" + ini +
+                                 ": [Telnet] IdleTimeout=301 is not a number from 1 to 300; 300 is used.\n";
+    EXPECT_NE(VelmoraOutput().find(expected), std::string::npos) << VelmoraOutput();
+    EXPECT_TRUE(velmora->Running());
+
+    // [RCI] Timeout=0 once meant no limit: a login to a remote control that never answers never ended.
+    // Now the default 10 seconds end it, with the socket's reason.
+    RawTelnetClient client(telnetPort);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send("admin\r\nadm1n\r\n");
+    EXPECT_TRUE(client.WaitClosed(30000)) << client.Received();
+    EXPECT_NE(client.Received().find("\r\nCannot read data\r\n"), std::string::npos) << client.Received();
+}
+
+}  // namespace
