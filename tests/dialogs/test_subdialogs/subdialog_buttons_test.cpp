@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -127,6 +128,18 @@ TEST_F(SubdialogButtons, HelpButtonsOpenTheirPagesOfTheHelp) {
         opener.Forget();
         b->click();
         EXPECT_EQ(opener.Args(), help + c.page + "\n");
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // F1 in the proxies list, or in a box of the shown proxy, opens the list's page as its Help button does.
+    {
+        TProxyForm proxies;
+        proxies.show();
+        for (QWidget* focus : std::initializer_list<QWidget*>{proxies.List(), proxies.Address()}) {
+            opener.Forget();
+            QTest::keyClick(focus, Qt::Key_F1);
+            EXPECT_EQ(opener.Args(), help + "mframe.htm#tests.htm#httpproxy\n") << focus->metaObject()->className();
+        }
     }
     EXPECT_TRUE(prompt.asked.empty());
 
