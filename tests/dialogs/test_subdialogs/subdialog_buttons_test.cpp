@@ -62,7 +62,7 @@ TEST_F(SubdialogButtons, UrlPortListPicksThePortAndTheLabelDescribesIt) {
         std::ofstream(in) << "ssh\t\t22/tcp\t\t\t\t# SSH Remote Login Protocol\n"
                              "http\t\t80/tcp\t\twww\t\t# WorldWideWeb HTTP\n"
                              "https\t\t443/tcp\t\t\t\t# http protocol over TLS/SSL\n";
-        const std::string cmd = "python3 " NV_SOURCE_DIR "/scripts/make_services_lst '" + in + "' '" +
+        const std::string cmd = "python3 " NV_SOURCE_DIR "/tests/support/services_lst_oracle.py '" + in + "' '" +
                                 home.File("services.lst") + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
