@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/base/strings.h"
 #include "core/base/system_helpers.h"
 #include "core/settings/settings.h"
 #include "engine/net/ip_helpers.h"
@@ -64,17 +65,22 @@ uint64_t OwnVirtualSize() {
 
 const char* YesNo(bool on) { return on ? "Yes" : "No"; }
 
-int32_t ProcessorTypeOfMachine(const std::string& machine) {
-    if (machine == "x86_64" || machine == "amd64") return 8664;
-    if (machine.size() == 4 && machine[0] == 'i' && machine.substr(2) == "86" && machine[1] >= '3' && machine[1] <= '6')
-        return machine[1] == '6' ? 586 : (machine[1] - '0') * 100 + 86;
-    return -1;
+std::string ProcessorModelName(const std::string& cpuinfo) {
+    std::map<std::string, std::string> first;
+    std::istringstream in(cpuinfo);
+    for (std::string line; std::getline(in, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = Trim(line.substr(0, colon)), value = Trim(line.substr(colon + 1));
+        if (!key.empty() && !value.empty()) first.emplace(key, value);
+    }
+    for (const char* key : {"model name", "Model", "Hardware", "cpu"})
+        if (const auto it = first.find(key); it != first.end()) return it->second;
+    return {};
 }
 
-std::string ProcessorTypeText(int32_t type) {
-    if (type == 4000) return "MIPS R4000";
-    if (type == 21064) return "ALPHA 21064";
-    return std::to_string(type);
+std::string DefaultRouteText(const std::string& device, const std::string& gateway) {
+    return gateway.empty() || gateway == "0.0.0.0" ? "dev " + device : "via " + gateway + " dev " + device;
 }
 
 std::string MegabytesText(uint64_t bytes) {
@@ -108,35 +114,35 @@ TLocalInfo CollectLocalInfo() {
     info.OsVersion = os.empty() ? "OS Version: error (cannot retrieve information about OS)" : "OS Version: " + os;
 
     utsname u{};
-    const std::string machine = ::uname(&u) == 0 ? u.machine : "";
+    const bool named = ::uname(&u) == 0;
+    const std::string machine = named ? u.machine : "";
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     const uint64_t page = PageSize();
-    const int32_t type = ProcessorTypeOfMachine(machine);
+    const std::string model = ProcessorModelName(ReadProcText("/proc/cpuinfo"));
     const uint64_t minAddr = MinimumAddress();
     const uint64_t maxAddr = MaximumAddress(machine);
     info.Sections.push_back({" CPU  ",
                              {{"Number of Processors", std::to_string(cpus > 0 ? cpus : 1)},
-                              {"Processor Type", type >= 0 ? ProcessorTypeText(type) : machine},
+                              {"Processor Model", model.empty() ? machine : model},
+                              {"Architecture", machine},
                               {"Page Size", std::to_string(page)},
                               {"Allocation Granularity", std::to_string(page)},
                               {"Minimum application Address", Hex8(minAddr)},
                               {"Maximum application Address", Hex8(maxAddr)}}});
 
     auto mem = ParseMemInfo(ReadProcText("/proc/meminfo"));
-    const uint64_t commitLimit = mem["CommitLimit"];
-    const uint64_t committed = mem["Committed_AS"];
     const uint64_t totalVirtual = maxAddr - minAddr + 1;
     const uint64_t ownSize = OwnVirtualSize();
     info.Sections.push_back({" Memory Status  ",
                              {{"Total Physical", MegabytesText(mem["MemTotal"])},
                               {"Avail Physical", MegabytesText(mem["MemAvailable"])},
-                              {"Total Page File", MegabytesText(commitLimit)},
-                              {"Avail Page File", MegabytesText(commitLimit > committed ? commitLimit - committed : 0)},
+                              {"Total Swap", MegabytesText(mem["SwapTotal"])},
+                              {"Free Swap", MegabytesText(mem["SwapFree"])},
                               {"Total Virtual", MegabytesText(totalVirtual)},
                               {"Avail Virtual", MegabytesText(totalVirtual > ownSize ? totalVirtual - ownSize : 0)}}});
 
     // The sockets layer needs no start; a socket that cannot be made stands for one that failed to.
-    TInfoSection sockets{" WinSock  ", {}};
+    TInfoSection sockets{" Sockets  ", {}};
     const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (probe < 0) {
         sockets.Lines.push_back({"Local Host Name", " Socket Init Error : " + WinSockErrorText(WinSockCodeFromErrno(errno))});
@@ -147,17 +153,23 @@ TLocalInfo CollectLocalInfo() {
         const bool haveLimit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY;
         sockets.Lines = {{"Local Host Name", GetLocalHostName()},
                          {"Local Host Address", AddrToStr(GetLocalAddress())},
-                         {"WinSocket Version", "2.2"},
-                         {"Description", "POSIX sockets of the Linux kernel"},
+                         {"Socket API", "POSIX (BSD) sockets"},
+                         {"Description", std::string("sockets of the Linux kernel ") + (named ? u.release : "")},
                          {"System Status", "Running"},
                          {"Max Sockets", haveLimit ? std::to_string(files.rlim_cur) : "unlimited"},
                          {"Max UDP Size", "65507"}};
     }
     info.Sections.push_back(std::move(sockets));
 
-    const std::vector<std::string> routes = DefaultRouteDevices();
+    const std::vector<TDefaultRoute> routes = DefaultRoutes();
+    TInfoSection routing{" Default route  ", {}};
     bool modem = false, lan = false;
-    for (const std::string& dev : routes) (dev.rfind("ppp", 0) == 0 ? modem : lan) = true;
+    for (const TDefaultRoute& r : routes) {
+        (r.Device.rfind("ppp", 0) == 0 ? modem : lan) = true;
+        routing.Lines.push_back({"Default route", DefaultRouteText(r.Device, r.Gateway)});
+    }
+    if (routes.empty()) routing.Lines.push_back({"Default route", "none"});
+    info.Sections.push_back(std::move(routing));
     const auto s = Settings();
     const bool proxy = s->Norvan.AccessMethod == 2 && !s->Norvan.ProxyServer.empty();
     info.Sections.push_back({" Internet connection status  ",

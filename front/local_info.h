@@ -1,6 +1,7 @@
 #pragma once
 // What the "Local Info" window shows about this computer: the system's version, the processors, the
-// memory, the sockets layer and the Internet connection, as named lines in sections.
+// memory and swap, the sockets layer, the default route and the Internet connection, as named lines in
+// sections, under names that say what they are on Linux.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -14,7 +15,7 @@ struct TInfoLine {
 };
 
 struct TInfoSection {
-    std::string Title;  // " CPU  ", " Memory Status  ", ...
+    std::string Title;  // " CPU  ", " Memory Status  ", " Sockets  ", ...
     std::vector<TInfoLine> Lines;
 };
 
@@ -27,11 +28,12 @@ struct TLocalInfo {
 
 TLocalInfo CollectLocalInfo();
 
-// The processor number in the system's own numbering where one exists (8664 for x86_64, 586 for i686),
-// else -1.
-int32_t ProcessorTypeOfMachine(const std::string& machine);
-// 4000 "MIPS R4000", 21064 "ALPHA 21064", any other value as its number.
-std::string ProcessorTypeText(int32_t type);
+// The processor's model as /proc/cpuinfo names it ("model name", else "Model", else "Hardware", else
+// "cpu"), blanks trimmed; empty when the text names none.
+std::string ProcessorModelName(const std::string& cpuinfo);
+// A default route as a line of text: "via <gateway> dev <interface>", or "dev <interface>" for a route
+// straight onto the link.
+std::string DefaultRouteText(const std::string& device, const std::string& gateway);
 // Megabytes, rounded to the nearest: bytes / 1024 / 1024 + " Mb".
 std::string MegabytesText(uint64_t bytes);
 // The "Name: value kB" lines of /proc/meminfo as bytes; lines of another shape are skipped.

@@ -1,9 +1,11 @@
 #include "platform/netstate.h"
 
+#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,8 +30,8 @@ bool UpInterfaceWithIPv4() {
 
 // The calling thread's route table (its network namespace): a line whose destination and mask are both
 // 0 is a default route.
-std::vector<std::string> DefaultRouteDevices() {
-    std::vector<std::string> out;
+std::vector<TDefaultRoute> DefaultRoutes() {
+    std::vector<TDefaultRoute> out;
     std::ifstream in("/proc/thread-self/net/route");
     std::string line;
     std::getline(in, line);  // column names
@@ -37,8 +39,20 @@ std::vector<std::string> DefaultRouteDevices() {
         std::istringstream fields(line);
         std::string iface, dest, gateway, flags, refs, use, metric, mask;
         if (!(fields >> iface >> dest >> gateway >> flags >> refs >> use >> metric >> mask)) continue;
-        if (dest == "00000000" && mask == "00000000" && iface != "lo") out.push_back(iface);
+        if (dest != "00000000" || mask != "00000000" || iface == "lo") continue;
+        // The kernel writes the address as the number it holds in network order, in hexadecimal.
+        in_addr a{};
+        a.s_addr = static_cast<in_addr_t>(std::strtoul(gateway.c_str(), nullptr, 16));
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &a, text, sizeof text);
+        out.push_back({iface, text});
     }
+    return out;
+}
+
+std::vector<std::string> DefaultRouteDevices() {
+    std::vector<std::string> out;
+    for (const TDefaultRoute& r : DefaultRoutes()) out.push_back(r.Device);
     return out;
 }
 

@@ -7,7 +7,15 @@
 namespace nv {
 
 bool InternetConnectionPresent();
-// The interfaces of the calling thread's default routes (loopback left out), in table order.
+// A default route of the calling thread's IPv4 route table: its interface and its gateway (dotted
+// quad; "0.0.0.0" for a route straight onto the link).
+struct TDefaultRoute {
+    std::string Device;
+    std::string Gateway;
+};
+// The default routes (loopback left out), in table order.
+std::vector<TDefaultRoute> DefaultRoutes();
+// Their interfaces.
 std::vector<std::string> DefaultRouteDevices();
 
 }  // namespace nv

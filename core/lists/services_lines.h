@@ -27,6 +27,17 @@ struct TServicesColumns {
 };
 TServicesColumns ServicesLineColumns(const std::string& line);
 
+// The lines of services.lst made from the system's services file (/etc/services): per service line
+// "<port>/<protocol>", blanks to the eleventh character, the service name and as many aliases as end
+// before the description's position, then from character position 35 the line's comment with its blanks
+// reduced to one. The service name is always kept whole; when it alone reaches the description's
+// position the description is left out. Lines without a name and a numeric port are passed over.
+std::vector<std::string> ServicesListFromSystem(const std::string& servicesText);
+// Those lines as the file holds them: each ended by a line feed.
+std::string ServicesListText(const std::vector<std::string>& lines);
+// Where the system keeps its services file.
+extern const char* const kSystemServicesFile;
+
 // The first line of that port; -1 when none. Lines without a number before the slash are passed over.
 int IndexOfServicesPort(const std::vector<std::string>& lines, int port);
 

@@ -21,7 +21,8 @@ void SetDefaultColumns(TColumnLayout& layout) {
         TColumnEntry& e = layout[static_cast<size_t>(i)];
         if (e.Width != -1) continue;
         e.FieldId = static_cast<uint8_t>(i);
-        e.Width = i == 37 ? 120 : 80;
+        // The test's name is the column read first: wide enough for a name such as "HTTP www.example.com".
+        e.Width = i == 0 ? kTestNameColumnWidth : i == 37 ? 120 : 80;
         e.Visible = i <= 32;
         // Names, times, methods, comments and the other free texts read best left-aligned.
         const bool left = i == 0 || i == 4 || (i >= 8 && i <= 14) || i == 29 || i >= 31;

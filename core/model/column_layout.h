@@ -9,6 +9,7 @@ namespace nv {
 
 constexpr int kColumnCount = 38;
 constexpr int kMaxSortKeys = 10;  // sort keys of a layout
+constexpr int kTestNameColumnWidth = 180;  // the default width of "Test name"; the other columns take 80 or 120
 
 struct TColumnEntry {
     uint8_t FieldId = 0;

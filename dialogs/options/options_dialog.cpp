@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -241,14 +242,19 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
 }
 
 void TOptionsForm::BuildPage(int page, QWidget* into) {
-    auto* form = new QFormLayout(into);
+    auto* pageForm = new QFormLayout(into);
     if (page == 14) {
         // The report slots are the shared editor's controls; the rows bind them to their keys.
         reportSlots_ = new TReportSlotsEditor;
-        form->addRow(reportSlots_);
+        pageForm->addRow(reportSlots_);
     }
+    std::vector<QFormLayout*> subForms;
+    if (page == 20) subForms = BuildMiscSubPages(pageForm);
     for (const TOptionRow& row : OptionRows()) {
         if (row.Page != page) continue;
+        QFormLayout* form = row.SubPage >= 0 && static_cast<size_t>(row.SubPage) < subForms.size()
+                                ? subForms[static_cast<size_t>(row.SubPage)]
+                                : pageForm;
         QWidget* w = page == 14 ? reportSlots_->Control(row.Name) : nullptr;
         const std::string name = row.Name;
         auto changed = [this, name](bool byUser) { OnChanged(name, byUser); };
@@ -359,6 +365,39 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
     AddExtras(page, into);
 }
 
+std::vector<QFormLayout*> TOptionsForm::BuildMiscSubPages(QFormLayout* pageForm) {
+    // The list over the sub-pages: choosing an entry shows its settings.
+    auto* holder = new QWidget;
+    auto* row = new QVBoxLayout(holder);
+    row->setContentsMargins(0, 0, 0, 0);
+    miscList_ = new QListWidget;
+    miscList_->setObjectName("MiscListView");
+
+    miscPages_ = new QStackedWidget;
+    miscPages_->setObjectName("MiscPageControl");
+    std::vector<QFormLayout*> forms;
+    for (const std::string& name : MiscSubPages()) {
+        miscList_->addItem(Q(name));
+        auto* sub = new QWidget;
+        sub->setObjectName(Q("MiscSubPage" + std::to_string(forms.size())));
+        auto* box = new QVBoxLayout(sub);
+        auto* group = new QGroupBox(Q(name));
+        forms.push_back(new QFormLayout(group));
+        box->addWidget(group);
+        box->addStretch(1);
+        miscPages_->addWidget(sub);
+    }
+    // Above the sub-page, as high as its six entries.
+    miscList_->setFixedHeight(miscList_->sizeHintForRow(0) * miscList_->count() + 2 * miscList_->frameWidth() + 4);
+    row->addWidget(miscList_);
+    row->addWidget(miscPages_, 1);
+    pageForm->addRow(holder);
+    connect(miscList_, &QListWidget::currentRowChanged, miscPages_, &QStackedWidget::setCurrentIndex);
+    miscList_->setCurrentRow(0);
+    controls_["MiscListView"] = miscList_;
+    return forms;
+}
+
 void TOptionsForm::AddExtras(int page, QWidget* into) {
     auto* form = static_cast<QFormLayout*>(into->layout());
     switch (page) {
@@ -448,7 +487,19 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         }
         break;
     }
-    case 20:
+    case 20: {
+        // The SNMP sub-page says why the option exists, read-only.
+        auto* note = new QPlainTextEdit(
+            "SNMP tests are mostly applied to objects of a single instance, whose identifiers end in the "
+            "sub-identifier \".0\"; with the option on, \".0\" is appended to an identifier given without it. "
+            "The appended \".0\" gets in the way when the instances of a table are read: turn the option off "
+            "for such tests.");
+        note->setObjectName("SnmpNoteMemo");
+        note->setReadOnly(true);
+        note->setMaximumHeight(110);
+        // Below the box it explains.
+        static_cast<QFormLayout*>(Control("snmpAutoSIChk")->parentWidget()->layout())->addRow(note);
+        controls_["SnmpNoteMemo"] = note;
         for (auto [name, isDate] : {std::pair{"DateFormatCombo", true}, {"TimeFormatCombo", false}}) {
             auto* combo = static_cast<QComboBox*>(Control(name));
             connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, combo, isDate] {
@@ -462,6 +513,7 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
             });
         }
         break;
+    }
     case 8: {
         auto* b = new QPushButton("Proxy settings");
         b->setObjectName("ProxyBtn");

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
@@ -14,6 +15,8 @@
 
 class QAbstractButton;
 class QButtonGroup;
+class QFormLayout;
+class QListWidget;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -71,6 +74,8 @@ protected:
 
 private:
     void BuildPage(int page, QWidget* into);
+    // The Miscellaneous page's list and its six sub-pages; the forms the sub-pages' controls go into.
+    std::vector<QFormLayout*> BuildMiscSubPages(QFormLayout* pageForm);
     void AddExtras(int page, QWidget* into);
     void LoadPhase(TLoadPhase phase);
     void ApplyEnablingRules();
@@ -99,6 +104,8 @@ private:
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;
     QStackedWidget* pages_ = nullptr;
+    QListWidget* miscList_ = nullptr;       // MiscListView
+    QStackedWidget* miscPages_ = nullptr;   // its sub-pages
     QPushButton* back_ = nullptr;
     QPushButton* next_ = nullptr;
     std::map<std::string, QWidget*> controls_;

@@ -187,24 +187,24 @@ std::vector<TOptionRow> BuildRows() {
         add({.Page = 19, .Name = "Sched" + s + "Day", .Kind = K::List, .Caption = "day", .Section = "Scheduler", .Key = "Day" + s, .Conv = C::EntryPlus1});
         add({.Page = 19, .Name = "SchedActions" + s, .Kind = K::ActionProfile, .Caption = "Execute action profile", .Section = "Scheduler", .Key = "SchedAlerts" + s});
     }
-    // 20 Miscellaneous
-    add({.Page = 20, .Name = "FixedDateChk", .Kind = K::Check, .Caption = "Use fixed date&&time formats:", .Section = "FixedFormats", .Key = "UseFixedFormats"});
-    add({.Page = 20, .Name = "DateFormatCombo", .Kind = K::EditCombo, .Caption = "Date format", .Section = "FixedFormats", .Key = "FixedDateFormat", .Conv = C::Trim, .Items = "M/d/yyyy|M/d/yy|MM/dd/yy|MM/dd/yyyy|yy/MM/dd|yyyy-MM-dd", .EnabledBy = "FixedDateChk", .EnabledMask = 2});
-    add({.Page = 20, .Name = "TimeFormatCombo", .Kind = K::EditCombo, .Caption = "Time format", .Section = "FixedFormats", .Key = "FixedTimeFormat", .Conv = C::Trim, .Items = "h:mm:ss AMPM|hh:mm:ss AMPM|H:mm:ss|HH:mm:ss", .EnabledBy = "FixedDateChk", .EnabledMask = 2});
-    add({.Page = 20, .Name = "DontCheckInetChk", .Kind = K::Check, .Caption = "Do not check Internet connection (at start and before URL request)", .Section = "Norvan", .Key = "CheckInternetConnection", .Conv = C::Inverted});
+    // 20 Miscellaneous, its controls on the six sub-pages of its list
+    add({.Page = 20, .Name = "FixedDateChk", .Kind = K::Check, .Caption = "Use fixed date&&time formats:", .Section = "FixedFormats", .Key = "UseFixedFormats", .SubPage = 0});
+    add({.Page = 20, .Name = "DateFormatCombo", .Kind = K::EditCombo, .Caption = "Date format", .Section = "FixedFormats", .Key = "FixedDateFormat", .Conv = C::Trim, .Items = "M/d/yyyy|M/d/yy|MM/dd/yy|MM/dd/yyyy|yy/MM/dd|yyyy-MM-dd", .EnabledBy = "FixedDateChk", .EnabledMask = 2, .SubPage = 0});
+    add({.Page = 20, .Name = "TimeFormatCombo", .Kind = K::EditCombo, .Caption = "Time format", .Section = "FixedFormats", .Key = "FixedTimeFormat", .Conv = C::Trim, .Items = "h:mm:ss AMPM|hh:mm:ss AMPM|H:mm:ss|HH:mm:ss", .EnabledBy = "FixedDateChk", .EnabledMask = 2, .SubPage = 0});
+    add({.Page = 20, .Name = "DontCheckInetChk", .Kind = K::Check, .Caption = "Do not check Internet connection (at start and before URL request)", .Section = "Norvan", .Key = "CheckInternetConnection", .Conv = C::Inverted, .SubPage = 1});
     add({.Page = 20, .Name = "DefAgentNameCombo", .Kind = K::EditCombo, .Caption = "Agent name", .Section = "Misc", .Key = "DefAgentName", .Items = "YQNorvane:/1.0|Mozilla/3.01 (compatible;)|Mozilla/4.0 (compatible; MSIE 4.01)|Mozilla/4.0 "
                   "(compatible; MSIE 5.01)|Mozilla/4.0 (compatible; MSIE 6.0)|Mozilla/5.0 Netscape6/6.01|"
-                  "MSProxy/2.0|FlashGet|Opera/5.12|Teleport Pro/1.29"});
-    add({.Page = 20, .Name = "IgnoreCN_Chk", .Kind = K::Check, .Caption = "Accept SSL/PCT certificates with invalid host name", .Section = "Misc", .Key = "IGNORE_CERT_CN_INVALID"});
-    add({.Page = 20, .Name = "IgnoreDate_Chk", .Kind = K::Check, .Caption = "Accept SSL/PCT certificates with invalid dates", .Section = "Misc", .Key = "IGNORE_CERT_DATE_INVALID"});
+                  "MSProxy/2.0|FlashGet|Opera/5.12|Teleport Pro/1.29", .SubPage = 1});
+    add({.Page = 20, .Name = "IgnoreCN_Chk", .Kind = K::Check, .Caption = "Accept SSL/PCT certificates with invalid host name", .Section = "Misc", .Key = "IGNORE_CERT_CN_INVALID", .SubPage = 1});
+    add({.Page = 20, .Name = "IgnoreDate_Chk", .Kind = K::Check, .Caption = "Accept SSL/PCT certificates with invalid dates", .Section = "Misc", .Key = "IGNORE_CERT_DATE_INVALID", .SubPage = 1});
     add({.Page = 20, .Name = "UNCModeRadio", .Kind = K::Radio, .Caption = " UNC test mode ", .Section = "Misc", .Key = "UNCMode", .Items = "Normal  - Norvane can start many tests simultaneously |OnePerServer - only 1 test for each "
-                  "server at one time|OneByOne - only 1 test at one time"});
-    add({.Page = 20, .Name = "uncRetriesEdit", .Kind = K::Spin, .Caption = "UNC test retries", .Section = "Misc", .Key = "UNCRetries", .Min = 1, .Max = 128});
-    add({.Page = 20, .Name = "uncShowErrorsChk", .Kind = K::Check, .Caption = "Show errors description in \"Reply\" field when cannot access resource", .Section = "Misc", .Key = "UNCShowErrors"});
-    add({.Page = 20, .Name = "ntlogShowDescrChk", .Kind = K::Check, .Caption = "Show events description in \"Reply\" field for \"check NT Event Log\" test", .Section = "Misc", .Key = "ShowNTEventDescr"});
-    add({.Page = 20, .Name = "snmpAutoSIChk", .Kind = K::Check, .Caption = "Automatically append the single instance sub-identifier (\".0\").", .Section = "Misc", .Key = "snmpAutoSingleInstance"});
-    add({.Page = 20, .Name = "FetchAbsoluteChk", .Kind = K::Check, .Caption = "Do not use SqlFetchAbsolute command", .Section = "Misc", .Key = "DoNotUse_SqlFetchAbsolute"});
-    add({.Page = 20, .Name = "OdbcDsnRadio", .Kind = K::Radio, .Caption = " DSN ", .Section = "Misc", .Key = "ODBC_UseSystemDSN", .Conv = C::ItemOneTrue, .Items = "User DSN|System DSN"});
+                  "server at one time|OneByOne - only 1 test at one time", .SubPage = 2});
+    add({.Page = 20, .Name = "uncRetriesEdit", .Kind = K::Spin, .Caption = "UNC test retries", .Section = "Misc", .Key = "UNCRetries", .Min = 1, .Max = 128, .SubPage = 2});
+    add({.Page = 20, .Name = "uncShowErrorsChk", .Kind = K::Check, .Caption = "Show errors description in \"Reply\" field when cannot access resource", .Section = "Misc", .Key = "UNCShowErrors", .SubPage = 2});
+    add({.Page = 20, .Name = "ntlogShowDescrChk", .Kind = K::Check, .Caption = "Show events description in \"Reply\" field for \"check NT Event Log\" test", .Section = "Misc", .Key = "ShowNTEventDescr", .SubPage = 3});
+    add({.Page = 20, .Name = "snmpAutoSIChk", .Kind = K::Check, .Caption = "Automatically append the single instance sub-identifier (\".0\").", .Section = "Misc", .Key = "snmpAutoSingleInstance", .SubPage = 4});
+    add({.Page = 20, .Name = "FetchAbsoluteChk", .Kind = K::Check, .Caption = "Do not use SqlFetchAbsolute command", .Section = "Misc", .Key = "DoNotUse_SqlFetchAbsolute", .SubPage = 5});
+    add({.Page = 20, .Name = "OdbcDsnRadio", .Kind = K::Radio, .Caption = " DSN ", .Section = "Misc", .Key = "ODBC_UseSystemDSN", .Conv = C::ItemOneTrue, .Items = "User DSN|System DSN", .SubPage = 5});
     return r;
 }
 
@@ -230,6 +230,16 @@ void SetInt(const TFieldRef& f, int v) {
 }
 
 }  // namespace
+
+const std::vector<std::string>& MiscSubPages() {
+    static const std::vector<std::string> names = {"Global settings",
+                                                   "Settings for URL tests",
+                                                   "Settings for UNC tests",
+                                                   "Settings for NT Events Log tests",
+                                                   "Settings for SNMP test",
+                                                   "Settings for ODBC test"};
+    return names;
+}
 
 const std::vector<TOptionRow>& OptionRows() {
     static const std::vector<TOptionRow> rows = BuildRows();

@@ -56,7 +56,11 @@ struct TOptionRow {
     std::string Items{};    // radio and list entries, separated by '|'
     std::string EnabledBy{};// objectName of the check, radio group or list that enables this control
     unsigned EnabledMask = 0;         // bit v set: enabled while the controller's value is v
+    int SubPage = -1;       // the Miscellaneous page's sub-page the control stands on (MiscSubPages()); -1 none
 };
+
+// The Miscellaneous page's sub-pages, in the order of its list.
+const std::vector<std::string>& MiscSubPages();
 
 const std::vector<TOptionRow>& OptionRows();
 std::vector<std::string> RowItems(const TOptionRow& row);

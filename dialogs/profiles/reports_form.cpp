@@ -82,6 +82,7 @@ TRepProfWin::TRepProfWin(TReportsEditorModel& model, QWidget* parent)
     // A field dragged to another place moves there with its layout entry.
     connect(fields_->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int start, int, const QModelIndex&, int row) {
+                if (fillingFields_) return;
                 if (TReportProfile* p = Shown()) TReportsEditorModel::MoveColumn(*p, start, row > start ? row - 1 : row);
             });
     for (QListWidget* l : {status_, types_, fields_}) l->installEventFilter(this);
@@ -201,13 +202,16 @@ void TRepProfWin::ShowCurrent(int index) {
     for (int i = 0; i < status_->count(); ++i) SetChecked(status_, i, p && (p->StatusFlags >> i) & 1);
     for (int i = 0; i < types_->count(); ++i) SetChecked(types_, i, p && p->TakesMethod(i));
     {
-        const QSignalBlocker block(fields_->model());
+        // The view must hear of the new rows (a blocked model leaves a list shown empty), only the
+        // layout must not take the refill for a move.
+        fillingFields_ = true;
         fields_->clear();
         if (p)
             for (int i = 0; i < kReportShownColumns; ++i) {
                 AddChecked(fields_, Q(DefaultColumnTitle(p->Columns[static_cast<size_t>(i)].Code)));
                 SetChecked(fields_, i, p->Columns[static_cast<size_t>(i)].Include != 0);
             }
+        fillingFields_ = false;
     }
     UpdateKindControls();
 }
@@ -219,10 +223,11 @@ void TRepProfWin::MarkAll(QListWidget* list, bool checked) {
 void TRepProfWin::MoveField(int from, int to) {
     TReportProfile* p = Shown();
     if (!p || from == to || from < 0 || to < 0 || from >= fields_->count() || to >= fields_->count()) return;
-    const QSignalBlocker block(fields_->model());
+    fillingFields_ = true;
     QListWidgetItem* item = fields_->takeItem(from);
     fields_->insertItem(to, item);
     fields_->setCurrentRow(to);
+    fillingFields_ = false;
     TReportsEditorModel::MoveColumn(*p, from, to);
 }
 

@@ -67,6 +67,8 @@ private:
 
     TReportsEditorModel& reports_;
     int shown_ = -1;
+    // Set while code refills or reorders the field list, whose moves then are not a user's drag.
+    bool fillingFields_ = false;
     QGroupBox* group_;
     QComboBox* kind_;
     QCheckBox* headerCheck_;

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,7 +64,8 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     form->addRow("Authorization string", authString_);
     right->addWidget(params_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#httpproxy");
+    help_ = buttons->button(QDialogButtonBox::Help);
+    ConnectHelpPage(help_, "::/HTML/mframe.htm#tests.htm#httpproxy");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     right->addWidget(buttons);
@@ -116,6 +118,15 @@ void TProxyForm::ShowRecord() {
         authString_->setText(QString::fromStdString(shown_->AuthString));
     }
     UpdateEnabled();
+}
+
+void TProxyForm::keyPressEvent(QKeyEvent* event) {
+    // F1 anywhere in the window (the list and the boxes pass it on) opens the window's help page.
+    if (event->key() == Qt::Key_F1 && !event->isAutoRepeat()) {
+        help_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TProxyForm::Select(int index) { list_->setCurrentRow(index); }

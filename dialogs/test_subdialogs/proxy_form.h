@@ -8,6 +8,7 @@
 #include "core/lists/proxy_list.h"
 
 class QComboBox;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -54,6 +55,9 @@ public:
     QLineEdit* Password() const { return password_; }
     QLineEdit* AuthString() const { return authString_; }
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void StoreShown();
     void ShowRecord();
@@ -69,6 +73,7 @@ private:
     QLineEdit* user_;
     QLineEdit* password_;
     QLineEdit* authString_;
+    QPushButton* help_;
     QPushButton* rename_;
     QPushButton* delete_;
 };

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -65,6 +66,14 @@ void TInfoForm::Fill() {
         else nameWidth = std::max(nameWidth, tree_->fontMetrics().horizontalAdvance(item->text(0)));
     }
     tree_->setColumnWidth(0, nameWidth + 24);
+    // The system's version is one long line: the window is widened to show it whole, as far as the
+    // screen allows, and the line's tip holds it in any case.
+    QTreeWidgetItem* os = tree_->topLevelItem(0);
+    os->setToolTip(0, os->text(0));
+    const int needed = tree_->fontMetrics().horizontalAdvance(os->text(0)) + 2 * tree_->indentation() +
+                       (width() - tree_->viewport()->width()) + 8;
+    const int room = screen() ? screen()->availableGeometry().width() : needed;
+    if (width() < needed) resize(std::min(needed, room), height());
     if (!info.SocketMessage.empty()) CurrentPrompt().ShowMessage(info.SocketMessage);
 }
 

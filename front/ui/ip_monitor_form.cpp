@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
@@ -41,6 +42,21 @@ constexpr TLabelDef kLabels[8] = {
     {"UdpErrLabel", "Count of UDP errors", 1, 3},          {"IcmpErrLabel", "Count of ICMP errors", 2, 3},
 };
 
+// Each chart's pane: a heading that names the protocol and what the coloured totals are, over the chart.
+struct TChartDef {
+    const char* Name;   // the heading's object name
+    const char* Title;
+    const char* Hint;
+    int ListSize;
+};
+constexpr TChartDef kCharts[3] = {
+    {"TcpHeading", "TCP", "TCP packets In/Out/Error", 32},
+    {"UdpHeading", "UDP", "UDP packets In/Out/Error", 10},
+    {"IcmpHeading", "ICMP", "ICMP In/Out/Error", 10},
+};
+// The caption before each total, by line.
+constexpr const char* kLineCaptions[3] = {"in", "out", "errors"};
+
 int N(double x) { return static_cast<int>(std::nearbyint(x)); }
 
 QString CssColor(TColor c) {
@@ -67,34 +83,62 @@ TIPMonForm::TIPMonForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     hSplit_ = new QSplitter(Qt::Horizontal);
     hSplit_->setObjectName("Splitter2");
     hSplit_->setChildrenCollapsible(false);
-    const char* hints[3] = {"TCP packets In/Out/Error", "UDP packets In/Out/Error", "ICMP In/Out/Error"};
-    for (int i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < 3; ++i) {
+        auto* pane = new QWidget;
+        pane->setObjectName(QString("Pane%1").arg(i + 1));
+        pane->setMinimumSize(kSplitterMinSize, kSplitterMinSize);
+        auto* column = new QVBoxLayout(pane);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        // The heading stands above the chart, so no line is ever drawn through the totals.
+        auto* heading = new QWidget;
+        heading->setObjectName(kCharts[i].Name);
+        heading->setAutoFillBackground(true);
+        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        heading->setToolTip("Totals since the system started; the chart shows the change at each refresh");
+        auto* row = new QHBoxLayout(heading);
+        row->setContentsMargins(4, 1, 4, 1);
+        row->setSpacing(4);
+        auto* title = new QLabel(QString("<b>%1</b>").arg(kCharts[i].Title));
+        title->setObjectName(QString(kCharts[i].Name) + "Title");
+        row->addWidget(title);
+        headings_[i] = heading;
+        titles_[i] = title;
+        auto* totals = new QLabel("totals:");
+        totals->setObjectName(QString(kCharts[i].Name) + "Totals");
+        row->addWidget(totals);
+        totals_[i] = totals;
+        column->addWidget(heading);
         auto* chart = new TYQMonitor;
         chart->setObjectName(QString("KSMonitor%1").arg(i + 1));
-        chart->setToolTip(hints[i]);
-        chart->SetListSize(i == 0 ? 32 : 10);
-        chart->setMinimumSize(kSplitterMinSize, kSplitterMinSize);
-        // The counters are written over the chart's top left corner.
-        auto* column = new QVBoxLayout(chart);
-        column->setContentsMargins(4, 2, 4, 2);
-        column->setSpacing(0);
-        charts_[static_cast<size_t>(i)] = chart;
+        chart->setToolTip(kCharts[i].Hint);
+        chart->SetListSize(kCharts[i].ListSize);
+        chart->setMinimumSize(kSplitterMinSize, 10);
+        column->addWidget(chart, 1);
+        charts_[i] = chart;
+        panes_[i] = pane;
     }
     for (size_t i = 0; i < 8; ++i) {
+        auto* caption = new QLabel(kLineCaptions[kLabels[i].Line - 1]);
+        caption->setObjectName(QString(kLabels[i].Name).replace("Label", "Caption"));
+        captions_[i] = caption;
         auto* label = new QLabel("0");
         label->setObjectName(kLabels[i].Name);
         label->setToolTip(kLabels[i].Hint);
         labels_[i] = label;
     }
-    // Each chart's labels in line order: in, out, errors.
+    // Each heading's totals in line order: in, out, errors, each after its caption in the line's colour.
     for (int line = 1; line <= 3; ++line)
         for (size_t i = 0; i < 8; ++i)
-            if (kLabels[i].Line == line)
-                static_cast<QVBoxLayout*>(charts_[static_cast<size_t>(kLabels[i].Chart)]->layout())->addWidget(labels_[i]);
-    for (TYQMonitor* chart : charts_) static_cast<QVBoxLayout*>(chart->layout())->addStretch(1);
-    vSplit_->addWidget(charts_[0]);
-    hSplit_->addWidget(charts_[1]);
-    hSplit_->addWidget(charts_[2]);
+            if (kLabels[i].Line == line) {
+                auto* row = static_cast<QHBoxLayout*>(headings_[static_cast<size_t>(kLabels[i].Chart)]->layout());
+                row->addWidget(captions_[i]);
+                row->addWidget(labels_[i]);
+            }
+    for (QWidget* heading : headings_) static_cast<QHBoxLayout*>(heading->layout())->addStretch(1);
+    vSplit_->addWidget(panes_[0]);
+    hSplit_->addWidget(panes_[1]);
+    hSplit_->addWidget(panes_[2]);
     vSplit_->addWidget(hSplit_);
     connect(vSplit_, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
     connect(hSplit_, &QSplitter::splitterMoved, this, [this] { SplitterMoved(); });
@@ -148,12 +192,24 @@ void TIPMonForm::ApplySettings() {
         chart.SetColorLine1(color(2));
         chart.SetColorLine2(color(3));
         chart.SetColorLine3(color(4));
+        // The heading on the chart's background, its words in white or black, whichever reads on it.
+        const QColor back(CssColor(color(0)));
+        QPalette pal = headings_[c]->palette();
+        pal.setColor(QPalette::Window, back);
+        headings_[c]->setPalette(pal);
+        const QString text = QString("QLabel { color: %1; background: transparent; }")
+                                 .arg(back.lightness() < 128 ? "#ffffff" : "#000000");
+        titles_[c]->setStyleSheet(text);
+        totals_[c]->setStyleSheet(text);
+        totals_[c]->setVisible(m.ShowCounters);
     }
     for (size_t i = 0; i < 8; ++i) {
         const TYQMonitor& chart = *charts_[static_cast<size_t>(kLabels[i].Chart)];
         const TColor c = kLabels[i].Line == 1 ? chart.ColorLine1() : kLabels[i].Line == 2 ? chart.ColorLine2() : chart.ColorLine3();
-        labels_[i]->setStyleSheet("QLabel { color: " + CssColor(c) + "; background: transparent; }");
-        labels_[i]->setVisible(m.ShowCounters);
+        for (QLabel* l : {captions_[i], labels_[i]}) {
+            l->setStyleSheet("QLabel { color: " + CssColor(c) + "; background: transparent; }");
+            l->setVisible(m.ShowCounters);
+        }
     }
 }
 
@@ -210,6 +266,17 @@ void TIPMonForm::MonitorTimerTimer() {
     }
     previous_ = current;
     ShowCounters(current);
+    for (TYQMonitor* chart : charts_) chart->SetMaxValue(ChartScale(chart->MaxSample()));
+}
+
+int32_t ChartScale(int32_t largest) {
+    if (largest <= 0) return 0;  // nothing to scale: the chart draws no line
+    const double wanted = largest * 1.25;
+    const double decade = std::pow(10.0, std::floor(std::log10(wanted)));
+    for (double step : {1.0, 2.0, 2.5, 5.0, 10.0})
+        if (step * decade >= wanted && std::floor(step * decade) == step * decade)  // whole numbers only
+            return static_cast<int32_t>(std::min<double>(std::ceil(step * decade), std::numeric_limits<int32_t>::max()));
+    return std::numeric_limits<int32_t>::max();
 }
 
 void TIPMonForm::ReportError(const std::exception& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // The IP monitor: this computer's TCP, UDP and ICMP traffic as three scrolling charts, fed each timer
-// tick with the change of the MIB-II counters since the tick before, with the counters' absolute values
-// written over the charts. Monitoring starts when the window is activated and stops by itself when the
+// tick with the change of the MIB-II counters since the tick before and scaled to their largest sample,
+// each under a heading with the protocol's name and the counters' absolute values (totals since the
+// system started) in the colours of their lines. Monitoring starts when the window is activated and stops by itself when the
 // window has not been seen for more than 20 seconds.
 #include <QWidget>
 
@@ -20,6 +21,11 @@ class TYQMonitor;
 }
 
 namespace nv::ui {
+
+// The top of a chart's scale for its largest sample: a round number (1, 2, 2.5 or 5 times a power of
+// ten) at least a quarter above it, so the highest point stays below the top edge; 0 for no samples
+// above 0.
+int32_t ChartScale(int32_t largest);
 
 class TIPMonForm final : public QWidget {
     Q_OBJECT
@@ -69,6 +75,11 @@ private:
     void ReportError(const std::exception& e);
 
     std::array<TYQMonitor*, 3> charts_{};
+    std::array<QWidget*, 3> panes_{};     // heading over chart, one per splitter pane
+    std::array<QWidget*, 3> headings_{};
+    std::array<QLabel*, 3> titles_{};
+    std::array<QLabel*, 3> totals_{};     // "totals:" before the counters
+    std::array<QLabel*, 8> captions_{};   // "in", "out", "errors" before each counter
     std::array<QLabel*, 8> labels_{};
     QSplitter* vSplit_ = nullptr;  // the top chart over the two lower ones
     QSplitter* hSplit_ = nullptr;  // the left lower chart beside the right one

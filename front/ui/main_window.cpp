@@ -553,6 +553,7 @@ void TMainWindow::SortList() {
 
 void TMainWindow::FolderColorsChanged() {
     tree_->RefreshColors();
+    model_->FolderColorsChanged();
     if (!bottom_->isHidden() && bottom_->currentWidget() == quickLog_) HostList1SelectItem();
 }
 

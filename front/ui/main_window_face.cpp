@@ -25,8 +25,9 @@ TWindowFace MainWindowFace() {
     face.DisplayPresent = &DisplayPresent;
     face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<QApplication>(argc, argv);
-        // The application's title: message boxes without a caption of their own show it.
-        app->setApplicationDisplayName(QStringLiteral("Norvane"));
+        // The application's title: message boxes without a caption of their own show it. Its name, not a
+        // display name, which the window system would append to every window's caption.
+        app->setApplicationName(QStringLiteral("Norvane"));
         // With windows, questions and messages are boxes over them from the start on.
         static QtPrompt prompt;
         SetPrompt(&prompt);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <memory>
 
 #include "core/base/atomic_file.h"
@@ -74,8 +75,27 @@ TPortListForm::TPortListForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TPortListForm::Load() {
+    const std::string file = ProgramFolder() + "services.lst";
+    // A program folder without the file (a fresh or hand-made one) gets it from the system's services
+    // file once, rather than a warning at every start; a file that cannot be written is still used.
+    if (!std::filesystem::exists(file)) {
+        try {
+            std::vector<std::string> made = ServicesListFromSystem(ReadWholeFile(kSystemServicesFile));
+            if (!made.empty()) {
+                try {
+                    WriteFileAtomic(file, ServicesListText(made));
+                } catch (const std::exception&) {
+                    // A read-only program folder: the list of this run only.
+                }
+                lines_ = std::move(made);
+                return;
+            }
+        } catch (const EInOutError&) {
+            // No services file either: the warning below and the built-in lines.
+        }
+    }
     try {
-        lines_ = TextLines(ReadWholeFile(ProgramFolder() + "services.lst"));
+        lines_ = TextLines(ReadWholeFile(file));
     } catch (const EInOutError&) {
         CurrentPrompt().ShowMessage("Warning: Cannot load file \"services.lst\"");
         lines_ = BuiltInLines();

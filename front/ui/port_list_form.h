@@ -1,7 +1,8 @@
 #pragma once
 // The port picker of the test and action dialogs ("Port List"): a modal list of the well-known ports
 // read from services.lst in the program folder; also gives a port's description for the labels beside
-// port fields. One window serves the whole run: it reads the file when it is first needed.
+// port fields. One window serves the whole run: it reads the file when it is first needed, and writes it
+// from the system's services file first when the program folder has none.
 #include <QDialog>
 #include <string>
 #include <vector>

@@ -150,6 +150,20 @@ void TTestListModel::Reindex(int from) {
         if (rows_[i].Test) rowOf_[rows_[i].Test] = static_cast<int>(i);
 }
 
+int TTestListModel::FolderStatusElement(int32_t folderId) const {
+    if (!form_.CalculateFolderColors()) return 0;
+    TFolderRec* f = form_.Folders().FindById(folderId);
+    if (!f) return 0;
+    if (!f->CountsValid) CountFolderTests(*f, form_.Tests());
+    return f->BadCount > 0 ? kBadElement : f->UnknownCount > 0 ? kUnknownElement : 0;
+}
+
+void TTestListModel::FolderColorsChanged() {
+    if (columns_.empty()) return;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].Test) Q_EMIT dataChanged(index(static_cast<int>(i), 0), index(static_cast<int>(i), columnCount() - 1));
+}
+
 void TTestListModel::UpdateTest(TCustomTest& test) {
     const int row = IndexOfTestItem(&test);
     if (row < 0) return;
@@ -235,11 +249,12 @@ QVariant TTestListModel::data(const QModelIndex& index, int role) const {
             return StatusImage(r.Test ? r.Test->GetStatus() : kFolderRowImage);
         case Qt::ForegroundRole:
         case Qt::BackgroundRole: {
-            const int32_t paletteId =
-                r.Test ? form_.Folders().GetPaletteIdById(r.FolderId) : Settings()->Interface.DefaultMonPaletteID;
+            const int folderElement = r.Test ? 0 : FolderStatusElement(r.FolderId);
+            const int32_t paletteId = r.Test || folderElement ? form_.Folders().GetPaletteIdById(r.FolderId)
+                                                              : Settings()->Interface.DefaultMonPaletteID;
             const TPaletteRec p = PaletteOrDefault(paletteId);
-            const TColorPair& c =
-                p.Colors[static_cast<size_t>(r.Test ? StatusElement(r.Test->GetStatus()) : kFolderRowElement)];
+            const int element = r.Test ? StatusElement(r.Test->GetStatus()) : folderElement ? folderElement : kFolderRowElement;
+            const TColorPair& c = p.Colors[static_cast<size_t>(element)];
             return ToQColor(role == Qt::ForegroundRole ? c.Text : c.Background);
         }
         case Qt::TextAlignmentRole:

@@ -38,6 +38,9 @@ public:
     void Sort();
     // The line of test drawn again; nothing when it has none.
     void UpdateTest(TCustomTest& test);
+    // The folder rows drawn again: with folder colours on, a folder row takes the tree's colour of its
+    // folder (bad, else unknown) while the folder's own tests are so, else the palette's folder-row colour.
+    void FolderColorsChanged();
     // A test new in the list gets a line when it belongs to what is shown.
     void AddTest(TCustomTest& test);
     void RemoveTest(const TCustomTest& test);
@@ -66,6 +69,8 @@ private:
         int32_t FolderId;
     };
     void FillRows();
+    // The palette element of a folder row's tree colour: bad or unknown; 0 when neither shows.
+    int FolderStatusElement(int32_t folderId) const;
     void AddFolderRows(int32_t folderId, bool subfolders);
     void Reindex(int from);
 

@@ -13,6 +13,8 @@ namespace nv::ui {
 constexpr int kListBackgroundElement = 0;
 constexpr int kListTextElement = 11;
 constexpr int kFolderRowElement = 16;
+constexpr int kBadElement = 3;      // a bad status, and a folder with bad tests
+constexpr int kUnknownElement = 4;  // an unknown status, and a folder with unknown tests
 
 QColor ToQColor(TColor color);
 // The palette with that id, else the default palette (also when no palette list is loaded).

@@ -42,7 +42,19 @@ TEST_F(LocalInfo, ProcessorsAndPagesAsGetconfSaysAndAddressesInHex) {
     EXPECT_EQ(Value(" CPU  ", "Page Size"), page);
     EXPECT_EQ(Value(" CPU  ", "Allocation Granularity"), page);
     const std::string machine = Trim(nvtest::RunTool("uname -m"));
-    EXPECT_EQ(Value(" CPU  ", "Processor Type"), machine == "x86_64" ? "8664" : machine);
+    EXPECT_EQ(Value(" CPU  ", "Architecture"), machine);
+    // The model as lscpu names it.
+    const std::string lscpu = nvtest::RunPython(R"(
+import subprocess
+for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.splitlines():
+    k, _, v = line.partition(":")
+    if k.strip() == "Model name":
+        print(v.strip())
+        break
+)");
+    if (!lscpu.empty() && lscpu != "-") {
+        EXPECT_EQ(Value(" CPU  ", "Processor Model"), lscpu);
+    }
     const std::string minAddr = Trim(nvtest::RunTool("cat /proc/sys/vm/mmap_min_addr"));
     char hex[32];
     std::snprintf(hex, sizeof hex, "%08lX", std::strtoul(minAddr.c_str(), nullptr, 10));
@@ -52,14 +64,22 @@ TEST_F(LocalInfo, ProcessorsAndPagesAsGetconfSaysAndAddressesInHex) {
     }
 }
 
-TEST_F(LocalInfo, ProcessorNumbersAndMegabytes) {
-    EXPECT_EQ(ProcessorTypeOfMachine("x86_64"), 8664);
-    EXPECT_EQ(ProcessorTypeOfMachine("i686"), 586);
-    EXPECT_EQ(ProcessorTypeOfMachine("i386"), 386);
-    EXPECT_EQ(ProcessorTypeOfMachine("aarch64"), -1);
-    EXPECT_EQ(ProcessorTypeText(586), "586");
-    EXPECT_EQ(ProcessorTypeText(4000), "MIPS R4000");
-    EXPECT_EQ(ProcessorTypeText(21064), "ALPHA 21064");
+TEST_F(LocalInfo, ProcessorModelsRoutesAndMegabytes) {
+    const struct {
+        const char* cpuinfo;
+        const char* model;
+    } models[] = {
+        {"processor\t: 0\nvendor_id\t: GenuineIntel\nmodel\t\t: 85\nmodel name\t: Intel(R) Xeon(R) Gold 6130\n\n"
+         "processor\t: 1\nmodel name\t: other\n",
+         "Intel(R) Xeon(R) Gold 6130"},
+        {"processor\t: 0\nBogoMIPS\t: 108.00\n\nHardware\t: BCM2835\nModel\t\t: Raspberry Pi 4 Model B Rev 1.4\n",
+         "Raspberry Pi 4 Model B Rev 1.4"},
+        {"processor\t: 0\ncpu\t\t: POWER9 (raw), altivec supported\n", "POWER9 (raw), altivec supported"},
+        {"model name\t:\nno colon here\n", ""},
+    };
+    for (const auto& m : models) EXPECT_EQ(ProcessorModelName(m.cpuinfo), m.model) << m.cpuinfo;
+    EXPECT_EQ(DefaultRouteText("eth0", "192.0.2.1"), "via 192.0.2.1 dev eth0");
+    EXPECT_EQ(DefaultRouteText("ppp0", "0.0.0.0"), "dev ppp0");
     EXPECT_EQ(MegabytesText(0), "0 Mb");
     EXPECT_EQ(MegabytesText(1024 * 1024 + 512 * 1024 - 1), "1 Mb");
     EXPECT_EQ(MegabytesText(1024 * 1024 + 512 * 1024), "2 Mb");
@@ -80,7 +100,7 @@ for line in open("/proc/meminfo"):
     k, v = line.split(":")
     m[k] = int(v.split()[0]) * 1024
 mb = lambda b: (b + 512 * 1024) // (1024 * 1024)
-print(mb(m["MemTotal"]), mb(m["CommitLimit"]), mb(m["MemAvailable"]), mb(max(0, m["CommitLimit"] - m["Committed_AS"])))
+print(mb(m["MemTotal"]), mb(m["SwapTotal"]), mb(m["MemAvailable"]), mb(m["SwapFree"]))
 )");
         Figures f;
         EXPECT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &f.total, &f.limit, &f.avail, &f.availPage), 4) << out;
@@ -96,9 +116,9 @@ print(mb(m["MemTotal"]), mb(m["CommitLimit"]), mb(m["MemAvailable"]), mb(max(0, 
         return ours >= std::min(a, b) - margin && ours <= std::max(a, b) + margin;
     };
     EXPECT_EQ(Value(" Memory Status  ", "Total Physical"), std::to_string(after.total) + " Mb");
-    EXPECT_EQ(Value(" Memory Status  ", "Total Page File"), std::to_string(after.limit) + " Mb");
+    EXPECT_EQ(Value(" Memory Status  ", "Total Swap"), std::to_string(after.limit) + " Mb");
     const long availPhysical = Mb(Value(" Memory Status  ", "Avail Physical"));
-    const long availPage = Mb(Value(" Memory Status  ", "Avail Page File"));
+    const long availPage = Mb(Value(" Memory Status  ", "Free Swap"));
     EXPECT_TRUE(between(availPhysical, before.avail, after.avail, std::max(64L, after.total / 50)))
         << availPhysical << " not between " << before.avail << " and " << after.avail;
     EXPECT_TRUE(between(availPage, before.availPage, after.availPage, std::max(256L, after.limit / 50)))
@@ -110,18 +130,39 @@ TEST_F(LocalInfo, SocketsAndTheDefaultRouteAsTheSystemSays) {
     EXPECT_TRUE(info.SocketMessage.empty());
     const std::string canonical =
         nvtest::RunPython("import socket\nprint(socket.gethostbyname_ex(socket.gethostname())[0])");
-    EXPECT_EQ(Value(" WinSock  ", "Local Host Name"), canonical);
-    EXPECT_EQ(Value(" WinSock  ", "WinSocket Version"), "2.2");
-    EXPECT_EQ(Value(" WinSock  ", "Max Sockets"), Trim(nvtest::RunTool("sh -c 'ulimit -n'")));
-    EXPECT_EQ(Value(" WinSock  ", "Max UDP Size"), "65507");
-    EXPECT_FALSE(Value(" WinSock  ", "Local Host Address").empty());
+    EXPECT_EQ(Value(" Sockets  ", "Local Host Name"), canonical);
+    EXPECT_EQ(Value(" Sockets  ", "Socket API"), "POSIX (BSD) sockets");
+    EXPECT_EQ(Value(" Sockets  ", "Description"), "sockets of the Linux kernel " + Trim(nvtest::RunTool("uname -r")));
+    EXPECT_EQ(Value(" Sockets  ", "Max Sockets"), Trim(nvtest::RunTool("sh -c 'ulimit -n'")));
+    EXPECT_EQ(Value(" Sockets  ", "Max UDP Size"), "65507");
+    EXPECT_FALSE(Value(" Sockets  ", "Local Host Address").empty());
+    // No label of another system's API or numbering is left.
+    for (const TInfoSection& sec : info.Sections)
+        for (const TInfoLine& l : sec.Lines)
+            for (const char* word : {"WinSock", "Page File", "8664"}) {
+                EXPECT_EQ(l.Name.find(word), std::string::npos) << l.Name;
+                EXPECT_EQ(l.Value.find(word), std::string::npos) << l.Name << ": " << l.Value;
+            }
 
-    // "default via 10.0.0.1 dev eth0 ..." names the device.
+    // "default via 10.0.0.1 dev eth0 ..." names the gateway and the device.
     const std::string route = nvtest::RunTool("ip -4 route show default");
     bool lan = false, modem = false;
-    std::istringstream words(route);
-    for (std::string w, prev; words >> w; prev = w)
-        if (prev == "dev") (w.rfind("ppp", 0) == 0 ? modem : lan) = true;
+    std::vector<std::string> routes;
+    std::istringstream lines(route);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string via, dev;
+        for (std::string w, prev; words >> w; prev = w) {
+            if (prev == "via") via = w;
+            if (prev == "dev") dev = w, (w.rfind("ppp", 0) == 0 ? modem : lan) = true;
+        }
+        if (!dev.empty() && dev != "lo") routes.push_back(via.empty() ? "dev " + dev : "via " + via + " dev " + dev);
+    }
+    std::vector<std::string> shown;
+    for (const TInfoSection& sec : info.Sections)
+        if (sec.Title == " Default route  ")
+            for (const TInfoLine& l : sec.Lines) shown.push_back(l.Value);
+    EXPECT_EQ(shown, routes.empty() ? std::vector<std::string>{"none"} : routes) << route;
     EXPECT_EQ(Value(" Internet connection status  ", "System uses LAN"), std::string(YesNo(lan))) << route;
     EXPECT_EQ(Value(" Internet connection status  ", "System uses modem"), std::string(YesNo(modem)));
     EXPECT_EQ(Value(" Internet connection status  ", "System uses proxy"), "No");

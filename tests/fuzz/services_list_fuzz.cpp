@@ -1,4 +1,5 @@
-// services.lst, the port list beside the program: every line parsed as the picker shows and reads it.
+// services.lst, the port list beside the program: every line parsed as the picker shows and reads it;
+// the same bytes taken as the system's services file that services.lst is written from.
 #include "tests/fuzz/fuzz_input.h"
 
 #include "core/base/strings.h"
@@ -13,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         nv::IndexOfServicesPort(lines, 80);
     } catch (const nv::Exception&) {
+    }
+    for (const std::string& line : nv::ServicesListFromSystem(nvfuzz::Bytes(data, size))) {
+        nv::ParseServicesLine(line);
+        nv::ServicesLineColumns(line);
     }
     return 0;
 }

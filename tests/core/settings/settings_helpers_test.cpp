@@ -68,7 +68,7 @@ TEST(ColumnLayout, DefaultsFillOnlyUnsetPositions) {
         if (i == 5) continue;
         const TColumnEntry& e = layout[static_cast<size_t>(i)];
         EXPECT_EQ(e.FieldId, i);
-        EXPECT_EQ(e.Width, i == 37 ? 120 : 80) << i;
+        EXPECT_EQ(e.Width, i == 0 ? kTestNameColumnWidth : i == 37 ? 120 : 80) << i;
         EXPECT_EQ(e.Visible, i <= 32) << i;
         EXPECT_EQ(e.Centred, !left.count(i)) << i;
     }

@@ -7,6 +7,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTest>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -380,6 +383,69 @@ TEST_F(OptionsPages, ScreenshotsOfEveryPage) {
         nvtest::SaveShot(form, ("options_page_" + std::to_string(n)).c_str());
     }
     form.reject();
+}
+
+// The Miscellaneous page: its list shows one sub-page at a time; a setting of each, changed on the shown
+// sub-page, is written by "Save" (read back by Python) and shown again by the next opening.
+TEST_F(OptionsPages, MiscellaneousListSwitchesSixSubPagesWhoseSettingsAreSaved) {
+    const struct {
+        const char* entry;
+        std::vector<const char*> controls;  // shown with the sub-page
+        const char* changed;                // the control changed there
+        const char* key;                    // Section/Key it writes
+        const char* value;
+    } subPages[] = {
+        {"Global settings", {"FixedDateChk", "DateFormatCombo", "TimeFormatCombo"}, "FixedDateChk", "FixedFormats/UseFixedFormats", "1"},
+        {"Settings for URL tests", {"DontCheckInetChk", "DefAgentNameCombo", "IgnoreCN_Chk", "IgnoreDate_Chk"}, "IgnoreCN_Chk",
+         "Misc/IGNORE_CERT_CN_INVALID", "1"},
+        {"Settings for UNC tests", {"UNCModeRadio", "uncRetriesEdit", "uncShowErrorsChk"}, "uncRetriesEdit", "Misc/UNCRetries", "7"},
+        {"Settings for NT Events Log tests", {"ntlogShowDescrChk"}, "ntlogShowDescrChk", "Misc/ShowNTEventDescr", "1"},
+        {"Settings for SNMP test", {"snmpAutoSIChk", "SnmpNoteMemo"}, "snmpAutoSIChk", "Misc/snmpAutoSingleInstance", "0"},
+        {"Settings for ODBC test", {"FetchAbsoluteChk", "OdbcDsnRadio"}, "FetchAbsoluteChk", "Misc/DoNotUse_SqlFetchAbsolute", "1"},
+    };
+    {
+        nv::TOptionsForm form;
+        form.show();
+        form.LoadActivationPhase();
+        form.SelectNode(20);
+        QApplication::processEvents();
+        auto* list = qobject_cast<QListWidget*>(form.Control("MiscListView"));
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 6);
+        EXPECT_EQ(list->currentRow(), 0);
+        for (size_t i = 0; i < std::size(subPages); ++i) {
+            const auto& p = subPages[i];
+            SCOPED_TRACE(p.entry);
+            EXPECT_EQ(list->item(static_cast<int>(i))->text(), p.entry);
+            // Chosen with the mouse, as a user chooses it.
+            list->scrollToItem(list->item(static_cast<int>(i)));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(static_cast<int>(i))).center());
+            EXPECT_EQ(list->currentRow(), static_cast<int>(i));
+            for (const auto& other : subPages)
+                for (const char* name : other.controls)
+                    EXPECT_EQ(form.Control(name)->isVisible(), &other == &p) << name;
+            QWidget* w = form.Control(p.changed);
+            if (auto* spin = qobject_cast<QSpinBox*>(w)) spin->setValue(7);
+            else QTest::mouseClick(static_cast<QAbstractButton*>(w), Qt::LeftButton, {}, QPoint(8, w->height() / 2));  // the box
+            nvtest::SaveShot(form, ("options_misc_" + std::to_string(i)).c_str());
+        }
+        auto* note = qobject_cast<QPlainTextEdit*>(form.Control("SnmpNoteMemo"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_TRUE(note->isReadOnly());
+        EXPECT_TRUE(note->toPlainText().contains("\".0\""));
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const nvtest::TIniMap ini = ReadIni();
+    for (const auto& p : subPages) EXPECT_EQ(ini.count(p.key) ? ini.at(p.key) : "<missing>", p.value) << p.key;
+    nv::LoadSettings();
+    nv::TOptionsForm again;
+    again.LoadActivationPhase();
+    EXPECT_TRUE(static_cast<QCheckBox*>(again.Control("FixedDateChk"))->isChecked());
+    EXPECT_TRUE(static_cast<QCheckBox*>(again.Control("IgnoreCN_Chk"))->isChecked());
+    EXPECT_EQ(static_cast<QSpinBox*>(again.Control("uncRetriesEdit"))->value(), 7);
+    EXPECT_TRUE(static_cast<QCheckBox*>(again.Control("ntlogShowDescrChk"))->isChecked());
+    EXPECT_FALSE(static_cast<QCheckBox*>(again.Control("snmpAutoSIChk"))->isChecked());
+    EXPECT_TRUE(static_cast<QCheckBox*>(again.Control("FetchAbsoluteChk"))->isChecked());
 }
 
 }  // namespace

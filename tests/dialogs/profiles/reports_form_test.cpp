@@ -262,6 +262,36 @@ TEST_F(ReportsFormTest, CancelLeavesFileAndListAsTheyWere) {
     EXPECT_EQ(ReportsList->Item(0)->Columns[0].Width, 100);
 }
 
+// The first profile of an empty list: its fields are on view at once, not only after the editor was
+// closed and opened again.
+TEST_F(ReportsFormTest, NewProfileInAnEmptyListShowsItsFieldsAtOnce) {
+    ReportsList->Clear();
+    ReportsList->SaveToFile(ReportsFile());
+    Run(-1, [&](TRepProfWin& w) {
+        EXPECT_EQ(w.FieldsList()->count(), 0);
+        prompt.inputAnswers = {std::string("Weekly")};
+        Click(w.NewButton());
+        ASSERT_EQ(w.FieldsList()->count(), 38);
+        // What the view draws: the first and the last field each at their place in the list.
+        QListWidget* fields = w.FieldsList();
+        const auto shownAt = [fields](int row) {
+            fields->scrollToItem(fields->item(row));
+            const QRect r = fields->visualItemRect(fields->item(row));
+            return r.isValid() ? fields->indexAt(r.center()).row() : -1;
+        };
+        for (int i = 0; i < 200 && shownAt(0) != 0; ++i) QTest::qWait(10);
+        EXPECT_EQ(shownAt(0), 0);
+        EXPECT_EQ(shownAt(37), 37);
+        fields->scrollToTop();
+        EXPECT_EQ(fields->item(0)->text(), "Test name");
+        EXPECT_EQ(fields->item(0)->checkState(), Qt::Checked);
+        nvtest::SaveShot(w, "report_profiles_new_in_empty_list");
+        Click(w.OkButton());
+    });
+    ASSERT_EQ(ReportsList->Count(), 1);
+    EXPECT_EQ(ReportsList->Item(0)->Name, "Weekly");
+}
+
 TEST_F(ReportsFormTest, DraggedFieldMovesWithItsWidth) {
     Run(dailyId, [&](TRepProfWin& w) {
         const QString first = w.FieldsList()->item(0)->text();

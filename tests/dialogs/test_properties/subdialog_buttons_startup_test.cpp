@@ -4,6 +4,8 @@
 // page of the help through the desktop's opener (a stand-in on PATH records what it was given).
 #include <QAbstractButton>
 #include <QDialog>
+#include <QLabel>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QMenuBar>
 
@@ -15,6 +17,7 @@
 #include "dialogs/actions/action_dlg.h"
 #include "dialogs/install_editor_slots.h"
 #include "dialogs/schedules/schedule_form.h"
+#include "front/ui/port_list_form.h"
 #include "tests/dialogs/test_properties/test_dialog_startup_fixture.h"
 #include "tests/support/program_on_path.h"
 
@@ -110,6 +113,29 @@ TEST_F(SubdialogButtonsStartUp, EachButtonOpensItsWindow) {
         }
     }
     EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+}
+
+// A program folder without services.lst: the TCP page's port description comes from the file the program
+// writes from the system's services file, with no warning at this opening or the next.
+TEST_F(SubdialogButtonsStartUp, AFolderWithoutThePortListGetsItWrittenInsteadOfAWarning) {
+    ASSERT_FALSE(std::filesystem::exists(home_->File("services.lst")));
+    TPortListForm::Discard();
+    dialogs::InstallEditorSlots();
+    ui::TMainWindow& w = OpenAsProgram();
+    for (int round = 0; round < 2; ++round) {
+        NewTest(*w.menuBar(), 1, [&](dialogs::TNorvanDlg& d) {
+            auto* port = d.findChild<QSpinBox*>("PortEdit");
+            ASSERT_NE(port, nullptr);
+            port->setValue(22);
+            auto* label = d.findChild<QLabel*>("PortDescrLbl");
+            ASSERT_NE(label, nullptr);
+            EXPECT_EQ(label->text(), "SSH Remote Login Protocol");
+            if (round == 1) nvtest::SaveShot(d, "test_dialog_tcp_port_description");
+        });
+        TPortListForm::Discard();  // the next opening reads the file again
+    }
+    EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+    EXPECT_TRUE(std::filesystem::exists(home_->File("services.lst")));
 }
 
 }  // namespace

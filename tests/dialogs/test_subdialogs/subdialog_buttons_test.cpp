@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -61,7 +62,7 @@ TEST_F(SubdialogButtons, UrlPortListPicksThePortAndTheLabelDescribesIt) {
         std::ofstream(in) << "ssh\t\t22/tcp\t\t\t\t# SSH Remote Login Protocol\n"
                              "http\t\t80/tcp\t\twww\t\t# WorldWideWeb HTTP\n"
                              "https\t\t443/tcp\t\t\t\t# http protocol over TLS/SSL\n";
-        const std::string cmd = "python3 " NV_SOURCE_DIR "/scripts/make_services_lst '" + in + "' '" +
+        const std::string cmd = "python3 " NV_SOURCE_DIR "/tests/support/services_lst_oracle.py '" + in + "' '" +
                                 home.File("services.lst") + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
     }
@@ -127,6 +128,18 @@ TEST_F(SubdialogButtons, HelpButtonsOpenTheirPagesOfTheHelp) {
         opener.Forget();
         b->click();
         EXPECT_EQ(opener.Args(), help + c.page + "\n");
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // F1 in the proxies list, or in a box of the shown proxy, opens the list's page as its Help button does.
+    {
+        TProxyForm proxies;
+        proxies.show();
+        for (QWidget* focus : std::initializer_list<QWidget*>{proxies.List(), proxies.Address()}) {
+            opener.Forget();
+            QTest::keyClick(focus, Qt::Key_F1);
+            EXPECT_EQ(opener.Args(), help + "mframe.htm#tests.htm#httpproxy\n") << focus->metaObject()->className();
+        }
     }
     EXPECT_TRUE(prompt.asked.empty());
 

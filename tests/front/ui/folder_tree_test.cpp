@@ -7,6 +7,7 @@
 #include "core/lists/palette_list.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/folders_dlg.h"
+#include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 #include "tests/front/ui/main_window_fixture.h"
 
@@ -70,6 +71,44 @@ TEST_F(FolderTreeTest, SwitchingFolderColoursOffClearsThem) {
     EXPECT_EQ(Element(region), 0);
     EXPECT_FALSE(Node(region)->data(0, Qt::BackgroundRole).isValid());
     EXPECT_FALSE(folders.FindById(rack)->CountsValid);
+}
+
+// With tests in subfolders shown, a folder row of the list takes its folder's colour as the expanded
+// tree node shows it (bad, else unknown) and the palette's folder-row colour again when all is well.
+TEST_F(FolderTreeTest, FolderRowsOfTheListShowTheirFoldersColour) {
+    Edit([](TSettings& s) { s.Interface.ShowSubfolders = true; });
+    TCustomTest& deep = AddTest("deep", rack);
+    TCustomTest& mid = AddTest("mid", site);
+    AddTest("top", region);
+    form->FCurrentFolderId = region;
+    OpenWindow();
+    window->FoldersTree().expandAll();
+    const ui::TTestListModel& m = window->ListModel();
+    const auto rowBackground = [&](int32_t folder) {
+        for (int r = 0; r < m.rowCount(); ++r)
+            if (!m.TestAt(r) && m.FolderOfRow(r) == folder) return m.data(m.index(r, 0), Qt::BackgroundRole).value<QColor>();
+        ADD_FAILURE() << "no row of folder " << folder;
+        return QColor();
+    };
+    const QColor folderRow = PaletteBackground(ui::kFolderRowElement);
+    ASSERT_NE(folderRow, PaletteBackground(kBad));
+    for (int32_t f : {region, site, rack}) EXPECT_EQ(rowBackground(f), folderRow) << f;
+
+    deep.SetStatus(kDead, "down", 0);
+    mid.SetStatus(kUnknown, "timeout", 0);
+    EXPECT_EQ(rowBackground(rack), PaletteBackground(kBad));
+    EXPECT_EQ(rowBackground(rack), Background(rack));
+    EXPECT_EQ(rowBackground(site), PaletteBackground(kUnknownElement));
+    EXPECT_EQ(rowBackground(site), Background(site));
+    EXPECT_EQ(rowBackground(region), folderRow);  // its own test is fine
+    window->resize(700, 400);
+    nvtest::SaveShot(*window, "test_list_folder_rows_coloured");
+
+    deep.SetStatus(kAlive, "ok", 0);
+    EXPECT_EQ(rowBackground(rack), folderRow);
+    // Folder colours off: every folder row in the palette's folder-row colour.
+    form->SetCalculateFolderColors(false);
+    EXPECT_EQ(rowBackground(site), folderRow);
 }
 
 TEST(SelectedNodeColorTest, TintsAsTheTreeShowsTheSelection) {

@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QSplitter>
+#include <QTextDocumentFragment>
 #include <QTimer>
+#include <QApplication>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -225,6 +228,76 @@ TEST_F(IPMonitor, HiddenWindowStopsMonitoringTwentySecondsAfterItWasLastSeen) {
     second(121);
     form.MonitorTimerTimer();
     EXPECT_FALSE(form.Monitoring());
+}
+
+TEST(IPMonitorScale, RoundTopsAQuarterAboveTheLargestSample) {
+    const struct {
+        int32_t largest, top;
+    } cases[] = {{0, 0}, {-3, 0}, {1, 2}, {2, 5}, {4, 5}, {5, 10}, {8, 10}, {9, 20}, {16, 20}, {17, 25}, {40, 50},
+                 {100, 200}, {399, 500}, {1000000, 2000000}, {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max()}};
+    for (const auto& c : cases) EXPECT_EQ(ui::ChartScale(c.largest), c.top) << c.largest;
+}
+
+// Each chart stands under a heading that names its protocol and holds the totals, captioned and in the
+// colours of their lines, above the chart, so no line runs through them; the first sample is scaled
+// below the chart's top edge.
+TEST_F(IPMonitor, HeadingsNameTheChartsAndHoldTheTotalsAboveTheLines) {
+    TIPMonForm form;
+    form.resize(520, 360);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(form.Monitoring());
+    const TYQMonitor* charts[3] = {&form.KSMonitor1(), &form.KSMonitor2(), &form.KSMonitor3()};
+    const char* headings[3] = {"TcpHeading", "UdpHeading", "IcmpHeading"};
+    const char* titles[3] = {"TCP", "UDP", "ICMP"};
+    const auto rectIn = [&form](const QWidget& w) { return QRect(w.mapTo(&form, QPoint(0, 0)), w.size()); };
+    for (int c = 0; c < 3; ++c) {
+        auto* title = form.findChild<QLabel*>(QString(headings[c]) + "Title");
+        ASSERT_NE(title, nullptr) << headings[c];
+        EXPECT_TRUE(title->isVisible());
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(title->text()).toPlainText(), titles[c]);
+        auto* totals = form.findChild<QLabel*>(QString(headings[c]) + "Totals");
+        ASSERT_NE(totals, nullptr);
+        EXPECT_EQ(totals->text(), "totals:");
+        EXPECT_LE(rectIn(*title).bottom(), rectIn(*charts[c]).top()) << titles[c];
+    }
+    const struct {
+        const char* label;
+        const char* caption;
+        int chart;
+    } counters[] = {{"TcpInLabel", "in", 0},  {"TcpOutLabel", "out", 0},   {"UdpInLabel", "in", 1},   {"UdpOutLabel", "out", 1},
+                    {"UdpErrLabel", "errors", 1}, {"IcmpInLabel", "in", 2}, {"IcmpOutLabel", "out", 2}, {"IcmpErrLabel", "errors", 2}};
+    for (const auto& k : counters) {
+        SCOPED_TRACE(k.label);
+        const QLabel& value = form.CounterLabel(k.label);
+        auto* caption = form.findChild<QLabel*>(QString(k.label).replace("Label", "Caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), k.caption);
+        EXPECT_EQ(caption->styleSheet(), value.styleSheet());  // the line's colour
+        EXPECT_TRUE(value.isVisible());
+        const QRect chart = rectIn(*charts[k.chart]);
+        EXPECT_FALSE(rectIn(value).intersects(chart));
+        EXPECT_FALSE(rectIn(*caption).intersects(chart));
+        EXPECT_LE(rectIn(value).bottom(), chart.top());
+    }
+    // The first sample already has a scale with room above it.
+    SendToClosedPort(4);
+    form.MonitorTimerTimer();
+    const TYQMonitor& udp = form.KSMonitor2();
+    ASSERT_GE(udp.MaxSample(), 4);
+    EXPECT_EQ(udp.MaxValue(), ui::ChartScale(udp.MaxSample()));
+    const TChartFigure f = udp.Figure(udp.width(), udp.height(), 10);
+    int highest = udp.height();
+    for (const TChartPolyline& line : f.Lines)
+        for (const auto& [x, y] : line.Points) highest = std::min(highest, y);
+    EXPECT_GE(highest, udp.height() / 5 - 1) << "the largest sample must stay below the top edge";
+    for (int i = 0; i < 10; ++i) {
+        SendToClosedPort(i % 3 + 1);
+        form.MonitorTimerTimer();
+    }
+    QApplication::processEvents();
+    SaveShot(form, "ip_monitor_headings");
+    EXPECT_TRUE(prompt.asked.empty());
 }
 
 TEST_F(IPMonitor, ColourNumbersGiveTheSixteenStandardColours) {

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -498,9 +499,14 @@ TEST_F(CommandsTest, LocalInfoOpensOnceAndComesForward) {
     QStringList names;
     for (int i = 0; i < tree.topLevelItemCount(); ++i) names << tree.topLevelItem(i)->text(0);
     EXPECT_TRUE(names.front().startsWith("OS Version: "));
-    for (const char* n : {" CPU  ", "Processor Type", " Memory Status  ", " WinSock  ", "Local Host Name",
+    for (const char* n : {" CPU  ", "Processor Model", "Total Swap", " Sockets  ", "Local Host Name", " Default route  ",
                           " Internet connection status  ", "System uses proxy"})
         EXPECT_TRUE(names.contains(n)) << n;
+    // The first line, the whole system version, is drawn whole.
+    QTreeWidgetItem* os = tree.topLevelItem(0);
+    const int needed = tree.fontMetrics().horizontalAdvance(os->text(0));
+    EXPECT_GE(tree.visualItemRect(os).width(), needed) << os->text(0).toStdString();
+    EXPECT_LE(info->width(), info->screen()->availableGeometry().width());
     nvtest::SaveShot(*info, "local_info");
     const int fills = info->FillCount();
     info->findChild<QPushButton*>("RefreshBtn")->click();

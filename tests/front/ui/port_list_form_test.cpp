@@ -1,5 +1,6 @@
-// The port picker over a services.lst written by the build's own generator from a services file, as the
-// program folder holds it.
+// The port picker over a services.lst written from a services file by the program's own writer (held
+// against an independent one in Python), as the program folder holds it, or written by the picker
+// itself when the folder has none.
 #include <gtest/gtest.h>
 
 #include <QTest>
@@ -7,11 +8,14 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
+#include "core/lists/services_lines.h"
 #include "core/base/prompt.h"
 #include "front/ui/port_list_form.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
@@ -39,13 +43,15 @@ protected:
         TPortListForm::Discard();
         SetPrompt(nullptr);
     }
-    // services.lst of the program folder, made by the build's generator from the services text.
+    // services.lst of the program folder, made by the program's writer from the services text.
     void Generate(const std::string& services) {
-        const std::string in = home.File("services");
-        std::ofstream(in) << services;
-        const std::string cmd = "python3 " NV_SOURCE_DIR "/scripts/make_services_lst '" + in + "' '" +
-                                home.File("services.lst") + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        WriteFileAtomic(home.File("services.lst"), ServicesListText(ServicesListFromSystem(services)));
+    }
+    // What the independent writer makes of a services file.
+    std::string Oracle(const std::string& servicesFile) const {
+        const std::string out = home.File("oracle.lst");
+        RunTool("python3 " NV_SOURCE_DIR "/tests/support/services_lst_oracle.py '" + servicesFile + "' '" + out + "'");
+        return ReadWholeFile(out);
     }
     void Write(const std::string& lines) { std::ofstream(home.File("services.lst")) << lines; }
 
@@ -198,7 +204,40 @@ TEST_F(PortList, ParseLine) {
     EXPECT_EQ(Row(form.PortListBox()->topLevelItem(0), 2), "http-alt webcache");
 }
 
-TEST_F(PortList, AMissingFileWarnsAndKeepsTheBuiltInLines) {
+TEST_F(PortList, TheWriterMakesWhatTheIndependentOneMakes) {
+    const std::string in = home.File("services");
+    // Aliases up to the description's column, a name alone too long, CRLF ends, a port that is no number,
+    // a line without a port, blanks in the comment, the last line without an end.
+    std::ofstream(in) << kServices
+                      << "a-very-long-service-name-indeed\t9999/tcp\tx y\t# cut\r\n"
+                      << "odd\tx1/tcp\n"
+                      << "lonely\n"
+                      << "  spaced  12345/udp   al1 al2 al3 al4 al5 al6 al7  #  many   blanks   here  \n"
+                      << "last\t7777/sctp";
+    EXPECT_EQ(ServicesListText(ServicesListFromSystem(ReadWholeFile(in))), Oracle(in));
+    EXPECT_EQ(ServicesListText(ServicesListFromSystem(ReadWholeFile(kSystemServicesFile))), Oracle(kSystemServicesFile));
+    EXPECT_EQ(ServicesListText({}), "\n");
+}
+
+// A program folder without services.lst: the picker writes it from the system's services file, once,
+// with no warning; the next opening reads what was written.
+TEST_F(PortList, AMissingFileIsWrittenFromTheSystemsServicesFile) {
+    EXPECT_EQ(TPortListForm::GetPortDescription(22), "SSH Remote Login Protocol");
+    EXPECT_TRUE(prompt.asked.empty());
+    ASSERT_TRUE(std::filesystem::exists(home.File("services.lst")));
+    EXPECT_EQ(ReadWholeFile(home.File("services.lst")), Oracle(kSystemServicesFile));
+    const int count = TPortListForm::Instance().PortListBox()->topLevelItemCount();
+    EXPECT_GT(count, 100);
+    TPortListForm::Discard();
+    std::ofstream(home.File("services.lst"), std::ios::app) << "40000/tcp  own                    Added by hand\n";
+    EXPECT_EQ(TPortListForm::GetPortDescription(40000), "Added by hand");
+    EXPECT_EQ(TPortListForm::Instance().PortListBox()->topLevelItemCount(), count + 1);
+    EXPECT_TRUE(prompt.asked.empty());
+    SaveShot(TPortListForm::Instance(), "port_list_written");
+}
+
+TEST_F(PortList, AnUnreadableFileWarnsAndKeepsTheBuiltInLines) {
+    std::filesystem::create_directory(home.File("services.lst"));  // there, but no file to read
     EXPECT_EQ(TPortListForm::GetPortDescription(80), "WorldWideWeb HTTP");
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text, "Warning: Cannot load file \"services.lst\"");

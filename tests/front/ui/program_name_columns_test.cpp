@@ -2,10 +2,14 @@
 // and agent in their list columns: start-up installed the look-ups that give them.
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTableView>
+
 #include <map>
 
 #include "core/lists/agent_list.h"
 #include "core/lists/schedule_list.h"
+#include "core/model/column_layout.h"
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
 #include "engine/actions/actions_list.h"
@@ -61,6 +65,35 @@ TEST(ProgramNameColumns, ScheduleProfileAndAgentColumnsShowTheNames) {
         EXPECT_EQ(shown[12], "Work hours");
         EXPECT_EQ(shown[13], "Mail ops");
         EXPECT_EQ(shown[37], "Agent One");
+    }
+    PublishSettings(TSettings());
+}
+
+// A fresh program's "Test name" column fits a typical name with its status picture, as the program's
+// own start-up lays the list out.
+TEST(ProgramNameColumns, TestNameColumnFitsATypicalName) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    PublishSettings(TSettings());
+    SetSettingsFileName("norvan.ini");
+    ServiceMode = false;
+    {
+        TMonitorProgram program({});
+        NewTestList(program.folders, program.tests);
+        auto t = CreateTestByMethod(36);
+        t->Title = "HTTP www.example.com";
+        program.tests.AddTest(std::move(t), false);
+        program.form->FCurrentFolderId = 0;
+        ui::TMainWindow window(*program.form);
+        window.show();
+        const ui::TTestListModel& m = window.ListModel();
+        ASSERT_EQ(m.FieldOfColumn(0), 0);
+        QTableView& list = window.HostList();
+        const int needed = list.fontMetrics().horizontalAdvance("HTTP www.example.com") + list.iconSize().width() + 16;
+        EXPECT_GE(list.horizontalHeader()->sectionSize(0), needed);
+        EXPECT_EQ(list.horizontalHeader()->sectionSize(0), kTestNameColumnWidth);
+        window.resize(700, 300);
+        nvtest::SaveShot(window, "test_name_column_default");
     }
     PublishSettings(TSettings());
 }

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
-"""Writes the port list of the program folder (services.lst) from the system's services file.
+"""The port list of the program folder (services.lst) as it must be made from a services file: an
+independent writer the tests hold the program's own one against.
 
 Each line: "<port>/<protocol>", blanks, the service name and its aliases, and from character position
 35 on (counting from 1) the description, which is the comment of the services line. Names that would
 reach the description column lose their last aliases; the service name itself is always kept whole
 and, when it alone is too long, the description is left out rather than moved.
 
-Usage: make_services_lst <services file> <output file>
+Usage: services_lst_oracle.py <services file> <output file>
 """
 import sys
 
