@@ -71,6 +71,8 @@ bool ShowNoticeModal(const QString& text, bool wordWrap, bool withCheckBox, QWid
 }
 
 void ShowModalUntilClosed(QWidget& window) {
+    // The modality of a shown window changes only when it is shown again.
+    if (window.isVisible()) window.hide();
     window.setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     struct HideWatch : QObject {

@@ -116,7 +116,7 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
             std::shared_ptr<void> w = open(form);
             auto* window = static_cast<nv::ui::TMainWindow*>(w.get());
             QTimer::singleShot(200, window, [this, window] {
-                if (OnMainWindow) OnMainWindow(*window);
+                if (OnMainWindow) OnMainWindow(*window, *driver);
                 CloseAndQuit(*window, driver);
             });
             return w;

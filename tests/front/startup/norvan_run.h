@@ -28,9 +28,9 @@ public:
     // Given the driver right after the application object exists: steps for the modal windows in the
     // order they will come.
     std::function<void(ModalDriver&)> ModalSteps;
-    // Once the main window is open; the run closes it afterwards (its close query and layout saving
-    // run as at a user's close).
-    std::function<void(nv::ui::TMainWindow&)> OnMainWindow;
+    // Once the main window is open, with the driver for the modal windows its commands open; the run
+    // closes the window afterwards (its close query and layout saving run as at a user's close).
+    std::function<void(nv::ui::TMainWindow&, ModalDriver&)> OnMainWindow;
     // The same for the list manager's window ("/nvlmanager").
     std::function<void(QWidget&)> OnListManager;
 

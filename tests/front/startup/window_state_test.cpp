@@ -88,7 +88,7 @@ TEST(NorvanStart, WindowStateSwitchesAndWinStatusModeAsATable) {
             if (a == "/list=<file>") a = "/list=" + home.File("sample.nvl");
         nvtest::NorvanWindowRun first(home);
         const std::string shot = c.args.size() == 1 && c.winStatusMode == 3 ? "main_window_" + c.args[0].substr(1) : "";
-        first.OnMainWindow = [shot](nv::ui::TMainWindow& w) { NoteState(w, shot); };
+        first.OnMainWindow = [shot](nv::ui::TMainWindow& w, nvtest::ModalDriver&) { NoteState(w, shot); };
         ASSERT_TRUE(first.Run(args)) << label;
         EXPECT_EQ(first.ExitCode, 0) << label;
         EXPECT_EQ(first.Note("state"), std::to_string(c.expected)) << label;
@@ -96,7 +96,7 @@ TEST(NorvanStart, WindowStateSwitchesAndWinStatusModeAsATable) {
         // The second start restores the state of the last close.
         nvtest::PrepareHome(home, {{"Environ", "WinStatusMode", "3"}});
         nvtest::NorvanWindowRun second(home);
-        second.OnMainWindow = [](nv::ui::TMainWindow& w) { NoteState(w, ""); };
+        second.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) { NoteState(w, ""); };
         ASSERT_TRUE(second.Run({})) << label;
         EXPECT_EQ(second.Note("state"), std::to_string(c.expected)) << label;
         table << std::setw(40) << label << std::setw(12) << StateName(first.Note("state"))
@@ -112,7 +112,7 @@ TEST(NorvanStart, PlaceSizeAndInfoPaneHeightsComeBackAfterACloseAndAStart) {
                                {"Environ", "LoadFileName", "sample.nvl"},
                                {"Environ", "AutoSave", "1"}});
     nvtest::NorvanWindowRun first(home);
-    first.OnMainWindow = [](nv::ui::TMainWindow& w) {
+    first.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
         auto* split = w.findChild<QSplitter*>("Splitter2");
         // Normal: placed and sized by hand, the info pane 210 high.
         w.setGeometry(130, 90, 700, 500);
@@ -141,7 +141,7 @@ TEST(NorvanStart, PlaceSizeAndInfoPaneHeightsComeBackAfterACloseAndAStart) {
     EXPECT_EQ(IniValue(ini, "Interface", "InfoPaneHeightMax"), "230\n");
 
     nvtest::NorvanWindowRun second(home);
-    second.OnMainWindow = [](nv::ui::TMainWindow& w) {
+    second.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
         auto* split = w.findChild<QSplitter*>("Splitter2");
         Note("state", std::to_string(w.WindowStateNumber()));
         nvtest::WaitUntil([&] { return split->sizes().value(1) == 230; }, 3000);
