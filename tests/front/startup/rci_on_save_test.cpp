@@ -16,6 +16,8 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "front/main_form/main_form_rci_host.h"
 #include "front/rci/rci_server.h"
@@ -138,6 +140,30 @@ TEST(NorvanStart, SaveInTheOptionsOpensMovesAndClosesTheRemoteControl) {
     EXPECT_EQ(run.Note("closed"), "closed");
     EXPECT_EQ(run.Note("client.secondAfterClose"), "refused");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+}  // namespace
+
+namespace {
+
+// At start-up a port that is taken is only logged: no message holds the start.
+TEST(NorvanStart, ATakenRciPortAtStartUpIsOnlyLogged) {
+    nvtest::TempHome home;
+    const HeldPort held;
+    nvtest::PrepareHome(home, {{"RCI", "Enabled", "1"}, {"RCI", "Port", std::to_string(held.Port())},
+                               {"Logging", "SysLogSameFile", "0"}, {"Logging", "SysLogFileName", "system.txt"}});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [](nv::ui::TMainWindow&, nvtest::ModalDriver&) {
+        Note("active", nv::RemoteControl()->Form().Active() ? "active" : "closed");
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.Note("active"), "closed");
+    EXPECT_EQ(run.Note("modal.seen"), "");
+    std::ifstream in(home.File("system.txt"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("RCI Error: cannot open port #" + std::to_string(held.Port()) + ". Probably port in use"),
+              std::string::npos)
+        << log;
 }
 
 }  // namespace

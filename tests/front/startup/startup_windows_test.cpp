@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 #include "front/ui/diags_form.h"
 #include "front/ui/main_menu.h"
@@ -83,12 +84,11 @@ TEST(NorvanStart, SlashTKeepsTheStatusWindowOpenUntilItIsClosed) {
             if (auto* s = qobject_cast<nv::ui::TStatusWindow*>(w)) Note("status.text", s->Memo1()->toPlainText().toStdString());
             nvtest::SaveShot(*w, "startup_status_window");
             // The main window comes only after this one is closed.
-            Note("mainBefore", QApplication::topLevelWidgets().size() > 0 &&
-                                       std::any_of(QApplication::topLevelWidgets().begin(),
-                                                   QApplication::topLevelWidgets().end(),
-                                                   [](QWidget* t) { return t->objectName() == "MainForm" && t->isVisible(); })
-                                   ? "shown"
-                                   : "not shown");
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool mainShown = std::any_of(windows.begin(), windows.end(), [](QWidget* t) {
+                return t->objectName() == "MainForm" && t->isVisible();
+            });
+            Note("mainBefore", mainShown ? "shown" : "not shown");
             w->close();
         });
     };
