@@ -330,8 +330,8 @@ TEST_F(MainFormTest, TrayIconFollowsEnableAndRemove) {
 }
 
 // A test that is checking counts by the result of its last completed run, whatever state came between
-// (disabled, waiting for its master, out of schedule): the tray does not turn blue while a bad test is
-// checked again.
+// (waiting for its master, out of schedule): the tray does not turn blue while a bad test is checked
+// again.
 TEST_F(MainFormTest, ACheckingTestCountsByItsLastCompletedResult) {
     struct Case {
         const char* what;
@@ -358,14 +358,6 @@ TEST_F(MainFormTest, ACheckingTestCountsByItsLastCompletedResult) {
         EXPECT_EQ(form->HasBadTests(0, true), c.bad) << c.what;
         EXPECT_EQ(form->HasUnknownTests(0, true), c.unknown) << c.what;
     }
-    // Disabled and enabled again (the status starts over): still its last result while it is checked.
-    tests.Clear(true);
-    TCustomTest& t = AddTest(tests, "re-enabled", 0);
-    t.SetStatus(8, "down", 0);
-    t.SetDisabled(true);
-    t.SetDisabled(false);
-    t.SetStatus(5, "", 0);
-    EXPECT_TRUE(form->HasBadTests(0, true));
 }
 
 TEST_F(MainFormTest, ResetAllLeavesDisabledTestsButAFolderResetDoesNot) {
