@@ -364,7 +364,8 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
         c["Colorschemes1"] = [fn = table.ShowColorProfiles] { fn(Settings()->Interface.DefaultMonPaletteID); };
     if (table.EditMailTemplates) c["Mailprofiles1"] = [fn = table.EditMailTemplates] { fn(-1); };
     // The Reports menu's manager keeps the same report profiles the Reports menu lists.
-    if (table.EditReportProfiles) c["Reportprofiles1"] = c["ReportManager1"] = [fn = table.EditReportProfiles] { fn(-1); };
+    if (table.EditReportProfiles)
+        c["Reportprofiles1"] = c["ReportManager1"] = [fn = table.EditReportProfiles] { fn(-1); };
     if (table.ShowOptions) {
         // The menu opens the page used last; the automatic reports command opens its page.
         c["Options1"] = [fn = table.ShowOptions] { fn(-1); };
