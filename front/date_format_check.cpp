@@ -13,7 +13,16 @@
 
 namespace nv {
 
-void ShowNotice(const std::string& text, bool /*wordWrap*/, bool /*withCheckBox*/, const std::string& keyName) {
+namespace {
+TNoticeWindow& NoticeWindow() {
+    static TNoticeWindow window;
+    return window;
+}
+}  // namespace
+
+void SetNoticeWindow(TNoticeWindow window) { NoticeWindow() = std::move(window); }
+
+void ShowNotice(const std::string& text, bool wordWrap, bool withCheckBox, const std::string& keyName) {
     if (ServiceMode) {
         ReportMessage(text, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
         return;
@@ -26,7 +35,21 @@ void ShowNotice(const std::string& text, bool /*wordWrap*/, bool /*withCheckBox*
             // An unreadable settings file shows the notice.
         }
     }
-    CurrentPrompt().MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+    if (!NoticeWindow()) {
+        CurrentPrompt().MessageDlg(text, TMsgDlgType::mtWarning, mbOK);
+        return;
+    }
+    const bool ticked = NoticeWindow()(text, wordWrap, withCheckBox);
+    // A settings file the program could not read is left as it is (the start-up said so).
+    if (keyName.empty() || !withCheckBox || !SettingsReadFromFile()) return;
+    try {
+        TIniFile ini(SettingsFilePath());
+        ini.SetFileMode(0600);  // the file holds the encrypted passwords
+        ini.WriteBool("Environ", keyName, !ticked);
+        ini.UpdateFile();
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
 }
 
 std::string CheckDateFormat() {

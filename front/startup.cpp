@@ -138,8 +138,12 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
 
 int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) {
     ServiceMode = false;
-    TDebugForm status(::isatty(STDOUT_FILENO) != 0);
+    const bool windows = WindowsShown(args);
+    TDebugForm status(!windows && ::isatty(STDOUT_FILENO) != 0);
     SetDebugForm(&status);
+    // Where windows are shown the lines go into the status window, until the main window comes.
+    std::shared_ptr<void> statusWindow =
+        windows && WindowFace().OpenStatusWindow ? WindowFace().OpenStatusWindow(status) : nullptr;
     status.Add("Norvane status window");
     status.Add("");
     StatusLine("] Started");
@@ -156,6 +160,8 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         StatusLine("] Load settings  ..");
         LoadListFiles();
         SetDebugForm(nullptr);
+        status.OnChanged = nullptr;
+        statusWindow.reset();
         if (!WindowsShown(args) || !WindowFace().OpenListManager) {
             CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
             return 0;
@@ -183,7 +189,14 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     const TScriptStopFdScope scriptStop(sigs.Fd());
     StatusLine("] Load settings  ..");
     LoadListFiles();
+    if (KeepStatusSwitch(args)) {
+        status.Add("");
+        status.Add("Press Alt+F4 to close this window .. ");
+        if (statusWindow && WindowFace().HoldStatusWindow) WindowFace().HoldStatusWindow(statusWindow);
+    }
     SetDebugForm(nullptr);
+    status.OnChanged = nullptr;
+    statusWindow.reset();
     program.form->InitMainForm();
     const auto remote = StartRemoteControl(*program.form);
     const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);

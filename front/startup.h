@@ -10,6 +10,7 @@ class QCoreApplication;
 
 namespace nv {
 
+class TDebugForm;
 class TMainForm;
 
 // The windows of the program, given by its main file when it is built with them: whether a display is
@@ -21,8 +22,13 @@ struct TWindowFace {
     std::function<std::shared_ptr<void>(TMainForm& form)> OpenMainWindow;
     // The program's main window's first activation (the first-run question), once the event loop runs.
     std::function<void(const std::shared_ptr<void>& window)> MainWindowActivated;
-    // The list manager's window ("/nvlmanager"); the event loop ends when it closes.
+    // The list manager's window ("/nvlmanager"); the event loop ends when it closes. It also gives the
+    // application the list manager's title and icon.
     std::function<std::shared_ptr<void>()> OpenListManager;
+    // The start-up status window drawing the lines of status, shown until the returned object goes.
+    std::function<std::shared_ptr<void>(TDebugForm& status)> OpenStatusWindow;
+    // Keeps the status window open ("/t") until the user closes it.
+    std::function<void(const std::shared_ptr<void>& window)> HoldStatusWindow;
 };
 void SetWindowFace(TWindowFace face);
 

@@ -84,7 +84,7 @@ void HandleStartupError(const std::string& message, int exitCode) {
     memo.Add("");
     for (int n = 20; n >= 1; --n) {
         memo.ReplaceLast("Press any key or program will be closed in " + std::to_string(n) + " sec .. ");
-        if (Hooks().KeyPressed()) return;
+        if (memo.TakeKeyPress() || Hooks().KeyPressed()) return;
         Hooks().Sleep(1000);
     }
     Hooks().Exit(exitCode);

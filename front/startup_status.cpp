@@ -15,6 +15,7 @@ void TDebugForm::Add(const std::string& line) {
         std::fprintf(stdout, "%s\n", line.c_str());
         std::fflush(stdout);
     }
+    if (OnChanged) OnChanged();
 }
 
 void TDebugForm::ReplaceLast(const std::string& line) {
@@ -27,6 +28,7 @@ void TDebugForm::ReplaceLast(const std::string& line) {
         std::fprintf(stdout, "\r%s", line.c_str());
         std::fflush(stdout);
     }
+    if (OnChanged) OnChanged();
 }
 
 TDebugForm* DebugForm() { return g_debugForm; }

@@ -1,7 +1,9 @@
 #pragma once
-// The start-up status: progress lines such as "[10:02:03] App Init ..". Without a display the lines are
-// kept for the start-up error countdown and echoed to standard output when asked (application mode run
-// from a terminal); in service mode they are only kept.
+// The start-up status: progress lines such as "[10:02:03] App Init ..". Where the program shows windows
+// a status window draws them (OnChanged); without a display the lines are kept for the start-up error
+// countdown and echoed to standard output when asked (application mode run from a terminal); in service
+// mode they are only kept.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,19 @@ public:
     // Replaces the last line (adds one when there is none).
     void ReplaceLast(const std::string& line);
 
+    // Told after every change of Lines (the status window redraws).
+    std::function<void()> OnChanged;
+    // A key pressed in the status window, taken once: the start-up error countdown stops on it.
+    void NoteKeyPress() { keyPressed_ = true; }
+    bool TakeKeyPress() {
+        const bool pressed = keyPressed_;
+        keyPressed_ = false;
+        return pressed;
+    }
+
 private:
     bool echo_;
+    bool keyPressed_ = false;
 };
 
 // The status window of the running start-up, or none (before it is created and after it is freed).

@@ -21,6 +21,7 @@
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/process_list.h"
 #include "engine/reports/reports.h"
+#include "front/main_form/main_form_rci_host.h"
 #include "front/main_form/monitor_parts.h"
 #include "front/main_form/script_executor.h"
 #include "front/report_message.h"
@@ -312,9 +313,21 @@ void TMainForm::SaveLayout() {
         ini.WriteString("Norvane", "FileList", FListFileName);
         ini.WriteInteger("Norvane", "Start", monitoring_ ? 1 : 0);
         if (Settings()->Environ.AutoSave) {
+            // The program's default column layout (the columns of every folder that inherits them up to
+            // the top), with the widths set by hand. Each entry is written whole: the settings reader
+            // takes an entry with a width as set, and would hide one whose shown flag were missing.
+            const TColumnLayout& columns = Settings()->MonitorColumns.Layout;
+            for (size_t n = 0; n < columns.size(); ++n) {
+                const std::string i = std::to_string(n);
+                ini.WriteInteger("MonitorColumns", "Field" + i, columns[n].FieldId);
+                ini.WriteInteger("MonitorColumns", "Width" + i, columns[n].Width);
+                ini.WriteBool("MonitorColumns", "Visible" + i, columns[n].Visible);
+                ini.WriteBool("MonitorColumns", "Center" + i, columns[n].Centred);
+            }
             ini.WriteBool("Interface", "CalculateFolderColors", FCalculateFolderColors);
             if (view_) view_->SaveLayout(ini);
         }
+        if (view_) view_->SavePlacement(ini);
         ini.UpdateFile();
         if (FRecentList) FRecentList->Save();
     } catch (const std::exception& e) {
@@ -364,6 +377,9 @@ void TMainForm::ApplySettings(bool reapplyColumns) {
         DisableAlerts();
     else
         EnableAlerts();
+    // The remote control follows [RCI] Enabled (a changed port is taken by its own once-a-second check).
+    // A start that fails is said to whoever saved the settings; at start-up it is only logged.
+    if (TRemoteControl* remote = RemoteControl()) remote->ApplySettings(MainFormState == 1);
 }
 
 // Any other state of the file than the one this program loaded or saved is someone else's: a later
@@ -391,6 +407,8 @@ int TMainForm::QuerySaveList() {
 
 void TMainForm::FormCloseQuery(bool& canClose) {
     if (!FListFileName.empty() && FCurrentFolderId >= 0 && FRecentList) FRecentList->Add(FListFileName, FCurrentFolderId);
+    // Widths set by hand since the folder was opened, kept with the list the close may save.
+    if (view_) view_->StoreColumnWidths();
     if (ServiceMode) {
         SaveLayout();
     } else if (MainFormState == 0) {

@@ -68,6 +68,8 @@ public:
     TProgramAlertSink* AlertSink() const { return alerts_.get(); }
 
     // --- start-up, layout, caption ---
+    // The program's command-line parameters (without the program name).
+    const std::vector<std::string>& Args() const { return args_; }
     void InitMainForm();
     void LoadLayout();
     void SaveLayout();

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "core/base/prompt.h"
 #include "core/model/folders_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
@@ -114,11 +115,15 @@ TRemoteControl::~TRemoteControl() {
     form_->StopRci();
 }
 
-void TRemoteControl::ApplySettings() {
-    if (Settings()->RCI.Enabled)
-        form_->StartRci();
-    else
+void TRemoteControl::ApplySettings(bool reportFailure) {
+    const auto s = Settings();
+    if (!s->RCI.Enabled) {
         form_->StopRci();
+        return;
+    }
+    if (!form_->StartRci() && reportFailure)
+        CurrentPrompt().ShowMessage("Cannot activate RCI. Probably port #" + std::to_string(s->RCI.Port) +
+                                    " is in use.");
 }
 
 std::unique_ptr<TRemoteControl> StartRemoteControl(TMainForm& form) {

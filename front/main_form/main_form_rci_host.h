@@ -77,8 +77,9 @@ public:
     TRemoteControl(const TRemoteControl&) = delete;
     TRemoteControl& operator=(const TRemoteControl&) = delete;
 
-    // Opens the server when [RCI] Enabled is on, closes it when off.
-    void ApplySettings();
+    // Opens the server when [RCI] Enabled is on, closes it when off. With reportFailure, a server that
+    // cannot be opened is said in a message ("Cannot activate RCI. Probably port #<n> is in use.").
+    void ApplySettings(bool reportFailure = false);
 
     TMainFormRciHost& Host() { return host_; }
     TRCIForm& Form() { return *form_; }

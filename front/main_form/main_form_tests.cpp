@@ -142,7 +142,7 @@ bool TMainForm::HasBadTests(int32_t folderId, bool withSubfolders) const {
         const TCustomTest& t = *tests_.GetTest(i);
         if (!InScope(t, folderId, withSubfolders)) continue;
         if (t.IsBad() || (t.IsUnknown() && t.UnknownIsBad)) return true;
-        if (t.IsChecking() && BadOrCountsBad(t.StatusBefore, t.UnknownIsBad)) return true;
+        if (t.IsChecking() && BadOrCountsBad(t.LastStatus, t.UnknownIsBad)) return true;
     }
     return false;
 }
@@ -151,7 +151,7 @@ bool TMainForm::HasUnknownTests(int32_t folderId, bool withSubfolders) const {
     for (int i = 0; i < tests_.Count(); ++i) {
         const TCustomTest& t = *tests_.GetTest(i);
         if (!InScope(t, folderId, withSubfolders) || t.UnknownIsBad) continue;
-        if (t.IsUnknown() || (t.IsChecking() && IsStatusUnknown(t.StatusBefore))) return true;
+        if (t.IsUnknown() || (t.IsChecking() && IsStatusUnknown(t.LastStatus))) return true;
     }
     return false;
 }

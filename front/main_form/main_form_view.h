@@ -33,6 +33,11 @@ public:
     virtual bool TrayIconActive() const = 0;
     // The window's part of the layout, written with the controller's when [Environ] AutoSave is on.
     virtual void SaveLayout(TIniFile& ini) = 0;
+    // The window's place and state, written at every close (whatever [Environ] AutoSave says).
+    virtual void SavePlacement(TIniFile& /*ini*/) {}
+    // The widths of the shown columns go into the current folder's layout (at close, before the list
+    // may be saved).
+    virtual void StoreColumnWidths() {}
 };
 
 }  // namespace nv

@@ -1,6 +1,9 @@
 #include "front/ui/diags_form.h"
 
+#include <QCheckBox>
+#include <QEventLoop>
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -21,6 +24,10 @@ TDiagsForm::TDiagsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(memo_);
     auto* buttons = new QHBoxLayout;
+    checkBox_ = new QCheckBox("doesn't show this message again", this);
+    checkBox_->setObjectName("CheckBox1");
+    checkBox_->hide();
+    buttons->addWidget(checkBox_);
     buttons->addStretch(1);
     close_ = new QPushButton("Close", this);
     close_->setObjectName("CloseBtn");
@@ -43,6 +50,45 @@ int TDiagsForm::AddLine(const QString& text) {
     if (shown.endsWith(QLatin1Char('\n'))) shown.chop(1);
     memo_->appendPlainText(shown);
     return lines_++;
+}
+
+bool ShowNoticeModal(const QString& text, bool wordWrap, bool withCheckBox, QWidget* parent) {
+    TDiagsForm form(parent);
+    form.setAttribute(Qt::WA_DeleteOnClose, false);
+    form.CloseButton()->setText("Ok");
+    form.CloseButton()->setDefault(true);
+    form.CheckBox1()->setVisible(withCheckBox);
+    form.Memo()->setLineWrapMode(wordWrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    form.Memo()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    form.Memo()->setPlainText(shown);
+    // Esc closes it as "Ok" does.
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), &form);
+    QObject::connect(esc, &QShortcut::activated, &form, &QWidget::close);
+    ShowModalUntilClosed(form);
+    return withCheckBox && form.CheckBox1()->isChecked();
+}
+
+void ShowModalUntilClosed(QWidget& window) {
+    // The modality of a shown window changes only when it is shown again.
+    if (window.isVisible()) window.hide();
+    window.setWindowModality(Qt::ApplicationModal);
+    QEventLoop loop;
+    struct HideWatch : QObject {
+        QEventLoop& loop;
+        explicit HideWatch(QEventLoop& l) : loop(l) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Hide) loop.quit();
+            return false;
+        }
+    } watch(loop);
+    window.installEventFilter(&watch);
+    window.show();
+    window.raise();
+    window.activateWindow();
+    loop.exec();
+    window.removeEventFilter(&watch);
 }
 
 int TImportWindowSink::AddLine(const std::string& text) {

@@ -32,6 +32,7 @@
 #include "core/lists/user_list.h"
 #include "platform/registry.h"
 #include "core/lists/user_variables_list.h"
+#include "front/command_line.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/editor_slots.h"
@@ -93,11 +94,7 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
         tray_ = new QSystemTrayIcon(this);
         tray_->setContextMenu(trayMenu_);
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) {
-                showNormal();
-                raise();
-                activateWindow();
-            }
+            if (r == QSystemTrayIcon::Trigger || r == QSystemTrayIcon::DoubleClick) RxTrayIcon1Click();
         });
     }
     animation_.setInterval(300);
@@ -152,7 +149,9 @@ void TMainWindow::BuildWidgets() {
     connect(newFolderBtn_, &QToolButton::clicked, this, [this] { NewFolder(false); });
 
     connect(del, &QToolButton::clicked, this, [this] {
-        Guarded(kRightRemove, [this] { form_.RemoveTests(SelectedTests()); });
+        const auto tests = SelectedTests();
+        if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
+        Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
     });
     // Refresh and Reset act on the current folder (with its subfolders when they are shown), not on
     // the selection: the menu's items serve the selection.
@@ -244,8 +243,11 @@ void TMainWindow::BuildWidgets() {
     bottom_->addWidget(quickLog_);
     vSplit_->addWidget(listStyles_);
     vSplit_->addWidget(bottom_);
-    vSplit_->setStretchFactor(0, 3);
-    vSplit_->setStretchFactor(1, 1);
+    // A new window size goes to the list: the pane below keeps its height.
+    vSplit_->setStretchFactor(0, 1);
+    vSplit_->setStretchFactor(1, 0);
+    // A height set by hand is the one of the window's state (normal or maximised).
+    connect(vSplit_, &QSplitter::splitterMoved, this, [this] { NoteInfoPaneHeight(); });
     rightLayout->addWidget(vSplit_);
     hSplit_->addWidget(treePane_);
     hSplit_->addWidget(right);
@@ -335,10 +337,7 @@ TMenuCommands TMainWindow::Commands() {
         Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
     };
     testCommands_->AddCommands(c);
-    c["Restore1"] = [this] {
-        showNormal();
-        raise();
-    };
+    c["Restore1"] = [this] { RestoreFromTray(); };
     c["SetBlueIcon1"] = [this] { form_.SetBlueTrayIcon(); };
     c["NewFolder1"] = [this] { NewFolder(false); };
     c["NewSubfolder1"] = [this] { NewFolder(true); };
@@ -364,7 +363,9 @@ void TMainWindow::AddEditorCommands(TMenuCommands& c) {
     if (table.ShowColorProfiles)
         c["Colorschemes1"] = [fn = table.ShowColorProfiles] { fn(Settings()->Interface.DefaultMonPaletteID); };
     if (table.EditMailTemplates) c["Mailprofiles1"] = [fn = table.EditMailTemplates] { fn(-1); };
-    if (table.EditReportProfiles) c["Reportprofiles1"] = [fn = table.EditReportProfiles] { fn(-1); };
+    // The Reports menu's manager keeps the same report profiles the Reports menu lists.
+    if (table.EditReportProfiles)
+        c["Reportprofiles1"] = c["ReportManager1"] = [fn = table.EditReportProfiles] { fn(-1); };
     if (table.ShowOptions) {
         // The menu opens the page used last; the automatic reports command opens its page.
         c["Options1"] = [fn = table.ShowOptions] { fn(-1); };
@@ -449,6 +450,7 @@ void TMainWindow::LoadLayout() {
         const bool quickLog = ini.ReadBool("Interface", "ViewQuickLog", false);
         statusBar()->setVisible(ini.ReadBool("Interface", "ViewStatusBar", true));
         infoPaneHeight_ = ini.ReadInteger("Interface", "InfoPaneHeight", infoPaneHeight_);
+        infoPaneHeightMax_ = ini.ReadInteger("Interface", "InfoPaneHeightMax", infoPaneHeightMax_);
         const int quickLogHeight = ini.ReadInteger("Interface", "QuickLogHeight", 120);
         const int treeWidth = ini.ReadInteger("Interface", "TreePaneWidth", 200);
         for (int i = 0; i < 5; ++i)
@@ -473,8 +475,10 @@ void TMainWindow::SaveLayout(TIniFile& ini) {
     ini.WriteBool("Interface", "ViewQuickLog", !bottom_->isHidden() && quickLog);
     ini.WriteBool("Interface", "ViewStatusBar", !statusBar()->isHidden());
     const QList<int> v = vSplit_->sizes();
-    if (v.size() == 2 && !bottom_->isHidden())
-        ini.WriteInteger("Interface", quickLog ? "QuickLogHeight" : "InfoPaneHeight", v[1]);
+    if (v.size() == 2 && !bottom_->isHidden() && quickLog) ini.WriteInteger("Interface", "QuickLogHeight", v[1]);
+    NoteInfoPaneHeight();
+    ini.WriteInteger("Interface", "InfoPaneHeight", infoPaneHeight_);
+    ini.WriteInteger("Interface", "InfoPaneHeightMax", infoPaneHeightMax_);
     const QList<int> h = hSplit_->sizes();
     if (!h.isEmpty() && !treePane_->isHidden()) ini.WriteInteger("Interface", "TreePaneWidth", h[0]);
     for (int i = 0; i < quickLog_->columnCount(); ++i)
@@ -507,13 +511,17 @@ void TMainWindow::UpdateMenuStates() {
 
 // --- what the controller tells the window ---
 
-void TMainWindow::ListReplaced() {
-    // The folder whose columns were shown keeps the widths the user set.
+void TMainWindow::StoreColumnWidths() {
+    // The folder whose columns are shown keeps the widths the user set.
     if (shownColumnsFolder_ >= 0 && shownGeneration_ == form_.ListGeneration() && model_->columnCount() > 0) {
         std::vector<int> widths;
         for (int c = 0; c < model_->columnCount(); ++c) widths.push_back(list_->horizontalHeader()->sectionSize(c));
         form_.StoreColumnWidths(shownColumnsFolder_, widths);
     }
+}
+
+void TMainWindow::ListReplaced() {
+    StoreColumnWidths();
     shownColumnsFolder_ = form_.FCurrentFolderId;
     shownGeneration_ = form_.ListGeneration();
     tree_->FillFolderTree();
@@ -779,6 +787,73 @@ void TMainWindow::NextTrayFrame() {
     if (tray_) tray_->setIcon(QIcon(TrayImage(trayPicture_)));
 }
 
+void TMainWindow::RestoreFromTray() {
+    // Back from the tray or the task bar in the state it had before: a maximised window stays maximised.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TMainWindow::RxTrayIcon1Click() {
+    RestoreFromTray();
+    commands_->RaiseToolWindows();
+}
+
+// --- placement and window state ---
+
+void TMainWindow::NoteInfoPaneHeight() {
+    const QList<int> v = vSplit_->sizes();
+    if (v.size() != 2 || bottom_->isHidden() || bottom_->currentWidget() != info_ || isMinimized() || !isVisible())
+        return;
+    (isMaximized() ? infoPaneHeightMax_ : infoPaneHeight_) = v[1];
+}
+
+void TMainWindow::ApplyInfoPaneHeight() {
+    if (bottom_->isHidden() || bottom_->currentWidget() != info_ || isMinimized()) return;
+    const int h = isMaximized() ? infoPaneHeightMax_ : infoPaneHeight_;
+    if (h < 0) return;  // none saved for this state yet
+    const QList<int> v = vSplit_->sizes();
+    if (v.size() == 2) vSplit_->setSizes({std::max(0, v[0] + v[1] - h), h});
+}
+
+int TMainWindow::WindowStateNumber() const {
+    if (isMinimized()) return 0;
+    return isMaximized() ? 1 : 2;
+}
+
+void TMainWindow::ShowInitialState(const std::vector<std::string>& args) {
+    // Where the window was at the last close, as long as it was of a usable size.
+    int lastState = 2;
+    try {
+        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::AsEmpty);
+        const int w = ini.ReadInteger("Placement", "Width", 0), h = ini.ReadInteger("Placement", "Height", 0);
+        if (w >= 100 && h >= 100)
+            setGeometry(ini.ReadInteger("Placement", "Left", x()), ini.ReadInteger("Placement", "Top", y()), w, h);
+        lastState = ini.ReadInteger("Placement", "State", 2);
+    } catch (const std::exception&) {
+        // The built-in place.
+    }
+    switch (InitialWindowState(args, Settings()->Environ.WinStatusMode, lastState)) {
+    case 0: showMinimized(); break;
+    case 1: showMaximized(); break;
+    default: showNormal(); break;
+    }
+}
+
+void TMainWindow::SavePlacement(TIniFile& ini) {
+    NoteInfoPaneHeight();
+    // The normal place also of a maximised or minimised window, so that it comes back to it.
+    const QRect g = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    if (g.isValid()) {
+        ini.WriteInteger("Placement", "Left", g.x());
+        ini.WriteInteger("Placement", "Top", g.y());
+        ini.WriteInteger("Placement", "Width", g.width());
+        ini.WriteInteger("Placement", "Height", g.height());
+    }
+    ini.WriteInteger("Placement", "State", WindowStateNumber());
+}
+
 // --- window events ---
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
@@ -795,9 +870,25 @@ void TMainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+void TMainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // The panes have their new sizes here: the pane height of the new state goes over the share the
+    // splitter gave it.
+    if (paneHeightPending_) {
+        paneHeightPending_ = false;
+        ApplyInfoPaneHeight();
+    }
+}
+
 void TMainWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
+    // The info pane has a height of its own for the maximised and for the normal window; the new size
+    // is laid out first.
+    if (!isMinimized()) {
+        paneHeightPending_ = true;
+        QTimer::singleShot(0, this, [this] { ApplyInfoPaneHeight(); });
+    }
     const bool minToTray = Settings()->Environ.MinToTray;
     if (isMinimized()) {
         // Minimized to the tray: the window leaves the task bar while the tray icon shows.

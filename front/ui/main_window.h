@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <array>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "front/main_form/main_form_view.h"
@@ -63,6 +64,20 @@ public:
     void SettingsApplied(bool reapplyColumns) override;
     bool TrayIconActive() const override { return trayActive_; }
     void SaveLayout(TIniFile& ini) override;
+    // [Placement] Left, Top, Width, Height (the normal place, also of a maximised window) and State
+    // (0 minimised, 1 maximised, 2 normal), read back by ShowInitialState.
+    void SavePlacement(TIniFile& ini) override;
+    // The shown columns' widths go into the current folder's layout.
+    void StoreColumnWidths() override;
+
+    // Shows the window at its saved place, in the state of the first "/minimized", "/maximized" or
+    // "/normal" of args, else of [Environ] WinStatusMode (3: the state saved at the last close).
+    void ShowInitialState(const std::vector<std::string>& args);
+    // 0 minimised, 1 maximised, 2 normal.
+    int WindowStateNumber() const;
+    // The info pane's heights of the normal and the maximised window (-1: none yet).
+    int InfoPaneHeight() const { return infoPaneHeight_; }
+    int InfoPaneHeightMax() const { return infoPaneHeightMax_; }
 
     // [Interface] view switches, pane sizes and column widths from the settings file.
     void LoadLayout();
@@ -74,6 +89,11 @@ public:
     // Once, at the first activation: the first-run question (the user's registry mark OptWizardVer)
     // with the options dialog at its first page.
     void FirstActivation();
+    // The tray menu's "&Show": the window back from the tray or the task bar, in front.
+    void RestoreFromTray();
+    // A click on the tray icon: as "&Show", and the open trace, telnet, IP monitor and RCI status
+    // windows come to the front as well.
+    void RxTrayIcon1Click();
     // After the folder properties dialog's OK: the current folder's columns, sort marker and colours again.
     void FolderPropertiesChanged();
 
@@ -111,6 +131,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildWidgets();
@@ -136,6 +157,9 @@ private:
     void Pausemonitoring1Click();
     // The list's columns at the widths their layout gives (100 where it gives none).
     void SizeColumns();
+    // The info pane's shown height into the slot of the window's state, and back.
+    void NoteInfoPaneHeight();
+    void ApplyInfoPaneHeight();
 
     TMainForm& form_;
     TMainWindowCommands* commands_ = nullptr;
@@ -174,6 +198,8 @@ private:
     int32_t shownColumnsFolder_ = -1;  // the folder whose layout the list's columns show
     uint64_t shownGeneration_ = 0;     // of this list
     int infoPaneHeight_ = 160;
+    int infoPaneHeightMax_ = -1;
+    bool paneHeightPending_ = false;  // the window's state changed: its pane height once the size follows
 };
 
 }  // namespace nv::ui

@@ -41,6 +41,9 @@
 #include "front/ui/trace_form.h"
 #include "front/ui/test_commands.h"
 #include "front/ui/test_list_model.h"
+#include "front/ui/ui_colors.h"
+#include "front/ui/vt_terminal.h"
+#include "core/settings/settings.h"
 #include "widgets/widget_helpers.h"
 
 namespace nv::ui {
@@ -103,7 +106,10 @@ void TMainWindowCommands::Bring(QWidget* w) {
 }
 
 void TMainWindowCommands::LocalInfo1Click() {
-    if (!info_) info_ = new TInfoForm(&window_);
+    if (!info_) {
+        info_ = new TInfoForm(&window_);
+        ApplyToolLook();
+    }
     Bring(info_);
 }
 
@@ -113,7 +119,10 @@ void TMainWindowCommands::IPMonitor1Click() {
 }
 
 TTelnetForm& TMainWindowCommands::TelnetForm() {
-    if (!telnet_) telnet_ = new TTelnetForm(&window_);
+    if (!telnet_) {
+        telnet_ = new TTelnetForm(&window_);
+        ApplyToolLook();
+    }
     return *telnet_;
 }
 
@@ -129,7 +138,10 @@ void TMainWindowCommands::Telnet2Click() {
 }
 
 TTraceForm& TMainWindowCommands::TraceForm() {
-    if (!trace_) trace_ = new TTraceForm(&window_);
+    if (!trace_) {
+        trace_ = new TTraceForm(&window_);
+        ApplyToolLook();
+    }
     return *trace_;
 }
 
@@ -168,6 +180,35 @@ TTxtLogViewer* TMainWindowCommands::ActiveLogViewer() const {
 void TMainWindowCommands::SettingsApplied() {
     if (ipMon_) ipMon_->ApplySettings();
     if (logViewer_) logViewer_->ApplyGridLines();
+    ApplyToolLook();
+}
+
+void TMainWindowCommands::ApplyToolLook() {
+    const auto s = Settings();
+    const TPaletteRec p = PaletteOrDefault(s->Interface.DefaultMonPaletteID);
+    const QString sheet = QStringLiteral("QPlainTextEdit { background: %1; color: %2; }")
+                              .arg(ToQColor(p.Colors[kListBackgroundElement].Background).name(),
+                                   ToQColor(p.Colors[kListTextElement].Text).name());
+    const QFont font(Q(s->Environ.FontName), s->Environ.FontSize > 0 ? s->Environ.FontSize : 8);
+    for (QPlainTextEdit* memo : {trace_ ? trace_->TraceMemo() : nullptr,
+                                 telnet_ ? static_cast<QPlainTextEdit*>(telnet_->TelnetMemo()) : nullptr}) {
+        if (!memo) continue;
+        memo->setStyleSheet(sheet);
+        memo->setFont(font);
+    }
+    if (telnet_) {
+        QFont terminal = telnet_->EmulVT1()->font();
+        if (!s->Environ.TelnetFontName.empty()) terminal.setFamily(Q(s->Environ.TelnetFontName));
+        if (s->Environ.TelnetFontSize > 0) terminal.setPointSize(s->Environ.TelnetFontSize);
+        telnet_->EmulVT1()->setFont(terminal);
+    }
+    if (info_) info_->setFont(font);
+}
+
+void TMainWindowCommands::RaiseToolWindows() {
+    for (QWidget* w : {static_cast<QWidget*>(trace_.data()), static_cast<QWidget*>(telnet_.data()),
+                       static_cast<QWidget*>(ipMon_.data()), static_cast<QWidget*>(rciStatus_.get())})
+        if (w && w->isVisible()) Bring(w);
 }
 
 void TMainWindowCommands::RSIStatus1Click() {

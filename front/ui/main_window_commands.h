@@ -72,8 +72,11 @@ public:
     TTxtLogViewer& LogViewer();
     // Shows a log in the log viewer.
     void ShowLogInViewer(const std::string& fileName);
-    // The settings changed: the tool windows take them.
+    // The settings changed: the tool windows take them (the IP monitor its settings; the trace and
+    // telnet text the palette's colours and the font, the local information the font).
     void SettingsApplied();
+    // The open (visible) trace, telnet, IP monitor and RCI status windows come to the front.
+    void RaiseToolWindows();
     const QString& FindText() const { return findText_; }
     // The program started by "Start NVL Manager" (this program's file).
     std::string ProgramFile;
@@ -96,6 +99,9 @@ private:
     void SearchList(QAbstractItemView* view, bool fromStart, bool otherFolders);
     void ShowListHint(QAbstractItemView& view, const QPoint& pos);
     void OpenWebPage(const char* address);
+    // The monitor palette's list colours and the [Environ] font on the open tool windows' text; the
+    // telnet terminal takes [Environ] TelnetFontName and TelnetFontSize.
+    void ApplyToolLook();
     void Bring(QWidget* window);
 
     TMainWindow& window_;

@@ -1,9 +1,16 @@
 #include "front/ui/main_window_face.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdlib>
 
+#include "core/settings/settings_helpers.h"
+#include "front/date_format_check.h"
+#include "front/main_form/main_form.h"
+#include "front/startup_status.h"
+#include "front/ui/diags_form.h"
 #include "front/ui/main_window.h"
+#include "front/ui/status_window.h"
 #include "front/ui/nvl_window.h"
 #include "front/ui/pp_status_form.h"
 #include "widgets/qt_prompt.h"
@@ -31,11 +38,25 @@ TWindowFace MainWindowFace() {
         // With windows, questions and messages are boxes over them from the start on.
         static QtPrompt prompt;
         SetPrompt(&prompt);
+        // Start-up notices in the notice window, with its "doesn't show this message again".
+        SetNoticeWindow([](const std::string& text, bool wordWrap, bool withCheckBox) {
+            return ShowNoticeModal(QString::fromStdString(text), wordWrap, withCheckBox);
+        });
         return app;
+    };
+    face.OpenStatusWindow = [](TDebugForm& status) -> std::shared_ptr<void> {
+        auto window = std::make_shared<TStatusWindow>(status);
+        window->show();
+        window->repaint();
+        return window;
+    };
+    face.HoldStatusWindow = [](const std::shared_ptr<void>& window) {
+        static_cast<TStatusWindow*>(window.get())->ShowModal();
     };
     face.OpenMainWindow = [](TMainForm& form) -> std::shared_ptr<void> {
         auto window = std::make_shared<TMainWindow>(form);
-        window->show();
+        // The state of the window-state switches or [Environ] WinStatusMode, at the place of the last run.
+        window->ShowInitialState(form.Args());
         // Dial-up, e-mail, pager, popup and wake-up actions open their windows while windows are shown.
         InstallDialUpWindow();
         InstallMailWindow();
@@ -45,6 +66,10 @@ TWindowFace MainWindowFace() {
         return window;
     };
     face.OpenListManager = []() -> std::shared_ptr<void> {
+        // The list manager's own title and icon (a missing or unreadable icon file is ignored).
+        qApp->setApplicationDisplayName(QStringLiteral("NVL Manager"));
+        const QIcon icon(QString::fromStdString(ProgramFolder() + "nvlman.ico"));
+        if (!icon.pixmap(QSize(32, 32)).isNull()) QApplication::setWindowIcon(icon);
         auto window = std::make_shared<TNVLWindow>();
         window->show();
         return window;

@@ -239,6 +239,11 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
         move(s->availableGeometry().center() - rect().center());
     }
     hsplit_->setSizes({static_cast<int>(form_.HPanelRatio * 1000), static_cast<int>((1 - form_.HPanelRatio) * 1000)});
+    // Each pane's tree takes its saved share of the pane's height.
+    for (int pane = 0; pane < 2; ++pane) {
+        const double r = pane == 0 ? form_.LeftPanelRatioV : form_.RightPanelRatioV;
+        paneSplitters_[pane]->setSizes({static_cast<int>(r * 1000), static_cast<int>((1 - r) * 1000)});
+    }
     connect(hsplit_, &QSplitter::splitterMoved, this, [this] {
         const QList<int> s = hsplit_->sizes();
         const double r = s[0] + s[1] > 0 ? static_cast<double>(s[0]) / (s[0] + s[1]) : 0.5;

@@ -67,6 +67,9 @@ public:
     TFolderTree* ShellTree() const { return shellTree_; }
     QTreeWidget* RecentList() const { return recent_; }
     QWidget* FileSelectionPanel() const { return panel_; }
+    // The splitter between a pane's tree and its test view, and the one between the two panes.
+    QSplitter* PaneSplitter(int pane) const { return paneSplitters_[static_cast<size_t>(pane)]; }
+    QSplitter* PanesSplitter() const { return hsplit_; }
 
     // The file-selection panel over the left (2) or right (1) pane, or hidden (0).
     void ShowFileSelection(int position);

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/actions/actions_list.h"
 #include "front/ui/editor_slots.h"
 
@@ -90,10 +91,12 @@ TPauseForm::TPauseForm(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton("Ok", QDialogButtonBox::AcceptRole)->setObjectName("OkBtn");
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("CancelBtn");
-    // The help file of this dialog is not part of this system: the button stays, disabled.
     QPushButton* help = buttons->addButton("&Help", QDialogButtonBox::HelpRole);
     help->setObjectName("HelpBtn");
-    help->setEnabled(false);
+    connect(help, &QPushButton::clicked, this, [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#pausedlg.htm");
+        if (!error.empty()) CurrentPrompt().ShowMessage(error);
+    });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);

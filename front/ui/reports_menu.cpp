@@ -1,7 +1,11 @@
 #include "front/ui/reports_menu.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+#include <array>
 
 #include "core/base/prompt.h"
 #include "core/lists/report_list.h"
@@ -18,6 +22,44 @@ TReportFileFilter ReportFileFilter(int kind) {
         case rkTXT: return {"TXT files|*.txt|All files|*.*", "txt"};
         default: return {"HTML files|*.htm*|All files|*.*", "htm"};
     }
+}
+
+namespace {
+
+// A sheet with a folded corner in the kind's colour, its mark written on it.
+QIcon KindPicture(const QColor& colour, const QString& mark) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(colour.darker(170));
+    p.setBrush(Qt::white);
+    p.drawPolygon(QPolygonF({QPointF(2.5, 0.5), QPointF(10.5, 0.5), QPointF(13.5, 3.5), QPointF(13.5, 15.5),
+                             QPointF(2.5, 15.5)}));
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRect(QRectF(3, 7, 10, 8));
+    QFont f = p.font();
+    f.setPixelSize(7);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(3, 7, 10, 8), Qt::AlignCenter, mark);
+    return QIcon(pm);
+}
+
+}  // namespace
+
+const QIcon& ReportKindIcon(int kind) {
+    static const std::array<QIcon, 6> icons{
+        KindPicture(QColor(40, 90, 200), QStringLiteral("H")),   // HTML
+        KindPicture(QColor(120, 60, 170), QStringLiteral("W")),  // WML
+        KindPicture(QColor(30, 140, 70), QStringLiteral("D")),   // DBF
+        KindPicture(QColor(110, 110, 110), QStringLiteral("T")), // text
+        KindPicture(QColor(210, 120, 20), QStringLiteral("B")),  // HTML with buttons
+        KindPicture(QColor(190, 40, 60), QStringLiteral("P")),   // HTML from templates
+    };
+    return icons[kind >= 0 && kind < static_cast<int>(icons.size()) ? static_cast<size_t>(kind) : 0];
 }
 
 namespace {
@@ -51,6 +93,8 @@ void Refill(QMenu& menu, const std::function<int32_t()>& currentFolderId) {
         const TReportProfile& p = *ReportsList->Item(i);
         auto* a = new QAction(QString::fromStdString(p.Name + "..."), &menu);
         a->setObjectName(QStringLiteral("ReportProfileItem"));
+        a->setIcon(ReportKindIcon(p.Kind));
+        a->setIconVisibleInMenu(true);
         const int32_t id = p.ID;
         QObject::connect(a, &QAction::triggered, a, [id, currentFolderId] { MakeReport(id, currentFolderId()); });
         menu.insertAction(first, a);

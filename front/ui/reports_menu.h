@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QIcon;
 class QMenuBar;
 
 namespace nv::ui {
@@ -15,6 +16,10 @@ struct TReportFileFilter {
     const char* Extension;
 };
 TReportFileFilter ReportFileFilter(int kind);
+
+// The picture of a report kind's menu item: a page marked with the kind (0 HTML, 1 WML, 2 DBF, 3 text,
+// 4 HTML with buttons, 5 HTML from templates); other kinds get the HTML page.
+const QIcon& ReportKindIcon(int kind);
 
 void InstallReportsMenu(QMenuBar& bar, std::function<int32_t()> currentFolderId);
 

@@ -120,6 +120,23 @@ TEST_F(StartupError, AKeyDuringTheCountdownLetsStartupGoOn) {
     EXPECT_EQ(status.Lines.back(), "Press any key or program will be closed in 15 sec .. ");
 }
 
+// A key pressed in the status window ends the countdown as one on the terminal does; the window redraws
+// at every line.
+TEST_F(StartupError, AKeyInTheStatusWindowLetsStartupGoOn) {
+    Edit([](TSettings& s) { s.Environ.ErrorHandlerMode = 2; });
+    int redraws = 0;
+    status.OnChanged = [&] {
+        // The window is painted and its keys delivered at each change; the third line of the countdown
+        // meets a key.
+        if (++redraws == 6) status.NoteKeyPress();
+    };
+    HandleStartupError("Warning: Internet connection not detected", 3);  // returns: no exit
+    EXPECT_EQ(slept, 2000);
+    EXPECT_EQ(status.Lines.back(), "Press any key or program will be closed in 18 sec .. ");
+    EXPECT_FALSE(status.TakeKeyPress()) << "the key is taken once";
+    status.OnChanged = nullptr;
+}
+
 TEST_F(StartupError, ServiceModeWritesTheEventAndQuitsAtOnce) {
     ServiceMode = true;
     Edit([](TSettings& s) { s.Environ.ErrorHandlerMode = 2; });

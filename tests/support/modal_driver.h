@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +33,8 @@ public:
     bool Done() const { return steps_.empty(); }
     // Window titles of the modal windows no step was left for.
     std::vector<std::string> unexpected;
+    // The texts of the message boxes among them.
+    std::vector<std::string> unexpectedTexts;
     // Window titles of every modal window seen, in order.
     std::vector<std::string> seen;
 
@@ -45,6 +48,7 @@ private:
         seen.push_back(w->windowTitle().toStdString());
         if (steps_.empty()) {
             unexpected.push_back(w->windowTitle().toStdString());
+            if (auto* box = qobject_cast<QMessageBox*>(w)) unexpectedTexts.push_back(box->text().toStdString());
             if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
             else w->close();
             return;

@@ -329,6 +329,37 @@ TEST_F(MainFormTest, TrayIconFollowsEnableAndRemove) {
     EXPECT_EQ(form->TrayIconSet(), kTrayIconBlue);
 }
 
+// A test that is checking counts by the result of its last completed run, whatever state came between
+// (waiting for its master, out of schedule): the tray does not turn blue while a bad test is checked
+// again.
+TEST_F(MainFormTest, ACheckingTestCountsByItsLastCompletedResult) {
+    struct Case {
+        const char* what;
+        uint8_t last;     // the last completed result
+        uint8_t between;  // the state before the check (0: none)
+        bool unknownIsBad;
+        bool bad, unknown;
+    } cases[] = {
+        {"bad", 8, 0, false, true, false},
+        {"bad, then waiting for its master", 8, 11, false, true, false},
+        {"bad, then out of schedule", 2, 12, false, true, false},
+        {"unknown, then waiting for its master", 3, 11, false, false, true},
+        {"unknown counted as bad, then out of schedule", 4, 12, true, true, false},
+        {"good, then waiting for its master", 7, 11, false, false, false},
+    };
+    for (const Case& c : cases) {
+        tests.Clear(true);
+        TCustomTest& t = AddTest(tests, c.what, 0);
+        t.UnknownIsBad = c.unknownIsBad;
+        t.SetStatus(c.last, "", 0);
+        if (c.between) t.SetStatus(c.between, "", 0);
+        t.SetStatus(5, "", 0);  // "Checking.."
+        ASSERT_TRUE(t.IsChecking()) << c.what;
+        EXPECT_EQ(form->HasBadTests(0, true), c.bad) << c.what;
+        EXPECT_EQ(form->HasUnknownTests(0, true), c.unknown) << c.what;
+    }
+}
+
 TEST_F(MainFormTest, ResetAllLeavesDisabledTestsButAFolderResetDoesNot) {
     TCustomTest& on = AddTest(tests, "on", 0);
     TCustomTest& off = AddTest(tests, "off", 0);

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -48,6 +49,9 @@
 #include "core/base/color.h"
 #include "widgets/monitor_chart.h"
 #include "front/ui/info_form.h"
+#include "front/ui/ui_colors.h"
+#include "front/ui/vt_terminal.h"
+#include "core/lists/palette_list.h"
 #include "front/ui/ip_monitor_form.h"
 #include "front/ui/telnet_form.h"
 #include "front/ui/trace_form.h"
@@ -516,6 +520,82 @@ TEST_F(CommandsTest, LocalInfoOpensOnceAndComesForward) {
     EXPECT_EQ(window->findChildren<ui::TInfoForm*>().size(), 1);
     info->findChild<QPushButton*>("CloseBtn")->click();
     EXPECT_FALSE(info->isVisible());
+}
+
+// The monitor palette's list colours and the settings' fonts reach the trace and telnet text and the
+// local information, when the windows open and again whenever the settings are applied.
+TEST_F(CommandsTest, ToolWindowsTakeThePalettesColoursAndTheFonts) {
+    TPaletteRec dark = DefaultPalette();
+    dark.Name = "Dark";
+    dark.ID = 7;
+    dark.Colors[0].Background = 0x203040;  // blue, green, red: #403020
+    dark.Colors[11].Text = 0x80FFC0;       // #c0ff80
+    PalettesList->Add(dark, true);
+    Edit([](TSettings& s) {
+        s.Interface.DefaultMonPaletteID = 7;
+        s.Environ.FontName = "DejaVu Serif";
+        s.Environ.FontSize = 13;
+        s.Environ.TelnetFontName = "DejaVu Sans Mono";
+        s.Environ.TelnetFontSize = 11;
+    });
+    OpenWindow();
+    Item("Trace1")->trigger();
+    Item("Telnet1")->trigger();
+    Item("LocalInfo1")->trigger();
+    QPlainTextEdit* trace = Cmd().TraceForm().TraceMemo();
+    QPlainTextEdit* telnet = Cmd().TelnetForm().TelnetMemo();
+    const auto background = [](QPlainTextEdit* memo) {
+        return QColor(memo->viewport()->grab().toImage().pixel(3, 3)).name().toStdString();
+    };
+    for (QPlainTextEdit* memo : {trace, telnet}) {
+        EXPECT_EQ(background(memo), "#403020") << memo->objectName().toStdString();
+        EXPECT_EQ(memo->font().family(), "DejaVu Serif");
+        EXPECT_EQ(memo->font().pointSize(), 13);
+    }
+    EXPECT_EQ(Cmd().InfoForm()->font().family(), "DejaVu Serif");
+    EXPECT_EQ(Cmd().TelnetForm().EmulVT1()->font().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(Cmd().TelnetForm().EmulVT1()->font().pointSize(), 11);
+    trace->appendPlainText("  1    <1 ms   127.0.0.1");
+    nvtest::SaveShot(Cmd().TraceForm(), "trace_palette_font");
+    // The options' Save applies the settings again: the open windows follow.
+    Edit([](TSettings& s) {
+        s.Interface.DefaultMonPaletteID = 0;
+        s.Environ.FontSize = 9;
+    });
+    form->ApplySettings(false);
+    const std::string defaultBackground =
+        QColor(ui::ToQColor(DefaultPalette().Colors[0].Background)).name().toStdString();
+    EXPECT_EQ(background(trace), defaultBackground);
+    EXPECT_EQ(background(telnet), defaultBackground);
+    EXPECT_EQ(trace->font().pointSize(), 9);
+    EXPECT_EQ(Cmd().InfoForm()->font().pointSize(), 9);
+}
+
+// A click on the tray icon brings the window back from the task bar with the open tool windows in
+// front of it; closed ones stay closed.
+TEST_F(CommandsTest, TheTrayClickBringsTheOpenToolWindowsForward) {
+    ui::TMainWindow& w = OpenWindow();
+    Item("Trace1")->trigger();
+    Item("IPMonitor1")->trigger();
+    Cmd().IPMonForm()->hide();
+    w.showMaximized();
+    w.showMinimized();
+    QApplication::processEvents();
+    ASSERT_TRUE(w.isMinimized());
+    QApplication::setActiveWindow(&w);
+    w.RxTrayIcon1Click();
+    QApplication::processEvents();
+    EXPECT_FALSE(w.isMinimized());
+    EXPECT_TRUE(w.isMaximized()) << "back in the state it was minimised from";
+    EXPECT_TRUE(Cmd().TraceForm().isVisible());
+    EXPECT_EQ(QApplication::activeWindow(), &Cmd().TraceForm());
+    EXPECT_FALSE(Cmd().IPMonForm()->isVisible());
+    // The tray menu's "&Show" brings the window alone.
+    QApplication::setActiveWindow(&w);
+    w.showMinimized();
+    w.RestoreFromTray();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &w);
 }
 
 TEST_F(CommandsTest, IPMonitorOpensOnceAndTakesChangedSettings) {

@@ -2,9 +2,11 @@
 // tray icon set following results, and the caption following the controller.
 #include <QAction>
 #include <QMenuBar>
+#include <QToolButton>
 #include <filesystem>
 
 #include "core/base/ini_file.h"
+#include "core/lists/user_list.h"
 #include "front/ui/main_menu.h"
 #include "tests/front/ui/main_window_fixture.h"
 
@@ -62,6 +64,42 @@ TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
     }
+}
+
+// The Delete tool button with nothing selected says so and deletes nothing; with a test selected it
+// asks and deletes that one.
+TEST_F(MainWindowTest, DeleteButtonWithoutASelectionAsksForOne) {
+    TUsersList users;
+    TUserRec local;
+    local.ID = 1;
+    local.Name = "local";
+    local.Status = usEnabled;
+    local.Rights = 0x1FFF;
+    users.Add(local, true);
+    TUsersList* const savedUsers = UsersList;
+    UsersList = &users;
+    CurrentUserID = 1;
+    AddTest("gateway", 0);
+    AddTest("printer", 0);
+    auto& w = OpenWindow();
+    form->SetCurrentFolder(0);
+    w.ListReplaced();
+    auto* del = w.findChild<QToolButton*>("DelBtn");
+    ASSERT_NE(del, nullptr);
+    w.HostList().clearSelection();
+    del->click();
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Please, select a test(s)");
+    EXPECT_EQ(tests.Count(), 2);
+    for (int r = 0; r < w.ListModel().rowCount(); ++r)
+        if (TCustomTest* t = w.ListModel().TestAt(r); t && t->Title == "printer") w.HostList().selectRow(r);
+    prompt.answers.push_back(mrYes);
+    del->click();
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].text, "1 test(s) will be deleted. Are you sure?");
+    EXPECT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.Count() > 0 ? tests.GetTest(0)->Title : "", "gateway");
+    UsersList = savedUsers;
 }
 
 TEST_F(MainWindowTest, CaptionAndSaveItemFollowTheController) {

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
+#include <QSplitter>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -196,6 +197,23 @@ TEST_F(NVLWindowTest, BothPanesAndTheFileSelectionPanel) {
     ASSERT_TRUE(w.close());
     EXPECT_TRUE(fs::exists(Path("NVL_Mgr.ini")));
     EXPECT_EQ(w.Form().Panes[0].FileName, "");
+}
+
+// The saved proportions of the last run: the panes' widths and each pane's tree height.
+TEST_F(NVLWindowTest, TheSavedProportionsShapeThePanes) {
+    std::ofstream(Path("NVL_Mgr.ini")) << "[Proportions]\nHPanelRatio=40000\nLeftPanelRatioV=25000\n"
+                                          "RightPanelRatioV=75000\n";
+    Open();
+    window->resize(1000, 700);
+    QApplication::processEvents();
+    const auto share = [](QSplitter* s) {
+        const QList<int> sizes = s->sizes();
+        return static_cast<double>(sizes[0]) / (sizes[0] + sizes[1]);
+    };
+    EXPECT_NEAR(share(window->PanesSplitter()), 0.40, 0.03);
+    EXPECT_NEAR(share(window->PaneSplitter(0)), 0.25, 0.03);
+    EXPECT_NEAR(share(window->PaneSplitter(1)), 0.75, 0.03);
+    nvtest::SaveShot(*window, "nvl_manager_proportions");
 }
 
 TEST_F(NVLWindowTest, ActivationWithoutTheRightsClosesTheWindow) {

@@ -20,6 +20,9 @@
 #include "front/ui/main_menu.h"
 #include "tests/front/ui/main_window_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/program_on_path.h"
+#include "core/settings/settings_helpers.h"
+#include <filesystem>
 
 namespace nv::testing {
 namespace {
@@ -147,6 +150,38 @@ TEST_F(PauseFormTest, GroupsFollowTheRightsAndWithoutEitherRightBothAreAsked) {
     Operator(1);
     ui::FindMenuItem(*w.menuBar(), "Pausemonitoring1")->trigger();  // the login is cancelled
     ASSERT_EQ(prompt.loginRequests.size(), 1u);
+}
+
+// Help opens the dialog's topic in the help folder; without the help pages the message says so.
+TEST_F(PauseFormTest, HelpOpensTheDialogsTopic) {
+    Operator(32 | 2048);
+    auto& w = OpenWindow();
+    std::filesystem::create_directories(home_->File("help/HTML"));
+    WriteFile("help/HTML/mframe.htm", "<html></html>");
+    const nvtest::RecordingProgramOnPath opener(home_->Path() + "/", "xdg-open");
+    {
+        nvtest::ModalDriver driver;
+        driver.Then([](QWidget* dialog) {
+            auto* help = dialog->findChild<QPushButton*>("HelpBtn");
+            ASSERT_NE(help, nullptr);
+            EXPECT_TRUE(help->isEnabled());
+            help->click();
+            EXPECT_TRUE(dialog->isVisible()) << "help leaves the dialog open";
+            static_cast<QDialog*>(dialog)->reject();
+        });
+        Pause(w, driver);
+    }
+    EXPECT_EQ(opener.Args(), "file://" + home_->Path() + "/help/HTML/mframe.htm#pausedlg.htm\n");
+
+    std::filesystem::remove_all(home_->File("help"));
+    nvtest::ModalDriver again;
+    again.Then([](QWidget* dialog) {
+        dialog->findChild<QPushButton*>("HelpBtn")->click();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    Pause(w, again);
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().text, kHelpNotAvailableText);
 }
 
 }  // namespace

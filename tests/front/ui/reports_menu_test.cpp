@@ -3,6 +3,8 @@
 // by html5lib.
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <cstdlib>
 
 #include "core/base/atomic_file.h"
 #include "core/lists/report_list.h"
@@ -55,6 +57,24 @@ TEST_F(ReportsMenuTest, EachProfileMakesItsReportOfTheCurrentFolder) {
         for (QAction* a : menu->actions()) captions << (a->isSeparator() ? "-" : a->text());
         EXPECT_EQ(captions, QStringList({"Status page...", "Buttons...", "-", "Report manager...",
                                          "Autogenerate options..."}));
+    }
+    // Each item shows the picture of its report kind; the kinds' pictures differ.
+    const QImage htmlPicture = menu->actions().at(0)->icon().pixmap(16, 16).toImage();
+    const QImage customPicture = menu->actions().at(1)->icon().pixmap(16, 16).toImage();
+    EXPECT_FALSE(htmlPicture.isNull());
+    EXPECT_EQ(htmlPicture, ui::ReportKindIcon(rkHTML).pixmap(16, 16).toImage());
+    EXPECT_EQ(customPicture, ui::ReportKindIcon(rkCustomHTML).pixmap(16, 16).toImage());
+    for (int kind = 0; kind < 6; ++kind)
+        for (int other = kind + 1; other < 6; ++other)
+            EXPECT_NE(ui::ReportKindIcon(kind).pixmap(16, 16).toImage(), ui::ReportKindIcon(other).pixmap(16, 16).toImage())
+                << kind << " " << other;
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS")) {
+        QImage strip(6 * 20, 20, QImage::Format_ARGB32);
+        strip.fill(Qt::white);
+        QPainter p(&strip);
+        for (int kind = 0; kind < 6; ++kind) p.drawPixmap(2 + kind * 20, 2, ui::ReportKindIcon(kind).pixmap(16, 16));
+        p.end();
+        strip.scaled(strip.size() * 4).save(QString(shots) + "/report_kind_pictures.png");
     }
     const std::string file = home_->File("lan.htm");
     prompt.saveAnswers.push_back(file);

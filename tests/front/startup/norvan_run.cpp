@@ -1,0 +1,166 @@
+#include "tests/front/startup/norvan_run.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "dialogs/install_editor_slots.h"
+#include "front/startup.h"
+#include "front/ui/main_window.h"
+#include "front/ui/main_window_face.h"
+#include "front/ui/nvl_window.h"
+#include "tests/support/run_tool.h"
+
+namespace nvtest {
+namespace {
+
+std::string g_notesFile;
+
+std::string Joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& s : items) out += (out.empty() ? "" : "|") + s;
+    return out;
+}
+
+// Ends the run once the hook has looked: the window's own close, then the event loop.
+void CloseAndQuit(QWidget& window, ModalDriver* driver) {
+    if (driver) {
+        Note("modal.seen", Joined(driver->seen));
+        Note("modal.unexpected", Joined(driver->unexpected));
+        Note("modal.unexpectedTexts", Joined(driver->unexpectedTexts));
+    }
+    if (window.close()) QCoreApplication::quit();
+    else Note("close", "refused");
+}
+
+}  // namespace
+
+void Note(const std::string& key, const std::string& value) {
+    std::string v;
+    for (const char c : value) v += c == '\n' ? std::string("\\n") : c == '\r' ? std::string("\\r") : std::string(1, c);
+    std::ofstream(g_notesFile, std::ios::app) << key << '\t' << v << '\n';
+}
+
+bool WaitUntil(const std::function<bool()>& cond, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!cond()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings) {
+    if (!std::filesystem::exists(home.File("users.lst")))
+        RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " '" + home.Path() + "'");
+    std::filesystem::create_directories(home.File("config/norvane"));
+    std::ofstream(home.File("config/norvane/registry.ini")) << "[Software\\Tarnwell\\Norvane 4]\nOptWizardVer=1\n";
+    std::vector<IniEntry> all = {{"Norvan", "CheckInternetConnection", "0"},
+                                 {"Environ", "ErrorHandlerMode", "1"},
+                                 {"Environ", "StartStopMode", "1"},
+                                 {"Environ", "FileLoadMode", "0"}};
+    for (const IniEntry& e : settings) {
+        bool replaced = false;
+        for (IniEntry& a : all)
+            if (a.Section == e.Section && a.Key == e.Key) a.Value = e.Value, replaced = true;
+        if (!replaced) all.push_back(e);
+    }
+    // Written into the file as it is (keeping what earlier runs saved there), one section at a time.
+    std::map<std::string, std::vector<IniEntry>> sections;
+    for (const IniEntry& e : all) sections[e.Section].push_back(e);
+    std::ostringstream py;
+    py << "import configparser,sys\nc=configparser.ConfigParser(interpolation=None,strict=False)\n"
+          "c.optionxform=str\nc.read(sys.argv[1])\n";
+    for (const auto& [section, entries] : sections) {
+        py << "c.has_section('" << section << "') or c.add_section('" << section << "')\n";
+        for (const IniEntry& e : entries) py << "c.set('" << section << "','" << e.Key << "','" << e.Value << "')\n";
+    }
+    py << "c.write(open(sys.argv[1],'w'),space_around_delimiters=False)\n";
+    std::ofstream(home.File("prepare.py")) << py.str();
+    RunTool("python3 '" + home.File("prepare.py") + "' '" + home.File("norvan.ini") + "'");
+}
+
+bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
+    const std::string notes = home_.File("notes.txt");
+    std::filesystem::remove(notes);
+    const pid_t pid = ::fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        g_notesFile = notes;
+        ::setenv("NORVANE_HOME", home_.Path().c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
+        ::setenv("NORVANE_REGISTRY", home_.File("registry.ini").c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("DISPLAY", ":nv-offscreen", 1);  // windows are shown (drawn off screen)
+        static ModalDriver* driver = nullptr;
+        nv::dialogs::InstallEditorSlots();
+        nv::TWindowFace face = nv::ui::MainWindowFace();
+        const auto create = face.CreateApplication;
+        face.CreateApplication = [this, create](int& argc, char** argv) {
+            auto app = create(argc, argv);
+            driver = new ModalDriver;  // lives as long as the process
+            if (ModalSteps) ModalSteps(*driver);
+            return app;
+        };
+        const auto open = face.OpenMainWindow;
+        face.OpenMainWindow = [this, open](nv::TMainForm& form) {
+            std::shared_ptr<void> w = open(form);
+            auto* window = static_cast<nv::ui::TMainWindow*>(w.get());
+            QTimer::singleShot(200, window, [this, window] {
+                if (OnMainWindow) OnMainWindow(*window, *driver);
+                CloseAndQuit(*window, driver);
+            });
+            return w;
+        };
+        const auto manager = face.OpenListManager;
+        face.OpenListManager = [this, manager]() {
+            std::shared_ptr<void> w = manager();
+            QWidget* window = static_cast<nv::ui::TNVLWindow*>(w.get());
+            QTimer::singleShot(200, window, [this, window] {
+                if (OnListManager) OnListManager(*window);
+                CloseAndQuit(*window, driver);
+            });
+            return w;
+        };
+        nv::SetWindowFace(face);
+        std::vector<std::string> words{"norvan"};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const int rc = nv::RunNorvan(static_cast<int>(words.size()), argv.data());
+        ::_exit(rc);
+    }
+    int status = 0;
+    bool ended = false;
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90); std::chrono::steady_clock::now() < end;) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            ended = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    Notes.clear();
+    std::ifstream in(notes);
+    for (std::string line; std::getline(in, line);) {
+        const size_t tab = line.find('\t');
+        if (tab != std::string::npos) Notes[line.substr(0, tab)] = line.substr(tab + 1);
+    }
+    return ended;
+}
+
+}  // namespace nvtest

@@ -1,0 +1,67 @@
+#pragma once
+// The monitor's real start-up (RunNorvan with the program's windows and editors, on Qt's offscreen
+// platform) run in a child process on a temporary program folder. Inside the child a driver answers
+// the modal windows as they come (the start-up's and those the hooks' commands open), a hook looks at
+// the main window (or the list manager's) once it is open, and everything seen is noted in a file that
+// the test reads after the child has ended. The test process itself never creates a Qt object, so each
+// run starts from nothing, as the program does.
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/modal_driver.h"
+#include "tests/support/temp_home.h"
+
+namespace nv::ui {
+class TMainWindow;
+}
+
+namespace nvtest {
+
+class NorvanWindowRun {
+public:
+    explicit NorvanWindowRun(const TempHome& home) : home_(home) {}
+
+    // Given the driver right after the application object exists: steps for the modal windows in the
+    // order they will come.
+    std::function<void(ModalDriver&)> ModalSteps;
+    // Once the main window is open, with the driver for the modal windows its commands open; the run
+    // closes the window afterwards (its close query and layout saving run as at a user's close).
+    std::function<void(nv::ui::TMainWindow&, ModalDriver&)> OnMainWindow;
+    // The same for the list manager's window ("/nvlmanager").
+    std::function<void(QWidget&)> OnListManager;
+
+    // Runs the program with args; false when it did not end within 90 s (then killed).
+    bool Run(const std::vector<std::string>& args);
+    int ExitCode = -1;
+    // What the child noted (Note), and the titles of the modal windows it saw ("modal.seen", joined
+    // by "|") and of those no step was left for ("modal.unexpected").
+    std::map<std::string, std::string> Notes;
+    std::string Note(const std::string& key) const {
+        const auto it = Notes.find(key);
+        return it == Notes.end() ? "<none>" : it->second;
+    }
+
+private:
+    const TempHome& home_;
+};
+
+// In the child: notes a value for the test.
+void Note(const std::string& key, const std::string& value);
+// In the child: runs the event loop until cond holds; false after ms milliseconds.
+bool WaitUntil(const std::function<bool()>& cond, int ms = 10000);
+
+// A settings file entry: section, key, value.
+struct IniEntry {
+    std::string Section, Key, Value;
+};
+
+// A program folder for the runs: the sample lists (the operator "local" with every right), the user's
+// first-run mark set, and norvan.ini with the given entries over what keeps start-up quiet on a machine
+// without network (no Internet check, start-up problems ignored, monitoring not started, no list file).
+void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings);
+
+}  // namespace nvtest

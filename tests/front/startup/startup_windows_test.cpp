@@ -1,0 +1,154 @@
+// The windows of the monitor's start-up and of its menus, through the real start-up: the date-format
+// notice with "doesn't show this message again", the status window that "/t" keeps open, the list
+// manager's own title and icon, and the report manager of the Reports menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+
+#include "front/ui/diags_form.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window.h"
+#include "front/ui/status_window.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/run_tool.h"
+
+namespace {
+
+using nvtest::Note;
+
+std::string IniValue(const std::string& file, const std::string& section, const std::string& key) {
+    return nvtest::RunTool("python3 -c \"import configparser,sys;c=configparser.ConfigParser(interpolation=None,"
+                           "strict=False);c.optionxform=str;c.read(sys.argv[1]);print(c[sys.argv[2]].get(sys.argv[3],"
+                           "'<none>'))\" '" + file + "' '" + section + "' '" + key + "'");
+}
+
+// In the child: the date notice seen, its box ticked or not, closed with "Ok".
+nvtest::ModalDriver::Step AnswerNotice(bool tick, const char* shot) {
+    return [=](QWidget* w) {
+        auto* form = qobject_cast<nv::ui::TDiagsForm*>(w);
+        if (!form) return Note("notice", "<not the notice window: " + w->windowTitle().toStdString() + ">");
+        Note("notice.title", form->windowTitle().toStdString());
+        Note("notice.box", form->CheckBox1()->isVisible() ? form->CheckBox1()->text().toStdString() : "<hidden>");
+        Note("notice.text", form->Memo()->toPlainText().toStdString());
+        Note("notice.wrap", form->Memo()->lineWrapMode() == QPlainTextEdit::WidgetWidth ? "on" : "off");
+        if (shot) nvtest::SaveShot(*form, shot);
+        form->CheckBox1()->setChecked(tick);
+        form->CloseButton()->click();
+    };
+}
+
+TEST(NorvanStart, TheDateNoticeComesUntilItsBoxIsTicked) {
+    nvtest::TempHome home;
+    const std::vector<nvtest::IniEntry> formats = {{"FixedFormats", "UseFixedFormats", "1"},
+                                                   {"FixedFormats", "FixedDateFormat", "dddd, MMMM d, yyyy"}};
+    nvtest::PrepareHome(home, formats);
+    const std::string ini = home.File("norvan.ini");
+    // Shown, closed without the box: shown again next time.
+    nvtest::NorvanWindowRun first(home);
+    first.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerNotice(false, "date_format_notice")); };
+    ASSERT_TRUE(first.Run({}));
+    EXPECT_EQ(first.Note("notice.title"), "Import");
+    EXPECT_EQ(first.Note("notice.box"), "doesn't show this message again");
+    EXPECT_EQ(first.Note("notice.wrap"), "on");
+    EXPECT_NE(first.Note("notice.text").find("your system default date format \"dddd, MMMM d, yyyy\""),
+              std::string::npos)
+        << first.Note("notice.text");
+    EXPECT_EQ(IniValue(ini, "Environ", "ShowDateWarnMsg"), "1\n");
+    // Shown, the box ticked.
+    nvtest::NorvanWindowRun second(home);
+    second.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerNotice(true, nullptr)); };
+    ASSERT_TRUE(second.Run({}));
+    EXPECT_EQ(second.Note("notice.title"), "Import");
+    EXPECT_EQ(IniValue(ini, "Environ", "ShowDateWarnMsg"), "0\n");
+    // Not shown any more: the main window is the first thing the user sees.
+    nvtest::NorvanWindowRun third(home);
+    ASSERT_TRUE(third.Run({}));
+    EXPECT_EQ(third.Note("modal.seen"), "");
+    EXPECT_EQ(third.ExitCode, 0);
+}
+
+TEST(NorvanStart, SlashTKeepsTheStatusWindowOpenUntilItIsClosed) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    nvtest::NorvanWindowRun run(home);
+    run.ModalSteps = [](nvtest::ModalDriver& d) {
+        d.Then([](QWidget* w) {
+            Note("status.title", w->windowTitle().toStdString());
+            if (auto* s = qobject_cast<nv::ui::TStatusWindow*>(w)) Note("status.text", s->Memo1()->toPlainText().toStdString());
+            nvtest::SaveShot(*w, "startup_status_window");
+            // The main window comes only after this one is closed.
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool mainShown = std::any_of(windows.begin(), windows.end(), [](QWidget* t) {
+                return t->objectName() == "MainForm" && t->isVisible();
+            });
+            Note("mainBefore", mainShown ? "shown" : "not shown");
+            w->close();
+        });
+    };
+    run.OnMainWindow = [](nv::ui::TMainWindow&, nvtest::ModalDriver&) { Note("main", "opened"); };
+    ASSERT_TRUE(run.Run({"/t"}));
+    EXPECT_EQ(run.Note("status.title"), "Initializing ..");
+    const std::string text = run.Note("status.text");
+    EXPECT_EQ(text.rfind("Norvane status window\\n\\n[", 0), 0u) << text;
+    for (const char* line : {"] Started", "] App Init ..", "] Check regional settings ..", "] Main Form ..",
+                             "] Tools Forms ..", "] Load settings  ..", "] Init WinSock ..", "] ICMP status ..",
+                             "\\n\\nPress Alt+F4 to close this window .. "})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    EXPECT_EQ(run.Note("mainBefore"), "not shown");
+    EXPECT_EQ(run.Note("main"), "opened");
+    EXPECT_EQ(run.ExitCode, 0);
+}
+
+TEST(NorvanStart, TheListManagerHasItsOwnTitleAndIcon) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    // A 32 x 32 icon file in the classic layout (a bitmap with its mask), made without Qt.
+    nvtest::RunTool("python3 -c \"import struct,sys\n"
+                    "w=h=32\n"
+                    "px=b''.join(struct.pack('<BBBB',0,0,200,255) for _ in range(w*h))\n"
+                    "mask=b'\\\\0'*(4*h)\n"
+                    "dib=struct.pack('<IiiHHIIiiII',40,w,2*h,1,32,0,len(px)+len(mask),0,0,0,0)+px+mask\n"
+                    "open(sys.argv[1],'wb').write(struct.pack('<HHH',0,1,1)+struct.pack('<BBBBHHII',w,h,0,0,1,32,"
+                    "len(dib),22)+dib)\" '" + home.File("nvlman.ico") + "'");
+    nvtest::NorvanWindowRun run(home);
+    run.OnListManager = [](QWidget& w) {
+        Note("title", QApplication::applicationDisplayName().toStdString());
+        const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
+        Note("icon", icon.isNull() ? "none" : QColor(icon.pixel(16, 16)).name().toStdString());
+        nvtest::SaveShot(w, "list_manager_window");
+    };
+    ASSERT_TRUE(run.Run({"/nvlmanager"}));
+    EXPECT_EQ(run.Note("title"), "NVL Manager");
+    EXPECT_EQ(run.Note("icon"), "#c80000");
+    EXPECT_EQ(run.ExitCode, 0);
+}
+
+TEST(NorvanStart, ReportManagerOfTheReportsMenuOpensTheReportProfiles) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        QAction* item = nv::ui::FindMenuItem(*w.menuBar(), "ReportManager1");
+        Note("item", item->text().toStdString() + (item->isEnabled() ? " enabled" : " disabled"));
+        driver.Then([](QWidget* dialog) {
+            Note("title", dialog->windowTitle().toStdString());
+            nvtest::SaveShot(*dialog, "report_manager");
+            QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+        });
+        item->trigger();
+        nvtest::WaitUntil([&] { return driver.Done(); }, 5000);
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.Note("item"), "Report manager... enabled");
+    EXPECT_EQ(run.Note("title"), "Report profiles");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+}  // namespace
