@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,46 +24,80 @@ namespace {
 
 constexpr int kProgressStep = 20;
 
-// The log's bytes mapped read-only: a large log is read from the page cache without a copy.
-class TMappedFile {
+// The log's bytes in pieces of whole lines, read through one buffer: the file's pages are neither
+// mapped nor held, so a large log costs the program only what the store keeps of it.
+class TLogPieces {
 public:
-    explicit TMappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    explicit TLogPieces(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            copy_ = ReadWholeFile(path);  // not a plain file: read it as a stream
-            data_ = copy_.data();
-            size_ = copy_.size();
-            return;
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~TLogPieces() { ::close(fd_); }
+    TLogPieces(const TLogPieces&) = delete;
+    TLogPieces& operator=(const TLogPieces&) = delete;
+    int64_t FileSize() const { return size_; }
+
+    // The next piece: whole lines, the last one of the file perhaps without its LF; offset is where it
+    // begins in the file. False after the last piece.
+    bool Next(const char*& data, size_t& size, int64_t& offset) {
+        // What the last piece left (a line begun but not ended) moves to the front.
+        if (given_ > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + given_, held_ - given_);
+            held_ -= given_;
+            offset_ += static_cast<int64_t>(given_);
+            given_ = 0;
         }
-        size_ = static_cast<size_t>(st.st_size);
-        if (size_ > 0) {
-            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd);
-                throw EInOutError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+        size_t searched = 0;  // bytes known to hold no LF
+        for (;;) {
+            while (!end_ && held_ < capacity_) {
+                const ssize_t n = ::read(fd_, buffer_.get() + held_, capacity_ - held_);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    throw EInOutError("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+                }
+                if (n == 0) end_ = true;
+                held_ += static_cast<size_t>(n);
             }
-            ::madvise(p, size_, MADV_SEQUENTIAL);
-            map_ = p;
-            data_ = static_cast<const char*>(p);
+            const void* lf = held_ > searched ? ::memrchr(buffer_.get() + searched, '\n', held_ - searched) : nullptr;
+            if (lf) {
+                given_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1;
+            } else if (end_) {
+                given_ = held_;
+            } else {
+                // One line longer than the buffer: the buffer grows for it.
+                searched = held_;
+                Grow();
+                continue;
+            }
+            if (given_ == 0) return false;
+            data = buffer_.get();
+            size = given_;
+            offset = offset_;
+            return true;
         }
-        ::close(fd);
     }
-    ~TMappedFile() {
-        if (map_) ::munmap(map_, size_);
-    }
-    TMappedFile(const TMappedFile&) = delete;
-    TMappedFile& operator=(const TMappedFile&) = delete;
-    const char* data() const { return data_; }
-    size_t size() const { return size_; }
 
 private:
-    void* map_ = nullptr;
-    const char* data_ = "";
-    size_t size_ = 0;
-    std::string copy_;
+    void Grow() {
+        const size_t bigger = capacity_ * 2;
+        std::unique_ptr<char[]> b(new char[bigger]);
+        std::memcpy(b.get(), buffer_.get(), held_);
+        buffer_ = std::move(b);
+        capacity_ = bigger;
+    }
+    static constexpr size_t kPiece = size_t{4} << 20;
+    std::string path_;
+    int fd_ = -1;
+    int64_t size_ = 0;
+    size_t capacity_ = kPiece;
+    std::unique_ptr<char[]> buffer_{new char[kPiece]};
+    size_t held_ = 0;   // bytes in the buffer
+    size_t given_ = 0;  // of them, those handed out with the last piece
+    int64_t offset_ = 0;
+    bool end_ = false;
 };
 
 [[gnu::always_inline]] inline std::string_view TrimBlanksView(std::string_view s) {
@@ -444,7 +477,7 @@ private:
     TLogList* last_ = nullptr;  // the test of the record before
 };
 
-void TLogStorage::LoadLog(const std::string& fileName) {
+bool TLogStorage::LoadLog(const std::string& fileName) {
     const bool hadLists = Count() > 0;
     const size_t slash = fileName.rfind('/');
     const size_t dot = fileName.rfind('.');
@@ -459,10 +492,10 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         kind = kDbf;
     } else if (ext == LogFileExtensions[LogFormatPlugin]) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support plug-ins");
-        return;
+        return false;
     } else {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
-        return;
+        return false;
     }
     if (Count() == 0) lists_.emplace_back(pool_);
 
@@ -488,23 +521,28 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         }
         dbf.Close();
     } else {
-        const TMappedFile bytes(fileName);
-        if (Progress) Progress->SetMaximum(static_cast<int64_t>(bytes.size()));
-        if (kind == kText) {
-            ForEachLine(bytes.data(), bytes.size(), [&](std::string_view line, TLineTabs tabs, size_t next) {
-                step(static_cast<int64_t>(next));
-                loader.TextLine(line, tabs);
-            });
-        } else {
-            std::string line;
+        TLogPieces pieces(fileName);
+        if (Progress) Progress->SetMaximum(pieces.FileSize());
+        const char* data;
+        size_t size;
+        int64_t offset;
+        std::string line;
+        while (pieces.Next(data, size, offset)) {
+            if (kind == kText) {
+                ForEachLine(data, size, [&](std::string_view text, TLineTabs tabs, size_t next) {
+                    step(offset + static_cast<int64_t>(next));
+                    loader.TextLine(text, tabs);
+                });
+                continue;
+            }
             size_t pos = 0;
-            while (pos < bytes.size()) {
-                const char* start = bytes.data() + pos;
-                const void* lf = std::memchr(start, '\n', bytes.size() - pos);
-                size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : bytes.size() - pos;
+            while (pos < size) {
+                const char* start = data + pos;
+                const void* lf = std::memchr(start, '\n', size - pos);
+                size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : size - pos;
                 pos += len + (lf ? 1 : 0);
                 if (len > 0 && start[len - 1] == '\r') --len;
-                step(static_cast<int64_t>(pos));
+                step(offset + static_cast<int64_t>(pos));
                 line.assign(start, len);
                 loader.HtmlLine(line);
             }
@@ -528,10 +566,13 @@ void TLogStorage::LoadLog(const std::string& fileName) {
     if (loader.wrongDate)
         CurrentPrompt().ShowMessage(
             "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");
+    return true;
 }
 
 TLogStorage& LogStorage() {
-    static TLogStorage store;
+    // Never destroyed: at exit the system takes the store's memory back at once, rather than the
+    // program handing it back list by list.
+    static TLogStorage& store = *new TLogStorage;
     return store;
 }
 

@@ -157,8 +157,8 @@ public:
     bool InDateRange(TDateTime date, bool dateOk) const;
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
-    // a message and adds nothing. Read errors pass to the caller; what was added before stays.
-    void LoadLog(const std::string& fileName);
+    // a message and adds nothing (false). Read errors pass to the caller; what was added before stays.
+    bool LoadLog(const std::string& fileName);
 
     TLoadProgress* Progress = nullptr;
 

@@ -1,5 +1,6 @@
 #include "analyzer/test_statistics.h"
 
+#include <array>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
@@ -20,6 +21,14 @@ namespace {
 std::optional<int64_t> RoundedNumber(std::string_view word, char sep) {
     char buf[64];
     if (word.empty() || word.size() >= sizeof buf) return std::nullopt;
+    // Most replies are whole numbers of a few digits: read directly, as exact as the parser (doubles
+    // hold every integer of up to 15 digits).
+    if (word.size() <= 15) {
+        int64_t v = 0;
+        size_t i = 0;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') v = v * 10 + (word[i++] - '0');
+        if (i == word.size()) return v;
+    }
     size_t n = 0;
     for (char c : word) {
         if (c == sep) {
@@ -98,52 +107,78 @@ int64_t ChartReplyValue(std::string_view reply) {
     return ApplyUnit(*v, last);
 }
 
-void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min) {
-    average = 0;
-    max = -1;
-    min = -1;
+TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
+    TTestFigures f;
     int64_t sum = 0, count = 0;
+    double alive = 0, dead = 0, total = 0;
+    bool ratiosEnded = false;
     const char sep = FormatSettings()->DecimalSeparator;
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
-        const auto v = ReplyValue(line.Text(), sep);
-        if (!v || *v == -1) continue;
-        if (*v > max) max = *v;
-        if (*v < min || min == -1) min = *v;
-        sum += *v;
-        ++count;
+        if (const auto v = ReplyValue(line.Text(), sep); v && *v != -1) {
+            if (*v > f.Max) f.Max = *v;
+            if (*v < f.Min || f.Min == -1) f.Min = *v;
+            sum += *v;
+            ++count;
+        }
+        // Each interval counts by the status that begins it.
+        if (k < 3 || ratiosEnded) continue;
+        const TLogLine& prev = list.Line(k - 1);
+        const int i = StatusIndexOf(LineField(prev.Text(), 2));
+        if (i < 0 || i == 12) continue;
+        if (!line.DateOk || !prev.DateOk) {  // an unreadable date ends the computation
+            ratiosEnded = true;
+            continue;
+        }
+        const double d = line.Date - prev.Date;
+        total += d;
+        if (i == 1 || i == 7) alive += d;
+        if (i == 2 || i == 8 || i == 10) dead += d;
     }
-    if (count > 0) average = sum / count;
+    if (count > 0) f.Average = sum / count;
+    if (!ratiosEnded && (alive > 0.00001 || dead > 0.00001)) {
+        f.AliveShare = alive * 100 / total;
+        f.DeadShare = dead * 100 / total;
+    }
+    return f;
+}
+
+void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min) {
+    const TTestFigures f = TestFigures(store, list);
+    average = f.Average;
+    max = f.Max;
+    min = f.Min;
 }
 
 int StatusIndexOf(std::string_view text) {
+    // A status field is mostly a status name itself: its answer is the first name found in that name,
+    // known beforehand, so the names are searched only in other texts.
+    struct TExact {
+        std::array<int, kStatusCount> First{};
+        TExact() {
+            for (int j = 0; j < kStatusCount; ++j) {
+                First[static_cast<size_t>(j)] = j;
+                for (int i = 0; i < j; ++i)
+                    if (std::string_view(StatusNames[static_cast<size_t>(j)]).find(StatusNames[static_cast<size_t>(i)]) != std::string_view::npos) {
+                        First[static_cast<size_t>(j)] = i;
+                        break;
+                    }
+            }
+        }
+    };
+    static const TExact exact;
+    for (int j = 0; j < kStatusCount; ++j)
+        if (text == StatusNames[static_cast<size_t>(j)]) return exact.First[static_cast<size_t>(j)];
     for (int i = 0; i < kStatusCount; ++i)
         if (text.find(StatusNames[static_cast<size_t>(i)]) != std::string::npos) return i;
     return -1;
 }
 
 void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare) {
-    double alive = 0, dead = 0, unknown = 0, total = 0;
-    aliveShare = -1;
-    deadShare = -1;
-    for (int k = 3; k < list.Count(); ++k) {
-        const TLogLine& line = list.Line(k);
-        if (!store.InDateRange(line)) continue;
-        const TLogLine& prev = list.Line(k - 1);
-        const int i = StatusIndexOf(LineField(prev.Text(), 2));
-        if (i < 0 || i == 12) continue;
-        if (!line.DateOk || !prev.DateOk) return;  // an unreadable date ends the computation
-        const double d = line.Date - prev.Date;
-        total += d;
-        if (i == 1 || i == 7) alive += d;
-        if (i == 2 || i == 8 || i == 10) dead += d;
-        if (i == 3 || i == 4) unknown += d;
-    }
-    if (alive > 0.00001 || dead > 0.00001) {
-        aliveShare = alive * 100 / total;
-        deadShare = dead * 100 / total;
-    }
+    const TTestFigures f = TestFigures(store, list);
+    aliveShare = f.AliveShare;
+    deadShare = f.DeadShare;
 }
 
 std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first) {

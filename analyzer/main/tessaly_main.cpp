@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -60,6 +62,13 @@ void CloseOnStopSignal(QWidget& window) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// Whether the profile file is there in any form: only a missing one is an empty list, while a folder
+// or an unreadable file in its place is a failure to read, said as such.
+bool ProfilesPresent() {
+    struct stat st {};
+    return ::lstat(ReportProfilesPath().c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
 // when it is first shown, and the test of the command line selected.
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
@@ -73,7 +82,7 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
         WriteScriptLog(e.what());
     }
     CheckDateFormat();
-    if (FileExists(ReportProfilesPath())) {
+    if (ProfilesPresent()) {
         try {
             ReportProfiles().LoadFromFile(ReportProfilesPath());
         } catch (const std::exception& e) {
@@ -118,7 +127,7 @@ int main(int argc, char** argv) {
     }
     CheckDateFormat();
     // A missing profile file is an empty list: a first run has none yet.
-    if (FileExists(ReportProfilesPath())) {
+    if (ProfilesPresent()) {
         try {
             ReportProfiles().LoadFromFile(ReportProfilesPath());
         } catch (const std::exception& e) {
