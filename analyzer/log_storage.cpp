@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "analyzer/line_scanner.h"
+#include "analyzer/test_statistics.h"
 #include "core/base/atomic_file.h"
 #include "core/base/date_helpers.h"
 #include "core/base/exceptions.h"
@@ -237,6 +238,7 @@ void TLogList::Add(std::string_view text) {
 
 void TLogList::SortByDate(int from) {
     if (from >= Count()) return;
+    figures_.Valid = false;
     // Unreadable dates have the key 0 and so come first.
     std::stable_sort(lines_.begin() + from, lines_.end(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
@@ -342,6 +344,7 @@ public:
             CopySmall(at, p.data(), p.size());
             at += p.size();
         }
+        list.Written(TLogList::SecondField(std::string_view(at - n, n)));
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
@@ -497,7 +500,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
         return false;
     }
-    if (Count() == 0) lists_.emplace_back(pool_);
+    if (Count() == 0) lists_.emplace_back(pool_).figures_.Valid = false;  // the system list has no figures
 
     TLogLoader loader(*this);
     int64_t count = 0;

@@ -107,8 +107,47 @@ int64_t ChartReplyValue(std::string_view reply) {
     return ApplyUnit(*v, last);
 }
 
+void TRunningFigures::Take(const TLogLine& line, std::string_view status) {
+    if (DecimalSeparator == 0) DecimalSeparator = FormatSettings()->DecimalSeparator;
+    if (const auto v = ReplyValue(line.Text(), DecimalSeparator); v && *v != -1) {
+        if (*v > Max) Max = *v;
+        if (*v < Min || Min == -1) Min = *v;
+        Sum += *v;
+        ++Count;
+    }
+    // Each interval counts by the status that begins it.
+    if (HasLast && !RatiosEnded && LastStatus >= 0 && LastStatus != 12) {
+        if (!line.DateOk || !LastDateOk) {
+            RatiosEnded = true;
+        } else {
+            const double d = line.Date - LastDate;
+            Total += d;
+            if (LastStatus == 1 || LastStatus == 7) Alive += d;
+            if (LastStatus == 2 || LastStatus == 8 || LastStatus == 10) Dead += d;
+        }
+    }
+    LastStatus = StatusIndexOf(status);
+    LastDate = line.Date;
+    LastDateOk = line.DateOk;
+    HasLast = true;
+}
+
 TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
     TTestFigures f;
+    // Without a date filter every line counts: the figures kept up while the lines came in are these.
+    const TRunningFigures& r = list.Figures();
+    if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == FormatSettings()->DecimalSeparator)) {
+        if (r.Count > 0) {
+            f.Average = r.Sum / r.Count;
+            f.Max = r.Max;
+            f.Min = r.Min;
+        }
+        if (!r.RatiosEnded && (r.Alive > 0.00001 || r.Dead > 0.00001)) {
+            f.AliveShare = r.Alive * 100 / r.Total;
+            f.DeadShare = r.Dead * 100 / r.Total;
+        }
+        return f;
+    }
     int64_t sum = 0, count = 0;
     double alive = 0, dead = 0, total = 0;
     bool ratiosEnded = false;

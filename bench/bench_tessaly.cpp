@@ -165,13 +165,17 @@ extern "C" char** environ;
 
 // One process as a user starts it, its standard output and error thrown away, pinned to one core (the
 // last one this benchmark may use) so that it and its baseline run alike; its wall time and peak
-// resident bytes.
+// resident bytes. The process is started by a fresh copy of this program (Launch below): a process
+// started straight from here would count this benchmark's own memory, which it shares until it runs
+// the program, as its peak.
 struct TProcessRun {
     double Seconds = 0;
     double PeakBytes = 0;
 };
 
 TProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::string>& env) {
+    const std::string report = Folder() + "/launch.txt";
+    args.insert(args.begin(), {"/proc/self/exe", "--launch", report});
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -186,10 +190,6 @@ TProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::str
     envText.insert(envText.end(), env.begin(), env.end());
     for (auto& v : envText) envp.push_back(v.data());
     envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
     cpu_set_t mine, one;
     CPU_ZERO(&one);
     if (::sched_getaffinity(0, sizeof mine, &mine) == 0)
@@ -198,22 +198,37 @@ TProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::str
                 CPU_SET(c, &one);
                 break;
             }
-    const auto t0 = std::chrono::steady_clock::now();
     pid_t pid = -1;
     // The child takes the one core before it runs anything; the benchmark itself keeps all of its own.
     ::sched_setaffinity(0, sizeof one, &one);
-    const int spawned = ::posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data());
     ::sched_setaffinity(0, sizeof mine, &mine);
-    posix_spawn_file_actions_destroy(&fa);
-    if (spawned != 0) std::abort();
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    TProcessRun r;
+    if (std::sscanf(nv::ReadWholeFile(report).c_str(), "%lf %lf", &r.Seconds, &r.PeakBytes) != 2) std::abort();
+    return r;
+}
+
+// The launcher: "--launch <report file> <program> <args...>" runs the program with standard output
+// and error thrown away and writes its wall seconds and peak resident bytes to the report file; the
+// exit status is the program's.
+int Launch(char** argv) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[3], argv + 3);
+        ::_exit(127);
+    }
     rusage used{};
     int status = 0;
-    ::wait4(pid, &status, 0, &used);
-    TProcessRun r;
-    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.PeakBytes = static_cast<double>(used.ru_maxrss) * 1024;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
-    return r;
+    if (pid < 0 || ::wait4(pid, &status, 0, &used) != pid) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    nv::WriteFileAtomic(argv[2], std::to_string(seconds) + " " + std::to_string(static_cast<double>(used.ru_maxrss) * 1024) + "\n");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 void WholeProcessBench(benchmark::State& state, const std::string& path) {
@@ -346,6 +361,7 @@ BENCHMARK(BM_ChartImage)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--launch") return Launch(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
