@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,7 +170,7 @@ public:
             // as TextToDateTime would after finding no name to replace.
             const bool letters = std::any_of(last_.begin(), last_.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
             if (!letters) {
-                ok_ = TryStrToDateTime(last_, value_, *FormatSettings());
+                ok_ = TryStrToDateTime(last_, value_, settings_ ? *settings_ : *FormatSettings());
                 if (!ok_) value_ = 0;
             } else {
                 try {
@@ -185,7 +186,11 @@ public:
         return ok_;
     }
 
+    // The formats in force now, kept for the reads to come (one load, during which they do not change).
+    void KeepSettings() { settings_ = FormatSettings(); }
+
 private:
+    std::shared_ptr<const TFormatSettings> settings_;
     std::string last_;
     TDateTime value_ = 0;
     bool ok_ = false;
@@ -207,14 +212,22 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
 void TLinePool::TooLong() { throw EInOutError("A line of the log is longer than 4 GB"); }
 
 void TTextArena::NextBlock(size_t n) {
-    // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
-    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
-    const size_t size = std::max(blockSize_, n);
+    // Blocks grow from 4 KB to 16 MB: a small log takes little memory. From 2 MB on they are whole
+    // huge pages where the system offers them: a large log's store is then faulted in 2 MB at a time
+    // rather than 4 KB, which took a tenth of its load.
+    constexpr size_t kHuge = size_t{2} << 20;
+    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{16} << 20);
+    size_t size = std::max(blockSize_, n);
+    if (size >= kHuge) size = (size + kHuge - 1) & ~(kHuge - 1);
     if (!spare_.empty() && spare_.back().Size >= size) {
         blocks_.push_back(std::move(spare_.back()));
         spare_.pop_back();
     } else {
-        blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
+        // No zeroing: every byte is written first.
+        char* bytes = static_cast<char*>(size >= kHuge ? std::aligned_alloc(kHuge, size) : std::malloc(size));
+        if (!bytes) throw std::bad_alloc();
+        if (size >= kHuge) ::madvise(bytes, size, MADV_HUGEPAGE);
+        blocks_.push_back({std::unique_ptr<char, TFree>(bytes), size});
     }
     free_ = blocks_.back().Bytes.get();
     left_ = blocks_.back().Size;
@@ -291,7 +304,7 @@ bool TLogStorage::InDateRange(const std::string& line) const {
 // wrong-date flag.
 class TLogLoader {
 public:
-    explicit TLogLoader(TLogStorage& store) : store_(store) {}
+    explicit TLogLoader(TLogStorage& store) : store_(store) { dates_.KeepSettings(); }
 
     bool wrongDate = false;
 
@@ -331,8 +344,10 @@ public:
         if (!ok) wrongDate = true;
     }
 
-    // A line of the pieces joined by TABs, written straight into the store's pool.
-    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts) {
+    // A line of the pieces joined by TABs, written straight into the store's pool. tabFree: the first
+    // two pieces hold no TAB, so the second one is the line's status field as it stands.
+    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts,
+                                                 bool tabFree = false) {
         size_t n = parts.size() - 1;
         for (auto p : parts) n += p.size();
         char* at;
@@ -344,7 +359,10 @@ public:
             CopySmall(at, p.data(), p.size());
             at += p.size();
         }
-        list.Written(TLogList::SecondField(std::string_view(at - n, n)));
+        if (!list.Figures().Valid) return;
+        const char* line = at - n;
+        list.Written(tabFree ? std::string_view(line + parts.begin()[0].size() + 1, parts.begin()[1].size())
+                             : TLogList::SecondField(std::string_view(line, n)));
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
@@ -352,20 +370,39 @@ public:
     }
 
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
-                   std::string_view status, std::string_view reply) {
+                   std::string_view status, std::string_view reply, bool tabFree = false) {
         TLogList* list = last_ ? last_->next_ : nullptr;
         if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        AddJoined(*list, value, ok, {date, status, reply});
+        AddJoined(*list, value, ok, {date, status, reply}, tabFree);
     }
 
     // One line of a text log with the offsets of all its TABs.
     void TextLine(std::string_view line, TLineTabs tabs) {
         if (line.empty() || line.front() != '[') return;
-        const size_t close = line.find(']', 1);
+        // The date stands before the first TAB: looked for there in place, elsewhere by a search.
+        const size_t firstTab = tabs.Count > 0 ? tabs.At[0] : line.size();
+        size_t close = 1;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they lie in the line.
+        for (;; close += 16) {
+            if (close + 16 > line.size()) break;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + close));
+            if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) {
+                close += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+                break;
+            }
+            if (close + 16 >= firstTab) {
+                close += 16;
+                break;
+            }
+        }
+#endif
+        while (close < firstTab && line[close] != ']') ++close;
+        if (close >= firstTab) close = line.find(']', firstTab);
         const std::string_view dateField = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
         // "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart; a system message wins
         // wherever its tag stands.
@@ -398,7 +435,8 @@ public:
             start = tabs.At[next++] + 1;
         }
         ConvertRecordDate(dateField, dateText_, date_, dateOk_);
-        AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2]);
+        // The status is a field between TABs; the date is TAB-free when it ends before the first TAB.
+        AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2], close < firstTab);
     }
 
     void HtmlLine(const std::string& line) {

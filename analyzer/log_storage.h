@@ -7,6 +7,7 @@
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -34,8 +35,11 @@ public:
     void Clear();
 
 private:
+    struct TFree {
+        void operator()(char* p) const { std::free(p); }
+    };
     struct TBlock {
-        std::unique_ptr<char[]> Bytes;
+        std::unique_ptr<char, TFree> Bytes;
         size_t Size;
     };
     void NextBlock(size_t n);

@@ -5,7 +5,9 @@
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "analyzer/analyzer_settings.h"
 #include "core/base/datetime.h"
@@ -107,9 +109,39 @@ int64_t ChartReplyValue(std::string_view reply) {
     return ApplyUnit(*v, last);
 }
 
+namespace {
+
+// The reply value of a line, remembered by the line's last 16 bytes: a log repeats its replies ("15 ms",
+// "1234 Kb") all along, and the value depends on nothing else when both words it is read from stand in
+// those bytes behind a blank. Main thread only, as the store.
+std::optional<int64_t> RememberedReplyValue(std::string_view line, char sep) {
+    constexpr size_t kTail = 16;
+    if (line.size() <= kTail) return ReplyValue(line, sep);
+    const char* tail = line.data() + line.size() - kTail;
+    uint64_t a, b;
+    std::memcpy(&a, tail, 8);
+    std::memcpy(&b, tail + 8, 8);
+    struct TEntry {
+        uint64_t A = 0, B = 0;
+        int64_t Value = 0;
+        char Sep = 0;
+        bool Known = false, HasValue = false;
+    };
+    static std::array<TEntry, 1024> remembered;
+    TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL)) >> 54];
+    if (e.Known && e.A == a && e.B == b && e.Sep == sep) return e.HasValue ? std::optional<int64_t>(e.Value) : std::nullopt;
+    const std::optional<int64_t> v = ReplyValue(line, sep);
+    std::string_view last, before;
+    LastWords(line, last, before);
+    if (!before.empty() && before.data() > tail) e = {a, b, v.value_or(0), sep, true, v.has_value()};
+    return v;
+}
+
+}  // namespace
+
 void TRunningFigures::Take(const TLogLine& line, std::string_view status) {
     if (DecimalSeparator == 0) DecimalSeparator = FormatSettings()->DecimalSeparator;
-    if (const auto v = ReplyValue(line.Text(), DecimalSeparator); v && *v != -1) {
+    if (const auto v = RememberedReplyValue(line.Text(), DecimalSeparator); v && *v != -1) {
         if (*v > Max) Max = *v;
         if (*v < Min || Min == -1) Min = *v;
         Sum += *v;
@@ -192,25 +224,40 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
 
 int StatusIndexOf(std::string_view text) {
     // A status field is mostly a status name itself: its answer is the first name found in that name,
-    // known beforehand, so the names are searched only in other texts.
+    // known beforehand, and the names of its length are the only ones to compare. Other texts are
+    // searched for every name.
     struct TExact {
+        std::array<std::string_view, kStatusCount> Names{};
         std::array<int, kStatusCount> First{};
+        std::array<std::array<int8_t, 4>, 32> OfLength{};  // the names of each length, -1 ending them
         TExact() {
+            for (auto& l : OfLength) l.fill(-1);
             for (int j = 0; j < kStatusCount; ++j) {
-                First[static_cast<size_t>(j)] = j;
+                const auto u = static_cast<size_t>(j);
+                Names[u] = StatusNames[u];
+                First[u] = j;
                 for (int i = 0; i < j; ++i)
-                    if (std::string_view(StatusNames[static_cast<size_t>(j)]).find(StatusNames[static_cast<size_t>(i)]) != std::string_view::npos) {
-                        First[static_cast<size_t>(j)] = i;
+                    if (Names[u].find(StatusNames[static_cast<size_t>(i)]) != std::string_view::npos) {
+                        First[u] = i;
                         break;
                     }
+                if (Names[u].size() < OfLength.size())
+                    for (auto& slot : OfLength[Names[u].size()])
+                        if (slot < 0) {
+                            slot = static_cast<int8_t>(j);
+                            break;
+                        }
             }
         }
     };
     static const TExact exact;
-    for (int j = 0; j < kStatusCount; ++j)
-        if (text == StatusNames[static_cast<size_t>(j)]) return exact.First[static_cast<size_t>(j)];
+    if (text.size() < exact.OfLength.size())
+        for (const int8_t j : exact.OfLength[text.size()]) {
+            if (j < 0) break;
+            if (text == exact.Names[static_cast<size_t>(j)]) return exact.First[static_cast<size_t>(j)];
+        }
     for (int i = 0; i < kStatusCount; ++i)
-        if (text.find(StatusNames[static_cast<size_t>(i)]) != std::string::npos) return i;
+        if (text.find(exact.Names[static_cast<size_t>(i)]) != std::string_view::npos) return i;
     return -1;
 }
 

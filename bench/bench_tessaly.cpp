@@ -3,7 +3,8 @@
 //    `wc -l` reading the same file (ratio_vs_wc = ours / wc; target 0.1 or more);
 //  - the same logs loaded by the program itself, as a user runs it: `tessaly -script:` with the one
 //    line "load <log>", less the same program on an empty script (start-up and exit), beside `wc -l`
-//    on the file, each process on one core (ratio_vs_wc = wc / (load - empty); target 0.1 or more),
+//    on the file, the fastest of several runs of each (ratio_vs_wc = wc / (load - empty); target 0.1 or
+//    more; NV_BENCH_CPU=<n> runs them all on core n),
 //    and the program's peak resident memory beside the file's size (rss_vs_file; target 1.5 or less);
 //  - a report with a detailed page per test for the text log beside loading that log (ratio_vs_load =
 //    report time / load time; target 1 or less);
@@ -163,9 +164,9 @@ BENCHMARK(BM_LoadHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 extern "C" char** environ;
 
-// One process as a user starts it, its standard output and error thrown away, pinned to one core (the
-// last one this benchmark may use) so that it and its baseline run alike; its wall time and peak
-// resident bytes. The process is started by a fresh copy of this program (Launch below): a process
+// One process as a user starts it, its standard output and error thrown away (with NV_BENCH_CPU=<n>
+// pinned to that core, as `taskset -c <n>` would, so that it and its baseline run alike on a quiet
+// core); its wall time and peak resident bytes. The process is started by a fresh copy of this program (Launch below): a process
 // started straight from here would count this benchmark's own memory, which it shares until it runs
 // the program, as its peak.
 struct TProcessRun {
@@ -192,17 +193,14 @@ TProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::str
     envp.push_back(nullptr);
     cpu_set_t mine, one;
     CPU_ZERO(&one);
-    if (::sched_getaffinity(0, sizeof mine, &mine) == 0)
-        for (int c = CPU_SETSIZE - 1; c >= 0; --c)
-            if (CPU_ISSET(c, &mine)) {
-                CPU_SET(c, &one);
-                break;
-            }
+    const char* cpu = std::getenv("NV_BENCH_CPU");
+    const bool pin = cpu && *cpu && ::sched_getaffinity(0, sizeof mine, &mine) == 0;
+    if (pin) CPU_SET(std::atoi(cpu), &one);
     pid_t pid = -1;
     // The child takes the one core before it runs anything; the benchmark itself keeps all of its own.
-    ::sched_setaffinity(0, sizeof one, &one);
+    if (pin) ::sched_setaffinity(0, sizeof one, &one);
     const int spawned = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data());
-    ::sched_setaffinity(0, sizeof mine, &mine);
+    if (pin) ::sched_setaffinity(0, sizeof mine, &mine);
     int status = 0;
     if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
     TProcessRun r;
@@ -268,10 +266,10 @@ void WholeProcessBench(benchmark::State& state, const std::string& path) {
 }
 
 void BM_WholeProcessTextLog(benchmark::State& state) { WholeProcessBench(state, TextLog()); }
-BENCHMARK(BM_WholeProcessTextLog)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_WholeProcessTextLog)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_WholeProcessHtmlLog(benchmark::State& state) { WholeProcessBench(state, HtmlLog()); }
-BENCHMARK(BM_WholeProcessHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(7);
+BENCHMARK(BM_WholeProcessHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();
