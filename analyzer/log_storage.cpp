@@ -440,7 +440,7 @@ public:
     }
 
     void HtmlLine(const std::string& line) {
-        std::string field;
+        std::string& field = field_;  // keeps its room from line to line
         const int kind = ExtractLogMarkerText(line, field);
         if (kind == 0) {
             counter_ = 0;
@@ -510,7 +510,7 @@ private:
     TDateReader dates_;
     std::string lastStamp_, lastStampText_;
     bool lastStampOk_ = false, lastStampValid_ = false;
-    std::string dateText_, name_, status_, reply_;
+    std::string dateText_, name_, status_, reply_, field_;
     TDateTime date_ = 0;
     bool dateOk_ = false;
     bool lastPlain_ = false;
