@@ -110,7 +110,8 @@ struct TRunningFigures {
     TDateTime LastDate = 0;
     bool LastDateOk = false;
     bool HasLast = false;
-    // Takes the newest result line with its status field.
+    // Takes the newest result line with its status field (a view into the line: the text between its
+    // first and second TAB).
     void Take(const TLogLine& line, std::string_view status);
 };
 
@@ -126,7 +127,7 @@ public:
         char* bytes;
         lines_.push_back(pool_->Add(text.size(), date, dateOk, bytes));
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Written(SecondField(text));
+        Written(SecondField(lines_.back()->Text()));
     }
     // A line of textBytes bytes, written by the caller into text; then Written with its status field.
     [[gnu::always_inline]] void AddWritten(size_t textBytes, TDateTime date, bool dateOk, char*& text) {

@@ -111,29 +111,72 @@ int64_t ChartReplyValue(std::string_view reply) {
 
 namespace {
 
-// The reply value of a line, remembered by the line's last 16 bytes: a log repeats its replies ("15 ms",
-// "1234 Kb") all along, and the value depends on nothing else when both words it is read from stand in
-// those bytes behind a blank. Main thread only, as the store.
-std::optional<int64_t> RememberedReplyValue(std::string_view line, char sep) {
-    constexpr size_t kTail = 16;
-    if (line.size() <= kTail) return ReplyValue(line, sep);
-    const char* tail = line.data() + line.size() - kTail;
-    uint64_t a, b;
-    std::memcpy(&a, tail, 8);
-    std::memcpy(&b, tail + 8, 8);
-    struct TEntry {
-        uint64_t A = 0, B = 0;
-        int64_t Value = 0;
-        char Sep = 0;
-        bool Known = false, HasValue = false;
+// The reply value and status index of a line whose status field (a view into the line) is known.
+// What follows the TAB before the status - the status, its TAB and the reply - decides the status, and
+// the value too when it holds both words the value is read from; a log repeats its statuses and
+// replies ("Ok", "15 ms") all along, so both are remembered by that ending. Main thread only, as the
+// store.
+std::optional<int64_t> RememberedLineFigures(std::string_view line, std::string_view status, char sep, int& statusIndex) {
+    constexpr size_t kLongest = 24;
+    const char* from = status.data();
+    const char* end = line.data() + line.size();
+    if (!from || from <= line.data() || from > end || static_cast<size_t>(end - from) > kLongest || end == from) {
+        statusIndex = StatusIndexOf(status);
+        return ReplyValue(line, sep);
+    }
+    const std::string_view ending(from, static_cast<size_t>(end - from));
+    const size_t n = ending.size();
+    auto word8 = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
     };
-    static std::array<TEntry, 1024> remembered;
-    TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL)) >> 54];
-    if (e.Known && e.A == a && e.B == b && e.Sep == sep) return e.HasValue ? std::optional<int64_t>(e.Value) : std::nullopt;
-    const std::optional<int64_t> v = ReplyValue(line, sep);
+    uint64_t a = 0, b = 0, c = 0;
+    if (n >= 8) {
+        a = word8(from);
+        b = word8(end - 8);
+        if (n > 16) c = word8(from + 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) a |= uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+    }
+    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided };
+    struct TEntry {
+        char Text[kLongest] = {};
+        uint8_t Size = 0;
+        uint8_t Kind = kEmpty;
+        char Sep = 0;
+        int8_t Status = -1;
+        int64_t Value = 0;
+    };
+    static std::array<TEntry, 512> remembered;
+    TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n) >> 55];
+    bool same = e.Kind != kEmpty && e.Size == n && e.Sep == sep;
+    if (same && n >= 8) {
+        same = word8(e.Text) == a && word8(e.Text + n - 8) == b && (n <= 16 || word8(e.Text + 8) == c);
+    } else if (same) {
+        same = std::memcmp(e.Text, from, n) == 0;
+    }
+    if (same) {
+        statusIndex = e.Status;
+        if (e.Kind == kValue) return e.Value;
+        if (e.Kind == kNoValue) return std::nullopt;
+        return ReplyValue(line, sep);
+    }
+    // The ending is preceded by a TAB, so its words are the line's words wherever it holds two.
     std::string_view last, before;
-    LastWords(line, last, before);
-    if (!before.empty() && before.data() > tail) e = {a, b, v.value_or(0), sep, true, v.has_value()};
+    LastWords(ending, last, before);
+    std::memcpy(e.Text, from, n);
+    e.Size = static_cast<uint8_t>(n);
+    e.Sep = sep;
+    statusIndex = StatusIndexOf(status);
+    e.Status = static_cast<int8_t>(statusIndex);
+    if (before.empty()) {
+        e.Kind = kUndecided;
+        return ReplyValue(line, sep);
+    }
+    const std::optional<int64_t> v = ReplyValue(ending, sep);
+    e.Kind = v ? kValue : kNoValue;
+    e.Value = v.value_or(0);
     return v;
 }
 
@@ -141,7 +184,8 @@ std::optional<int64_t> RememberedReplyValue(std::string_view line, char sep) {
 
 void TRunningFigures::Take(const TLogLine& line, std::string_view status) {
     if (DecimalSeparator == 0) DecimalSeparator = FormatSettings()->DecimalSeparator;
-    if (const auto v = RememberedReplyValue(line.Text(), DecimalSeparator); v && *v != -1) {
+    int statusIndex = -1;
+    if (const auto v = RememberedLineFigures(line.Text(), status, DecimalSeparator, statusIndex); v && *v != -1) {
         if (*v > Max) Max = *v;
         if (*v < Min || Min == -1) Min = *v;
         Sum += *v;
@@ -158,7 +202,7 @@ void TRunningFigures::Take(const TLogLine& line, std::string_view status) {
             if (LastStatus == 2 || LastStatus == 8 || LastStatus == 10) Dead += d;
         }
     }
-    LastStatus = StatusIndexOf(status);
+    LastStatus = statusIndex;
     LastDate = line.Date;
     LastDateOk = line.DateOk;
     HasLast = true;

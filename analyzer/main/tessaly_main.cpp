@@ -147,5 +147,8 @@ int main(int argc, char** argv) {
     TScriptRunner runner(session, ReportProfiles(), progress);
     const bool ran = runner.Run(ScriptFileName);
     for (const auto& line : runner.Memo) std::printf("%s\n", line.c_str());
+    // The application is left to the system at exit: tearing it down reads the whole font
+    // configuration only to free it again, which cost more than loading a small log.
+    static_cast<void>(app.release());
     return ran ? 0 : 1;
 }
