@@ -543,7 +543,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
     TLogLoader loader(*this);
     int64_t count = 0;
     auto step = [&](int64_t position) {
-        if (++count % kProgressStep != 0 || !Progress) return;
+        if (!Progress || ++count % kProgressStep != 0) return;  // counted only for the progress shown
         Progress->SetPosition(position);
         Progress->SetCount(std::to_string(count) + " records");
         Progress->ProcessMessages();
