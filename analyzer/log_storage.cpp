@@ -104,6 +104,7 @@ private:
 
 [[gnu::always_inline]] inline std::string_view TrimBlanksView(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    if (s.empty() || s.back() != ' ') return s;  // most fields end in no blank
     // The text log pads test names with blanks: eight at a time.
     while (s.size() >= 8 && std::memcmp(s.data() + s.size() - 8, "        ", 8) == 0) s.remove_suffix(8);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
