@@ -110,9 +110,10 @@ struct TRunningFigures {
     TDateTime LastDate = 0;
     bool LastDateOk = false;
     bool HasLast = false;
-    // Takes the newest result line with its status field (a view into the line: the text between its
-    // first and second TAB).
-    void Take(const TLogLine& line, std::string_view status);
+    // Takes the newest result line with its status field (the text between its first and second TAB)
+    // and its ending (the line's text from the status on); both may be views of the same bytes
+    // elsewhere, which are then read rather than the line's own just written.
+    void Take(const TLogLine& line, std::string_view status, std::string_view ending);
 };
 
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
@@ -127,14 +128,21 @@ public:
         char* bytes;
         lines_.push_back(pool_->Add(text.size(), date, dateOk, bytes));
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Written(SecondField(lines_.back()->Text()));
+        Written(SecondField(lines_.back()->Text()), {});
     }
     // A line of textBytes bytes, written by the caller into text; then Written with its status field.
     [[gnu::always_inline]] void AddWritten(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
         lines_.push_back(pool_->Add(textBytes, date, dateOk, text));
     }
-    void Written(std::string_view status) {
-        if (figures_.Valid && lines_.size() > 2) figures_.Take(*lines_.back(), status);
+    // The figures take the newest line: its status and ending as Take has them (an empty ending: the
+    // line's own text from the status on).
+    void Written(std::string_view status, std::string_view ending) {
+        if (!figures_.Valid || lines_.size() <= 2) return;
+        if (ending.empty() && status.data()) {
+            const std::string_view text = lines_.back()->Text();
+            ending = text.substr(static_cast<size_t>(status.data() - text.data()));
+        }
+        figures_.Take(*lines_.back(), status, ending);
     }
     void Add(std::string_view text);  // reads the date itself
     void Delete(int i) {

@@ -111,20 +111,26 @@ int64_t ChartReplyValue(std::string_view reply) {
 
 namespace {
 
-// The reply value and status index of a line whose status field (a view into the line) is known.
-// What follows the TAB before the status - the status, its TAB and the reply - decides the status, and
+// The reply value and status index of a line whose status field and ending are known (Take). The
+// ending - what follows the TAB before the status: the status, its TAB and the reply - decides the status, and
 // the value too when it holds both words the value is read from; a log repeats its statuses and
 // replies ("Ok", "15 ms") all along, so both are remembered by that ending. Main thread only, as the
 // store.
-std::optional<int64_t> RememberedLineFigures(std::string_view line, std::string_view status, char sep, int& statusIndex) {
+// The value goes out through value and the result (whether there is one), not as an optional: a value
+// and its flag stored apart and read back as one stall the processor on every line.
+bool RememberedLineFigures(std::string_view line, std::string_view status, std::string_view ending, char sep, int& statusIndex,
+                           int64_t& value) {
     constexpr size_t kLongest = 24;
-    const char* from = status.data();
-    const char* end = line.data() + line.size();
-    if (!from || from <= line.data() || from > end || static_cast<size_t>(end - from) > kLongest || end == from) {
+    auto read = [&value](std::optional<int64_t> v) {
+        value = v.value_or(0);
+        return v.has_value();
+    };
+    if (!status.data() || ending.empty() || ending.size() > kLongest) {
         statusIndex = StatusIndexOf(status);
-        return ReplyValue(line, sep);
+        return read(ReplyValue(line, sep));
     }
-    const std::string_view ending(from, static_cast<size_t>(end - from));
+    const char* from = ending.data();
+    const char* end = from + ending.size();
     const size_t n = ending.size();
     auto word8 = [](const char* p) {
         uint64_t w;
@@ -158,9 +164,10 @@ std::optional<int64_t> RememberedLineFigures(std::string_view line, std::string_
     }
     if (same) {
         statusIndex = e.Status;
-        if (e.Kind == kValue) return e.Value;
-        if (e.Kind == kNoValue) return std::nullopt;
-        return ReplyValue(line, sep);
+        value = e.Value;
+        if (e.Kind == kValue) return true;
+        if (e.Kind == kNoValue) return false;
+        return read(ReplyValue(line, sep));
     }
     // The ending is preceded by a TAB, so its words are the line's words wherever it holds two.
     std::string_view last, before;
@@ -172,23 +179,24 @@ std::optional<int64_t> RememberedLineFigures(std::string_view line, std::string_
     e.Status = static_cast<int8_t>(statusIndex);
     if (before.empty()) {
         e.Kind = kUndecided;
-        return ReplyValue(line, sep);
+        return read(ReplyValue(line, sep));
     }
-    const std::optional<int64_t> v = ReplyValue(ending, sep);
-    e.Kind = v ? kValue : kNoValue;
-    e.Value = v.value_or(0);
-    return v;
+    const bool has = read(ReplyValue(ending, sep));
+    e.Kind = has ? kValue : kNoValue;
+    e.Value = value;
+    return has;
 }
 
 }  // namespace
 
-void TRunningFigures::Take(const TLogLine& line, std::string_view status) {
+void TRunningFigures::Take(const TLogLine& line, std::string_view status, std::string_view ending) {
     if (DecimalSeparator == 0) DecimalSeparator = FormatSettings()->DecimalSeparator;
     int statusIndex = -1;
-    if (const auto v = RememberedLineFigures(line.Text(), status, DecimalSeparator, statusIndex); v && *v != -1) {
-        if (*v > Max) Max = *v;
-        if (*v < Min || Min == -1) Min = *v;
-        Sum += *v;
+    int64_t v = 0;
+    if (RememberedLineFigures(line.Text(), status, ending, DecimalSeparator, statusIndex, v) && v != -1) {
+        if (v > Max) Max = v;
+        if (v < Min || Min == -1) Min = v;
+        Sum += v;
         ++Count;
     }
     // Each interval counts by the status that begins it.
