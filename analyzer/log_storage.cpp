@@ -90,7 +90,7 @@ private:
         buffer_ = std::move(b);
         capacity_ = bigger;
     }
-    static constexpr size_t kPiece = size_t{4} << 20;
+    static constexpr size_t kPiece = size_t{1} << 20;
     std::string path_;
     int fd_ = -1;
     int64_t size_ = 0;

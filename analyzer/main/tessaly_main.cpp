@@ -33,6 +33,9 @@ using namespace nv::tessaly;
 
 namespace {
 
+// Script mode's application, kept to the end of the process.
+QGuiApplication* volatile keptApplication = nullptr;
+
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
 
@@ -148,7 +151,8 @@ int main(int argc, char** argv) {
     const bool ran = runner.Run(ScriptFileName);
     for (const auto& line : runner.Memo) std::printf("%s\n", line.c_str());
     // The application is left to the system at exit: tearing it down reads the whole font
-    // configuration only to free it again, which cost more than loading a small log.
-    static_cast<void>(app.release());
+    // configuration only to free it again, which cost more than loading a small log. It stays
+    // reachable, so a leak checker sees it was kept on purpose.
+    keptApplication = app.release();
     return ran ? 0 : 1;
 }
