@@ -31,6 +31,12 @@
 using namespace nv;
 using namespace nv::tessaly;
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration for the life of the process, and script mode leaves the
+// application to the system at exit: the sanitizer build's leak checker is told it is none of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
 
 // Script mode's application, kept to the end of the process.
