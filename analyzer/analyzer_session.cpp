@@ -6,21 +6,24 @@
 
 namespace nv::tessaly {
 
-void TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
+bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
     Busy = true;
     if (replace) {
         LoadedFiles.clear();
         Store.Clear();
     }
+    bool loaded = false;
     try {
-        Store.LoadLog(fileName);
+        loaded = Store.LoadLog(fileName);
         LoadedFiles.push_back(fileName);
         SetCaption();
         RefreshTestList();
     } catch (const std::exception& e) {
         WriteScriptLog(e.what());
+        loaded = false;
     }
     Busy = false;
+    return loaded;
 }
 
 void TAnalyzerSession::SetCaption() {

@@ -24,8 +24,9 @@ public:
     bool Busy = false;
 
     // Loads a log, replacing the loaded ones or appended to them, and rebuilds the test list. An error is
-    // reported through the script log writer and the file is then not counted as loaded.
-    void LoadFile(const std::string& fileName, bool replace);
+    // reported through the script log writer and the file is then not counted as loaded; false then,
+    // and for a kind of file the store refuses.
+    bool LoadFile(const std::string& fileName, bool replace);
     // Appends a log unless a file of that name (letter case ignored) is loaded already, which is reported.
     void AppendFile(const std::string& fileName);
     // Reloads every loaded file in order; one whose load fails is reported and dropped from the list.

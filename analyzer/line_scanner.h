@@ -59,8 +59,9 @@ void ForEachLine(const char* data, size_t size, OnLine&& onLine) {
         lineStart = next;
         count = 0;
     };
+    size_t room = tabs.size();
     auto addTab = [&](size_t at) {
-        if (count == tabs.size()) tabs.resize(tabs.size() * 2);
+        if (count == room) tabs.resize(room *= 2);
         tabs[count++] = at - lineStart;
     };
     for (size_t block = 0; block < size; block += 64) {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "analyzer/line_scanner.h"
+#include "analyzer/test_statistics.h"
 #include "core/base/atomic_file.h"
 #include "core/base/date_helpers.h"
 #include "core/base/exceptions.h"
@@ -25,50 +26,85 @@ namespace {
 
 constexpr int kProgressStep = 20;
 
-// The log's bytes mapped read-only: a large log is read from the page cache without a copy.
-class TMappedFile {
+// The log's bytes in pieces of whole lines, read through one buffer: the file's pages are neither
+// mapped nor held, so a large log costs the program only what the store keeps of it.
+class TLogPieces {
 public:
-    explicit TMappedFile(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
+    explicit TLogPieces(const std::string& path) : path_(path) {
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            copy_ = ReadWholeFile(path);  // not a plain file: read it as a stream
-            data_ = copy_.data();
-            size_ = copy_.size();
-            return;
+        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+        ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    ~TLogPieces() { ::close(fd_); }
+    TLogPieces(const TLogPieces&) = delete;
+    TLogPieces& operator=(const TLogPieces&) = delete;
+    int64_t FileSize() const { return size_; }
+
+    // The next piece: whole lines, the last one of the file perhaps without its LF; offset is where it
+    // begins in the file. False after the last piece.
+    bool Next(const char*& data, size_t& size, int64_t& offset) {
+        // What the last piece left (a line begun but not ended) moves to the front.
+        if (given_ > 0) {
+            std::memmove(buffer_.get(), buffer_.get() + given_, held_ - given_);
+            held_ -= given_;
+            offset_ += static_cast<int64_t>(given_);
+            given_ = 0;
         }
-        size_ = static_cast<size_t>(st.st_size);
-        if (size_ > 0) {
-            void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
-            if (p == MAP_FAILED) {
-                ::close(fd);
-                throw EInOutError("Cannot read file \"" + path + "\". " + std::strerror(errno));
+        size_t searched = 0;  // bytes known to hold no LF
+        for (;;) {
+            while (!end_ && held_ < capacity_) {
+                const ssize_t n = ::read(fd_, buffer_.get() + held_, capacity_ - held_);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    throw EInOutError("Cannot read file \"" + path_ + "\". " + std::strerror(errno));
+                }
+                if (n == 0) end_ = true;
+                held_ += static_cast<size_t>(n);
             }
-            ::madvise(p, size_, MADV_SEQUENTIAL);
-            map_ = p;
-            data_ = static_cast<const char*>(p);
+            const void* lf = held_ > searched ? ::memrchr(buffer_.get() + searched, '\n', held_ - searched) : nullptr;
+            if (lf) {
+                given_ = static_cast<size_t>(static_cast<const char*>(lf) - buffer_.get()) + 1;
+            } else if (end_) {
+                given_ = held_;
+            } else {
+                // One line longer than the buffer: the buffer grows for it.
+                searched = held_;
+                Grow();
+                continue;
+            }
+            if (given_ == 0) return false;
+            data = buffer_.get();
+            size = given_;
+            offset = offset_;
+            return true;
         }
-        ::close(fd);
     }
-    ~TMappedFile() {
-        if (map_) ::munmap(map_, size_);
-    }
-    TMappedFile(const TMappedFile&) = delete;
-    TMappedFile& operator=(const TMappedFile&) = delete;
-    const char* data() const { return data_; }
-    size_t size() const { return size_; }
 
 private:
-    void* map_ = nullptr;
-    const char* data_ = "";
-    size_t size_ = 0;
-    std::string copy_;
+    void Grow() {
+        const size_t bigger = capacity_ * 2;
+        std::unique_ptr<char[]> b(new char[bigger]);
+        std::memcpy(b.get(), buffer_.get(), held_);
+        buffer_ = std::move(b);
+        capacity_ = bigger;
+    }
+    static constexpr size_t kPiece = size_t{1} << 20;
+    std::string path_;
+    int fd_ = -1;
+    int64_t size_ = 0;
+    size_t capacity_ = kPiece;
+    std::unique_ptr<char[]> buffer_{new char[kPiece]};
+    size_t held_ = 0;   // bytes in the buffer
+    size_t given_ = 0;  // of them, those handed out with the last piece
+    int64_t offset_ = 0;
+    bool end_ = false;
 };
 
 [[gnu::always_inline]] inline std::string_view TrimBlanksView(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    if (s.empty() || s.back() != ' ') return s;  // most fields end in no blank
     // The text log pads test names with blanks: eight at a time.
     while (s.size() >= 8 && std::memcmp(s.data() + s.size() - 8, "        ", 8) == 0) s.remove_suffix(8);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -135,7 +171,7 @@ public:
             // as TextToDateTime would after finding no name to replace.
             const bool letters = std::any_of(last_.begin(), last_.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); });
             if (!letters) {
-                ok_ = TryStrToDateTime(last_, value_, *FormatSettings());
+                ok_ = TryStrToDateTime(last_, value_, settings_ ? *settings_ : *FormatSettings());
                 if (!ok_) value_ = 0;
             } else {
                 try {
@@ -151,7 +187,11 @@ public:
         return ok_;
     }
 
+    // The formats in force now, kept for the reads to come (one load, during which they do not change).
+    void KeepSettings() { settings_ = FormatSettings(); }
+
 private:
+    std::shared_ptr<const TFormatSettings> settings_;
     std::string last_;
     TDateTime value_ = 0;
     bool ok_ = false;
@@ -173,14 +213,22 @@ bool ReadLineDate(std::string_view line, TDateTime& out) {
 void TLinePool::TooLong() { throw EInOutError("A line of the log is longer than 4 GB"); }
 
 void TTextArena::NextBlock(size_t n) {
-    // Blocks grow from 4 KB to 1 MB: a small log takes little memory.
-    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{1} << 20);
-    const size_t size = std::max(blockSize_, n);
+    // Blocks grow from 4 KB to 16 MB: a small log takes little memory. From 2 MB on they are whole
+    // huge pages where the system offers them: a large log's store is then faulted in 2 MB at a time
+    // rather than 4 KB, which took a tenth of its load.
+    constexpr size_t kHuge = size_t{2} << 20;
+    blockSize_ = blocks_.empty() ? 4096 : std::min<size_t>(blockSize_ * 2, size_t{16} << 20);
+    size_t size = std::max(blockSize_, n);
+    if (size >= kHuge) size = (size + kHuge - 1) & ~(kHuge - 1);
     if (!spare_.empty() && spare_.back().Size >= size) {
         blocks_.push_back(std::move(spare_.back()));
         spare_.pop_back();
     } else {
-        blocks_.push_back({std::unique_ptr<char[]>(new char[size]), size});  // no zeroing: every byte is written first
+        // No zeroing: every byte is written first.
+        char* bytes = static_cast<char*>(size >= kHuge ? std::aligned_alloc(kHuge, size) : std::malloc(size));
+        if (!bytes) throw std::bad_alloc();
+        if (size >= kHuge) ::madvise(bytes, size, MADV_HUGEPAGE);
+        blocks_.push_back({std::unique_ptr<char, TFree>(bytes), size});
     }
     free_ = blocks_.back().Bytes.get();
     left_ = blocks_.back().Size;
@@ -204,6 +252,7 @@ void TLogList::Add(std::string_view text) {
 
 void TLogList::SortByDate(int from) {
     if (from >= Count()) return;
+    figures_.Valid = false;
     // Unreadable dates have the key 0 and so come first.
     std::stable_sort(lines_.begin() + from, lines_.end(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
@@ -256,7 +305,7 @@ bool TLogStorage::InDateRange(const std::string& line) const {
 // wrong-date flag.
 class TLogLoader {
 public:
-    explicit TLogLoader(TLogStorage& store) : store_(store) {}
+    explicit TLogLoader(TLogStorage& store) : store_(store) { dates_.KeepSettings(); }
 
     bool wrongDate = false;
 
@@ -296,8 +345,10 @@ public:
         if (!ok) wrongDate = true;
     }
 
-    // A line of the pieces joined by TABs, written straight into the store's pool.
-    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts) {
+    // A line of the pieces joined by TABs, written straight into the store's pool. tabFree: the first
+    // two pieces hold no TAB, so the second one is the line's status field as it stands.
+    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts,
+                                                 bool tabFree = false) {
         size_t n = parts.size() - 1;
         for (auto p : parts) n += p.size();
         char* at;
@@ -309,6 +360,15 @@ public:
             CopySmall(at, p.data(), p.size());
             at += p.size();
         }
+        if (!list.Figures().Valid) return;
+        const char* line = at - n;
+        if (!tabFree) return list.Written(TLogList::SecondField(std::string_view(line, n)), {});
+        // The status and reply as they stand in the log, when they stand there as in the line (status,
+        // TAB, reply): the bytes just written are not read back, which stalls the processor.
+        const std::string_view status = parts.begin()[1], reply = parts.size() > 2 ? parts.begin()[2] : std::string_view();
+        if (parts.size() == 3 && status.data() + status.size() + 1 == reply.data() && status.data()[status.size()] == '\t')
+            return list.Written(status, std::string_view(status.data(), status.size() + 1 + reply.size()));
+        list.Written(std::string_view(line + parts.begin()[0].size() + 1, status.size()), {});
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
@@ -316,20 +376,39 @@ public:
     }
 
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
-                   std::string_view status, std::string_view reply) {
+                   std::string_view status, std::string_view reply, bool tabFree = false) {
         TLogList* list = last_ ? last_->next_ : nullptr;
         if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        AddJoined(*list, value, ok, {date, status, reply});
+        AddJoined(*list, value, ok, {date, status, reply}, tabFree);
     }
 
     // One line of a text log with the offsets of all its TABs.
     void TextLine(std::string_view line, TLineTabs tabs) {
         if (line.empty() || line.front() != '[') return;
-        const size_t close = line.find(']', 1);
+        // The date stands before the first TAB: looked for there in place, elsewhere by a search.
+        const size_t firstTab = tabs.Count > 0 ? tabs.At[0] : line.size();
+        size_t close = 1;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while they lie in the line.
+        for (;; close += 16) {
+            if (close + 16 > line.size()) break;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + close));
+            if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) {
+                close += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
+                break;
+            }
+            if (close + 16 >= firstTab) {
+                close += 16;
+                break;
+            }
+        }
+#endif
+        while (close < firstTab && line[close] != ']') ++close;
+        if (close >= firstTab) close = line.find(']', firstTab);
         const std::string_view dateField = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
         // "TAB Sys TAB" and "TAB three blanks TAB" are two TABs four apart; a system message wins
         // wherever its tag stands.
@@ -362,11 +441,12 @@ public:
             start = tabs.At[next++] + 1;
         }
         ConvertRecordDate(dateField, dateText_, date_, dateOk_);
-        AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2]);
+        // The status is a field between TABs; the date is TAB-free when it ends before the first TAB.
+        AddResult(dateText_, date_, dateOk_, fields[0], fields[3], fields[1], fields[2], close < firstTab);
     }
 
     void HtmlLine(const std::string& line) {
-        std::string field;
+        std::string& field = field_;  // keeps its room from line to line
         const int kind = ExtractLogMarkerText(line, field);
         if (kind == 0) {
             counter_ = 0;
@@ -436,7 +516,7 @@ private:
     TDateReader dates_;
     std::string lastStamp_, lastStampText_;
     bool lastStampOk_ = false, lastStampValid_ = false;
-    std::string dateText_, name_, status_, reply_;
+    std::string dateText_, name_, status_, reply_, field_;
     TDateTime date_ = 0;
     bool dateOk_ = false;
     bool lastPlain_ = false;
@@ -444,7 +524,7 @@ private:
     TLogList* last_ = nullptr;  // the test of the record before
 };
 
-void TLogStorage::LoadLog(const std::string& fileName) {
+bool TLogStorage::LoadLog(const std::string& fileName) {
     const bool hadLists = Count() > 0;
     const size_t slash = fileName.rfind('/');
     const size_t dot = fileName.rfind('.');
@@ -459,17 +539,17 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         kind = kDbf;
     } else if (ext == LogFileExtensions[LogFormatPlugin]) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support plug-ins");
-        return;
+        return false;
     } else {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
-        return;
+        return false;
     }
-    if (Count() == 0) lists_.emplace_back(pool_);
+    if (Count() == 0) lists_.emplace_back(pool_).figures_.Valid = false;  // the system list has no figures
 
     TLogLoader loader(*this);
     int64_t count = 0;
     auto step = [&](int64_t position) {
-        if (++count % kProgressStep != 0 || !Progress) return;
+        if (!Progress || ++count % kProgressStep != 0) return;  // counted only for the progress shown
         Progress->SetPosition(position);
         Progress->SetCount(std::to_string(count) + " records");
         Progress->ProcessMessages();
@@ -488,23 +568,28 @@ void TLogStorage::LoadLog(const std::string& fileName) {
         }
         dbf.Close();
     } else {
-        const TMappedFile bytes(fileName);
-        if (Progress) Progress->SetMaximum(static_cast<int64_t>(bytes.size()));
-        if (kind == kText) {
-            ForEachLine(bytes.data(), bytes.size(), [&](std::string_view line, TLineTabs tabs, size_t next) {
-                step(static_cast<int64_t>(next));
-                loader.TextLine(line, tabs);
-            });
-        } else {
-            std::string line;
+        TLogPieces pieces(fileName);
+        if (Progress) Progress->SetMaximum(pieces.FileSize());
+        const char* data;
+        size_t size;
+        int64_t offset;
+        std::string line;
+        while (pieces.Next(data, size, offset)) {
+            if (kind == kText) {
+                ForEachLine(data, size, [&](std::string_view text, TLineTabs tabs, size_t next) {
+                    step(offset + static_cast<int64_t>(next));
+                    loader.TextLine(text, tabs);
+                });
+                continue;
+            }
             size_t pos = 0;
-            while (pos < bytes.size()) {
-                const char* start = bytes.data() + pos;
-                const void* lf = std::memchr(start, '\n', bytes.size() - pos);
-                size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : bytes.size() - pos;
+            while (pos < size) {
+                const char* start = data + pos;
+                const void* lf = std::memchr(start, '\n', size - pos);
+                size_t len = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : size - pos;
                 pos += len + (lf ? 1 : 0);
                 if (len > 0 && start[len - 1] == '\r') --len;
-                step(static_cast<int64_t>(pos));
+                step(offset + static_cast<int64_t>(pos));
                 line.assign(start, len);
                 loader.HtmlLine(line);
             }
@@ -528,10 +613,13 @@ void TLogStorage::LoadLog(const std::string& fileName) {
     if (loader.wrongDate)
         CurrentPrompt().ShowMessage(
             "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");
+    return true;
 }
 
 TLogStorage& LogStorage() {
-    static TLogStorage store;
+    // Never destroyed: at exit the system takes the store's memory back at once, rather than the
+    // program handing it back list by list.
+    static TLogStorage& store = *new TLogStorage;
     return store;
 }
 

@@ -7,6 +7,7 @@
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -34,8 +35,11 @@ public:
     void Clear();
 
 private:
+    struct TFree {
+        void operator()(char* p) const { std::free(p); }
+    };
     struct TBlock {
-        std::unique_ptr<char[]> Bytes;
+        std::unique_ptr<char, TFree> Bytes;
         size_t Size;
     };
     void NextBlock(size_t n);
@@ -91,6 +95,27 @@ private:
     TTextArena bytes_;
 };
 
+// A test's row figures over its result lines as they were added, kept up line by line while the lines
+// come in, so that the test list of a large log needs no second pass over it. They stand for the lines
+// only while those stand as added: a deletion or a sort makes them void, and the figures are then
+// computed from the lines.
+struct TRunningFigures {
+    bool Valid = true;
+    char DecimalSeparator = 0;  // the one the replies were read with
+    int64_t Sum = 0, Count = 0, Min = -1, Max = -1;
+    double Alive = 0, Dead = 0, Total = 0;
+    bool RatiosEnded = false;  // an unreadable date ended the shares
+    // The line added last: its status index, date-time and whether that was read.
+    int LastStatus = -1;
+    TDateTime LastDate = 0;
+    bool LastDateOk = false;
+    bool HasLast = false;
+    // Takes the newest result line with its status field (the text between its first and second TAB)
+    // and its ending (the line's text from the status on); both may be views of the same bytes
+    // elsewhere, which are then read rather than the line's own just written.
+    void Take(const TLogLine& line, std::string_view status, std::string_view ending);
+};
+
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
 // method text at 1 and result lines from 2 on.
 class TLogList {
@@ -103,15 +128,30 @@ public:
         char* bytes;
         lines_.push_back(pool_->Add(text.size(), date, dateOk, bytes));
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        Written(SecondField(lines_.back()->Text()), {});
     }
-    // A line of textBytes bytes, written by the caller into text.
+    // A line of textBytes bytes, written by the caller into text; then Written with its status field.
     [[gnu::always_inline]] void AddWritten(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
         lines_.push_back(pool_->Add(textBytes, date, dateOk, text));
     }
+    // The figures take the newest line: its status and ending as Take has them (an empty ending: the
+    // line's own text from the status on).
+    void Written(std::string_view status, std::string_view ending) {
+        if (!figures_.Valid || lines_.size() <= 2) return;
+        if (ending.empty() && status.data()) {
+            const std::string_view text = lines_.back()->Text();
+            ending = text.substr(static_cast<size_t>(status.data() - text.data()));
+        }
+        figures_.Take(*lines_.back(), status, ending);
+    }
     void Add(std::string_view text);  // reads the date itself
-    void Delete(int i) { lines_.erase(lines_.begin() + i); }
+    void Delete(int i) {
+        lines_.erase(lines_.begin() + i);
+        figures_.Valid = false;
+    }
     // Lines from..end in date order; lines of the same date keep their order; unreadable dates first.
     void SortByDate(int from);
+    const TRunningFigures& Figures() const { return figures_; }
 
 private:
     friend class TLogStorage;
@@ -122,6 +162,16 @@ private:
     // log their tests in the same order cycle after cycle, so the next test is usually found here.
     std::string name_, method_;
     TLogList* next_ = nullptr;
+    TRunningFigures figures_;
+
+public:
+    // The text between a line's first and second TAB: its status.
+    static std::string_view SecondField(std::string_view text) {
+        const size_t tab = text.find('\t');
+        if (tab == std::string_view::npos) return {};
+        text.remove_prefix(tab + 1);
+        return text.substr(0, text.find('\t'));
+    }
 };
 
 // Where a load reports its progress; the window binds a label and a bar to it.
@@ -157,8 +207,8 @@ public:
     bool InDateRange(TDateTime date, bool dateOk) const;
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
-    // a message and adds nothing. Read errors pass to the caller; what was added before stays.
-    void LoadLog(const std::string& fileName);
+    // a message and adds nothing (false). Read errors pass to the caller; what was added before stays.
+    bool LoadLog(const std::string& fileName);
 
     TLoadProgress* Progress = nullptr;
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -36,6 +37,8 @@ namespace nv::tessaly {
 namespace {
 
 constexpr char kEol[] = "\r\n";
+// The pages are written in UTF-8, as the logs they quote.
+constexpr char kCharsetLine[] = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">";
 constexpr const char* kColumnHeaders[8] = {"Test name",    "Test method",   "Period",    "Alive time",
                                            "Dead time",    "Average reply", "Min reply", "Max reply"};
 
@@ -257,6 +260,8 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
     std::string head;
     head += "<html><head>";
     head += kEol;
+    head += kCharsetLine;
+    head += kEol;
     head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
     head += kEol;
     head += "<title>Log qoute for test \"" + EscapeHtml(job.Caption) + "\"</title>" + kEol;
@@ -359,18 +364,41 @@ std::string SaveChartImage(const TReportProfile& profile, const std::string& rep
     }
 }
 
-std::string Destination(const TReportProfile& profile, const TAnalyzerSettings& s) {
-    std::string dest;
+// True when path, read lexically, names something inside folder.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    std::filesystem::path base = std::filesystem::path(folder).lexically_normal();
+    if (!base.has_filename()) base = base.parent_path();  // no trailing separator
+    const std::filesystem::path rel = std::filesystem::path(path).lexically_normal().lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+// Where a report goes, in dest; false when it would lie outside the folder it belongs in. A relative
+// name is taken in the program folder and never leaves it, and a profile's name is a file name in the
+// reports folder (the program folder's "Reports" unless a default folder is set), never a path.
+bool Destination(const TReportProfile& profile, const TAnalyzerSettings& s, std::string& dest, std::string& within) {
+    const std::string program = ProgramFolder();
     if (profile.ParticularFile) {
         dest = profile.ResolveMacros ? ExpandDateMacro(profile.TargetFile) : profile.TargetFile;
+        if (!dest.empty() && dest.front() == '/' && profile.TargetFile.front() == '/') return true;  // the operator's place
+        within = program;
     } else {
-        dest = s.DefRepFolder;
-        if (!dest.empty() && dest.back() != '/') dest += '/';
-        dest += profile.Name + ".htm";
-        if (s.RepFolderUseMacros) dest = ExpandDateMacro(dest);
+        std::string folder = s.DefRepFolder.empty() ? std::string("Reports") : s.DefRepFolder;
+        if (folder.back() != '/') folder += '/';
+        std::string name = profile.Name;
+        std::replace(name.begin(), name.end(), '/', '_');
+        dest = folder + name + ".htm";
+        within = folder;
+        if (s.RepFolderUseMacros) {
+            dest = ExpandDateMacro(dest);
+            within = ExpandDateMacro(folder);
+        }
+        if (within.front() != '/') {
+            within = program + within;
+            if (!LiesInside(within, program)) within = program;  // a relative folder stays in the program folder
+        }
     }
-    if (dest.find('/') == std::string::npos) dest = ProgramFolder() + dest;
-    return dest;
+    if (dest.empty() || dest.front() != '/') dest = program + dest;
+    return LiesInside(dest, within);
 }
 
 }  // namespace
@@ -468,8 +496,13 @@ bool ProfileIncludesRow(const TTestRow& row, const TReportProfile& profile) {
 
 bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std::string& fileName) {
     const TAnalyzerSettings& s = ctx.Settings;
-    const std::string dest = Destination(profile, s);
+    std::string dest, within;
+    const bool inside = Destination(profile, s, dest, within);
     fileName = dest;
+    if (!inside) {
+        ReportGenerationError(ctx.ScriptMode, "Cannot create file \"" + dest + "\" outside the folder " + within);
+        return false;
+    }
     const std::string folder = FolderOf(dest);
     if (!CreateDirectoryPath(folder)) {
         ReportGenerationError(ctx.ScriptMode, "Cannot create directory " + folder);
@@ -507,10 +540,11 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
             html += header;
         } else {
             line("<html><head>");
+            line(kCharsetLine);
             line("<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">");
             line("<title>Quillet report</title>");
             line(StyleLine(s));
-            line("</head>");
+            // The pop-up's script belongs to the head, before the body begins.
             if (profile.ChartKind == 1) {
                 line("<script language=\"JavaScript\"><!--");
                 line("function openWin(img) {");
@@ -521,9 +555,11 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                 line("  winId.document.close();");
                 line("}//--></script>");
             }
+            line("</head>");
             line(BodyLine(s));
             line("<div align=\"center\"><center>");
-            if (profile.ChartKind != 2) line("<p align=\"left\">");
+            // The paragraph the next line closes (centred, as the rest of the page, with inserted charts).
+            line(profile.ChartKind == 2 ? "<p>" : "<p align=\"left\">");
             line("<u><strong><big><big>Quillet Report</big></big><br>");
             line("</strong></u><font face=\"Arial\">Generated on " + FormatDateTime("ddddd \"at\" tt", Now()) + "</font></p>");
             if (profile.ChartKind == 2)
@@ -651,6 +687,7 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
             if (profile.ChartKind == 2) {
                 line("<p>This report was generated by <b>Advanced Norvane</b><br>");
                 line(std::string("<a href=\"") + kMakerWebAddress + "\" target=\"_blank\">" + kMakerWebAddress + "</a></p>");
+                line("</center></div>");  // the centred block of the header ends with the page's text
             } else {
                 line("</center></div>");
                 line(std::string("<p>This report was generated by <b><a href=\"") + kProductPageAddress +

@@ -6,6 +6,7 @@
 
 #include "analyzer/analyzer_settings.h"
 #include "core/base/datetime.h"
+#include "core/base/strings.h"
 
 namespace nv::tessaly {
 
@@ -14,6 +15,10 @@ void WriteScriptLog(const std::string& message) {
         CurrentPrompt().ShowMessage(message);
         return;
     }
+    // Nobody watches a script run: each message also goes to standard error, where the caller sees it
+    // with or without a -log: file.
+    const std::string shown = ReplaceAll("\r\n", "\n", message, true);
+    std::fprintf(stderr, "%s\n", shown.c_str());
     if (ScriptLogFileName.empty()) return;
     const std::string line = "[" + FormatDateTime("c", Now()) + "]  Script: " + ScriptFileName + "  " + message + "\n";
     const int fd = ::open(ScriptLogFileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -29,7 +34,6 @@ void WriteScriptLog(const std::string& message) {
 
 int TScriptModePrompt::MessageDlg(const std::string& text, TMsgDlgType /*type*/, int buttons) {
     WriteScriptLog(text);
-    std::fprintf(stderr, "%s\n", text.c_str());
     return SilentAnswer(buttons);
 }
 

@@ -20,10 +20,11 @@ bool TScriptRunner::Run(const std::string& scriptFile) {
     }
     int number = 0;
     for (const std::string& line : TextLines(bytes)) ExecuteLine(++number, line);
-    return true;
+    return Failures == 0;
 }
 
 void TScriptRunner::Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line) {
+    ++Failures;
     memo += outcome;
     WriteScriptLog(std::string(logText) + std::to_string(number) + ": " + line);
 }
@@ -55,7 +56,7 @@ void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
             const bool load = begins("load");
             const std::string file = ExpandDateMacro(Trim(line.substr(load ? 4 : 6)));
             if (!FileExists(file)) return Fail(memo, " .. file doesn`t exist", "Non-existent file specified in line ", number, line);
-            session_.LoadFile(file, load);
+            if (!session_.LoadFile(file, load)) ++Failures;  // the store or the loader said why
         } else if (begins("createreport")) {
             std::string name = Trim(line.substr(12));
             if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
@@ -70,16 +71,21 @@ void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
             const bool ok = CreateReport(profile, ctx, file);
             progress_.Hide();
             memo += ok ? ".. report generated. Destination file: " + file : std::string(".. error");
+            if (!ok) ++Failures;  // the generator said why
         } else if (begins("createselectedreport") || begins("createallreport")) {
             std::string files;
             const TReportContext ctx{session_.Store, session_.TestList.Rows, true, AnalyzerSettings(), progress_};
-            const int made = begins("createallreport") ? CreateAllReports(profiles_, ctx, files)
-                                                       : CreateSelectedReports(profiles_, ctx, files);
+            const bool all = begins("createallreport");
+            int wanted = 0;
+            for (int i = 0; i < profiles_.Count(); ++i) wanted += all || profiles_.Item(i).Selected;
+            const int made = all ? CreateAllReports(profiles_, ctx, files) : CreateSelectedReports(profiles_, ctx, files);
             memo += " .. " + std::to_string(made) + " report(s) generated";
+            if (made < wanted) ++Failures;
         } else {
             Fail(memo, " .. Invalid command!", "Invalid command in line ", number, line);
         }
     } catch (const std::exception& e) {
+        ++Failures;
         WriteScriptLog(e.what());
     }
 }

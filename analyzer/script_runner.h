@@ -1,7 +1,7 @@
 #pragma once
 // Script mode: runs a script file of simple commands (filter, load, append, createreport,
 // createselectedreport, createallreport) without anybody there, one command per line; each failure
-// becomes a line of the script log and the script goes on.
+// becomes a line of the script log and the script goes on, and the run counts as failed.
 #include <string>
 #include <vector>
 
@@ -16,13 +16,16 @@ public:
     TScriptRunner(TAnalyzerSession& session, TReportsList& profiles, TReportProgress& progress)
         : session_(session), profiles_(profiles), progress_(progress) {}
 
-    // Runs the whole file; false when it cannot be opened (reported with "Cannot open script file").
+    // Runs the whole file; false when it cannot be opened (reported with "Cannot open script file") or
+    // when a command failed, so that whoever started the script can tell.
     bool Run(const std::string& scriptFile);
     // One line as read; number counts every line of the file.
     void ExecuteLine(int number, const std::string& rawLine);
 
     // One entry per executed command with its outcome, as the script window lists them.
     std::vector<std::string> Memo;
+    // The commands that failed so far.
+    int Failures = 0;
 
 private:
     void Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line);

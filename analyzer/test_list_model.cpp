@@ -43,22 +43,19 @@ void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) 
     row.Caption = std::string(list[0]);
     row.SubItems.assign(1, std::string(list[1]));
     row.SubItems.push_back(PeriodText(store, list, list.Count() - 1, 2));
-    double alive, dead;
-    StatusRatios(store, list, alive, dead);
-    if (alive <= 0.0001 && dead <= 0.0001) {
+    const TTestFigures f = TestFigures(store, list);
+    if (f.AliveShare <= 0.0001 && f.DeadShare <= 0.0001) {
         row.SubItems.insert(row.SubItems.end(), {"", ""});
     } else {
-        row.SubItems.push_back(ShareText(alive));
-        row.SubItems.push_back(ShareText(dead));
+        row.SubItems.push_back(ShareText(f.AliveShare));
+        row.SubItems.push_back(ShareText(f.DeadShare));
     }
-    int64_t average, max, min;
-    ReplyStatistics(store, list, average, max, min);
-    if (min == -1) {
+    if (f.Min == -1) {
         row.SubItems.insert(row.SubItems.end(), {"", "", ""});
     } else {
-        row.SubItems.push_back(std::to_string(average));
-        row.SubItems.push_back(std::to_string(min));
-        row.SubItems.push_back(std::to_string(max));
+        row.SubItems.push_back(std::to_string(f.Average));
+        row.SubItems.push_back(std::to_string(f.Min));
+        row.SubItems.push_back(std::to_string(f.Max));
     }
 }
 
@@ -123,7 +120,8 @@ int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
     } else if (SortColumn == 3 || SortColumn == 4) {
         r = ShareKey(a.SubItem(static_cast<size_t>(SortColumn - 1))) - ShareKey(b.SubItem(static_cast<size_t>(SortColumn - 1)));
     } else if (SortColumn >= 5 && SortColumn <= 7) {
-        const std::string x = a.SubItem(static_cast<size_t>(SortColumn - 1)), y = b.SubItem(static_cast<size_t>(SortColumn - 1));
+        const std::string& x = a.SubItem(static_cast<size_t>(SortColumn - 1));
+        const std::string& y = b.SubItem(static_cast<size_t>(SortColumn - 1));
         r = UnitSuffixClass(x) - UnitSuffixClass(y);
         if (r == 0) r = ParseLeadingInt(x) - ParseLeadingInt(y);
     } else {

@@ -18,7 +18,10 @@ struct TTestRow {
     std::string Caption;
     // 0 method, 1 period, 2 alive share, 3 dead share, 4 average, 5 min, 6 max; the system row has two.
     std::vector<std::string> SubItems;
-    std::string SubItem(size_t i) const { return i < SubItems.size() ? SubItems[i] : std::string(); }
+    const std::string& SubItem(size_t i) const {
+        static const std::string none;
+        return i < SubItems.size() ? SubItems[i] : none;
+    }
     bool IsSystemRow() const { return Caption == kSystemRowCaption && SubItem(0).empty(); }
 };
 

@@ -1,10 +1,13 @@
 #include "analyzer/test_statistics.h"
 
+#include <array>
 #include <cerrno>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "analyzer/analyzer_settings.h"
 #include "core/base/datetime.h"
@@ -20,6 +23,14 @@ namespace {
 std::optional<int64_t> RoundedNumber(std::string_view word, char sep) {
     char buf[64];
     if (word.empty() || word.size() >= sizeof buf) return std::nullopt;
+    // Most replies are whole numbers of a few digits: read directly, as exact as the parser (doubles
+    // hold every integer of up to 15 digits).
+    if (word.size() <= 15) {
+        int64_t v = 0;
+        size_t i = 0;
+        while (i < word.size() && word[i] >= '0' && word[i] <= '9') v = v * 10 + (word[i++] - '0');
+        if (i == word.size()) return v;
+    }
     size_t n = 0;
     for (char c : word) {
         if (c == sep) {
@@ -98,52 +109,214 @@ int64_t ChartReplyValue(std::string_view reply) {
     return ApplyUnit(*v, last);
 }
 
-void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min) {
-    average = 0;
-    max = -1;
-    min = -1;
+namespace {
+
+// The reply value and status index of a line whose status field and ending are known (Take). The
+// ending - what follows the TAB before the status: the status, its TAB and the reply - decides the status, and
+// the value too when it holds both words the value is read from; a log repeats its statuses and
+// replies ("Ok", "15 ms") all along, so both are remembered by that ending. Main thread only, as the
+// store.
+// The value goes out through value and the result (whether there is one), not as an optional: a value
+// and its flag stored apart and read back as one stall the processor on every line.
+bool RememberedLineFigures(std::string_view line, std::string_view status, std::string_view ending, char sep, int& statusIndex,
+                           int64_t& value) {
+    constexpr size_t kLongest = 24;
+    auto read = [&value](std::optional<int64_t> v) {
+        value = v.value_or(0);
+        return v.has_value();
+    };
+    if (!status.data() || ending.empty() || ending.size() > kLongest) {
+        statusIndex = StatusIndexOf(status);
+        return read(ReplyValue(line, sep));
+    }
+    const char* from = ending.data();
+    const char* end = from + ending.size();
+    const size_t n = ending.size();
+    auto word8 = [](const char* p) {
+        uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    uint64_t a = 0, b = 0, c = 0;
+    if (n >= 8) {
+        a = word8(from);
+        b = word8(end - 8);
+        if (n > 16) c = word8(from + 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) a |= uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+    }
+    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided };
+    struct TEntry {
+        char Text[kLongest] = {};
+        uint8_t Size = 0;
+        uint8_t Kind = kEmpty;
+        char Sep = 0;
+        int8_t Status = -1;
+        int64_t Value = 0;
+    };
+    static std::array<TEntry, 512> remembered;
+    TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n) >> 55];
+    bool same = e.Kind != kEmpty && e.Size == n && e.Sep == sep;
+    if (same && n >= 8) {
+        same = word8(e.Text) == a && word8(e.Text + n - 8) == b && (n <= 16 || word8(e.Text + 8) == c);
+    } else if (same) {
+        same = std::memcmp(e.Text, from, n) == 0;
+    }
+    if (same) {
+        statusIndex = e.Status;
+        value = e.Value;
+        if (e.Kind == kValue) return true;
+        if (e.Kind == kNoValue) return false;
+        return read(ReplyValue(line, sep));
+    }
+    // The ending is preceded by a TAB, so its words are the line's words wherever it holds two.
+    std::string_view last, before;
+    LastWords(ending, last, before);
+    std::memcpy(e.Text, from, n);
+    e.Size = static_cast<uint8_t>(n);
+    e.Sep = sep;
+    statusIndex = StatusIndexOf(status);
+    e.Status = static_cast<int8_t>(statusIndex);
+    if (before.empty()) {
+        e.Kind = kUndecided;
+        return read(ReplyValue(line, sep));
+    }
+    const bool has = read(ReplyValue(ending, sep));
+    e.Kind = has ? kValue : kNoValue;
+    e.Value = value;
+    return has;
+}
+
+}  // namespace
+
+void TRunningFigures::Take(const TLogLine& line, std::string_view status, std::string_view ending) {
+    if (DecimalSeparator == 0) DecimalSeparator = FormatSettings()->DecimalSeparator;
+    int statusIndex = -1;
+    int64_t v = 0;
+    if (RememberedLineFigures(line.Text(), status, ending, DecimalSeparator, statusIndex, v) && v != -1) {
+        if (v > Max) Max = v;
+        if (v < Min || Min == -1) Min = v;
+        Sum += v;
+        ++Count;
+    }
+    // Each interval counts by the status that begins it.
+    if (HasLast && !RatiosEnded && LastStatus >= 0 && LastStatus != 12) {
+        if (!line.DateOk || !LastDateOk) {
+            RatiosEnded = true;
+        } else {
+            const double d = line.Date - LastDate;
+            Total += d;
+            if (LastStatus == 1 || LastStatus == 7) Alive += d;
+            if (LastStatus == 2 || LastStatus == 8 || LastStatus == 10) Dead += d;
+        }
+    }
+    LastStatus = statusIndex;
+    LastDate = line.Date;
+    LastDateOk = line.DateOk;
+    HasLast = true;
+}
+
+TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
+    TTestFigures f;
+    // Without a date filter every line counts: the figures kept up while the lines came in are these.
+    const TRunningFigures& r = list.Figures();
+    if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == FormatSettings()->DecimalSeparator)) {
+        if (r.Count > 0) {
+            f.Average = r.Sum / r.Count;
+            f.Max = r.Max;
+            f.Min = r.Min;
+        }
+        if (!r.RatiosEnded && (r.Alive > 0.00001 || r.Dead > 0.00001)) {
+            f.AliveShare = r.Alive * 100 / r.Total;
+            f.DeadShare = r.Dead * 100 / r.Total;
+        }
+        return f;
+    }
     int64_t sum = 0, count = 0;
+    double alive = 0, dead = 0, total = 0;
+    bool ratiosEnded = false;
     const char sep = FormatSettings()->DecimalSeparator;
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;
-        const auto v = ReplyValue(line.Text(), sep);
-        if (!v || *v == -1) continue;
-        if (*v > max) max = *v;
-        if (*v < min || min == -1) min = *v;
-        sum += *v;
-        ++count;
-    }
-    if (count > 0) average = sum / count;
-}
-
-int StatusIndexOf(std::string_view text) {
-    for (int i = 0; i < kStatusCount; ++i)
-        if (text.find(StatusNames[static_cast<size_t>(i)]) != std::string::npos) return i;
-    return -1;
-}
-
-void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare) {
-    double alive = 0, dead = 0, unknown = 0, total = 0;
-    aliveShare = -1;
-    deadShare = -1;
-    for (int k = 3; k < list.Count(); ++k) {
-        const TLogLine& line = list.Line(k);
-        if (!store.InDateRange(line)) continue;
+        if (const auto v = ReplyValue(line.Text(), sep); v && *v != -1) {
+            if (*v > f.Max) f.Max = *v;
+            if (*v < f.Min || f.Min == -1) f.Min = *v;
+            sum += *v;
+            ++count;
+        }
+        // Each interval counts by the status that begins it.
+        if (k < 3 || ratiosEnded) continue;
         const TLogLine& prev = list.Line(k - 1);
         const int i = StatusIndexOf(LineField(prev.Text(), 2));
         if (i < 0 || i == 12) continue;
-        if (!line.DateOk || !prev.DateOk) return;  // an unreadable date ends the computation
+        if (!line.DateOk || !prev.DateOk) {  // an unreadable date ends the computation
+            ratiosEnded = true;
+            continue;
+        }
         const double d = line.Date - prev.Date;
         total += d;
         if (i == 1 || i == 7) alive += d;
         if (i == 2 || i == 8 || i == 10) dead += d;
-        if (i == 3 || i == 4) unknown += d;
     }
-    if (alive > 0.00001 || dead > 0.00001) {
-        aliveShare = alive * 100 / total;
-        deadShare = dead * 100 / total;
+    if (count > 0) f.Average = sum / count;
+    if (!ratiosEnded && (alive > 0.00001 || dead > 0.00001)) {
+        f.AliveShare = alive * 100 / total;
+        f.DeadShare = dead * 100 / total;
     }
+    return f;
+}
+
+void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min) {
+    const TTestFigures f = TestFigures(store, list);
+    average = f.Average;
+    max = f.Max;
+    min = f.Min;
+}
+
+int StatusIndexOf(std::string_view text) {
+    // A status field is mostly a status name itself: its answer is the first name found in that name,
+    // known beforehand, and the names of its length are the only ones to compare. Other texts are
+    // searched for every name.
+    struct TExact {
+        std::array<std::string_view, kStatusCount> Names{};
+        std::array<int, kStatusCount> First{};
+        std::array<std::array<int8_t, 4>, 32> OfLength{};  // the names of each length, -1 ending them
+        TExact() {
+            for (auto& l : OfLength) l.fill(-1);
+            for (int j = 0; j < kStatusCount; ++j) {
+                const auto u = static_cast<size_t>(j);
+                Names[u] = StatusNames[u];
+                First[u] = j;
+                for (int i = 0; i < j; ++i)
+                    if (Names[u].find(StatusNames[static_cast<size_t>(i)]) != std::string_view::npos) {
+                        First[u] = i;
+                        break;
+                    }
+                if (Names[u].size() < OfLength.size())
+                    for (auto& slot : OfLength[Names[u].size()])
+                        if (slot < 0) {
+                            slot = static_cast<int8_t>(j);
+                            break;
+                        }
+            }
+        }
+    };
+    static const TExact exact;
+    if (text.size() < exact.OfLength.size())
+        for (const int8_t j : exact.OfLength[text.size()]) {
+            if (j < 0) break;
+            if (text == exact.Names[static_cast<size_t>(j)]) return exact.First[static_cast<size_t>(j)];
+        }
+    for (int i = 0; i < kStatusCount; ++i)
+        if (text.find(exact.Names[static_cast<size_t>(i)]) != std::string_view::npos) return i;
+    return -1;
+}
+
+void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare) {
+    const TTestFigures f = TestFigures(store, list);
+    aliveShare = f.AliveShare;
+    deadShare = f.DeadShare;
 }
 
 std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first) {

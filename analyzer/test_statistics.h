@@ -19,6 +19,13 @@ int64_t ChartReplyValue(std::string_view reply);
 // Field n (1-based) of a stored line, the fields being separated by TABs.
 std::string_view LineField(std::string_view line, int n);
 
+// The figures of a test's row, from one pass over its lines.
+struct TTestFigures {
+    int64_t Average = 0, Max = -1, Min = -1;  // Max and Min -1 and Average 0 when no line has a value
+    double AliveShare = -1, DeadShare = -1;   // -1 when they cannot be computed
+};
+TTestFigures TestFigures(const TLogStorage& store, const TLogList& list);
+
 // Max and Min are -1 and Average 0 when no line of the list has a value.
 void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min);
 // Percentages of the time covered; -1 when they cannot be computed.

@@ -1,11 +1,22 @@
 // tessaly's speed, each figure beside a baseline measured in the same run:
 //  - loading a 1,000,000-line text log of 2,000 tests, and a 1,000,000-line HTML log, in MB/s beside
 //    `wc -l` reading the same file (ratio_vs_wc = ours / wc; target 0.1 or more);
+//  - the same logs loaded by the program itself, as a user runs it: `tessaly -script:` with the one
+//    line "load <log>", less the same program on an empty script (start-up and exit), beside `wc -l`
+//    on the file, the fastest of several runs of each (ratio_vs_wc = wc / (load - empty); target 0.1 or
+//    more; NV_BENCH_CPU=<n> runs them all on core n),
+//    and the program's peak resident memory beside the file's size (rss_vs_file; target 1.5 or less);
 //  - a report with a detailed page per test for the text log beside loading that log (ratio_vs_load =
 //    report time / load time; target 1 or less);
 //  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
 //    ours / giflib; target 5 or less).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QGuiApplication>
 #include <QImage>
@@ -15,6 +26,7 @@
 #include <filesystem>
 #include <gif_lib.h>
 #include <string>
+#include <vector>
 
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/chart_data.h"
@@ -146,6 +158,119 @@ BENCHMARK(BM_LoadTextLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_LoadHtmlLog(benchmark::State& state) { LoadBench(state, HtmlLog()); }
 BENCHMARK(BM_LoadHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+#ifndef NV_TESSALY_PROGRAM
+#define NV_TESSALY_PROGRAM ""  // built without the program: the whole-process figures are skipped
+#endif
+
+extern "C" char** environ;
+
+// One process as a user starts it, its standard output and error thrown away (with NV_BENCH_CPU=<n>
+// pinned to that core, as `taskset -c <n>` would, so that it and its baseline run alike on a quiet
+// core); its wall time and peak resident bytes. The process is started by a fresh copy of this program (Launch below): a process
+// started straight from here would count this benchmark's own memory, which it shares until it runs
+// the program, as its peak.
+struct TProcessRun {
+    double Seconds = 0;
+    double PeakBytes = 0;
+};
+
+TProcessRun RunProcess(std::vector<std::string> args, const std::vector<std::string>& env) {
+    const std::string report = Folder() + "/launch.txt";
+    args.insert(args.begin(), {"/proc/self/exe", "--launch", report});
+    std::vector<char*> argv, envp;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> envText;
+    for (char** e = environ; *e; ++e) {
+        const std::string v = *e;
+        if (v.rfind("DISPLAY=", 0) == 0 || v.rfind("WAYLAND_DISPLAY=", 0) == 0 || v.rfind("QT_QPA_PLATFORM=", 0) == 0 ||
+            v.rfind("NORVANE_HOME=", 0) == 0)
+            continue;
+        envText.push_back(v);
+    }
+    envText.insert(envText.end(), env.begin(), env.end());
+    for (auto& v : envText) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    cpu_set_t mine, one;
+    CPU_ZERO(&one);
+    const char* cpu = std::getenv("NV_BENCH_CPU");
+    const bool pin = cpu && *cpu && ::sched_getaffinity(0, sizeof mine, &mine) == 0;
+    if (pin) CPU_SET(std::atoi(cpu), &one);
+    pid_t pid = -1;
+    // The child takes the one core before it runs anything; the benchmark itself keeps all of its own.
+    if (pin) ::sched_setaffinity(0, sizeof one, &one);
+    const int spawned = ::posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), envp.data());
+    if (pin) ::sched_setaffinity(0, sizeof mine, &mine);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+    TProcessRun r;
+    if (std::sscanf(nv::ReadWholeFile(report).c_str(), "%lf %lf", &r.Seconds, &r.PeakBytes) != 2) std::abort();
+    return r;
+}
+
+// The launcher: "--launch <report file> <program> <args...>" runs the program with standard output
+// and error thrown away and writes its wall seconds and peak resident bytes to the report file; the
+// exit status is the program's.
+int Launch(char** argv) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execvp(argv[3], argv + 3);
+        ::_exit(127);
+    }
+    rusage used{};
+    int status = 0;
+    if (pid < 0 || ::wait4(pid, &status, 0, &used) != pid) return 1;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    nv::WriteFileAtomic(argv[2], std::to_string(seconds) + " " + std::to_string(static_cast<double>(used.ru_maxrss) * 1024) + "\n");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+void WholeProcessBench(benchmark::State& state, const std::string& path) {
+    if (std::string(NV_TESSALY_PROGRAM).empty()) {
+        state.SkipWithError("built without the tessaly program");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const double bytes = static_cast<double>(std::filesystem::file_size(path));
+    const std::string empty = Folder() + "/empty.scr", load = Folder() + "/load.scr";
+    nv::WriteFileAtomic(empty, "");
+    nv::WriteFileAtomic(load, "load " + path + "\n");
+    const std::vector<std::string> env = {"NORVANE_HOME=" + Folder()};
+    auto tessaly = [&](const std::string& script) { return RunProcess({NV_TESSALY_PROGRAM, "-script:" + script}, env); };
+    RunProcess({"wc", "-l", path}, {});  // the file in the page cache for all
+    tessaly(load);
+    // The fastest of the runs of each: what the work costs when nothing else gets in its way.
+    double wc = 1e9, bare = 1e9, loaded = 1e9, peak = 0;
+    for (auto _ : state) {
+        wc = std::min(wc, RunProcess({"wc", "-l", path}, {}).Seconds);
+        bare = std::min(bare, tessaly(empty).Seconds);
+        const TProcessRun run = tessaly(load);
+        loaded = std::min(loaded, run.Seconds);
+        peak = std::max(peak, run.PeakBytes);
+    }
+    const double mb = bytes / 1e6, net = std::max(loaded - bare, 1e-6);
+    state.counters["MB"] = mb;
+    state.counters["empty_s"] = bare;
+    state.counters["load_s"] = loaded;
+    state.counters["wc_s"] = wc;
+    state.counters["ours_MB_per_s"] = mb / net;
+    state.counters["wc_MB_per_s"] = mb / wc;
+    state.counters["ratio_vs_wc"] = wc / net;
+    state.counters["peak_rss_MB"] = peak / 1e6;
+    state.counters["rss_vs_file"] = peak / bytes;
+}
+
+void BM_WholeProcessTextLog(benchmark::State& state) { WholeProcessBench(state, TextLog()); }
+BENCHMARK(BM_WholeProcessTextLog)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+void BM_WholeProcessHtmlLog(benchmark::State& state) { WholeProcessBench(state, HtmlLog()); }
+BENCHMARK(BM_WholeProcessHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(9);
+
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();
     const std::string tmpl = Folder() + "/row.htm";
@@ -234,6 +359,7 @@ BENCHMARK(BM_ChartImage)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 3 && std::string(argv[1]) == "--launch") return Launch(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -29,7 +31,16 @@
 using namespace nv;
 using namespace nv::tessaly;
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration for the life of the process, and script mode leaves the
+// application to the system at exit: the sanitizer build's leak checker is told it is none of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
 namespace {
+
+// Script mode's application, kept to the end of the process.
+QGuiApplication* volatile keptApplication = nullptr;
 
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
@@ -60,6 +71,13 @@ void CloseOnStopSignal(QWidget& window) {
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// Whether the profile file is there in any form: only a missing one is an empty list, while a folder
+// or an unreadable file in its place is a failure to read, said as such.
+bool ProfilesPresent() {
+    struct stat st {};
+    return ::lstat(ReportProfilesPath().c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
+}
+
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
 // when it is first shown, and the test of the command line selected.
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
@@ -73,7 +91,7 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
         WriteScriptLog(e.what());
     }
     CheckDateFormat();
-    if (FileExists(ReportProfilesPath())) {
+    if (ProfilesPresent()) {
         try {
             ReportProfiles().LoadFromFile(ReportProfilesPath());
         } catch (const std::exception& e) {
@@ -118,7 +136,7 @@ int main(int argc, char** argv) {
     }
     CheckDateFormat();
     // A missing profile file is an empty list: a first run has none yet.
-    if (FileExists(ReportProfilesPath())) {
+    if (ProfilesPresent()) {
         try {
             ReportProfiles().LoadFromFile(ReportProfilesPath());
         } catch (const std::exception& e) {
@@ -138,5 +156,9 @@ int main(int argc, char** argv) {
     TScriptRunner runner(session, ReportProfiles(), progress);
     const bool ran = runner.Run(ScriptFileName);
     for (const auto& line : runner.Memo) std::printf("%s\n", line.c_str());
+    // The application is left to the system at exit: tearing it down reads the whole font
+    // configuration only to free it again, which cost more than loading a small log. It stays
+    // reachable, so a leak checker sees it was kept on purpose.
+    keptApplication = app.release();
     return ran ? 0 : 1;
 }

@@ -351,8 +351,9 @@ bool ScanDate(const std::string& s, size_t& pos, TDateTime& out, const TFormatSe
     }
     int y, m, d, yLen;
     const int order = DateOrder(fs.ShortDateFormat);
-    int curY, curM, curD;
-    DecodeDate(Date(), curY, curM, curD);
+    // Today's year only where the text lacks a full one: reading the clock costs more than the scan.
+    int curY = 0, curM, curD;
+    if (!three || (order == 2 ? l1 : l3) <= 2) DecodeDate(Date(), curY, curM, curD);
     if (three) {
         switch (order) {
             case 1: d = n1; m = n2; y = n3; yLen = l3; break;

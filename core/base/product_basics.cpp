@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "core/base/exceptions.h"
@@ -372,20 +373,37 @@ std::string HTMLToText(const std::string& text) {
 }
 
 int ExtractLogMarkerText(const std::string& line, std::string& text) {
-    static const std::string kRecord = kLogRecordMarker;
-    static const std::string kSystem = kLogSystemMarker;
-    auto between = [&](const std::string& marker) {
-        const size_t b = line.find(marker) + marker.size();
-        const size_t e = line.find(marker, b);
-        return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+    // A log line holds many "<" and few "Y": the markers ("<!--YQIM-->", "<!--YQSM-->") are looked for
+    // by their "Y", and a value without "&" holds nothing to unescape. Both matter to a log of a
+    // million lines.
+    constexpr size_t npos = std::string::npos;
+    const std::string_view record = kLogRecordMarker, system = kLogSystemMarker;
+    constexpr size_t kBeforeY = 4;  // "<!--"
+    auto find = [&line](std::string_view marker, size_t from) -> size_t {
+        for (size_t y = from + kBeforeY; y < line.size(); ++y) {
+            const void* hit = std::memchr(line.data() + y, 'Y', line.size() - y);
+            if (!hit) return npos;
+            y = static_cast<size_t>(static_cast<const char*>(hit) - line.data());
+            if (line.compare(y - kBeforeY, marker.size(), marker) == 0) return y - kBeforeY;
+        }
+        return npos;
     };
-    if (line.find(kRecord) != std::string::npos) {
-        text = HTMLToText(between(kRecord));
+    auto take = [&](std::string_view marker, size_t at) {
+        const size_t b = at + marker.size();
+        const size_t e = find(marker, b);
+        const std::string_view between(line.data() + b, (e == npos ? line.size() : e) - b);
+        if (between.find('&') == std::string_view::npos)
+            text.assign(between);
+        else
+            text = HTMLToText(std::string(between));
+    };
+    if (const size_t at = find(record, 0); at != npos) {
+        take(record, at);
         return 2;
     }
     // System messages are escaped as test values are (they carry socket and server texts).
-    if (line.find(kSystem) != std::string::npos) {
-        text = HTMLToText(between(kSystem));
+    if (const size_t at = find(system, 0); at != npos) {
+        take(system, at);
         return 1;
     }
     return 0;

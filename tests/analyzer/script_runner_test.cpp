@@ -51,7 +51,9 @@ TEST_F(ScriptRunnerTest, FailureTable) {
                                               "createreport \"daily report\"\n"
                                               "createreport weekly\n"
                                               "erase everything\n");
-    ASSERT_TRUE(runner.Run(script));
+    // The script runs to its end; five commands failed, which the run's result tells.
+    EXPECT_FALSE(runner.Run(script));
+    EXPECT_EQ(runner.Failures, 5);
     EXPECT_EQ(runner.Memo, (std::vector<std::string>{
                                "LOAD " + log,
                                "filter 31012005 01012005 .. applied [01/01/2005 - 31/01/2005]",

@@ -22,10 +22,12 @@ using nvtest::At;
 
 class TessalyProgramTest : public nvtest::AnalyzerFixture {
 protected:
-    // Runs the program without a display; returns its exit code, stdout in out.
-    int Run(const std::vector<std::string>& args, std::string& out) {
-        std::string cmd = "cd " + home.Path() + " && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM NORVANE_HOME=" +
-                          home.Path() + " " NV_TESSALY_PROGRAM;
+    // Runs the program without a display; returns its exit code, stdout in out, stderr in stderr.txt.
+    // By default the program folder and the working folder are the test's folder.
+    int Run(const std::vector<std::string>& args, std::string& out, const std::string& program = "", const std::string& work = "") {
+        std::string cmd = "cd '" + (work.empty() ? home.Path() : work) +
+                          "' && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM NORVANE_HOME='" +
+                          (program.empty() ? home.Path() : program) + "' " NV_TESSALY_PROGRAM;
         for (const auto& a : args) cmd += " '" + a + "'";
         cmd += " 2>" + home.File("stderr.txt") + "; echo \"rc=$?\"";
         out = nvtest::RunTool(cmd);
@@ -33,6 +35,34 @@ protected:
         const int code = std::stoi(out.substr(rc + 3));
         out.erase(rc);
         return code;
+    }
+    // Dates and times in the forms the tests' logs are written in.
+    void WriteFixedFormats() {
+        nv::TIniFile ini(home.File("tessaly.ini"));
+        ini.WriteBool("FixedFormats", "UseFixedFormats", true);
+        ini.WriteString("FixedFormats", "FixedDateFormat", "dd/mm/yyyy");
+        ini.WriteString("FixedFormats", "FixedTimeFormat", "hh:nn:ss");
+        ini.WriteInteger("FixedFormats", "DateSeparator", '/');
+        ini.WriteInteger("FixedFormats", "TimeSeparator", ':');
+        ini.UpdateFile();
+    }
+    // What the program wrote on standard error, without the toolkit's notes about the environment.
+    std::string Stderr() {
+        std::string kept;
+        for (const auto& l : nv::TextLines(nv::ReadWholeFile(home.File("stderr.txt"))))
+            if (l.rfind("QStandardPaths: ", 0) != 0) kept += l + "\n";
+        return kept;
+    }
+    // Every file and folder below the test's folder with its bytes ("/" for a folder), but what Run
+    // captures.
+    std::map<std::string, std::string> Tree() {
+        std::map<std::string, std::string> tree;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(home.Path())) {
+            const std::string rel = std::filesystem::relative(e.path(), home.Path()).string();
+            if (rel == "stderr.txt") continue;
+            tree[rel] = e.is_directory() ? "/" : nv::ReadWholeFile(e.path().string());
+        }
+        return tree;
     }
     std::string Py(const std::string& file, const std::string& args) {
         return nvtest::DebianPython(nv::ReadWholeFile(std::string(NV_SOURCE_DIR "/tests/analyzer/") + file), args);
@@ -92,7 +122,8 @@ emit(frame("YqNvQlReport", 7, 3, 3) + profile("Inline", 1, 2, home + "/r/a.htm")
                                                   "createreport nothere\n"
                                                   "bogus\n");
     std::string out;
-    ASSERT_EQ(Run({"-script:" + script, "-log:" + home.File("night.log")}, out), 0) << nv::ReadWholeFile(home.File("stderr.txt"));
+    // Three commands failed: the caller is told by the exit status.
+    ASSERT_EQ(Run({"-script:" + script, "-log:" + home.File("night.log")}, out), 1) << nv::ReadWholeFile(home.File("stderr.txt"));
     EXPECT_NE(out.find("createreport \"INLINE\".. report generated. Destination file: " + r + "/a.htm"), std::string::npos) << out;
 
     // The failures, one line each, in the -log: file.
@@ -189,6 +220,217 @@ for name in sorted(tests):
     if (const char* shots = std::getenv("NORVANE_UI_SHOTS"))
         std::filesystem::copy_file(home.File("chart.png"), std::string(shots) + "/tessaly_report_chart.png",
                                    std::filesystem::copy_options::overwrite_existing);
+}
+
+// A Python expression for text, whatever it holds.
+std::string PyText(const std::string& text) {
+    std::string hex;
+    char b[3];
+    for (unsigned char c : text) {
+        std::snprintf(b, sizeof b, "%02x", c);
+        hex += b;
+    }
+    return "bytes.fromhex('" + hex + "').decode()";
+}
+
+// Python's builder of tessaly's profile file: profile(name, id, chart kind, target, template flag,
+// template file, particular-file flag).
+const char* const kProfilesPy = R"PY(
+QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
+def profile(name, pid, kind, target, tbl=0, tfile="", part=1):
+    k = QKEY
+    d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 0, 0, tbl]) + ks("", k) + ks("", k) + ks(tfile, k)
+    d += ((1 << 38) - 1).to_bytes(5, "little") + bytes([0xFF]) + ks("", k) + bytes([kind])
+    d += struct.pack("<ii", 200, 150) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
+    return d
+def profiles(*items):
+    return frame("YqNvQlReport", 7, len(items), len(items)) + b"".join(items)
+)PY";
+
+// Where a report goes, by its name, its profile's name and the default folder: the program folder
+// (prog) is not the working folder (work); nothing lands outside the program folder, and the file that
+// stood above it keeps its bytes.
+TEST_F(TessalyProgramTest, ReportsStayInTheProgramFolderWhateverTheirNames) {
+    const std::string prog = home.File("prog"), work = home.File("work");
+    const struct {
+        const char* what;
+        const char* name;    // of the profile
+        bool particular;     // "Put report into particular file", else into the "Reports" folder
+        std::string target;  // the particular file
+        const char* folder;  // [Quillet] DefRepFolder
+        const char* written; // below the test's folder; nullptr: refused
+        const char* within;  // the folder a refused report had to stay in
+    } cases[] = {
+        {"a name with a folder", "p", true, "sub/x.htm", "", "prog/sub/x.htm", nullptr},
+        {"a bare name", "p", true, "x.htm", "", "prog/x.htm", nullptr},
+        {"a name above the folder", "p", true, "../x.htm", "", nullptr, "prog/"},
+        {"a name out through a sub-folder", "p", true, "sub/../../x.htm", "", nullptr, "prog/"},
+        {"an absolute name, the operator's place", "p", true, home.File("elsewhere/x.htm"), "", "elsewhere/x.htm", nullptr},
+        {"the Reports folder", "daily", false, "", "", "prog/Reports/daily.htm", nullptr},
+        {"a profile name holding a path", "../namepath", false, "", "", "prog/Reports/.._namepath.htm", nullptr},
+        {"a profile name climbing far", "../../../x", false, "", "", "prog/Reports/.._.._.._x.htm", nullptr},
+        {"a relative default folder", "daily", false, "", "out", "prog/out/daily.htm", nullptr},
+        {"a default folder above", "daily", false, "", "../out", nullptr, "prog/"},
+        {"an absolute default folder", "daily", false, "", "@/elsewhere/", "elsewhere/daily.htm", nullptr},
+    };
+    std::string code = kProfilesPy;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        code += "emit(profiles(profile(" + PyText(cases[i].name) + ", 1, 0, " + PyText(cases[i].target) +
+                ", part=" + (cases[i].particular ? "1" : "0") + ")), 'c" + std::to_string(i) + "')\n";
+    auto lists = nvtest::PythonFiles(code);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        for (const char* f : {"prog", "work", "elsewhere"}) std::filesystem::remove_all(home.File(f));
+        std::filesystem::create_directories(prog);
+        std::filesystem::create_directories(work);
+        Write("x.htm", "the file above the program folder");
+        Write("prog/qlrep.lst", lists["c" + std::to_string(i)]);
+        Write("prog/tessaly.ini", std::string("[Quillet]\nDefRepFolder=") + nv::ReplaceAll("@", home.Path(), c.folder, true) + "\n");
+        const std::string script = Write("prog/r.scr", std::string("createreport ") + c.name + "\n");
+        const auto before = Tree();
+        std::string out;
+        const int rc = Run({"-script:" + script}, out, prog, work);
+        auto after = Tree();
+        if (c.written) {
+            EXPECT_EQ(rc, 0) << Stderr();
+            EXPECT_EQ(out, std::string("createreport ") + c.name + ".. report generated. Destination file: " +
+                               std::filesystem::path(home.File(c.written)).string() + "\n");
+            EXPECT_EQ(Stderr(), "");
+            ASSERT_TRUE(after.count(c.written)) << out;
+            EXPECT_EQ(after[c.written].rfind("<html><head>", 0), 0u);
+        } else {
+            EXPECT_EQ(rc, 1);
+            EXPECT_EQ(out, std::string("createreport ") + c.name + ".. error\n");
+            EXPECT_NE(Stderr().find("Report generation error: Cannot create file \""), std::string::npos) << Stderr();
+            EXPECT_NE(Stderr().find("\" outside the folder " + home.File(c.within) + "\n"), std::string::npos) << Stderr();
+        }
+        // Nothing else is new (but the folders of the written file), and nothing that was there changed.
+        for (const auto& [path, bytes] : before) EXPECT_EQ(after[path], bytes) << path;
+        for (const auto& [path, bytes] : after) {
+            if (before.count(path)) continue;
+            const bool expected = c.written && std::string(c.written).rfind(path, 0) == 0 &&
+                                  (path == c.written || (bytes == "/" && c.written[path.size()] == '/'));
+            EXPECT_TRUE(expected) << "new: " << path;
+        }
+    }
+}
+
+// The exit status and standard error of a script run: a failed command makes the status 1 and says
+// why on standard error, with or without a -log: file; a damaged profile file, or a folder in its
+// place, stops the run with its reason; the program folder keeps its bytes.
+TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
+    WriteFixedFormats();
+    std::filesystem::create_directory(home.File("Logs"));
+    Write("Logs/Common Log.txt", nvtest::TextLogOf(kLog));
+    Write("Logs/other.html", "<html></html>");
+    const std::string good = nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Daily', 1, 0, '" + home.File("r/d.htm") +
+                                                 "'), profile('Blocked', 2, 0, '" + home.File("blocker/sub/b.htm") + "')))\n");
+    Write("blocker", "a file where a folder would be");
+    const std::string log = home.File("Logs/Common Log.txt");
+    const struct {
+        const char* what;
+        std::string script;
+        const char* profiles;  // "good", "junk", "folder" or "none"
+        bool logFile;          // -log: given
+        int rc;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"every command works", "; comment\nload " + log + "\ncreatereport daily\n", "good", true, 0,
+         "load " + log + "\ncreatereport daily.. report generated. Destination file: " + home.File("r/d.htm") + "\n", ""},
+        {"every command fails", "bogus\nload " + home.File("none.txt") + "\ncreatereport nothere\n", "good", true, 1,
+         "bogus .. Invalid command!\nload " + home.File("none.txt") + " .. file doesn`t exist\ncreatereport nothere .. report doesn`t exist\n",
+         "Invalid command in line 1: bogus\nNon-existent file specified in line 2: load " + home.File("none.txt") +
+             "\nNon-existent report specified in line 3: createreport nothere\n"},
+        {"one failure without a log file", "load " + log + "\nbogus\n", "good", false, 1, "load " + log + "\nbogus .. Invalid command!\n",
+         "Invalid command in line 2: bogus\n"},
+        {"a kind of log the store refuses", "load " + home.File("Logs/other.html") + "\n", "good", true, 1,
+         "load " + home.File("Logs/other.html") + "\n",
+         "Sorry, the current version of Quillet does not support this type of log file (.html)\n"},
+        {"a report that cannot be written", "createreport blocked\n", "good", true, 1, "createreport blocked.. error\n",
+         "Report generation error: Cannot create directory " + home.File("blocker/sub/") + "\n"},
+        {"one of the selected reports fails", "createselectedreport\n", "good", true, 1, "createselectedreport .. 1 report(s) generated\n",
+         "Report generation error: Cannot create directory " + home.File("blocker/sub/") + "\n"},
+        {"no profile file is no profile", "createallreport\n", "none", true, 0, "createallreport .. 0 report(s) generated\n", ""},
+        {"a damaged profile file", "createallreport\n", "junk", true, 1, "",
+         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\n"},
+        {"a damaged profile file without a log file", "createallreport\n", "junk", false, 1, "",
+         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\n"},
+        {"a folder in place of the profile file", "createallreport\n", "folder", true, 1, "",
+         "Error: Cannot load report profiles\nCannot read file \"" + home.File("qlrep.lst") + "\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(home.File("qlrep.lst"));
+        std::filesystem::remove_all(home.File("r"));
+        std::filesystem::remove(home.File("s.log"));
+        if (std::string(c.profiles) == "good") Write("qlrep.lst", good);
+        if (std::string(c.profiles) == "junk") Write("qlrep.lst", std::string("\x0c\0\0\0YqNvQlReporX\x07\0", 18));
+        if (std::string(c.profiles) == "folder") std::filesystem::create_directory(home.File("qlrep.lst"));
+        const std::string script = Write("s.scr", c.script);
+        const auto before = Tree();
+        std::string out;
+        std::vector<std::string> args{"-script:" + script};
+        if (c.logFile) args.push_back("-log:" + home.File("s.log"));
+        EXPECT_EQ(Run(args, out), c.rc);
+        EXPECT_EQ(out, c.out);
+        const std::string err = Stderr();
+        EXPECT_EQ(err.substr(0, c.err.size()), c.err);  // a system reason may follow a folder's message
+        // The log file holds the same messages, each after its stamp and the script's name.
+        if (c.logFile && c.rc == 1 && !c.out.empty()) {
+            std::string logged;
+            for (const auto& l : nv::TextLines(nv::ReadWholeFile(home.File("s.log")))) {
+                const size_t at = l.find("]  Script: " + script + "  ");
+                ASSERT_NE(at, std::string::npos) << l;
+                logged += l.substr(at + 13 + script.size()) + "\n";
+            }
+            EXPECT_EQ(logged, c.err);
+        }
+        // The files around: only the report and the log file are new, nothing else changed.
+        auto after = Tree();
+        for (const auto& [path, bytes] : before) EXPECT_EQ(after[path], bytes) << path;
+        for (const auto& [path, bytes] : after) {
+            if (!before.count(path)) {
+                EXPECT_TRUE(path == "s.log" || path == "r" || path == "r/d.htm") << "new: " << path;
+            }
+        }
+    }
+}
+
+// Every kind of report, and a detailed page, as html5lib reads them from their bytes: the only
+// complaint is the missing document type of the page layout, and the declared encoding is UTF-8, so a
+// test name beyond ASCII reads back as written.
+TEST_F(TessalyProgramTest, ReportsDeclareUtf8AndParseWithoutStrayTags) {
+    WriteFixedFormats();
+    std::vector<nvtest::TLogEntry> entries = kLog;
+    entries.push_back({At(2026, 3, 2, 12, 30, 0), "Zürich gw", "Host is alive", "12 ms", "Ping", ""});
+    entries.push_back({At(2026, 3, 2, 12, 40, 0), "Zürich gw", "No answer", "", "Ping", ""});
+    entries.push_back({At(2026, 3, 2, 12, 50, 0), "Zürich gw", "Host is alive", "14 ms", "Ping", ""});
+    std::filesystem::create_directory(home.File("Logs"));
+    const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(entries));
+    Write("row.htm", "<tr><td>%TestName%</td><td>%DetailedLogFile%</td></tr>");
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Plain', 1, 0, '" + home.File("r/plain.htm") +
+                                           "'), profile('Linked', 2, 1, '" + home.File("r/linked.htm") + "'), profile('Inline', 3, 2, '" +
+                                           home.File("r/inline.htm") + "'), profile('Template', 4, 0, '" + home.File("r/template.htm") +
+                                           "', 1, '" + home.File("row.htm") + "')))\n"));
+    std::string out;
+    ASSERT_EQ(Run({"-script:" + Write("s.scr", "load " + log + "\ncreateallreport\n")}, out), 0) << Stderr();
+    const std::string verdict = nvtest::DebianPython(R"PY(
+import sys, html5lib
+for path in sys.argv[1:]:
+    parser = html5lib.HTMLParser()
+    with open(path, "rb") as f:
+        doc = parser.parse(f)
+    text = "".join(doc.itertext())
+    print(path.rsplit("/", 1)[1], parser.documentEncoding, ",".join(sorted({e[1] for e in parser.errors})), "Zürich gw" in text)
+)PY", home.File("r/plain.htm") + " " + home.File("r/linked.htm") + " " + home.File("r/inline.htm") + " " + home.File("r/template.htm") + " " +
+                                                         home.File("r/Zrichgw_Ping.htm"));
+    EXPECT_EQ(verdict, "plain.htm utf-8 expected-doctype-but-got-start-tag True\n"
+                       "linked.htm utf-8 expected-doctype-but-got-start-tag True\n"
+                       "inline.htm utf-8 expected-doctype-but-got-start-tag True\n"
+                       "template.htm utf-8 expected-doctype-but-got-start-tag True\n"
+                       "Zrichgw_Ping.htm utf-8 expected-doctype-but-got-start-tag True\n");
 }
 
 TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {

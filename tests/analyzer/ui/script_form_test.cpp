@@ -35,7 +35,7 @@ TEST_F(ScriptFormTest, ListsTheCommandsAndClosesWhenDone) {
     EXPECT_EQ(form.Timer1.interval(), 500);
     form.RunScript();
     EXPECT_FALSE(form.Timer1.isActive());
-    EXPECT_TRUE(form.Succeeded());
+    EXPECT_FALSE(form.Succeeded());  // "bogus" failed
     const QStringList lines = form.LogMemo->toPlainText().split('\n');
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[0].startsWith(QString::fromStdString("load " + log)));

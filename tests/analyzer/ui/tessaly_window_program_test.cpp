@@ -62,7 +62,7 @@ TEST(TessalyWindowProgram, ScriptModeWithADisplayShowsTheScriptWindowAndEnds) {
                                             home.File("script.log") + "; echo rc=$?");
     EXPECT_NE(out.find("load " + log), std::string::npos) << out;
     EXPECT_NE(out.find("createreport nothing"), std::string::npos) << out;
-    EXPECT_NE(out.find("rc=0"), std::string::npos) << out;  // ended by itself, before the timeout
+    EXPECT_NE(out.find("rc=1"), std::string::npos) << out;  // ended by itself, before the timeout; a command failed
     EXPECT_NE(nv::ReadWholeFile(home.File("script.log")).find("Script: " + script), std::string::npos);
 }
 

@@ -298,6 +298,10 @@ TEST(NvBasicHtml, ColorsEscapingAndMarkers) {
         {"<!--YQSM-->connect: &lt!--YQSM--&gt refused<!--YQSM-->", 1, "connect: <!--YQSM--> refused"},
         {"<!--YQSM--><!--YQIM-->r<!--YQIM-->", 2, "r"},
         {"plain line", 0, "keep"},
+        // Other "Y"s, and markers cut short, are no markers.
+        {"Y <!--YQI Yes<!--YQIM-->v Y<!--YQIM-->", 2, "v Y"},
+        {"Yx<!--YQSM", 0, "keep"},
+        {"<!--YQIM-->open to the end Y", 2, "open to the end Y"},
     };
     for (const auto& c : markers) {
         std::string text = "keep";
