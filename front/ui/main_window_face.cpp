@@ -66,10 +66,16 @@ TWindowFace MainWindowFace() {
         return window;
     };
     face.OpenListManager = []() -> std::shared_ptr<void> {
-        // The list manager's own title and icon (a missing or unreadable icon file is ignored).
-        qApp->setApplicationDisplayName(QStringLiteral("NVL Manager"));
-        const QIcon icon(QString::fromStdString(ProgramFolder() + "nvlman.ico"));
-        if (!icon.pixmap(QSize(32, 32)).isNull()) QApplication::setWindowIcon(icon);
+        // The list manager's own title (as the application's name: a display name would be appended to
+        // every caption) and icon: nvlman.ico, else the picture the installation ships for its link; a
+        // missing or unreadable file is ignored.
+        qApp->setApplicationName(QStringLiteral("NVL Manager"));
+        for (const char* file : {"nvlman.ico", "nvlman.png"}) {
+            const QIcon icon(QString::fromStdString(ProgramFolder() + file));
+            if (icon.pixmap(QSize(32, 32)).isNull()) continue;
+            QApplication::setWindowIcon(icon);
+            break;
+        }
         auto window = std::make_shared<TNVLWindow>();
         window->show();
         return window;
