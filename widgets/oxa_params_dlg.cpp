@@ -140,7 +140,11 @@ bool ToxaParamsDlg::QueryAgentInfo(std::string& errorText) {
                                    password_->text().toStdString(), "GetInfo\n\r");
     QApplication::restoreOverrideCursor();
     rec_.InfoTime = Now();
-    if (!ApplyAgentInfoReply(rec_, result, errorText)) return false;
+    if (!ApplyAgentInfoReply(rec_, result, errorText)) {
+        // Which agent, and why: "Connection error" alone does not tell a wrong address from a stopped agent.
+        errorText = AgentFailureText(address_->text().toStdString(), port_->value(), result);
+        return false;
+    }
     ShowAgentInfo();
     return true;
 }

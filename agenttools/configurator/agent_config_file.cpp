@@ -1,7 +1,10 @@
 #include "agenttools/configurator/agent_config_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
+#include "core/base/exceptions.h"
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
@@ -34,6 +37,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 }  // namespace
+
+void RefuseOversizedSettings(const std::string& iniPath) {
+    struct stat st {};
+    if (::stat(iniPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= kMaxAgentSettingsSize) return;
+    throw EInOutError("The settings file " + iniPath + " is " + std::to_string(st.st_size) +
+                      " bytes long; a settings file larger than 1 MB is not read");
+}
 
 std::string WithoutBlanks(std::string s) {
     s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
@@ -68,7 +78,14 @@ const std::vector<TAgentTestKind>& AgentTestKinds() {
 int TimeoutSeconds(int timeoutMs) { return std::clamp(timeoutMs / 1000, 1, 300); }
 
 TAgentConfig LoadAgentSettings(const std::string& iniPath) {
-    const TIniFile ini(iniPath, TIniFile::TUnreadable::AsEmpty);
+    bool oversized = false;
+    try {
+        RefuseOversizedSettings(iniPath);
+    } catch (const EInOutError&) {
+        oversized = true;  // the defaults, as for a file that cannot be read
+    }
+    const TIniFile ini =
+        oversized ? TIniFile::FromText(iniPath, "") : TIniFile(iniPath, TIniFile::TUnreadable::AsEmpty);
     TAgentConfig c;
     mgr::TAgentSettings& s = c.Settings;
     s.Port = ini.ReadInteger("Basic", "Port", 1055);
@@ -102,6 +119,7 @@ TAgentConfig LoadAgentSettings(const std::string& iniPath) {
 
 void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& c) {
     const mgr::TAgentSettings& s = c.Settings;
+    RefuseOversizedSettings(iniPath);
     TIniFile ini(iniPath);
     ini.SetFileMode(0600);
     ini.WriteInteger("Basic", "Port", s.Port);
@@ -140,6 +158,7 @@ void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& c) {
 }
 
 TAgentInfo LoadAgentInfo(const std::string& iniPath) {
+    RefuseOversizedSettings(iniPath);
     const TIniFile ini(iniPath);
     return {ini.ReadString("AgentInfo", "Name", ""), ini.ReadString("AgentInfo", "Platform", ""),
             ini.ReadString("AgentInfo", "Version", ""), ini.ReadString("AgentInfo", "Developer", "")};

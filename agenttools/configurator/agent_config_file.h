@@ -24,16 +24,25 @@ struct TAgentConfig {
     bool Snmp = true;              // not in the window: written back as read
 };
 
-// The settings of the file, the defaults for what it lacks (or for a file that cannot be read).
+// A settings file is a page of keys: one larger than this is no settings file, and reading it would cost
+// the window seconds and memory for nothing.
+inline constexpr long long kMaxAgentSettingsSize = 1024 * 1024;
+// Raises EInOutError, saying so, when the file is larger than kMaxAgentSettingsSize.
+void RefuseOversizedSettings(const std::string& iniPath);
+
+// The settings of the file, the defaults for what it lacks (or for a file that cannot be read or is
+// larger than kMaxAgentSettingsSize).
 TAgentConfig LoadAgentSettings(const std::string& iniPath);
 // Writes the settings in the agent's key order with mode 0600 (the password key is built in, so the
-// file is only as private as its mode makes it). Raises EInOutError when the file cannot be written.
+// file is only as private as its mode makes it). Raises EInOutError when the file cannot be written or
+// is larger than kMaxAgentSettingsSize (it is then left as it is).
 void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& config);
 
 struct TAgentInfo {
     std::string Name, Platform, Version, Developer;
 };
-// [AgentInfo] as the agent wrote it; raises EInOutError when the file cannot be read.
+// [AgentInfo] as the agent wrote it; raises EInOutError when the file cannot be read or is larger than
+// kMaxAgentSettingsSize.
 TAgentInfo LoadAgentInfo(const std::string& iniPath);
 
 // An address list as stored: every blank removed.

@@ -50,7 +50,7 @@ public:
 
 TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("Form1");
-    setWindowTitle("Remote Monitoring Agent Setup   v. 1.11");
+    setWindowTitle("Remote Monitoring Agent Setup v. 1.11");
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* access = new QGroupBox(" Access restriction ", this);
@@ -94,7 +94,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     pair(0, "Successful audit log to", LogOkChk, LogOkEdit);
     pair(1, "Failure audit log to", LogBadChk, LogBadEdit);
     pair(2, "Enable remote updates from address(es)", UpdateChk, UpdateIPEdit);
-    pair(3, "Enable remote managment from address(es)", ManagmentChk, ManageIPEdit);
+    pair(3, "Enable remote management from address(es)", ManagmentChk, ManageIPEdit);
     const QString hint = "122.22.13.1, 122.22.13.5, 192.168.10.1-192.168.10.100";
     UpdateIPEdit->setToolTip(hint);
     ManageIPEdit->setToolTip(hint);
@@ -115,6 +115,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
         return l;
     };
     AgentLabel = label(agent, agentLayout);
+    AgentLabel->setWordWrap(true);
     PlatformLabel = label(agent, agentLayout);
     VersionLabel = label(agent, agentLayout);
     DeveloperLabel = label(agent, agentLayout);
@@ -122,6 +123,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     auto* service = new QGroupBox(" Service ", this);
     auto* serviceLayout = new QVBoxLayout(service);
     ServiceStatusLabel = label(service, serviceLayout);
+    ServiceStatusLabel->setWordWrap(true);  // it may carry why the status is unknown
     ServiceStateLabel = label(service, serviceLayout);
     auto* serviceButtons = new QHBoxLayout;
     ServiceBtn = new QPushButton("Install", service);
@@ -183,6 +185,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::FormCreate() {
+    model_.CheckAgentProgram();
     model_.ReadAgentInfo();
     model_.RefreshServiceStatus();
     if (!model_.RegisterMessage()) return;  // the controls keep their design values
@@ -248,6 +251,7 @@ void TForm1::ShowModel() {
     ServiceStatusLabel->setText(Q(model_.ServiceStatusText));
     ServiceStateLabel->setText(Q(model_.ServiceStateText));
     ServiceBtn->setText(Q(model_.ServiceBtnCaption()));
+    ServiceBtn->setEnabled(model_.ServiceBtnEnabled());
     ServiceBtn2->setText(Q(model_.ServiceBtn2Caption()));
     ServiceBtn2->setEnabled(model_.ServiceBtn2Enabled());
     AppStatusLabel->setText(Q(model_.AppStatusText));
@@ -255,6 +259,7 @@ void TForm1::ShowModel() {
     PerformedLabel->setText(Q(model_.PerformedText));
     RejectedLabel->setText(Q(model_.RejectedText));
     StartStopBtn->setText(Q(model_.StartStopCaption()));
+    StartStopBtn->setEnabled(model_.StartStopEnabled());
     SettingsLabel->setText(Q(model_.SettingsStatusText));
 }
 

@@ -1,6 +1,8 @@
 #include "agenttools/configurator/configurator.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -102,7 +104,16 @@ void TConfigurator::WMCopyData(uint32_t dwData, const std::string& data) {
     Notify();
 }
 
+void TConfigurator::CheckAgentProgram() {
+    struct stat st {};
+    const std::string program = folder_ + kAgentProgramName;
+    AgentPresent = ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(program.c_str(), X_OK) == 0;
+    if (!AgentPresent) AgentText = "Agent: No agent is installed in " + folder_;
+    Notify();
+}
+
 void TConfigurator::ReadAgentInfo() {
+    if (!AgentPresent) return;  // the line says so already; the file's identity would be no agent's
     try {
         const TAgentInfo info = LoadAgentInfo(IniPath());
         AgentText = "Agent: " + info.Name;
@@ -149,6 +160,13 @@ bool TConfigurator::ApplySettings() {
 }
 
 void TConfigurator::RefreshServiceStatus() {
+    // Whatever keeps the status from being known is said in the status line itself: on a computer whose
+    // service manager is not systemd that is every start, and a box would stand before the window.
+    const auto unknown = [this](const std::string& reason) {
+        ServiceStatusText = "Service status: Unknown - " + reason;
+        ServiceStateText = "Service state: Unknown";
+        Installed = ServiceRunning = false;
+    };
     try {
         if (!LoadServiceApi()) throw EServiceError("the service interface is not available");
         ServiceStatus status;
@@ -164,14 +182,10 @@ void TConfigurator::RefreshServiceStatus() {
             ServiceStateText = "Service state: ";
             Installed = ServiceRunning = false;
         } else {
-            ServiceStatusText = "Service status: Unknown";
-            ServiceStateText = "Service state: Unknown";
-            Installed = ServiceRunning = false;
-            Notify();
-            CurrentPrompt().MessageDlg(ServiceLastErrorText(), TMsgDlgType::mtError, mbOK);
+            unknown(ServiceLastErrorText());
         }
     } catch (const std::exception& e) {
-        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        unknown(e.what());
     }
     Notify();
 }

@@ -26,6 +26,9 @@ public:
     const std::string& Folder() const { return folder_; }
     std::string IniPath() const { return folder_ + "oxa.ini"; }
 
+    // Whether the folder holds the agent program; without it the agent line says so, and neither the
+    // application nor a service can be started.
+    void CheckAgentProgram();
     // "Agent: ", "Platform: ", "Version: ", "Developer: " with [AgentInfo]; an unreadable file shows its error.
     void ReadAgentInfo();
     // oxa.ini into Config, then not modified.
@@ -55,6 +58,7 @@ public:
     TAgentConfig Config;
     mgr::TSettingsControl FailedControl = mgr::TSettingsControl::None;
 
+    bool AgentPresent = true;
     bool Installed = false, ServiceRunning = false, AppActive = false, Modified = false, StatusReceived = false;
     std::string AgentText = "Agent: ", PlatformText = "Platform: ", VersionText = "Version: ",
                 DeveloperText = "Developer: ";
@@ -63,6 +67,8 @@ public:
     std::string ActiveConnText = "Active remote connections: ", PerformedText = "Connections performed: ",
                 RejectedText = "Connections rejected: ";
     std::string ServiceBtnCaption() const { return Installed ? "Uninstall" : "Install"; }
+    bool ServiceBtnEnabled() const { return Installed || AgentPresent; }
+    bool StartStopEnabled() const { return AppActive || AgentPresent; }
     std::string ServiceBtn2Caption() const { return ServiceRunning ? "Stop" : "Start"; }
     bool ServiceBtn2Enabled() const { return Installed; }
     std::string StartStopCaption() const { return AppActive ? "Deactivate" : "Activate"; }

@@ -101,8 +101,8 @@ void TAgentManager::UpgradeSelected(const std::vector<int32_t>& selected) {
     if (ids.empty()) return;
     OpenDialogRequest request;
     request.title = "Select new executable module to upgrade OXA";
-    request.filter = "Executable files|*.exe|All files|*.*";
-    request.defaultExt = "exe";
+    // The agent's program is "oxa", with no extension to filter by or to add to a typed name.
+    request.filter = "Agent program|oxa|All files|*";
     request.fileMustExist = true;
     std::string fileName;
     if (!CurrentPrompt().OpenDialog(request, fileName)) return;

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "dialogs/test_subdialogs/subdialog_help.h"
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
@@ -125,7 +126,11 @@ void TAgentsForm::Open(int32_t agentID) {
 int TAgentsForm::Finish(bool ok) {
     timer_->stop();
     if (!ok) {
-        AgentsList->LoadFromFile(FileName);
+        // Back to what the file holds; no file holds no agents. The file is read into a list of its own
+        // first, so a load that fails changes nothing before it reports.
+        TOxaList saved;
+        if (FileExists(FileName)) saved.LoadFromFile(FileName);
+        AgentsList->Swap(saved);
         return -1;
     }
     TOXARec* rec = RecordOf(view_->currentItem());

@@ -23,4 +23,18 @@ bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& err
     return true;
 }
 
+std::string AgentFailureText(const std::string& host, int port, const OxaResult& result) {
+    std::string text = result.Ok() ? AgentReplyText(result.ReplyText) : result.ErrorText;
+    std::string reason = result.ErrorReason;
+    if (result.Ok()) {
+        const int code = AgentReplyCode(result.ReplyText);
+        // The agent answers a wrong password under its own key, so the client reads noise without a code.
+        if (code == kAgentReplyWrongPassword || code == 0) reason = "the agent refused the login (wrong password)";
+        else if (code == kAgentReplyNoRights || code == kAgentReplyNotAllowed) reason = "the agent refused the request";
+    }
+    text += "\r\nAgent: " + host + ", port " + std::to_string(port);
+    if (!reason.empty()) text += "\r\nReason: " + reason;
+    return text;
+}
+
 }  // namespace nv

@@ -12,4 +12,9 @@ namespace nv {
 // reply's values; 3 without a reply, 4 with a failing one, values kept). False with the error text.
 bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& errorText);
 
+// What an operator is told of a failed request to the agent at host:port: the error text, the address,
+// and the reason where one is known (refused, time-out, the login refused for a wrong password: a reply
+// without a code is one the agent sealed under its own password).
+std::string AgentFailureText(const std::string& host, int port, const OxaResult& result);
+
 }  // namespace nv

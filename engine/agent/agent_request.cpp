@@ -36,6 +36,28 @@ void ReadReplyFrame(TSyncSocket& socket, TFrameReader& reader, int timeoutMs, co
     result.ReplyText = AgentDecrypt(data.substr(kFrameLengthBytes), key);
 }
 
+// "5 s", or "1500 ms" for a time-out that is no whole number of seconds.
+std::string TimeoutWords(int timeoutMs) {
+    return timeoutMs % 1000 == 0 ? std::to_string(timeoutMs / 1000) + " s" : std::to_string(timeoutMs) + " ms";
+}
+
+// What a peer that sent too little did: a read that failed without a system error either waited out the
+// time-out or found the connection ended, and a socket readable at once (at its end) tells the second.
+std::string SilentOrClosed(TSyncSocket& socket, int timeoutMs) {
+    return socket.IsOpen() && socket.WaitForRead(-1) ? "the agent closed the connection"
+                                                     : "no reply within " + TimeoutWords(timeoutMs);
+}
+
+// The failure of the exchange, with its reason: the system's text, else what the time or the peer did.
+void SetSocketFailure(OxaResult& result, const EYQSyncSockError& e, TSyncSocket& socket, int timeoutMs) {
+    result.ReplyText.clear();
+    result.ErrorText = e.what();
+    if (!e.ErrorText().empty()) result.ErrorReason = e.ErrorText();
+    else if (e.ErrorClass() == kSockTimeout) result.ErrorReason = "no connection within " + TimeoutWords(timeoutMs);
+    else if (e.ErrorClass() == kSockReadFailed || e.ErrorClass() == kSockSendFailed)
+        result.ErrorReason = SilentOrClosed(socket, timeoutMs);
+}
+
 }  // namespace
 
 OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::string& sessionKey) {
@@ -44,8 +66,7 @@ OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::strin
         TFrameReader reader(socket, timeoutMs);
         ReadReplyFrame(socket, reader, timeoutMs, sessionKey, result);
     } catch (const EYQSyncSockError& e) {
-        result.ReplyText.clear();
-        result.ErrorText = e.what();
+        SetSocketFailure(result, e, socket, timeoutMs);
     }
     return result;
 }
@@ -70,9 +91,10 @@ OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int
         socket->SendText(packet.Packet);
         ReadReplyFrame(*socket, reader, timeoutMs, packet.SessionKey, result);
     } catch (const EYQSyncSockError& e) {
-        result.ReplyText.clear();
-        result.ErrorText = e.what();
+        SetSocketFailure(result, e, *socket, timeoutMs);
     }
+    if (result.ErrorText == kAgentWrongReplyPacket && result.ErrorReason.empty())
+        result.ErrorReason = SilentOrClosed(*socket, timeoutMs);
     return result;
 }
 

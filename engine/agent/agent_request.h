@@ -21,6 +21,9 @@ constexpr char kAgentRequestTimedOut[] = "Request timed out";
 struct OxaResult {
     std::string ReplyText;
     std::string ErrorText;
+    // Why the exchange failed, in words, when more is known than ErrorText says ("Connection refused",
+    // "no reply within 5 s", "the agent closed the connection"); empty otherwise.
+    std::string ErrorReason;
     bool Ok() const { return ErrorText.empty(); }
 };
 

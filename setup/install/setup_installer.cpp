@@ -26,6 +26,9 @@ const char* const kUninstallRegistryKey = "SOFTWARE\\Microsoft\\Windows\\Current
 
 namespace {
 
+// The result of an entry whose name leads out of its folder: it is not carried out.
+constexpr char kLeavesFolderError[] = "Error: the name leads out of its folder";
+
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
     return folder;
@@ -78,6 +81,16 @@ bool IsExecutableFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Where the uninstall entry is: the system's store for root, the user's for anyone else.
+TRegistryScope UninstallEntryScopeOfInstaller() { return ::geteuid() == 0 ? TRegistryScope::System : TRegistryScope::User; }
+
+// True when both name the same existing folder, by its identity rather than its spelling.
+bool SameFolder(const std::string& a, const std::string& b) {
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && S_ISDIR(sa.st_mode) &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/";
@@ -109,6 +122,10 @@ bool TSetupInstaller::Runs(const TSetupEntry& entry) const {
 
 bool TSetupInstaller::CopySetupFile(const std::string& Name) {
     AppendLog("copying file " + Name + " .. ");
+    if (SetupNameLeavesFolder(Name)) {
+        AppendLogResult(kLeavesFolderError);
+        return false;
+    }
     const size_t slash = Name.rfind('/');
     if (slash != std::string::npos && slash > 0) {
         const std::string folder = Destination + Name.substr(0, slash);
@@ -155,6 +172,10 @@ bool TSetupInstaller::RunSetupCommand(const std::string& RawCommandLine) {
 bool TSetupInstaller::MakeSetupFolder(const std::string& Name) {
     const std::string folder = Destination + Name;
     AppendLog("Create sub-dir \"" + folder + "\" .. ");
+    if (SetupNameLeavesFolder(Name)) {
+        AppendLogResult(kLeavesFolderError);
+        return false;
+    }
     const bool ok = CreateDirectoryPath(folder);
     AppendLogResult(ok ? "Ok" : "Error");
     if (ok) Pause(400);
@@ -162,7 +183,7 @@ bool TSetupInstaller::MakeSetupFolder(const std::string& Name) {
 }
 
 bool TSetupInstaller::RegisterUninstaller(const std::string& destination) {
-    TRegistry reg(::geteuid() == 0 ? TRegistryScope::System : TRegistryScope::User);
+    TRegistry reg(UninstallEntryScopeOfInstaller());
     if (!reg.OpenKey(kUninstallRegistryKey, true)) return false;
     reg.WriteString("DisplayName", kUninstallDisplayName);
     reg.WriteString("UninstallString", destination + kUninstallerName);
@@ -179,6 +200,16 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
         // Without the script nothing can be installed: say why and leave the folder alone.
         AppendLog("reading " + Source + "setup.ini .. ");
         AppendLogResult(std::string("Error: ") + e.what());
+        if (ShowWarning) ShowWarning(kSetupErrorsWarning);
+        return false;
+    }
+    // Installing over the folder setup runs from (the distribution, or a build of the programs) would
+    // replace the very files being copied.
+    const std::string self = ProgramFile.empty() ? RunningProgramFile() : ProgramFile;
+    const std::string selfFolder = self.empty() ? std::string() : self.substr(0, self.rfind('/') + 1);
+    if (SameFolder(Destination, Source) || (!selfFolder.empty() && SameFolder(Destination, selfFolder))) {
+        AppendLog("installing into " + Destination + " .. ");
+        AppendLogResult("Error: setup runs from this folder");
         if (ShowWarning) ShowWarning(kSetupErrorsWarning);
         return false;
     }
@@ -201,7 +232,9 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
                     if (!RunSetupCommand(e.RawArgument)) failed = true;
                     break;
                 case TSetupAction::MakeFolder:
-                    MakeSetupFolder(e.Argument);  // a missing folder shows in the steps that need it
+                    // A missing folder shows in the steps that need it; one outside the program folder is
+                    // a faulty script.
+                    if (!MakeSetupFolder(e.Argument) && SetupNameLeavesFolder(e.Argument)) failed = true;
                     break;
                 case TSetupAction::None:
                     break;
@@ -212,7 +245,6 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
     }
 
     AppendLog("copying uninstall.exe .. ");
-    const std::string self = ProgramFile.empty() ? RunningProgramFile() : ProgramFile;
     if (!self.empty() && CopyKeepingMode(self, Destination + kUninstallerName)) {
         AppendLogResult("Ok");
         // The entry is what lets the operator find the uninstaller: an unwritten one is a failure too.
@@ -281,12 +313,21 @@ std::string DefaultDestination() {
     return ::geteuid() == 0 ? std::string("/opt/norvane4/") : HomeFolder() + "/norvane4/";
 }
 
+bool IsInstallationFolder(const std::string& folder) {
+    struct stat st {};
+    if (::stat((folder + kUninstallerName).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    TRegistry reg(UninstallEntryScopeOfInstaller());
+    return reg.OpenKey(kUninstallRegistryKey, false) && reg.ReadString("UninstallString") == folder + kUninstallerName;
+}
+
 std::string InitialDestination() {
     TRegistry reg(TRegistryScope::User);
     if (reg.OpenKey("Software\\Tarnwell\\Norvane 4", false)) {
         const std::string path = reg.ReadString("LastRunPath");
         const size_t slash = path.rfind('/');
-        if (slash != std::string::npos) return path.substr(0, slash + 1);
+        // The monitor records where it ran from, a build folder or a copy as well as an installation:
+        // only an installation is offered for installing over.
+        if (slash != std::string::npos && IsInstallationFolder(path.substr(0, slash + 1))) return path.substr(0, slash + 1);
     }
     return DefaultDestination();
 }

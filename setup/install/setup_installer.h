@@ -71,8 +71,11 @@ private:
 // default folder, "~/" the home folder, made a full path, ending with '/'.
 std::string NormalizeDestination(const std::string& text, const std::string& defaultFolder);
 // The folder of the value LastRunPath under the user's key of the product, where the monitor records
-// its own file at every start; else /opt/norvane4/ for root and ~/norvane4/ for anyone else.
+// its own file at every start, when an installation lives there (its uninstaller, and the uninstall
+// entry naming it); else the default folder.
 std::string InitialDestination();
+// True when folder (ending with '/') holds the uninstaller that the uninstall entry names.
+bool IsInstallationFolder(const std::string& folder);
 // /opt/norvane4/ for root, ~/norvane4/ for anyone else.
 std::string DefaultDestination();
 

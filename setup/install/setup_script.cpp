@@ -79,6 +79,23 @@ std::vector<TSetupEntry> ReadSetupScript(const std::string& fileName, const std:
     return SetupScript(ReadWholeFile(fileName), destination, source);
 }
 
+bool SetupNameLeavesFolder(const std::string& name) {
+    int depth = 0;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part == "..") {
+            if (--depth < 0) return true;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 TSetupAction SetupEntryAction(char operation, int mode, bool existsInDestination) {
     const bool install = mode == 0;
     switch (operation) {

@@ -29,6 +29,10 @@ std::vector<TSetupEntry> SetupScript(const std::string& text, const std::string&
 std::vector<TSetupEntry> ReadSetupScript(const std::string& fileName, const std::string& destination,
                                          const std::string& source);
 
+// True when a file or folder name of an entry, taken relative to a folder, leads out of it ("../x",
+// "a/../../x"): such an entry reads outside the distribution or writes outside the program folder.
+bool SetupNameLeavesFolder(const std::string& name);
+
 // What an entry does in a mode (0 installation, 1 upgrade or repair).
 enum class TSetupAction { None, Copy, MakeFolder, Run };
 // existsInDestination: the file the entry names is already in the destination (only "0" asks).

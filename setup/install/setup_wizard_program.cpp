@@ -45,6 +45,7 @@ int RunSetupWizard(int argc, char** argv) {
     {
         TWizardModel model(SourceFolder(), InitialDestination());
         TForm1 splash(model);
+        QObject::connect(&splash, &TForm1::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         splash.show();
         code = QApplication::exec();
     }

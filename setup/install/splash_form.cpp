@@ -97,8 +97,11 @@ void TForm1::FitScreenHeight(int screenHeight) {
 
 void TForm1::Timer1Timer() {
     Timer1.stop();
+    // The splash has said its piece: the wizard stands alone, not in front of it.
+    hide();
     if (RunWizard) RunWizard();
     close();
+    Q_EMIT Finished();
 }
 
 }  // namespace nv::setup

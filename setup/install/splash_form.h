@@ -1,7 +1,7 @@
 #pragma once
 // The splash window "Norvane Setup": the product, what it monitors and the distribution terms. Its
-// timer opens the installation wizard half a second after it is shown and closes the splash afterwards,
-// which ends the program.
+// timer hides it and opens the installation wizard half a second after it is shown, and closes the
+// splash after the wizard, which ends the program.
 #include <QTimer>
 #include <QWidget>
 
@@ -32,6 +32,11 @@ public:
 
     // On a screen lower than the window the terms and the closing line follow the feature text at once.
     void FitScreenHeight(int screenHeight);
+
+Q_SIGNALS:
+    // The wizard has closed and so has the splash: the program's work is done. (Closing a hidden window
+    // does not end the application by itself.)
+    void Finished();
 
 private:
     void Timer1Timer();

@@ -1,6 +1,5 @@
 #include "setup/uninstall/uninstall_model.h"
 
-#include <glob.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 
 #include "platform/shell_folders.h"
 #include "platform/unit_service_control.h"
+#include "setup/uninstall/folder_entries_no_follow.h"
 #include "setup/uninstall/folder_tree_removal.h"
 #include "setup/uninstall/uninstall_file_table.h"
 
@@ -20,11 +20,6 @@ namespace {
 bool EntryExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool IsFolderEntry(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // Deletes a file or link when there is one; false only when one is there and stays.
@@ -96,37 +91,21 @@ bool TUninstallModel::RemoveRegistryKeys() {
 }
 
 std::string TUninstallModel::RemoveProgramFiles() {
+    // Every name is reached from the program folder without following a link on the way: a sub-folder
+    // that is a link to a folder elsewhere goes as a link, and what it points to is never entered.
+    const TFolderEntries program(folder_);
+    if (!program.IsOpen()) {
+        complete_ = false;
+        return kFilesWarning;
+    }
     bool complete = true;
-    for (const std::string& name : UninstallFileTable()) {
-        const std::string path = folder_ + name;
-        if (IsFolderEntry(path)) {
-            complete = false;  // a folder under a file's name is not the operator's to lose here
-            continue;
-        }
-        if (!DeleteFileEntry(path)) complete = false;
-    }
-    for (const std::string& pattern : UninstallFilePatterns()) {
-        glob_t found{};
-        // The folder part is ours; only the pattern's own characters are wildcards, so escape the folder.
-        std::string escaped;
-        for (const char c : folder_) {
-            if (c == '*' || c == '?' || c == '[' || c == '\\') escaped += '\\';
-            escaped += c;
-        }
-        if (::glob((escaped + pattern).c_str(), GLOB_NOSORT, nullptr, &found) == 0) {
-            for (size_t i = 0; i < found.gl_pathc; ++i) {
-                const std::string path = found.gl_pathv[i];
-                if (!IsFolderEntry(path)) DeleteFileEntry(path);
-            }
-        }
-        ::globfree(&found);
-    }
-    for (const std::string& folder : UninstallFolders()) {
-        const std::string path = folder_ + folder;
-        if (IsFolderEntry(path)) ::rmdir(path.c_str());
-        if (EntryExists(path)) complete = false;
-    }
-    if (IsFolderEntry(folder_ + kUninstallLogFolder)) ::rmdir((folder_ + kUninstallLogFolder).c_str());
+    for (const std::string& name : UninstallFileTable())
+        if (!program.RemoveNonFolder(name)) complete = false;  // a folder under a file's name stays the operator's
+    for (const std::string& pattern : UninstallFilePatterns())
+        for (const std::string& name : program.MatchNonFolders(pattern)) program.RemoveNonFolder(name);
+    for (const std::string& folder : UninstallFolders())
+        if (!program.RemoveLinkOrEmptyFolder(folder)) complete = false;
+    program.RemoveLinkOrEmptyFolder(kUninstallLogFolder);
     complete_ = complete;
     return complete ? kResultOk : kFilesWarning;
 }

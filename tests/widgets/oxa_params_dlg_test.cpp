@@ -65,7 +65,8 @@ TEST(AgentParams, InfoStatesTwoThreeAndFour) {
     EXPECT_FALSE(d.QueryAgentInfo(error));
     EXPECT_EQ(d.WorkingCopy().InfoState, oisBadAnswer);
     EXPECT_EQ(d.WorkingCopy().AgentName, "old name");
-    EXPECT_EQ(error, AgentReplyCodeText(602));
+    EXPECT_EQ(error, AgentReplyCodeText(602) + "\r\nAgent: 127.0.0.1, port " + std::to_string(agent.Port()) +
+                         "\r\nReason: the agent refused the login (wrong password)");
 
     // Nobody there: state 3.
     int closedPort = 0;
@@ -77,6 +78,52 @@ TEST(AgentParams, InfoStatesTwoThreeAndFour) {
     EXPECT_FALSE(d.QueryAgentInfo(error));
     EXPECT_EQ(d.WorkingCopy().InfoState, oisNoAnswer);
     EXPECT_FALSE(error.empty());
+}
+
+TEST(AgentParams, TestSaysWhichAgentFailedAndWhy) {
+    nvtest::QtApp();
+    nvtest::FakeAgent right("pw"), silent("pw"), closing("pw");
+    nvtest::FakeAgentBehaviour b;
+    b.DelayMs = 2500;
+    silent.SetBehaviour(b);
+    b = {};
+    b.CutAfter = 0;
+    closing.SetBehaviour(b);
+    int closedPort = 0;
+    {
+        nvtest::FakeAgent gone;
+        closedPort = gone.Port();
+    }
+    struct Case {
+        const char* what;
+        int port;
+        std::string password;
+        std::string text;
+    } cases[] = {
+        {"nothing listens", closedPort, "pw", "Connection error\r\nAgent: 127.0.0.1, port " + std::to_string(closedPort) +
+                                                  "\r\nReason: Connection refused"},
+        {"the agent stays silent", silent.Port(), "pw",
+         "Cannot read data\r\nAgent: 127.0.0.1, port " + std::to_string(silent.Port()) + "\r\nReason: no reply within 1 s"},
+        {"the agent hangs up", closing.Port(), "pw",
+         "Cannot read data\r\nAgent: 127.0.0.1, port " + std::to_string(closing.Port()) +
+             "\r\nReason: the agent closed the connection"},
+        {"a wrong password", right.Port(), "wrong",
+         "Error\r\nAgent: 127.0.0.1, port " + std::to_string(right.Port()) +
+             "\r\nReason: the agent refused the login (wrong password)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PromptScope p;
+        ToxaParamsDlg d;
+        TOXARec rec = Agent(c.port, c.password);
+        rec.Timeout = 1000;
+        d.Begin(rec);
+        d.show();
+        d.TestButton()->click();
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text, c.text);
+        EXPECT_EQ(p.prompt.asked[0].type, TMsgDlgType::mtError);
+    }
 }
 
 TEST(AgentParams, OnlyTheTimeOutChangedWithinADaySavesWithoutContact) {
@@ -113,7 +160,8 @@ TEST(AgentParams, OnlyTheTimeOutChangedWithinADaySavesWithoutContact) {
     d.Begin(rec);
     EXPECT_FALSE(d.TryAccept());
     ASSERT_EQ(p.prompt.asked.size(), 1u);
-    EXPECT_EQ(p.prompt.asked[0].text, "Error: " + AgentReplyCodeText(500) + "\r\nSave item anyway");
+    EXPECT_EQ(p.prompt.asked[0].text, "Error: " + AgentReplyCodeText(500) + "\r\nAgent: 127.0.0.1, port " +
+                                          std::to_string(agent.Port()) + "\r\nSave item anyway");
     EXPECT_EQ(d.WorkingCopy().InfoState, oisBadAnswer);
     clock.Set(46006.0);
     p.prompt.answers = {mrYes};

@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
 #include "agenttools/configurator/agent_config_file.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;
@@ -83,4 +85,91 @@ TEST(OxaCfgProgram, AHungAgentIsKilledAfterItsLimit) {
     in >> agent;
     ASSERT_GT(agent, 0);
     EXPECT_NE(::kill(agent, 0), 0);
+}
+
+namespace {
+
+// oxa_cfg under a virtual X display in the program folder of home, as an operator starts it: the names of
+// the windows it shows first, then, when the first is a box, the names after the box is answered with
+// Enter; then SIGTERM and its exit status. With NORVANE_UI_SHOTS set, the screen is pictured each time.
+struct XStart {
+    std::string first, second, status, log;
+};
+
+XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "out=\"$2\"; shots=\"$3\"; name=\"$4\"\n"
+        "picture() { [ -n \"$shots\" ] && import -window root \"$shots/${name}_$1.png\"; true; }\n"
+        "names() { for w in $(xdotool search --onlyvisible --name '.+'); do xdotool getwindowname $w; done | sort; }\n"
+        "\"$1\" > \"$out/x.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "for i in $(seq 200); do [ -n \"$(names)\" ] && break; sleep 0.1; done\n"
+        "sleep 1\n"
+        "names > \"$out/x.first\"; picture first\n"
+        "if ! grep -q '^Remote Monitoring Agent Setup' \"$out/x.first\"; then\n"
+        "  b=$(xdotool search --onlyvisible --name '.+' | head -1)\n"
+        "  xdotool windowfocus --sync \"$b\"; xdotool key Return\n"
+        "  for i in $(seq 100); do names | grep -q '^Remote Monitoring' && break; sleep 0.1; done\n"
+        "  sleep 0.5; names > \"$out/x.second\"; picture second\n"
+        "fi\n"
+        "kill -TERM $pid\n"
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "wait $pid; echo $? > \"$out/x.status\"\n";
+    std::ofstream(home.File("drive.sh")) << drive;
+    XStart r;
+    try {
+        nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") + "' '" NV_OXA_CFG
+                        "' '" + home.Path() + "' '" + std::string(shots ? shots : "") + "' '" + shot + "' 2>&1");
+    } catch (const std::exception& e) {
+        r.log = e.what();
+    }
+    const auto read = [&](const char* name) {
+        std::ifstream in(home.File(name));
+        return in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string("(none)");
+    };
+    r.first = read("x.first");
+    r.second = read("x.second");
+    r.status = read("x.status");
+    r.log += read("x.out");
+    return r;
+}
+
+}  // namespace
+
+TEST(OxaCfgProgram, WhatTheWindowSaysAtStartWithoutAnAgentWithoutSystemdAndWithAnOversizedFile) {
+    if (!std::ifstream("/usr/bin/xvfb-run").good() || !std::ifstream("/usr/bin/xdotool").good())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    const std::string title = "Remote Monitoring Agent Setup v. 1.11\n";
+    const std::string info = "#!/bin/sh\n[ \"$1\" = /info ] && exit 0\nexit 3\n";
+    struct Case {
+        const char* what;
+        const char* shot;
+        bool agent;
+        size_t iniSize;           // 0: no oxa.ini
+        std::string first, second;  // the window names at first and after Enter on a box
+    } cases[] = {
+        // Where systemd is not PID 1 (here) the service group says so: no box stands before the window.
+        {"no agent in the folder", "oxa_cfg_x_no_agent", false, 0, title, "(none)"},
+        {"an agent and its settings", "oxa_cfg_x_agent", true, 200, title, "(none)"},
+        {"an oxa.ini of 2 MB", "oxa_cfg_x_oversized", true, 2 * 1024 * 1024, "OXA Setup\n", title},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::TempHome home;
+        if (c.agent) WriteAgent(home.File("oxa"), info);
+        std::string ini;
+        if (c.iniSize) {
+            ini = "[AgentInfo]\nName=Lab agent\n[Basic]\nPort=1066\n";
+            ini += std::string(c.iniSize - ini.size(), ';');
+            std::ofstream(home.File("oxa.ini"), std::ios::binary) << ini;
+        }
+        const XStart r = StartUnderX(home, c.shot);
+        EXPECT_EQ(r.first, c.first) << r.log;
+        EXPECT_EQ(r.second, c.second) << r.log;
+        EXPECT_EQ(r.status, "0\n") << r.log;
+        std::ifstream in(home.File("oxa.ini"), std::ios::binary);
+        EXPECT_EQ(in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string(), ini);
+    }
 }

@@ -180,3 +180,37 @@ TEST(AgentSettingsFile, AgentInfoRunWaitsForTheAgentAndKillsAHungOne) {
     ::unlink(agent.c_str());
     EXPECT_FALSE(cfg::RunAgentInfo(home.Path() + "/"));  // no agent: the configurator goes on
 }
+
+TEST(AgentSettingsFile, AFileLargerThanOneMegabyteIsNeitherReadNorWrittenOver) {
+    struct Case {
+        long long size;
+        bool refused;
+    } cases[] = {{1024 * 1024, false}, {1024 * 1024 + 1, true}, {8 * 1024 * 1024, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        CfgFixture fx;
+        // A real section first, so a read would find it; then padding up to the size.
+        std::string text = "[AgentInfo]\nName=Padded\n[Basic]\nPort=2000\n";
+        text += std::string(static_cast<size_t>(c.size) - text.size(), ';');
+        WriteText(fx.Ini(), text);
+        fx.model.ReadAgentInfo();
+        fx.model.LoadSettingsIntoControls();
+        if (!c.refused) {
+            EXPECT_EQ(fx.model.AgentText, "Agent: Padded");
+            EXPECT_EQ(fx.model.Config.Settings.Port, 2000);
+            EXPECT_TRUE(fx.prompt.asked.empty());
+            continue;
+        }
+        ASSERT_EQ(fx.prompt.asked.size(), 1u);
+        EXPECT_EQ(fx.prompt.asked[0].text, "The settings file " + fx.Ini() + " is " + std::to_string(c.size) +
+                                               " bytes long; a settings file larger than 1 MB is not read");
+        EXPECT_EQ(fx.model.AgentText, "Agent: ");
+        EXPECT_EQ(fx.model.Config.Settings.Port, 1055);
+        // Apply says the same and leaves the file as it is.
+        fx.model.Config.Settings.Password = "secret";
+        EXPECT_FALSE(fx.model.ApplySettings());
+        ASSERT_EQ(fx.prompt.asked.size(), 2u);
+        EXPECT_EQ(fx.prompt.asked[1].text, fx.prompt.asked[0].text);
+        EXPECT_EQ(ReadWholeFile(fx.Ini()), text);
+    }
+}

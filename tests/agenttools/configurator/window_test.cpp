@@ -67,7 +67,13 @@ struct CfgWindow : ::testing::Test {
         SetServiceControlFactory({});
         SetPrompt(nullptr);
     }
-    void Open() {
+    // The folder holds an agent program (a stand-in) unless told otherwise.
+    void Open(bool withAgent = true) {
+        const std::string agent = home.File("oxa");
+        if (withAgent && !std::ifstream(agent).good()) {
+            std::ofstream(agent) << "#!/bin/sh\nexit 0\n";
+            ::chmod(agent.c_str(), 0755);
+        }
         model = std::make_unique<TConfigurator>(home.Path());
         model->UnitsControl = [this] { return std::make_unique<SharedFake>(fake); };
         model->Sleep = [this](int) { ++sleeps; };
@@ -89,7 +95,8 @@ TEST_F(CfgWindow, ShowsTheDefaultsAndApplyStoresTheControls) {
     std::ofstream(home.File("oxa.ini")) << "[AgentInfo]\nName=Lab agent\nPlatform=Linux x86_64\nVersion=2.0\n"
                                            "Developer=Norvane\n";
     Open();
-    EXPECT_EQ(window->windowTitle(), "Remote Monitoring Agent Setup   v. 1.11");
+    EXPECT_EQ(window->windowTitle(), "Remote Monitoring Agent Setup v. 1.11");
+    EXPECT_EQ(window->ManagmentChk->text(), "Enable remote management from address(es)");
     EXPECT_EQ(window->AgentLabel->text(), "Agent: Lab agent");
     EXPECT_EQ(window->PlatformLabel->text(), "Platform: Linux x86_64");
     EXPECT_EQ(window->DeveloperLabel->text(), "Developer: Norvane");
@@ -150,14 +157,32 @@ TEST_F(CfgWindow, ServicePanelShowsInstalledNotInstalledAndUnknown) {
     EXPECT_TRUE(window->ServiceBtn2->isEnabled());
     nvtest::SaveShot(*window, "oxa_cfg_window_service");
 
+    // A manager that cannot be reached is said in the status line, with no box.
     fake.managerDown = true;
     model->RefreshServiceStatus();
-    EXPECT_EQ(window->ServiceStatusLabel->text(), "Service status: Unknown");
+    EXPECT_EQ(window->ServiceStatusLabel->text(),
+              "Service status: Unknown - systemd is not the service manager of this computer (fake)");
     EXPECT_EQ(window->ServiceStateLabel->text(), "Service state: Unknown");
     EXPECT_EQ(window->ServiceBtn->text(), "Install");
     EXPECT_FALSE(window->ServiceBtn2->isEnabled());
-    ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_NE(prompt.asked[0].text.find("not the service manager"), std::string::npos) << prompt.asked[0].text;
+    EXPECT_TRUE(Asked().empty()) << Asked().front();
+    nvtest::SaveShot(*window, "oxa_cfg_window_no_manager");
+}
+
+TEST_F(CfgWindow, AFolderWithoutTheAgentSaysSoAndOffersNothingToStart) {
+    std::ofstream(home.File("oxa.ini")) << "[AgentInfo]\nName=Left over\n";
+    Open(false);
+    EXPECT_EQ(window->AgentLabel->text().toStdString(), "Agent: No agent is installed in " + home.Path() + "/");
+    EXPECT_EQ(window->PlatformLabel->text(), "Platform: ");
+    EXPECT_FALSE(window->StartStopBtn->isEnabled());
+    EXPECT_FALSE(window->ServiceBtn->isEnabled());
+    EXPECT_TRUE(Asked().empty()) << Asked().front();
+    nvtest::SaveShot(*window, "oxa_cfg_window_no_agent");
+    // A service installed earlier can still be removed.
+    Installed(SERVICE_STOPPED);
+    model->RefreshServiceStatus();
+    EXPECT_TRUE(window->ServiceBtn->isEnabled());
+    EXPECT_EQ(window->ServiceBtn->text(), "Uninstall");
 }
 
 TEST_F(CfgWindow, InstallWritesAUnitSystemdAcceptsAndUninstallRemovesIt) {

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "core/base/atomic_file.h"
@@ -16,6 +19,7 @@
 #include "core/lists/agent_list.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;
@@ -67,4 +71,86 @@ TEST(OxaMgrProgram, StartsOverTheProgramFolderAndClosesOnSigterm) {
     for (int i = 1; i < 6; ++i) EXPECT_GT(ini.ReadInteger("ColumnsWidths", "MainWin" + std::to_string(i), 0), 0);
     // Opening the list changes nothing in it.
     EXPECT_EQ(ReadWholeFile(home.File("agents.lst")), before);
+}
+
+namespace {
+
+// oxa_mgr under a virtual X display: Ins opens the connection dialog, the address, name, port, a time-out
+// of one second and the password are typed, and "Test / Get Info" is pressed from the keyboard. The
+// names of the windows then shown are recorded; the box is pictured (NORVANE_UI_SHOTS) and answered, the
+// dialog left with Escape and the program ended with SIGTERM. Returns the window names and exit status.
+std::string TestAgentUnderX(const nvtest::TempHome& home, int port, const std::string& password,
+                            const std::string& shot, std::string& log) {
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "out=\"$2\"; shots=\"$3\"; name=\"$4\"\n"
+        "names() { for w in $(xdotool search --onlyvisible --name '.+'); do xdotool getwindowname $w; done | sort; }\n"
+        "\"$1\" > \"$out/x.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^OXA Manager$' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"; sleep 0.3; xdotool key Insert\n"
+        "d=$(timeout 10 xdotool search --sync --onlyvisible --name 'Agent Connection Parameters' | head -1)\n"
+        "xdotool windowfocus --sync \"$d\"\n"
+        "xdotool type 127.0.0.1; xdotool key Tab; xdotool type agent; xdotool key Tab ctrl+a; xdotool type \"$5\"\n"
+        "xdotool key Tab ctrl+a; xdotool type 1; xdotool key Tab; xdotool type \"$6\"\n"
+        // Past the password: OK, then "Test / Get Info".
+        "xdotool key Tab Tab space\n"
+        "b=$(timeout 10 xdotool search --sync --onlyvisible --name '^Error' | head -1)\n"
+        "sleep 0.3; names > \"$out/x.names\"\n"
+        "[ -n \"$shots\" ] && import -window root \"$shots/$name.png\"\n"
+        "xdotool windowfocus --sync \"$b\"; xdotool key Return; sleep 0.3\n"
+        "xdotool windowfocus --sync \"$d\"; xdotool key Escape; sleep 0.3\n"
+        "kill -TERM $pid\n"
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "wait $pid; echo $? >> \"$out/x.names\"\n";
+    std::ofstream(home.File("drive.sh")) << drive;
+    ::remove(home.File("x.names").c_str());
+    try {
+        nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") + "' '" NV_OXA_MGR
+                        "' '" + home.Path() + "' '" + std::string(shots ? shots : "") + "' '" + shot + "' " +
+                        std::to_string(port) + " '" + password + "' 2>&1");
+    } catch (const std::exception& e) {
+        log = e.what();
+    }
+    log += ReadWholeFile(home.File("x.out"));
+    std::ifstream in(home.File("x.names"));
+    return in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string("(none)");
+}
+
+}  // namespace
+
+TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
+    if (!std::ifstream("/usr/bin/xvfb-run").good() || !std::ifstream("/usr/bin/xdotool").good())
+        GTEST_SKIP() << "xvfb-run or xdotool missing";
+    nvtest::FakeAgent agent("secret1");
+    int closedPort = 0;
+    {
+        nvtest::FakeAgent gone;
+        closedPort = gone.Port();
+    }
+    struct Case {
+        const char* what;
+        const char* shot;
+        int port;
+        std::string password;
+    } cases[] = {
+        {"nothing listens", "oxa_mgr_x_test_refused", closedPort, "secret1"},
+        {"a wrong password", "oxa_mgr_x_test_wrong_password", agent.Port(), "wrong1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::TempHome home;
+        std::string log;
+        // The main window, the dialog and the box with the failure (the toolkit adds the program's name to
+        // the captions of its other windows); the program ends cleanly.
+        EXPECT_EQ(TestAgentUnderX(home, c.port, c.password, c.shot, log),
+                  "Agent Connection Parameters \u2014 OXA Manager\nError \u2014 OXA Manager\nOXA Manager\n0\n")
+            << log;
+        // Leaving the dialog adds nothing.
+        EXPECT_FALSE(std::ifstream(home.File("agents.lst")).good());
+    }
+    // The wrong password reached the agent and was refused there.
+    ASSERT_FALSE(agent.Requests().empty());
+    EXPECT_FALSE(agent.Requests().back().PasswordAccepted);
 }

@@ -51,7 +51,8 @@ TEST(Upgrade, EachAgentReceivesTheFileAndItsDigest) {
     fx.manager.UpgradeSelected({ic, ir, ib, ia});
     ASSERT_EQ(fx.prompt.openRequests.size(), 1u);
     EXPECT_EQ(fx.prompt.openRequests[0].title, "Select new executable module to upgrade OXA");
-    EXPECT_EQ(fx.prompt.openRequests[0].filter, "Executable files|*.exe|All files|*.*");
+    EXPECT_EQ(fx.prompt.openRequests[0].filter, "Agent program|oxa|All files|*");
+    EXPECT_EQ(fx.prompt.openRequests[0].defaultExt, "");
     EXPECT_EQ(fx.Asked(), std::vector<std::string>{"4 agent(s) will be replaced by " + file +
                                                     " application. Are you sure?"});
 

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,8 @@
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
+#include "widgets/qt_prompt.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
@@ -309,5 +313,53 @@ TEST(AgentsWindow, UpgradeThroughTheMenuShowsTheTransferInTheLog) {
     EXPECT_EQ(log->Progress()->value(), 3000);
     EXPECT_EQ(b.Upgrades().at(0).Bytes.size(), 3000u);
     nvtest::SaveShot(*log, "oxa_mgr_upgrade_log");
+    form.close();
+}
+
+TEST(AgentsWindow, TheUpgradeFileDialogOffersTheAgentsProgramWithoutAnExtension) {
+    WindowFixture fx;
+    fx.WriteAgents({{"a", 1}});
+    QtPrompt boxes;
+    SetPrompt(&boxes);
+    for (const char* name : {"oxa", "oxa.exe", "oxa.ini"}) {
+        FILE* f = fopen(fx.home.File(name).c_str(), "wb");
+        fputs("x", f);
+        fclose(f);
+    }
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    QStringList filters, shown;
+    QString suffix = "unset", question;
+    nvtest::ModalDriver driver;
+    driver
+        .Then([&](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->windowTitle().toStdString();
+            dialog->setDirectory(QString::fromStdString(fx.home.Path()));
+            filters = dialog->nameFilters();
+            suffix = dialog->defaultSuffix();
+            QTest::qWait(300);  // the folder is listed
+            nvtest::SaveShot(*dialog, "oxa_mgr_upgrade_file_dialog");
+            // The name typed as an operator would, and Enter.
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText("oxa");
+            QTest::keyClick(name, Qt::Key_Return);
+        })
+        .Then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == "&No") b->click();
+        });
+    form.Action("SelectAllItem")->trigger();
+    form.Action("UpgradeItem")->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_EQ(filters, (QStringList{"Agent program (oxa)", "All files (*)"}));
+    EXPECT_EQ(suffix, "");
+    EXPECT_EQ(question.toStdString(), "1 agent(s) will be replaced by " + fx.home.File("oxa") + " application. Are you sure?");
+    SetPrompt(&fx.prompt);
     form.close();
 }

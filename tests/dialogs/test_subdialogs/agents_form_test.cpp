@@ -6,6 +6,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <fstream>
 #include <sstream>
 
@@ -216,4 +217,43 @@ TEST(AgentsChooser, AChangedFileIsOfferedForLoading) {
     EXPECT_EQ(fx.prompt.asked[0].text, "List of remote agents was changed (probably by another operator)\r\nLoad modified list?");
     EXPECT_EQ(f.View()->topLevelItemCount(), 2);
     EXPECT_TRUE(f.Watch()->isActive());
+}
+
+TEST(AgentsChooser, CancelTakesBackTheAddedAgentsWhetherOrNotTheFileExists) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> saved;  // the agents in agents.lst before; none: no file
+    } cases[] = {{"no agents.lst yet", {}}, {"agents.lst with one agent", {"alpha"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture fx;
+        for (const auto& name : c.saved) fx.Add(name, 1055);
+        if (!c.saved.empty()) fx.Save();
+        const bool hadFile = !c.saved.empty();
+        const std::string before = hadFile ? FileBytes(fx.file) : "";
+        TAgentsForm f;
+        f.FileName = fx.file;
+        std::deque<std::string> names = {"new one", "new two"};
+        f.EditAgent = [&](TOXARec& rec) {
+            if (names.empty()) return false;
+            rec.Name = names.front();
+            rec.Address = "10.0.0.7";
+            rec.Port = 1055;
+            rec.Timeout = 2000;
+            names.pop_front();
+            return true;
+        };
+        f.Open(-1);
+        f.NewAgent();
+        f.NewAgent();
+        ASSERT_EQ(AgentsList->Count(), static_cast<int>(c.saved.size()) + 2);
+        EXPECT_EQ(f.Finish(false), -1);
+        ASSERT_EQ(AgentsList->Count(), static_cast<int>(c.saved.size()));
+        for (size_t i = 0; i < c.saved.size(); ++i) EXPECT_EQ(AgentsList->Item(static_cast<int>(i))->Name, c.saved[i]);
+        EXPECT_EQ(std::ifstream(fx.file).good(), hadFile);
+        if (hadFile) {
+            EXPECT_EQ(FileBytes(fx.file), before);
+        }
+        EXPECT_TRUE(fx.prompt.asked.empty());
+    }
 }

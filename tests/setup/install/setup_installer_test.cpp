@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "core/base/atomic_file.h"
 #include "platform/registry.h"
 #include "setup/install/setup_installer.h"
+#include "setup/install/setup_script.h"
 #include "tests/setup/install/installed_tree.h"
 #include "tests/setup/install/setup_sandbox.h"
 #include "tests/support/run_tool.h"
@@ -165,6 +167,68 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 300), 1);
 }
 
+TEST_F(SetupInstaller, AnEntryWhoseNameLeadsOutOfItsFolderIsRefusedAndFailsTheInstallation) {
+    struct Case {
+        const char* entry;
+        std::string line;
+        std::string outside;  // what the entry would have read or made
+    } cases[] = {
+        {"1 ../payload", "copying file ../payload .. Error: the name leads out of its folder", ""},
+        {"0 Examples/../../payload", "copying file Examples/../../payload .. Error: the name leads out of its folder", ""},
+        {"1 ./../payload", "copying file ./../payload .. Error: the name leads out of its folder", ""},
+        {"D ../../madedir", "Create sub-dir \"" + dest + "/../../madedir\" .. Error: the name leads out of its folder",
+         box.Path("madedir")},
+        {"D Logs/../../beside", "Create sub-dir \"" + dest + "/Logs/../../beside\" .. Error: the name leads out of its folder",
+         box.Path("opt/beside")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        fs::remove_all(dest);
+        in.Log.clear();
+        warnings.clear();
+        Prepare(std::string(c.entry) + "\n1 manual.pdf\nD Examples/../Logs\n");
+        // A file beside the distribution that the copy would have read into the program folder's parent.
+        PutFile(box.Path("media/payload"), "outside the distribution\n", 0644);
+        EXPECT_FALSE(in.RunSetupScript(0));
+        EXPECT_TRUE(Has(c.line));
+        // A name that goes down and up again stays inside and is carried out.
+        EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
+        EXPECT_TRUE(Has("Create sub-dir \"" + dest + "/Examples/../Logs\" .. Ok"));
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_FALSE(fs::exists(box.Path("opt/payload")));
+        EXPECT_FALSE(fs::exists(box.Path("payload")));
+        if (!c.outside.empty()) {
+            EXPECT_FALSE(fs::exists(c.outside)) << c.outside;
+        }
+        EXPECT_EQ(nv::ReadWholeFile(box.Path("media/payload")), "outside the distribution\n");
+    }
+    EXPECT_TRUE(nv::setup::SetupNameLeavesFolder(".."));
+    EXPECT_FALSE(nv::setup::SetupNameLeavesFolder("a/b/../c"));
+    EXPECT_FALSE(nv::setup::SetupNameLeavesFolder("..a/b.."));
+}
+
+TEST_F(SetupInstaller, NeverInstallsOverTheFolderSetupRunsFrom) {
+    Prepare("1 manual.pdf\n");
+    const std::string before = nv::ReadWholeFile(dist + "manual.pdf");
+    // The distribution itself, by another spelling.
+    in.Destination = dist + "./";
+    EXPECT_FALSE(in.RunSetupScript(0));
+    ASSERT_EQ(in.Log.size(), 1u);
+    EXPECT_EQ(in.Log[0], "installing into " + dist + "./ .. Error: setup runs from this folder");
+    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_FALSE(fs::exists(dist + "UnInstal"));
+    EXPECT_EQ(nv::ReadWholeFile(dist + "manual.pdf"), before);
+    // The folder of the setup program when it runs from elsewhere (a build of the programs).
+    in.Log.clear();
+    const std::string build = box.Path("build/setup/");
+    PutFile(build + "setup", nv::ReadWholeFile(NV_SETUP_PROGRAM), 0755);
+    in.ProgramFile = build + "setup";
+    in.Destination = build;
+    EXPECT_FALSE(in.RunSetupScript(0));
+    EXPECT_EQ(in.Log.at(0), "installing into " + build + " .. Error: setup runs from this folder");
+    EXPECT_FALSE(fs::exists(build + "manual.pdf"));
+}
+
 TEST_F(SetupInstaller, AProgramNamedAloneIsTheInstalledOne) {
     // The tool reports where it ran from and in which folder, so its own file and the working folder show.
     Prepare("1 tool\nR tool \"%DESTDIR%out file\"\n");
@@ -314,14 +378,42 @@ TEST(SetupDestination, TheFieldIsTrimmedDefaultedMadeFullAndEndsWithASlash) {
     EXPECT_EQ(nv::setup::DefaultDestination(), ::geteuid() == 0 ? "/opt/norvane4/" : home + "/norvane4/");
 }
 
-TEST(SetupDestination, StartsInTheFolderTheMonitorLastRanFrom) {
+TEST(SetupDestination, StartsInTheFolderTheMonitorLastRanFromOnlyWhenAnInstallationLivesThere) {
     SetupSandbox box;
     EXPECT_EQ(nv::setup::InitialDestination(), nv::setup::DefaultDestination());
-    nv::TRegistry reg(nv::TRegistryScope::User);
-    ASSERT_TRUE(reg.OpenKey("Software\\Tarnwell\\Norvane 4", true));
-    reg.WriteString("LastRunPath", "/srv/monitor 4/norvan");
-    ASSERT_TRUE(reg.Commit());
-    EXPECT_EQ(nv::setup::InitialDestination(), "/srv/monitor 4/");
+    const std::string installed = box.Path("srv/monitor 4/");
+    const auto lastRun = [](const std::string& path) {
+        nv::TRegistry reg(nv::TRegistryScope::User);
+        ASSERT_TRUE(reg.OpenKey("Software\\Tarnwell\\Norvane 4", true));
+        reg.WriteString("LastRunPath", path);
+        ASSERT_TRUE(reg.Commit());
+    };
+    const auto entry = [](const std::string& uninstaller) {
+        nv::TRegistry reg(::geteuid() == 0 ? nv::TRegistryScope::System : nv::TRegistryScope::User);
+        ASSERT_TRUE(reg.OpenKey(nv::setup::kUninstallRegistryKey, true));
+        reg.WriteString("UninstallString", uninstaller);
+        ASSERT_TRUE(reg.Commit());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string expected;
+    } cases[] = {
+        {"a build folder: the monitor ran, nothing installed", [&] { PutFile(installed + "norvan", "", 0755); },
+         nv::setup::DefaultDestination()},
+        {"an uninstaller but no entry naming it", [&] { PutFile(installed + "UnInstal", "", 0755); },
+         nv::setup::DefaultDestination()},
+        {"an entry naming another folder", [&] { entry(box.Path("opt/other/UnInstal")); },
+         nv::setup::DefaultDestination()},
+        {"the uninstaller and its entry", [&] { entry(installed + "UnInstal"); }, installed},
+        {"the entry, the uninstaller gone", [&] { fs::remove(installed + "UnInstal"); },
+         nv::setup::DefaultDestination()},
+    };
+    lastRun(installed + "norvan");
+    for (const auto& c : cases) {
+        c.arrange();
+        EXPECT_EQ(nv::setup::InitialDestination(), c.expected) << c.what;
+    }
 }
 
 }  // namespace

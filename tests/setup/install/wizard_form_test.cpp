@@ -267,17 +267,21 @@ TEST_F(Wizard, TheSplashOpensTheWizardFromItsTimerAndThenCloses) {
     EXPECT_EQ(splash.windowTitle(), "Norvane Setup");
     EXPECT_EQ(splash.Timer1.interval(), 500);
     int wizards = 0;
-    bool shownWhileWizard = false;
+    bool shownWhileWizard = true;
+    int finished = 0;
     splash.RunWizard = [&] {
         ++wizards;
         shownWhileWizard = splash.isVisible();
     };
+    QObject::connect(&splash, &TForm1::Finished, [&] { ++finished; });
     splash.show();
     nvtest::SaveShot(splash, "setup_splash");
     QTest::qWait(50);
     EXPECT_EQ(wizards, 0);
     QTRY_COMPARE_WITH_TIMEOUT(wizards, 1, 3000);
-    EXPECT_TRUE(shownWhileWizard);
+    // The wizard stands alone; when it is done the program is told to end.
+    EXPECT_FALSE(shownWhileWizard);
+    EXPECT_EQ(finished, 1);
     EXPECT_FALSE(splash.isVisible());
     EXPECT_FALSE(splash.Timer1.isActive());
 

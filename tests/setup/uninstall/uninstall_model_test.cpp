@@ -15,9 +15,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
+#include "core/base/atomic_file.h"
 #include "platform/fake_service_control.h"
 #include "setup/uninstall/folder_tree_removal.h"
+#include "setup/uninstall/uninstall_file_table.h"
 #include "tests/setup/uninstall/installed_tree.h"
 
 namespace {
@@ -383,3 +386,89 @@ TEST(UninstallFiles, ALinkInTheProgramFolderGoesAsALink) {
 }
 
 }  // namespace
+
+namespace linked {
+
+// Every entry below root as "path kind mode bytes", links not followed: what must stay byte for byte.
+std::string Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        const std::string rel = fs::relative(p, root).string();
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        std::string e = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode)) e += "-> " + fs::read_symlink(p).string();
+        else if (S_ISREG(st.st_mode)) e += nv::ReadWholeFile(p.string());
+        entries[rel] = e;
+    }
+    std::string out;
+    for (const auto& [rel, e] : entries) out += rel + " " + e + "\n";
+    return out;
+}
+
+// What the uninstaller would delete below a folder reached through the link named rel: the table's files,
+// the backups' patterns and the folders it removes when empty, each made in target.
+void FillAsTheTableNames(const std::string& rel, const std::string& target) {
+    const std::string prefix = rel + "/";
+    const auto under = [&](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+    for (const std::string& f : nv::setup::UninstallFolders())
+        if (under(f)) fs::create_directories(target + "/" + f.substr(prefix.size()));
+    std::vector<std::string> files;
+    for (const std::string& f : nv::setup::UninstallFileTable())
+        if (under(f)) files.push_back(f.substr(prefix.size()));
+    for (std::string p : nv::setup::UninstallFilePatterns()) {
+        if (!under(p)) continue;
+        p = p.substr(prefix.size());
+        for (char& c : p)
+            if (c == '*') c = 'x';
+        files.push_back(p);
+    }
+    files.push_back("operator's own.txt");
+    for (const std::string& f : files) {
+        fs::create_directories(fs::path(target + "/" + f).parent_path());
+        std::ofstream(target + "/" + f, std::ios::binary) << "outside: " << f << "\n\x01\xff";
+    }
+}
+
+}  // namespace linked
+
+TEST(UninstallFiles, ALinkAtAnyLevelTheTableNamesGoesAsALinkAndWhatItPointsToStaysByteForByte) {
+    struct Case {
+        const char* rel;
+        bool folder;  // a link to a folder (else to a file)
+    } cases[] = {
+        {"Examples", true},         {"Logs", true},        {"help", true},           {"help/HTML", true},
+        {"help/HTML/ql", true},     {"Examples/Scripts", true}, {"Examples/QLReports", true}, {"OXA-Win", true},
+        {"WebService", true},       {"WebService/images", true},
+        {"norvan.ini", false},      {"oxa_cfg", false},    {"Examples/sample.nvl", false}, {"Logs/nvmonitor.txt", false},
+        {"help/HTML/ql/index.htm", false}, {"WebService/images/logo.png", false}, {"nvmonitor.~nv", false},
+        {"Examples/sample.~nv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rel);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string link = tree.Program() + c.rel;
+        const std::string target = tree.Path("elsewhere/target");
+        fs::create_directories(tree.Path("elsewhere"));
+        if (c.folder) {
+            fs::create_directories(target);
+            linked::FillAsTheTableNames(c.rel, target);
+        } else {
+            std::ofstream(target, std::ios::binary) << "outside file\n\x01\xff";
+        }
+        const std::string before = linked::Snapshot(tree.Path("elsewhere"));
+        std::error_code ec;
+        fs::remove_all(link, ec);
+        fs::create_directories(fs::path(link).parent_path());
+        fs::create_symlink(target, link);
+
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
+        EXPECT_TRUE(model->Complete());
+        EXPECT_FALSE(Exists(link));
+        EXPECT_EQ(linked::Snapshot(tree.Path("elsewhere")), before);
+        for (const std::string& f : tree.Files()) EXPECT_FALSE(Exists(tree.Program() + f)) << f;
+    }
+}

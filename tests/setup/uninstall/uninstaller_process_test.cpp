@@ -12,7 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
+
+#include "core/base/atomic_file.h"
 
 #include "tests/setup/uninstall/installed_tree.h"
 #include "tests/support/child_process.h"
@@ -146,6 +149,37 @@ TEST(UninstallerProgram, AnOwnFileUnderExamplesKeepsTheUninstallerAndEscapeBefor
     EXPECT_TRUE(Exists(tree.Program() + "Examples/mine.nvl"));
     EXPECT_FALSE(Exists(tree.Program() + "norvan"));
     EXPECT_FALSE(Exists(tree.StartupLink()));
+}
+
+TEST(UninstallerProgram, LinkedExamplesAndLogsFoldersGoAsLinksAndTheFoldersTheyPointToStayByteForByte) {
+    nvtest::InstalledTree tree;
+    tree.LayOut(NV_SETUP_PROGRAM);
+    // The operator's folders elsewhere, holding what the table names below Examples and Logs.
+    const std::string samples = tree.Path("home/samples/");
+    const std::string logs = tree.Path("home/logs/");
+    const std::map<std::string, std::string> outside = {
+        {samples + "sample.nvl", "operator's sample\n"},  {samples + "hosts.txt", "10.0.0.1\n"},
+        {samples + "mine.~nv", "backup\n"},                {samples + "Scripts/check_disk.sh", "#!/bin/sh\n"},
+        {logs + "nvmonitor.txt", "2026-01-01 log line\n"},
+    };
+    for (const auto& [path, text] : outside) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    fs::create_directories(samples + "QLReports");
+    for (const char* name : {"Examples", "Logs"}) fs::remove_all(tree.Program() + name);
+    fs::create_directory_symlink(samples, tree.Program() + "Examples");
+    fs::create_directory_symlink(logs, tree.Program() + "Logs");
+
+    std::string out;
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Return", "wait:1", "shot:uninstaller_program_linked_folders", "Return"},
+                             out),
+              0)
+        << out;
+    for (const auto& [path, text] : outside) EXPECT_EQ(nv::ReadWholeFile(path), text) << path;
+    EXPECT_TRUE(fs::is_directory(samples + "QLReports"));
+    // Everything of the installation went, the links as links, and with them the folder.
+    EXPECT_FALSE(Exists(tree.Program())) << out;
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+#include "setup/uninstall/folder_entries_no_follow.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace nv::setup {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Closes a handle when it goes out of scope.
+struct FdGuard {
+    int fd;
+    ~FdGuard() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+}  // namespace
+
+TFolderEntries::TFolderEntries(const std::string& folder)
+    : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+TFolderEntries::~TFolderEntries() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int TFolderEntries::OpenParent(const std::string& rel, std::string& leaf) const {
+    if (fd_ < 0) return -1;
+    int current = ::dup(fd_);
+    size_t start = 0;
+    for (;;) {
+        const size_t slash = rel.find('/', start);
+        if (slash == std::string::npos) {
+            leaf = rel.substr(start);
+            return current;
+        }
+        const std::string part = rel.substr(start, slash - start);
+        start = slash + 1;
+        if (part.empty() || part == ".") continue;
+        // ".." would climb out of the folder as surely as a link.
+        const int next = part == ".." ? -1 : ::openat(current, part.c_str(), kFolderFlags);
+        ::close(current);
+        if (next < 0) return -1;
+        current = next;
+    }
+}
+
+TFolderEntries::TKind TFolderEntries::KindOf(const std::string& rel) const {
+    std::string leaf;
+    const FdGuard parent{OpenParent(rel, leaf)};
+    if (parent.fd < 0) return TKind::Beyond;
+    struct stat st {};
+    if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return TKind::Missing;
+    return S_ISDIR(st.st_mode) ? TKind::Folder : TKind::Other;
+}
+
+bool TFolderEntries::RemoveNonFolder(const std::string& rel) const {
+    std::string leaf;
+    const FdGuard parent{OpenParent(rel, leaf)};
+    if (parent.fd < 0) return true;
+    struct stat st {};
+    if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISDIR(st.st_mode)) return false;
+    return ::unlinkat(parent.fd, leaf.c_str(), 0) == 0 || errno == ENOENT;
+}
+
+bool TFolderEntries::RemoveLinkOrEmptyFolder(const std::string& rel) const {
+    std::string leaf;
+    const FdGuard parent{OpenParent(rel, leaf)};
+    if (parent.fd < 0) return true;
+    struct stat st {};
+    if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return ::unlinkat(parent.fd, leaf.c_str(), 0) == 0 || errno == ENOENT;
+    if (!S_ISDIR(st.st_mode)) return false;
+    return ::unlinkat(parent.fd, leaf.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+std::vector<std::string> TFolderEntries::MatchNonFolders(const std::string& pattern) const {
+    std::vector<std::string> found;
+    std::string leafPattern;
+    const FdGuard parent{OpenParent(pattern, leafPattern)};
+    if (parent.fd < 0) return found;
+    // A handle of its own: a copied one would share the listing position with the folder's handle.
+    const int listFd = ::openat(parent.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listFd < 0) return found;
+    DIR* dir = ::fdopendir(listFd);  // owns the handle from here on
+    if (!dir) {
+        ::close(listFd);
+        return found;
+    }
+    const std::string prefix = pattern.substr(0, pattern.size() - leafPattern.size());
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (::fnmatch(leafPattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+            found.push_back(prefix + name);
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace nv::setup

@@ -1,0 +1,45 @@
+#pragma once
+// Entries below one folder, named by relative paths ("Examples/sample.nvl"), reached through folder
+// handles opened without following a symbolic link on the way: a link in the middle of a path leads
+// nowhere, so nothing outside the folder is ever looked at, listed or deleted through it.
+#include <string>
+#include <vector>
+
+namespace nv::setup {
+
+class TFolderEntries {
+public:
+    // Opens the folder itself (a link to it is followed: it is the starting point the caller chose).
+    explicit TFolderEntries(const std::string& folder);
+    ~TFolderEntries();
+    TFolderEntries(const TFolderEntries&) = delete;
+    TFolderEntries& operator=(const TFolderEntries&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+
+    enum class TKind {
+        Missing,  // nothing under the name
+        Folder,   // a real folder
+        Other,    // a file, a link, a socket ...
+        Beyond    // a folder on the way is a link or no folder: the name is not inside this folder
+    };
+    TKind KindOf(const std::string& rel) const;
+
+    // Deletes the entry when it is no folder (a link goes as a link); true when nothing is left under the
+    // name within this folder (a name Beyond counts as gone: it is not this folder's).
+    bool RemoveNonFolder(const std::string& rel) const;
+    // Deletes a link as a link, or a folder when it is empty; true when nothing is left under the name.
+    bool RemoveLinkOrEmptyFolder(const std::string& rel) const;
+    // The entries that are no folder matching the pattern (its last part may hold the wildcards of
+    // fnmatch; a leading dot is matched only by a dot), relative to this folder.
+    std::vector<std::string> MatchNonFolders(const std::string& pattern) const;
+
+private:
+    // The folder holding rel's last part, opened without following links, and that part; -1 when a
+    // folder on the way is missing, a link or no folder.
+    int OpenParent(const std::string& rel, std::string& leaf) const;
+
+    int fd_ = -1;
+};
+
+}  // namespace nv::setup
