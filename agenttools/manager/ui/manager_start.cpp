@@ -13,7 +13,6 @@ namespace nv::mgr {
 int RunAgentManager(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName("OXA Manager");
-    QApplication::setApplicationDisplayName("OXA Manager");
     QtPrompt prompt;
     SetPrompt(&prompt);
     TOxaList list;

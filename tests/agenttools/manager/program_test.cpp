@@ -142,10 +142,10 @@ TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
         SCOPED_TRACE(c.what);
         nvtest::TempHome home;
         std::string log;
-        // The main window, the dialog and the box with the failure (the toolkit adds the program's name to
-        // the captions of its other windows); the program ends cleanly.
+        // The main window, the dialog and the box with the failure, each with its own caption and nothing
+        // appended; the program ends cleanly.
         EXPECT_EQ(TestAgentUnderX(home, c.port, c.password, c.shot, log),
-                  "Agent Connection Parameters \u2014 OXA Manager\nError \u2014 OXA Manager\nOXA Manager\n0\n")
+                  "Agent Connection Parameters\nError\nOXA Manager\n0\n")
             << log;
         // Leaving the dialog adds nothing.
         EXPECT_FALSE(std::ifstream(home.File("agents.lst")).good());
