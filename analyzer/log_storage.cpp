@@ -85,17 +85,20 @@ public:
 private:
     void Grow() {
         const size_t bigger = capacity_ * 2;
-        std::unique_ptr<char[]> b(new char[bigger]);
+        std::unique_ptr<char[]> b = Buffer(bigger);
         std::memcpy(b.get(), buffer_.get(), held_);
         buffer_ = std::move(b);
         capacity_ = bigger;
     }
+    // Room for size bytes and the slack the line scanner may look at past them, all of it set, so
+    // that what the scanner sees beyond the file is defined.
+    static std::unique_ptr<char[]> Buffer(size_t size) { return std::unique_ptr<char[]>(new char[size + kLineScanSlack]()); }
     static constexpr size_t kPiece = size_t{1} << 20;
     std::string path_;
     int fd_ = -1;
     int64_t size_ = 0;
     size_t capacity_ = kPiece;
-    std::unique_ptr<char[]> buffer_{new char[kPiece]};
+    std::unique_ptr<char[]> buffer_ = Buffer(kPiece);
     size_t held_ = 0;   // bytes in the buffer
     size_t given_ = 0;  // of them, those handed out with the last piece
     int64_t offset_ = 0;
@@ -386,27 +389,69 @@ public:
         AddJoined(*list, value, ok, {date, status, reply}, tabFree);
     }
 
-    // One line of a text log with the offsets of all its TABs.
-    void TextLine(std::string_view line, TLineTabs tabs) {
+    // One line of a text log with its TABs.
+    void TextLine(std::string_view line, const TLineTabs& tabs) {
         if (line.empty() || line.front() != '[') return;
+        if (!tabs.InWindow()) return AnyTextLine(line, tabs.At, tabs.Count);
+        if (WriterTextLine(line, tabs)) return;
+        size_t at[kLineScanSlack];
+        size_t n = 0;
+        for (uint64_t b = tabs.Low; b; b &= b - 1) at[n++] = static_cast<size_t>(__builtin_ctzll(b));
+        for (uint64_t b = tabs.High; b; b &= b - 1) at[n++] = 64 + static_cast<size_t>(__builtin_ctzll(b));
+        AnyTextLine(line, at, n);
+    }
+
+    // A result line as the monitor writes it - "[" date "]" TAB three blanks TAB name TAB status TAB
+    // reply TAB method, with these five TABs only, a date of up to 32 bytes and no "Sys" between two of
+    // them - read in one pass over its TABs' places. False, and nothing added, for any other line,
+    // which AnyTextLine then reads as it stands.
+    [[gnu::always_inline]] bool WriterTextLine(std::string_view line, const TLineTabs& tabs) {
+        size_t t[6];
+        size_t k = 0;
+        for (uint64_t b = tabs.Low; b && k < 6; b &= b - 1) t[k++] = static_cast<size_t>(__builtin_ctzll(b));
+        for (uint64_t b = tabs.High; b && k < 6; b &= b - 1) t[k++] = 64 + static_cast<size_t>(__builtin_ctzll(b));
+        if (k != 5) return false;
+        const char* p = line.data();
+        auto tag = [p](size_t at, char a, char b, char c) { return p[at + 1] == a && p[at + 2] == b && p[at + 3] == c; };
+        if (t[1] - t[0] != 4 || !tag(t[0], ' ', ' ', ' ')) return false;
+        for (size_t i = 1; i < 4; ++i)
+            if (t[i + 1] - t[i] == 4 && tag(t[i], 'S', 'y', 's')) return false;
+        // The first "]" before the first TAB ends the date; the window holds the 32 bytes looked at.
+        uint64_t brackets = 0;
+#if defined(__SSE2__)
+        const __m128i kClose = _mm_set1_epi8(']');
+        brackets = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), kClose))) |
+                   static_cast<uint64_t>(static_cast<uint32_t>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 17)), kClose))))
+                       << 16;
+#else
+        for (size_t i = 0; i < 32; ++i) brackets |= static_cast<uint64_t>(p[1 + i] == ']') << i;
+#endif
+        brackets &= t[0] > 33 ? 0xFFFFFFFFu : (uint64_t{1} << (t[0] - 1)) - 1;
+        if (!brackets) return false;
+        const size_t close = 1 + static_cast<size_t>(__builtin_ctzll(brackets));
+        auto field = [p](size_t from, size_t to) { return TrimBlanksView(std::string_view(p + from + 1, to - from - 1)); };
+        ReadRecordDate(line.substr(1, close - 1));
+        AddResult(dateText_, date_, dateOk_, field(t[1], t[2]), TrimBlanksView(line.substr(t[4] + 1)), field(t[2], t[3]), field(t[3], t[4]),
+                  true);
+        return true;
+    }
+
+    // The date field of a text record: the text and value of the last one when it is the same.
+    [[gnu::always_inline]] void ReadRecordDate(std::string_view field) {
+        if (lastPlain_ && SameText(field, dateText_)) {
+            if (!dateOk_) wrongDate = true;
+            return;
+        }
+        ConvertRecordDate(field, dateText_, date_, dateOk_);
+    }
+
+    // A text line read field by field from the offsets of its TABs, whatever stands in it.
+    void AnyTextLine(std::string_view line, const size_t* tabAt, size_t tabCount) {
+        const TLineTabs tabs{0, 0, tabAt, tabCount};
         // The date stands before the first TAB: looked for there in place, elsewhere by a search.
         const size_t firstTab = tabs.Count > 0 ? tabs.At[0] : line.size();
         size_t close = 1;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time while they lie in the line.
-        for (;; close += 16) {
-            if (close + 16 > line.size()) break;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + close));
-            if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) {
-                close += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
-                break;
-            }
-            if (close + 16 >= firstTab) {
-                close += 16;
-                break;
-            }
-        }
-#endif
         while (close < firstTab && line[close] != ']') ++close;
         if (close >= firstTab) close = line.find(']', firstTab);
         const std::string_view dateField = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
