@@ -380,13 +380,18 @@ public:
 
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply, bool tabFree = false) {
+        AddJoined(ListOf(name, method), value, ok, {date, status, reply}, tabFree);
+    }
+
+    // The list of the test, looked for first where the record after the last one went before.
+    [[gnu::always_inline]] TLogList& ListOf(std::string_view name, std::string_view method) {
         TLogList* list = last_ ? last_->next_ : nullptr;
         if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        AddJoined(*list, value, ok, {date, status, reply}, tabFree);
+        return *list;
     }
 
     // One line of a text log with its TABs.
@@ -406,16 +411,36 @@ public:
     // them - read in one pass over its TABs' places. False, and nothing added, for any other line,
     // which AnyTextLine then reads as it stands.
     [[gnu::always_inline]] bool WriterTextLine(std::string_view line, const TLineTabs& tabs) {
-        size_t t[6];
-        size_t k = 0;
-        for (uint64_t b = tabs.Low; b && k < 6; b &= b - 1) t[k++] = static_cast<size_t>(__builtin_ctzll(b));
-        for (uint64_t b = tabs.High; b && k < 6; b &= b - 1) t[k++] = 64 + static_cast<size_t>(__builtin_ctzll(b));
-        if (k != 5) return false;
+        uint64_t low = tabs.Low, high = tabs.High;
+        // The next TAB's offset; 255 when there is none.
+        auto next = [&low, &high]() -> size_t {
+            if (low) {
+                const size_t at = static_cast<size_t>(__builtin_ctzll(low));
+                low &= low - 1;
+                return at;
+            }
+            if (high) {
+                const size_t at = 64 + static_cast<size_t>(__builtin_ctzll(high));
+                high &= high - 1;
+                return at;
+            }
+            return 255;
+        };
         const char* p = line.data();
-        auto tag = [p](size_t at, char a, char b, char c) { return p[at + 1] == a && p[at + 2] == b && p[at + 3] == c; };
-        if (t[1] - t[0] != 4 || !tag(t[0], ' ', ' ', ' ')) return false;
-        for (size_t i = 1; i < 4; ++i)
-            if (t[i + 1] - t[i] == 4 && tag(t[i], 'S', 'y', 's')) return false;
+        // A tag and the TAB after it as one word: equal words are the tag standing between two TABs
+        // four apart (the byte after the line is its CR or LF, never a TAB).
+        auto tagWord = [p](size_t tab) {
+            uint32_t w;
+            std::memcpy(&w, p + tab + 1, 4);
+            return w;
+        };
+        constexpr uint32_t kTestTag = ' ' | ' ' << 8 | ' ' << 16 | uint32_t{'\t'} << 24;
+        constexpr uint32_t kSysTag = 'S' | 'y' << 8 | 's' << 16 | uint32_t{'\t'} << 24;
+        const size_t t0 = next();
+        if (t0 == 255 || tagWord(t0) != kTestTag) return false;
+        const size_t t1 = next(), t2 = next(), t3 = next(), t4 = next();
+        if (t4 == 255 || (low | high) != 0) return false;
+        if (tagWord(t1) == kSysTag || tagWord(t2) == kSysTag || tagWord(t3) == kSysTag) return false;
         // The first "]" before the first TAB ends the date; the window holds the 32 bytes looked at.
         uint64_t brackets = 0;
 #if defined(__SSE2__)
@@ -427,14 +452,44 @@ public:
 #else
         for (size_t i = 0; i < 32; ++i) brackets |= static_cast<uint64_t>(p[1 + i] == ']') << i;
 #endif
-        brackets &= t[0] > 33 ? 0xFFFFFFFFu : (uint64_t{1} << (t[0] - 1)) - 1;
+        brackets &= t0 > 33 ? 0xFFFFFFFFu : (uint64_t{1} << (t0 - 1)) - 1;
         if (!brackets) return false;
         const size_t close = 1 + static_cast<size_t>(__builtin_ctzll(brackets));
-        auto field = [p](size_t from, size_t to) { return TrimBlanksView(std::string_view(p + from + 1, to - from - 1)); };
+        auto field = [p](size_t from, size_t to) { return TrimFieldBlanks(std::string_view(p + from + 1, to - from - 1)); };
+        const std::string_view name = field(t1, t2), status = field(t2, t3), reply = field(t3, t4);
+        const std::string_view method = TrimFieldBlanks(line.substr(t4 + 1));
         ReadRecordDate(line.substr(1, close - 1));
-        AddResult(dateText_, date_, dateOk_, field(t[1], t[2]), TrimBlanksView(line.substr(t[4] + 1)), field(t[2], t[3]), field(t[3], t[4]),
-                  true);
+        TLogList& list = ListOf(name, method);
+        // Status, TAB and reply stand in the log as in the stored line: copied as one piece, and the
+        // figures read them there rather than the bytes just written.
+        if (status.data() + status.size() + 1 != reply.data()) {
+            AddJoined(list, date_, dateOk_, {dateText_, status, reply}, true);
+            return true;
+        }
+        const std::string_view ending(status.data(), status.size() + 1 + reply.size());
+        const size_t dateBytes = dateText_.size();
+        char* at;
+        list.AddWritten(dateBytes + 1 + ending.size(), date_, dateOk_, at);
+        CopySmall(at, dateText_.data(), dateBytes);
+        at[dateBytes] = '\t';
+        CopySmall(at + dateBytes + 1, ending.data(), ending.size());
+        if (list.Figures().Valid) list.Written(status, ending);
         return true;
+    }
+
+    // The fields of a text line lose the blanks around them; names are padded with blanks to a width,
+    // whose run at the end is found at once.
+    [[gnu::always_inline]] static std::string_view TrimFieldBlanks(std::string_view s) {
+        if (s.empty() || s.front() == ' ') return TrimBlanksView(s);
+        if (s.back() != ' ') return s;
+#if defined(__SSE2__)
+        if (s.size() >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
+            const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+            if (kept) return s.substr(0, s.size() - static_cast<size_t>(__builtin_clz(kept) - 16));
+        }
+#endif
+        return TrimBlanksView(s);
     }
 
     // The date field of a text record: the text and value of the last one when it is the same.
@@ -621,7 +676,11 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         std::string line;
         while (pieces.Next(data, size, offset)) {
             if (kind == kText) {
-                ForEachLine(data, size, [&](std::string_view text, TLineTabs tabs, size_t next) {
+                if (!Progress) {
+                    ForEachLine(data, size, [&](std::string_view text, const TLineTabs& tabs, size_t) { loader.TextLine(text, tabs); });
+                    continue;
+                }
+                ForEachLine(data, size, [&](std::string_view text, const TLineTabs& tabs, size_t next) {
                     step(offset + static_cast<int64_t>(next));
                     loader.TextLine(text, tabs);
                 });

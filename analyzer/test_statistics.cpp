@@ -58,7 +58,7 @@ int64_t ApplyUnit(int64_t v, std::string_view lastWord) {
     return v;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[gnu::always_inline]] inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The last two blank-separated words (TAB counting as a blank); empty views when there are fewer.
 void LastWords(std::string_view text, std::string_view& last, std::string_view& before) {
@@ -137,47 +137,105 @@ bool RememberedLineFigures(std::string_view line, std::string_view status, std::
         std::memcpy(&w, p, 8);
         return w;
     };
-    uint64_t a = 0, b = 0, c = 0;
+    auto word4 = [](const char* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return uint64_t{w};
+    };
+    // The ending as up to three words that together hold each of its bytes (overlapping ones for
+    // lengths between), so that equal lengths and equal words are equal texts.
+    uint64_t a, b = 0, c = 0;
     if (n >= 8) {
         a = word8(from);
         b = word8(end - 8);
         if (n > 16) c = word8(from + 8);
+    } else if (n >= 4) {
+        a = word4(from) | word4(end - 4) << 32;
     } else {
-        for (size_t i = 0; i < n; ++i) a |= uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+        a = uint64_t{static_cast<unsigned char>(from[0])} | uint64_t{static_cast<unsigned char>(from[n / 2])} << 8 |
+            uint64_t{static_cast<unsigned char>(from[n - 1])} << 16;
     }
-    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided };
+    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided, kByWordBefore };
     struct TEntry {
-        char Text[kLongest] = {};
+        uint64_t A = 0, B = 0, C = 0;
         uint8_t Size = 0;
         uint8_t Kind = kEmpty;
         char Sep = 0;
         int8_t Status = -1;
         int64_t Value = 0;
+        int64_t Unit = 1;  // kByWordBefore: what the number before the ending is multiplied by
     };
     static std::array<TEntry, 512> remembered;
     TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n) >> 55];
-    bool same = e.Kind != kEmpty && e.Size == n && e.Sep == sep;
-    if (same && n >= 8) {
-        same = word8(e.Text) == a && word8(e.Text + n - 8) == b && (n <= 16 || word8(e.Text + 8) == c);
-    } else if (same) {
-        same = std::memcmp(e.Text, from, n) == 0;
-    }
-    if (same) {
+    // An ending of one word that is no number: the value is the number of the word before the ending
+    // (the line's last but one), in the unit the ending's word names. Lines of one second share that
+    // word (the time of their date): the last one read is kept with its number.
+    auto byWordBefore = [&](int64_t unit) {
+        struct TWordBefore {
+            uint64_t A = 0, B = 0;
+            uint8_t Size = 0;
+            char Sep = 0;
+            bool Has = false;
+            int64_t Value = 0;
+        };
+        static TWordBefore last;
+        // The prefix's last word, as LastWords finds it.
+        const char* first = line.data();
+        const char* wordEnd = first + (line.size() - n);
+        while (wordEnd > first && IsBlank(wordEnd[-1])) --wordEnd;
+        const char* wordStart = wordEnd;
+        while (wordStart > first && !IsBlank(wordStart[-1])) --wordStart;
+        const std::string_view word(wordStart, static_cast<size_t>(wordEnd - wordStart));
+        if (word.empty() || word.size() > 16) {
+            value = 0;
+            const auto v = RoundedNumber(word, sep);
+            if (!v) return false;
+            value = *v * unit;
+            return true;
+        }
+        const size_t m = word.size();
+        uint64_t wa, wb = 0;
+        if (m >= 8) {
+            wa = word8(word.data());
+            wb = word8(word.data() + m - 8);
+        } else if (m >= 4) {
+            wa = word4(word.data()) | word4(word.data() + m - 4) << 32;
+        } else {
+            wa = uint64_t{static_cast<unsigned char>(word[0])} | uint64_t{static_cast<unsigned char>(word[m / 2])} << 8 |
+                 uint64_t{static_cast<unsigned char>(word[m - 1])} << 16;
+        }
+        if (last.Size != m || last.A != wa || last.B != wb || last.Sep != sep) {
+            const auto v = RoundedNumber(word, sep);
+            last = {wa, wb, static_cast<uint8_t>(m), sep, v.has_value(), v.value_or(0)};
+        }
+        value = last.Has ? last.Value * unit : 0;
+        return last.Has;
+    };
+    if (e.Kind != kEmpty && e.Size == n && e.Sep == sep && e.A == a && e.B == b && e.C == c) {
         statusIndex = e.Status;
         value = e.Value;
         if (e.Kind == kValue) return true;
         if (e.Kind == kNoValue) return false;
+        if (e.Kind == kByWordBefore) return byWordBefore(e.Unit);
         return read(ReplyValue(line, sep));
     }
     // The ending is preceded by a TAB, so its words are the line's words wherever it holds two.
     std::string_view last, before;
     LastWords(ending, last, before);
-    std::memcpy(e.Text, from, n);
+    e.A = a;
+    e.B = b;
+    e.C = c;
     e.Size = static_cast<uint8_t>(n);
     e.Sep = sep;
     statusIndex = StatusIndexOf(status);
     e.Status = static_cast<int8_t>(statusIndex);
     if (before.empty()) {
+        // One word: when it is no number, the value is the word before it as the line's reader takes it.
+        if (!last.empty() && !RoundedNumber(last, sep)) {
+            e.Kind = kByWordBefore;
+            e.Unit = ApplyUnit(1, last);
+            return byWordBefore(e.Unit);
+        }
         e.Kind = kUndecided;
         return read(ReplyValue(line, sep));
     }
