@@ -455,8 +455,9 @@ public:
         brackets &= t0 > 33 ? 0xFFFFFFFFu : (uint64_t{1} << (t0 - 1)) - 1;
         if (!brackets) return false;
         const size_t close = 1 + static_cast<size_t>(__builtin_ctzll(brackets));
-        auto field = [p](size_t from, size_t to) { return TrimFieldBlanks(std::string_view(p + from + 1, to - from - 1)); };
-        const std::string_view name = field(t1, t2), status = field(t2, t3), reply = field(t3, t4);
+        const std::string_view name = TrimFieldBlanks(std::string_view(p + t1 + 1, t2 - t1 - 1));
+        const std::string_view status = TrimFieldBlanks(std::string_view(p + t2 + 1, t3 - t2 - 1));
+        const std::string_view reply = TrimFieldBlanks(std::string_view(p + t3 + 1, t4 - t3 - 1));
         const std::string_view method = TrimFieldBlanks(line.substr(t4 + 1));
         ReadRecordDate(line.substr(1, close - 1));
         TLogList& list = ListOf(name, method);
