@@ -36,6 +36,7 @@ namespace line_scanner_detail {
 [[gnu::always_inline]] inline void Masks64(const char* p, uint64_t& lf, uint64_t& tab) {
     const __m128i kLf = _mm_set1_epi8('\n'), kTab = _mm_set1_epi8('\t');
     lf = tab = 0;
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
         lf |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, kLf)))) << (16 * i);

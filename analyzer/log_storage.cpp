@@ -474,7 +474,7 @@ public:
         CopySmall(at, dateText_.data(), dateBytes);
         at[dateBytes] = '\t';
         CopySmall(at + dateBytes + 1, ending.data(), ending.size());
-        if (list.Figures().Valid) list.Written(status, ending);
+        if (list.figures_.Valid && list.lines_.size() > 2) list.figures_.Take(*list.lines_.back(), status, ending);
         return true;
     }
 
@@ -487,7 +487,7 @@ public:
         if (s.size() >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
             const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
-            if (kept) return s.substr(0, s.size() - static_cast<size_t>(__builtin_clz(kept) - 16));
+            if (kept) return std::string_view(s.data(), s.size() - static_cast<size_t>(__builtin_clz(kept) - 16));
         }
 #endif
         return TrimBlanksView(s);
