@@ -391,6 +391,16 @@ public:
             if (last_) last_->next_ = list;
         }
         last_ = list;
+        // A large log's tests are more than the processor's nearest caches hold, and the record after
+        // this one is most likely of the test that followed it before: that test's end of list is
+        // fetched now, and the test after it, so that neither is waited for when its record comes.
+        if (const TLogList* next = list->next_) {
+            __builtin_prefetch(next->lines_.data() + next->lines_.size(), 1);
+            if (const TLogList* after = next->next_) {
+                const char* at = reinterpret_cast<const char*>(after);
+                for (size_t k = 0; k < sizeof(TLogList); k += 64) __builtin_prefetch(at + k);
+            }
+        }
         return *list;
     }
 
