@@ -85,17 +85,20 @@ public:
 private:
     void Grow() {
         const size_t bigger = capacity_ * 2;
-        std::unique_ptr<char[]> b(new char[bigger]);
+        std::unique_ptr<char[]> b = Buffer(bigger);
         std::memcpy(b.get(), buffer_.get(), held_);
         buffer_ = std::move(b);
         capacity_ = bigger;
     }
+    // Room for size bytes and the slack the line scanner may look at past them, all of it set, so
+    // that what the scanner sees beyond the file is defined.
+    static std::unique_ptr<char[]> Buffer(size_t size) { return std::unique_ptr<char[]>(new char[size + kLineScanSlack]()); }
     static constexpr size_t kPiece = size_t{1} << 20;
     std::string path_;
     int fd_ = -1;
     int64_t size_ = 0;
     size_t capacity_ = kPiece;
-    std::unique_ptr<char[]> buffer_{new char[kPiece]};
+    std::unique_ptr<char[]> buffer_ = Buffer(kPiece);
     size_t held_ = 0;   // bytes in the buffer
     size_t given_ = 0;  // of them, those handed out with the last piece
     int64_t offset_ = 0;
@@ -377,36 +380,144 @@ public:
 
     [[gnu::always_inline]] void AddResult(const std::string& date, TDateTime value, bool ok, std::string_view name, std::string_view method,
                    std::string_view status, std::string_view reply, bool tabFree = false) {
+        AddJoined(ListOf(name, method), value, ok, {date, status, reply}, tabFree);
+    }
+
+    // The list of the test, looked for first where the record after the last one went before.
+    [[gnu::always_inline]] TLogList& ListOf(std::string_view name, std::string_view method) {
         TLogList* list = last_ ? last_->next_ : nullptr;
         if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }
         last_ = list;
-        AddJoined(*list, value, ok, {date, status, reply}, tabFree);
+        // A large log's tests are more than the processor's nearest caches hold, and the record after
+        // this one is most likely of the test that followed it before: that test's end of list is
+        // fetched now, and the test after it, so that neither is waited for when its record comes.
+        if (const TLogList* next = list->next_) {
+            __builtin_prefetch(next->lines_.data() + next->lines_.size(), 1);
+            if (const TLogList* after = next->next_) {
+                const char* at = reinterpret_cast<const char*>(after);
+                for (size_t k = 0; k < sizeof(TLogList); k += 64) __builtin_prefetch(at + k);
+            }
+        }
+        return *list;
     }
 
-    // One line of a text log with the offsets of all its TABs.
-    void TextLine(std::string_view line, TLineTabs tabs) {
+    // One line of a text log with its TABs.
+    void TextLine(std::string_view line, const TLineTabs& tabs) {
         if (line.empty() || line.front() != '[') return;
+        if (!tabs.InWindow()) return AnyTextLine(line, tabs.At, tabs.Count);
+        if (WriterTextLine(line, tabs)) return;
+        size_t at[kLineScanSlack];
+        size_t n = 0;
+        for (uint64_t b = tabs.Low; b; b &= b - 1) at[n++] = static_cast<size_t>(__builtin_ctzll(b));
+        for (uint64_t b = tabs.High; b; b &= b - 1) at[n++] = 64 + static_cast<size_t>(__builtin_ctzll(b));
+        AnyTextLine(line, at, n);
+    }
+
+    // A result line as the monitor writes it - "[" date "]" TAB three blanks TAB name TAB status TAB
+    // reply TAB method, with these five TABs only, a date of up to 32 bytes and no "Sys" between two of
+    // them - read in one pass over its TABs' places. False, and nothing added, for any other line,
+    // which AnyTextLine then reads as it stands.
+    [[gnu::always_inline]] bool WriterTextLine(std::string_view line, const TLineTabs& tabs) {
+        uint64_t low = tabs.Low, high = tabs.High;
+        // The next TAB's offset; 255 when there is none.
+        auto next = [&low, &high]() -> size_t {
+            if (low) {
+                const size_t at = static_cast<size_t>(__builtin_ctzll(low));
+                low &= low - 1;
+                return at;
+            }
+            if (high) {
+                const size_t at = 64 + static_cast<size_t>(__builtin_ctzll(high));
+                high &= high - 1;
+                return at;
+            }
+            return 255;
+        };
+        const char* p = line.data();
+        // A tag and the TAB after it as one word: equal words are the tag standing between two TABs
+        // four apart (the byte after the line is its CR or LF, never a TAB).
+        auto tagWord = [p](size_t tab) {
+            uint32_t w;
+            std::memcpy(&w, p + tab + 1, 4);
+            return w;
+        };
+        constexpr uint32_t kTestTag = ' ' | ' ' << 8 | ' ' << 16 | uint32_t{'\t'} << 24;
+        constexpr uint32_t kSysTag = 'S' | 'y' << 8 | 's' << 16 | uint32_t{'\t'} << 24;
+        const size_t t0 = next();
+        if (t0 == 255 || tagWord(t0) != kTestTag) return false;
+        const size_t t1 = next(), t2 = next(), t3 = next(), t4 = next();
+        if (t4 == 255 || (low | high) != 0) return false;
+        if (tagWord(t1) == kSysTag || tagWord(t2) == kSysTag || tagWord(t3) == kSysTag) return false;
+        // The first "]" before the first TAB ends the date; the window holds the 32 bytes looked at.
+        uint64_t brackets = 0;
+#if defined(__SSE2__)
+        const __m128i kClose = _mm_set1_epi8(']');
+        brackets = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), kClose))) |
+                   static_cast<uint64_t>(static_cast<uint32_t>(
+                       _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 17)), kClose))))
+                       << 16;
+#else
+        for (size_t i = 0; i < 32; ++i) brackets |= static_cast<uint64_t>(p[1 + i] == ']') << i;
+#endif
+        brackets &= t0 > 33 ? 0xFFFFFFFFu : (uint64_t{1} << (t0 - 1)) - 1;
+        if (!brackets) return false;
+        const size_t close = 1 + static_cast<size_t>(__builtin_ctzll(brackets));
+        const std::string_view name = TrimFieldBlanks(std::string_view(p + t1 + 1, t2 - t1 - 1));
+        const std::string_view status = TrimFieldBlanks(std::string_view(p + t2 + 1, t3 - t2 - 1));
+        const std::string_view reply = TrimFieldBlanks(std::string_view(p + t3 + 1, t4 - t3 - 1));
+        const std::string_view method = TrimFieldBlanks(line.substr(t4 + 1));
+        ReadRecordDate(line.substr(1, close - 1));
+        TLogList& list = ListOf(name, method);
+        // Status, TAB and reply stand in the log as in the stored line: copied as one piece, and the
+        // figures read them there rather than the bytes just written.
+        if (status.data() + status.size() + 1 != reply.data()) {
+            AddJoined(list, date_, dateOk_, {dateText_, status, reply}, true);
+            return true;
+        }
+        const std::string_view ending(status.data(), status.size() + 1 + reply.size());
+        const size_t dateBytes = dateText_.size();
+        char* at;
+        list.AddWritten(dateBytes + 1 + ending.size(), date_, dateOk_, at);
+        CopySmall(at, dateText_.data(), dateBytes);
+        at[dateBytes] = '\t';
+        CopySmall(at + dateBytes + 1, ending.data(), ending.size());
+        if (list.figures_.Valid && list.lines_.size() > 2) list.figures_.Take(*list.lines_.back(), status, ending);
+        return true;
+    }
+
+    // The fields of a text line lose the blanks around them; names are padded with blanks to a width,
+    // whose run at the end is found at once.
+    [[gnu::always_inline]] static std::string_view TrimFieldBlanks(std::string_view s) {
+        if (s.empty() || s.front() == ' ') return TrimBlanksView(s);
+        if (s.back() != ' ') return s;
+#if defined(__SSE2__)
+        if (s.size() >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s.data() + s.size() - 16));
+            const unsigned kept = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')))) & 0xFFFFu;
+            if (kept) return std::string_view(s.data(), s.size() - static_cast<size_t>(__builtin_clz(kept) - 16));
+        }
+#endif
+        return TrimBlanksView(s);
+    }
+
+    // The date field of a text record: the text and value of the last one when it is the same.
+    [[gnu::always_inline]] void ReadRecordDate(std::string_view field) {
+        if (lastPlain_ && SameText(field, dateText_)) {
+            if (!dateOk_) wrongDate = true;
+            return;
+        }
+        ConvertRecordDate(field, dateText_, date_, dateOk_);
+    }
+
+    // A text line read field by field from the offsets of its TABs, whatever stands in it.
+    void AnyTextLine(std::string_view line, const size_t* tabAt, size_t tabCount) {
+        const TLineTabs tabs{0, 0, tabAt, tabCount};
         // The date stands before the first TAB: looked for there in place, elsewhere by a search.
         const size_t firstTab = tabs.Count > 0 ? tabs.At[0] : line.size();
         size_t close = 1;
-#if defined(__SSE2__)
-        // Sixteen bytes at a time while they lie in the line.
-        for (;; close += 16) {
-            if (close + 16 > line.size()) break;
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line.data() + close));
-            if (const int hit = _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(']')))) {
-                close += static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(hit)));
-                break;
-            }
-            if (close + 16 >= firstTab) {
-                close += 16;
-                break;
-            }
-        }
-#endif
         while (close < firstTab && line[close] != ']') ++close;
         if (close >= firstTab) close = line.find(']', firstTab);
         const std::string_view dateField = close == std::string_view::npos ? std::string_view() : line.substr(1, close - 1);
@@ -576,7 +687,11 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         std::string line;
         while (pieces.Next(data, size, offset)) {
             if (kind == kText) {
-                ForEachLine(data, size, [&](std::string_view text, TLineTabs tabs, size_t next) {
+                if (!Progress) {
+                    ForEachLine(data, size, [&](std::string_view text, const TLineTabs& tabs, size_t) { loader.TextLine(text, tabs); });
+                    continue;
+                }
+                ForEachLine(data, size, [&](std::string_view text, const TLineTabs& tabs, size_t next) {
                     step(offset + static_cast<int64_t>(next));
                     loader.TextLine(text, tabs);
                 });

@@ -58,7 +58,7 @@ int64_t ApplyUnit(int64_t v, std::string_view lastWord) {
     return v;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+[[gnu::always_inline]] inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The last two blank-separated words (TAB counting as a blank); empty views when there are fewer.
 void LastWords(std::string_view text, std::string_view& last, std::string_view& before) {
@@ -111,6 +111,60 @@ int64_t ChartReplyValue(std::string_view reply) {
 
 namespace {
 
+// Up to 8 bytes as a word; fewer than 8 as overlapping pieces that together hold each byte, so that
+// texts of one length are equal exactly when their words are.
+[[gnu::always_inline]] inline uint64_t Word8(const char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+[[gnu::always_inline]] inline uint64_t ShortWord(const char* p, size_t n) {
+    if (n >= 4) {
+        uint32_t x, y;
+        std::memcpy(&x, p, 4);
+        std::memcpy(&y, p + n - 4, 4);
+        return uint64_t{x} | uint64_t{y} << 32;
+    }
+    return uint64_t{static_cast<unsigned char>(p[0])} | uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+           uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+}
+
+// The value of a line whose ending (its last n bytes) is one word that is no number: the number of the
+// word before the ending (the line's last but one), in the unit the ending's word names. Lines of one
+// second share that word (the time of their date): the last one read is kept with its number.
+bool ValueByWordBefore(std::string_view line, size_t n, char sep, int64_t unit, int64_t& value) {
+    struct TWordBefore {
+        uint64_t A = 0, B = 0;
+        uint8_t Size = 0;
+        char Sep = 0;
+        bool Has = false;
+        int64_t Value = 0;
+    };
+    static TWordBefore last;
+    // The last word before the ending, as LastWords finds it.
+    const char* first = line.data();
+    const char* wordEnd = first + (line.size() - n);
+    while (wordEnd > first && IsBlank(wordEnd[-1])) --wordEnd;
+    const char* wordStart = wordEnd;
+    while (wordStart > first && !IsBlank(wordStart[-1])) --wordStart;
+    const std::string_view word(wordStart, static_cast<size_t>(wordEnd - wordStart));
+    if (word.empty() || word.size() > 16) {
+        value = 0;
+        const auto v = RoundedNumber(word, sep);
+        if (!v) return false;
+        value = *v * unit;
+        return true;
+    }
+    const size_t m = word.size();
+    const uint64_t a = m >= 8 ? Word8(wordStart) : ShortWord(wordStart, m), b = m >= 8 ? Word8(wordEnd - 8) : 0;
+    if (last.Size != m || last.A != a || last.B != b || last.Sep != sep) {
+        const auto v = RoundedNumber(word, sep);
+        last = {a, b, static_cast<uint8_t>(m), sep, v.has_value(), v.value_or(0)};
+    }
+    value = last.Has ? last.Value * unit : 0;
+    return last.Has;
+}
+
 // The reply value and status index of a line whose status field and ending are known (Take). The
 // ending - what follows the TAB before the status: the status, its TAB and the reply - decides the status, and
 // the value too when it holds both words the value is read from; a log repeats its statuses and
@@ -132,52 +186,53 @@ bool RememberedLineFigures(std::string_view line, std::string_view status, std::
     const char* from = ending.data();
     const char* end = from + ending.size();
     const size_t n = ending.size();
-    auto word8 = [](const char* p) {
-        uint64_t w;
-        std::memcpy(&w, p, 8);
-        return w;
-    };
-    uint64_t a = 0, b = 0, c = 0;
+    // The ending as up to three words that together hold each of its bytes (overlapping ones for
+    // lengths between), so that equal lengths and equal words are equal texts.
+    uint64_t a, b = 0, c = 0;
     if (n >= 8) {
-        a = word8(from);
-        b = word8(end - 8);
-        if (n > 16) c = word8(from + 8);
+        a = Word8(from);
+        b = Word8(end - 8);
+        if (n > 16) c = Word8(from + 8);
     } else {
-        for (size_t i = 0; i < n; ++i) a |= uint64_t{static_cast<unsigned char>(from[i])} << (8 * i);
+        a = ShortWord(from, n);
     }
-    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided };
+    enum : uint8_t { kEmpty, kNoValue, kValue, kUndecided, kByWordBefore };
     struct TEntry {
-        char Text[kLongest] = {};
+        uint64_t A = 0, B = 0, C = 0;
         uint8_t Size = 0;
         uint8_t Kind = kEmpty;
         char Sep = 0;
         int8_t Status = -1;
         int64_t Value = 0;
+        int64_t Unit = 1;  // kByWordBefore: what the number before the ending is multiplied by
     };
     static std::array<TEntry, 512> remembered;
     TEntry& e = remembered[((a * 0x9E3779B97F4A7C15ULL) ^ (b * 0xC2B2AE3D27D4EB4FULL) ^ (c * 0x165667B19E3779F9ULL) ^ n) >> 55];
-    bool same = e.Kind != kEmpty && e.Size == n && e.Sep == sep;
-    if (same && n >= 8) {
-        same = word8(e.Text) == a && word8(e.Text + n - 8) == b && (n <= 16 || word8(e.Text + 8) == c);
-    } else if (same) {
-        same = std::memcmp(e.Text, from, n) == 0;
-    }
-    if (same) {
+    if (e.Kind != kEmpty && e.Size == n && e.Sep == sep && e.A == a && e.B == b && e.C == c) {
         statusIndex = e.Status;
         value = e.Value;
         if (e.Kind == kValue) return true;
         if (e.Kind == kNoValue) return false;
+        if (e.Kind == kByWordBefore) return ValueByWordBefore(line, n, sep, e.Unit, value);
         return read(ReplyValue(line, sep));
     }
     // The ending is preceded by a TAB, so its words are the line's words wherever it holds two.
     std::string_view last, before;
     LastWords(ending, last, before);
-    std::memcpy(e.Text, from, n);
+    e.A = a;
+    e.B = b;
+    e.C = c;
     e.Size = static_cast<uint8_t>(n);
     e.Sep = sep;
     statusIndex = StatusIndexOf(status);
     e.Status = static_cast<int8_t>(statusIndex);
     if (before.empty()) {
+        // One word: when it is no number, the value is the word before it as the line's reader takes it.
+        if (!last.empty() && !RoundedNumber(last, sep)) {
+            e.Kind = kByWordBefore;
+            e.Unit = ApplyUnit(1, last);
+            return ValueByWordBefore(line, n, sep, e.Unit, value);
+        }
         e.Kind = kUndecided;
         return read(ReplyValue(line, sep));
     }

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "analyzer/test_statistics.h"
+
 #include "tests/analyzer/analyzer_fixture.h"
 #include "core/base/strings.h"
 
@@ -213,6 +217,54 @@ TEST_F(LogStorageTest, TextLinesOfEveryLengthMatchTheIndependentReader) {
     EXPECT_EQ(Dump(store()), PythonDump("txt", path));
     EXPECT_EQ((*store().SystemList())[store().SystemList()->Count() - 1], "02/03/2026 10:00:04\tlate tag");
     EXPECT_NE(store().FindTest("last", "Ping"), -1);
+}
+
+TEST_F(LogStorageTest, RecordsNearTheMonitorsLayoutMatchTheIndependentReaderAndTheirFiguresEachLine) {
+    // Lines as the monitor writes them are taken by their TABs' places at once; these stand at the
+    // edges of that: padded and unpadded names, blanks around any field, "Sys" as a name, status or
+    // reply, dates that are long or unreadable, fields that run out or run over, lines of every length around 64 and 128 bytes, and replies whose value is the
+    // word before a one-word ending (the time of the date, or a number standing there).
+    const std::vector<std::string> dates = {"01/03/2026 10:00:0", "1/3/2026 10:00:0", "no date ", "01/03/2026 10:00:05 ",
+                                            "01/03/2026 10:00:00 and a long tail of words "};
+    const std::vector<std::string> names = {"gateway", "  lead", "Sys", "web <1>", std::string(40, 'n'), "a b ", ""};
+    const std::vector<std::string> statuses = {"Ok", "Host is alive", "No answer", "Sys", " Ok ", "Bad contents", "Ok   ", ""};
+    const std::vector<std::string> replies = {"", "15 ms", "3 Mb", "Ok", "12", "Mb", "1,5 Kb", "  ", " 9 ", "Sys", std::string(70, 'r')};
+    const std::vector<std::string> methods = {"Ping", "HTTP", "", " TCP ", "Ping\textra", "Ping\tSys\tx"};
+    std::mt19937 random(72);
+    auto pick = [&random](const std::vector<std::string>& from) { return from[random() % from.size()]; };
+    std::string text;
+    for (int i = 0; i < 4000; ++i) {
+        std::string name = pick(names);
+        if (random() % 3) name.resize(std::max<size_t>(name.size(), 20 + random() % 3), ' ');
+        std::string date = pick(dates);
+        if (date.back() == '0') date += std::to_string(i % 10);
+        if (date.back() == ' ') date += std::to_string(i % 7);
+        std::string line = "[" + date + "]\t" + (random() % 30 ? "   " : "Sys") + "\t" + name + "\t" + pick(statuses) + "\t" +
+                           pick(replies) + "\t" + pick(methods);
+        if (random() % 50 == 0) line.resize(date.size() + 2 + random() % (line.size() - date.size() - 2));
+        line += std::string(random() % 60 == 0 ? 1 : 0, ' ');
+        text += line + (random() % 5 ? "\r\n" : "\n");
+    }
+    const std::string path = Write("near.txt", text);
+    store().LoadLog(path);
+    EXPECT_EQ(Dump(store()), PythonDump("txt", path));
+    // The figures kept up while the lines came in are those of the lines read one by one.
+    for (int i = 1; i < store().Count(); ++i) {
+        const auto& list = *store().Item(i);
+        int64_t sum = 0, count = 0, max = -1, min = -1;
+        for (int k = 2; k < list.Count(); ++k) {
+            const auto v = nv::tessaly::ReplyValue(list[k]);
+            if (!v || *v == -1) continue;
+            sum += *v;
+            ++count;
+            max = std::max(max, *v);
+            min = min == -1 ? *v : std::min(min, *v);
+        }
+        const auto f = nv::tessaly::TestFigures(store(), list);
+        EXPECT_EQ(f.Average, count ? sum / count : 0) << list[0] << " " << list[1];
+        EXPECT_EQ(f.Max, max) << list[0];
+        EXPECT_EQ(f.Min, min) << list[0];
+    }
 }
 
 TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
