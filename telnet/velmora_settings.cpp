@@ -1,6 +1,7 @@
 #include "telnet/velmora_settings.h"
 
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
@@ -10,7 +11,7 @@ std::string VelmoraIniPath() { return ProgramFolder() + "velmora.ini"; }
 TVelmoraSettings LoadServiceSettings(const std::string& path) {
     TVelmoraSettings s;
     try {
-        const TIniFile ini(path);
+        const TIniFile ini = ReadProgramIni(path);
         s.Rci.Address = ini.ReadString("RCI", "Address", s.Rci.Address);
         s.Rci.Port = ini.ReadInteger("RCI", "Port", s.Rci.Port);
         s.Rci.Timeout = ini.ReadInteger("RCI", "Timeout", s.Rci.Timeout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
 #include "engine/agent/agent_protocol.h"
@@ -68,7 +69,7 @@ const std::vector<TAgentTestKind>& AgentTestKinds() {
 int TimeoutSeconds(int timeoutMs) { return std::clamp(timeoutMs / 1000, 1, 300); }
 
 TAgentConfig LoadAgentSettings(const std::string& iniPath) {
-    const TIniFile ini(iniPath, TIniFile::TUnreadable::AsEmpty);
+    const TIniFile ini = ReadProgramIni(iniPath);
     TAgentConfig c;
     mgr::TAgentSettings& s = c.Settings;
     s.Port = ini.ReadInteger("Basic", "Port", 1055);
@@ -140,7 +141,7 @@ void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& c) {
 }
 
 TAgentInfo LoadAgentInfo(const std::string& iniPath) {
-    const TIniFile ini(iniPath);
+    const TIniFile ini = ReadProgramIni(iniPath);
     return {ini.ReadString("AgentInfo", "Name", ""), ini.ReadString("AgentInfo", "Platform", ""),
             ini.ReadString("AgentInfo", "Version", ""), ini.ReadString("AgentInfo", "Developer", "")};
 }
