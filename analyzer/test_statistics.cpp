@@ -41,10 +41,13 @@ std::optional<int64_t> RoundedNumber(std::string_view word, char sep) {
     return static_cast<int64_t>(r);
 }
 
-int64_t ApplyUnit(int64_t v, std::string_view lastWord) {
-    if (lastWord == "Mb") return v * 1024;
-    if (lastWord == "Gb") return v * 1048576;
-    return v;
+// The value in the unit of the figures; nothing for one that no 64-bit integer holds once its unit is
+// applied (a damaged log line).
+std::optional<int64_t> ApplyUnit(int64_t v, std::string_view lastWord) {
+    const int64_t factor = lastWord == "Mb" ? 1024 : lastWord == "Gb" ? 1048576 : 1;
+    int64_t out = 0;
+    if (__builtin_mul_overflow(v, factor, &out)) return std::nullopt;
+    return out;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -95,14 +98,16 @@ int64_t ChartReplyValue(std::string_view reply) {
     std::string_view last;
     const auto v = LastNumber(reply, FormatSettings()->DecimalSeparator, last);
     if (!v || *v == 0) return 0;
-    return ApplyUnit(*v, last);
+    return ApplyUnit(*v, last).value_or(0);
 }
 
 void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min) {
     average = 0;
     max = -1;
     min = -1;
-    int64_t sum = 0, count = 0;
+    // Wide enough for any number of replies that each fit 64 bits.
+    __int128 sum = 0;
+    int64_t count = 0;
     const char sep = FormatSettings()->DecimalSeparator;
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
@@ -114,7 +119,7 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
         sum += *v;
         ++count;
     }
-    if (count > 0) average = sum / count;
+    if (count > 0) average = static_cast<int64_t>(sum / count);
 }
 
 int StatusIndexOf(std::string_view text) {
