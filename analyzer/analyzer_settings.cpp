@@ -4,6 +4,7 @@
 #include "core/base/date_format_rule.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv::tessaly {
@@ -74,7 +75,7 @@ std::string AnalyzerIniPath() { return ProgramFolder() + "tessaly.ini"; }
 
 void LoadAnalyzerSettings() {
     TAnalyzerSettings s;
-    const TIniFile ini(AnalyzerIniPath());
+    const TIniFile ini = ReadProgramIni(AnalyzerIniPath());
     s.DefRepFolder = ini.ReadString(kSection, "DefRepFolder", s.DefRepFolder);
     s.RepImagesFolder = ini.ReadString(kSection, "RepImagesFolder", s.RepImagesFolder);
     for (const auto& k : kBoolKeys) s.*k.Field = ini.ReadBool(kSection, k.Key, s.*k.Field);

@@ -102,7 +102,9 @@ private:
 struct TRunningFigures {
     bool Valid = true;
     char DecimalSeparator = 0;  // the one the replies were read with
-    int64_t Sum = 0, Count = 0, Min = -1, Max = -1;
+    // Wide enough for any number of replies that each fit 64 bits.
+    __int128 Sum = 0;
+    int64_t Count = 0, Min = -1, Max = -1;
     double Alive = 0, Dead = 0, Total = 0;
     bool RatiosEnded = false;  // an unreadable date ended the shares
     // The line added last: its status index, date-time and whether that was read.

@@ -52,10 +52,13 @@ std::optional<int64_t> RoundedNumber(std::string_view word, char sep) {
     return static_cast<int64_t>(r);
 }
 
-int64_t ApplyUnit(int64_t v, std::string_view lastWord) {
-    if (lastWord == "Mb") return v * 1024;
-    if (lastWord == "Gb") return v * 1048576;
-    return v;
+// The value in the unit of the figures; nothing for one that no 64-bit integer holds once its unit is
+// applied (a damaged log line).
+std::optional<int64_t> ApplyUnit(int64_t v, std::string_view lastWord) {
+    const int64_t factor = lastWord == "Mb" ? 1024 : lastWord == "Gb" ? 1048576 : 1;
+    int64_t out = 0;
+    if (__builtin_mul_overflow(v, factor, &out)) return std::nullopt;
+    return out;
 }
 
 [[gnu::always_inline]] inline bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -106,7 +109,7 @@ int64_t ChartReplyValue(std::string_view reply) {
     std::string_view last;
     const auto v = LastNumber(reply, FormatSettings()->DecimalSeparator, last);
     if (!v || *v == 0) return 0;
-    return ApplyUnit(*v, last);
+    return ApplyUnit(*v, last).value_or(0);
 }
 
 namespace {
@@ -151,9 +154,7 @@ bool ValueByWordBefore(std::string_view line, size_t n, char sep, int64_t unit, 
     if (word.empty() || word.size() > 16) {
         value = 0;
         const auto v = RoundedNumber(word, sep);
-        if (!v) return false;
-        value = *v * unit;
-        return true;
+        return v && !__builtin_mul_overflow(*v, unit, &value);
     }
     const size_t m = word.size();
     const uint64_t a = m >= 8 ? Word8(wordStart) : ShortWord(wordStart, m), b = m >= 8 ? Word8(wordEnd - 8) : 0;
@@ -161,8 +162,9 @@ bool ValueByWordBefore(std::string_view line, size_t n, char sep, int64_t unit, 
         const auto v = RoundedNumber(word, sep);
         last = {a, b, static_cast<uint8_t>(m), sep, v.has_value(), v.value_or(0)};
     }
-    value = last.Has ? last.Value * unit : 0;
-    return last.Has;
+    value = 0;
+    // A value that no 64-bit integer holds once its unit is applied is a damaged line: no reply.
+    return last.Has && !__builtin_mul_overflow(last.Value, unit, &value);
 }
 
 // The reply value and status index of a line whose status field and ending are known (Take). The
@@ -230,7 +232,7 @@ bool RememberedLineFigures(std::string_view line, std::string_view status, std::
         // One word: when it is no number, the value is the word before it as the line's reader takes it.
         if (!last.empty() && !RoundedNumber(last, sep)) {
             e.Kind = kByWordBefore;
-            e.Unit = ApplyUnit(1, last);
+            e.Unit = ApplyUnit(1, last).value_or(1);
             return ValueByWordBefore(line, n, sep, e.Unit, value);
         }
         e.Kind = kUndecided;
@@ -277,7 +279,7 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
     const TRunningFigures& r = list.Figures();
     if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == FormatSettings()->DecimalSeparator)) {
         if (r.Count > 0) {
-            f.Average = r.Sum / r.Count;
+            f.Average = static_cast<int64_t>(r.Sum / r.Count);
             f.Max = r.Max;
             f.Min = r.Min;
         }
@@ -287,7 +289,9 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
         }
         return f;
     }
-    int64_t sum = 0, count = 0;
+    // Wide enough for any number of replies that each fit 64 bits.
+    __int128 sum = 0;
+    int64_t count = 0;
     double alive = 0, dead = 0, total = 0;
     bool ratiosEnded = false;
     const char sep = FormatSettings()->DecimalSeparator;
@@ -314,7 +318,7 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
         if (i == 1 || i == 7) alive += d;
         if (i == 2 || i == 8 || i == 10) dead += d;
     }
-    if (count > 0) f.Average = sum / count;
+    if (count > 0) f.Average = static_cast<int64_t>(sum / count);
     if (!ratiosEnded && (alive > 0.00001 || dead > 0.00001)) {
         f.AliveShare = alive * 100 / total;
         f.DeadShare = dead * 100 / total;

@@ -8,6 +8,7 @@
 #include "core/base/strings.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <climits>
 #include <cstdint>
@@ -247,7 +248,8 @@ private:
         if (Has(kReply)) return Text(kReply);
         if (Number(kReplyTime) != 0) return Text(kReplyTime);
         if (Number(kDiskSpace) != 0) return Text(kDiskSpace);
-        const auto code = static_cast<int64_t>(Number(kStatusCode));
+        // Compared as a number: a damaged field holds any value, far outside what an integer holds.
+        const double code = std::trunc(Number(kStatusCode));
         if (code == 7 || code == 8 || code == 10 || (code == 1 && !status.empty())) return "0";
         return {};
     }

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "core/settings/start_switches.h"
 #include "core/model/test_list.h"
 #include "core/base/atomic_file.h"
+#include "core/base/strings.h"
 #include "core/base/system_helpers.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/net/http_transfer.h"
@@ -38,6 +40,7 @@
 #include "platform/registry.h"
 #include "platform/service_prompt.h"
 #include "platform/service_signals.h"
+#include "platform/stop_signal.h"
 #include "platform/unit_service_control.h"
 
 namespace nv {
@@ -68,9 +71,7 @@ std::shared_ptr<void> OpenMainWindow(TMainForm& form, const std::vector<std::str
 // Runs the event loop until a stop signal has been handled; returns the loop's exit code. Then the
 // action workers (service control, SNMP set, SNPP, event log, web pager) are told to stop and joined
 // with a deadline, before the lists and the log they report to go away.
-int RunEventLoop(QCoreApplication& app, ServiceSignals& sigs) {
-    QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
+int RunEventLoop(QCoreApplication& app) {
     const int rc = app.exec();
     ProcessWorkers().StopAndJoin(TWorkerGroup::kDefaultDeadline);
     RunDeferredFrees();
@@ -86,9 +87,12 @@ void LoadSettingsAtStart() {
         LoadSettings();
     } catch (const std::exception& e) {
         UseDefaultSettings();
-        ReportMessage("Error: Cannot load settings\r\n" + std::string(e.what()) +
-                          "\r\nThe program runs on its default settings and leaves the file as it is.",
-                      EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+        const std::string text = "Error: Cannot load settings\r\n" + std::string(e.what()) +
+                                 "\r\nThe program runs on its default settings and leaves the file as it is.";
+        // A box is seen only by the one at the screen: standard error has it too, as the other
+        // programs' settings files have (a prompt that cannot ask writes it there itself).
+        if (!ServiceMode && CurrentPrompt().CanAsk()) std::fprintf(stderr, "%s\n", PlainLineBreaks(text).c_str());
+        ReportMessage(text, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
     }
 }
 
@@ -130,7 +134,9 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
         service.ServiceStart();
         const auto remote = StartRemoteControl(*program.form);
-        rc = ExitStatus(RunEventLoop(app, sigs), program);
+        QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
+        rc = ExitStatus(RunEventLoop(app), program);
     }
     SetPrompt(nullptr);
     return rc;
@@ -138,6 +144,9 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
 
 int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) {
     ServiceMode = false;
+    // SIGTERM (the end of the desktop session) and SIGINT (Ctrl-C) from the start: a message box of the
+    // start-up or any dialog open later closes, and the program ends through its close.
+    StopSignal stop;
     const bool windows = WindowsShown(args);
     TDebugForm status(!windows && ::isatty(STDOUT_FILENO) != 0);
     SetDebugForm(&status);
@@ -167,26 +176,20 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
             return 0;
         }
         const std::shared_ptr<void> manager = WindowFace().OpenListManager();
-        // The end of the desktop session (SIGTERM) closes the window as its close button does.
-        ServiceSignals sigs({[&app] { QMetaObject::invokeMethod(&app, "closeAllWindows"); }, {}, {}, {}});
-        return RunEventLoop(app, sigs);
+        // A stop closes the window as its close button does.
+        stop.SetClose([&app] { QMetaObject::invokeMethod(&app, "closeAllWindows"); });
+        return RunEventLoop(app);
     }
     StatusLine("] Tools Forms ..");
     // Without a display the main window is not drawn: the same controller as in service mode runs, and
     // the program ends on SIGTERM or SIGINT (Ctrl-C) as if its window were closed.
-    ServiceSignals sigs({
-        [&] {
-            program.form->FSessionEnding = true;
-            bool canClose = true;
-            program.form->FormCloseQuery(canClose);
-            if (canClose) app.quit();
-        },
-        {},
-        {},
-        {},
+    stop.SetClose([&] {
+        program.form->FSessionEnding = true;
+        bool canClose = true;
+        program.form->FormCloseQuery(canClose);
     });
     // A script waiting for a program it started gives up when the program is asked to stop.
-    const TScriptStopFdScope scriptStop(sigs.Fd());
+    const TScriptStopFdScope scriptStop(stop.Fd());
     StatusLine("] Load settings  ..");
     LoadListFiles();
     if (KeepStatusSwitch(args)) {
@@ -202,7 +205,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     const std::shared_ptr<void> window = OpenMainWindow(*program.form, args);
     if (window && WindowFace().MainWindowActivated)
         QTimer::singleShot(0, &app, [window] { WindowFace().MainWindowActivated(window); });
-    return ExitStatus(RunEventLoop(app, sigs), program);
+    return ExitStatus(RunEventLoop(app), program);
 }
 
 }  // namespace

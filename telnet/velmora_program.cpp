@@ -1,6 +1,5 @@
 #include "telnet/velmora_program.h"
 
-#include <QSocketNotifier>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,7 +7,7 @@
 #include "engine/cycle/synchronize.h"
 #include "platform/event_log.h"
 #include "platform/service_prompt.h"
-#include "platform/service_signals.h"
+#include "platform/stop_signal.h"
 
 namespace nv {
 namespace {
@@ -39,22 +38,11 @@ int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
     }
     int rc = 0;
     {
+        // A stop from the service manager, or the end of the desktop session, taken from the start: the
+        // window may show a box while it is being created. Every running event loop ends, a message
+        // box's too, also before the main loop has started, and no further box opens.
+        StopSignal stop;
         TVelmoraController controller(serviceMode);
-        bool stopRequested = false;
-        ServiceSignals sigs({
-            [&] {
-                // A stop from the service manager, or the end of the desktop session. exit() ends every
-                // running event loop, a message box's too, also before the main loop has started.
-                stopRequested = true;
-                if (controller.CanClose(true)) QCoreApplication::exit(0);
-            },
-            {},
-            {},
-            {},
-        });
-        // Signals are taken from the start: the window may show a box while it is being created.
-        QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });
         controller.FormCreate();
         if (!window && controller.ServerWanted() && !controller.TelnetActive()) {
             // Without a window there is nothing else to do: the service manager or the caller sees the
@@ -62,7 +50,7 @@ int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
             rc = 1;
         } else {
             const std::shared_ptr<void> shown = window ? face.OpenWindow(controller) : nullptr;
-            if (!stopRequested) rc = app->exec();
+            if (!stop.Requested()) rc = app->exec();
         }
     }
     SetPrompt(nullptr);

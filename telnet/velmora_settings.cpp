@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
@@ -60,7 +61,7 @@ std::string VelmoraIniPath() { return ProgramFolder() + "velmora.ini"; }
 TVelmoraSettings LoadServiceSettings(const std::string& path) {
     TVelmoraSettings s;
     try {
-        const TIniFile ini(path);
+        const TIniFile ini = ReadProgramIni(path);
         s.Rci.Address = ini.ReadString("RCI", "Address", s.Rci.Address);
         for (const TRangedKey& k : kRangedKeys) {
             if (!ini.ValueExists(k.Section, k.Key)) continue;

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "platform/stop_signal.h"
+
 namespace nv::ui {
 
 int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
@@ -22,6 +24,9 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
     for (const auto& b : kButtons)
         if (buttons & b.button) shown |= b.qt;
     if (!shown) shown = QMessageBox::Ok;
+    // A program that is being stopped asks nobody (the box would hold its end up); the text still goes
+    // to standard error.
+    if (StopRequested()) return SilentPrompt().MessageDlg(text, type, buttons ? buttons : int(mbOK));
     const QMessageBox::Icon icon = type == TMsgDlgType::mtError          ? QMessageBox::Critical
                                    : type == TMsgDlgType::mtWarning      ? QMessageBox::Warning
                                    : type == TMsgDlgType::mtConfirmation ? QMessageBox::Question
@@ -34,6 +39,7 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
 }
 
 bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
                                                  QString::fromStdString(prompt), QLineEdit::Normal,

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "platform/stop_signal.h"
 #include "widgets/pswd_form.h"
 
 namespace nv {
@@ -65,6 +66,9 @@ int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon i
     if ((buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbNoToAll |
                     mbYesToAll)) == 0)
         buttons = mbOK;
+    // A program that is being stopped asks nobody (the box would hold its end up); the text still goes
+    // to standard error.
+    if (StopRequested()) return SilentPrompt().MessageDlg(text, TMsgDlgType::mtCustom, buttons);
     QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::NoButton,
                     QApplication::activeWindow());
     const TMsgDlgBtn defaultBit = DefaultButton(buttons), escapeBit = EscapeButton(buttons);
@@ -114,6 +118,7 @@ void QtPrompt::ShowMessage(const std::string& text) {
 }
 
 bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen) {
+    if (StopRequested()) return false;
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -133,6 +138,7 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
 }
 
 bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen) {
+    if (StopRequested()) return false;
     QFileDialog dialog(QApplication::activeWindow());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
@@ -156,6 +162,7 @@ bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen)
 }
 
 bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
+    if (StopRequested()) return false;
     TPswdForm form(request, QApplication::activeWindow());
     if (form.exec() != QDialog::Accepted) return false;
     answer = form.Answer();
@@ -163,6 +170,7 @@ bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
 }
 
 bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
+    if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
                                                  QString::fromStdString(prompt), QLineEdit::Normal,

@@ -6,6 +6,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
 #include "engine/agent/agent_protocol.h"
@@ -84,8 +85,7 @@ TAgentConfig LoadAgentSettings(const std::string& iniPath) {
     } catch (const EInOutError&) {
         oversized = true;  // the defaults, as for a file that cannot be read
     }
-    const TIniFile ini =
-        oversized ? TIniFile::FromText(iniPath, "") : TIniFile(iniPath, TIniFile::TUnreadable::AsEmpty);
+    const TIniFile ini = oversized ? TIniFile::FromText(iniPath, "") : ReadProgramIni(iniPath);
     TAgentConfig c;
     mgr::TAgentSettings& s = c.Settings;
     s.Port = ini.ReadInteger("Basic", "Port", 1055);
@@ -159,7 +159,7 @@ void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& c) {
 
 TAgentInfo LoadAgentInfo(const std::string& iniPath) {
     RefuseOversizedSettings(iniPath);
-    const TIniFile ini(iniPath);
+    const TIniFile ini = ReadProgramIni(iniPath);
     return {ini.ReadString("AgentInfo", "Name", ""), ini.ReadString("AgentInfo", "Platform", ""),
             ini.ReadString("AgentInfo", "Version", ""), ini.ReadString("AgentInfo", "Developer", "")};
 }

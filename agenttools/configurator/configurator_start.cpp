@@ -1,12 +1,11 @@
 #include "agenttools/configurator/configurator_start.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include "agenttools/configurator/cfg_window.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/qt_prompt.h"
-#include "platform/service_signals.h"
+#include "platform/stop_signal.h"
 
 namespace nv::cfg {
 
@@ -19,21 +18,14 @@ int RunAgentConfigurator(int argc, char** argv) {
     SetPrompt(&prompt);
     int code = 0;
     {
+        // Caught before the window's start, which may show messages (an unreachable service manager, a
+        // settings file that cannot be read): a stop then closes the message open, shows no further one
+        // and closes the window instead of killing the program.
+        StopSignal stop([] { QApplication::closeAllWindows(); });
         TConfigurator model(folder);
         TForm1 form(model);
-        // Caught before the window's start, which may show a message (an unreachable service manager):
-        // a stop then closes that message and the window instead of killing the program.
-        bool stopping = false;
-        ServiceSignals::Handlers handlers;
-        handlers.stop = [&stopping] {
-            stopping = true;
-            QApplication::closeAllWindows();
-        };
-        ServiceSignals stopSignals(handlers);
-        QSocketNotifier notifier(stopSignals.Fd(), QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&stopSignals] { stopSignals.Dispatch(); });
         form.FormCreate();
-        if (!stopping) {
+        if (!stop.Requested()) {
             form.show();
             code = QApplication::exec();
         }

@@ -1,12 +1,8 @@
 // tessaly, the log-analysis program: script mode without windows, or the main window over the logs.
 #include <QApplication>
 #include <QGuiApplication>
-#include <QSocketNotifier>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <cerrno>
-#include <unistd.h>
-#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
@@ -25,6 +21,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/script_form.h"
 #include "platform/msgbus.h"
+#include "platform/stop_signal.h"
 #include "widgets/box_prompt.h"
 #include "core/base/atomic_file.h"
 
@@ -45,32 +42,6 @@ QGuiApplication* volatile keptApplication = nullptr;
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
 
-// A stop request (SIGTERM, SIGINT) closes the main window as the Exit command does, so the layout and
-// the latest log are saved; the handler only writes to a pipe the event loop watches.
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(stopPipe[1], &c, 1);
-}
-
-void CloseOnStopSignal(QWidget& window) {
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(stopPipe[0], QSocketNotifier::Read, &window);
-    // Queued behind the work already posted (a hand-over taken before the stop request is done first).
-    QObject::connect(notifier, &QSocketNotifier::activated, &window,
-                     [&window] {
-                         char drained[16];
-                         while (::read(stopPipe[0], drained, sizeof drained) > 0) {
-                         }
-                         QMetaObject::invokeMethod(&window, [&window] { window.close(); }, Qt::QueuedConnection);
-                     });
-    struct sigaction sa {};
-    sa.sa_handler = OnStopSignal;
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
-}
-
 // Whether the profile file is there in any form: only a missing one is an empty list, while a folder
 // or an unreadable file in its place is a failure to read, said as such.
 bool ProfilesPresent() {
@@ -85,6 +56,9 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     QApplication::setApplicationName("Quillet");
     static ui::TBoxPrompt prompt("Quillet");
     SetPrompt(&prompt);
+    // A stop request (SIGTERM, SIGINT) from the start: a message box open closes, and the main window
+    // closes as the Exit command does, so the layout and the latest log are saved.
+    StopSignal stop;
     try {
         LoadAnalyzerSettings();
     } catch (const std::exception& e) {
@@ -105,7 +79,7 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     form.FirstMethod = cmd.MethodText;
     // Started by the monitor with its handle: take its later hand-overs.
     THandoverReceiver handover(form, cmd.HandOverHandle, MsgBusFolders());
-    CloseOnStopSignal(form);
+    stop.SetClose([&form] { form.close(); });
     form.show();
     const int rc = app.exec();
     SetPrompt(nullptr);
@@ -148,6 +122,7 @@ int main(int argc, char** argv) {
     if (display) {
         TProgressForm progress;
         TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
+        const StopSignal stop([&window] { window.close(); });
         window.show();
         app->exec();
         return window.Succeeded() ? 0 : 1;

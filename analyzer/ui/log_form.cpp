@@ -38,6 +38,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
@@ -161,7 +162,7 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     setCentralWidget(central);
 
     // The layout of the last run.
-    const TIniFile ini(AnalyzerIniPath());
+    const TIniFile ini = ReadProgramIni(AnalyzerIniPath());
     for (int i = 0; i < kTestListColumnCount; ++i)
         ListView1->setColumnWidth(i, ini.ReadInteger(kLayoutSection, "Column" + std::to_string(i) + "Width", i == 0 ? 160 : 90));
     const int memoWidth = ini.ReadInteger(kLayoutSection, "LogMemo", 300);
@@ -690,7 +691,7 @@ void TLogForm::showEvent(QShowEvent* event) {
 
 void TLogForm::SaveLayout() {
     try {
-        TIniFile ini(AnalyzerIniPath());
+        TIniFile ini = ReadProgramIni(AnalyzerIniPath());
         for (int i = 0; i < kTestListColumnCount; ++i)
             ini.WriteInteger(kLayoutSection, "Column" + std::to_string(i) + "Width", ListView1->columnWidth(i));
         ini.WriteInteger(kLayoutSection, "LogMemo", LogMemo->width());

@@ -25,6 +25,7 @@
 #include "analyzer/ui/colors.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
@@ -221,7 +222,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     Pages->setCurrentIndex(lastPage);
     // The colour dialog's custom colours of the last time.
     try {
-        const TIniFile ini(AnalyzerIniPath());
+        const TIniFile ini = ReadProgramIni(AnalyzerIniPath());
         for (int i = 0; i < QColorDialog::customCount(); ++i) {
             bool ok = false;
             const uint v = QString::fromStdString(ini.ReadString(kCustomColorsSection, "Color" + std::string(1, static_cast<char>('A' + i)), ""))
@@ -238,7 +239,7 @@ TOptionsForm::~TOptionsForm() {
     lastPage = Pages->currentIndex();
     lastPosition = pos();
     try {
-        TIniFile ini(AnalyzerIniPath());
+        TIniFile ini = ReadProgramIni(AnalyzerIniPath());
         for (int i = 0; i < QColorDialog::customCount(); ++i)
             ini.WriteString(kCustomColorsSection, "Color" + std::string(1, static_cast<char>('A' + i)),
                             QString("%1").arg(static_cast<uint>(FromQColor(QColorDialog::customColor(i))), 6, 16, QChar('0')).toUpper().toStdString());

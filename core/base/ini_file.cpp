@@ -33,6 +33,17 @@ std::string KeyEntry(const std::string& foldedSection, const std::string& folded
     return std::to_string(foldedSection.size()) + ":" + foldedSection + foldedKey;
 }
 
+// Text as a settings file holds it: no NUL and no other control character but tab, CR, LF and the
+// end-of-file mark some older editors put last (0x1A). Bytes of 0x80 and above are left alone (UTF-8,
+// or an older file's code page).
+bool IsSettingsText(const std::string& text) {
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b < 0x20 && b != '\t' && b != '\r' && b != '\n' && b != 0x1A) || b == 0x7F) return false;
+    }
+    return true;
+}
+
 std::string NoLineBreaks(const std::string& s) {
     std::string out;
     out.reserve(s.size());
@@ -51,9 +62,14 @@ TIniFile::TIniFile(std::string fileName, TUnreadable unreadable) : fileName_(std
     std::string text;
     try {
         text = ReadWholeFile(fileName_);
+        // Binary bytes: another kind of file, or one damaged beyond repair. Its lines are not taken for
+        // settings, and keys are never appended to it.
+        if (!IsSettingsText(text))
+            throw EInOutError("Cannot read file \"" + fileName_ + "\": it is not a settings file (it holds binary bytes)");
     } catch (const EInOutError& e) {
         if (unreadable == TUnreadable::Raise) throw;
         readError_ = e.what();
+        keepUnreadable_ = unreadable == TUnreadable::Keep;
         return;
     }
     existed_ = true;
@@ -271,7 +287,10 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::UpdateFile() {
-    if (!readError_.empty()) throw EInOutError(readError_);
+    if (!readError_.empty()) {
+        if (keepUnreadable_) return;
+        throw EInOutError(readError_);
+    }
     if (!modified_ && existed_) return;
     WriteFileAtomic(fileName_, Text(), mode_.value_or(0644), mode_.has_value());
     existed_ = true;

@@ -15,10 +15,12 @@ namespace nv {
 
 class TIniFile {
 public:
-    // What a file that exists but cannot be read (no permission, a folder in its place) does.
+    // What a file that exists but cannot be read (no permission, a folder in its place), or that holds
+    // bytes no settings file holds (NUL and the other control characters but tab, CR and LF), does.
     enum class TUnreadable {
-        Raise,   // the constructor raises EInOutError with the system's reason
-        AsEmpty  // it reads as empty, and UpdateFile raises that reason instead of writing over it
+        Raise,    // the constructor raises EInOutError with the reason
+        AsEmpty,  // it reads as empty, and UpdateFile raises that reason instead of writing over it
+        Keep      // it reads as empty, and UpdateFile leaves it as it is (the reason is in ReadError)
     };
     // Reads the file when it exists; a missing file reads as empty.
     explicit TIniFile(std::string fileName, TUnreadable unreadable = TUnreadable::Raise);
@@ -56,9 +58,10 @@ public:
     bool Modified() const { return modified_; }
     // Writes the file (temporary file + fsync + rename) when something changed or it does not exist yet.
     // Raises EInOutError with the system's reason on failure; the old file is then left as it was.
-    // A file read as empty because it could not be read is never written over.
+    // A file read as empty because it could not be read is never written over (TUnreadable::Keep: nor
+    // is anything raised).
     void UpdateFile();
-    // Why the file could not be read (TUnreadable::AsEmpty); empty when it was read or is missing.
+    // Why the file could not be read (TUnreadable::AsEmpty, Keep); empty when it was read or is missing.
     const std::string& ReadError() const { return readError_; }
     // The whole text as it would be written.
     std::string Text() const;
@@ -93,6 +96,7 @@ private:
     bool existed_ = false;
     bool modified_ = false;
     std::string readError_;
+    bool keepUnreadable_ = false;
 };
 
 }  // namespace nv

@@ -26,8 +26,10 @@ public:
         Add(key, TKeyKind::Int, saved).IntField = std::move(f);
         defs.back().Clamp = clamp;
     }
-    void Int16(const std::string& key, std::function<int&(TSettings&)> f, bool saved = true) {
+    void Int16(const std::string& key, std::function<int&(TSettings&)> f, bool saved = true,
+               int (*clamp)(int) = nullptr) {
         Add(key, TKeyKind::Int16, saved).IntField = std::move(f);
+        defs.back().Clamp = clamp;
     }
     void Word(const std::string& key, std::function<int&(TSettings&)> f, bool saved = true) {
         Add(key, TKeyKind::Word, saved).IntField = std::move(f);
@@ -103,6 +105,9 @@ constexpr bool kNotSaved = false;
 
 int AtMost10(int v) { return v > 10 ? 10 : v; }
 int ColumnsCount(int v) { return v < 2 ? 0 : v; }
+// The seconds a popup stays open, as the options page offers them; any other value (0 or below would
+// wrap the popup's countdown round to hours) takes the default.
+int PopupSeconds(int v) { return v >= 1 && v <= 600 ? v : TNorvanSettings{}.MsgWinTime; }
 
 std::string N(int n) { return std::to_string(n); }
 
@@ -232,7 +237,7 @@ void BuildLogs(TKeyTable& t) {
 
 void BuildWindowsAndMail(TKeyTable& t) {
     t.Section("Norvan");
-    t.Int16("MsgWinTime", FIELD(Norvan.MsgWinTime));
+    t.Int16("MsgWinTime", FIELD(Norvan.MsgWinTime), true, PopupSeconds);
     t.Int16("MsgWinXPos", FIELD(Norvan.MsgWinXPos));
     t.Int16("MsgWinYPos", FIELD(Norvan.MsgWinYPos));
     t.Flag("MsgWinConstPos", FIELD(Norvan.MsgWinConstPos));

@@ -363,7 +363,12 @@ int TDbfField::Size() const { return dbf_->file_.Fields()[size_t(index_)].Width;
 
 int64_t TDbfField::AsInteger() const {
     switch (DataType()) {
-        case TFieldType::ftFloat: return std::llround(AsFloat());
+        case TFieldType::ftFloat: {
+            // A value read from the table may be anything; one outside the integer range (or not a
+            // number at all) reads as 0, as a field that does not parse does.
+            const double v = std::round(AsFloat());
+            return v > -9.2e18 && v < 9.2e18 ? static_cast<int64_t>(v) : 0;
+        }
         case TFieldType::ftBoolean: return AsBoolean() ? 1 : 0;
         default: {
             int64_t v = 0;

@@ -115,7 +115,7 @@ bool IsRemovable(dev_t dev) {
 
 std::map<char, std::string> DriveLetters() {
     std::map<char, std::string> letters;
-    const TIniFile ini(SettingsFilePath());
+    const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
     if (!ini.SectionExists("Drives")) {
         letters['C'] = "/";
         return letters;

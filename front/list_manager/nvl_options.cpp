@@ -5,6 +5,7 @@
 
 #include "core/base/ini_file.h"
 #include "core/settings/settings_helpers.h"
+#include "core/settings/program_ini.h"
 #include "front/list_manager/nvl_form.h"
 
 namespace nv {
@@ -39,7 +40,7 @@ std::vector<std::string> NvlFilesIn(const fs::path& folder) {
 }  // namespace
 
 void TNVLForm::LoadOptions() {
-    TIniFile ini(OptionsFile());
+    const TIniFile ini = ReadProgramIni(OptionsFile());
     const int count = ini.ReadInteger("RecentFiles", "Count", 0);
     std::error_code ec;
     for (int i = 1; i <= count; ++i) {
@@ -87,7 +88,7 @@ void TNVLForm::LoadOptions() {
 }
 
 void TNVLForm::SaveOptions() {
-    TIniFile ini(OptionsFile());
+    TIniFile ini = ReadProgramIni(OptionsFile());
     ini.EraseSection("RecentFiles");
     ini.WriteInteger("RecentFiles", "Count", static_cast<int>(RecentFiles.size()));
     for (size_t i = 0; i < RecentFiles.size(); ++i)

@@ -443,7 +443,7 @@ void TMainWindow::LoadLanguage() { ApplyLanguageFile(*menuBar(), ProgramFolder()
 
 void TMainWindow::LoadLayout() {
     try {
-        const TIniFile ini(SettingsFilePath());
+        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
         treePane_->setVisible(ini.ReadBool("Interface", "ViewFolders", true));
         folderLine_->setVisible(ini.ReadBool("Interface", "ViewFolderLine", false));
         const bool infoPane = ini.ReadBool("Interface", "ViewInfoPane", true);

@@ -30,6 +30,7 @@
 #include <set>
 
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/prompt.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
@@ -230,7 +231,7 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
     ApplyOptions();
 
     // The window's place of the last run, centred the first time.
-    const TIniFile ini(PlacementFile());
+    const TIniFile ini = ReadProgramIni(PlacementFile());
     const int w = ini.ReadInteger("Placement", "Width", 1000), h = ini.ReadInteger("Placement", "Height", 640);
     resize(std::max(400, w), std::max(300, h));
     if (ini.ValueExists("Placement", "Left")) {
@@ -794,7 +795,7 @@ void TNVLWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    TIniFile ini(PlacementFile());
+    TIniFile ini = ReadProgramIni(PlacementFile());
     ini.WriteInteger("Placement", "Left", x());
     ini.WriteInteger("Placement", "Top", y());
     ini.WriteInteger("Placement", "Width", width());

@@ -13,6 +13,7 @@
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_wizard_model.h"
 #include "setup/install/splash_form.h"
+#include "platform/stop_signal.h"
 
 namespace nv::setup {
 
@@ -43,6 +44,8 @@ int RunSetupWizard(int argc, char** argv) {
     SetPrompt(&prompt);
     int code = 0;
     {
+        // SIGTERM (the end of the desktop session) or SIGINT closes a message open and ends the program.
+        const StopSignal stop;
         TWizardModel model(SourceFolder(), InitialDestination());
         TForm1 splash(model);
         QObject::connect(&splash, &TForm1::Finished, &app, &QCoreApplication::quit, Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/stop_signal.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
 
@@ -14,6 +15,8 @@ int RunUninstaller(int argc, char** argv) {
     // The program folder is the one the uninstaller was started from, whatever the working folder is.
     const std::string self = ProgramFilePath();
     const std::string folder = std::filesystem::path(self).parent_path().string();
+    // SIGTERM (the end of the desktop session) or SIGINT closes a message open and ends the program.
+    const StopSignal stop;
     TUninstDlg dlg(std::make_unique<TUninstallModel>(folder, self));
     dlg.show();
     return dlg.exec() >= 0 ? 0 : 1;

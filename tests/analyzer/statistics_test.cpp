@@ -44,6 +44,11 @@ TEST_F(StatisticsTest, ReplyValueReadsTheLastNumberWithItsUnit) {
         {"01/03/2026 10:00:00\tOk\tOk", std::nullopt},
         {"01/03/2026 10:00:00\tNo answer\t", std::nullopt},
         {"01/03/2026 10:00:00\tOk\t3 gb", 3},  // units are case-sensitive
+        // A damaged line: a value no 64-bit integer holds once its unit is applied is none.
+        {"01/03/2026 10:00:00\tOk\t9000000000000000 Gb", std::nullopt},
+        {"01/03/2026 10:00:00\tOk\t-9000000000000000 Gb", std::nullopt},
+        {"01/03/2026 10:00:00\tOk\t-9000000000000000 Mb", -9216000000000000000},
+        {"01/03/2026 10:00:00\tOk\t8796093022207 Gb", int64_t(8796093022207) * 1048576},
     };
     for (const auto& c : cases) EXPECT_EQ(nv::tessaly::ReplyValue(c.line), c.value) << c.line;
 }
@@ -61,6 +66,15 @@ TEST_F(StatisticsTest, ReplyStatisticsSkipLinesWithoutValue) {
     nv::tessaly::ReplyStatistics(store(), disk, avg, max, min);
     EXPECT_EQ(max, 2097152);
     EXPECT_EQ(min, 512);
+    // Replies near the 64-bit limit: their sum does not, their average is theirs.
+    TLogList& huge = AddTest("h", "Ping",
+                             {{"01/03/2026 10:00:00", "Ok", "9000000000000000000 ms"},
+                              {"01/03/2026 10:01:00", "Ok", "9000000000000000000 ms"},
+                              {"01/03/2026 10:02:00", "Ok", "9000000000000000 Gb"}});
+    nv::tessaly::ReplyStatistics(store(), huge, avg, max, min);
+    EXPECT_EQ(avg, 9000000000000000000);
+    EXPECT_EQ(max, 9000000000000000000);
+    EXPECT_EQ(min, 9000000000000000000);
     TLogList& none = AddTest("n", "Ping", {{"01/03/2026 10:00:00", "No answer", ""}});
     TTestRow row;
     nv::tessaly::FillTestRow(store(), none, row);

@@ -75,7 +75,7 @@ TEST(BadSettingsService, StartsOnTheDefaultsSaysWhyAndLeavesTheFileAlone) {
              static const char junk[] = "\x00\xff\xfe[\x01]\r\n=\x00=x\n[[[\n\x7f\x80junk";
              nv::WriteFileAtomic(ini, std::string(junk, sizeof junk - 1) + std::string(5000, '\xee'));
          },
-         nullptr},
+         "it is not a settings file"},
     };
     for (const BadSettingsRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,8 +122,9 @@ TEST(BadSettingsService, StartsOnTheDefaultsSaysWhyAndLeavesTheFileAlone) {
             EXPECT_TRUE(S_ISDIR(after.st_mode));
             EXPECT_EQ(nv::ReadWholeFile(ini + "/inside.txt"), "kept");
         } else if (std::string(row.name) == "junk") {
-            // Read and written back as another program's lines are: every byte of it still there.
-            EXPECT_EQ(nv::ReadWholeFile(ini).compare(0, 10, bytesBefore, 0, 10), 0);
+            // No settings are taken from binary bytes, and nothing is appended to them.
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_TRUE(nv::ReadWholeFile(ini) == bytesBefore) << "the junk was changed";
         }
         EXPECT_TRUE(TemporaryFilesIn(home.Path()).empty());
         ::unsetenv("NORVANE_REGISTRY");

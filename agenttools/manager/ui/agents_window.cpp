@@ -19,6 +19,7 @@
 #include "agenttools/manager/ui/log_form.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
+#include "core/settings/program_ini.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
@@ -79,7 +80,7 @@ TAgentsForm::TAgentsForm(TOxaList& list, const std::string& folder, QWidget* par
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
 
-    const TIniFile ini(folder_ + "oxa_mgr.ini");
+    const TIniFile ini = ReadProgramIni(folder_ + "oxa_mgr.ini");
     for (int i = 0; i < kColumns; ++i)
         view_->setColumnWidth(i, ini.ReadInteger("ColumnsWidths", "MainWin" + std::to_string(i), kDefaultWidths[i]));
 
@@ -218,7 +219,7 @@ void TAgentsForm::showEvent(QShowEvent* event) {
 
 void TAgentsForm::closeEvent(QCloseEvent* event) {
     try {
-        TIniFile ini(folder_ + "oxa_mgr.ini");
+        TIniFile ini = ReadProgramIni(folder_ + "oxa_mgr.ini");
         for (int i = 0; i < kColumns; ++i)
             ini.WriteInteger("ColumnsWidths", "MainWin" + std::to_string(i), view_->columnWidth(i));
         ini.UpdateFile();

@@ -1,12 +1,11 @@
 #include "agenttools/manager/ui/manager_start.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include "agenttools/manager/ui/agents_window.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/qt_prompt.h"
-#include "platform/service_signals.h"
+#include "platform/stop_signal.h"
 
 namespace nv::mgr {
 
@@ -20,12 +19,10 @@ int RunAgentManager(int argc, char** argv) {
     AgentsList = &list;
     int code = 0;
     {
+        // Caught before the window is built: a message of its start ends on a stop too.
+        StopSignal stop;
         TAgentsForm form(list, ProgramFolder());
-        ServiceSignals::Handlers handlers;
-        handlers.stop = [&form] { form.close(); };
-        ServiceSignals stopSignals(handlers);
-        QSocketNotifier notifier(stopSignals.Fd(), QSocketNotifier::Read);
-        QObject::connect(&notifier, &QSocketNotifier::activated, [&stopSignals] { stopSignals.Dispatch(); });
+        stop.SetClose([&form] { form.close(); });
         form.show();
         code = QApplication::exec();
     }

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <vector>
+
 #include "core/base/exceptions.h"
 #include "tests/core/settings_test_home.h"
 
@@ -188,6 +191,59 @@ TEST_F(IniFile, AFileThisUserMayNotReadIsNeverWrittenOver) {
     EXPECT_THROW(locked.UpdateFile(), EInOutError);
     chmod(Path("locked.ini").c_str(), 0600);
     EXPECT_EQ(ReadFile(Path("locked.ini")), "[S]\nK=5\n");
+}
+
+// Binary bytes (another kind of file, or one damaged beyond repair) are no settings: read as none, and
+// the file is never written back with keys appended. Text with bytes above 0x7F, tabs, CR LF and an old
+// editor's end-of-file mark is a settings file as before.
+TEST_F(IniFile, ABinaryFileIsNoSettingsFileAndIsNeverWrittenOver) {
+    static const char junk[] = "\x00\xff\xfe[\x01]\r\n=\x00=x\n[[[\n\x7f\x80junk";
+    const std::string bytes = std::string(junk, sizeof junk - 1) + std::string(500, '\xee');
+    const std::vector<std::string> rows = {bytes, "[S]\nK=1\n\x01", "[S]\nK=1\x7f\n", "[S]\nK=\x1b[0m\n"};
+    for (const std::string& text : rows) {
+        SCOPED_TRACE(text.substr(0, 12));
+        WriteFile(Path("junk.ini"), text);
+        try {
+            TIniFile raised(Path("junk.ini"));
+            ADD_FAILURE() << "read as settings";
+        } catch (const EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"" + Path("junk.ini") + "\": it is not a settings file"), std::string::npos)
+                << e.what();
+        }
+        TIniFile asEmpty(Path("junk.ini"), TIniFile::TUnreadable::AsEmpty);
+        EXPECT_FALSE(asEmpty.SectionExists("S"));
+        asEmpty.WriteInteger("S", "K", 2);
+        EXPECT_THROW(asEmpty.UpdateFile(), EInOutError);
+        TIniFile kept(Path("junk.ini"), TIniFile::TUnreadable::Keep);
+        EXPECT_EQ(kept.ReadInteger("S", "K", 7), 7);
+        EXPECT_FALSE(kept.ReadError().empty());
+        kept.WriteInteger("S", "K", 2);
+        kept.UpdateFile();  // nothing raised, nothing written
+        EXPECT_EQ(ReadFile(Path("junk.ini")), text);
+    }
+    const std::string text = "; caf\xc3\xa9\r\n[S]\r\nK=\t1\r\nName=\xe9t\xe9\r\n\x1a";
+    WriteFile(Path("text.ini"), text);
+    const TIniFile ini(Path("text.ini"));
+    EXPECT_EQ(ini.ReadInteger("S", "K", 0), 1);
+    EXPECT_EQ(ini.ReadString("S", "Name", ""), "\xe9t\xe9");
+}
+
+// What a program keeps for its own settings file: a folder in its place reads as empty, and the write of
+// its changes leaves it as it is without raising.
+TEST_F(IniFile, KeepLeavesAFileThatCannotBeReadWithoutRaising) {
+    std::filesystem::create_directory(Path("folder.ini"));
+    TIniFile ini(Path("folder.ini"), TIniFile::TUnreadable::Keep);
+    EXPECT_NE(ini.ReadError().find("Is a directory"), std::string::npos) << ini.ReadError();
+    ini.WriteInteger("S", "K", 1);
+    ini.UpdateFile();
+    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.ini")));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.ini")));
+
+    // A file that can be read is written as ever.
+    TIniFile fresh(Path("fresh.ini"), TIniFile::TUnreadable::Keep);
+    fresh.WriteInteger("S", "K", 1);
+    fresh.UpdateFile();
+    EXPECT_EQ(ReadFile(Path("fresh.ini")), "[S]\nK=1\n");
 }
 
 TEST_F(IniFile, TextParsedInMemoryReadsAsTheSameFile) {

@@ -210,6 +210,27 @@ TEST_F(DbfTest, FieldTypesAndTextsFromDescriptors) {
     EXPECT_EQ(t.FieldByName("D").AsDateTime(), nv::EncodeDate(1900, 1, 1));
 }
 
+// A decimal field holds whatever the file says: a value no 64-bit integer holds, infinity or not a number
+// reads as the integer 0, as text that is no number does; a value in range is rounded.
+TEST_F(DbfTest, DecimalsOutsideTheIntegerRangeReadAsZero) {
+    const std::vector<std::pair<std::string, int64_t>> cases = {
+        {"  8.9e31", 0}, {"-9.3e+18", 0}, {"     inf", 0}, {"    -inf", 0}, {"     nan", 0},
+        {"  2.5e18", 2500000000000000000}, {" -1234.5", -1235}, {"    7.49", 7}};
+    std::string records;
+    for (const auto& c : cases) records += "(' ', '" + c.first + "'),";
+    const std::string file = Path("decimals.dbf");
+    MakeFixture(file, "[('F','F',8,2)], [" + records + "]");
+    TDbf t;
+    t.FileName = file;
+    t.ReadOnly = true;
+    t.Open();
+    for (const auto& c : cases) {
+        ASSERT_FALSE(t.Eof());
+        EXPECT_EQ(t.FieldByName("F").AsInteger(), c.second) << c.first;
+        t.Next();
+    }
+}
+
 TEST_F(DbfTest, DateTextsReadWithTheirRepairs) {
     const std::vector<std::pair<std::string, nv::TDateTime>> cases = {
         {"20240229", nv::EncodeDate(2024, 2, 29)}, {"        ", nv::EncodeDate(1900, 1, 1)},

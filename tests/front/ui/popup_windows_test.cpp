@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "core/model/custom_test.h"
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
@@ -183,6 +184,40 @@ TEST_F(PopupWindows, WithoutCloseAutoThereIsNoCountdown) {
     EXPECT_FALSE(window->StopBtn->isEnabled());
     EXPECT_FALSE(window->CountdownLabel->isVisible());
     EXPECT_FALSE(window->Timer1.isActive());
+}
+
+// The seconds as norvan.ini holds them: one the options page cannot give (0 and below would wrap the
+// 16-bit countdown round to 65,535 s) counts down from the default 8.
+TEST_F(PopupWindows, ASettingOutOfRangeCountsDownFromTheDefault) {
+    const struct {
+        const char* value;
+        int label;  // the seconds the label shows after the first one
+    } rows[] = {{"0", 7}, {"-1", 7}, {"-30", 7}, {"65536", 7}, {"601", 7}, {"x", 7}, {"1", 0}, {"3", 2}, {"600", 599}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        TempHome home;
+        WriteFileAtomic(home.File("norvan.ini"),
+                        std::string("[Norvan]\nMsgWinCloseAuto=1\nMsgWinTime=") + row.value + "\n");
+        TSettings s;
+        LoadSettingsFile(s, home.File("norvan.ini"), nullptr);
+        PublishSettings(s);
+        auto test = CreateTestByMethod(0);
+        test->SetStatus(2, "", 0);
+        Fire(test.get());
+        ASSERT_EQ(OpenPopups().size(), 1u);
+        QPointer<TMsgWindow> window = Popups().at(0);
+        OpenPopups()[0]->Timer1Timer();
+        if (row.label == 0) {
+            Settle();
+            EXPECT_FALSE(window);  // one second: closed at the first tick
+        } else {
+            ASSERT_TRUE(window);
+            EXPECT_EQ(window->CountdownLabel->text().toStdString(),
+                      "this window will be closed in " + std::to_string(row.label) + " sec");
+        }
+        for (TMsgForm* f : OpenPopups()) f->CloseBtnClick();
+        Settle();
+    }
 }
 
 // aplay alone on PATH, its default device ALSA's file plugin appending to a file at a paced rate.

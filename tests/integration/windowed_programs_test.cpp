@@ -1,0 +1,300 @@
+// Every program started as a process (with its windows on Qt's offscreen platform, as a user whom file
+// permissions bind) over a program folder whose own settings file is a folder, a file it may not read or
+// binary junk: none aborts, each says which file and why, runs on its defaults and ends on SIGTERM with
+// status 0, and the file is exactly what it was. And every program with a message box or a modal dialog
+// open ends promptly on SIGTERM, through its normal exit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "core/base/atomic_file.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/integration/unprivileged_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A variable of the test's environment (which the programs inherit) for the life of the object.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (old_) ::setenv(name_, old_->c_str(), 1);
+        else ::unsetenv(name_);
+    }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s) {
+    for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+        if (done()) return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return done();
+}
+
+// The process's CPU time in clock ticks, -1 when it is gone.
+long CpuTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
+// Waits until the process has used no CPU for half a second: its start-up is over and it waits, at a
+// message box or in its window.
+bool WaitUntilIdle(pid_t pid) {
+    long last = -2;
+    int still = 0;
+    return WaitFor([&] {
+        const long now = CpuTicks(pid);
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return now >= 0 && still >= 10;
+    });
+}
+
+const char kJunk[] = "\x00\xff\xfe[\x01]\r\n=\x00=x\n[[[\n\x7f\x80junk";
+const std::string kJunkBytes = std::string(kJunk, sizeof kJunk - 1) + std::string(3000, '\xee');
+const std::string kSettings = "[Section]\r\nKey=1\r\n";
+
+enum class TBad { Folder, Unreadable, Junk };
+
+struct TBadKind {
+    TBad kind;
+    const char* name;
+    const char* reason;  // in the program's message
+};
+
+const TBadKind kBadKinds[] = {
+    {TBad::Folder, "folder", "Is a directory"},
+    {TBad::Unreadable, "unreadable", "Permission denied"},
+    {TBad::Junk, "junk", "it is not a settings file"},
+};
+
+// A program as the test starts it on a fresh program folder.
+struct TProgramRow {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    const char* settingsFile;
+    bool sampleHome = false;   // the program folder of a fresh installation (operators, lists)
+    bool copied = false;       // run from a copy in the program folder (setup finds its files beside it)
+    bool readsAtStart = true;  // reads its settings file while it starts (setup reads setup.ini only to install)
+};
+
+std::vector<TProgramRow> ProgramRows() {
+    return {
+        {"norvan", NV_NORVAN_PROGRAM, {}, "norvan.ini", true},
+        {"list manager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, "NVL_Mgr.ini", true},
+        {"tessaly", NV_TESSALY_PROGRAM, {}, "tessaly.ini"},
+        {"velmora", NV_VELMORA_PROGRAM, {}, "velmora.ini"},
+        {"oxa_mgr", NV_OXA_MGR_PROGRAM, {}, "oxa_mgr.ini"},
+        {"oxa_cfg", NV_OXA_CFG_PROGRAM, {}, "oxa.ini"},
+        {"setup", NV_SETUP_PROGRAM, {}, "setup.ini", false, true, false},
+    };
+}
+
+// The environment of a program with windows on a program folder: offscreen windows, its own registry
+// file, its own runtime and home folders (the unprivileged user has none).
+struct TWindowedEnv {
+    explicit TWindowedEnv(const nvtest::TempHome& home)
+        : norvaneHome("NORVANE_HOME", home.Path()), registry("NORVANE_REGISTRY", home.File("registry.ini")),
+          platform("QT_QPA_PLATFORM", "offscreen"), display("DISPLAY", ":0"),
+          runtime("XDG_RUNTIME_DIR", home.File("runtime")), userHome("HOME", home.File("user")) {
+        fs::create_directories(home.File("runtime"));
+        fs::permissions(home.File("runtime"), fs::perms::owner_all);
+        fs::create_directories(home.File("user"));
+    }
+    EnvVar norvaneHome, registry, platform, display, runtime, userHome;
+};
+
+// The program's path to start: the build's, or its copy in the program folder.
+std::string ProgramPath(const TProgramRow& row, const nvtest::TempHome& home) {
+    if (!row.copied) return row.program;
+    const std::string copy = home.File(fs::path(row.program).filename().string());
+    fs::copy_file(row.program, copy, fs::copy_options::overwrite_existing);
+    return copy;
+}
+
+void MakeBadFile(TBad kind, const std::string& path) {
+    switch (kind) {
+        case TBad::Folder:
+            fs::create_directory(path);
+            nv::WriteFileAtomic(path + "/inside.txt", "kept");
+            break;
+        case TBad::Unreadable:
+            nv::WriteFileAtomic(path, kSettings);
+            ::chmod(path.c_str(), 0);
+            break;
+        case TBad::Junk: nv::WriteFileAtomic(path, kJunkBytes); break;
+    }
+}
+
+void ExpectFileAsMade(TBad kind, const std::string& path, ino_t inode) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    switch (kind) {
+        case TBad::Folder: {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            std::vector<std::string> inside;
+            for (const auto& e : fs::directory_iterator(path)) inside.push_back(e.path().filename().string());
+            EXPECT_EQ(inside, std::vector<std::string>{"inside.txt"});
+            EXPECT_EQ(nv::ReadWholeFile(path + "/inside.txt"), "kept");
+            break;
+        }
+        case TBad::Unreadable:
+            EXPECT_EQ(st.st_ino, inode);  // not replaced
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            if (::geteuid() == 0) {
+                EXPECT_EQ(nv::ReadWholeFile(path), kSettings);  // root reads it
+            }
+            break;
+        case TBad::Junk:
+            EXPECT_EQ(st.st_ino, inode);
+            EXPECT_TRUE(nv::ReadWholeFile(path) == kJunkBytes) << "the junk was changed";
+            break;
+    }
+}
+
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
+
+TEST(ProgramSettingsFiles, NoProgramAbortsAndTheFileItCannotReadStaysAsItWas) {
+    if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    for (const TProgramRow& program : ProgramRows()) {
+        for (const TBadKind& bad : kBadKinds) {
+            SCOPED_TRACE(std::string(program.name) + ", " + program.settingsFile + " " + bad.name);
+            nvtest::TempHome home;
+            const TWindowedEnv env(home);
+            if (program.sampleHome) nvtest::RunTool(std::string("'") + NV_SAMPLE_HOME_PROGRAM + "' '" + home.Path() + "'");
+            const std::string exe = ProgramPath(program, home);
+            const std::string file = home.File(program.settingsFile);
+            MakeBadFile(bad.kind, file);
+            struct stat before {};
+            ::lstat(file.c_str(), &before);
+            nvtest::HandOver(home.Path());
+
+            nvtest::NorvanProcess process(home);
+            const auto cmd = nvtest::UnprivilegedCommand(exe, program.args);
+            ASSERT_TRUE(process.Start(cmd[0], {cmd.begin() + 1, cmd.end()}));
+            const pid_t pid = process.Pid();
+            if (program.readsAtStart) {
+                // The file and the reason, said where the operator looks (a box) and on standard error.
+                const std::string said = "Error: Cannot load settings\n";
+                ASSERT_TRUE(WaitFor([&] { return process.Output().find(said) != std::string::npos || process.Ended(0); }))
+                    << process.Output();
+                const std::string out = process.Output();
+                const size_t at = out.find(said);
+                ASSERT_NE(at, std::string::npos) << out;
+                EXPECT_NE(out.find("file \"" + file + "\": " + bad.reason, at), std::string::npos) << out;
+                EXPECT_NE(out.find("The program runs on its default settings and leaves the file as it is.", at),
+                          std::string::npos)
+                    << out;
+            }
+            ASSERT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << process.Output();
+            EXPECT_TRUE(WaitUntilIdle(pid));
+            EXPECT_FALSE(process.Ended(0)) << "ended by itself: " << process.Output();
+            const auto asked = std::chrono::steady_clock::now();
+            EXPECT_EQ(process.Stop(), 0) << process.Output();
+            EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
+            EXPECT_EQ(process.Output().find("terminate called"), std::string::npos) << process.Output();
+            ExpectFileAsMade(bad.kind, file, before.st_ino);
+            EXPECT_TRUE(TemporaryFilesIn(home.Path()).empty());
+        }
+    }
+}
+
+// What keeps a box or a dialog open at start, for each program (the installer shows its first page);
+// the stop must end it all the same.
+struct TStopRow {
+    const char* name;
+    const char* program;
+    std::vector<std::string> args;
+    std::function<void(const nvtest::TempHome&)> prepare;
+    const char* copyAs = nullptr;  // run from a copy of that name in the program folder
+};
+
+TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
+    if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    const auto junkFile = [](const char* name) {
+        return [name](const nvtest::TempHome& home) { nv::WriteFileAtomic(home.File(name), kJunkBytes); };
+    };
+    const std::vector<TStopRow> rows = {
+        // The list files of a program folder without them: one box at the start.
+        {"norvan", NV_NORVAN_PROGRAM, {}, [](const nvtest::TempHome&) {}},
+        {"norvan, settings", NV_NORVAN_PROGRAM, {}, junkFile("norvan.ini")},
+        // No operators: the list manager's access box.
+        {"list manager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, [](const nvtest::TempHome&) {}},
+        {"tessaly", NV_TESSALY_PROGRAM, {}, junkFile("tessaly.ini")},
+        {"velmora", NV_VELMORA_PROGRAM, {}, junkFile("velmora.ini")},
+        // "File is corrupt...", which once kept the program from ending.
+        {"oxa_mgr", NV_OXA_MGR_PROGRAM, {}, junkFile("agents.lst")},
+        // A settings file it cannot read: one box after the other at its start.
+        {"oxa_cfg", NV_OXA_CFG_PROGRAM, {}, [](const nvtest::TempHome& home) { fs::create_directory(home.File("oxa.ini")); }},
+        {"setup", NV_SETUP_PROGRAM, {}, junkFile("setup.ini"), "setup"},
+        // The uninstaller is a dialog of its own.
+        {"uninstaller", NV_SETUP_PROGRAM, {}, [](const nvtest::TempHome&) {}, "UnInstal"},
+    };
+    for (const TStopRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        nvtest::TempHome home;
+        const TWindowedEnv env(home);
+        row.prepare(home);
+        std::string exe = row.program;
+        if (row.copyAs) {
+            exe = home.File(row.copyAs);
+            fs::copy_file(row.program, exe);
+        }
+        nv::WriteFileAtomic(home.File("mine.txt"), "an operator's file");
+        nvtest::HandOver(home.Path());
+        nvtest::NorvanProcess process(home);
+        const auto cmd = nvtest::UnprivilegedCommand(exe, row.args);
+        ASSERT_TRUE(process.Start(cmd[0], {cmd.begin() + 1, cmd.end()}));
+        const pid_t pid = process.Pid();
+        ASSERT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << process.Output();
+        EXPECT_TRUE(WaitUntilIdle(pid));
+        EXPECT_FALSE(process.Ended(0)) << "ended by itself: " << process.Output();
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(process.Stop(), 0) << process.Output();
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
+        EXPECT_EQ(nv::ReadWholeFile(home.File("mine.txt")), "an operator's file");
+    }
+}
+
+}  // namespace
