@@ -25,6 +25,7 @@
 #include "front/rci/rci_server.h"
 #include "telnet/telnet_server.h"
 #include "tests/front/rci_fixture.h"
+#include "tests/support/recording_rci_server.h"
 
 using namespace nv;
 
@@ -60,18 +61,6 @@ private:
     std::atomic<uint16_t> port_{0};
     std::atomic<bool> stop_{false};
 };
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 // A raw telnet client: sends a line, reads until the relay's prompt.
 class TelnetClient {
@@ -124,7 +113,7 @@ void BM_GetStatusThroughVelmora(benchmark::State& state) {
     ServerThread rci;
     TTelnetServer relay([] {}, [] {});
     relay.SetRciTarget({"127.0.0.1", rci.Port(), 10});
-    relay.Open(FreePort());
+    relay.Open(nvtest::FreeLoopbackTcpPort());
     TelnetClient client(relay.Port());
     client.ReadUntil("User name: ");
     client.Send("bench\r\n");

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/recording_rci_server.h"
+
 extern char** environ;
 
 namespace {
@@ -52,18 +54,6 @@ TProcessUse UseOf(pid_t pid) {
         ::closedir(d);
     }
     return use;
-}
-
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
 }
 
 int Connect(int port) {
@@ -135,7 +125,7 @@ void BM_VelmoraHolding3000Connections(benchmark::State& state) {
     ::setrlimit(RLIMIT_NOFILE, &limit);
 
     for (auto _ : state) {
-        const int port = FreePort();
+        const int port = nvtest::FreeLoopbackTcpPort();
         VelmoraProcess velmora(port);
         int probe = -1;
         for (int i = 0; i < 500 && probe < 0; ++i) {
