@@ -369,7 +369,9 @@ public:
         // The status and reply as they stand in the log, when they stand there as in the line (status,
         // TAB, reply): the bytes just written are not read back, which stalls the processor.
         const std::string_view status = parts.begin()[1], reply = parts.size() > 2 ? parts.begin()[2] : std::string_view();
-        if (parts.size() == 3 && status.data() + status.size() + 1 == reply.data() && status.data()[status.size()] == '\t')
+        // An empty status may stand nowhere (no data at all): nothing follows it in the log then.
+        if (parts.size() == 3 && status.data() != nullptr && status.data() + status.size() + 1 == reply.data() &&
+            status.data()[status.size()] == '\t')
             return list.Written(status, std::string_view(status.data(), status.size() + 1 + reply.size()));
         list.Written(std::string_view(line + parts.begin()[0].size() + 1, status.size()), {});
     }
