@@ -176,7 +176,7 @@ bool ParseNumberWithUnit(std::string_view text, char separator, long double& val
 // Emits the reverse-Polish tokens as (text, row); row is -1 for an operand, and also for an opening
 // parenthesis that was never closed, which goes out as an operand.
 template <class Emit>
-void Convert(std::string_view expression, TPriorityTable table, Emit&& emit) {
+void Convert(std::string_view expression, TPriorityTable table, Emit&& output) {
     std::array<std::byte, 512> buffer;
     std::pmr::monotonic_buffer_resource arena(buffer.data(), buffer.size());
     std::pmr::vector<int32_t> stack(&arena);
@@ -189,12 +189,12 @@ void Convert(std::string_view expression, TPriorityTable table, Emit&& emit) {
             int64_t value = 0;
             if (!IsQuote(token.front()) && !(ToInteger(token, value) && value != -1))
                 throw EMathError("Unknown operator: \"" + std::string(token) + "\"");
-            emit(token, -1);
+            output(token, -1);
             continue;
         }
         const int32_t input = table[row].InputPriority;
         while (!stack.empty() && table[stack.back()].StackPriority >= input) {
-            emit(table[stack.back()].Operator, stack.back());
+            output(table[stack.back()].Operator, stack.back());
             stack.pop_back();
         }
         if (table[row].Operator != ")") {
@@ -204,7 +204,7 @@ void Convert(std::string_view expression, TPriorityTable table, Emit&& emit) {
         // A "not" stops the loop above, and it may shield operators pushed before it inside the same
         // group ("(a and not b)"): everything down to the opening parenthesis belongs to the group.
         while (!stack.empty() && table[stack.back()].Operator != "(") {
-            emit(table[stack.back()].Operator, stack.back());
+            output(table[stack.back()].Operator, stack.back());
             stack.pop_back();
         }
         if (stack.empty()) throw EMathError("Missing \"(\"");
@@ -213,7 +213,7 @@ void Convert(std::string_view expression, TPriorityTable table, Emit&& emit) {
     while (!stack.empty()) {
         const int32_t row = stack.back();
         stack.pop_back();
-        emit(table[row].Operator, table[row].Operator == "(" ? -1 : row);
+        output(table[row].Operator, table[row].Operator == "(" ? -1 : row);
     }
 }
 

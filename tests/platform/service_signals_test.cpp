@@ -15,18 +15,18 @@ namespace {
 
 TEST(ServiceSignals, SignalsBecomeCallsInTheDispatchingThread) {
     std::string seen;
-    ServiceSignals signals({[&] { seen += "stop "; }, [&] { seen += "pause "; }, [&] { seen += "resume "; },
+    ServiceSignals caught({[&] { seen += "stop "; }, [&] { seen += "pause "; }, [&] { seen += "resume "; },
                             [&] { seen += "hangup "; }});
-    EXPECT_EQ(signals.Dispatch(), 0);
+    EXPECT_EQ(caught.Dispatch(), 0);
     for (int sig : {SIGUSR1, SIGUSR2, SIGHUP, SIGINT, SIGTERM}) ::raise(sig);
     EXPECT_EQ(seen, "") << "handlers ran inside the signal handler";
-    EXPECT_EQ(signals.Dispatch(), 5);
+    EXPECT_EQ(caught.Dispatch(), 5);
     EXPECT_EQ(seen, "pause resume hangup stop stop ");
 }
 
 TEST(ServiceSignals, SigtermFromAnotherProcessWakesTheWaiter) {
     int stops = 0;
-    ServiceSignals signals({[&] { ++stops; }, {}, {}, {}});
+    ServiceSignals caught({[&] { ++stops; }, {}, {}, {}});
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child == 0) {
@@ -34,7 +34,7 @@ TEST(ServiceSignals, SigtermFromAnotherProcessWakesTheWaiter) {
         ::_exit(0);
     }
     int ran = 0;
-    for (int i = 0; i < 100 && ran == 0; ++i) ran = signals.WaitAndDispatch(100);
+    for (int i = 0; i < 100 && ran == 0; ++i) ran = caught.WaitAndDispatch(100);
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(stops, 1);
@@ -44,7 +44,7 @@ TEST(ServiceSignals, OneAtATimeAndDispositionsRestored) {
     struct sigaction before {};
     ::sigaction(SIGUSR1, nullptr, &before);
     {
-        ServiceSignals signals({[] {}, [] {}, {}, {}});
+        ServiceSignals caught({[] {}, [] {}, {}, {}});
         EXPECT_THROW(ServiceSignals({[] {}, {}, {}, {}}), Exception);
         struct sigaction during {};
         ::sigaction(SIGUSR1, nullptr, &during);

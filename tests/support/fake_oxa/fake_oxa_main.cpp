@@ -79,10 +79,10 @@ int RunApplication() {
     handlers.stop = [&stop] { stop = true; };
     handlers.pause = [&] { Log("post 260"); broadcast(kAgentRemoteChange, ""); };
     handlers.resume = [&] { Log("post 272"); broadcast(kAgentWhoIsThere, self); };
-    ServiceSignals signals(handlers);
+    ServiceSignals caught(handlers);
     Log("started port " + std::to_string(agent.Port()));
     while (!stop) {
-        signals.WaitAndDispatch(20);
+        caught.WaitAndDispatch(20);
         TAgentMessage m;
         if (!queue.Pop(m, 20)) continue;
         Log("got " + std::to_string(m.WParam) + " from " + m.Sender);
