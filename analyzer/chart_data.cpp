@@ -105,19 +105,27 @@ double NiceStep(int n) {
     return kMantissa[n % 3] * std::pow(10.0, n / 3);
 }
 
-std::vector<double> IntegerSteps() {
-    std::vector<double> steps;
-    for (int n = 0; n < 3 * 19; ++n) steps.push_back(NiceStep(n));
+// The series are made once: every layout pass of every chart fits its axes against them.
+const std::vector<double>& IntegerSteps() {
+    static const std::vector<double> steps = [] {
+        std::vector<double> s;
+        for (int n = 0; n < 3 * 19; ++n) s.push_back(NiceStep(n));
+        return s;
+    }();
     return steps;
 }
 
 // Steps of the time axis in days: whole minutes that divide an hour or a day, then whole days.
-std::vector<double> TimeSteps(bool wholeDays) {
-    std::vector<double> steps;
-    if (!wholeDays)
-        for (int minutes : {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720}) steps.push_back(minutes / 1440.0);
-    for (int n = 0; n < 3 * 8; ++n) steps.push_back(NiceStep(n));
-    return steps;
+const std::vector<double>& TimeSteps(bool wholeDays) {
+    static const auto make = [](bool days) {
+        std::vector<double> s;
+        if (!days)
+            for (int minutes : {1, 2, 5, 10, 15, 30, 60, 120, 180, 240, 360, 720}) s.push_back(minutes / 1440.0);
+        for (int n = 0; n < 3 * 8; ++n) s.push_back(NiceStep(n));
+        return s;
+    };
+    static const std::vector<double> minutesAndDays = make(false), days = make(true);
+    return wholeDays ? days : minutesAndDays;
 }
 
 // Values of the range are compared to the multiples of a step within this share of the step, so that a
@@ -231,7 +239,7 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
             // The widest label of the range's ends, and a gap of two letters.
             const int textW = std::max(fm.horizontalAdvance(AxisText(xMin, f)), fm.horizontalAdvance(AxisText(xMax, f))) +
                               2 * fm.horizontalAdvance('0');
-            const std::vector<double> steps = f == TTimeFormat::Number ? IntegerSteps() : TimeSteps(f == TTimeFormat::Date);
+            const std::vector<double>& steps = f == TTimeFormat::Number ? IntegerSteps() : TimeSteps(f == TTimeFormat::Date);
             xAxis = FitAxis(xMin, xMax, steps, pixels, textW, bounds.Set);
             xLines = AxisLines(xAxis);
         };

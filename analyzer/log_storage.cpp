@@ -486,7 +486,7 @@ public:
         CopySmall(at, dateText_.data(), dateBytes);
         at[dateBytes] = '\t';
         CopySmall(at + dateBytes + 1, ending.data(), ending.size());
-        if (list.figures_.Valid && list.lines_.size() > 2) list.figures_.Take(*list.lines_.back(), status, ending);
+        list.Written(status, ending);
         return true;
     }
 

@@ -372,12 +372,6 @@ int StatusIndexOf(std::string_view text) {
     return -1;
 }
 
-void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare) {
-    const TTestFigures f = TestFigures(store, list);
-    aliveShare = f.AliveShare;
-    deadShare = f.DeadShare;
-}
-
 std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first) {
     if (last < first || last >= list.Count()) return {};
     if (FilterActive && store.DateTo != 0) {

@@ -28,8 +28,6 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list);
 
 // Max and Min are -1 and Average 0 when no line of the list has a value.
 void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min);
-// Percentages of the time covered; -1 when they cannot be computed.
-void StatusRatios(const TLogStorage& store, const TLogList& list, double& aliveShare, double& deadShare);
 // first: 2 for a test list, 0 for the system list.
 std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first);
 

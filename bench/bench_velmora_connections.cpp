@@ -20,10 +20,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/child_process.h"
 #include "tests/support/recording_rci_server.h"
 
 extern char** environ;
@@ -83,7 +85,8 @@ class VelmoraProcess {
 public:
     explicit VelmoraProcess(int port) {
         char tmpl[] = "/tmp/velmora-bench-XXXXXX";
-        folder_ = ::mkdtemp(tmpl);
+        if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary folder");
+        folder_ = tmpl;
         std::ofstream(folder_ + "/velmora.ini") << "[Telnet]\nPort=" << port << "\nActive=1\n";
         std::vector<std::string> env{"NORVANE_HOME=" + folder_, "NORVANE_REGISTRY=" + folder_ + "/registry.ini",
                                      "HOME=" + folder_, "PATH=/usr/bin:/bin"};
@@ -127,11 +130,7 @@ void BM_VelmoraHolding3000Connections(benchmark::State& state) {
     for (auto _ : state) {
         const int port = nvtest::FreeLoopbackTcpPort();
         VelmoraProcess velmora(port);
-        int probe = -1;
-        for (int i = 0; i < 500 && probe < 0; ++i) {
-            probe = Connect(port);
-            if (probe < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int probe = nvtest::WaitForLoopbackPort("tcp", port) ? Connect(port) : -1;
         if (probe < 0) {
             state.SkipWithError("velmora did not listen");
             return;

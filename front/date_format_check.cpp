@@ -29,7 +29,7 @@ void ShowNotice(const std::string& text, bool wordWrap, bool withCheckBox, const
     }
     if (!keyName.empty()) {
         try {
-            TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+            TIniFile ini = SettingsIni();
             if (!ini.ReadBool("Environ", keyName, true)) return;
         } catch (const std::exception&) {
             // An unreadable settings file shows the notice.

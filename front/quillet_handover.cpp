@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/base/file_helpers.h"
 #include "core/base/log_handover_record.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/system_routines.h"
@@ -14,9 +15,7 @@ uint64_t NorvanHandle() { return static_cast<uint64_t>(::getpid()); }
 std::string QuilletProgram() { return ProgramFolder() + "tessaly"; }
 
 bool QuilletAvailable() {
-    struct stat st;
-    const std::string program = QuilletProgram();
-    return ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(program.c_str(), X_OK) == 0;
+    return IsExecutableFile(QuilletProgram());
 }
 
 std::vector<std::string> QuilletArgs(uint64_t handle, const std::string& logFile, const std::string& testName,

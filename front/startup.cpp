@@ -169,9 +169,8 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         StatusLine("] Load settings  ..");
         LoadListFiles();
         SetDebugForm(nullptr);
-        status.OnChanged = nullptr;
         statusWindow.reset();
-        if (!WindowsShown(args) || !WindowFace().OpenListManager) {
+        if (!windows || !WindowFace().OpenListManager) {
             CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
             return 0;
         }
@@ -198,7 +197,6 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         if (statusWindow && WindowFace().HoldStatusWindow) WindowFace().HoldStatusWindow(statusWindow);
     }
     SetDebugForm(nullptr);
-    status.OnChanged = nullptr;
     statusWindow.reset();
     program.form->InitMainForm();
     const auto remote = StartRemoteControl(*program.form);

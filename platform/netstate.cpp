@@ -50,12 +50,6 @@ std::vector<TDefaultRoute> DefaultRoutes() {
     return out;
 }
 
-std::vector<std::string> DefaultRouteDevices() {
-    std::vector<std::string> out;
-    for (const TDefaultRoute& r : DefaultRoutes()) out.push_back(r.Device);
-    return out;
-}
-
-bool InternetConnectionPresent() { return UpInterfaceWithIPv4() && !DefaultRouteDevices().empty(); }
+bool InternetConnectionPresent() { return UpInterfaceWithIPv4() && !DefaultRoutes().empty(); }
 
 }  // namespace nv

@@ -15,7 +15,5 @@ struct TDefaultRoute {
 };
 // The default routes (loopback left out), in table order.
 std::vector<TDefaultRoute> DefaultRoutes();
-// Their interfaces.
-std::vector<std::string> DefaultRouteDevices();
 
 }  // namespace nv

@@ -35,7 +35,6 @@ struct StopSignal::Impl {
 
     void OnStop() {
         gStopRequested = true;
-        if (!requested) closedAt = std::chrono::steady_clock::now();
         requested = true;
         QueueClose();
         if (!sweep.isActive()) sweep.start(kSweepIntervalMs);

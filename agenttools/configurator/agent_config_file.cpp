@@ -37,12 +37,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return out;
 }
 
+// The size of a regular file over the limit; 0 for any other.
+off_t OversizedSettingsSize(const std::string& iniPath) {
+    struct stat st {};
+    if (::stat(iniPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= kMaxAgentSettingsSize) return 0;
+    return st.st_size;
+}
+
 }  // namespace
 
 void RefuseOversizedSettings(const std::string& iniPath) {
-    struct stat st {};
-    if (::stat(iniPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= kMaxAgentSettingsSize) return;
-    throw EInOutError("The settings file " + iniPath + " is " + std::to_string(st.st_size) +
+    const off_t size = OversizedSettingsSize(iniPath);
+    if (size == 0) return;
+    throw EInOutError("The settings file " + iniPath + " is " + std::to_string(size) +
                       " bytes long; a settings file larger than 1 MB is not read");
 }
 
@@ -79,13 +86,8 @@ const std::vector<TAgentTestKind>& AgentTestKinds() {
 int TimeoutSeconds(int timeoutMs) { return std::clamp(timeoutMs / 1000, 1, 300); }
 
 TAgentConfig LoadAgentSettings(const std::string& iniPath) {
-    bool oversized = false;
-    try {
-        RefuseOversizedSettings(iniPath);
-    } catch (const EInOutError&) {
-        oversized = true;  // the defaults, as for a file that cannot be read
-    }
-    const TIniFile ini = oversized ? TIniFile::FromText(iniPath, "") : ReadProgramIni(iniPath);
+    // An oversized file gives the defaults, as a file that cannot be read does.
+    const TIniFile ini = OversizedSettingsSize(iniPath) != 0 ? TIniFile::FromText(iniPath, "") : ReadProgramIni(iniPath);
     TAgentConfig c;
     mgr::TAgentSettings& s = c.Settings;
     s.Port = ini.ReadInteger("Basic", "Port", 1055);

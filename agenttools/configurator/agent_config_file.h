@@ -41,8 +41,8 @@ void SaveAgentSettings(const std::string& iniPath, const TAgentConfig& config);
 struct TAgentInfo {
     std::string Name, Platform, Version, Developer;
 };
-// [AgentInfo] as the agent wrote it; raises EInOutError when the file cannot be read or is larger than
-// kMaxAgentSettingsSize.
+// [AgentInfo] as the agent wrote it (a file that cannot be read gives empty values); raises EInOutError
+// only when the file is larger than kMaxAgentSettingsSize.
 TAgentInfo LoadAgentInfo(const std::string& iniPath);
 
 // An address list as stored: every blank removed.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/base/file_helpers.h"
 #include "core/base/prompt.h"
 #include "core/base/system_helpers.h"
 #include "engine/probes/service_query.h"
@@ -105,9 +106,7 @@ void TConfigurator::WMCopyData(uint32_t dwData, const std::string& data) {
 }
 
 void TConfigurator::CheckAgentProgram() {
-    struct stat st {};
-    const std::string program = folder_ + kAgentProgramName;
-    AgentPresent = ::stat(program.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(program.c_str(), X_OK) == 0;
+    AgentPresent = IsExecutableFile(folder_ + kAgentProgramName);
     if (!AgentPresent) AgentText = "Agent: No agent is installed in " + folder_;
     Notify();
 }

@@ -202,6 +202,7 @@ bool TChartForm::Zooming() const { return ZoomTimer->isActive(); }
 void TChartForm::AnimateZoom(const TChartBounds& target) {
     // A zoom started during another one moves on from the ranges in view.
     zoomFrom_ = RangesFor(bounds_);
+    zoomTo_ = RangesFor(target);
     zoomTarget_ = target;
     zoomStep_ = 0;
     ZoomTimer->start();
@@ -213,7 +214,7 @@ void TChartForm::ZoomTimerTick() {
         ZoomTimer->stop();
         bounds_ = zoomTarget_;
     } else {
-        const TChartBounds to = RangesFor(zoomTarget_);
+        const TChartBounds& to = zoomTo_;
         const double f = static_cast<double>(zoomStep_) / kZoomSteps;
         const auto along = [f](int64_t a, int64_t b) {
             return static_cast<int64_t>(std::llround(static_cast<double>(a) + static_cast<double>(b - a) * f));

@@ -91,7 +91,8 @@ private:
     TChartGeometry geometry_;
     QRubberBand* band_ = nullptr;
     QPoint dragStart_;
-    TChartBounds zoomFrom_, zoomTarget_;
+    // The ranges the zoom starts from and moves to, and the bounds it leaves (unset: fitted again).
+    TChartBounds zoomFrom_, zoomTo_, zoomTarget_;
     int zoomStep_ = 0;
     bool panelPlaced_ = false;
     QAction* statisticsAction_ = nullptr;

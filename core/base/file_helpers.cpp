@@ -60,6 +60,11 @@ std::string FindFirstMatchingFile(const std::string& path) {
     return entry && !entry->IsFolder() ? entry->path : std::string();
 }
 
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 bool FolderExists(const std::string& path) {
     std::string p(path);
     if (p.size() > 1 && (p.back() == '\\' || p.back() == '/')) p.pop_back();

@@ -24,6 +24,8 @@ std::optional<FileEntry> FindFirstEntry(const std::string& path);
 std::string FindFirstMatchingFile(const std::string& path);
 // One trailing separator removed; true when the first match is a folder.
 bool FolderExists(const std::string& path);
+// A regular file (links followed) that this process may run.
+bool IsExecutableFile(const std::string& path);
 // Local date-times of the first match: birth time where the file system keeps one, else the
 // status-change time; 0 when nothing matches.
 TDateTime GetFileCreationTime(const std::string& path);

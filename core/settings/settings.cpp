@@ -156,6 +156,8 @@ void SetSettingsFileName(const std::string& name) {
 
 std::string SettingsFilePath() { return ProgramFolder() + SettingsFileName(); }
 
+TIniFile SettingsIni() { return TIniFile(SettingsFilePath(), TIniFile::TUnreadable::Keep); }
+
 void SetSettingsRegistry(std::shared_ptr<TSettingsRegistry> registry) {
     std::lock_guard lock(Process().mutex);
     Process().registry = std::move(registry);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/ini_file.h"
 #include "core/model/column_layout.h"
 #include "core/base/datetime.h"
 
@@ -367,6 +368,9 @@ std::string SettingsFileName();
 void SetSettingsFileName(const std::string& name);
 // Program folder + settings-file name.
 std::string SettingsFilePath();
+// The settings file as the windows read and update it after start-up: a file that cannot be read (start-up
+// has said so) reads as empty and is never written over.
+TIniFile SettingsIni();
 
 // The registry store the process uses for the service values (installed by start-up; none = not used).
 void SetSettingsRegistry(std::shared_ptr<TSettingsRegistry> registry);

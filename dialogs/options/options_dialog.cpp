@@ -1112,7 +1112,7 @@ bool OpenOptions(int page) {
     const int result = form->exec();
     if (page == -1) {
         try {
-            TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+            TIniFile ini = SettingsIni();
             if (ini.ReadInteger("Environ", "OptionsMode", 0) != 1) {
                 ini.WriteInteger("Environ", "OptionsMode", 1);
                 ini.UpdateFile();
@@ -1130,7 +1130,7 @@ bool OpenOptions(int page) {
 
 bool OpenOptionsAtFirstPage() {
     try {
-        TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        TIniFile ini = SettingsIni();
         ini.WriteInteger("Environ", "OptionsMode", 1);
         ini.UpdateFile();
     } catch (const std::exception&) {

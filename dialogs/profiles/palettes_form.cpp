@@ -146,7 +146,7 @@ TPalettesWin::TPalettesWin(TPalettesEditorModel& model, QWidget* parent)
     colorDialog_->setObjectName(QStringLiteral("ColorDialog1"));
     colorDialog_->setOption(QColorDialog::DontUseNativeDialog);
     try {
-        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        const TIniFile ini = SettingsIni();
         for (int i = 0; i < QColorDialog::customCount(); ++i) {
             bool ok = false;
             const uint32_t bgr = QString::fromStdString(ini.ReadString(kCustomColorsSection, CustomColorKey(i).toStdString(), ""))
@@ -160,7 +160,7 @@ TPalettesWin::TPalettesWin(TPalettesEditorModel& model, QWidget* parent)
 }
 
 void TPalettesWin::SaveCustomColors() const {
-    TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+    TIniFile ini = SettingsIni();
     for (int i = 0; i < QColorDialog::customCount(); ++i)
         ini.WriteString(kCustomColorsSection, CustomColorKey(i).toStdString(),
                         QStringLiteral("%1")

@@ -43,7 +43,7 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
     resize(300, 400);
     // Where the chooser was last closed, from the settings file.
     try {
-        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        const TIniFile ini = SettingsIni();
         const int w = ini.ReadInteger(kFoldersDlgSection, "Width", 0), h = ini.ReadInteger(kFoldersDlgSection, "Height", 0);
         if (w > 0 && h > 0) {
             resize(w, h);
@@ -56,7 +56,7 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
 
 void TFoldersDlg::done(int result) {
     try {
-        TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        TIniFile ini = SettingsIni();
         ini.WriteInteger(kFoldersDlgSection, "Left", x());
         ini.WriteInteger(kFoldersDlgSection, "Top", y());
         ini.WriteInteger(kFoldersDlgSection, "Width", width());

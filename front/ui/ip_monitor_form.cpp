@@ -157,7 +157,7 @@ TIPMonForm::TIPMonForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     });
 
     try {
-        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        const TIniFile ini = SettingsIni();
         topShare_ = ini.ReadInteger("IP_Monitor", "HProp", 50000) / 100000.0;
         leftShare_ = ini.ReadInteger("IP_Monitor", "VProp", 50000) / 100000.0;
     } catch (const std::exception&) {
@@ -338,7 +338,7 @@ void TIPMonForm::resizeEvent(QResizeEvent* event) {
 void TIPMonForm::closeEvent(QCloseEvent* event) {
     if (Settings()->Environ.AutoSave) {
         try {
-            TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+            TIniFile ini = SettingsIni();
             ini.WriteInteger("IP_Monitor", "HProp", N(topShare_ * 100000));
             ini.WriteInteger("IP_Monitor", "VProp", N(leftShare_ * 100000));
             ini.UpdateFile();

@@ -230,7 +230,7 @@ void TTxtLogViewer::LoadWidths() {
     std::copy(std::begin(kColumnWidths), std::end(kColumnWidths), widths);
     widths[0] = std::max(widths[0], fm.horizontalAdvance(Q(time)) + std::max(16, view_->iconSize().width()) + 28);
     widths[3] = std::max(widths[3], fm.horizontalAdvance("Searching in DNS..") + 16);
-    const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+    const TIniFile ini = SettingsIni();
     for (int c = 0; c < 6; ++c)
         view_->setColumnWidth(c, ini.ReadInteger("TxtLogViewer", "Column" + std::to_string(c) + "Width", widths[c]));
 }
@@ -240,7 +240,7 @@ void TTxtLogViewer::SaveWidths() {
     // settings writes them.
     if (MainFormState < 1 || !Settings()->Environ.AutoSave) return;
     try {
-        TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        TIniFile ini = SettingsIni();
         for (int c = 0; c < 6; ++c)
             ini.WriteInteger("TxtLogViewer", "Column" + std::to_string(c) + "Width", view_->columnWidth(c));
         ini.UpdateFile();

@@ -148,11 +148,7 @@ void TMainWindow::BuildWidgets() {
     newFolderBtn_ = button("NewFolderBtn", "New folder", false);
     connect(newFolderBtn_, &QToolButton::clicked, this, [this] { NewFolder(false); });
 
-    connect(del, &QToolButton::clicked, this, [this] {
-        const auto tests = SelectedTests();
-        if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
-        Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
-    });
+    connect(del, &QToolButton::clicked, this, [this] { DeleteSelectedTests(); });
     // Refresh and Reset act on the current folder (with its subfolders when they are shown), not on
     // the selection: the menu's items serve the selection.
     connect(refresh, &QToolButton::clicked, this, [this] { testCommands_->Refreshthisfolder1Click(); });
@@ -331,11 +327,7 @@ TMenuCommands TMainWindow::Commands() {
     c["EnableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(true); }); };
     c["Pausemonitoring1"] = [this] { Pausemonitoring1Click(); };
     c["DisableAlerts1"] = [this] { Guarded(kRightAlerts, [this] { AlertsChanged(false); }); };
-    c["Delete1"] = [this] {
-        const auto tests = SelectedTests();
-        if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
-        Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
-    };
+    c["Delete1"] = [this] { DeleteSelectedTests(); };
     testCommands_->AddCommands(c);
     c["Restore1"] = [this] { RestoreFromTray(); };
     c["SetBlueIcon1"] = [this] { form_.SetBlueTrayIcon(); };
@@ -443,7 +435,7 @@ void TMainWindow::LoadLanguage() { ApplyLanguageFile(*menuBar(), ProgramFolder()
 
 void TMainWindow::LoadLayout() {
     try {
-        const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        const TIniFile ini = SettingsIni();
         treePane_->setVisible(ini.ReadBool("Interface", "ViewFolders", true));
         folderLine_->setVisible(ini.ReadBool("Interface", "ViewFolderLine", false));
         const bool infoPane = ini.ReadBool("Interface", "ViewInfoPane", true);
@@ -785,6 +777,12 @@ void TMainWindow::NextTrayFrame() {
     trayPicture_ = frames[frame_ % frames.size()];
     ++frame_;
     if (tray_) tray_->setIcon(QIcon(TrayImage(trayPicture_)));
+}
+
+void TMainWindow::DeleteSelectedTests() {
+    const auto tests = SelectedTests();
+    if (tests.empty()) return CurrentPrompt().ShowMessage("Please, select a test(s)");
+    Guarded(kRightRemove, [this, tests] { form_.RemoveTests(tests); });
 }
 
 void TMainWindow::RestoreFromTray() {

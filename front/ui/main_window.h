@@ -134,6 +134,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The toolbar's Delete and the menu's: the selected tests, after the removal right is checked.
+    void DeleteSelectedTests();
     void BuildWidgets();
     TMenuCommands Commands();
     // The commands of the editors the program has (EditorSlots).

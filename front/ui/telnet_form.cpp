@@ -348,7 +348,7 @@ void TTelnetForm::SaveSettings() {
     t.Arrow = arrow_->isChecked();
     t.Windows = mode_;
     try {
-        TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        TIniFile ini = SettingsIni();
         ini.WriteString("Telnet", "Host", t.Host);
         ini.WriteString("Telnet", "Port", t.Port);
         ini.WriteInteger("Telnet", "Echo", t.Echo);

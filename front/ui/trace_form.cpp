@@ -133,7 +133,7 @@ void TTraceForm::SaveSettings() {
     s.Environ.TraceHost = Trim(S(host_->currentText()));
     s.Environ.TraceUseDNS = useDns_->isChecked();
     try {
-        TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::Keep);
+        TIniFile ini = SettingsIni();
         ini.WriteString("Environ", "TraceHost", s.Environ.TraceHost);
         ini.WriteInteger("Environ", "TraceUseDNS", s.Environ.TraceUseDNS ? 1 : 0);
         ini.UpdateFile();

@@ -51,15 +51,6 @@ int TFolderEntries::OpenParent(const std::string& rel, std::string& leaf) const 
     }
 }
 
-TFolderEntries::TKind TFolderEntries::KindOf(const std::string& rel) const {
-    std::string leaf;
-    const FdGuard parent{OpenParent(rel, leaf)};
-    if (parent.fd < 0) return TKind::Beyond;
-    struct stat st {};
-    if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return TKind::Missing;
-    return S_ISDIR(st.st_mode) ? TKind::Folder : TKind::Other;
-}
-
 bool TFolderEntries::RemoveNonFolder(const std::string& rel) const {
     std::string leaf;
     const FdGuard parent{OpenParent(rel, leaf)};

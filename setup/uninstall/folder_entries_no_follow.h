@@ -17,16 +17,8 @@ public:
 
     bool IsOpen() const { return fd_ >= 0; }
 
-    enum class TKind {
-        Missing,  // nothing under the name
-        Folder,   // a real folder
-        Other,    // a file, a link, a socket ...
-        Beyond    // a folder on the way is a link or no folder: the name is not inside this folder
-    };
-    TKind KindOf(const std::string& rel) const;
-
     // Deletes the entry when it is no folder (a link goes as a link); true when nothing is left under the
-    // name within this folder (a name Beyond counts as gone: it is not this folder's).
+    // name within this folder (a name behind a link or a non-folder on the way counts as gone: it is not this folder's).
     bool RemoveNonFolder(const std::string& rel) const;
     // Deletes a link as a link, or a folder when it is empty; true when nothing is left under the name.
     bool RemoveLinkOrEmptyFolder(const std::string& rel) const;
