@@ -5,13 +5,14 @@
 #include <memory>
 
 #include "platform/stop_signal.h"
+#include "widgets/guarded_application.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
 
 namespace nv::setup {
 
 int RunUninstaller(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     // The program folder is the one the uninstaller was started from, whatever the working folder is.
     const std::string self = ProgramFilePath();
     const std::string folder = std::filesystem::path(self).parent_path().string();
