@@ -53,7 +53,7 @@ void WriteList(const std::string& path) {
 
 // In the child: notes a message box's caption and text under key, pictures it, and presses the button
 // of that caption (the first one when none is named); then runs after (if any) once it has closed.
-nvtest::ModalDriver::Step AnswerBox(const std::string& key, const char* shot, const QString& button = {},
+nvtest::ModalDriver::Step AnswerBox(const std::string& key, const std::string& shot, const QString& button = {},
                                     std::function<void()> after = {}) {
     return [=](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
@@ -62,7 +62,7 @@ nvtest::ModalDriver::Step AnswerBox(const std::string& key, const char* shot, co
             return qobject_cast<QDialog*>(w) ? qobject_cast<QDialog*>(w)->reject() : (void)w->close();
         }
         Note(key, (box->windowTitle() + "|" + box->text()).toStdString());
-        if (shot) nvtest::SaveShot(*box, shot);
+        if (!shot.empty()) nvtest::SaveShot(*box, shot.c_str());
         QAbstractButton* press = box->buttons().isEmpty() ? nullptr : box->buttons().first();
         for (QAbstractButton* b : box->buttons())
             if (!button.isEmpty() && b->text().remove('&') == button) press = b;
@@ -93,11 +93,11 @@ TEST(NorvanStart, AnExceptionOfAMenuCommandIsShownInABoxAndTheListIsSavedAtClose
         nvtest::WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
         // The program goes on: its window is there, and a second failure is shown the same way.
         Note("window", w.isVisible() ? "shown" : "gone");
-        driver.Then(AnswerBox("again", nullptr));
+        driver.Then(AnswerBox("again", ""));
         QTimer::singleShot(0, failing, [failing] { failing->trigger(); });
         nvtest::WaitUntil([&] { return driver.Done(); }, 10000);
         // The close asks about the unsaved change: Yes.
-        driver.Then(AnswerBox("close", nullptr, "Yes"));
+        driver.Then(AnswerBox("close", "", "Yes"));
     };
     ASSERT_TRUE(run.Run({}));
     EXPECT_EQ(run.ExitCode, 0);
@@ -189,6 +189,13 @@ std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
     return found;
 }
 
+// A picture's file name: the row's name with underscores for blanks.
+std::string ShotName(const std::string& prefix, std::string key) {
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    return prefix + key;
+}
+
 nv::TScriptForm* OpenEditor() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* f = qobject_cast<nv::TScriptForm*>(w); f && f->isVisible()) return f;
@@ -214,7 +221,7 @@ void RunEditorRow(nvtest::ModalDriver& driver, const TEditorRow& row, const std:
         Note(key + ".editor", editor ? "open" : "closed");
         if (editor) {
             Note(key + ".memo", editor->Memo()->toPlainText().toStdString());
-            nvtest::SaveShot(*editor, ("script_editor_after_" + key).c_str());
+            nvtest::SaveShot(*editor, ShotName("script_editor_after_", key).c_str());
             editor->reject();
         }
         QTimer::singleShot(100, qApp, [dialog] {
@@ -236,10 +243,10 @@ void RunEditorRow(nvtest::ModalDriver& driver, const TEditorRow& row, const std:
         QMetaObject::invokeMethod(edit, &QPushButton::click, Qt::QueuedConnection);
     });
     if (!row.opens) {
-        driver.Then(AnswerBox(key + ".box", ("script_editor_" + key).c_str(), {}, finish));
+        driver.Then(AnswerBox(key + ".box", ShotName("script_editor_", key), {}, finish));
         return;
     }
-    if (row.missingAtEdit) driver.Then(AnswerBox(key + ".notice", nullptr));
+    if (row.missingAtEdit) driver.Then(AnswerBox(key + ".notice", ""));
     // The editor: the operator types, then saves.
     driver.Then([=](QWidget* e) {
         auto* editor = qobject_cast<nv::TScriptForm*>(e);
@@ -261,9 +268,9 @@ void RunEditorRow(nvtest::ModalDriver& driver, const TEditorRow& row, const std:
             chooser->selectFile(QString::fromStdString(target));
             QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
         });
-        driver.Then(AnswerBox(key + ".overwrite", nullptr, "Yes"));
+        driver.Then(AnswerBox(key + ".overwrite", "", "Yes"));
     }
-    if (*row.expectedBox) driver.Then(AnswerBox(key + ".box", ("script_editor_" + key).c_str(), {}, finish));
+    if (*row.expectedBox) driver.Then(AnswerBox(key + ".box", ShotName("script_editor_", key), {}, finish));
 }
 
 TEST(ScriptEditorFiles, EachStateOfTheFileIsSaidAndTheEditorTheTextAndTheProgramStay) {
