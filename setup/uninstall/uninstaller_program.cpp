@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/base/prompt.h"
 #include "platform/stop_signal.h"
+#include "widgets/box_prompt.h"
 #include "widgets/guarded_application.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
@@ -13,6 +15,9 @@ namespace nv::setup {
 
 int RunUninstaller(int argc, char** argv) {
     TGuardedApplication app(argc, argv);
+    // The boxes of the program's exception handler.
+    ui::TBoxPrompt prompt("UnInstall");
+    SetPrompt(&prompt);
     // The program folder is the one the uninstaller was started from, whatever the working folder is.
     const std::string self = ProgramFilePath();
     const std::string folder = std::filesystem::path(self).parent_path().string();
@@ -20,7 +25,9 @@ int RunUninstaller(int argc, char** argv) {
     const StopSignal stop;
     TUninstDlg dlg(std::make_unique<TUninstallModel>(folder, self));
     dlg.show();
-    return dlg.exec() >= 0 ? 0 : 1;
+    const int code = dlg.exec() >= 0 ? 0 : 1;
+    SetPrompt(nullptr);
+    return code;
 }
 
 }  // namespace nv::setup
