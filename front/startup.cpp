@@ -35,6 +35,7 @@
 #include "front/report_message.h"
 #include "front/service_install.h"
 #include "front/startup_status.h"
+#include "platform/app_exceptions.h"
 #include "platform/event_log.h"
 #include "platform/msgbus.h"
 #include "platform/registry.h"
@@ -60,7 +61,7 @@ bool WindowsShown(const std::vector<std::string>& args) {
 // The application object: one that shows windows when the program has them and a display is there.
 std::unique_ptr<QCoreApplication> CreateApplication(int& argc, char** argv, const std::vector<std::string>& args) {
     if (WindowsShown(args)) return WindowFace().CreateApplication(argc, argv);
-    return std::make_unique<QCoreApplication>(argc, argv);
+    return std::make_unique<TGuardedCoreApplication>(argc, argv);
 }
 
 // The main window over the controller, when the program shows windows; none otherwise.
@@ -181,8 +182,11 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     }
     StatusLine("] Tools Forms ..");
     // Without a display the main window is not drawn: the same controller as in service mode runs, and
-    // the program ends on SIGTERM or SIGINT (Ctrl-C) as if its window were closed.
+    // the program ends on SIGTERM or SIGINT (Ctrl-C) as if its window were closed. A stop is a request
+    // from outside to end, as the remote control's "terminate" is: a modified list is saved, with no
+    // question that nobody may be there to answer.
     stop.SetClose([&] {
+        TerminateRequested = true;
         program.form->FSessionEnding = true;
         bool canClose = true;
         program.form->FormCloseQuery(canClose);

@@ -4,13 +4,14 @@
 
 #include "core/base/prompt.h"
 #include "widgets/box_prompt.h"
+#include "widgets/guarded_application.h"
 #include "telnet/ui/velmora_window.h"
 #include "telnet/velmora_program.h"
 
 int main(int argc, char** argv) {
     nv::TVelmoraWindowFace face;
     face.CreateApplication = [](int& c, char** v) -> std::unique_ptr<QCoreApplication> {
-        auto app = std::make_unique<QApplication>(c, v);
+        auto app = std::make_unique<nv::TGuardedApplication>(c, v);
         static nv::ui::TBoxPrompt prompt(nv::kVelmoraTitle);
         nv::SetPrompt(&prompt);
         return app;

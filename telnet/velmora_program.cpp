@@ -7,6 +7,7 @@
 #include "engine/cycle/synchronize.h"
 #include "platform/event_log.h"
 #include "platform/service_prompt.h"
+#include "platform/app_exceptions.h"
 #include "platform/stop_signal.h"
 
 namespace nv {
@@ -26,7 +27,7 @@ int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
     const bool serviceMode = VelmoraServiceModeOf(argc, argv);
     const bool window = !serviceMode && DisplayPresent() && face.CreateApplication && face.OpenWindow;
     std::unique_ptr<QCoreApplication> app =
-        window ? face.CreateApplication(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+        window ? face.CreateApplication(argc, argv) : std::make_unique<TGuardedCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(kVelmoraTitle);
     InitMainThread();
 

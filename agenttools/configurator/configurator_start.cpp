@@ -4,6 +4,7 @@
 
 #include "agenttools/configurator/cfg_window.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/guarded_application.h"
 #include "widgets/qt_prompt.h"
 #include "platform/stop_signal.h"
 
@@ -12,7 +13,7 @@ namespace nv::cfg {
 int RunAgentConfigurator(int argc, char** argv) {
     const std::string folder = ProgramFolder();
     RunAgentInfo(folder);  // a missing or hung agent leaves oxa.ini as it is
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("OXA Setup");
     QtPrompt prompt;
     SetPrompt(&prompt);

@@ -20,9 +20,11 @@
 #include "analyzer/ui/log_handover.h"
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/script_form.h"
+#include "platform/app_exceptions.h"
 #include "platform/msgbus.h"
 #include "platform/stop_signal.h"
 #include "widgets/box_prompt.h"
+#include "widgets/guarded_application.h"
 #include "core/base/atomic_file.h"
 
 using namespace nv;
@@ -52,10 +54,12 @@ bool ProfilesPresent() {
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
 // when it is first shown, and the test of the command line selected.
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Quillet");
     static ui::TBoxPrompt prompt("Quillet");
     SetPrompt(&prompt);
+    // What escapes a command is reported as the command's own errors are.
+    SetExceptionHandler(&WriteScriptLog);
     // A stop request (SIGTERM, SIGINT) from the start: a message box open closes, and the main window
     // closes as the Exit command does, so the layout and the latest log are saved.
     StopSignal stop;
@@ -96,11 +100,12 @@ int main(int argc, char** argv) {
     ScriptLogFileName = cmd.LogFile;
     static TScriptModePrompt prompt;
     SetPrompt(&prompt);
+    SetExceptionHandler(&WriteScriptLog);
     // With a display the script window lists the commands; without one the run has no window, and the
     // charts, drawn with fonts that need the application, are drawn offscreen.
     const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
     if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    std::unique_ptr<QGuiApplication> app(display ? new QApplication(argc, argv) : new QGuiApplication(argc, argv));
+    std::unique_ptr<QGuiApplication> app(display ? new TGuardedApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName("Quillet");
 
     try {

@@ -28,8 +28,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
@@ -1064,9 +1064,13 @@ bool TOptionsForm::FinishBtnClick() {
         for (const QString& line : memo->toPlainText().split('\n', Qt::SkipEmptyParts)) lines.push_back(S(line));
         if (lines != *ProxyBypassList()) {
             SetProxyBypassList(lines);
-            std::ofstream out(ProgramFolder() + "prbypass.lst", std::ios::binary | std::ios::trunc);
-            for (const std::string& l : lines) out << l << "\r\n";
-            if (!out.flush()) CurrentPrompt().ShowMessage("Error: cannot save file \"prbypass.lst\"");
+            std::string bytes;
+            for (const std::string& l : lines) bytes += l + "\r\n";
+            try {
+                WriteFileAtomic(ProgramFolder() + "prbypass.lst", bytes);
+            } catch (const std::exception&) {
+                CurrentPrompt().ShowMessage("Error: cannot save file \"prbypass.lst\"");
+            }
         }
     }
     if (s.FixedFormats.UseFixedFormats && (s.FixedFormats.FixedDateFormat != FormatSettings()->ShortDateFormat ||

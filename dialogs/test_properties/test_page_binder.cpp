@@ -1,6 +1,7 @@
 #include "dialogs/test_properties/test_page_binder.h"
 
 #include "dialogs/test_properties/page_control_helpers.h"
+#include "platform/app_exceptions.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -139,7 +140,9 @@ void TPageBinder::Build() {
         }
         case TRowControl::Button: {
             auto* b = new QPushButton(row.Label);
-            if (row.Clicked) QObject::connect(b, &QPushButton::clicked, page_, [this, &row] { row.Clicked(*this); });
+            // A failure of the button's work is said here, before it could unwind through the button.
+            if (row.Clicked)
+                QObject::connect(b, &QPushButton::clicked, page_, [this, &row] { RunGuarded([&] { row.Clicked(*this); }); });
             control = b;
             label.clear();
             break;

@@ -14,11 +14,14 @@
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QVBoxLayout>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "dialogs/test_subdialogs/subdialog_help.h"
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
@@ -65,6 +68,13 @@ bool NumberAfter(const std::string& text, const std::string& label, int& value) 
     if (digits == end || digits - end > 9) return false;
     value = std::stoi(text.substr(end, digits - end));
     return true;
+}
+
+// Whether anything is there under the name (a name that cannot even be looked at counts as there:
+// writing to it then says why).
+bool PathExists(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 || errno != ENOENT;
 }
 
 }  // namespace
@@ -229,12 +239,12 @@ void TScriptForm::SetFileField(const std::string& name) {
 }
 
 void TScriptForm::LoadFile(const std::string& name) {
-    if (std::filesystem::exists(name)) {
-        std::ifstream in(name, std::ios::binary);
-        if (!in) throw EInOutError("Cannot open file \"" + name + "\"");
-        std::ostringstream s;
-        s << in.rdbuf();
-        SetMemoText(memo_, s.str());
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 || errno != ENOENT) {
+        // A folder is no script: refused, not shown as an empty one that Save would try to write.
+        if (S_ISDIR(st.st_mode)) throw EInOutError("Cannot open file \"" + name + "\": " + std::strerror(EISDIR));
+        // Read whole before the memo changes: a file that cannot be read leaves the memo as it was.
+        SetMemoText(memo_, ReadWholeFile(name));
         return;
     }
     SetMemoText(memo_, ScriptTemplateOf(language_->currentText().toStdString()));
@@ -243,9 +253,38 @@ void TScriptForm::LoadFile(const std::string& name) {
 }
 
 void TScriptForm::SaveFile(const std::string& name) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    out << MemoText(memo_);
-    if (!out) throw EInOutError("Cannot write file \"" + name + "\"");
+    // The script goes to a temporary file renamed over the old one, which a rename would replace even
+    // where the operator may not write it: a read-only file or a folder is refused first, with its reason.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw EInOutError("Cannot write file \"" + name + "\": " + std::strerror(EISDIR));
+        if (::access(name.c_str(), W_OK) != 0)
+            throw EInOutError("Cannot write file \"" + name + "\": " + std::strerror(errno));
+    }
+    WriteFileAtomic(name, MemoText(memo_));
+}
+
+bool TScriptForm::SaveFileOrSay(const std::string& name) {
+    try {
+        SaveFile(name);
+        return true;
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        return false;
+    }
+}
+
+std::string TScriptForm::FieldFileName() const {
+    return file_->text().isEmpty() ? fileName_ : file_->text().toStdString();
+}
+
+void TScriptForm::accept() {
+    const std::string name = FieldFileName();
+    if (!name.empty() && (memo_->document()->isModified() || !PathExists(name))) {
+        if (!SaveFileOrSay(name)) return;
+        memo_->document()->setModified(false);
+    }
+    QDialog::accept();
 }
 
 void TScriptForm::LanguageChanged() {
@@ -286,12 +325,12 @@ void TScriptForm::Begin(const TCustomTest* test, const TScriptRec& rec, const st
 }
 
 void TScriptForm::Finish(TScriptRec& rec, std::string& fileName) {
-    if (!file_->text().isEmpty()) fileName_ = file_->text().toStdString();
+    fileName_ = FieldFileName();
     if (fileName_.empty()) {
         // The memo keeps only LF line ends: a script left as it was shown goes back exactly as it came.
         if (MemoText(memo_) != shownScript_) rec.Script = MemoText(memo_);
-    } else if (memo_->document()->isModified() || !std::filesystem::exists(fileName_)) {
-        SaveFile(fileName_);
+    } else if (memo_->document()->isModified() || !PathExists(fileName_)) {
+        SaveFile(fileName_);  // done already by "Save", unless the form was not shown
     }
     if (!fileName_.empty()) fileName = fileName_;
     rec.Language = language_->currentText().toStdString();
@@ -301,7 +340,12 @@ void TScriptForm::Finish(TScriptRec& rec, std::string& fileName) {
 }
 
 bool TScriptForm::Execute(const TCustomTest* test, TScriptRec& rec, std::string& fileName) {
-    Begin(test, rec, fileName);
+    try {
+        Begin(test, rec, fileName);
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        return false;
+    }
     if (exec() != QDialog::Accepted) return false;
     Finish(rec, fileName);
     return true;
@@ -318,9 +362,19 @@ void TScriptForm::FileNameChanged() {
             SetFileField(fileName_);
             return;
         }
-        if (answer == mrYes && !fileName_.empty()) SaveFile(fileName_);
+        // A save that fails keeps the former file and the text: the operator decides again.
+        if (answer == mrYes && !fileName_.empty() && !SaveFileOrSay(fileName_)) {
+            SetFileField(fileName_);
+            return;
+        }
     }
-    LoadFile(name);
+    try {
+        LoadFile(name);
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        SetFileField(fileName_);
+        return;
+    }
     ResetState();
     fileName_ = name;
 }
@@ -332,7 +386,7 @@ void TScriptForm::SaveAs() {
     request.overwritePrompt = true;
     std::string chosen;
     if (!CurrentPrompt().SaveDialog(request, chosen) || chosen.empty()) return;
-    SaveFile(chosen);
+    if (!SaveFileOrSay(chosen)) return;
     memo_->document()->setModified(false);
     if (!fileName_.empty()) {
         fileName_ = chosen;

@@ -30,7 +30,8 @@ public:
     explicit TScriptForm(QWidget* parent = nullptr);
 
     // Edits rec's script (or the file fileName when it is not empty); language, time-out and the two
-    // options come from rec and go back to it after OK, as does the script text or the file name.
+    // options come from rec and go back to it after OK, as does the script text or the file name. A file
+    // that cannot be read is said in a box and the editor does not open (false).
     bool Execute(const TCustomTest* test, TScriptRec& rec, std::string& fileName);
     void Begin(const TCustomTest* test, const TScriptRec& rec, const std::string& fileName);
     void Finish(TScriptRec& rec, std::string& fileName);
@@ -58,12 +59,20 @@ public:
     int ErrorLine() const { return errorLine_; }
     int ErrorColumn() const { return errorColumn_; }
 
+    // "Save": a script kept in a file is written first; when it cannot be, the reason is said and the
+    // editor stays open with its text.
+    void accept() override;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void LoadFile(const std::string& name);
     void SaveFile(const std::string& name);
+    // SaveFile, with its failure said in a box; false then.
+    bool SaveFileOrSay(const std::string& name);
+    // The name the file-name field holds, else the script's file name.
+    std::string FieldFileName() const;
     void ResetState();
     void RefreshPanels();
     void LanguageChanged();

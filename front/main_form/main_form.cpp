@@ -25,6 +25,7 @@
 #include "front/main_form/monitor_parts.h"
 #include "front/main_form/script_executor.h"
 #include "front/report_message.h"
+#include "platform/app_exceptions.h"
 #include "front/command_line.h"
 
 namespace nv {
@@ -50,12 +51,14 @@ void SetMainForm(TMainForm* form) { g_mainForm = form; }
 TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::string> args)
     : folders_(folders), tests_(tests), args_(std::move(args)) {
     FStartedAt = Now();
+    SetExceptionHandler(&TMainForm::HandleException);
     Services.WriteSystemLog = [](const std::string& message) { nv::WriteLog(message); };
     tests_.OnTestEdited = [this](TTestList&, TCustomTest& test) { TestUpdated(test); };
     UpdateCaption();
 }
 
 TMainForm::~TMainForm() {
+    SetExceptionHandler({});
     tests_.OnAddTest = nullptr;
     tests_.OnTestEdited = nullptr;
     tests_.OnDeleteTest = nullptr;
@@ -403,6 +406,10 @@ int TMainForm::QuerySaveList() {
     }
     SaveStatisticsIfAllowed();
     return 0;
+}
+
+void TMainForm::HandleException(const std::string& message) {
+    ReportMessage(message, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {

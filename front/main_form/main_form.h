@@ -71,6 +71,10 @@ public:
     // The program's command-line parameters (without the program name).
     const std::vector<std::string>& Args() const { return args_; }
     void InitMainForm();
+    // The program's exception handler, installed while the controller lives: what escapes an event
+    // handler, a menu command or a button is shown in a box, or in service mode written to the event log
+    // as an error; the program goes on.
+    static void HandleException(const std::string& message);
     void LoadLayout();
     void SaveLayout();
     void UpdateCaption();

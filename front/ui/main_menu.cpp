@@ -9,6 +9,7 @@
 
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
+#include "platform/app_exceptions.h"
 
 namespace nv::ui {
 
@@ -166,7 +167,9 @@ QAction* MakeAction(QObject* parent, const TItem& item, const TMenuCommands& com
         // The window's state handlers enable and disable only items whose command is there.
         a->setProperty("nvHasCommand", true);
         auto fn = it->second;
-        QObject::connect(a, &QAction::triggered, a, [fn] { fn(); });
+        // A command that fails says so through the program's exception handler here, before the failure
+        // could unwind through the menu that is still closing.
+        QObject::connect(a, &QAction::triggered, a, [fn] { RunGuarded(fn); });
     }
     return a;
 }

@@ -13,6 +13,7 @@
 #include "front/ui/status_window.h"
 #include "front/ui/nvl_window.h"
 #include "front/ui/pp_status_form.h"
+#include "widgets/guarded_application.h"
 #include "widgets/qt_prompt.h"
 #include "front/ui/msg_form.h"
 #include "front/ui/ras_form.h"
@@ -31,7 +32,7 @@ TWindowFace MainWindowFace() {
     TWindowFace face;
     face.DisplayPresent = &DisplayPresent;
     face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
-        auto app = std::make_unique<QApplication>(argc, argv);
+        auto app = std::make_unique<TGuardedApplication>(argc, argv);
         // The application's title: message boxes without a caption of their own show it. Its name, not a
         // display name, which the window system would append to every window's caption.
         app->setApplicationName(QStringLiteral("Norvane"));

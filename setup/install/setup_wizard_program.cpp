@@ -10,6 +10,7 @@
 
 #include "core/base/prompt.h"
 #include "widgets/box_prompt.h"
+#include "widgets/guarded_application.h"
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_wizard_model.h"
 #include "setup/install/splash_form.h"
@@ -38,7 +39,7 @@ std::string SourceFolder() {
 }
 
 int RunSetupWizard(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Norvane Setup");
     ui::TBoxPrompt prompt("Norvane Setup");
     SetPrompt(&prompt);

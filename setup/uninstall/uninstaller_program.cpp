@@ -4,14 +4,20 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/base/prompt.h"
 #include "platform/stop_signal.h"
+#include "widgets/box_prompt.h"
+#include "widgets/guarded_application.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
 
 namespace nv::setup {
 
 int RunUninstaller(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
+    // The boxes of the program's exception handler.
+    ui::TBoxPrompt prompt("UnInstall");
+    SetPrompt(&prompt);
     // The program folder is the one the uninstaller was started from, whatever the working folder is.
     const std::string self = ProgramFilePath();
     const std::string folder = std::filesystem::path(self).parent_path().string();
@@ -19,7 +25,9 @@ int RunUninstaller(int argc, char** argv) {
     const StopSignal stop;
     TUninstDlg dlg(std::make_unique<TUninstallModel>(folder, self));
     dlg.show();
-    return dlg.exec() >= 0 ? 0 : 1;
+    const int code = dlg.exec() >= 0 ? 0 : 1;
+    SetPrompt(nullptr);
+    return code;
 }
 
 }  // namespace nv::setup

@@ -27,6 +27,8 @@
 #include "engine/net/blocking_socket.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
+#include "tests/support/child_process.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -707,6 +709,45 @@ TEST_F(RciService, TerminateEndsTheProgramAfterItsReply) {
         EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
         EXPECT_EQ(norvan.LogCount("\tRCI disabled"), disabledBefore + 1) << norvan.SystemLog();
     }
+}
+
+// SIGTERM (the end of a desktop session, kill) is a request from outside to end, as "terminate" is: a
+// list changed since it was loaded is saved without a question, by the window and by the program
+// without a display alike. The change comes over the remote control; the file is read back by the
+// independent reader.
+TEST_F(RciService, SigtermSavesTheChangedListWithoutAQuestion) {
+    // A fresh installation's program folder (its lists: no box at the start), with this test's operators.
+    nvtest::RunTool(std::string("'") + NV_SAMPLE_HOME_PROGRAM + "' '" + home.Path() + "'");
+    WriteOperators();
+    std::filesystem::create_directories(home.File("config/norvane"));
+    nv::WriteFileAtomic(home.File("config/norvane/registry.ini"), "[Software\\Tarnwell\\Norvane 4]\nOptWizardVer=1\n");
+    ::setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
+    for (const bool window : {true, false}) {
+        SCOPED_TRACE(window ? "window (offscreen)" : "no display");
+        WriteList();
+        if (window) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("DISPLAY", ":0", 1);
+        } else {
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
+        }
+        Start(4, 300, false);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("QT_QPA_PLATFORM");
+        EXPECT_EQ(Perl("viewer", "v", {Request("disabletest", {"gateway"})}).replies,
+                  std::vector<std::string>{"200\ncommand has been applied to 1 test item(s)\n\r"});
+        ASSERT_TRUE(nvtest::WaitForSignalCaught(norvan.Pid(), SIGTERM));
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        EXPECT_EQ(norvan.Output().find("Save now?"), std::string::npos) << norvan.Output();
+        const auto tests = nvtest::ReadNvlWithPython(list);
+        ASSERT_EQ(tests.size(), 6u);
+        for (const auto& t : tests) {
+            const bool disabled = t.Common.at("Title") == "gateway" || t.Common.at("Title") == "pc1";
+            EXPECT_EQ(t.Common.at("Disabled"), disabled ? "1" : "0") << t.Common.at("Title");
+        }
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
 }
 
 }  // namespace

@@ -4,13 +4,14 @@
 
 #include "agenttools/manager/ui/agents_window.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/guarded_application.h"
 #include "widgets/qt_prompt.h"
 #include "platform/stop_signal.h"
 
 namespace nv::mgr {
 
 int RunAgentManager(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("OXA Manager");
     QtPrompt prompt;
     SetPrompt(&prompt);

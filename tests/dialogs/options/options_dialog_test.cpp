@@ -18,6 +18,11 @@
 #include <QPlainTextEdit>
 #include <QSlider>
 
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/base/atomic_file.h"
 #include "core/settings/settings_helpers.h"
 #include <functional>
 
@@ -483,6 +488,10 @@ TEST_F(OptionsHooks, IpMonitorColoursAndPingTrackBars) {
 }
 
 TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
+    // The former list with a second name: a list written through a new file renamed over the old one
+    // leaves that name with the former bytes (one written in place would change them under it too).
+    nv::WriteFileAtomic(home.File("prbypass.lst"), "old.example\r\n");
+    ASSERT_EQ(::link(home.File("prbypass.lst").c_str(), home.File("former.lst").c_str()), 0);
     {
         nv::TOptionsForm form;
         form.LoadActivationPhase();
@@ -493,7 +502,25 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
     std::stringstream ss;
     ss << in.rdbuf();
     EXPECT_EQ(ss.str(), "*.local\r\nintranet.test\r\n");
+    EXPECT_EQ(nv::ReadWholeFile(home.File("former.lst")), "old.example\r\n");
     EXPECT_EQ(*nv::ProxyBypassList(), (std::vector<std::string>{"*.local", "intranet.test"}));
+    EXPECT_TRUE(prompt.asked.empty());
+    // A folder in the file's place: said, the folder left as it was, and the other settings saved.
+    std::filesystem::remove(home.File("prbypass.lst"));
+    std::filesystem::create_directory(home.File("prbypass.lst"));
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        form.findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.lan\n");
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Error: cannot save file \"prbypass.lst\"");
+    EXPECT_TRUE(std::filesystem::is_empty(home.File("prbypass.lst")));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+        if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos) left.push_back(e.path());
+    EXPECT_EQ(left, std::vector<std::string>{});
     nv::SetProxyBypassList({});
 }
 

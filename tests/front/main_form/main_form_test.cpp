@@ -13,6 +13,8 @@
 #include "core/model/test_methods.h"
 #include "front/main_form/main_form.h"
 #include "front/main_form/test_list_io.h"
+#include "core/base/exceptions.h"
+#include "platform/app_exceptions.h"
 #include "engine/probes/process_list.h"
 #include "tests/front/front_fixture.h"
 
@@ -80,6 +82,23 @@ protected:
     std::unique_ptr<TMainForm> form;
     std::vector<std::string> systemLog;
 };
+
+// The program's exception handler while the controller lives: an error event in service mode (no box),
+// a box otherwise; after the controller, the default again.
+TEST_F(MainFormTest, AnEscapedExceptionIsAnErrorEventAsAServiceAndABoxOtherwise) {
+    const auto fail = [] { throw EInOutError("Cannot open file \"x.lst\": Permission denied"); };
+    ServiceMode = true;
+    EXPECT_FALSE(RunGuarded(fail));
+    ASSERT_EQ(events.records.size(), 1u);
+    EXPECT_EQ(events.records[0].text, "Cannot open file \"x.lst\": Permission denied");
+    EXPECT_EQ(events.records[0].type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(events.records[0].eventId, 1002u);
+    EXPECT_TRUE(prompt.asked.empty());
+    ServiceMode = false;
+    EXPECT_FALSE(RunGuarded(fail));
+    EXPECT_EQ(events.records.size(), 1u);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{"Cannot open file \"x.lst\": Permission denied"});
+}
 
 TEST_F(MainFormTest, AppendKeepsMasterLinksUnderTheNewIds) {
     // The live list already uses ids that the appended file uses too.

@@ -1,5 +1,6 @@
 #include "tests/front/startup/norvan_run.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@ namespace nvtest {
 namespace {
 
 std::string g_notesFile;
+constexpr uid_t kNobody = 65534;
 
 std::string Joined(const std::vector<std::string>& items) {
     std::string out;
@@ -89,6 +91,13 @@ void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings) {
     RunTool("python3 '" + home.File("prepare.py") + "' '" + home.File("norvan.ini") + "'");
 }
 
+void HandOverHome(const TempHome& home) {
+    if (::geteuid() != 0) return;
+    (void)!::chown(home.Path().c_str(), kNobody, kNobody);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.Path()))
+        (void)!::lchown(e.path().c_str(), kNobody, kNobody);
+}
+
 bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
     const std::string notes = home_.File("notes.txt");
     std::filesystem::remove(notes);
@@ -101,6 +110,9 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
         ::setenv("NORVANE_REGISTRY", home_.File("registry.ini").c_str(), 1);
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("DISPLAY", ":nv-offscreen", 1);  // windows are shown (drawn off screen)
+        if (Unprivileged && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(126);
         static ModalDriver* driver = nullptr;
         nv::dialogs::InstallEditorSlots();
         nv::TWindowFace face = nv::ui::MainWindowFace();

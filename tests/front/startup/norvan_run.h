@@ -34,6 +34,10 @@ public:
     // The same for the list manager's window ("/nvlmanager").
     std::function<void(QWidget&)> OnListManager;
 
+    // Run as a user whom file permissions bind: as root the child becomes nobody (65534) before the
+    // program starts; the program folder must be that user's then (HandOverHome).
+    bool Unprivileged = false;
+
     // Runs the program with args; false when it did not end within 90 s (then killed).
     bool Run(const std::vector<std::string>& args);
     int ExitCode = -1;
@@ -53,6 +57,9 @@ private:
 void Note(const std::string& key, const std::string& value);
 // In the child: runs the event loop until cond holds; false after ms milliseconds.
 bool WaitUntil(const std::function<bool()>& cond, int ms = 10000);
+
+// Gives the program folder and everything in it to the user an unprivileged run becomes (as root).
+void HandOverHome(const TempHome& home);
 
 // A settings file entry: section, key, value.
 struct IniEntry {

@@ -1,0 +1,346 @@
+// Failures inside the monitor's windows, through the real start-up (offscreen, a child process of its
+// own): an exception that escapes a menu command is shown in a box by the program's handler and the
+// program goes on, its list saved at close; the script test's editor under every state of its file
+// says why in a box and keeps the editor, its text and the program, and leaves the files as they were.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "dialogs/test_subdialogs/script_form.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window.h"
+#include "front/ui/test_commands.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/nvl_reader.h"
+#include "tests/support/qt_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nvtest::Note;
+
+// A list of one ping test in the root folder.
+void WriteList(const std::string& path) {
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    auto t = nv::CreateTestByMethod(0);
+    t->Title = "gateway";
+    t->FolderId = folders.GetFolder(0)->Id;
+    t->Interval = 60.0 / 86400;
+    tests.AddTest(std::move(t), false);
+    nv::SaveTestListFile(path, folders, tests);
+}
+
+// In the child: notes a message box's caption and text under key, pictures it, and presses the button
+// of that caption (the first one when none is named); then runs after (if any) once it has closed.
+nvtest::ModalDriver::Step AnswerBox(const std::string& key, const std::string& shot, const QString& button = {},
+                                    std::function<void()> after = {}) {
+    return [=](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        if (!box) {
+            Note(key, "<not a message box: " + w->windowTitle().toStdString() + ">");
+            return qobject_cast<QDialog*>(w) ? qobject_cast<QDialog*>(w)->reject() : (void)w->close();
+        }
+        Note(key, (box->windowTitle() + "|" + box->text()).toStdString());
+        if (!shot.empty()) nvtest::SaveShot(*box, shot.c_str());
+        QAbstractButton* press = box->buttons().isEmpty() ? nullptr : box->buttons().first();
+        for (QAbstractButton* b : box->buttons())
+            if (!button.isEmpty() && b->text().remove('&') == button) press = b;
+        QTimer::singleShot(0, box, [press] {
+            if (press) press->click();
+        });
+        if (after) QTimer::singleShot(150, qApp, after);
+    };
+}
+
+TEST(NorvanStart, AnExceptionOfAMenuCommandIsShownInABoxAndTheListIsSavedAtClose) {
+    nvtest::TempHome home;
+    const std::string list = home.File("watch.nvl");
+    WriteList(list);
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        // An unsaved change first: every test of the folder disabled, as its menu command does.
+        w.TestCommands().Disablethisfolder1Click();
+        // A command of the menu that fails (a test-only item: the program's own commands do not throw).
+        QAction* failing = w.menuBar()->addAction("Failing command");
+        QObject::connect(failing, &QAction::triggered, [] {
+            throw nv::EInOutError("Cannot write file \"/srv/outside/list.nvl\": Permission denied");
+        });
+        driver.Then(AnswerBox("box", "exception_of_a_menu_command"));
+        QTimer::singleShot(0, failing, [failing] { failing->trigger(); });
+        nvtest::WaitUntil([&] { return driver.Done(); }, 10000);
+        nvtest::WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+        // The program goes on: its window is there, and a second failure is shown the same way.
+        Note("window", w.isVisible() ? "shown" : "gone");
+        driver.Then(AnswerBox("again", ""));
+        QTimer::singleShot(0, failing, [failing] { failing->trigger(); });
+        nvtest::WaitUntil([&] { return driver.Done(); }, 10000);
+        // The close asks about the unsaved change: Yes.
+        driver.Then(AnswerBox("close", "", "Yes"));
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.ExitCode, 0);
+    const std::string said = "Error|Cannot write file \"/srv/outside/list.nvl\": Permission denied";
+    EXPECT_EQ(run.Note("box"), said);
+    EXPECT_EQ(run.Note("window"), "shown");
+    EXPECT_EQ(run.Note("again"), said);
+    EXPECT_EQ(run.Note("close"), "Confirm|Changes to the TestList have not been saved. Save now?");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    // The list file, read by the independent reader, holds the change made before the failure.
+    const auto tests = nvtest::ReadNvlWithPython(list);
+    ASSERT_EQ(tests.size(), 1u);
+    EXPECT_EQ(tests[0].Common.at("Title"), "gateway");
+    EXPECT_EQ(tests[0].Common.at("Disabled"), "1");
+}
+
+// --- the script test's editor ---
+
+enum class TAct { Save, SaveAs };
+
+struct TEditorRow {
+    const char* name;
+    const char* file;           // the script file named on the page, in the program folder
+    TAct act;                   // what the editor does once open
+    const char* expectedBox;    // the reason, "<file>" standing for the file's path
+    bool opens = true;          // the editor opens (the file could be read)
+    bool missingAtEdit = false; // the file is not there at Edit (the template comes, with its notice)
+};
+
+const std::string kOriginal = "function performtest()\r\n{ return 'Ok:original'; }\r\n";
+const std::string kTarget = "function performtest()\r\n{ return 'Ok:kept'; }\r\n";
+const char kTyped[] = "function performtest()\n{ return 'Ok:typed'; }";
+const std::string kTypedInFile = "function performtest()\r\n{ return 'Ok:typed'; }";
+
+const TEditorRow kEditorRows[] = {
+    {"unreadable at Edit", "unreadable.js", TAct::Save, "Cannot open file \"<file>\": Permission denied", false},
+    {"a folder at Edit", "folder.js", TAct::Save, "Cannot open file \"<file>\": Is a directory", false},
+    {"read-only at Save", "readonly.js", TAct::Save, "Cannot write file \"<file>\": Permission denied"},
+    {"in a folder that cannot be written", "locked/script.js", TAct::Save,
+     "Cannot create file \"<file>\": Permission denied"},
+    {"a folder by the time of Save", "later.js", TAct::Save, "Cannot write file \"<file>\": Is a directory", true, true},
+    {"a read-only Save as target", "source.js", TAct::SaveAs, "Cannot write file \"<target>\": Permission denied"},
+    {"writable", "writable.js", TAct::Save, ""},
+};
+
+std::string Expanded(std::string text, const std::string& file, const std::string& target) {
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"<file>", file}, {"<target>", target}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+// The files of a row as the test makes them (as root, before the program folder is handed over, the
+// modes set afterwards).
+void MakeRowFiles(const nvtest::TempHome& home) {
+    nv::WriteFileAtomic(home.File("unreadable.js"), kOriginal);
+    fs::create_directory(home.File("folder.js"));
+    nv::WriteFileAtomic(home.File("folder.js/inside.txt"), "kept");
+    nv::WriteFileAtomic(home.File("readonly.js"), kOriginal);
+    fs::create_directory(home.File("locked"));
+    nv::WriteFileAtomic(home.File("locked/script.js"), kOriginal);
+    nv::WriteFileAtomic(home.File("source.js"), kOriginal);
+    nv::WriteFileAtomic(home.File("target.js"), kTarget);
+    nv::WriteFileAtomic(home.File("writable.js"), kOriginal, 0640, true);
+}
+
+void SetRowModes(const nvtest::TempHome& home) {
+    ::chmod(home.File("unreadable.js").c_str(), 0);
+    ::chmod(home.File("readonly.js").c_str(), 0444);
+    ::chmod(home.File("locked").c_str(), 0555);
+    ::chmod(home.File("target.js").c_str(), 0444);
+}
+
+ino_t InodeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos)
+            found.push_back(e.path().string());
+    return found;
+}
+
+// A picture's file name: the row's name with underscores for blanks.
+std::string ShotName(const std::string& prefix, std::string key) {
+    for (char& c : key)
+        if (c == ' ') c = '_';
+    return prefix + key;
+}
+
+nv::TScriptForm* OpenEditor() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<nv::TScriptForm*>(w); f && f->isVisible()) return f;
+    return nullptr;
+}
+
+QPushButton* ButtonCaptioned(QWidget* w, const QString& caption) {
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text().remove('&') == caption) return b;
+    return nullptr;
+}
+
+// In the child: one row, from Test > New > Script test to the test dialog's Cancel.
+void RunEditorRow(nvtest::ModalDriver& driver, const TEditorRow& row, const std::string& home) {
+    const std::string key = row.name;
+    const std::string file = home + "/" + row.file;
+    const std::string target = home + "/target.js";
+    auto dialog = std::make_shared<QPointer<QWidget>>();
+    // After the reason was said: whether the editor is still open and what it holds, then Cancel there
+    // and in the test dialog.
+    const auto finish = [key, dialog] {
+        nv::TScriptForm* editor = OpenEditor();
+        Note(key + ".editor", editor ? "open" : "closed");
+        if (editor) {
+            Note(key + ".memo", editor->Memo()->toPlainText().toStdString());
+            nvtest::SaveShot(*editor, ShotName("script_editor_after_", key).c_str());
+            editor->reject();
+        }
+        QTimer::singleShot(100, qApp, [dialog] {
+            if (*dialog) qobject_cast<QDialog*>(dialog->data())->reject();
+        });
+    };
+    // The test dialog: file mode, the file named, Edit...
+    driver.Then([=](QWidget* d) {
+        *dialog = d;
+        auto* useFile = d->findChild<QRadioButton*>("scriptUseFile");
+        auto* name = d->findChild<QLineEdit*>("scriptFilenameEdit");
+        auto* edit = d->findChild<QPushButton*>("scriptEditBtn");
+        if (!useFile || !name || !edit) {
+            Note(key + ".page", "<no script page>");
+            return qobject_cast<QDialog*>(d)->reject();
+        }
+        useFile->setChecked(true);
+        name->setText(QString::fromStdString(file));
+        QMetaObject::invokeMethod(edit, &QPushButton::click, Qt::QueuedConnection);
+    });
+    if (!row.opens) {
+        driver.Then(AnswerBox(key + ".box", ShotName("script_editor_", key), {}, finish));
+        return;
+    }
+    if (row.missingAtEdit) driver.Then(AnswerBox(key + ".notice", ""));
+    // The editor: the operator types, then saves.
+    driver.Then([=](QWidget* e) {
+        auto* editor = qobject_cast<nv::TScriptForm*>(e);
+        if (!editor) return Note(key + ".editor", "<not the editor: " + e->windowTitle().toStdString() + ">");
+        Note(key + ".loaded", editor->Memo()->toPlainText().toStdString());
+        // Meanwhile a folder took the file's place.
+        if (row.missingAtEdit) fs::create_directory(file);
+        editor->Memo()->setPlainText(kTyped);
+        editor->Memo()->document()->setModified(true);
+        QPushButton* b = ButtonCaptioned(e, row.act == TAct::Save ? "Save" : "Save as...");
+        if (b) QMetaObject::invokeMethod(b, &QPushButton::click, Qt::QueuedConnection);
+        // Saved: the editor closes by itself.
+        if (!*row.expectedBox) QTimer::singleShot(500, qApp, finish);
+    });
+    if (row.act == TAct::SaveAs) {
+        driver.Then([=](QWidget* d) {
+            auto* chooser = qobject_cast<QFileDialog*>(d);
+            if (!chooser) return Note(key + ".chooser", "<not a file dialog>");
+            chooser->selectFile(QString::fromStdString(target));
+            QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+        });
+        driver.Then(AnswerBox(key + ".overwrite", "", "Yes"));
+    }
+    if (*row.expectedBox) driver.Then(AnswerBox(key + ".box", ShotName("script_editor_", key), {}, finish));
+}
+
+TEST(ScriptEditorFiles, EachStateOfTheFileIsSaidAndTheEditorTheTextAndTheProgramStay) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    MakeRowFiles(home);
+    nvtest::HandOverHome(home);
+    SetRowModes(home);
+    const ino_t writableBefore = InodeOf(home.File("writable.js"));
+    const std::string folderPath = home.Path();
+    nvtest::NorvanWindowRun run(home);
+    run.Unprivileged = true;
+    run.OnMainWindow = [folderPath](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        QAction* newScript = nv::ui::FindMenuItem(*w.menuBar(), QString::fromStdString(nv::ui::NewTestItemName(32)));
+        for (const TEditorRow& row : kEditorRows) {
+            RunEditorRow(driver, row, folderPath);
+            newScript->trigger();
+            Note(std::string(row.name) + ".steps", driver.Done() ? "all" : "left");
+        }
+        Note("window", w.isVisible() ? "shown" : "gone");
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("window"), "shown");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    const std::string typedAsShown = "function performtest()\\n{ return 'Ok:typed'; }";
+    for (const TEditorRow& row : kEditorRows) {
+        SCOPED_TRACE(row.name);
+        const std::string key = row.name;
+        const std::string file = home.File(row.file);
+        EXPECT_EQ(run.Note(key + ".steps"), "all");
+        if (*row.expectedBox) {
+            EXPECT_EQ(run.Note(key + ".box"), "Error|" + Expanded(row.expectedBox, file, home.File("target.js")));
+        } else {
+            EXPECT_EQ(run.Note(key + ".box"), "<none>");
+        }
+        if (!row.opens) {
+            EXPECT_EQ(run.Note(key + ".editor"), "closed");  // never opened on what it could not read
+        } else if (*row.expectedBox) {
+            EXPECT_EQ(run.Note(key + ".editor"), "open");
+            EXPECT_EQ(run.Note(key + ".memo"), typedAsShown);
+        } else {
+            EXPECT_EQ(run.Note(key + ".editor"), "closed");  // saved and closed
+        }
+    }
+    EXPECT_EQ(run.Note("a folder by the time of Save.notice"),
+              "Warning|File \"" + home.File("later.js") + "\" does not exist.\\r\\nStandard template is loaded");
+    EXPECT_EQ(run.Note("read-only at Save.loaded"), "function performtest()\\n{ return 'Ok:original'; }\\n");
+    EXPECT_EQ(run.Note("a read-only Save as target.overwrite").rfind("Save As|", 0), 0u)
+        << run.Note("a read-only Save as target.overwrite");
+    // The files byte for byte: what could not be written is as it was, the written one holds the text.
+    EXPECT_EQ(ModeOf(home.File("unreadable.js")), 0u);
+    if (::geteuid() == 0) {
+        EXPECT_EQ(nv::ReadWholeFile(home.File("unreadable.js")), kOriginal);
+    }
+    EXPECT_TRUE(fs::is_directory(home.File("folder.js")));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("folder.js/inside.txt")), "kept");
+    EXPECT_EQ(nv::ReadWholeFile(home.File("readonly.js")), kOriginal);
+    EXPECT_EQ(ModeOf(home.File("readonly.js")), 0444u);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("locked/script.js")), kOriginal);
+    EXPECT_TRUE(fs::is_directory(home.File("later.js")));
+    EXPECT_TRUE(fs::is_empty(home.File("later.js")));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("source.js")), kOriginal);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("target.js")), kTarget);
+    EXPECT_EQ(ModeOf(home.File("target.js")), 0444u);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("writable.js")), kTypedInFile);
+    EXPECT_EQ(ModeOf(home.File("writable.js")), 0640u);
+    EXPECT_NE(InodeOf(home.File("writable.js")), writableBefore);  // a new file renamed over the old one
+    ::chmod(home.File("locked").c_str(), 0755);
+    EXPECT_EQ(TemporaryFilesIn(home.Path()), std::vector<std::string>{});
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+// The application-wide exception handler of the programs: a fresh process (gtest's re-executing death
+// test) builds the application object every program with windows builds, with the real prompt's boxes
+// on Qt's offscreen platform; a button whose handler throws shows the message in a box, inside a modal
+// dialog too, and the event loop goes on. The same for the application object of service mode.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+#include "core/base/exceptions.h"
+#include "platform/app_exceptions.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/qt_app.h"
+#include "widgets/guarded_application.h"
+#include "widgets/qt_prompt.h"
+
+namespace {
+
+int argc = 1;
+char name[] = "test_widgets";
+char* argv[] = {name, nullptr};
+
+// A click that comes as an event of its own, as a user's does.
+void PostClick(QPushButton& b) { QMetaObject::invokeMethod(&b, &QPushButton::click, Qt::QueuedConnection); }
+
+// In the child: notes the message box's caption and text, then closes it with its button.
+nvtest::ModalDriver::Step AnswerBox(std::string& seen, const char* shot) {
+    return [&seen, shot](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        seen = box ? (box->windowTitle() + "|" + box->text()).toStdString()
+                   : "<no box: " + w->windowTitle().toStdString() + ">";
+        if (shot) nvtest::SaveShot(*w, shot);
+        if (box && !box->buttons().isEmpty()) QTimer::singleShot(0, box, [box] { box->buttons().first()->click(); });
+    };
+}
+
+[[noreturn]] void WindowsChild() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    nv::TGuardedApplication app(argc, argv);
+    nv::QtPrompt prompt;
+    nv::SetPrompt(&prompt);
+    nvtest::ModalDriver driver;
+    std::string first, inDialog, last;
+    int clicks = 0;
+    bool dialogOpenAfter = false;
+    QPushButton button("Save");
+    button.show();
+    QObject::connect(&button, &QPushButton::clicked, [&] {
+        ++clicks;
+        throw nv::EInOutError("Cannot write file \"/srv/list.nvl\": Permission denied");
+    });
+    QDialog dialog;
+    dialog.setWindowTitle("Properties");
+    QPushButton apply("Apply", &dialog);
+    QObject::connect(&apply, &QPushButton::clicked, [] { throw 42; });
+    driver.Then(AnswerBox(first, "exception_box"));
+    driver.Then([&](QWidget*) { PostClick(apply); });  // the dialog: its button throws
+    driver.Then([&](QWidget* w) {
+        AnswerBox(inDialog, nullptr)(w);
+        QTimer::singleShot(100, &dialog, [&] {
+            dialogOpenAfter = dialog.isVisible();
+            dialog.accept();
+        });
+    });
+    driver.Then(AnswerBox(last, nullptr));
+    PostClick(button);
+    QTimer::singleShot(50, &button, [&] {
+        dialog.exec();
+        PostClick(button);  // after the dialog, the window's button again
+        QTimer::singleShot(100, &app, &QCoreApplication::quit);
+    });
+    QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(3); });
+    const int rc = app.exec();
+    std::fprintf(stderr, "first=[%s] inDialog=[%s] dialogOpenAfter=%d last=[%s] clicks=%d rc=%d steps=%s\n",
+                 first.c_str(), inDialog.c_str(), dialogOpenAfter, last.c_str(), clicks, rc,
+                 driver.Done() && driver.unexpected.empty() ? "all" : "left");
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+[[noreturn]] void ServiceChild() {
+    nv::TGuardedCoreApplication app(argc, argv);
+    std::string said;
+    nv::SetExceptionHandler([&said](const std::string& message) { said += message + ";"; });
+    QTimer::singleShot(0, &app, [] { throw nv::EInOutError("Cannot open file \"a.lst\": No such file or directory"); });
+    QTimer::singleShot(20, &app, [] { throw std::runtime_error("second"); });
+    QTimer::singleShot(40, &app, &QCoreApplication::quit);
+    const int rc = app.exec();
+    // The default again: the prompt in force, which without a window writes to standard error.
+    nv::SetExceptionHandler({});
+    nv::RunGuarded([] { throw std::logic_error("to the default"); });
+    std::fprintf(stderr, "said=[%s] rc=%d\n", said.c_str(), rc);
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
+TEST(GuardedApplication, AnExceptionOfAButtonIsShownInABoxAndTheProgramGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(WindowsChild(), ::testing::ExitedWithCode(0),
+                "first=\\[Error\\|Cannot write file \"/srv/list.nvl\": Permission denied\\] "
+                "inDialog=\\[Error\\|Unknown exception\\] dialogOpenAfter=1 "
+                "last=\\[Error\\|Cannot write file \"/srv/list.nvl\": Permission denied\\] clicks=2 rc=0 steps=all");
+}
+
+TEST(GuardedApplication, ServiceModeHandsEveryEscapedExceptionToTheHandlerAndGoesOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(ServiceChild(), ::testing::ExitedWithCode(0),
+                "to the default\n(.|\n)*said=\\[Cannot open file \"a.lst\": No such file or directory;second;\\] rc=0");
+}
+
+}  // namespace
