@@ -16,6 +16,7 @@
 #include "core/lists/global_lists.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
 #include "core/settings/start_switches.h"
 #include "core/model/test_list.h"
 #include "core/base/atomic_file.h"
@@ -214,22 +215,21 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
 
 void SetWindowFace(TWindowFace face) { WindowFace() = std::move(face); }
 
-void RestartProgram(const std::vector<std::string>& args) {
+void RestartProgram() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     if (ServiceMode && std::getenv("INVOCATION_ID")) {
         // Started by systemd: the manager restarts the unit once this process has ended.
         StartProgram("systemctl --no-block restart " + std::string(kServiceName) + ".service", "", false, 1);
         return;
     }
-    // Each word quoted, quotes inside doubled: the split StartProgram does gives the words back as they were.
-    auto quoted = [](const std::string& word) {
-        std::string out = "\"";
-        for (const char c : word) out += c == '"' ? std::string("\"\"") : std::string(1, c);
-        return out + "\"";
-    };
-    std::string commandLine = quoted(ProgramFilePath());
-    for (const std::string& a : args) commandLine += " " + quoted(a);
-    StartProgram(commandLine, "", false, 1);
+    // The program's own file with no parameters, so the first start's switches (/t waiting for a close,
+    // /stop ...) do not come back; a service outside systemd comes back as a service all the same.
+    // Quotes inside the path doubled: the split StartProgram does gives it back as it was.
+    std::string commandLine = "\"";
+    for (const char c : ProgramFilePath()) commandLine += c == '"' ? std::string("\"\"") : std::string(1, c);
+    commandLine += "\"";
+    if (ServiceMode) commandLine += " /service";
+    StartProgram(commandLine, ProgramFolder(), false, 1);
 }
 
 void RecordLastRunPath() {
@@ -267,7 +267,7 @@ int RunNorvan(int argc, char** argv) {
     SetSettingsRegistry(std::make_shared<TRegistrySettingsStore>());
     RecordLastRunPath();
     const int rc = RunModeOf(args) == TRunMode::Service ? RunService(*app, args) : RunApplication(*app, args);
-    if (RestartRequested) RestartProgram(args);
+    if (RestartRequested) RestartProgram();
     return rc;
 }
 

@@ -41,8 +41,8 @@ inline constexpr char kLastRunRegistryKey[] = "Software\\Tarnwell\\Norvane 4";
 void RecordLastRunPath();
 
 // Starts the program again once this process ends: under systemd by restarting its unit, otherwise by
-// running its own file with the arguments this process was given, so a service comes back as a service
-// and keeps its settings file.
-void RestartProgram(const std::vector<std::string>& args);
+// running its own file with no parameters, in the program folder (a service with "/service" alone, so it
+// comes back as a service).
+void RestartProgram();
 
 }  // namespace nv

@@ -18,6 +18,7 @@
 
 #include "core/base/prompt.h"
 #include "platform/msgbus.h"
+#include "widgets/wait_cursor.h"
 
 namespace nv::cfg {
 
@@ -149,11 +150,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     top->addLayout(right, 2);
 
     connect(ApplyBtn, &QPushButton::clicked, this, [this] { ApplySettings(); });
-    connect(ServiceBtn, &QPushButton::clicked, this, [this] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        model_.ServiceBtnClick();
-        QApplication::restoreOverrideCursor();
-    });
+    connect(ServiceBtn, &QPushButton::clicked, this, [this] { WithWaitCursor([this] { model_.ServiceBtnClick(); }); });
     connect(ServiceBtn2, &QPushButton::clicked, this, [this] {
         TakeControls();
         model_.ServiceBtn2Click();
@@ -173,6 +170,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     for (QListWidget* box : {IPListBox, TestListBox})
         connect(box, &QListWidget::itemChanged, this, [this] { Edited(); });
     model_.Changed = [this] { ShowModel(); };
+    model_.Busy = [](const std::function<void()>& wait) { WithWaitCursor(wait); };
     model_.SettingsLoaded = [this] { FillControls(); };
     ShowModel();
     resize(820, 640);

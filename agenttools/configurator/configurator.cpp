@@ -243,8 +243,11 @@ void TConfigurator::ServiceBtn2Click() {
         mode = ssmStart;
     }
     std::string error;
-    if (!StartStopService("", kAgentServiceName, error, true, mode, Sleep))
-        CurrentPrompt().MessageDlg("Error: " + error, TMsgDlgType::mtError, mbOK);
+    bool done = false;
+    const auto wait = [&] { done = StartStopService("", kAgentServiceName, error, true, mode, Sleep); };
+    if (Busy) Busy(wait);
+    else wait();
+    if (!done) CurrentPrompt().MessageDlg("Error: " + error, TMsgDlgType::mtError, mbOK);
     RefreshServiceStatus();
 }
 

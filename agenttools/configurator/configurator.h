@@ -79,6 +79,8 @@ public:
     // Called whenever the texts or state changed (the window refreshes its controls); SettingsLoaded when
     // Config was read again from the file (the window refills its controls).
     std::function<void()> Changed;
+    // Runs the wait for the service's start or stop; the window shows its hourglass meanwhile.
+    std::function<void(const std::function<void()>&)> Busy;
     std::function<void()> SettingsLoaded;
     // The message bus: to every other receiver of the folder, and to one receiver.
     std::function<void(uint32_t id, const std::string& body)> Broadcast;

@@ -168,7 +168,8 @@ void TCustomTest::SetStatus(uint8_t status, const std::string& reply, uint8_t ma
     const auto full = [](uint8_t mode) { return mode == 2 || mode == 3; };
     const bool repeated = HistoryCount > 0 && eff == StatusBefore &&
                           (!(full(CommLogMode) || full(PrivLogMode)) || reply == LastReply);
-    if (!repeated) AddHistory(eff, Reply);
+    // The history keeps the reply as the Reply column shows it (a counter's display mode applied).
+    if (!repeated) AddHistory(eff, GetFieldText(3));
     Changed();
 }
 

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 
-#include <QApplication>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -35,14 +34,6 @@ QLabel* AddLabelToLine(const TPageBinder& b, const char* control, const char* na
 }
 
 }  // namespace
-
-void WithWaitCursor(const std::function<void()>& fn) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
-    fn();
-}
 
 TPageDesc PingPage() {
     TPageDesc p;

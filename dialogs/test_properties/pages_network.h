@@ -45,7 +45,4 @@ void StoreTypedRecord(R& rec, TRecordView& view) {
     CopyRecordFields(from, view);
 }
 
-// Runs fn with the hourglass cursor, restored however fn ends.
-void WithWaitCursor(const std::function<void()>& fn);
-
 }  // namespace nv::dialogs

@@ -13,6 +13,7 @@
 #include "dialogs/test_properties/pages_system_helpers.h"
 #include "dialogs/test_subdialogs/script_form.h"
 #include "engine/probes/script_runner.h"
+#include "widgets/wait_cursor.h"
 
 namespace nv::dialogs {
 
@@ -186,7 +187,7 @@ void TestScript(TPageBinder& b) {
     const TScriptRec rec = ScriptFromPage(b);
     uint8_t status = 0;
     std::string reply, error;
-    RunTestScriptWait(WorkingTestOf(b), rec, status, reply, error);
+    WithWaitCursor([&] { RunTestScriptWait(WorkingTestOf(b), rec, status, reply, error); });
     if (!error.empty()) {
         CurrentPrompt().ShowMessage(error);
         return;

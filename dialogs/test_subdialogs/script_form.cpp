@@ -27,6 +27,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "engine/probes/script_runner.h"
+#include "widgets/wait_cursor.h"
 
 namespace nv {
 
@@ -404,7 +405,7 @@ void TScriptForm::RunTest() {
     rec.UseMacros = macros_->isChecked();
     uint8_t status = 0;
     std::string reply, error;
-    RunTestScriptWait(test_, rec, status, reply, error);
+    WithWaitCursor([&] { RunTestScriptWait(test_, rec, status, reply, error); });
     if (!error.empty()) {
         log_->appendPlainText(QString::fromStdString(ReplaceAll("\t", " ", error, true)));
         const std::string flat = ReplaceAll("\r", " ", error, true);

@@ -22,6 +22,7 @@
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/url_check.h"
 #include "front/ui/port_list_form.h"
+#include "widgets/wait_cursor.h"
 
 namespace nv {
 
@@ -48,12 +49,6 @@ bool ReadPort(const std::string& text, int& port) {
     port = std::stoi(text);
     return true;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -381,7 +376,7 @@ void TURLDlg::GetCrc() {
     try {
         std::string message;
         {
-            WaitCursor wait;
+            const TWaitCursor wait;
             std::string body;
             const std::string url = Url();
             if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), 0, body) != 1) {

@@ -23,8 +23,10 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
+// The clone carries the test's state: a script sees its previous status, reply and statistics through
+// its macros, here and in the text sent to an agent.
 TScriptTestThread::TScriptTestThread(TCustomTest& test)
-    : TCustomTestThread(test), rec_(DiskTestRecord<TScriptTest>(*Clone)) {}
+    : TCustomTestThread(test, {}, true), rec_(DiskTestRecord<TScriptTest>(*Clone)) {}
 
 void TScriptTestThread::DoLocalTest() {
     std::string error;

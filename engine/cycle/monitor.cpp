@@ -22,10 +22,12 @@ constexpr int kServiceIntervalMs = 5000;
 constexpr char kEventSource[] = "NorvanService";
 
 void WriteServiceEvent(uint16_t type, const std::string& text) {
+    const EventRecord record{"", kEventSource, type, 0, kNorvanEventId, text, ""};
     try {
-        CurrentEventLog().Write(EventRecord{"", kEventSource, type, 0, kNorvanEventId, text, ""});
-    } catch (const std::exception&) {
-        // The event log is the last place to report to; nothing is left to tell.
+        CurrentEventLog().Write(record);
+    } catch (const std::exception& e) {
+        // Neither journal nor syslog takes it: standard error is the last place someone may read it.
+        WriteEventToStandardError(record, e.what());
     }
 }
 }  // namespace
@@ -207,6 +209,7 @@ void TMonitor::LogonServiceUser() {
     if (LogonUserPam(name, s->Service.Pswd, token, error)) {
         SetServiceLogonToken(token);
         WriteServiceEvent(EVENTLOG_INFORMATION_TYPE, "Logged on as user \"" + user + "\"");
+        ImpersonateServiceUser(token);
     } else {
         SetServiceLogonToken(std::nullopt);
         WriteServiceEvent(EVENTLOG_WARNING_TYPE, "Cannot logon as user \"" + user + "\". " + error);

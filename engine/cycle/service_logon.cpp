@@ -91,10 +91,15 @@ void SetServiceLogonToken(std::optional<UserToken> token) {
 }
 
 // setfsuid and setfsgid act on the calling thread only, which is what a test thread needs.
+void ImpersonateServiceUser(const UserToken& token) {
+    ::setfsgid(token.gid);
+    ::setfsuid(token.uid);
+}
+
 TServiceUserScope::TServiceUserScope(const UserToken* token) {
-    if (!token) return;
-    oldGid_ = ::setfsgid(token->gid);
-    oldUid_ = ::setfsuid(token->uid);
+    const UserToken target = token ? *token : UserToken{::geteuid(), ::getegid()};
+    oldGid_ = ::setfsgid(target.gid);
+    oldUid_ = ::setfsuid(target.uid);
     active_ = true;
 }
 

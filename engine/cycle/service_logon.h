@@ -19,8 +19,14 @@ bool LogonUserPam(const std::string& name, const std::string& password, UserToke
 std::optional<UserToken> ServiceLogonToken();
 void SetServiceLogonToken(std::optional<UserToken> token);
 
+// Switches the calling thread's file-system user and group to the token's for the rest of the run: after
+// a successful service logon the monitor's own thread works as that user, so the logs, reports and
+// settings it writes belong to that account.
+void ImpersonateServiceUser(const UserToken& token);
+
 // Switches the calling thread's file-system user and group to the token's for its lifetime and back to
-// the previous ones at its end; nothing when no token is given.
+// the previous ones at its end. Without a token the thread works as the process's own account meanwhile
+// (a thread started by an impersonating thread would otherwise carry that user along).
 class TServiceUserScope {
 public:
     explicit TServiceUserScope(const UserToken* token);

@@ -226,7 +226,8 @@ void SetHttpCaFile(const std::string& path) {
 THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     InitHttpTransfer();
     THttpTransferResult result;
-    result.Scheme = UrlScheme(request.Url);
+    const std::string url = request.SecureHttp ? SecureHttpUrl(request.Url) : request.Url;
+    result.Scheme = UrlScheme(url);
     CURL* h = t_session ? static_cast<CURL*>(t_session->Handle()) : curl_easy_init();
     if (t_session && h) curl_easy_reset(h);  // options back to defaults; connections stay
     if (!h) {
@@ -242,7 +243,7 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         if (!clean.empty()) headers = curl_slist_append(headers, clean.c_str());
     }
 
-    curl_easy_setopt(h, CURLOPT_URL, request.Url.c_str());
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -368,6 +369,25 @@ std::string CombineUrl(const std::string& base, const std::string& link) {
 std::string UrlScheme(const std::string& url) { return UrlPart(url, CURLUPART_SCHEME); }
 
 std::string UrlHost(const std::string& url) { return UrlPart(url, CURLUPART_HOST); }
+
+std::string SecureHttpUrl(const std::string& url) {
+    if (UrlScheme(url) != "http") return url;
+    CURLU* u = curl_url();
+    if (!u) return url;
+    std::string out = url;
+    char* port = nullptr;
+    char* whole = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && port &&
+        curl_url_set(u, CURLUPART_PORT, port, 0) == CURLUE_OK &&
+        curl_url_set(u, CURLUPART_SCHEME, "https", 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_URL, &whole, 0) == CURLUE_OK && whole)
+        out = whole;
+    curl_free(port);
+    curl_free(whole);
+    curl_url_cleanup(u);
+    return out;
+}
 
 bool HostBypassesProxy(const std::string& host, const std::vector<std::string>& bypassLines) {
     const std::string h = LowerAscii(host);

@@ -37,6 +37,8 @@ struct THttpTransferRequest {
     bool IgnoreCertName = false;
     bool IgnoreCertDates = false;
     bool IgnoreUnknownCA = false;
+    // Secure transaction semantics: an http URL goes over TLS to its own port (80 when it names none).
+    bool SecureHttp = false;
 };
 
 // Error codes of a failed transfer, as the page checks know them.
@@ -90,6 +92,9 @@ std::string CombineUrl(const std::string& base, const std::string& link);
 std::string UrlScheme(const std::string& url);
 // Host of a URL in lower case, empty when it has none.
 std::string UrlHost(const std::string& url);
+// An http URL as an https one to the same port (the http default, 80, when it names none); any other
+// URL as it is.
+std::string SecureHttpUrl(const std::string& url);
 // Whether the host matches the proxy-bypass list: entries separated by ';' (or by the list's lines),
 // '*' and '?' wildcards, case-insensitive; "<local>" stands for every host name without a dot.
 bool HostBypassesProxy(const std::string& host, const std::vector<std::string>& bypassLines);

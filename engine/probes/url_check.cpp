@@ -145,6 +145,7 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     r.IgnoreCertName = settings->Misc.IGNORE_CERT_CN_INVALID;
     r.IgnoreCertDates = settings->Misc.IGNORE_CERT_DATE_INVALID;
     r.IgnoreUnknownCA = ignoreCA;
+    r.SecureHttp = settings->Misc.URL_FLAG_SECURE;
     r.HeaderLines = {"Pragma: no-cache", "Cache-Control: no-cache"};
 
     const TElapsed elapsed;

@@ -34,6 +34,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/log_view_model.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/wait_cursor.h"
 
 namespace nv::ui {
 namespace {
@@ -61,12 +62,6 @@ QString DateFieldFormat() {
     }
     return out;
 }
-
-// The hourglass while the rows are cut, put back however the cut ends.
-struct TBusyCursor {
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -437,7 +432,7 @@ void TTxtLogViewer::FilterByDates(int from, int to) {
     const QPointer<TTxtLogViewer> self(this);
     bool wrongDate = false;
     {
-        TBusyCursor busy;
+        const TWaitCursor busy;
         const bool sorted = sortColumn_ != 0 || descending_;
         if (sorted) model_->SortBy(0, false);
         if (DatesNeedReload(model_->Rows(), from, to, fileRecords_)) {

@@ -220,6 +220,24 @@ void BuildTrayMenu(QMenu& menu, const TMenuCommands& commands) {
          commands);
 }
 
+void BuildTreePopupMenu(QMenu& menu, const TMenuCommands& commands) {
+    Fill(menu,
+         {{"NewFolder2", "New folder"},
+          {"NewSubfolder2", "New subfolder..."},
+          {"RenameFolder2", "Rename"},
+          {"RemoveFolder2", "Delete"},
+          {"-", ""},
+          {"FolderProperties2", "Properties..."},
+          {"Resort2", "Resort alphabetically"},
+          {"-", ""},
+          {"HideTreePane1", "Hide this pane"}},
+         commands);
+}
+
+void BuildPanePopupMenu(QMenu& menu, const char* hideItemName, const TMenuCommands& commands) {
+    Fill(menu, {{hideItemName, "Hide this pane"}}, commands);
+}
+
 void ApplyLanguageFile(QMenuBar& bar, const std::string& fileName) {
     try {
         if (!std::filesystem::exists(fileName)) return;

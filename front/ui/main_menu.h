@@ -20,6 +20,10 @@ using TMenuCommands = std::map<std::string, std::function<void()>>;
 void BuildMainMenu(QMenuBar& bar, const TMenuCommands& commands);
 // The tray icon's menu ("&Show", "&Start/Stop", "Set &Blue Icon", "&Exit").
 void BuildTrayMenu(QMenu& menu, const TMenuCommands& commands);
+// The folder tree's popup menu: the folder commands, then "Hide this pane" (HideTreePane1).
+void BuildTreePopupMenu(QMenu& menu, const TMenuCommands& commands);
+// The popup menu of the info pane or the quick log: "Hide this pane" with the given component name.
+void BuildPanePopupMenu(QMenu& menu, const char* hideItemName, const TMenuCommands& commands);
 
 // Every item of the bar, through all sub-menus, whose component name has a non-empty value in section
 // [MainMenu1] of the file takes that value as caption. A missing or unreadable file changes nothing.

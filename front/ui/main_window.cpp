@@ -72,7 +72,9 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     commands_ = new TMainWindowCommands(*this, form_);
     testCommands_ = std::make_unique<TTestCommands>(*this, form_);
     BuildWidgets();
-    BuildMainMenu(*menuBar(), Commands());
+    const TMenuCommands commands = Commands();
+    BuildMainMenu(*menuBar(), commands);
+    InstallPanePopups(commands);
     InstallReportsMenu(*menuBar(), [this] { return form_.FCurrentFolderId; });
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
     commands_->InstallOnList(*list_);

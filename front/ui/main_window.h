@@ -141,6 +141,8 @@ private:
     // The commands of the editors the program has (EditorSlots).
     void AddEditorCommands(TMenuCommands& c);
     void ShowPane(bool quickLog);
+    // The popup menus of the folder tree, the info pane and the quick log (front/ui/main_window_popups.cpp).
+    void InstallPanePopups(const TMenuCommands& commands);
     // Asks the new folder's name and has the controller make it.
     void NewFolder(bool asSubfolder);
     void SetTrayActive(bool on);

@@ -229,10 +229,9 @@ void TTestCommands::UpdateMenuStates(QMenu* popup) const {
     setIfBuilt("Viewprivatelog1", any && first->UsePrivateLog && !first->PrivateLog.empty());
     const auto s = Settings();
     set("Viewlog1", true);
-    if (QAction* a = FindMenuItem(*window_.menuBar(), "Systemlog1")) {
-        a->setVisible(!s->Logging.SysLogSameFile);
-        a->setEnabled(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty());
-    }
+    // Shown only where a separate system log file is named.
+    if (QAction* a = FindMenuItem(*window_.menuBar(), "Systemlog1"))
+        a->setVisible(!s->Logging.SysLogSameFile && !s->Logging.SysLogFileName.empty());
     set("OpenURL1", any && !first->RelatedURL.empty());
     const bool toolHost = any && HasToolHost(*first);
     set("Trace2", toolHost);

@@ -381,6 +381,41 @@ TEST_F(PageChecks, CertificateFlagsEachIgnoreTheirError) {
     }
 }
 
+// [Misc] URL_FLAG_SECURE: an http URL is fetched over TLS at its own port; https and ftp URLs stay as
+// they are.
+TEST_F(PageChecks, SecureFlagFetchesHttpUrlsOverTls) {
+    const std::string onTlsPort = "http://localhost:" + std::to_string(site.good) + "/page.html";
+    const struct {
+        const char* name;
+        std::string url;
+        bool secure;
+        uint8_t status;
+    } rows[] = {
+        {"plain request to the TLS server: its 400", onTlsPort, false, 8},
+        {"secure request to the TLS server", onTlsPort, true, 1},
+        {"plain request to the plain server", site.Url("/page.html"), false, 1},
+        {"secure request to the plain server: no TLS there", site.Url("/page.html"), true, 2},
+        {"an https URL with the flag", site.Tls(site.good, "/page.html"), true, 1},
+    };
+    for (const auto& r : rows) {
+        UseSettings([&](TSettings& s) { s.Misc.URL_FLAG_SECURE = r.secure; });
+        TURLRec rec = UrlRec(r.url);
+        rec.CheckContents = true;
+        rec.Expression = "Norvane world";
+        EXPECT_EQ(UrlCheck(rec), r.status) << r.name;
+    }
+    const struct {
+        const char* url;
+        const char* secure;
+    } urls[] = {
+        {"http://localhost/a?b=1", "https://localhost:80/a?b=1"},
+        {"HTTP://user:pw@host:8080/", "https://user:pw@host:8080/"},
+        {"https://host/x", "https://host/x"},
+        {"ftp://host/x", "ftp://host/x"},
+    };
+    for (const auto& u : urls) EXPECT_EQ(SecureHttpUrl(u.url), u.secure) << u.url;
+}
+
 // What the requests looked like on the wire, from nginx's access log.
 TEST_F(PageChecks, RequestsAsTheServerSawThem) {
     const std::string port = std::to_string(site.http);

@@ -162,7 +162,8 @@ struct RciService : ::testing::Test {
         users.SaveToFile(home.File("users.lst"));
     }
 
-    void Start(int maxClients = 4, int timeoutSeconds = 300, bool asService = true) {
+    void Start(int maxClients = 4, int timeoutSeconds = 300, bool asService = true,
+               const std::vector<std::string>& switches = {}) {
         TIniFile ini(home.File("norvan.ini"));
         ini.WriteInteger("Environ", "FileLoadMode", 1);
         ini.WriteString("Environ", "LoadFileName", list);
@@ -185,7 +186,8 @@ struct RciService : ::testing::Test {
         ini.WriteInteger("Service", "SaveMode", saveMode);
         ini.UpdateFile();
         const int enabledBefore = norvan.LogCount("\tRCI enabled");
-        const std::vector<std::string> args = asService ? std::vector<std::string>{"/service"} : std::vector<std::string>{};
+        std::vector<std::string> args = asService ? std::vector<std::string>{"/service"} : std::vector<std::string>{};
+        args.insert(args.end(), switches.begin(), switches.end());
         if (unprivileged) {
             nvtest::HandOver(home.Path());
             const auto cmd = nvtest::UnprivilegedCommand(NV_NORVAN_PROGRAM, args);
@@ -663,38 +665,55 @@ TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
     EXPECT_FALSE(norvan.Ended(0));
 }
 
+// After reload_app the program starts its own file again without the first start's switches: a service
+// (outside systemd) as a service, an application with no parameters at all, so "/t" waits no more.
 TEST_F(RciService, ReloadAppStartsTheProgramAgain) {
-    // Outside systemd the program starts its own file again once it has ended.
     ::unsetenv("INVOCATION_ID");
     struct Cleanup {
         const nvtest::TempHome& home;
         ~Cleanup() { nvtest::KillProgramsIn(home.Path()); }
     } cleanup{home};
-    Start();
-    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_app")}).replies,
-              std::vector<std::string>{"200\nNorvane will be restarted.\n\r"});
-    ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
-    EXPECT_EQ(norvan.ExitCode(), 0);
-    // The new instance was started with the same arguments: a service comes back as a service.
-    const auto running = nvtest::ProgramArgsIn(home.Path());
-    ASSERT_EQ(running.size(), 1u);
-    EXPECT_EQ(running[0], norvan.Args());
-    // The new instance answers on the same port with the same list.
-    PerlRun again;
-    for (int attempt = 0; attempt < 300 && ReplyCode(again.login) != 200; ++attempt) {
-        try {
-            again = Perl("admin", "adm1n", {Request("getstatus"), Request("terminate")});
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const struct {
+        const char* name;
+        bool asService;
+        std::vector<std::string> switches;
+        std::vector<std::string> again;
+    } rows[] = {
+        {"service", true, {"/stop", "/errorhandler=ignore"}, {"/service"}},
+        {"application", false, {"/t", "/stop", "/normal"}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        Start(4, 300, r.asService, r.switches);
+        const int enabledBefore = norvan.LogCount("\tRCI enabled");
+        const int disabledBefore = norvan.LogCount("\tRCI disabled");
+        EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_app")}).replies,
+                  std::vector<std::string>{"200\nNorvane will be restarted.\n\r"});
+        ASSERT_TRUE(norvan.Ended(30000)) << norvan.Output();
+        EXPECT_EQ(norvan.ExitCode(), 0);
+        // The new instance answers on the same port with the same list.
+        PerlRun again;
+        for (int attempt = 0; attempt < 300 && ReplyCode(again.login) != 200; ++attempt) {
+            try {
+                again = Perl("admin", "adm1n", {Request("getstatus")});
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
         }
+        ASSERT_EQ(again.login, "200\nHello Ann Admin\n\r") << norvan.SystemLog();
+        const auto running = nvtest::ProgramArgsIn(home.Path());
+        ASSERT_EQ(running.size(), 1u);
+        EXPECT_EQ(running[0], r.again);
+        ASSERT_EQ(again.replies.size(), 1u);
+        EXPECT_NE(again.replies[0].find("\nfile loaded=" + list + "\n"), std::string::npos) << again.replies[0];
+        EXPECT_EQ(Perl("admin", "adm1n", {Request("terminate")}).replies,
+                  std::vector<std::string>{"200\nNorvane will be terminated.\n\r"});
+        // It ends in turn: its last "RCI disabled" follows a second "RCI enabled".
+        EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled", disabledBefore + 2)) << norvan.SystemLog();
+        EXPECT_EQ(norvan.LogCount("\tRCI enabled"), enabledBefore + 1);
+        for (int i = 0; i < 100 && !nvtest::ProgramArgsIn(home.Path()).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ASSERT_EQ(again.login, "200\nHello Ann Admin\n\r") << norvan.SystemLog();
-    ASSERT_EQ(again.replies.size(), 2u);
-    EXPECT_NE(again.replies[0].find("\nfile loaded=" + list + "\n"), std::string::npos) << again.replies[0];
-    EXPECT_EQ(again.replies[1], "200\nNorvane will be terminated.\n\r");
-    // It ends in turn: its last "RCI disabled" follows a second "RCI enabled".
-    EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled", 2)) << norvan.SystemLog();
-    EXPECT_EQ(norvan.LogCount("\tRCI enabled"), 2);
 }
 
 // Ending the program: the service by its stop, the application (headless here) by its close.

@@ -4,6 +4,7 @@
 // With NORVANE_UI_SHOTS set, the window is saved as a picture.
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -245,6 +246,43 @@ TEST_F(CfgWindow, StoppingAServiceThatIsNotRunningShowsTheReason) {
     EXPECT_EQ(Asked(), std::vector<std::string>{"Error: Cannot stop service \"OXAService\". Unit OXAService.service is not active."});
     EXPECT_EQ(window->ServiceStateLabel->text(), "Service state: STOPPED");
     EXPECT_EQ(window->ServiceBtn2->text(), "Start");
+}
+
+// The wait for the service's stop shows the hourglass; the questions and the result do not.
+TEST_F(CfgWindow, TheServiceWaitShowsTheHourglass) {
+    Installed(SERVICE_RUNNING);
+    fake.services["OXAService.service"].stopPendingQueries = 3;
+    Open();
+    const auto hourglass = [] {
+        const QCursor* c = QApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    };
+    std::vector<bool> during;
+    model->Sleep = [&](int) { during.push_back(hourglass()); };
+    // Records whether the hourglass shows while a message is up.
+    struct CursorPrompt : ScriptedPrompt {
+        std::function<bool()> Hourglass;
+        std::vector<bool> AtMessage;
+        int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+            AtMessage.push_back(Hourglass());
+            return ScriptedPrompt::MessageDlg(text, type, buttons);
+        }
+    } watch;
+    watch.Hourglass = hourglass;
+    SetPrompt(&watch);
+    window->ServiceBtn2->click();
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(std::count(during.begin(), during.end(), true), static_cast<long>(during.size()));
+    EXPECT_FALSE(hourglass());
+    EXPECT_EQ(window->ServiceBtn2->text(), "Start");
+    nvtest::SaveShot(*window, "oxa_cfg_service_stopped");
+    // A refused start: its message comes after the hourglass has gone.
+    fake.refusal = "Unit OXAService.service failed.";
+    window->ServiceBtn2->click();
+    SetPrompt(&prompt);
+    ASSERT_EQ(watch.asked.size(), 1u);
+    EXPECT_EQ(watch.asked[0].text.rfind("Error: ", 0), 0u) << watch.asked[0].text;
+    EXPECT_EQ(watch.AtMessage, std::vector<bool>{false});
 }
 
 TEST_F(CfgWindow, ClosingWithUnsavedChangesAsks) {

@@ -15,6 +15,7 @@ using namespace nv;
 namespace {
 
 constexpr double kSec = 1.0 / 86400.0;
+constexpr int kPerfMethod = 31;  // performance counter
 
 class ClockScope {
 public:
@@ -226,6 +227,20 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(t.HistoryCount, 2);
              EXPECT_EQ(t.History[0].Reply, "6 ms");
          }},
+        // The history shows the reply as the Reply column does; the statistics count the raw value.
+        {"a counter with a display mode keeps its shown reply in the history", kPerfMethod,
+         [](TCustomTest& t) { dynamic_cast<TPerfTest&>(t).Rec.DisplayMode = 3; },
+         {{1, 7, "1536"}, {2, 8, "512 extra"}},
+         [](const TCustomTest& t, int) {
+             ASSERT_EQ(t.HistoryCount, 2);
+             EXPECT_EQ(t.History[1].Reply, "1.50 Kb");
+             EXPECT_EQ(t.History[0].Reply, "512 extra");  // not a number: as it came
+             EXPECT_EQ(t.LastReply, "1536");
+             EXPECT_EQ(t.MaxReply, 1536);
+         }},
+        {"a counter without a display mode keeps the raw reply", kPerfMethod, Nothing,
+         {{1, 7, "1536"}},
+         [](const TCustomTest& t, int) { EXPECT_EQ(t.History[0].Reply, "1536"); }},
     };
     return cases;
 }

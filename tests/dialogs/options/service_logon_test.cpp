@@ -2,11 +2,11 @@
 // chpasswd (root only; skipped otherwise), removed afterwards.
 #include <unistd.h>
 
-#include <cstdlib>
-#include <random>
+#include <memory>
 
 #include "engine/cycle/service_logon.h"
 #include "tests/dialogs/options/options_fixture.h"
+#include "tests/support/temp_account.h"
 
 namespace {
 
@@ -15,19 +15,17 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
         OptionsFixture::SetUp();
-        std::random_device rd;
-        user = "nvopt" + std::to_string(rd() % 100000);
-        ASSERT_EQ(std::system(("useradd -M -s /usr/sbin/nologin " + user + " 2>/dev/null").c_str()), 0);
-        made = true;
-        ASSERT_EQ(std::system(("echo '" + user + ":Pa55-word' | chpasswd").c_str()), 0);
+        account = std::make_unique<nvtest::TempAccount>("nvopt");
+        ASSERT_TRUE(account->Made());
+        user = account->Name();
     }
     void TearDown() override {
-        if (made) std::system(("userdel " + user + " 2>/dev/null").c_str());
+        account.reset();
         nv::SetServiceLogonToken(std::nullopt);
         if (::geteuid() == 0) OptionsFixture::TearDown();
     }
+    std::unique_ptr<nvtest::TempAccount> account;
     std::string user;
-    bool made = false;
 };
 
 TEST_F(ServiceLogon, RightPasswordKeepsTheTokenWrongOneClearsIt) {

@@ -28,6 +28,7 @@
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/pmcd_server.h"
+#include "tests/support/wait_cursor_watch.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -645,7 +646,10 @@ TEST_F(SystemPagesTest, ScriptEditAndTest) {
                 auto* f = dynamic_cast<TScriptForm*>(w);
                 ASSERT_NE(f, nullptr);
                 EXPECT_EQ(f->Timeout()->value(), 10);
-                f->Memo()->setPlainText("function performtest() {\n  return 'ok:12 items';\n}");
+                // Busy for a moment, so the hourglass of the trial run below can be seen.
+                f->Memo()->setPlainText(
+                    "function performtest() {\n  var end = Date.now() + 200; while (Date.now() < end) {}\n"
+                    "  return 'ok:12 items';\n}");
                 f->Timeout()->setValue(20);
                 f->accept();
             });
@@ -654,7 +658,8 @@ TEST_F(SystemPagesTest, ScriptEditAndTest) {
         }
         EXPECT_EQ(Find<QSpinBox>(d, "scriptTimeoutEdit")->value(), 20);
         EXPECT_NE(RecOf<TScriptRec>(d.WorkingTest()).Script.find("performtest"), std::string::npos);
-        Click(d, "scriptTestBtn");
+        EXPECT_TRUE(nvtest::HourglassSeenDuring([&] { Click(d, "scriptTestBtn"); }));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         ASSERT_EQ(prompt.asked.size(), 1u);
         EXPECT_EQ(prompt.asked[0].text, "Script executed\r\nStatus: Ok\r\nReply: 12 items");
         prompt.asked.clear();

@@ -1,6 +1,7 @@
 // The script editor: the builder's record kept and changed one field per control, the templates, the
 // template switch, a missing script file, and trial runs through the script engine (JScript) with the
 // error position taken from the error text.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_cursor_watch.h"
 
 using namespace nv;
 
@@ -182,4 +184,25 @@ TEST(ScriptForm, TrialRunsLogTheOutcomeAndTheErrorPosition) {
     EXPECT_FALSE(f.ErrorKnown());
     EXPECT_FALSE(f.ErrorLabel()->isEnabled());
     EXPECT_NE(f.Log()->toPlainText().toStdString().find("VBScript is not available on this system"), std::string::npos);
+}
+
+// The trial run ("Test") shows the hourglass while the script runs, and puts the cursor back after.
+TEST(ScriptForm, TrialRunShowsTheHourglass) {
+    nvtest::QtApp();
+    PromptScope p;
+    TScriptForm f;
+    TScriptRec rec{};
+    rec.Language = "JScript";
+    rec.Timeout = 10000;
+    rec.Script = "function performtest() { var end = Date.now() + 300; while (Date.now() < end) {} return 'Ok:slow'; }";
+    std::string file;
+    f.Begin(nullptr, rec, file);
+    QPushButton* test = nullptr;
+    for (QPushButton* b : f.findChildren<QPushButton*>())
+        if (b->text() == "Test") test = b;
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(nvtest::HourglassSeenDuring([&] { test->click(); }));
+    EXPECT_EQ(nv::WaitCursorDepth(), 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_NE(f.Log()->toPlainText().toStdString().find("Reply: slow"), std::string::npos);
 }

@@ -223,3 +223,51 @@ TEST(ScriptTest, ThroughTheAgent) {
     EXPECT_EQ(r.Reply.rfind("Error: ", 0), 0u) << r.Reply;
     EXPECT_EQ(agent.Requests().size(), n);
 }
+
+// The script's macros are the test's own: its previous reply and status, its recurrences and statistics,
+// here and in the text sent to an agent.
+namespace {
+const char kStateScript[] =
+    "function performtest() { return '%RECURRENCES%' == '0' ? 'bad:first' : "
+    "'ok:%REPLY%|%LASTSTATUS%|%LASTREPLY%|%RECURRENCES%|%TOTALTESTS%|%FAILEDCNT%'; }";
+}  // namespace
+
+TEST(ScriptTest, MacrosSeeTheTestsOwnState) {
+    TempHome home;
+    TScriptTest t;
+    t.TestId = 1;
+    t.AgentId = -1;
+    t.Title = "state";
+    t.Rec = JScript(kStateScript);
+    t.Rec.UseMacros = true;
+    auto r = RunThroughFrame(t);
+    EXPECT_EQ(r.Status, 8);
+    EXPECT_EQ(r.Reply, "first");
+    r = RunThroughFrame(t);
+    EXPECT_EQ(r.Status, 7);
+    EXPECT_EQ(r.Reply, "first|Not tested||1|1|1");
+    r = RunThroughFrame(t);
+    EXPECT_EQ(r.Reply, "first|Not tested||1|1|1|Bad|first|1|2|1");
+}
+
+TEST(ScriptTest, TheAgentGetsTheScriptWithTheTestsState) {
+    TempHome home;
+    FakeAgent agent("pw");
+    const std::map<int32_t, TAgentRecord> agents{{3, TAgentRecord{"127.0.0.1", agent.Port(), 3000, "pw"}}};
+    TScriptTest t;
+    t.TestId = 1;
+    t.AgentId = 3;
+    t.Title = "h";
+    t.Rec = JScript("function performtest() {\r\n return 'ok:%REPLY%/%LASTSTATUS%/%RECURRENCES%';\r\n}", 2500);
+    t.Rec.UseMacros = true;
+    t.Status = 8;
+    t.Reply = "was down";
+    t.LastStatus = 7;
+    t.Recurrences = 4;
+    agent.SetReply("TEST-Script", AgentRequestText("200 Ok", {"ok:fine"}, false));
+    const auto r = RunThroughFrame(t, agents);
+    EXPECT_EQ(r.Status, 7);
+    ASSERT_EQ(agent.Requests().size(), 1u);
+    EXPECT_EQ(agent.Requests()[0].Params[0],
+              "function performtest() {%0D%0A return 'ok:was down/Ok/4';%0D%0A}");
+}

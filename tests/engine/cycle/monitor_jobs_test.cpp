@@ -4,6 +4,13 @@
 #include "engine/cycle/cycle_rules.h"
 #include "engine/cycle/service_logon.h"
 #include "platform/event_log.h"
+#include "tests/support/temp_account.h"
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
 
 using namespace nv;
 using namespace nvtest;
@@ -245,6 +252,53 @@ TEST_F(JobsTest, FailedServiceLogonIsReportedOnceWithoutThePassword) {
     EXPECT_GT(r.text.size(), head.size());
     EXPECT_EQ(r.text.find("s3cret"), std::string::npos);
     EXPECT_FALSE(ServiceLogonToken().has_value());
+}
+
+// A successful logon: the monitor's own thread goes on as that user, so a file it makes is the user's;
+// the threads of the checks that do not run as the user keep the service's account meanwhile.
+TEST_F(JobsTest, AfterTheServiceLogonTheMonitorsThreadWritesAsTheUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
+    const nvtest::TempAccount account("nvmon");
+    ASSERT_TRUE(account.Made());
+    char dirTemplate[] = "/tmp/nv-logon-XXXXXX";
+    ASSERT_NE(::mkdtemp(dirTemplate), nullptr);
+    const std::string dir = dirTemplate;
+    ::chmod(dir.c_str(), 0777);
+    struct Back {
+        std::string dir;
+        ~Back() {
+            // This thread is the test's: it takes root's file-system ids back before anything else runs.
+            ::setfsuid(0);
+            ::setfsgid(0);
+            SetServiceLogonToken(std::nullopt);
+            std::filesystem::remove_all(dir);
+        }
+    } back{dir};
+    RecordingEventLog events;
+    SetEventLog(&events);
+    SetSettings([&](TSettings& s) {
+        s.Service.Logon = true;
+        s.Service.User = account.Name();
+        s.Service.Pswd = account.Password();
+    });
+    host.ServiceMode = true;
+    Tick();
+    SetEventLog(nullptr);
+    ASSERT_EQ(events.Records.size(), 1u);
+    EXPECT_EQ(events.Records[0].text, "Logged on as user \"" + account.Name() + "\"");
+    ASSERT_TRUE(ServiceLogonToken().has_value());
+    std::ofstream(dir + "/written-after-logon.txt") << "x";
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/written-after-logon.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, account.Uid());
+    EXPECT_EQ(st.st_gid, account.Gid());
+    // A check without the user runs as the service's account although this thread started it.
+    uid_t inScope = 1;
+    std::thread([&] {
+        const TServiceUserScope own(nullptr);
+        inScope = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    }).join();
+    EXPECT_EQ(inScope, 0u);
 }
 
 TEST_F(JobsTest, NoLogonConfiguredWritesNothing) {

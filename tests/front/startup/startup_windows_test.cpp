@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +14,7 @@
 #include <algorithm>
 
 #include "front/ui/diags_form.h"
+#include "front/ui/folder_tree_view.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
 #include "front/ui/status_window.h"
@@ -149,6 +152,41 @@ TEST(NorvanStart, ReportManagerOfTheReportsMenuOpensTheReportProfiles) {
     EXPECT_EQ(run.Note("item"), "Report manager... enabled");
     EXPECT_EQ(run.Note("title"), "Report profiles");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// The folder tree's popup menu in the started program: its folder items have their commands (the
+// folder properties editor among them), and "Hide this pane" hides the tree; the layout saved at the
+// close keeps it hidden.
+TEST(NorvanStart, TheFolderTreesPopupMenuHidesTheTree) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        QWidget* viewport = w.FoldersTree().viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return Note("menu", "<none>");
+        std::string items;
+        QAction* hide = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            items += a->text().toStdString() + (a->isEnabled() ? "" : " (disabled)") + "|";
+            if (a->objectName() == "HideTreePane1") hide = a;
+        }
+        Note("menu", items);
+        nvtest::SaveShot(*menu, "folders_tree_popup_started");
+        if (hide) hide->trigger();
+        menu->hide();
+        Note("tree", w.FoldersTree().isVisible() ? "visible" : "hidden");
+        Note("check", nv::ui::FindMenuItem(*w.menuBar(), "FoldersTree1")->isChecked() ? "on" : "off");
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.Note("menu"), "New folder (disabled)|New subfolder...|Rename|Delete|Properties...|"
+                                "Resort alphabetically|Hide this pane|");
+    EXPECT_EQ(run.Note("tree"), "hidden");
+    EXPECT_EQ(run.Note("check"), "off");
+    EXPECT_EQ(IniValue(home.File("norvan.ini"), "Interface", "ViewFolders"), "0\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The information pane and the quick log follow the selection and the selected test's results.
 #include "front/ui/info_pane.h"
 #include "front/ui/quick_log_view.h"
+#include "core/model/test_classes.h"
 #include "tests/front/ui/main_window_fixture.h"
 
 namespace nv::testing {
@@ -81,6 +82,31 @@ TEST_F(InfoPaneTest, QuickLogListsTheSelectedTestsHistoryNewestFirst) {
     EXPECT_EQ(log.topLevelItem(1)->text(1), "..//..");
     window->HostList().clearSelection();
     ASSERT_EQ(log.topLevelItemCount(), 3);  // every test's history, merged
+}
+
+// A counter with a display mode: the Reply column, the info pane and the quick log all show "1.50 Kb".
+TEST_F(InfoPaneTest, QuickLogShowsACountersReplyAsTheReplyColumnDoes) {
+    TCustomTest& web = AddTest("web", 0);
+    auto counter = CreateTestByMethod(31);
+    counter->Title = "memory";
+    counter->AgentId = -1;
+    dynamic_cast<TPerfTest&>(*counter).Rec.DisplayMode = 3;  // Kb
+    TCustomTest& mem = *tests.GetTest(tests.AddTest(std::move(counter), false));
+    web.SetStatus(kAlive, "7 ms", 0);
+    mem.SetStatus(7, "1536", 0);
+    OpenWindow();
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->objectName() == "QuickLog1") a->trigger();
+    Select(mem);
+    const QTreeWidget& log = window->QuickLogView();
+    ASSERT_EQ(log.topLevelItemCount(), 1);
+    EXPECT_EQ(log.topLevelItem(0)->text(3), "1.50 Kb");
+    EXPECT_EQ(mem.GetFieldText(3), "1.50 Kb");
+    window->HostList().clearSelection();
+    ASSERT_EQ(log.topLevelItemCount(), 2);
+    EXPECT_EQ(log.topLevelItem(0)->text(3), "1.50 Kb");
+    EXPECT_EQ(log.topLevelItem(1)->text(3), "7 ms");
+    nvtest::SaveShot(*window, "quick_log_counter_reply");
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // The main window's frame: menu captions from language.ini, menu items without their command yet, the
 // tray icon set following results, and the caption following the controller.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QToolButton>
 #include <filesystem>
 
 #include "core/base/ini_file.h"
 #include "core/lists/user_list.h"
+#include "front/ui/folder_tree_view.h"
+#include "front/ui/info_pane.h"
 #include "front/ui/main_menu.h"
+#include "front/ui/quick_log_view.h"
 #include "tests/front/ui/main_window_fixture.h"
 
 namespace nv::testing {
@@ -206,6 +213,76 @@ TEST_F(MainWindowTest, LayoutComesFromTheSettingsFileAndGoesBackWithTheControlle
     EXPECT_FALSE(ini.ReadBool("Interface", "ViewQuickLog", true));
     EXPECT_FALSE(ini.ReadBool("Interface", "ViewStatusBar", true));
     EXPECT_TRUE(ini.ReadBool("Interface", "CalculateFolderColors", false));
+}
+
+// A right click on a pane opens its popup menu (the one open now), or none.
+QMenu* RightClick(QWidget& pane) {
+    auto* area = qobject_cast<QAbstractScrollArea*>(&pane);
+    QWidget* receiver = area ? area->viewport() : &pane;
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), receiver->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(receiver, &event);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QStringList Texts(const QMenu& menu) {
+    QStringList out;
+    for (const QAction* a : menu.actions())
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+// Each pane's popup menu: "Hide this pane" hides the pane as its View item does and unchecks that item;
+// the folder tree's menu offers the folder commands too.
+TEST_F(MainWindowTest, EachPanesPopupMenuHidesThatPane) {
+    AddTest("web", 0).SetStatus(kAlive, "5 ms", 0);
+    auto& w = OpenWindow();
+    const auto checked = [&](const char* name) { return ui::FindMenuItem(*w.menuBar(), name)->isChecked(); };
+
+    QMenu* tree = RightClick(w.FoldersTree());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->objectName(), "FoldersTreePopup");
+    EXPECT_EQ(Texts(*tree), (QStringList{"New folder", "New subfolder...", "Rename", "Delete", "Properties...",
+                                         "Resort alphabetically", "Hide this pane"}));
+    const auto item = [](const QMenu& m, const char* name) {
+        for (QAction* a : m.actions())
+            if (a->objectName() == name) return a;
+        return static_cast<QAction*>(nullptr);
+    };
+    EXPECT_FALSE(item(*tree, "NewFolder2")->isEnabled());  // the root is current: no sibling for it
+    EXPECT_TRUE(item(*tree, "NewSubfolder2")->isEnabled());
+    nvtest::SaveShot(*tree, "folders_tree_popup");
+    ASSERT_TRUE(checked("FoldersTree1"));
+    item(*tree, "HideTreePane1")->trigger();
+    tree->hide();
+    EXPECT_FALSE(w.FoldersTree().isVisible());
+    EXPECT_FALSE(checked("FoldersTree1"));
+
+    ASSERT_TRUE(w.InfoPane().isVisible());
+    QMenu* info = RightClick(w.InfoPane());
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->objectName(), "InfoPanePopup");
+    EXPECT_EQ(Texts(*info), QStringList{"Hide this pane"});
+    nvtest::SaveShot(*info, "info_pane_popup");
+    item(*info, "HideInfoPane1")->trigger();
+    info->hide();
+    EXPECT_FALSE(w.InfoPane().isVisible());
+    EXPECT_FALSE(checked("InfoPane1"));
+
+    ui::FindMenuItem(*w.menuBar(), "QuickLog1")->trigger();
+    ASSERT_TRUE(w.QuickLogView().isVisible());
+    QMenu* log = RightClick(w.QuickLogView());
+    ASSERT_NE(log, nullptr);
+    EXPECT_EQ(log->objectName(), "QuickLogPopup");
+    EXPECT_EQ(Texts(*log), QStringList{"Hide this pane"});
+    nvtest::SaveShot(*log, "quick_log_popup");
+    item(*log, "HideQuickLog1")->trigger();
+    log->hide();
+    EXPECT_FALSE(w.QuickLogView().isVisible());
+    EXPECT_FALSE(checked("QuickLog1"));
+    // With the tree gone the folder line takes its place; the list has the window.
+    EXPECT_TRUE(w.findChild<QWidget*>("Panel4")->isVisible());
+    QApplication::processEvents();  // the splitters lay the rest out
+    nvtest::SaveShot(w, "main_window_panes_hidden");
 }
 
 }  // namespace

@@ -439,6 +439,18 @@ TEST_F(TestCommandsTest, LogCommandsOpenTheirLogsInTheChosenViewer) {
     EXPECT_TRUE(Item("Systemlog1")->isVisible());
     EXPECT_TRUE(Item("Systemlog1")->isEnabled());
     EXPECT_TRUE(Item("Viewprivatelog1")->isEnabled());
+    // A separate system log without a file name: the item is hidden, not disabled.
+    s.Logging.SysLogFileName.clear();
+    PublishSettings(s);
+    Q_EMIT Item("View1")->menu()->aboutToShow();
+    EXPECT_FALSE(Item("Systemlog1")->isVisible());
+    Item("View1")->menu()->popup(Window().mapToGlobal(QPoint(0, 0)));
+    nvtest::SaveShot(*Item("View1")->menu(), "view_menu_without_system_log");
+    Item("View1")->menu()->hide();
+    s.Logging.SysLogFileName = home_->File("system.html");
+    PublishSettings(s);
+    Q_EMIT Item("View1")->menu()->aboutToShow();
+    EXPECT_TRUE(Item("Systemlog1")->isVisible());
     std::ofstream(home_->File("a1.txt")) << "[x]\tSys\tprivate\r\n";
     Item("Viewprivatelog1")->trigger();
     ui::TTxtLogViewer& logViewer = Window().MoreCommands().LogViewer();
