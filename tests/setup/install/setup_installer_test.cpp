@@ -79,7 +79,7 @@ TEST_F(SetupInstaller, InstallsTheCheckedComponentsWithTheirModesAndRegistersThe
         "copying file oxa_cfg .. Ok",
         "copying file velmora .. Ok",
         "copying file manual.pdf .. Ok",
-        "copying uninstall.exe .. Ok",
+        "copying UnInstal .. Ok",
         "registering uninstaller .. Ok",
         "Done",
     };
@@ -155,7 +155,7 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         EXPECT_FALSE(in.RunSetupScript(0));
         EXPECT_TRUE(Has(c.line)) << in.Log.front();
         EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
-        EXPECT_TRUE(Has("copying uninstall.exe .. Ok"));
+        EXPECT_TRUE(Has("copying UnInstal .. Ok"));
         EXPECT_EQ(in.Log.back(), "Done");
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "Warning: some errors were detected during the setup process.\rSee log for details.");
