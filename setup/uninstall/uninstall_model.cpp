@@ -103,11 +103,17 @@ bool TUninstallModel::RemoveRegistryKeys() {
             // path names nothing. Another installation's path is that installation's.
             if (reg.ValueExists(kLastRunPathValue) && InProgramFolder(reg.ReadString(kLastRunPathValue)))
                 changed = reg.DeleteValue(kLastRunPathValue) || changed;
-            if (changed && !reg.Commit()) ok = false;
+            // A key left without values goes as a whole, as the installation found the store.
+            if (changed && reg.ValueNames().empty()) {
+                if (!reg.DeleteKey(kUserProductRegistryKey)) ok = false;
+            } else if (changed && !reg.Commit()) {
+                ok = false;
+            }
         }
         // The user's own settings of the programs (the telnet service's window placement).
-        TRegistry user(TRegistryScope::User);
-        if (user.KeyExists(kUserSettingsRegistryKey)) user.DeleteKey(kUserSettingsRegistryKey);
+        // (The key itself may hold nothing but its sub-keys: the delete looks for both, and writes the
+        // store only when it found one.)
+        TRegistry(TRegistryScope::User).DeleteKey(kUserSettingsRegistryKey);
     }
     // The event-log source and the settings' product key go when they can; neither decides the result.
     TRegistry system(TRegistryScope::System);
