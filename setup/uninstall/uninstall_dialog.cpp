@@ -33,8 +33,11 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     grid->setHorizontalSpacing(16);
     grid->setColumnStretch(1, 1);
     // The services go first; the window names those installed, so the operator knows what stops.
-    std::string services;
-    for (const std::string& name : model_->InstalledServices()) services += (services.empty() ? " " : ", ") + name;
+    std::string names;
+    for (const std::string& name : model_->InstalledServices()) names += (names.empty() ? "" : ", ") + name;
+    const std::string services = names.empty() ? "" : " " + names;
+    // The longest result of that step: every one of them stays.
+    const std::string servicesError = kServicesError + names;
     const QString texts[] = {QString::fromStdString("Services" + services + " ..."), "Program group ...",
                              "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
     QLabel** items[] = {&Item0Text, &Item1Text, &Item2Text, &Item3Text, &Item4Text};
@@ -73,7 +76,9 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     const QFontMetrics fm(font());
     const int sentence = fm.horizontalAdvance(Label2->text());
     const int widest = std::max(fm.horizontalAdvance(Item0Text->text()), fm.horizontalAdvance(Item3Text->text()));
-    const int row = 16 + widest + 16 + fm.horizontalAdvance(kStartupLinkError);
+    const int result =
+        std::max(fm.horizontalAdvance(kStartupLinkError), fm.horizontalAdvance(QString::fromStdString(servicesError)));
+    const int row = 16 + widest + 16 + result;
     setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
 }
 

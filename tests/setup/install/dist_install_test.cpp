@@ -3,6 +3,7 @@
 // judged by systemd's own tools, the links by desktop-file-validate; and the setup program itself
 // started from the distribution folder.
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -213,6 +214,18 @@ TEST_F(DistInstall, TheSizesShownAreWhatTheInstallationCopies) {
     EXPECT_EQ(model.ComponentSizeText(2), "not included");
     EXPECT_EQ(model.ComponentSizeText(5), "not included");
     EXPECT_FALSE(model.Checked[2] || model.Checked[5]);
+
+    // The packages and the components as the operator sees them for this distribution.
+    TWizardModel shown(dist + "/", dest);
+    TWizardForm form(shown);
+    form.show();
+    QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+    nvtest::SaveShot(form, "setup_dist_packages");
+    form.PackageButtons[kCustomPackage]->click();
+    QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(form.Pages->currentIndex(), wpComponents);
+    EXPECT_EQ(form.SummaryLabel->text().toStdString(), summary);
+    nvtest::SaveShot(form, "setup_dist_components");
 }
 
 TEST_F(DistInstall, TheInstalledExamplesLoadAndImportWithoutErrors) {
