@@ -188,6 +188,24 @@ TEST_F(DistInstall, AFreshInstallationHasTheListsItNeedsAndAnUpgradeKeepsTheOper
     EXPECT_EQ(nv::ReadWholeFile(dest + "users.lst"), edited);
 }
 
+TEST_F(DistInstall, TheInstalledMonitorStartsAsAServiceWithoutAnError) {
+    ASSERT_EQ(Install().back(), "Done");
+    // The installed program itself, in its folder (no NORVANE_HOME), for three seconds, then stopped as
+    // systemd stops it. Where no system log is reachable its events come on standard error.
+    const std::string run =
+        "\"$1\" /service 2> \"$2\" & p=$!; sleep 3; kill -TERM $p; wait $p; echo $?";
+    const std::string status =
+        nvtest::RunTool("bash -c '" + run + "' run '" + dest + "norvan' '" + box.Path("service.err") + "'");
+    const std::string events = nv::ReadWholeFile(box.Path("service.err"));
+    EXPECT_EQ(status, "0\n") << events;
+    EXPECT_EQ(events.find("Error"), std::string::npos) << events;
+    EXPECT_EQ(events.find("Cannot"), std::string::npos) << events;
+    if (events.find("events are printed here") != std::string::npos) {
+        EXPECT_NE(events.find("NorvanService: Service started"), std::string::npos) << events;
+        EXPECT_NE(events.find("NorvanService: Service stopped"), std::string::npos) << events;
+    }
+}
+
 TEST_F(DistInstall, TheSizesShownAreWhatTheInstallationCopies) {
     TWizardModel model(dist + "/", dest);
     model.Package = 2;
