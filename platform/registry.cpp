@@ -68,6 +68,10 @@ bool TRegistry::OpenKey(const std::string& key, bool canCreate) {
 
 bool TRegistry::ValueExists(const std::string& name) const { return ini_ && ini_->ValueExists(key_, name); }
 
+std::vector<std::string> TRegistry::ValueNames() const {
+    return ini_ ? ini_->ReadSection(key_) : std::vector<std::string>();
+}
+
 std::string TRegistry::ReadString(const std::string& name) const {
     return ini_ ? ini_->ReadString(key_, name, "") : std::string();
 }

@@ -5,6 +5,7 @@
 // service password.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/settings/settings_registry.h"
 
@@ -31,6 +32,8 @@ public:
     // False when the store cannot be read, or the key does not exist and canCreate is not set.
     bool OpenKey(const std::string& key, bool canCreate);
     bool ValueExists(const std::string& name) const;
+    // The names of the open key's values, as they are now (writes and deletes not yet committed included).
+    std::vector<std::string> ValueNames() const;
     std::string ReadString(const std::string& name) const;
     bool ReadBool(const std::string& name) const;
     int ReadInteger(const std::string& name) const;

@@ -1,7 +1,7 @@
-// Fills the program folder of `make run` as a fresh installation has it: empty profile list files and a
-// sample test list ("sample.nvl") of tests of this machine with the methods the monitor checks. The
-// optional ports are those of echo listeners on 127.0.0.1 that `make run` starts for the TCP and UDP tests.
-// The folder is made when missing.
+// Fills the program folder of `make run` as a fresh installation has it (`make dist` ships its lists for
+// setup to install): empty profile list files and a sample test list ("sample.nvl") of tests of this
+// machine with the methods the monitor checks. The optional ports are those of echo listeners on
+// 127.0.0.1 that `make run` starts for the TCP and UDP tests. The folder is made when missing.
 // Usage: nv_sample_home <folder> [<tcp echo port> <udp echo port>]
 #include <cstdio>
 #include <filesystem>

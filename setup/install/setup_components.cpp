@@ -3,30 +3,31 @@
 namespace nv::setup {
 
 const std::array<TSetupComponent, kComponentCount> ComponentTable = {{
-    {"Norvane & NVL Manager", 3236, true,
+    {"Norvane & NVL Manager", true,
      "The monitor Norvane, which runs the tests of your hosts, services and resources, keeps their statistics "
      "and starts alert actions, together with NVL Manager, which prepares and merges test lists."},
-    {"Quillet", 1329, true,
+    {"Quillet", true,
      "The log analyzer: loads the monitor's logs, shows each test's statistics and charts and writes HTML "
      "reports."},
-    {"OXA for Windows", 1023, false,
-     "The remote monitoring agent for Windows computers, installed from the distribution into OXA-Win. "
-     "Copy it to the computers you want to watch through an agent."},
-    {"OXA Manager", 808, true,
+    {"OXA for Windows", false,
+     "The remote monitoring agent for Windows computers, a program of its own, installed into OXA-Win when "
+     "the distribution holds it. Copy it to the computers you want to watch through an agent."},
+    {"OXA Manager", true,
      "Administers remote monitoring agents: their list, settings, reloads and upgrades, many agents at once."},
-    {"NV Telnet Service", 555, true,
+    {"NV Telnet Service", true,
      "Lets operators control the monitor from any telnet client: the commands are relayed to its remote "
      "control interface."},
-    {"NV Web Service", 765, true, "The web front end of the monitor, for operators who work from a browser."},
-    {"Manual (MS Word format)", 1442, true,
-     "The printable manual. The help pages are installed in any case."},
+    {"NV Web Service", true,
+     "The web front end of the monitor, a program of its own for operators who work from a browser, "
+     "installed into WebService when the distribution holds it."},
+    {"Manual (PDF format)", true, "The printable manual, manual.pdf. The help pages are installed in any case."},
 }};
 
 const std::array<TSetupPackage, kPackageCount> SetupPackages = {{
-    {"Basic", "6 Mb", "Installs Norvane with NVL Manager and the documentation only."},
-    {"Standard", "8 Mb", "Installs Norvane with NVL Manager, Quillet and the documentation."},
-    {"Complete", "10 Mb", "Installs all components except the remote agent OXA for Windows."},
-    {"Custom", "____", "Use this mode to select list of components to install"},
+    {"Basic", "Installs Norvane with NVL Manager and the documentation only."},
+    {"Standard", "Installs Norvane with NVL Manager, Quillet and the documentation."},
+    {"Complete", "Installs every component the distribution holds except the remote agent OXA for Windows."},
+    {"Custom", "Use this mode to select list of components to install"},
 }};
 
 bool PackageHasComponent(int package, int component) {

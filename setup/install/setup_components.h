@@ -1,6 +1,7 @@
 #pragma once
 // What the distribution can install: the seven components setup.ini's sections are numbered by, and the
-// installation packages, three fixed component sets and "Custom".
+// installation packages, three fixed component sets and "Custom". Their sizes are measured from the
+// distribution itself (setup_component_sizes.h).
 #include <array>
 #include <string>
 
@@ -8,8 +9,7 @@ namespace nv::setup {
 
 struct TSetupComponent {
     const char* Name;
-    int SizeKb;
-    bool CheckedAtFirst;
+    bool CheckedAtFirst;  // when the distribution includes it
     const char* Description;  // shown when the row is selected
 };
 
@@ -19,7 +19,6 @@ extern const std::array<TSetupComponent, kComponentCount> ComponentTable;
 
 struct TSetupPackage {
     const char* Name;
-    const char* SizeText;  // the label beside the entry
     const char* Hint;      // the sentence of the info button's hint window
 };
 

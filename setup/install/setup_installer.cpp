@@ -19,6 +19,7 @@
 #include "core/base/system_helpers.h"
 #include "platform/registry.h"
 #include "platform/shell_folders.h"
+#include "setup/uninstall/folder_entries_no_follow.h"
 
 namespace nv::setup {
 
@@ -91,6 +92,13 @@ bool SameFolder(const std::string& a, const std::string& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// A name that stays inside its folder (SetupNameLeavesFolder said so) with its "." and ".." parts taken
+// away by the text alone ("Examples/../Logs" is "Logs"): the folders on the way are then walked without
+// ever going up, so not even a ".." after a link can lead elsewhere.
+std::string NameInside(const std::string& name) {
+    return std::filesystem::path(name).lexically_normal().generic_string();
+}
+
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
     return home && *home ? home : "/";
@@ -126,19 +134,31 @@ bool TSetupInstaller::CopySetupFile(const std::string& Name) {
         AppendLogResult(kLeavesFolderError);
         return false;
     }
-    const size_t slash = Name.rfind('/');
-    if (slash != std::string::npos && slash > 0) {
-        const std::string folder = Destination + Name.substr(0, slash);
-        if (!FolderExists(folder)) {
-            CreateDirectoryPath(folder);
-            Pause(400);
+    // The folders on the way are reached (and made) without following a link: a sub-folder that is a
+    // link to a folder elsewhere would carry the file out of the program folder.
+    const std::string inside = NameInside(Name);
+    const size_t slash = inside.rfind('/');
+    const std::string leaf = slash == std::string::npos ? inside : inside.substr(slash + 1);
+    const TFolderEntries destination(Destination);
+    TFolderEntries::TReach reach = TFolderEntries::TReach::Failed;
+    bool made = false;
+    const int folder = destination.OpenFolder(slash == std::string::npos ? std::string() : inside.substr(0, slash),
+                                              true, reach, &made);
+    if (reach == TFolderEntries::TReach::LeadsOut) {
+        AppendLogResult(kLeavesFolderError);
+        return false;
+    }
+    if (made) Pause(400);
+    bool ok = false;
+    if (folder >= 0 && !leaf.empty() && leaf != "." && leaf != "..") {
+        const std::string target = TFolderEntries::PathInFolder(folder, leaf);
+        ok = CopyKeepingMode(Source + Name, target);
+        if (!ok) {
+            Pause(300);
+            ok = CopyKeepingMode(Source + Name, target);
         }
     }
-    bool ok = CopyKeepingMode(Source + Name, Destination + Name);
-    if (!ok) {
-        Pause(300);
-        ok = CopyKeepingMode(Source + Name, Destination + Name);
-    }
+    if (folder >= 0) ::close(folder);
     AppendLogResult(ok ? "Ok" : "Error");
     return ok;
 }
@@ -169,17 +189,25 @@ bool TSetupInstaller::RunSetupCommand(const std::string& RawCommandLine) {
     return ok;
 }
 
-bool TSetupInstaller::MakeSetupFolder(const std::string& Name) {
+TSetupInstaller::TFolderResult TSetupInstaller::MakeSetupFolder(const std::string& Name) {
     const std::string folder = Destination + Name;
     AppendLog("Create sub-dir \"" + folder + "\" .. ");
-    if (SetupNameLeavesFolder(Name)) {
-        AppendLogResult(kLeavesFolderError);
-        return false;
+    TFolderEntries::TReach reach = TFolderEntries::TReach::LeadsOut;
+    int fd = -1;
+    if (!SetupNameLeavesFolder(Name)) {
+        // Every part of the way reached without following a link, as the files are.
+        const TFolderEntries destination(Destination);
+        fd = destination.OpenFolder(NameInside(Name), true, reach);
+        if (fd >= 0) ::close(fd);
     }
-    const bool ok = CreateDirectoryPath(folder);
+    if (reach == TFolderEntries::TReach::LeadsOut) {
+        AppendLogResult(kLeavesFolderError);
+        return TFolderResult::LeadsOut;
+    }
+    const bool ok = reach == TFolderEntries::TReach::Ok;
     AppendLogResult(ok ? "Ok" : "Error");
     if (ok) Pause(400);
-    return ok;
+    return ok ? TFolderResult::Ok : TFolderResult::Failed;
 }
 
 bool TSetupInstaller::RegisterUninstaller(const std::string& destination) {
@@ -223,7 +251,8 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
     int position = 0;
     for (const TSetupEntry& e : entries) {
         if (Runs(e)) {
-            const bool exists = FileExists(Destination + e.Argument);
+            const bool exists = !SetupNameLeavesFolder(e.Argument) &&
+                                TFolderEntries(Destination).FileExists(NameInside(e.Argument));
             switch (SetupEntryAction(e.Operation, Mode, exists)) {
                 case TSetupAction::Copy:
                     if (!CopySetupFile(e.Argument)) failed = true;
@@ -234,7 +263,7 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
                 case TSetupAction::MakeFolder:
                     // A missing folder shows in the steps that need it; one outside the program folder is
                     // a faulty script.
-                    if (!MakeSetupFolder(e.Argument) && SetupNameLeavesFolder(e.Argument)) failed = true;
+                    if (MakeSetupFolder(e.Argument) == TFolderResult::LeadsOut) failed = true;
                     break;
                 case TSetupAction::None:
                     break;
@@ -244,7 +273,7 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
         if (ProcessMessages) ProcessMessages();
     }
 
-    AppendLog("copying uninstall.exe .. ");
+    AppendLog(std::string("copying ") + kUninstallerName + " .. ");
     if (!self.empty() && CopyKeepingMode(self, Destination + kUninstallerName)) {
         AppendLogResult("Ok");
         // The entry is what lets the operator find the uninstaller: an unwritten one is a failure too.

@@ -47,10 +47,14 @@ public:
     // true when no copy, command, uninstaller copy or registration failed.
     bool RunSetupScript(int Mode);
 
-    // The steps, each logging its line; false when it failed.
+    // The steps, each logging its line; false when it failed. Nothing is made or written through a
+    // symbolic link on the way below the destination: such an entry "leads out of its folder".
     bool CopySetupFile(const std::string& Name);
     bool RunSetupCommand(const std::string& RawCommandLine);
-    bool MakeSetupFolder(const std::string& Name);
+    // A sub-folder that cannot be made is logged only; one whose name or way leads out of the program
+    // folder (a "..", a link on the way) is a faulty script or a trap, and fails the installation.
+    enum class TFolderResult { Ok, Failed, LeadsOut };
+    TFolderResult MakeSetupFolder(const std::string& Name);
     bool RegisterUninstaller(const std::string& destination);
     void AppendLog(const std::string& line);
     void AppendLogResult(const std::string& Text);

@@ -6,7 +6,9 @@ namespace nv::setup {
 
 TWizardModel::TWizardModel(std::string source, std::string destination) : Destination(std::move(destination)) {
     Installer.Source = std::move(source);
-    for (int i = 0; i < kComponentCount; ++i) Checked[i] = ComponentTable[i].CheckedAtFirst;
+    Sizes = MeasureDistribution(Installer.Source);
+    // A component the distribution does not hold is never ticked: there is nothing to install.
+    for (int i = 0; i < kComponentCount; ++i) Checked[i] = ComponentTable[i].CheckedAtFirst && Sizes.Included[i];
 }
 
 void TWizardModel::LeaveDestination() { Destination = NormalizeDestination(Destination, DefaultDestination()); }
@@ -26,7 +28,7 @@ int TWizardModel::PreviousPage() const {
 void TWizardModel::GoTo(int page) {
     Page = page;
     if (Page == wpConfirm && Package != kCustomPackage)
-        for (int i = 0; i < kComponentCount; ++i) Checked[i] = PackageHasComponent(Package, i);
+        for (int i = 0; i < kComponentCount; ++i) Checked[i] = PackageHasComponent(Package, i) && Sizes.Included[i];
 }
 
 std::string TWizardModel::ForwardCaption() const {
@@ -37,13 +39,26 @@ std::string TWizardModel::ForwardCaption() const {
 
 std::string TWizardModel::SummaryText() const {
     int count = 0;
-    long long size = 0;
+    long long size = Sizes.AlwaysKb;
     for (int i = 0; i < kComponentCount; ++i) {
         if (!Checked[i]) continue;
         ++count;
-        size += ComponentTable[i].SizeKb;
+        size += Sizes.Kb[i];
     }
     return " (" + std::to_string(count) + " component(s) selected. Total size: " + GroupThousands(size) + " Kb)";
+}
+
+std::string TWizardModel::ComponentSizeText(int component) const {
+    if (component < 0 || component >= kComponentCount || !Sizes.Included[component]) return "not included";
+    return GroupThousands(Sizes.Kb[component]) + " Kb";
+}
+
+std::string TWizardModel::PackageSizeText(int package) const {
+    if (package == kCustomPackage) return "____";
+    long long size = Sizes.AlwaysKb;
+    for (int i = 0; i < kComponentCount; ++i)
+        if (PackageHasComponent(package, i) && Sizes.Included[i]) size += Sizes.Kb[i];
+    return MegabytesText(size);
 }
 
 std::string TWizardModel::ConfirmText() const {

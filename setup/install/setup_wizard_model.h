@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "setup/install/setup_component_sizes.h"
 #include "setup/install/setup_installer.h"
 
 namespace nv::setup {
@@ -21,6 +22,8 @@ public:
     std::string Destination;     // the field's text
     std::array<bool, kComponentCount> Checked{};
     TSetupInstaller Installer;
+    // What each component of the distribution installs, measured when the wizard opens.
+    TComponentSizes Sizes;
 
     bool ScriptRan = false;
     bool ScriptResult = false;
@@ -41,8 +44,13 @@ public:
     bool ForwardEnabled() const { return !Running; }
     std::string ForwardCaption() const;
 
-    // " (2 component(s) selected. Total size: 4,678 Kb)".
+    // " (2 component(s) selected. Total size: 4,678 Kb)": the checked components with the files
+    // installed in any case.
     std::string SummaryText() const;
+    // The size column of a component: "4,678 Kb", or "not included" when it has nothing to install.
+    std::string ComponentSizeText(int component) const;
+    // The label beside a package: what it installs, "13 Mb"; "____" beside "Custom".
+    std::string PackageSizeText(int package) const;
     // The confirmation page's text, lines separated by CR LF.
     std::string ConfirmText() const;
 

@@ -191,7 +191,7 @@ QWidget* TWizardForm::MakeDestinationPage() {
         InfoButtons[i]->setToolTip("What this package installs");
         connect(InfoButtons[i], &QToolButton::clicked, this, [this, i] { ShowPackageHint(i); });
         grid->addWidget(PackageButtons[i], i, 0);
-        grid->addWidget(new QLabel(p.SizeText), i, 1);
+        grid->addWidget(new QLabel(Q(model_.PackageSizeText(i))), i, 1);
         grid->addWidget(InfoButtons[i], i, 2);
     }
     grid->setColumnStretch(0, 1);
@@ -268,11 +268,18 @@ void TWizardForm::FillComponents() {
         const TSetupComponent& c = ComponentTable[i];
         auto* item = new QTreeWidgetItem(ComponentList);
         item->setText(0, c.Name);
-        item->setText(1, Q(GroupThousands(c.SizeKb) + " Kb"));
+        item->setText(1, Q(model_.ComponentSizeText(i)));
         item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         item->setData(0, Qt::UserRole, QString(c.Description));
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, model_.Checked[i] ? Qt::Checked : Qt::Unchecked);
+        if (!model_.Sizes.Included[i]) {
+            // Nothing of it in this distribution: shown, unticked and disabled, its description a tip.
+            item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
+            const QString tip = QString(c.Description) + "\nNot included in this distribution.";
+            item->setToolTip(0, tip);
+            item->setToolTip(1, tip);
+        }
     }
     ComponentList->setCurrentItem(ComponentList->topLevelItem(0));
     DescriptionMemo->setPlainText(ComponentTable[0].Description);

@@ -30,25 +30,62 @@ TFolderEntries::~TFolderEntries() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-int TFolderEntries::OpenParent(const std::string& rel, std::string& leaf) const {
+int TFolderEntries::OpenFolder(const std::string& rel, bool create, TReach& reach, bool* made) const {
+    reach = TReach::Failed;
     if (fd_ < 0) return -1;
     int current = ::dup(fd_);
+    if (current < 0) return -1;
     size_t start = 0;
-    for (;;) {
-        const size_t slash = rel.find('/', start);
-        if (slash == std::string::npos) {
-            leaf = rel.substr(start);
-            return current;
-        }
+    while (start <= rel.size()) {
+        size_t slash = rel.find('/', start);
+        if (slash == std::string::npos) slash = rel.size();
         const std::string part = rel.substr(start, slash - start);
         start = slash + 1;
         if (part.empty() || part == ".") continue;
         // ".." would climb out of the folder as surely as a link.
-        const int next = part == ".." ? -1 : ::openat(current, part.c_str(), kFolderFlags);
+        if (part == "..") {
+            ::close(current);
+            reach = TReach::LeadsOut;
+            return -1;
+        }
+        int next = ::openat(current, part.c_str(), kFolderFlags);
+        if (next < 0 && errno == ENOENT && create) {
+            if (::mkdirat(current, part.c_str(), 0755) == 0) {
+                if (made) *made = true;
+            }
+            next = ::openat(current, part.c_str(), kFolderFlags);
+        }
+        if (next < 0) {
+            struct stat st {};
+            if (::fstatat(current, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+                reach = TReach::LeadsOut;
+            ::close(current);
+            return -1;
+        }
         ::close(current);
-        if (next < 0) return -1;
         current = next;
     }
+    reach = TReach::Ok;
+    return current;
+}
+
+int TFolderEntries::OpenParent(const std::string& rel, std::string& leaf) const {
+    const size_t slash = rel.rfind('/');
+    leaf = slash == std::string::npos ? rel : rel.substr(slash + 1);
+    TReach reach;
+    return OpenFolder(slash == std::string::npos ? std::string() : rel.substr(0, slash), false, reach);
+}
+
+bool TFolderEntries::FileExists(const std::string& rel) const {
+    std::string leaf;
+    const FdGuard parent{OpenParent(rel, leaf)};
+    if (parent.fd < 0 || leaf.empty()) return false;
+    struct stat st {};
+    return ::fstatat(parent.fd, leaf.c_str(), &st, 0) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string TFolderEntries::PathInFolder(int folderHandle, const std::string& leaf) {
+    return "/proc/self/fd/" + std::to_string(folderHandle) + "/" + leaf;
 }
 
 bool TFolderEntries::RemoveNonFolder(const std::string& rel) const {

@@ -32,14 +32,21 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     grid->setContentsMargins(16, 0, 0, 0);
     grid->setHorizontalSpacing(16);
     grid->setColumnStretch(1, 1);
-    const char* texts[] = {"Program group ...", "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
-    QLabel** items[] = {&Item1Text, &Item2Text, &Item3Text, &Item4Text};
-    QLabel** results[] = {&Item1Result, &Item2Result, &Item3Result, &Item4Result};
-    for (int i = 0; i < 4; ++i) {
+    // The services go first; the window names those installed, so the operator knows what stops.
+    std::string names;
+    for (const std::string& name : model_->InstalledServices()) names += (names.empty() ? "" : ", ") + name;
+    const std::string services = names.empty() ? "" : " " + names;
+    // The longest result of that step: every one of them stays.
+    const std::string servicesError = kServicesError + names;
+    const QString texts[] = {QString::fromStdString("Services" + services + " ..."), "Program group ...",
+                             "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
+    QLabel** items[] = {&Item0Text, &Item1Text, &Item2Text, &Item3Text, &Item4Text};
+    QLabel** results[] = {&Item0Result, &Item1Result, &Item2Result, &Item3Result, &Item4Result};
+    for (int i = 0; i < 5; ++i) {
         *items[i] = new QLabel(texts[i], this);
-        (*items[i])->setObjectName(QString("Item%1Text").arg(i + 1));
+        (*items[i])->setObjectName(QString("Item%1Text").arg(i));
         *results[i] = new QLabel(this);
-        (*results[i])->setObjectName(QString("Item%1Result").arg(i + 1));
+        (*results[i])->setObjectName(QString("Item%1Result").arg(i));
         grid->addWidget(*items[i], i, 0);
         grid->addWidget(*results[i], i, 1);
     }
@@ -68,7 +75,10 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     // results are set after the window is shown, when it no longer grows by itself).
     const QFontMetrics fm(font());
     const int sentence = fm.horizontalAdvance(Label2->text());
-    const int row = 16 + fm.horizontalAdvance(Item3Text->text()) + 16 + fm.horizontalAdvance(kStartupLinkError);
+    const int widest = std::max(fm.horizontalAdvance(Item0Text->text()), fm.horizontalAdvance(Item3Text->text()));
+    const int result =
+        std::max(fm.horizontalAdvance(kStartupLinkError), fm.horizontalAdvance(QString::fromStdString(servicesError)));
+    const int row = 16 + widest + 16 + result;
     setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
 }
 
@@ -95,9 +105,12 @@ void TUninstDlg::StartBtnClick() {
     StartBtn->repaint();
     ExitBtn->repaint();
 
+    SetBold(Item0Text, true);
+    Item0Text->repaint();
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    for (const std::string& name : TUninstallModel::ServiceNames()) model_->RemoveService(name);
+    const std::string services = model_->RemoveServices();
     QApplication::restoreOverrideCursor();
+    ShowResult(0, Item0Text, Item0Result, services);
 
     SetBold(Item1Text, true);
     Item1Text->repaint();

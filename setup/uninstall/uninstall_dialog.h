@@ -19,6 +19,9 @@ public:
     TUninstallModel& Model() { return *model_; }
 
     QLabel* Label2 = nullptr;
+    // The services removed first, named as installed: "Services NorvanService, NVVelmora ...".
+    QLabel* Item0Text = nullptr;
+    QLabel* Item0Result = nullptr;
     QLabel* Item1Text = nullptr;
     QLabel* Item2Text = nullptr;
     QLabel* Item3Text = nullptr;

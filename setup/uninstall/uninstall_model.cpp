@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
+#include "platform/service.h"
 #include "platform/shell_folders.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/folder_entries_no_follow.h"
@@ -45,14 +47,30 @@ const std::vector<std::string>& TUninstallModel::ServiceNames() {
     return names;
 }
 
-void TUninstallModel::RemoveService(const std::string& name) {
+std::vector<std::string> TUninstallModel::InstalledServices() const {
+    std::vector<std::string> installed;
+    for (const std::string& name : ServiceNames())
+        if (EntryExists(UnitFolder() + "/" + UnitNameOf(name))) installed.push_back(name);
+    return installed;
+}
+
+bool TUninstallModel::RemoveService(const std::string& name) {
     try {
         auto control = UnitsControl();
-        if (!control) return;
-        UninstallService(name, *control, Sleep);
+        if (control) UninstallService(name, *control, Sleep);
     } catch (const Exception&) {
         // Not installed, not stopping or not deletable: the service stays and the step goes on.
     }
+    return !EntryExists(UnitFolder() + "/" + UnitNameOf(name));
+}
+
+std::string TUninstallModel::RemoveServices() {
+    const std::vector<std::string> installed = InstalledServices();
+    std::string stays;
+    for (const std::string& name : ServiceNames())
+        if (!RemoveService(name)) stays += (stays.empty() ? "" : ", ") + name;
+    if (!stays.empty()) return kServicesError + stays;
+    return installed.empty() ? kServicesAbsent : kResultOk;
 }
 
 std::string TUninstallModel::RemoveProgramGroup() {
@@ -78,10 +96,24 @@ bool TUninstallModel::RemoveRegistryKeys() {
     }
     {
         TRegistry reg(TRegistryScope::User);
-        if (reg.OpenKey(kUserProductRegistryKey, false) && reg.ValueExists(kFirstRunMarkValue)) {
-            reg.DeleteValue(kFirstRunMarkValue);
-            if (!reg.Commit()) ok = false;
+        if (reg.OpenKey(kUserProductRegistryKey, false)) {
+            bool changed = false;
+            if (reg.ValueExists(kFirstRunMarkValue)) changed = reg.DeleteValue(kFirstRunMarkValue);
+            // The installer offers the folder of the monitor started last: once that folder is gone the
+            // path names nothing. Another installation's path is that installation's.
+            if (reg.ValueExists(kLastRunPathValue) && InProgramFolder(reg.ReadString(kLastRunPathValue)))
+                changed = reg.DeleteValue(kLastRunPathValue) || changed;
+            // A key left without values goes as a whole, as the installation found the store.
+            if (changed && reg.ValueNames().empty()) {
+                if (!reg.DeleteKey(kUserProductRegistryKey)) ok = false;
+            } else if (changed && !reg.Commit()) {
+                ok = false;
+            }
         }
+        // The user's own settings of the programs (the telnet service's window placement).
+        // (The key itself may hold nothing but its sub-keys: the delete looks for both, and writes the
+        // store only when it found one.)
+        TRegistry(TRegistryScope::User).DeleteKey(kUserSettingsRegistryKey);
     }
     // The event-log source and the settings' product key go when they can; neither decides the result.
     TRegistry system(TRegistryScope::System);
@@ -108,6 +140,17 @@ std::string TUninstallModel::RemoveProgramFiles() {
     program.RemoveLinkOrEmptyFolder(kUninstallLogFolder);
     complete_ = complete;
     return complete ? kResultOk : kFilesWarning;
+}
+
+bool TUninstallModel::InProgramFolder(const std::string& file) const {
+    const size_t slash = file.rfind('/');
+    if (slash == std::string::npos) return false;
+    const std::string folder = file.substr(0, slash + 1);
+    if (std::filesystem::path(folder).lexically_normal() == std::filesystem::path(folder_).lexically_normal()) return true;
+    // The same folder by another spelling (a link to it, "//"): by its identity.
+    struct stat a {}, b {};
+    return ::stat(folder.c_str(), &a) == 0 && ::stat(folder_.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 void TUninstallModel::Finish() {

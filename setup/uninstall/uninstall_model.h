@@ -18,9 +18,12 @@ namespace uninst {
 
 // The uninstall entry the installer registers (in the system scope as root, else in the user's).
 inline constexpr char kUninstallRegistryKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4";
-// The user's key holding the monitor's first-run mark.
+// The user's key holding the monitor's first-run mark and the path of the monitor started last.
 inline constexpr char kUserProductRegistryKey[] = "Software\\Tarnwell\\Norvane 4";
 inline constexpr char kFirstRunMarkValue[] = "OptWizardVer";
+inline constexpr char kLastRunPathValue[] = "LastRunPath";
+// The product key in the user's store: the telnet service's window placement ("...\\Velmora\\Placement").
+inline constexpr char kUserSettingsRegistryKey[] = "Software\\Tarnwell\\Norvane";
 // The event-log source of the monitor's service, and the product key of the settings (system scope).
 inline constexpr char kEventLogSourceRegistryKey[] =
     "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\NorvanService";
@@ -33,6 +36,8 @@ inline constexpr char kUninstallerFileName[] = "UnInstal";
 
 // Result texts of the steps.
 inline constexpr char kResultOk[] = "Ok";
+inline constexpr char kServicesAbsent[] = "Skip (no service installed)";
+inline constexpr char kServicesError[] = "Error. Cannot remove service ";
 inline constexpr char kGroupError[] = "Error. Cannot delete program group";
 inline constexpr char kGroupAbsent[] = "Skip (group is absent)";
 inline constexpr char kStartupLinkError[] = "Error: Cannot delete link from Startup menu";
@@ -60,15 +65,23 @@ public:
     std::function<std::unique_ptr<ServiceControl>()> UnitsControl;
     SleepFunction Sleep;
 
+    // The services of the table whose units are installed, in the table's order.
+    std::vector<std::string> InstalledServices() const;
     // Stops and deletes one service; a service that is not installed, will not stop or cannot be deleted
-    // stays, silently.
-    void RemoveService(const std::string& name);
+    // stays. False when its unit is still there afterwards.
+    bool RemoveService(const std::string& name);
+    // Every service of the table in order: kResultOk, kServicesAbsent when none was installed, or
+    // kServicesError followed by the names of those that stay.
+    std::string RemoveServices();
     // The program group, then the start-up link: kResultOk, kGroupError or kGroupAbsent, turned into
     // kStartupLinkError when a start-up link is there and cannot be deleted.
     std::string RemoveProgramGroup();
     // The desktop link: kResultOk, kIconError or kIconAbsent.
     std::string RemoveDesktopIcon();
-    // True when the uninstall entry and the first-run mark are gone (or were not there).
+    // True when the uninstall entry, the first-run mark and a LastRunPath naming this program folder
+    // are gone (or were not there). The user's product key (the telnet service's window placement),
+    // the event-log source and the system's product key go too without deciding the result; a
+    // LastRunPath naming another folder (another installation) stays.
     bool RemoveRegistryKeys();
     // The files of the table, the backups and the folders: kResultOk or kFilesWarning. Sets Complete().
     std::string RemoveProgramFiles();
@@ -82,13 +95,16 @@ public:
     const std::string& ProgramFolder() const { return folder_; }
 
 private:
+    // Whether the file lies directly in the program folder.
+    bool InProgramFolder(const std::string& file) const;
+
     std::string folder_;  // with a trailing '/'
     std::string ownFile_;
     bool complete_ = false;
 };
 
-// Which result labels are shown in red: the first three steps when their text holds "Error", the files
-// step when it holds "Warning". item counts from 1.
+// Which result labels are shown in red: the services (item 0) and the next three steps when their text
+// holds "Error", the files step (item 4) when it holds "Warning".
 bool IsAlarmingResult(int item, const std::string& text);
 
 }  // namespace nv::setup

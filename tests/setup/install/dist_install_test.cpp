@@ -3,6 +3,7 @@
 // judged by systemd's own tools, the links by desktop-file-validate; and the setup program itself
 // started from the distribution folder.
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +21,7 @@
 #include "core/base/strings.h"
 #include "core/files/test_list_file.h"
 #include "core/files/test_text_import.h"
+#include "core/lists/user_list.h"
 #include "core/model/test_list.h"
 #include "setup/install/setup_script.h"
 #include "setup/install/wizard_form.h"
@@ -137,6 +139,111 @@ TEST_F(DistInstall, TheInstalledUninstallerTakesBackEverythingTheInstallationPut
     EXPECT_EQ(registryText().find("UnInstal"), std::string::npos) << registryText();
     EXPECT_NE(nvtest::RunTool("systemctl --root='" + box.Path("root") + "' is-enabled NorvanService.service 2>&1; true"),
               "enabled\n");
+}
+
+TEST_F(DistInstall, AFreshInstallationHasTheListsItNeedsAndAnUpgradeKeepsTheOperatorsOwn) {
+    const auto log = Install();
+    ASSERT_EQ(log.back(), "Done");
+    // Every list the monitor loads at start, and its settings naming no test list yet.
+    for (const char* list : {"holidays.lst", "schedule.lst", "Palettes.lst", "MailList.lst", "RepPList.lst",
+                             "prbypass.lst", "proxies.lst", "actions.lst", "users.lst", "udvmacro.lst", "agents.lst",
+                             "HostName.lst", "norvan.ini"})
+        EXPECT_TRUE(fs::exists(dest + list)) << list;
+    EXPECT_EQ(ModeOf(dest + "users.lst"), 0600u);  // it holds the operators' passwords
+    nv::TUsersList users;
+    users.LoadFromFile(dest + "users.lst");
+    ASSERT_EQ(users.Count(), 2);
+    for (const char* name : {"admin", "local"}) {
+        const nv::TUserRec* u = users.FindByName(name);
+        ASSERT_NE(u, nullptr) << name;
+        EXPECT_EQ(u->Rights, 0x1FFF) << name;
+        EXPECT_EQ(u->Password, "") << name;
+        EXPECT_EQ(u->Addresses, "127.0.0.1\r\n::1") << name;
+    }
+    EXPECT_EQ(nvtest::RunPython("import configparser,sys\nc=configparser.ConfigParser(interpolation=None)\n"
+                                "c.read(sys.argv[1])\nprint(repr(c['Norvane']['FileList']))",
+                                {dest + "norvan.ini"}),
+              "''");
+
+    // The operator edits the operators and a profile; an upgrade replaces the programs and keeps both.
+    nv::TUserRec night;
+    night.Name = "night";
+    night.Password = "s3cret";
+    night.Rights = 32;
+    users.Add(night, false);
+    users.SaveToFile(dest + "users.lst");
+    nv::WriteFileAtomic(dest + "prbypass.lst", "*.example.net\n");
+    const std::string edited = nv::ReadWholeFile(dest + "users.lst");
+    nv::WriteFileAtomic(dest + "norvan", "an older monitor\n", 0755, true);
+    const auto again = Install(1);
+    ASSERT_EQ(again.back(), "Done");
+    EXPECT_EQ(nv::ReadWholeFile(dest + "users.lst"), edited);
+    EXPECT_EQ(ModeOf(dest + "users.lst"), 0600u);
+    EXPECT_EQ(nv::ReadWholeFile(dest + "prbypass.lst"), "*.example.net\n");
+    EXPECT_EQ(nv::ReadWholeFile(dest + "norvan"), nv::ReadWholeFile(dist + "/norvan"));
+    // A list the folder lacks is brought on an upgrade too.
+    fs::remove(dest + "agents.lst");
+    Install(1);
+    EXPECT_EQ(nv::ReadWholeFile(dest + "agents.lst"), nv::ReadWholeFile(dist + "/agents.lst"));
+    EXPECT_EQ(nv::ReadWholeFile(dest + "users.lst"), edited);
+}
+
+TEST_F(DistInstall, TheInstalledMonitorStartsAsAServiceWithoutAnError) {
+    ASSERT_EQ(Install().back(), "Done");
+    // The installed program itself, in its folder (no NORVANE_HOME), for three seconds, then stopped as
+    // systemd stops it. Where no system log is reachable its events come on standard error.
+    const std::string run =
+        "\"$1\" /service 2> \"$2\" & p=$!; sleep 3; kill -TERM $p; wait $p; echo $?";
+    const std::string status =
+        nvtest::RunTool("bash -c '" + run + "' run '" + dest + "norvan' '" + box.Path("service.err") + "'");
+    const std::string events = nv::ReadWholeFile(box.Path("service.err"));
+    EXPECT_EQ(status, "0\n") << events;
+    EXPECT_EQ(events.find("Error"), std::string::npos) << events;
+    EXPECT_EQ(events.find("Cannot"), std::string::npos) << events;
+    if (events.find("events are printed here") != std::string::npos) {
+        EXPECT_NE(events.find("NorvanService: Service started"), std::string::npos) << events;
+        EXPECT_NE(events.find("NorvanService: Service stopped"), std::string::npos) << events;
+    }
+}
+
+TEST_F(DistInstall, TheSizesShownAreWhatTheInstallationCopies) {
+    TWizardModel model(dist + "/", dest);
+    model.Package = 2;
+    model.GoTo(wpConfirm);
+    const std::string summary = model.SummaryText();
+    Install();
+    // Measured apart from the installer: every file of the program folder that came from the
+    // distribution (the uninstaller, the logs and what the programs write are not copies), each rounded
+    // up to a Kb.
+    const std::string measured = nvtest::RunPython(
+        "import os,sys\ndest,dist=sys.argv[1],sys.argv[2]\nkb=0\n"
+        "for root,dirs,files in os.walk(dest):\n"
+        "  for f in files:\n"
+        "    rel=os.path.relpath(os.path.join(root,f),dest)\n"
+        "    if os.path.isfile(os.path.join(dist,rel)): kb+=(os.path.getsize(os.path.join(root,f))+1023)//1024\n"
+        "print('%d,%d Mb' % (kb,(kb+1023)//1024))",
+        {dest, dist});
+    const size_t comma = measured.find(',');
+    const long long kb = std::stoll(measured.substr(0, comma));
+    EXPECT_GT(kb, 10000);  // the programs are megabytes
+    EXPECT_EQ(summary, " (5 component(s) selected. Total size: " + GroupThousands(kb) + " Kb)");
+    EXPECT_EQ(model.PackageSizeText(2), measured.substr(comma + 1));
+    // The agent and the web front end are not in the distribution: not included, never installed.
+    EXPECT_EQ(model.ComponentSizeText(2), "not included");
+    EXPECT_EQ(model.ComponentSizeText(5), "not included");
+    EXPECT_FALSE(model.Checked[2] || model.Checked[5]);
+
+    // The packages and the components as the operator sees them for this distribution.
+    TWizardModel shown(dist + "/", dest);
+    TWizardForm form(shown);
+    form.show();
+    QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+    nvtest::SaveShot(form, "setup_dist_packages");
+    form.PackageButtons[kCustomPackage]->click();
+    QTest::mouseClick(form.NextBtn, Qt::LeftButton);
+    ASSERT_EQ(form.Pages->currentIndex(), wpComponents);
+    EXPECT_EQ(form.SummaryLabel->text().toStdString(), summary);
+    nvtest::SaveShot(form, "setup_dist_components");
 }
 
 TEST_F(DistInstall, TheInstalledExamplesLoadAndImportWithoutErrors) {

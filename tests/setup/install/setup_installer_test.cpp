@@ -79,7 +79,7 @@ TEST_F(SetupInstaller, InstallsTheCheckedComponentsWithTheirModesAndRegistersThe
         "copying file oxa_cfg .. Ok",
         "copying file velmora .. Ok",
         "copying file manual.pdf .. Ok",
-        "copying uninstall.exe .. Ok",
+        "copying UnInstal .. Ok",
         "registering uninstaller .. Ok",
         "Done",
     };
@@ -155,7 +155,7 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         EXPECT_FALSE(in.RunSetupScript(0));
         EXPECT_TRUE(Has(c.line)) << in.Log.front();
         EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
-        EXPECT_TRUE(Has("copying uninstall.exe .. Ok"));
+        EXPECT_TRUE(Has("copying UnInstal .. Ok"));
         EXPECT_EQ(in.Log.back(), "Done");
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], "Warning: some errors were detected during the setup process.\rSee log for details.");
@@ -205,6 +205,85 @@ TEST_F(SetupInstaller, AnEntryWhoseNameLeadsOutOfItsFolderIsRefusedAndFailsTheIn
     EXPECT_TRUE(nv::setup::SetupNameLeavesFolder(".."));
     EXPECT_FALSE(nv::setup::SetupNameLeavesFolder("a/b/../c"));
     EXPECT_FALSE(nv::setup::SetupNameLeavesFolder("..a/b.."));
+}
+
+// Every entry below folder (folders by name, files with their bytes and mode), for a before-and-after
+// comparison.
+std::string TreeOf(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names)
+        out += n + " " + std::to_string(ModeOf(n)) + "\n" + (fs::is_regular_file(n) ? nv::ReadWholeFile(n) : "<folder>") + "\n";
+    return out;
+}
+
+TEST_F(SetupInstaller, ALinkOnTheWayToAnEntryIsRefusedAndWhatItPointsToStaysByteForByte) {
+    // A program folder whose sub-folders are links to folders elsewhere (an earlier installation's
+    // Examples and logs kept on another disk, or a trap): each entry through one is refused as leading out
+    // of its folder, in both modes, and the rest is installed.
+    const std::string script =
+        "D Logs\nD Logs/archive\n1 help/HTML/mframe.htm\n0 Examples/sample.nvl\n1 Examples/new.txt\n"
+        "1 docs/HTML/page.htm\n1 manual.pdf\n";
+    struct Case {
+        const char* link;    // in the program folder
+        const char* target;  // below the sandbox
+        std::vector<std::string> refused;
+    } cases[] = {
+        {"Examples", "elsewhere/lists",
+         {"copying file Examples/sample.nvl .. Error: the name leads out of its folder",
+          "copying file Examples/new.txt .. Error: the name leads out of its folder"}},
+        {"help", "elsewhere/pages", {"copying file help/HTML/mframe.htm .. Error: the name leads out of its folder"}},
+        {"Logs", "elsewhere/logs",
+         {"Create sub-dir \"" + dest + "/Logs\" .. Error: the name leads out of its folder",
+          "Create sub-dir \"" + dest + "/Logs/archive\" .. Error: the name leads out of its folder"}},
+        // A link further down, below a real folder.
+        {"docs/HTML", "elsewhere/html", {"copying file docs/HTML/page.htm .. Error: the name leads out of its folder"}},
+    };
+    for (const auto& c : cases) {
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(c.link) + " mode " + std::to_string(mode));
+            fs::remove_all(dest);
+            fs::remove_all(box.Path("elsewhere"));
+            in.Log.clear();
+            warnings.clear();
+            Prepare(script);
+            PutFile(dist + "Examples/new.txt", "new\n", 0644);
+            PutFile(dist + "docs/HTML/page.htm", "<html></html>\n", 0644);
+            // The folder elsewhere holds the operator's own files, one named as a file of the script.
+            PutFile(box.Path(c.target) + "/sample.nvl", "the operator's own list elsewhere\n", 0600);
+            PutFile(box.Path(c.target) + "/HTML/keep.htm", "kept\n", 0644);
+            fs::create_directories(fs::path(dest + "/" + c.link).parent_path());
+            fs::create_directory_symlink(box.Path(c.target), dest + "/" + c.link);
+            const std::string before = TreeOf(box.Path("elsewhere"));
+
+            EXPECT_FALSE(in.RunSetupScript(mode));
+            for (const auto& line : c.refused) EXPECT_TRUE(Has(line));
+            EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
+            EXPECT_EQ(in.Log.back(), "Done");
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_EQ(TreeOf(box.Path("elsewhere")), before);
+            EXPECT_TRUE(fs::is_symlink(dest + "/" + c.link));
+            // No step through the link claimed success.
+            for (const auto& line : in.Log) {
+                const bool through = line.find(std::string(" ") + c.link + "/") != std::string::npos ||
+                                     line.find("/" + std::string(c.link) + "\"") != std::string::npos;
+                EXPECT_FALSE(through && line.find(".. Ok") != std::string::npos) << line;
+            }
+        }
+    }
+    // A link that is the last part of a copied name is replaced by the file, never written through.
+    fs::remove_all(dest);
+    in.Log.clear();
+    Prepare("1 manual.pdf\n");
+    PutFile(box.Path("elsewhere/target.pdf"), "outside\n", 0644);
+    fs::create_directories(dest);
+    fs::create_symlink(box.Path("elsewhere/target.pdf"), dest + "/manual.pdf");
+    EXPECT_TRUE(in.RunSetupScript(0));
+    EXPECT_FALSE(fs::is_symlink(dest + "/manual.pdf"));
+    EXPECT_EQ(nv::ReadWholeFile(dest + "/manual.pdf"), nv::ReadWholeFile(dist + "manual.pdf"));
+    EXPECT_EQ(nv::ReadWholeFile(box.Path("elsewhere/target.pdf")), "outside\n");
 }
 
 TEST_F(SetupInstaller, NeverInstallsOverTheFolderSetupRunsFrom) {

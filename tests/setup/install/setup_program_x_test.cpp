@@ -31,14 +31,13 @@ void MarkInstalled(const std::string& folder) {
     ASSERT_TRUE(reg.Commit());
 }
 
-// Every file below folder with its bytes, for a before-and-after comparison.
+// Every entry below folder (folders by name, files with their bytes), for a before-and-after comparison.
 std::string FilesOf(const std::string& folder) {
     std::string out;
     std::vector<std::string> names;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.is_regular_file()) names.push_back(e.path().string());
+    for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
     std::sort(names.begin(), names.end());
-    for (const auto& n : names) out += n + "\n" + nv::ReadWholeFile(n) + "\n";
+    for (const auto& n : names) out += n + "\n" + (fs::is_regular_file(n) ? nv::ReadWholeFile(n) : "<folder>") + "\n";
     return out;
 }
 
@@ -163,11 +162,15 @@ TEST(SetupProgramUnderX, TheOfferedFolderTheScriptsNamesAndTheSplashAsAnOperator
         std::string script;
         bool lastRunInBuild;  // LastRunPath names a build of the programs, else an installation
         bool succeeds;
+        bool linkedFolders;  // the installation's Examples, help and Logs are links to folders elsewhere
     } cases[] = {
         {"the monitor last ran from a build folder: the default folder is offered", "setup_x_build_folder",
-         "1 norvan\n" + where, true, true},
+         "1 norvan\n" + where, true, true, false},
         {"names leading out of the distribution and the program folder are refused", "setup_x_names_out",
-         "1 ../payload\nD ../../madedir\n1 norvan\n" + where, false, false},
+         "1 ../payload\nD ../../madedir\n1 norvan\n" + where, false, false, false},
+        {"sub-folders that are links to folders elsewhere are never written through", "setup_x_linked_folders",
+         "D Logs\nD Logs/archive\n1 help/HTML/mframe.htm\n0 Examples/sample.nvl\n1 norvan\n" + where, false, false,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -186,6 +189,15 @@ TEST(SetupProgramUnderX, TheOfferedFolderTheScriptsNamesAndTheSplashAsAnOperator
         reg.WriteString("LastRunPath", (c.lastRunInBuild ? build : installed) + "norvan");
         ASSERT_TRUE(reg.Commit());
         const std::string buildBefore = FilesOf(box.Path("build"));
+        if (c.linkedFolders) {
+            PutFile(box.Path("elsewhere/lists/sample.nvl"), "the operator's own list elsewhere\n", 0600);
+            fs::create_directories(box.Path("elsewhere/pages"));
+            fs::create_directories(box.Path("elsewhere/logs"));
+            fs::create_directory_symlink(box.Path("elsewhere/lists"), installed + "Examples");
+            fs::create_directory_symlink(box.Path("elsewhere/pages"), installed + "help");
+            fs::create_directory_symlink(box.Path("elsewhere/logs"), installed + "Logs");
+        }
+        const std::string elsewhereBefore = c.linkedFolders ? FilesOf(box.Path("elsewhere")) : "";
         const std::string expected =
             c.lastRunInBuild ? (root ? "/opt/norvane4" : box.Path("home/norvane4")) : box.Path("srv/norvane4");
 
@@ -199,6 +211,12 @@ TEST(SetupProgramUnderX, TheOfferedFolderTheScriptsNamesAndTheSplashAsAnOperator
         EXPECT_EQ(nv::ReadWholeFile(box.Path("payload")), "beside the distribution\n");
         EXPECT_FALSE(fs::exists(box.Path("srv/payload")));
         EXPECT_FALSE(fs::exists(box.Path("madedir")));
+        if (c.linkedFolders) {
+            // Nothing made, written or replaced behind the links, which stay links; the rest installed.
+            EXPECT_EQ(FilesOf(box.Path("elsewhere")), elsewhereBefore);
+            for (const char* link : {"Examples", "help", "Logs"}) EXPECT_TRUE(fs::is_symlink(installed + link)) << link;
+            EXPECT_TRUE(fs::exists(installed + "norvan"));
+        }
     }
 }
 

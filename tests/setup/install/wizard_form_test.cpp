@@ -19,6 +19,7 @@
 #include <filesystem>
 
 #include "core/base/prompt.h"
+#include "setup/install/setup_component_sizes.h"
 #include "setup/install/setup_components.h"
 #include "setup/install/splash_form.h"
 #include "setup/install/wizard_form.h"
@@ -93,7 +94,7 @@ TEST_F(Wizard, AFixedPackageSkipsTheComponentsPageBothWays) {
     EXPECT_EQ(form->NextBtn->text(), "Install");
     EXPECT_EQ(Confirm(), "Mode: Installation\nDestination path: " + box.Path("opt/norvane4/") +
                              "\nThe following components will be installed:\n - Norvane & NVL Manager\n"
-                             " - Manual (MS Word format)\n - Help files");
+                             " - Manual (PDF format)\n - Help files");
     Shot("setup_page3_confirm");
     QTest::mouseClick(form->BackBtn, Qt::LeftButton);
     EXPECT_EQ(Page(), wpDestination);
@@ -108,7 +109,7 @@ TEST_F(Wizard, AFixedPackageSkipsTheComponentsPageBothWays) {
     QTest::mouseClick(form->NextBtn, Qt::LeftButton);
     EXPECT_EQ(Confirm(), "Mode: Uprading/Repairing\nDestination path: " + box.Path("opt/norvane4/") +
                              "\nThe following components will be installed:\n - Norvane & NVL Manager\n"
-                             " - Quillet\n - Manual (MS Word format)\n - Help files");
+                             " - Quillet\n - Manual (PDF format)\n - Help files");
 }
 
 TEST_F(Wizard, CustomShowsTheComponentsWithTheirSummaryAndConfirmsTheChecks) {
@@ -121,33 +122,77 @@ TEST_F(Wizard, CustomShowsTheComponentsWithTheirSummaryAndConfirmsTheChecks) {
     ASSERT_EQ(list->topLevelItemCount(), kComponentCount);
     EXPECT_EQ(list->headerItem()->text(0), "Component");
     EXPECT_EQ(list->headerItem()->text(1), "Size");
-    EXPECT_EQ(list->topLevelItem(0)->text(1), "3,236 Kb");
-    EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Unchecked);
+    // Each fixture file takes 1 Kb: component 0 copies three, the help page comes with every set.
+    EXPECT_EQ(list->topLevelItem(0)->text(1), "3 Kb");
+    EXPECT_EQ(list->topLevelItem(3)->text(1), "2 Kb");
+    EXPECT_EQ(list->topLevelItem(0)->checkState(0), Qt::Checked);
+    // The agent and the web front end are not in this distribution: shown, not included, unticked and
+    // disabled (the web front end would be ticked at first if it were there).
+    for (int row : {2, 5}) {
+        EXPECT_EQ(list->topLevelItem(row)->text(1), "not included") << row;
+        EXPECT_EQ(list->topLevelItem(row)->checkState(0), Qt::Unchecked) << row;
+        EXPECT_FALSE(list->topLevelItem(row)->flags() & Qt::ItemIsEnabled) << row;
+        EXPECT_NE(list->topLevelItem(row)->toolTip(0).toStdString().find("Not included in this distribution."),
+                  std::string::npos);
+    }
     EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
-    EXPECT_EQ(form->SummaryLabel->text(), " (6 component(s) selected. Total size: 8,135 Kb)");
+    EXPECT_EQ(form->SummaryLabel->text(), " (5 component(s) selected. Total size: 9 Kb)");
     EXPECT_EQ(form->DescriptionMemo->toPlainText().toStdString(), ComponentTable[0].Description);
     Shot("setup_page2_components");
 
     // A click on a check box and Space on the selected row both count.
     list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    EXPECT_EQ(form->SummaryLabel->text(), " (5 component(s) selected. Total size: 6,806 Kb)");
+    EXPECT_EQ(form->SummaryLabel->text(), " (4 component(s) selected. Total size: 8 Kb)");
     list->setFocus();
-    list->setCurrentItem(list->topLevelItem(2));
-    EXPECT_EQ(form->DescriptionMemo->toPlainText().toStdString(), ComponentTable[2].Description);
+    list->setCurrentItem(list->topLevelItem(3));
+    EXPECT_EQ(form->DescriptionMemo->toPlainText().toStdString(), ComponentTable[3].Description);
     QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(list->topLevelItem(2)->checkState(0), Qt::Checked);
-    EXPECT_EQ(form->SummaryLabel->text(), " (6 component(s) selected. Total size: 7,829 Kb)");
+    EXPECT_EQ(list->topLevelItem(3)->checkState(0), Qt::Unchecked);
+    EXPECT_EQ(form->SummaryLabel->text(), " (3 component(s) selected. Total size: 6 Kb)");
+    // A row that is not included cannot even be selected, so no key ticks it.
+    list->setCurrentItem(list->topLevelItem(2));
+    EXPECT_EQ(list->currentItem(), list->topLevelItem(3));
 
     QTest::mouseClick(form->NextBtn, Qt::LeftButton);
     ASSERT_EQ(Page(), wpConfirm);
     EXPECT_EQ(Confirm(), "Mode: Installation\nDestination path: " + box.Path("opt/norvane4/") +
                              "\nThe following components will be installed:\n - Norvane & NVL Manager\n"
-                             " - OXA for Windows\n - OXA Manager\n - NV Telnet Service\n - NV Web Service\n"
-                             " - Manual (MS Word format)\n - Help files");
+                             " - NV Telnet Service\n - Manual (PDF format)\n - Help files");
     QTest::mouseClick(form->BackBtn, Qt::LeftButton);
     EXPECT_EQ(Page(), wpComponents);
     // Filled once: going back keeps the operator's checks.
     EXPECT_EQ(list->topLevelItem(1)->checkState(0), Qt::Unchecked);
+}
+
+TEST_F(Wizard, SizesAreMeasuredFromWhatEachComponentCopies) {
+    // Files of known sizes; a file named twice counts once, a name the distribution lacks nothing, and a
+    // component whose only entry is a command has something to install.
+    LayOutFixtureDistribution(dist, std::string(kFixtureScript) + "[0]\n1 norvan\n1 missing.bin\n[5]\nR true\n");
+    PutFile(dist + "norvan", std::string(2000000, 'n'), 0755);   // 1,954 Kb, rounded up
+    PutFile(dist + "tessaly", std::string(3145728, 't'), 0755);  // 3,072 Kb
+    model = std::make_unique<TWizardModel>(dist, box.Path("opt/norvane4/"));
+    const TComponentSizes& sizes = model->Sizes;
+    EXPECT_EQ(sizes.AlwaysKb, 1);
+    EXPECT_EQ(sizes.Kb[0], 1954 + 1 + 1);
+    EXPECT_EQ(sizes.Kb[1], 3072);
+    EXPECT_EQ(sizes.Kb[5], 0);
+    EXPECT_EQ(sizes.Included, (std::array<bool, kComponentCount>{true, true, false, true, true, true, true}));
+    EXPECT_EQ(model->ComponentSizeText(0), "1,956 Kb");
+    EXPECT_EQ(model->ComponentSizeText(2), "not included");
+    // Basic: 1 + 1,956 + 1 Kb; Standard with Quillet; Complete with OXA Manager, the telnet service and the
+    // command-only component 5 too.
+    EXPECT_EQ(model->PackageSizeText(0), "2 Mb");
+    EXPECT_EQ(model->PackageSizeText(1), "5 Mb");
+    EXPECT_EQ(model->PackageSizeText(2), "5 Mb");
+    EXPECT_EQ(model->PackageSizeText(kCustomPackage), "____");
+    form = std::make_unique<TWizardForm>(*model);
+    form->show();
+    QTest::mouseClick(form->NextBtn, Qt::LeftButton);
+    Shot("setup_page1_measured_sizes");
+    QTest::mouseClick(form->NextBtn, Qt::LeftButton);
+    ASSERT_EQ(Page(), wpConfirm);
+    EXPECT_NE(Confirm().find(" - NV Web Service\n"), std::string::npos) << Confirm();
+    EXPECT_EQ(Confirm().find(" - OXA for Windows"), std::string::npos) << Confirm();
 }
 
 TEST_F(Wizard, TheDestinationFieldIsTidiedWhenLeft) {
@@ -190,7 +235,7 @@ TEST_F(Wizard, InstallRunsTheScriptOffersTheLinksAndDoneMakesThem) {
     InstallWith(kDefaultPackage);
     const std::string log = form->LogMemo->toPlainText().toStdString();
     EXPECT_NE(log.find("copying file norvan .. Ok\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("copying uninstall.exe .. Ok\nregistering uninstaller .. Ok\nDone"), std::string::npos) << log;
+    EXPECT_NE(log.find("copying UnInstal .. Ok\nregistering uninstaller .. Ok\nDone"), std::string::npos) << log;
     EXPECT_EQ(log.find("Error"), std::string::npos) << log;
     EXPECT_TRUE(prompt.asked.empty());
     EXPECT_EQ(form->ProgressBar->value(), form->ProgressBar->maximum());

@@ -134,6 +134,14 @@ void InstalledTree::LayOut(const std::string& setupProgram) {
         reg.WriteString("LastRunPath", p + "norvan");
         reg.WriteInteger("OptWizardVer", 1);
         if (!reg.Commit()) throw std::runtime_error("user key not written");
+        // The telnet service's window placement, and a key of another program of the same maker.
+        reg.OpenKey("Software\\Tarnwell\\Norvane\\Velmora\\Placement", true);
+        reg.WriteInteger("Left", 40);
+        reg.WriteInteger("Top", 30);
+        reg.Commit();
+        reg.OpenKey("Software\\Tarnwell\\Lintora", true);
+        reg.WriteString("LastRunPath", "/opt/lintora/lintora");
+        if (!reg.Commit()) throw std::runtime_error("user keys not written");
     }
     {
         nv::TRegistry reg(nv::TRegistryScope::System);

@@ -59,14 +59,17 @@ TEST(UninstallDialog, ShowsTheStepsAndAfterStartAllOkThenClosingTakesTheFolder) 
     const QLabel* texts[] = {dlg->Item1Text, dlg->Item2Text, dlg->Item3Text, dlg->Item4Text};
     const char* expected[] = {"Program group ...", "Icon from desktop ...", "Program registry keys ...", "Program files ..."};
     for (int i = 0; i < 4; ++i) EXPECT_EQ(texts[i]->text(), expected[i]);
-    for (QLabel* r : {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result}) EXPECT_TRUE(r->text().isEmpty());
+    // The services installed are named before anything is removed.
+    EXPECT_EQ(dlg->Item0Text->text(), "Services NorvanService, NVVelmora ...");
+    for (QLabel* r : {dlg->Item0Result, dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result})
+        EXPECT_TRUE(r->text().isEmpty());
     EXPECT_TRUE(dlg->StartBtn->isVisible());
     EXPECT_TRUE(dlg->ExitBtn->isVisible());
     EXPECT_FALSE(dlg->CloseBtn->isVisible());
     nvtest::SaveShot(*dlg, "uninstaller_before_start");
 
     QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
-    for (QLabel* r : {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result}) {
+    for (QLabel* r : {dlg->Item0Result, dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result}) {
         EXPECT_EQ(r->text(), "Ok") << r->objectName().toStdString();
         EXPECT_FALSE(DrawnRed(r)) << r->objectName().toStdString();
     }
@@ -89,7 +92,7 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
     struct Case {
         const char* what;
         std::function<void(nvtest::InstalledTree&)> arrange;
-        int item;  // 1..4
+        int item;  // 0..4
         const char* text;
         bool red;
     } cases[] = {
@@ -110,6 +113,13 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
              fs::create_directories(t.StartupLink() + "/inside");
          },
          1, "Error: Cannot delete link from Startup menu", true},
+        {"a service unit that cannot be deleted",
+         [](nvtest::InstalledTree& t) {
+             const std::string unit = t.Units() + "/NorvanService.service";
+             fs::remove(unit);
+             fs::create_directories(unit + "/inside");
+         },
+         0, "Error. Cannot remove service NorvanService", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,13 +128,13 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
         c.arrange(tree);
         auto dlg = DialogOf(tree);
         QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
-        QLabel* results[] = {dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result};
-        for (int i = 1; i <= 4; ++i) {
+        QLabel* results[] = {dlg->Item0Result, dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result};
+        for (int i = 0; i <= 4; ++i) {
             if (i == c.item) {
-                EXPECT_EQ(results[i - 1]->text(), c.text);
-                EXPECT_EQ(DrawnRed(results[i - 1]), c.red);
+                EXPECT_EQ(results[i]->text(), c.text);
+                EXPECT_EQ(DrawnRed(results[i]), c.red);
             } else {
-                EXPECT_EQ(results[i - 1]->text(), "Ok") << i;
+                EXPECT_EQ(results[i]->text(), "Ok") << i;
             }
         }
         if (c.red) nvtest::SaveShot(*dlg, ("uninstaller_fault_" + std::to_string(c.item)).c_str());

@@ -92,11 +92,13 @@ TEST(UninstallServices, EachOfTheFourIsStoppedAndItsUnitDeletedUnlessItWillNotSt
         int pendingQueries;
         bool refuse;
         bool unitStays;
+        std::string result;  // of the step in the window
     } cases[] = {
-        {"running, stops after a while", true, nv::SERVICE_RUNNING, 5, false, false},
-        {"not running: the refused stop goes on to the deletion", true, nv::SERVICE_STOPPED, 0, true, false},
-        {"never stops", true, nv::SERVICE_RUNNING, 1000, false, true},
-        {"not installed", false, nv::SERVICE_STOPPED, 0, false, false},
+        {"running, stops after a while", true, nv::SERVICE_RUNNING, 5, false, false, "Ok"},
+        {"not running: the refused stop goes on to the deletion", true, nv::SERVICE_STOPPED, 0, true, false, "Ok"},
+        {"never stops", true, nv::SERVICE_RUNNING, 1000, false, true,
+         "Error. Cannot remove service NorvanService, NVVelmora, NVWebService, OXAService"},
+        {"not installed", false, nv::SERVICE_STOPPED, 0, false, false, "Skip (no service installed)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +120,12 @@ TEST(UninstallServices, EachOfTheFourIsStoppedAndItsUnitDeletedUnlessItWillNotSt
             s.stopPendingQueries = c.pendingQueries;
         }
         if (c.refuse) fake.refusal = "not running";
-        for (const std::string& name : TUninstallModel::ServiceNames()) EXPECT_NO_THROW(model->RemoveService(name));
+        // The window names the installed services before the step.
+        EXPECT_EQ(model->InstalledServices(),
+                  c.installed ? TUninstallModel::ServiceNames() : std::vector<std::string>{});
+        std::string result;
+        EXPECT_NO_THROW(result = model->RemoveServices());
+        EXPECT_EQ(result, c.result);
         for (const std::string& name : TUninstallModel::ServiceNames())
             EXPECT_EQ(Exists(tree.Units() + "/" + name + ".service"), c.unitStays && c.installed) << name;
         if (!c.installed) {
@@ -256,13 +263,50 @@ TEST(UninstallFolderTree, RemovesNestedAndClosedFoldersAndReportsWhatStays) {
 TEST(UninstallRegistry, TheEntryTheMarkAndTheProductKeysGoOtherKeysAndValuesStay) {
     nvtest::InstalledTree tree;
     tree.LayOut();
-    ASSERT_NE(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer"), std::string::npos);
+    const std::string before = nvtest::InstalledTree::RegistrySections(tree.UserRegistry());
+    ASSERT_NE(before.find("OptWizardVer"), std::string::npos);
+    ASSERT_NE(before.find("Velmora\\Placement:Left,Top"), std::string::npos) << before;
     EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.SystemRegistry()), "Software\\Tarnwell\\Other:Kept");
-    // The user's key keeps the path the monitor wrote there; only the first-run mark goes.
-    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    // The first-run mark, the path of the monitor that ran from this folder and the telnet service's
+    // window placement go; another program's key stays.
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Lintora:LastRunPath");
     // Nothing left to delete is success too.
     EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+}
+
+TEST(UninstallRegistry, LastRunPathGoesOnlyWhenItNamesThisProgramFolder) {
+    struct Case {
+        const char* what;
+        std::string path;  // relative to the root
+        bool stays;
+    } cases[] = {
+        {"this folder", "opt/norvane4/norvan", false},
+        {"this folder by another spelling", "opt//norvane4/./norvan", false},
+        {"this folder through a link to it", "linked/norvan", false},
+        {"another installation", "srv/norvane4/norvan", true},
+        {"a folder below this one", "opt/norvane4/Examples/norvan", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        fs::create_directory_symlink(tree.Program(), tree.Path("linked"));
+        {
+            nv::TRegistry reg(nv::TRegistryScope::User);
+            ASSERT_TRUE(reg.OpenKey("Software\\Tarnwell\\Norvane 4", false));
+            reg.WriteString("LastRunPath", tree.Path(c.path));
+            ASSERT_TRUE(reg.Commit());
+        }
+        EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+        nv::TRegistry reg(nv::TRegistryScope::User);
+        const bool kept = reg.OpenKey("Software\\Tarnwell\\Norvane 4", false) && reg.ValueExists("LastRunPath");
+        EXPECT_EQ(kept, c.stays);
+        // The key stays with the other installation's path only, never with the first-run mark.
+        const std::string sections = nvtest::InstalledTree::RegistrySections(tree.UserRegistry());
+        EXPECT_EQ(sections.find("OptWizardVer"), std::string::npos) << sections;
+        EXPECT_EQ(sections.find("Norvane 4:") != std::string::npos, c.stays) << sections;
+    }
 }
 
 TEST(UninstallRegistry, AnEntryThatCannotBeDeletedIsAFailureButTheProductKeysAreNot) {
@@ -312,7 +356,7 @@ TEST(UninstallRegistry, AnotherUserRemovesTheEntryOfHisOwnStoreAndLeavesTheSyste
     ::close(fds[0]);
     ::waitpid(pid, nullptr, 0);
     EXPECT_STREQ(buf, "true");
-    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Lintora:LastRunPath");
     // The system's store is not the user's to change: root's entry and the product keys stay.
     const std::string system = nvtest::InstalledTree::RegistrySections(tree.SystemRegistry());
     EXPECT_NE(system.find("Uninstall\\Norvane 4:DisplayName,UninstallString"), std::string::npos) << system;

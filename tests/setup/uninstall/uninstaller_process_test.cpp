@@ -131,7 +131,8 @@ TEST(UninstallerProgram, StartThenCloseRemovesEverythingTheInstallationLeft) {
     EXPECT_FALSE(Exists(tree.DesktopLink()));
     EXPECT_FALSE(Exists(tree.StartupLink()));
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.SystemRegistry()), "Software\\Tarnwell\\Other:Kept");
-    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Norvane 4:LastRunPath");
+    // The user's keys of the product are gone; another program's stays.
+    EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Lintora:LastRunPath");
 }
 
 TEST(UninstallerProgram, AnOwnFileUnderExamplesKeepsTheUninstallerAndEscapeBeforeStartRemovesNothing) {
