@@ -13,6 +13,7 @@
 
 #include "core/base/product_basics.h"
 #include "front/ui/port_list_form.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs {
 
@@ -37,10 +38,7 @@ QLabel* AddLabelToLine(const TPageBinder& b, const char* control, const char* na
 }  // namespace
 
 void WithWaitCursor(const std::function<void()>& fn) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct Restore {
-        ~Restore() { QApplication::restoreOverrideCursor(); }
-    } restore;
+    const TBusyCursor busy;
     fn();
 }
 

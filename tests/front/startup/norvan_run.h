@@ -34,6 +34,10 @@ public:
     // The same for the list manager's window ("/nvlmanager").
     std::function<void(QWidget&)> OnListManager;
 
+    // The Qt platform of the child: offscreen, or "xcb" on the display the test's DISPLAY names (where a
+    // real window system's view of the windows matters).
+    std::string Platform = "offscreen";
+
     // Runs the program with args; false when it did not end within 90 s (then killed).
     bool Run(const std::vector<std::string>& args);
     int ExitCode = -1;
