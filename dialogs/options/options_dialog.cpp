@@ -33,6 +33,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
@@ -1220,9 +1221,14 @@ bool TOptionsForm::FinishBtnClick() {
         for (const QString& line : memo->toPlainText().split('\n', Qt::SkipEmptyParts)) lines.push_back(S(line));
         if (lines != *ProxyBypassList()) {
             SetProxyBypassList(lines);
-            std::ofstream out(ProgramFolder() + "prbypass.lst", std::ios::binary | std::ios::trunc);
-            for (const std::string& l : lines) out << l << "\r\n";
-            if (!out.flush()) CurrentPrompt().ShowMessage("Error: cannot save file \"prbypass.lst\"");
+            // Written beside and renamed over the old list: a failed write leaves the old one whole.
+            std::string text;
+            for (const std::string& l : lines) text += l + "\r\n";
+            try {
+                WriteFileAtomic(ProgramFolder() + "prbypass.lst", text);
+            } catch (const std::exception&) {
+                CurrentPrompt().ShowMessage("Error: cannot save file \"prbypass.lst\"");
+            }
         }
     }
     if (s.FixedFormats.UseFixedFormats && (s.FixedFormats.FixedDateFormat != FormatSettings()->ShortDateFormat ||

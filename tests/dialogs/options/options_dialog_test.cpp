@@ -501,6 +501,19 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
     ss << in.rdbuf();
     EXPECT_EQ(ss.str(), "*.local\r\nintranet.test\r\n");
     EXPECT_EQ(*nv::ProxyBypassList(), (std::vector<std::string>{"*.local", "intranet.test"}));
+    // A list that cannot be written (a folder holds its name): the message, and saving goes on.
+    std::filesystem::remove(home.File("prbypass.lst"));
+    std::filesystem::create_directories(home.File("prbypass.lst"));
+    {
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        form.findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.lab\n");
+        form.findChild<QCheckBox*>("ProxyAutChk")->setChecked(true);
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    ASSERT_FALSE(prompt.asked.empty());
+    EXPECT_EQ(prompt.asked.back().text, "Error: cannot save file \"prbypass.lst\"");
+    EXPECT_EQ(ReadIni().at("Norvan/ProxyAut"), "1");
     nv::SetProxyBypassList({});
 }
 

@@ -137,10 +137,10 @@ TEST(AgentsChooser, TheWindowKeepsRunningDuringASlowRequest) {
 
 // Each agent's item shows the picture of its information state, and picture 1 while it is asked.
 TEST(AgentsChooser, ItemsShowTheirStatePictureAndPictureOneWhileChecking) {
+    Fixture fx;
     const auto picture = [](const QIcon& icon) { return icon.pixmap(14, 14).toImage(); };
     for (int a = 0; a < 5; ++a)
         for (int b = a + 1; b < 5; ++b) EXPECT_NE(picture(ui::AgentStateImage(a)), picture(ui::AgentStateImage(b)));
-    Fixture fx;
     nvtest::FakeAgent agent("pw");
     nvtest::FakeAgentBehaviour slow;
     slow.DelayMs = 600;
