@@ -16,7 +16,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -30,6 +29,7 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
+#include "dialogs/cell_edit_watch.h"
 #include "dialogs/folder_properties/comment_lines.h"
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_rows.h"
@@ -65,24 +65,6 @@ QLineEdit* TimeBox(const char* name) {
     QObject::connect(e, &QLineEdit::editingFinished, e, [e] { e->setText(Q(ClampHourMinute(S(e->text())))); });
     return e;
 }
-
-// The comment grid's cell editors: each is watched by the window, so the box below the grid follows the
-// text while it is typed, before the cell takes it.
-class TCommentCellDelegate : public QStyledItemDelegate {
-public:
-    TCommentCellDelegate(QObject* watcher, QObject* parent) : QStyledItemDelegate(parent), watcher_(watcher) {}
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (editor) {
-            editor->setObjectName("CommentCellEditor");
-            editor->installEventFilter(watcher_);
-        }
-        return editor;
-    }
-
-private:
-    QObject* watcher_;
-};
 
 // Sort entries as a folder keeps them (order 1 = descending).
 TSortKeys FolderSortKeys(const std::array<TSortEntry, kMaxSortKeys>& entries) {
@@ -350,7 +332,14 @@ QWidget* TFolderWin::BuildCommentPage() {
     // The text column takes the rest of the grid's width, whatever the grid's size.
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
-    grid_->setItemDelegate(new TCommentCellDelegate(this, grid_));
+    // A key released in a cell being edited: the box shows the comment with the text typed so far.
+    dialogs::WatchCellEditing(grid_, [this](int row, int column, const QString& text) {
+        if (column != 1) return;
+        std::vector<std::string> lines = CommentGridLines();
+        const size_t line = static_cast<size_t>(row - 1);
+        if (row >= 1 && line < lines.size()) lines[line] = S(text);
+        commentEdit_->setText(Q(JoinCommentLines(lines)));
+    });
     lay->addWidget(grid_, 1);
     auto* below = new QHBoxLayout;
     commentLbl_ = new QLabel("%FolderComment%");
@@ -657,14 +646,6 @@ void TFolderWin::DeleteCommentRow() {
 }
 
 bool TFolderWin::eventFilter(QObject* watched, QEvent* e) {
-    // A key released in a cell being edited: the box shows the comment with the text typed so far.
-    if (e->type() == QEvent::KeyRelease && watched->objectName() == "CommentCellEditor")
-        if (auto* editor = qobject_cast<QLineEdit*>(watched); editor && grid_->currentRow() >= 1) {
-            std::vector<std::string> lines = CommentGridLines();
-            const size_t line = static_cast<size_t>(grid_->currentRow() - 1);
-            if (line < lines.size()) lines[line] = S(editor->text());
-            commentEdit_->setText(Q(JoinCommentLines(lines)));
-        }
     if (watched == grid_ && (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease)) {
         auto* k = static_cast<QKeyEvent*>(e);
         const Qt::KeyboardModifiers mods = k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);

@@ -390,7 +390,7 @@ TEST_F(FolderWinTest, TheCommentBoxFollowsTheCellBeingEdited) {
     grid->setCurrentCell(2, 1);
     grid->editItem(grid->item(2, 1));
     QApplication::processEvents();
-    auto* editor = grid->findChild<QLineEdit*>("CommentCellEditor");
+    auto* editor = grid->findChild<QLineEdit*>("CellEditor");
     ASSERT_NE(editor, nullptr);
     editor->selectAll();
     QTest::keyClicks(editor, "on call");
