@@ -8,16 +8,16 @@
 
 namespace nv {
 
-bool ChooseFileInto(QLineEdit* edit, const TFileChooserSpec& spec) {
+bool ChooseFileInto(QLineEdit* edit, const TFileChoice& choice) {
     OpenDialogRequest r;
     std::string name = edit->text().trimmed().toStdString();
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
     r.fileName = name;
     // A bare name is one of the program folder's files.
     if (name.find('/') == std::string::npos) r.initialDir = ProgramFolder();
-    r.filter = spec.Filter;
+    r.filter = choice.Filter;
     r.filterIndex = 1;
-    r.defaultExt = spec.DefaultExt;
+    r.defaultExt = choice.DefaultExt;
     r.fileMustExist = false;
     std::string chosen;
     if (!CurrentPrompt().OpenDialog(r, chosen)) return false;
@@ -25,12 +25,12 @@ bool ChooseFileInto(QLineEdit* edit, const TFileChooserSpec& spec) {
     return true;
 }
 
-QToolButton* MakeFileChooserButton(QLineEdit* edit, const TFileChooserSpec& spec, const QString& name) {
+QToolButton* MakeFileChooserButton(QLineEdit* edit, const TFileChoice& choice, const QString& name) {
     auto* b = new QToolButton;
     b->setObjectName(name);
     b->setText("...");
     b->setToolTip("Browse");
-    QObject::connect(b, &QToolButton::clicked, edit, [edit, spec] { ChooseFileInto(edit, spec); });
+    QObject::connect(b, &QToolButton::clicked, edit, [edit, choice] { ChooseFileInto(edit, choice); });
     return b;
 }
 

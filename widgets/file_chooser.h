@@ -12,14 +12,14 @@ class QWidget;
 
 namespace nv {
 
-struct TFileChooserSpec {
+struct TFileChoice {
     std::string Filter;      // "description|patterns|description|patterns"
     std::string DefaultExt;  // without the dot; added to a name typed without one
 };
 
 // A "..." button (objectName name) that runs ChooseFileInto for edit; the caller places it.
-QToolButton* MakeFileChooserButton(QLineEdit* edit, const TFileChooserSpec& spec, const QString& name);
+QToolButton* MakeFileChooserButton(QLineEdit* edit, const TFileChoice& choice, const QString& name);
 // The file dialog for edit's name; true when a file was chosen (it is then in edit).
-bool ChooseFileInto(QLineEdit* edit, const TFileChooserSpec& spec);
+bool ChooseFileInto(QLineEdit* edit, const TFileChoice& choice);
 
 }  // namespace nv
