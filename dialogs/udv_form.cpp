@@ -9,8 +9,16 @@
 #include <algorithm>
 
 #include "dialogs/editor_entry.h"
+#include "widgets/form_placement.h"
 
 namespace nv::dialogs {
+
+namespace {
+
+// The settings file's section that keeps the window's place and size.
+constexpr char kPlacementSection[] = "UDVForm";
+
+}  // namespace
 
 TUDVForm::TUDVForm(TUDVEditorModel& model, QWidget* parent)
     : TEditorDialog(QStringLiteral("UDVForm"), QStringLiteral("User Defined Variables"), "actions.htm#udvmacro", parent),
@@ -31,6 +39,17 @@ TUDVForm::TUDVForm(TUDVEditorModel& model, QWidget* parent)
     setMinimumWidth(ButtonRow()->sizeHint().width() + 16);
     WriteGrid();
     if (model_.StartsEmpty()) QTimer::singleShot(0, this, [this] { EditName(0); });
+}
+
+void TUDVForm::showEvent(QShowEvent* event) {
+    TEditorDialog::showEvent(event);
+    // A place kept in the settings file wins over the first opening's centring.
+    RestoreFormPlacement(*this, kPlacementSection);
+}
+
+void TUDVForm::done(int result) {
+    StoreFormPlacement(*this, kPlacementSection);
+    TEditorDialog::done(result);
 }
 
 void TUDVForm::ReadGrid() {

@@ -25,6 +25,9 @@ protected:
     bool OnOk() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The window opens where and as large as it was last closed (kept in the settings file).
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
 
 private:
     void ReadGrid();

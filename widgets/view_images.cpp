@@ -114,6 +114,18 @@ const QIcon& StatusImage(int index) {
     return images[static_cast<size_t>(index >= 0 && index <= kFolderRowImage ? index : 0)];
 }
 
+QIcon AgentStateImage(int state) {
+    static const QColor colors[] = {Qt::lightGray, QColor(230, 200, 0), QColor(0, 170, 0), Qt::red, QColor(230, 120, 0)};
+    QPixmap pixmap(14, 14);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(colors[state >= 0 && state < 5 ? state : 0]);
+    p.setPen(Qt::darkGray);
+    p.drawEllipse(1, 1, 12, 12);
+    return QIcon(pixmap);
+}
+
 const QPixmap& TrayImage(int number) {
     static const std::array<QPixmap, kTrayImageCount> images = [] {
         std::array<QPixmap, kTrayImageCount> a;

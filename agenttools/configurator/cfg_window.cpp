@@ -18,7 +18,7 @@
 
 #include "core/base/prompt.h"
 #include "platform/msgbus.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::cfg {
 

@@ -29,6 +29,7 @@
 #include "core/lists/user_list.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
+#include "dialogs/cell_edit_watch.h"
 #include "dialogs/folder_properties/comment_lines.h"
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_rows.h"
@@ -331,6 +332,14 @@ QWidget* TFolderWin::BuildCommentPage() {
     // The text column takes the rest of the grid's width, whatever the grid's size.
     grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->installEventFilter(this);
+    // A key released in a cell being edited: the box shows the comment with the text typed so far.
+    dialogs::WatchCellEditing(grid_, [this](int row, int column, const QString& text) {
+        if (column != 1) return;
+        std::vector<std::string> lines = CommentGridLines();
+        const size_t line = static_cast<size_t>(row - 1);
+        if (row >= 1 && line < lines.size()) lines[line] = S(text);
+        commentEdit_->setText(Q(JoinCommentLines(lines)));
+    });
     lay->addWidget(grid_, 1);
     auto* below = new QHBoxLayout;
     commentLbl_ = new QLabel("%FolderComment%");

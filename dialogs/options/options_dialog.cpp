@@ -24,6 +24,9 @@
 #include <QFrame>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,6 +59,8 @@
 #include "dialogs/options/monitor_preview.h"
 #include "front/ui/port_list_form.h"
 #include "platform/shell_folders.h"
+#include "widgets/file_chooser.h"
+#include "widgets/folder_browser.h"
 
 namespace nv {
 namespace {
@@ -63,21 +68,32 @@ namespace {
 struct TNodeDef {
     const char* Text;
     const char* Sheet;
-    int Parent;  // -1: top level
+    const char* Tab;  // the sheet's caption on its tab
+    int Parent;       // -1: top level
 };
 
 const TNodeDef kNodes[kOptionsPageCount] = {
-    {"Interface & Preferences", "InterfacePage", -1}, {"Columns", "ColumnsPage", 0},
-    {"Preferences", "PreferencesPage", 0},            {"IP-Monitor", "MonitorOptPage", 0},
-    {"Msg Windows", "MsgWinPage", 0},                 {"Behavior", "BehaviorPage", -1},
-    {"Startup", "StartupPage", -1},                   {"Service", "ServicePage", 6},
-    {"Connection", "AccessNetPage", -1},              {"Proxy", "ProxyPage", 8},
-    {"Log settings", "LogOptPage", -1},               {"Advanced Logs", "Log2Page", 10},
-    {"HTML Colors", "HTMLPage", 10},                  {"Viewers", "ViewersPage", 10},
-    {"Reports", "ReportsPage", -1},                   {"Mailer settings", "MailerPage", -1},
-    {"Pagers", "PagersPage", -1},                     {"Ping/Trace options", "PingPage", -1},
-    {"RCI", "RCIPage", -1},                           {"Scheduler", "SchedPage", -1},
-    {"Miscellaneous", "MiscPage", -1},
+    {"Interface & Preferences", "InterfacePage", "Interface", -1},
+    {"Columns", "ColumnsPage", "Columns", 0},
+    {"Preferences", "PreferencesPage", "Preferences", 0},
+    {"IP-Monitor", "MonitorOptPage", "IP Monitor", 0},
+    {"Msg Windows", "MsgWinPage", "Msg Window", 0},
+    {"Behavior", "BehaviorPage", "Behavior", -1},
+    {"Startup", "StartupPage", "Startup options", -1},
+    {"Service", "ServicePage", "Service", 6},
+    {"Connection", "AccessNetPage", "Access method", -1},
+    {"Proxy", "ProxyPage", "Proxy", 8},
+    {"Log settings", "LogOptPage", "Log settings", -1},
+    {"Advanced Logs", "Log2Page", "Advanced Logs", 10},
+    {"HTML Colors", "HTMLPage", "HTML Colors", 10},
+    {"Viewers", "ViewersPage", "Viewers", 10},
+    {"Reports", "ReportsPage", "Reports", -1},
+    {"Mailer settings", "MailerPage", "Mailer settings", -1},
+    {"Pagers", "PagersPage", "Pagers", -1},
+    {"Ping/Trace options", "PingPage", "Ping/Trace", -1},
+    {"RCI", "RCIPage", "RCI", -1},
+    {"Scheduler", "SchedPage", "Scheduler", -1},
+    {"Miscellaneous", "MiscPage", "Misc", -1},
 };
 
 const char* const kHelpAnchors[kOptionsPageCount] = {
@@ -139,6 +155,22 @@ std::string DefaultLogTemplate(const std::string& current, int method, int forma
     return folder + (method == 2 ? "%ddmmyyyy%-log" : "%mmyyyy%-log") + LogFormatExtension(format);
 }
 
+std::string TemplateFolder(const std::string& templ) {
+    const size_t slash = templ.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : templ.substr(0, slash + 1);
+}
+
+std::string TemplateInFolder(const std::string& folder, const std::string& templ) {
+    const size_t slash = templ.find_last_of("/\\");
+    const std::string file = slash == std::string::npos ? templ : templ.substr(slash + 1);
+    if (folder.empty()) return file;
+    return folder + (folder.back() == '/' ? "" : "/") + file;
+}
+
+std::string SchedulerLabelBefore(int mode) { return mode == 2 ? "every day ......................." : "every"; }
+
+std::string SchedulerLabelAfter(int mode) { return mode == 1 ? "min" : "at"; }
+
 bool DateFormatWorks(const std::string& format) {
     const char sep = FormatSeparatorChar(format);
     if (!sep) return false;
@@ -189,8 +221,12 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
         nodes_.push_back(item);
     }
     middle->addWidget(tree_);
-    pages_ = new QStackedWidget;
+    pages_ = new QTabWidget;
     pages_->setObjectName("PageControl2");
+    // Twenty-one tabs: they scroll rather than squeeze, and the one under the mouse lights up.
+    pages_->setUsesScrollButtons(true);
+    pages_->tabBar()->setAttribute(Qt::WA_Hover);
+    pages_->tabBar()->setExpanding(false);
     middle->addWidget(pages_, 1);
     for (int n = 0; n < kOptionsPageCount; ++n) {
         auto* scroll = new QScrollArea;
@@ -199,7 +235,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
         sheet->setObjectName(kNodes[n].Sheet);
         BuildPage(n, sheet);
         scroll->setWidget(sheet);
-        pages_->addWidget(scroll);
+        pages_->addTab(scroll, kNodes[n].Tab);
     }
     auto* buttons = new QHBoxLayout;
     back_ = new QPushButton("<<   Back");
@@ -231,7 +267,17 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
         back_->setEnabled(node > 0);
         next_->setEnabled(node < kOptionsPageCount - 1);
     });
-    resize(820, 560);
+    // A tab chosen selects the first node that shows its page.
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int page) {
+        const QTreeWidgetItem* current = tree_->currentItem();
+        if (current && current->data(0, Qt::UserRole).toInt() == page) return;
+        for (QTreeWidgetItem* node : nodes_)
+            if (node->data(0, Qt::UserRole).toInt() == page) {
+                tree_->setCurrentItem(node);
+                return;
+            }
+    });
+    resize(900, 560);
     if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
 
     ConnectPreview();
@@ -304,6 +350,8 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
             break;
         }
         case TCtlKind::Edit:
+        case TCtlKind::FileEdit:
+        case TCtlKind::TemplateEdit:
         case TCtlKind::Password:
         case TCtlKind::NumberEdit:
         case TCtlKind::TimeEdit: {
@@ -315,7 +363,28 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
                         [e] { e->setText(Q(ClampHourMinute(S(e->text())))); });
             }
             if (name == "ServPswdEdit") connect(e, &QLineEdit::textEdited, this, [this] { servicePswdChanged_ = true; });
-            form->addRow(Q(row.Caption), e);
+            if (row.Kind == TCtlKind::FileEdit || row.Kind == TCtlKind::TemplateEdit) {
+                // The box with its chooser beside it: a file, or the folder of a name template.
+                auto* holder = new QWidget;
+                auto* lay = new QHBoxLayout(holder);
+                lay->setContentsMargins(0, 0, 0, 0);
+                QToolButton* b = nullptr;
+                if (row.Kind == TCtlKind::FileEdit) {
+                    b = MakeFileChooserButton(e, {row.FileFilter, row.DefaultExt}, Q(name + "Btn"));
+                } else {
+                    b = new QToolButton;
+                    b->setObjectName(Q(name + "Btn"));
+                    b->setText("...");
+                    b->setToolTip("Browse");
+                    connect(b, &QToolButton::clicked, this, [this, e] { ChooseTemplateFolder(e); });
+                }
+                lay->addWidget(e, 1);
+                lay->addWidget(b);
+                controls_[name + "Btn"] = b;
+                form->addRow(Q(row.Caption), holder);
+            } else {
+                form->addRow(Q(row.Caption), e);
+            }
             w = e;
             break;
         }
@@ -514,7 +583,32 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         }
         break;
     }
+    case 7: {
+        auto* note = new QPlainTextEdit(
+            "These settings apply only when Norvane runs as a service (installed with the switch "
+            "/installservice). The service starts under the system's own account, whose rights can be too "
+            "small for some tests, such as UNC shares, the free space of shared drives or the CPU usage of "
+            "remote computers. Set here a user account that holds the rights these tests need.");
+        note->setObjectName("ServiceNoteMemo");
+        note->setReadOnly(true);
+        note->setMaximumHeight(110);
+        form->insertRow(0, note);
+        controls_["ServiceNoteMemo"] = note;
+        break;
+    }
     case 8: {
+        auto* note = new QPlainTextEdit(
+            "Use registry configuration: the system's own proxy settings (the http_proxy and https_proxy "
+            "variables), else a direct connection.\n"
+            "Direct to net: every name is resolved here and reached directly.\n"
+            "Via named proxy: requests go through the proxy of the next page, except for the names of its "
+            "bypass list.\n"
+            "Preconfig: the system's configuration, without a start-up script or set-up file.");
+        note->setObjectName("AccessNoteMemo");
+        note->setReadOnly(true);
+        note->setMaximumHeight(110);
+        form->addRow(note);
+        controls_["AccessNoteMemo"] = note;
         auto* b = new QPushButton("Proxy settings");
         b->setObjectName("ProxyBtn");
         connect(b, &QPushButton::clicked, this, [this] { NextClick(); });
@@ -592,20 +686,65 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
             controls_[name] = b;
         }
         break;
-    case 19:
+    case 19: {
+        // One row per slot under the headings: the mode, the label before the boxes, the interval or the
+        // day, the label after them, the time, and the action profile with its button. Which of them
+        // show, and what the labels read, follows the mode (ShowSchedulerSlot).
+        auto* slots = new QWidget;
+        slots->setObjectName("SchedSlots");
+        auto* grid = new QGridLayout(slots);
+        grid->addWidget(new QLabel("Schedule"), 0, 0);
+        grid->addWidget(new QLabel("Execute action profile"), 0, 5, 1, 2);
+        const auto take = [form](QWidget* field) {
+            const QFormLayout::TakeRowResult taken = form->takeRow(field);
+            if (taken.labelItem) {
+                delete taken.labelItem->widget();
+                delete taken.labelItem;
+            }
+            delete taken.fieldItem;
+            return field;
+        };
         for (int n = 1; n <= 5; ++n) {
-            const std::string name = "SAlertBtn" + std::to_string(n);
+            const std::string k = std::to_string(n);
+            const std::string name = "SAlertBtn" + k;
             auto* b = new QPushButton("Action profiles...");
             b->setObjectName(Q(name));
             b->setEnabled(static_cast<bool>(ui::EditorSlots().EditActionProfilesById));
-            auto* combo = static_cast<QComboBox*>(Control("SchedActions" + std::to_string(n)));
+            auto* combo = static_cast<QComboBox*>(Control("SchedActions" + k));
             connect(b, &QPushButton::clicked, this, [this, combo] {
                 if (ChooseActionProfile(combo)) FillActionCombos();
             });
-            form->addRow(b);
             controls_[name] = b;
+            auto* before = new QLabel;
+            before->setObjectName(Q("SchedEveryLabel" + k));
+            auto* after = new QLabel;
+            after->setObjectName(Q("SchedAtLabel" + k));
+            controls_[S(before->objectName())] = before;
+            controls_[S(after->objectName())] = after;
+            // The interval (regular) and the day (weekly and later) never show together: one place.
+            auto* between = new QWidget;
+            auto* betweenLay = new QHBoxLayout(between);
+            betweenLay->setContentsMargins(0, 0, 0, 0);
+            betweenLay->addWidget(take(Control("SchedInterval" + k)));
+            betweenLay->addWidget(take(Control("Sched" + k + "Day")));
+            betweenLay->addStretch();
+            QWidget* time = take(Control("SchedTime" + k));
+            time->setMinimumWidth(time->fontMetrics().horizontalAdvance("00:00") + 16);
+            grid->addWidget(take(Control("sch" + k + "Combo")), n, 0);
+            grid->addWidget(before, n, 1);
+            grid->addWidget(between, n, 2);
+            grid->addWidget(after, n, 3);
+            grid->addWidget(time, n, 4);
+            // The profile's name may be long: the row stays within the page.
+            combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+            combo->setMinimumContentsLength(6);
+            grid->addWidget(take(combo), n, 5);
+            grid->addWidget(b, n, 6);
         }
+        grid->setColumnStretch(5, 1);
+        form->addRow(slots);
         break;
+    }
     case 18: {
         auto* b = new QPushButton("User profiles...");
         b->setObjectName("UsersBtn");
@@ -863,7 +1002,10 @@ void TOptionsForm::ApplyEnablingRules() {
         if (row.EnabledBy.empty()) continue;
         const TOptionRow* by = FindRow(row.EnabledBy);
         const int v = by ? Value(*by).Number : 0;
-        Control(row.Name)->setEnabled(v >= 0 && v < 32 && ((row.EnabledMask >> v) & 1u));
+        const bool on = v >= 0 && v < 32 && ((row.EnabledMask >> v) & 1u);
+        Control(row.Name)->setEnabled(on);
+        // A box's chooser goes with the box.
+        if (QWidget* chooser = Control(row.Name + "Btn")) chooser->setEnabled(on);
     }
     // The operators editor belongs to the enabled interface.
     if (QWidget* users = Control("UsersBtn")) users->setEnabled(Checked("RCIChk") && ui::EditorSlots().EditUsers);
@@ -900,6 +1042,14 @@ void TOptionsForm::OnChanged(const std::string& name, bool byUser) {
     ApplyEnablingRules();
 }
 
+void TOptionsForm::ChooseTemplateFolder(QLineEdit* edit) {
+    const std::string templ = S(edit->text());
+    TBrowseForFolder browser(this);
+    const std::string folder = TemplateFolder(templ);
+    browser.FolderName = folder.empty() ? ProgramFolder() : folder;
+    if (browser.Execute()) edit->setText(Q(TemplateInFolder(browser.FolderName, templ)));
+}
+
 void TOptionsForm::FillDataSources(bool system) {
     auto* combo = static_cast<QComboBox*>(Control("odbcSourceEdit"));
     const QString shown = combo->currentText();
@@ -931,6 +1081,12 @@ void TOptionsForm::ShowSchedulerSlot(int n, int mode, bool afterChange) {
     Control("SchedInterval" + s)->setVisible(mode == 1);
     Control("SchedTime" + s)->setVisible(mode >= 2);
     Control("Sched" + s + "Day")->setVisible(mode >= 3);
+    auto* before = static_cast<QLabel*>(Control("SchedEveryLabel" + s));
+    auto* after = static_cast<QLabel*>(Control("SchedAtLabel" + s));
+    before->setText(Q(SchedulerLabelBefore(mode)));
+    after->setText(Q(SchedulerLabelAfter(mode)));
+    before->setVisible(mode != 0);
+    after->setVisible(mode != 0);
     if (afterChange) {
         FillDayList(n, mode);
         static_cast<QComboBox*>(Control("Sched" + s + "Day"))->setCurrentIndex(0);
@@ -1088,8 +1244,15 @@ bool TOptionsForm::FinishBtnClick() {
 }
 
 void TOptionsForm::WorkAfterSave(const TSettings& s) {
+    TMainForm* main = MainForm();
+    // The main window's look follows at once, without a restart.
+    if (main) {
+        main->SetStayOnTop(s.Environ.StayFormTop);
+        main->SetTrayAnimation(s.Environ.AnimateIcon);
+    }
     UpdateStartupLink();
-    if (TMainForm* main = MainForm()) main->ApplySettings(columnEditor_->Model().Changed);
+    if (main) main->ShowTrayIcon(s.Environ.MinToTray);
+    if (main) main->ApplySettings(columnEditor_->Model().Changed);
     if (ServiceMode) {
         if (!s.Service.Logon) SetServiceLogonToken(std::nullopt);
         else if (!ServiceLogonToken() || servicePswdChanged_ || s.Service.User != serviceUserLoaded_)

@@ -20,6 +20,7 @@ class QListWidget;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
+class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -46,7 +47,8 @@ public:
     explicit TOptionsForm(QWidget* parent = nullptr);
 
     QTreeWidget* Navigator() const { return tree_; }
-    QStackedWidget* Pages() const { return pages_; }
+    // PageControl2: one tab per page; choosing a tab selects the first node of its page.
+    QTabWidget* Pages() const { return pages_; }
     void SelectNode(int node);
     int SelectedNode() const;
     void BackClick();
@@ -83,6 +85,8 @@ private:
     void ShowSchedulerSlot(int n, int mode, bool afterChange);
     void FillDayList(int n, int mode);
     void FillDataSources(bool system);
+    // The folder chooser of the log name template: the chosen folder takes the template's file part.
+    void ChooseTemplateFolder(QLineEdit* edit);
     int RadioValue(const std::string& name) const;
     std::string Text(const std::string& name) const;
     void SetText(const std::string& name, const std::string& text);
@@ -103,7 +107,7 @@ private:
     std::array<int, 15> ipColors_{};  // [IP_Monitor] Color_1..Color_15 as chosen
     QTreeWidget* tree_ = nullptr;
     std::vector<QTreeWidgetItem*> nodes_;
-    QStackedWidget* pages_ = nullptr;
+    QTabWidget* pages_ = nullptr;
     QListWidget* miscList_ = nullptr;       // MiscListView
     QStackedWidget* miscPages_ = nullptr;   // its sub-pages
     QPushButton* back_ = nullptr;
@@ -142,6 +146,15 @@ std::string WithExtension(const std::string& name, const std::string& ext);
 std::string LowerExtension(const std::string& name);
 bool TemplateHasMacro(const std::string& templ);
 std::string DefaultLogTemplate(const std::string& current, int method, int format);
+// The template's folder (empty for a bare name), and the template moved into folder: the folder, a "/"
+// when it does not end in one, and the template's file part.
+std::string TemplateFolder(const std::string& templ);
+std::string TemplateInFolder(const std::string& folder, const std::string& templ);
+
+// The scheduler row's two labels for a mode (0 none ... 5 quarterly): before its boxes and after them;
+// none (both hidden) for mode 0.
+std::string SchedulerLabelBefore(int mode);
+std::string SchedulerLabelAfter(int mode);
 
 // Whether a date format (and its separator) formats 29 December 2001 into a text that reads back as that
 // date; the same for a time format with 23:59:59.

@@ -69,7 +69,7 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 6, .Name = "StartStopRadio", .Kind = K::Radio, .Caption = " Start/Stop  ", .Section = "Environ", .Key = "StartStopMode", .Phase = kCreate, .Items = "start after loading|stop after loading|restore last status"});
     add({.Page = 6, .Name = "WinStatusRadio", .Kind = K::Radio, .Caption = " Window status  ", .Section = "Environ", .Key = "WinStatusMode", .Phase = kCreate, .Items = " minimize after loading| maximize after loading| normal size| restore last status"});
     add({.Page = 6, .Name = "FileLoadRadio", .Kind = K::Radio, .Caption = " File load  ", .Section = "Environ", .Key = "FileLoadMode", .Phase = kCreate, .Items = "empty list after loading|load file|restore last status"});
-    add({.Page = 6, .Name = "FilenameEdit1", .Kind = K::Edit, .Caption = "File", .Section = "Environ", .Key = "LoadFileName", .Phase = kCreate});
+    add({.Page = 6, .Name = "FilenameEdit1", .Kind = K::FileEdit, .Caption = "File", .Section = "Environ", .Key = "LoadFileName", .Phase = kCreate, .FileFilter = "NVL files|*.nvl|All files (*.*)|*.*", .DefaultExt = "nvl"});
     add({.Page = 6, .Name = "StartupChk", .Kind = K::Check, .Caption = "Place program into the Startup group", .Section = "Norvan", .Key = "StartupRun", .Phase = kCreate});
     add({.Page = 6, .Name = "ErrorModeRadio", .Kind = K::Radio, .Caption = " Error handler  ", .Section = "Environ", .Key = "ErrorHandlerMode", .Phase = kCreate, .Items = "Normal start (show error messages and continue)|Ignore errors during startup (do not stop, do "
                   "not show messages)|Quit if an error occurs (for example, no Internet connection is detected)"});
@@ -91,8 +91,8 @@ std::vector<TOptionRow> BuildRows() {
     // 10 Log settings (the rules between its radio groups are code)
     add({.Page = 10, .Name = "LogFileRadio", .Kind = K::Radio, .Caption = " Common log file  ", .Section = "Norvan", .Key = "LogNameMethod", .Items = "Log to specific file|Automatically change the name every month|Automatically change the name "
                   "every day|Log Disabled"});
-    add({.Page = 10, .Name = "LogFileEdit", .Kind = K::Edit, .Caption = "Log file", .Section = "Norvan", .Key = "LogFileName", .EnabledBy = "LogFileRadio", .EnabledMask = 1});
-    add({.Page = 10, .Name = "DirectoryEdit1", .Kind = K::Edit, .Caption = "Name template", .Section = "Norvan", .Key = "LogFile2Name", .EnabledBy = "LogFileRadio", .EnabledMask = 6});
+    add({.Page = 10, .Name = "LogFileEdit", .Kind = K::FileEdit, .Caption = "Log file", .Section = "Norvan", .Key = "LogFileName", .EnabledBy = "LogFileRadio", .EnabledMask = 1, .FileFilter = "Log Files (Txt, DBF, HTML)|*.txt;*.dbf;*.html;*.htm|All files (*.*)|*.*"});
+    add({.Page = 10, .Name = "DirectoryEdit1", .Kind = K::TemplateEdit, .Caption = "Name template", .Section = "Norvan", .Key = "LogFile2Name", .EnabledBy = "LogFileRadio", .EnabledMask = 6});
     add({.Page = 10, .Name = "LogSaveModeRadio", .Kind = K::Radio, .Caption = "", .Section = "Norvan", .Key = "LogSaveMode", .Items = "save all information|save only if host status changes", .EnabledBy = "LogFileRadio", .EnabledMask = 7});
     add({.Page = 10, .Name = "LogFormatRadio", .Kind = K::Radio, .Caption = " Log format  ", .Section = "Norvan", .Key = "LogFormat", .Items = "HTML file|text file|DBF file|use plug-in", .EnabledBy = "LogFileRadio", .EnabledMask = 7});
     add({.Page = 10, .Name = "LogSizeRadio", .Kind = K::Radio, .Caption = " Size limit ", .Section = "Norvan", .Key = "LogSizeMode", .Items = "maximum log size|no limit", .EnabledBy = "LogFileRadio", .EnabledMask = 7});
@@ -106,7 +106,7 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 11, .Name = "odbcTimeoutEdit", .Kind = K::Spin, .Caption = "Timeout (sec)", .Section = "Logging", .Key = "odbcLogTimeout", .Min = 0, .Max = 60, .EnabledBy = "ODBClogChk", .EnabledMask = 2});
     add({.Page = 11, .Name = "odbcSQLEdit", .Kind = K::Edit, .Caption = "SQL query", .Section = "Logging", .Key = "odbcLogSQLQuery", .Conv = C::Trim, .EnabledBy = "ODBClogChk", .EnabledMask = 2});
     add({.Page = 11, .Name = "SysLogRadio", .Kind = K::Radio, .Caption = "", .Section = "Logging", .Key = "SysLogSameFile", .Conv = C::ItemZeroTrue, .Items = "Record system messages into common log|Use different log file: "});
-    add({.Page = 11, .Name = "SyslogFileEdit", .Kind = K::Edit, .Caption = "System log file", .Section = "Logging", .Key = "SysLogFileName", .Conv = C::Trim});
+    add({.Page = 11, .Name = "SyslogFileEdit", .Kind = K::FileEdit, .Caption = "System log file", .Section = "Logging", .Key = "SysLogFileName", .Conv = C::Trim, .FileFilter = "Log Files (HTML, Txt, DBF)|*.html;*.htm;*.txt;*.dbf|All files (*.*)|*.*", .DefaultExt = "htm"});
     add({.Page = 11, .Name = "LogOkActionChk", .Kind = K::Check, .Caption = "Record info about successful actions", .Section = "Logging", .Key = "LogSuccessActions"});
     add({.Page = 11, .Name = "LogFailedActionChk", .Kind = K::Check, .Caption = "Record info about failed actions", .Section = "Logging", .Key = "LogFailedActions"});
     // 12 HTML Colors

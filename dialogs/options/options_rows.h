@@ -19,6 +19,8 @@ enum class TCtlKind {
     Spin,        // QSpinBox within Min..Max
     SecondsSpin, // QDoubleSpinBox in seconds over a value in milliseconds
     Edit,        // QLineEdit, free text
+    FileEdit,    // QLineEdit of a file name with its file chooser (FileFilter, DefaultExt)
+    TemplateEdit,// QLineEdit of a file name template with the chooser of its folder
     Password,    // QLineEdit, masked
     List,        // drop-down list: the index of the chosen entry
     TextList,    // drop-down list holding the chosen entry's text
@@ -57,6 +59,8 @@ struct TOptionRow {
     std::string EnabledBy{};// objectName of the check, radio group or list that enables this control
     unsigned EnabledMask = 0;         // bit v set: enabled while the controller's value is v
     int SubPage = -1;       // the Miscellaneous page's sub-page the control stands on (MiscSubPages()); -1 none
+    std::string FileFilter{};  // FileEdit: the chooser's filters, "description|patterns|..."
+    std::string DefaultExt{};  // FileEdit: the extension added to a name chosen without one
 };
 
 // The Miscellaneous page's sub-pages, in the order of its list.

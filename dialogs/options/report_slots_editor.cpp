@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "core/base/product_basics.h"
@@ -18,6 +19,7 @@
 #include "dialogs/options/options_dialog.h"
 #include "engine/actions/actions_list.h"
 #include "front/ui/editor_slots.h"
+#include "widgets/file_chooser.h"
 
 namespace nv {
 
@@ -128,6 +130,9 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
         grid->addWidget(profile_[i], n, 1);
         grid->addWidget(profileBtn_[i], n, 2);
         grid->addWidget(file_[i], n, 3);
+        grid->addWidget(MakeFileChooserButton(file_[i], {"HTML files|*.htm;*.html|All files|*.*", "htm"},
+                                              Q("RepFile" + s + "Btn")),
+                        n, 4);
         grid->setColumnStretch(3, 1);
         QComboBox* combo = profile_[i];
         QCheckBox* tick = create_[i];
@@ -160,7 +165,7 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
     actionRow->addWidget(action_);
     actionRow->addWidget(actionBtn_);
     actionRow->addStretch();
-    grid->addLayout(actionRow, kReportSlots + 1, 0, 1, 4);
+    grid->addLayout(actionRow, kReportSlots + 1, 0, 1, 5);
     outer->addWidget(group);
     connect(action_, QOverload<int>::of(&QComboBox::activated), this, [this](int index) { ActionComboChosen(action_, index); });
     connect(actionBtn_, &QPushButton::clicked, this, [this] {

@@ -47,7 +47,8 @@ public:
     explicit TReportSlotsEditor(QWidget* parent = nullptr);
 
     // The controls by objectName: CreateReportsChk, ReportsIntervalEdit, CreateRep1-6, RepCombo1-6,
-    // RepFile1-6, RepBtn1-6, ReportActionsChk, ReportActionCombo, RepActBtn, GenReportsBtn.
+    // RepFile1-6 with their file choosers RepFile1Btn-6Btn, RepBtn1-6, ReportActionsChk, ReportActionCombo,
+    // RepActBtn, GenReportsBtn.
     QWidget* Control(const std::string& name) const;
     QCheckBox* CreateCheck(int slot) const { return create_.at(static_cast<size_t>(slot - 1)); }
     QLineEdit* FileEdit(int slot) const { return file_.at(static_cast<size_t>(slot - 1)); }

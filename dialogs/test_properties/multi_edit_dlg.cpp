@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,7 +14,6 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -113,12 +111,7 @@ void TMultiEditDlg::BuildWidgets() {
     commentRow->addWidget(commentBtn_);
     form->addRow(Buddy("&Comment", comment_), commentRow);
     auto* urlRow = new QHBoxLayout;
-    url_ = HistoryCombo("URLCombo");
-    auto* goTo = Tool("GoToBtn", "Go to", "Open related URL");
-    auto* urlFile = Tool("URLFileBtn", "...", "Choose a file");
-    urlRow->addWidget(url_, 1);
-    urlRow->addWidget(goTo);
-    urlRow->addWidget(urlFile);
+    url_ = AddRelatedUrlControls(urlRow, "GoToBtn", "URLFileBtn", "Choose a file").Url;
     form->addRow("Related URL", urlRow);
     unknownBad_ = Check("UnknownBadChk", "Treat Unknown status as Bad");
     reverse_ = Check("ReverseChk", "Reverse alert");
@@ -225,8 +218,6 @@ void TMultiEditDlg::BuildWidgets() {
     for (QLineEdit* e : {hours_, minutes_, seconds_})
         connect(e, &QLineEdit::textEdited, this, [this, e] { IntervalEdited(e); });
     connect(commentBtn_, &QToolButton::clicked, this, [this] { Guard([this] { CommentBtnClick(); }); });
-    connect(goTo, &QToolButton::clicked, this, [this] { Guard([this] { GoToUrl(); }); });
-    connect(urlFile, &QToolButton::clicked, this, [this] { Guard([this] { ChooseUrlFile(); }); });
     connect(configSchedule, &QToolButton::clicked, this, [this] { Guard([this] { ConfigSchedule(); }); });
     connect(configAlert, &QToolButton::clicked, this, [this] { Guard([this] { ConfigAlert(); }); });
     connect(agentBtn, &QToolButton::clicked, this, [this] { Guard([this] { AgentBtnClick(); }); });
@@ -502,22 +493,6 @@ void TMultiEditDlg::CommentBtnClick() {
     if (!edit) return;
     std::string text = S(comment_->text());
     if (edit(text)) comment_->setText(Q(text));
-}
-
-void TMultiEditDlg::GoToUrl() {
-    const QString address = url_->currentText().trimmed();
-    if (address.isEmpty()) return;
-    if (!QDesktopServices::openUrl(QUrl::fromUserInput(address, Q(ProgramFolder()))))
-        CurrentPrompt().ShowMessage("Error: No program is registered to open " + S(address));
-}
-
-void TMultiEditDlg::ChooseUrlFile() {
-    OpenDialogRequest r;
-    r.fileName = S(url_->currentText());
-    r.filter = "All files|*.*|HTML documents|*.html;*.htm|MS Word documents|*.doc|Text files|*.txt";
-    r.filterIndex = 1;
-    std::string chosen;
-    if (CurrentPrompt().OpenDialog(r, chosen)) url_->setEditText(Q(chosen));
 }
 
 // ---------------------------------------------------------------- OK and writing

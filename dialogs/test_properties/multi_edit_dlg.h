@@ -51,8 +51,6 @@ public:
     void ConfigSchedule();
     void ConfigAlert();
     void CommentBtnClick();
-    void GoToUrl();
-    void ChooseUrlFile();
     std::string FocusHelpTopic(QWidget* focus) const;
 
     // --- state, for tests ---

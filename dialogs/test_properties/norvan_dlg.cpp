@@ -214,8 +214,9 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     commentRow->addWidget(commentBtn_);
     form->addRow(Buddy("&Comment", comment_), commentRow);
     commentBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditComment));
-    url_ = HistoryCombo("URLCombo");
-    form->addRow("Related URL", url_);
+    auto* urlRow = new QHBoxLayout;
+    url_ = AddRelatedUrlControls(urlRow, "BitBtn4", "SelectURLBtn", "Select file").Url;
+    form->addRow("Related URL", urlRow);
 
     pageControl_ = new QStackedWidget;
     pageControl_->setObjectName("PageControl1");
@@ -1144,6 +1145,16 @@ void TNorvanDlg::SetExpanded(bool full) {
 }
 
 bool TNorvanDlg::IsExpanded() const { return !dependencies_->isHidden(); }
+
+void TNorvanDlg::changeEvent(QEvent* event) {
+    // Every activation (also the return from a sub-dialog) lets the next master addition fill the
+    // chooser again, so a test added meanwhile by another window or a script can be chosen.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        if (chooser_ && folders_) chooser_->SetLists(tests_, *folders_);
+        refreshChooser_ = true;
+    }
+    TEditorDialog::changeEvent(event);
+}
 
 void TNorvanDlg::done(int result) {
     RunState().Collapsed = !IsExpanded();

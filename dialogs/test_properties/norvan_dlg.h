@@ -103,6 +103,7 @@ protected:
     bool OnOk() override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void done(int result) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildWidgets();

@@ -15,6 +15,7 @@
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs::file_pages {
 
@@ -31,7 +32,14 @@ void RefreshDrives(TPageBinder& b) {
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
     int selected = -1;
-    if (!RefreshDriveList(SelectedAgentOf(b), current, items, selected)) selected = SelectDriveLetter(items, DriveLetterOf(current));
+    const TOXARec* agent = SelectedAgentOf(b);
+    // This computer's drives come at once; an agent is waited for under the hourglass.
+    bool read = false;
+    {
+        const TBusyCursor busy(agent != nullptr);
+        read = RefreshDriveList(agent, current, items, selected);
+    }
+    if (!read) selected = SelectDriveLetter(items, DriveLetterOf(current));
     combo->clear();
     for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(selected);

@@ -19,6 +19,7 @@
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs::file_pages {
 
@@ -167,6 +168,7 @@ TPageDesc FileExistsPage() {
 namespace {
 
 void CalculateCrc(TPageBinder& b) {
+    const TBusyCursor busy;
     auto* file = Line(b, "FilenameEdit2");
     auto* crc = Line(b, "FileCRCEdit");
     auto* bar = b.Page()->findChild<QProgressBar*>("CRCProgressBar1");

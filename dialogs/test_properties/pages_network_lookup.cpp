@@ -16,7 +16,7 @@
 #include "dialogs/test_properties/pages_network.h"
 #include "engine/probes/dns.h"
 #include "engine/probes/snmp_mgr.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 #include "widgets/widget_helpers.h"
 
 namespace nv::dialogs {

@@ -13,7 +13,7 @@
 #include "dialogs/test_properties/pages_system_helpers.h"
 #include "dialogs/test_subdialogs/script_form.h"
 #include "engine/probes/script_runner.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs {
 

@@ -20,6 +20,7 @@
 #include "engine/probes/dial_up.h"
 #include "front/ui/perf_counter_browser.h"
 #include "platform/event_log_lists.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs {
 
@@ -59,6 +60,7 @@ TPageDesc ProcessPage() {
          .DropDown =
              [](TPageBinder& b) {
                  auto items = ComboItems(ComboOf(b, "prProcCombo"));
+                 const TBusyCursor busy;
                  if (FillProcessList(BrowseSourceOf(b, "prConnectChk", "prUserCombo", "prPswdEdit"),
                                      b.Text("prCompCombo"), items))
                      SetComboItems(ComboOf(b, "prProcCombo"), items);
@@ -135,6 +137,7 @@ TPageDesc ServicePage() {
          .DropDown =
              [](TPageBinder& b) {
                  auto items = ComboItems(ComboOf(b, "srvServiceCombo"));
+                 const TBusyCursor busy;
                  if (FillServiceList(BrowseSourceOf(b, "srvConnectChk", "srvUserCombo", "srvPswdEdit"),
                                      b.Text("srvCompCombo"), items))
                      SetComboItems(ComboOf(b, "srvServiceCombo"), items);
@@ -503,6 +506,7 @@ TPageDesc PerfCounterPage() {
                      return;
                  }
                  std::string value;
+                 const TBusyCursor busy;
                  if (!GetPerfCounterValue(BrowseSourceOf(b, "perfConnectChk", "perfUserEdit", "PerfPswdEdit"), counter,
                                           value))
                      return;

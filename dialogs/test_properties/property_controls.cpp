@@ -1,6 +1,7 @@
 #include "dialogs/test_properties/property_controls.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,8 +9,12 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUrl>
 
+#include "core/base/prompt.h"
 #include "core/model/test_list.h"
+#include "core/settings/settings_helpers.h"
+#include "dialogs/editor_dialog.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 
 namespace nv::dialogs {
@@ -48,6 +53,41 @@ QLabel* Buddy(const QString& text, QWidget* control) {
     auto* l = new QLabel(text);
     l->setBuddy(control);
     return l;
+}
+
+TRelatedUrlControls AddRelatedUrlControls(QHBoxLayout* row, const char* goToName, const char* fileName,
+                                          const QString& fileHint) {
+    TRelatedUrlControls c;
+    c.Url = HistoryCombo("URLCombo");
+    c.GoTo = Tool(goToName, "Go to", "Open related URL");
+    c.SelectFile = Tool(fileName, "...", fileHint);
+    row->addWidget(c.Url, 1);
+    row->addWidget(c.GoTo);
+    row->addWidget(c.SelectFile);
+    QComboBox* url = c.Url;
+    QObject::connect(c.GoTo, &QToolButton::clicked, url,
+                     [url] { TEditorDialog::Guard([url] { GoToRelatedUrl(url->currentText()); }); });
+    QObject::connect(c.SelectFile, &QToolButton::clicked, url,
+                     [url] { TEditorDialog::Guard([url] { ChooseRelatedUrlFile(url); }); });
+    return c;
+}
+
+void GoToRelatedUrl(const QString& text) {
+    const QString address = text.trimmed();
+    if (address.isEmpty()) return;
+    if (!QDesktopServices::openUrl(QUrl::fromUserInput(address, QString::fromStdString(ProgramFolder()))))
+        CurrentPrompt().ShowMessage("Error: No program is registered to open " + address.toStdString());
+}
+
+void ChooseRelatedUrlFile(QComboBox* url) {
+    OpenDialogRequest r;
+    r.fileName = url->currentText().toStdString();
+    r.filter = "All files|*.*|HTML documents|*.html;*.htm|MS Word documents|*.doc|Text files|*.txt";
+    r.filterIndex = 1;
+    // Any name may be typed: the related URL need not be a file of this computer yet.
+    r.fileMustExist = false;
+    std::string chosen;
+    if (CurrentPrompt().OpenDialog(r, chosen)) url->setEditText(QString::fromStdString(chosen));
 }
 
 TMasterControls AddMasterControls(QGridLayout* grid) {

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QObject;
@@ -56,6 +57,21 @@ struct TLogControls {
 
 // Fills grid with the common and private log choices and, below them, the report exclusions.
 TLogControls AddLogControls(QGridLayout* grid);
+
+struct TRelatedUrlControls {
+    QComboBox* Url = nullptr;
+    QToolButton* GoTo = nullptr;
+    QToolButton* SelectFile = nullptr;
+};
+
+// The related URL's history box and, beside it in row, "Go to" and the file button (their objectNames
+// given: the two editors name them differently), wired to the two commands below.
+TRelatedUrlControls AddRelatedUrlControls(QHBoxLayout* row, const char* goToName, const char* fileName,
+                                          const QString& fileHint);
+// "Go to": the address opened by the desktop's opener (a bare path as a file); a failure is told.
+void GoToRelatedUrl(const QString& address);
+// The file button: the file dialog with the related URL's filters; the chosen file goes into url.
+void ChooseRelatedUrlFile(QComboBox* url);
 
 // Shows the test's masters by title and condition; masters whose test is gone leave the test now.
 void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests);

@@ -17,6 +17,9 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
+#include "widgets/form_placement.h"
+#include "widgets/view_images.h"
 
 namespace nv::dialogs {
 
@@ -25,6 +28,14 @@ namespace {
 constexpr int kMethodRole = Qt::UserRole;
 constexpr int kFolderRole = Qt::UserRole + 1;
 constexpr int kTestRole = Qt::UserRole + 2;
+
+// The settings file's sections that keep the two windows' places and sizes.
+constexpr char kTreeWinPlacement[] = "TestsTreeWin";
+constexpr char kTestListPlacement[] = "TestListForm";
+
+// A method's picture; a folder's (also a group's of the method tree).
+QIcon MethodIcon(int method) { return ui::TestImageList()[static_cast<size_t>(ui::MethodImageIndex(method))]; }
+QIcon FolderIcon() { return ui::TestImageList()[ui::kFolderImageIndex]; }
 
 struct TMethodNode {
     const char* Text;
@@ -122,6 +133,7 @@ TTestsTreeWin::TTestsTreeWin(QWidget* parent) : QDialog(parent) {
         const TMethodNode& n = MethodNodes()[i];
         auto* item = n.Level == 1 && group ? new QTreeWidgetItem(group) : new QTreeWidgetItem(tree_);
         item->setText(0, n.Text);
+        item->setIcon(0, n.Method < 0 ? FolderIcon() : MethodIcon(n.Method));
         item->setData(0, kMethodRole, n.Method);
         item->setData(0, kMethodRole + 3, static_cast<int>(i));
         if (n.Method < 0) group = item;
@@ -134,6 +146,12 @@ TTestsTreeWin::TTestsTreeWin(QWidget* parent) : QDialog(parent) {
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     ok_->setEnabled(false);
     resize(360, 440);
+    RestoreFormPlacement(*this, kTreeWinPlacement);
+}
+
+void TTestsTreeWin::done(int result) {
+    StoreFormPlacement(*this, kTreeWinPlacement);
+    QDialog::done(result);
 }
 
 int TTestsTreeWin::MethodOfNode(const QTreeWidgetItem* item) {
@@ -194,9 +212,16 @@ TTestListForm::TTestListForm(TTestList& tests, TFoldersList& folders, QWidget* p
     ok->setDefault(true);
     auto* cancel = new QPushButton("Cancel");
     cancel->setObjectName("CancelBtn");
+    auto* help = new QPushButton("Help");
+    help->setObjectName("HelpBtn");
     row->addWidget(ok);
     row->addWidget(cancel);
+    row->addWidget(help);
     v->addLayout(row);
+    connect(help, &QPushButton::clicked, this, [] {
+        if (const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#tests.htm#Master"); !error.empty())
+            CurrentPrompt().ShowMessage(error);
+    });
     connect(ok, &QPushButton::clicked, this, &TTestListForm::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
@@ -204,6 +229,12 @@ TTestListForm::TTestListForm(TTestList& tests, TFoldersList& folders, QWidget* p
         if (item && item->data(0, kTestRole).isValid()) accept();
     });
     resize(420, 480);
+    RestoreFormPlacement(*this, kTestListPlacement);
+}
+
+void TTestListForm::done(int result) {
+    StoreFormPlacement(*this, kTestListPlacement);
+    QDialog::done(result);
 }
 
 void TTestListForm::SetLists(TTestList& tests, TFoldersList& folders) {
@@ -216,7 +247,12 @@ namespace {
 // The folders and tests of each folder, gathered in one pass over each list.
 struct TTreeContent {
     std::unordered_map<int32_t, std::vector<const TFolderRec*>> Folders;
-    std::unordered_map<int32_t, std::vector<std::pair<QString, int32_t>>> Tests;
+    struct TTestNode {
+        QString Title;
+        int32_t Id;
+        int Method;
+    };
+    std::unordered_map<int32_t, std::vector<TTestNode>> Tests;
 };
 
 void AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth, int maxDepth, TTreeContent& content) {
@@ -227,6 +263,7 @@ void AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth, int maxDe
         for (const TFolderRec* f : it->second) {
             if (f->Id == folderId) continue;
             auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(f->Name)});
+            item->setIcon(0, FolderIcon());
             item->setData(0, kFolderRole, f->Id);
             AddChildren(item, f->Id, depth + 1, maxDepth, content);
             children.append(item);
@@ -235,11 +272,12 @@ void AddChildren(QTreeWidgetItem* parent, int32_t folderId, int depth, int maxDe
     if (const auto it = content.Tests.find(folderId); it != content.Tests.end()) {
         auto& tests = it->second;
         std::stable_sort(tests.begin(), tests.end(), [](const auto& a, const auto& b) {
-            return a.first.compare(b.first, Qt::CaseInsensitive) < 0;
+            return a.Title.compare(b.Title, Qt::CaseInsensitive) < 0;
         });
-        for (const auto& [title, id] : tests) {
-            auto* item = new QTreeWidgetItem(QStringList{title});
-            item->setData(0, kTestRole, id);
+        for (const auto& t : tests) {
+            auto* item = new QTreeWidgetItem(QStringList{t.Title});
+            item->setIcon(0, MethodIcon(t.Method));
+            item->setData(0, kTestRole, t.Id);
             children.append(item);
         }
     }
@@ -266,10 +304,11 @@ void TTestListForm::FillTree() {
     }
     for (int i = 0; i < tests_->Count(); ++i) {
         const TCustomTest* t = tests_->GetTest(i);
-        content.Tests[t->FolderId].emplace_back(QString::fromStdString(t->Title), t->TestId);
+        content.Tests[t->FolderId].push_back({QString::fromStdString(t->Title), t->TestId, t->GetMethodId()});
     }
     const TFolderRec* root = folders_->GetFolder(0);
     auto* item = new QTreeWidgetItem(QStringList{QString::fromStdString(root->Name)});
+    item->setIcon(0, FolderIcon());
     item->setData(0, kFolderRole, root->Id);
     AddChildren(item, root->Id, 0, folders_->Count(), content);
     tree_->addTopLevelItem(item);

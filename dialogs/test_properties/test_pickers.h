@@ -1,6 +1,7 @@
 #pragma once
 // The two choosers of the test properties dialog: TTestsTreeWin picks a test method from a fixed tree
-// of groups, and TTestListForm picks a test of a list (with a master condition). The test chooser's
+// of groups, and TTestListForm picks a test of a list (with a master condition). Nodes show the method's
+// or the folder's picture; both windows keep their place and size in the settings file. The test chooser's
 // nodes carry test ids, never pointers: a test deleted while the chooser lives (by a script or a remote
 // operator) is looked up again when picked, and a vanished one counts as no selection.
 #include <QDialog>
@@ -33,6 +34,8 @@ public:
     QPushButton* OkButton() const { return ok_; }
     // The method id a node stands for, -1 for a group.
     static int MethodOfNode(const QTreeWidgetItem* item);
+    // Keeps the window's place and size for its next opening.
+    void done(int result) override;
 
 private:
     void SelectionChanged();
@@ -58,6 +61,8 @@ public:
     TCustomTest* TestOfNode(const QTreeWidgetItem* item) const;
     // OK: refused with a message while no test node is selected.
     void accept() override;
+    // Keeps the window's place and size for its next opening.
+    void done(int result) override;
 
 private:
     void SelectionChanged();

@@ -20,6 +20,7 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_info_reply.h"
 #include "widgets/oxa_params_dlg.h"
+#include "widgets/view_images.h"
 
 namespace nv {
 
@@ -104,6 +105,7 @@ void TAgentsForm::RefreshItem(QTreeWidgetItem* item, const TOXARec& rec) {
     item->setText(4, rec.InfoState < AgentStateNames.size() ? AgentStateNames[rec.InfoState] : "");
     item->setText(5, rec.InfoTime == 0 ? QString() : QString::fromStdString(FormatDateTime("ddddd t", rec.InfoTime)));
     item->setText(6, QString::fromStdString(rec.Comment));
+    item->setIcon(0, ui::AgentStateImage(rec.InfoState));
 }
 
 void TAgentsForm::Fill() {
@@ -219,6 +221,7 @@ void TAgentsForm::GetInfo(bool all) {
         TOXARec* rec = AgentsList->FindByID(id);
         if (!rec) continue;
         item->setText(4, AgentStateNames[oisChecking]);
+        item->setIcon(0, ui::AgentStateImage(oisChecking));
         const TOXARec target = *rec;
         const OxaResult result =
             AgentRequestKeepingUiAlive(target.Address, target.Port, target.Timeout, target.Password, "GetInfo\n\r");

@@ -1,5 +1,6 @@
 #include "dialogs/test_subdialogs/comment_form.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,10 +10,19 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "dialogs/cell_edit_watch.h"
 #include "dialogs/test_subdialogs/subdialog_help.h"
+#include "widgets/form_placement.h"
 #include "core/base/prompt.h"
 
 namespace nv {
+
+namespace {
+
+// The settings file's section that keeps the window's place and size.
+constexpr char kPlacementSection[] = "CommentForm";
+
+}  // namespace
 
 TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Comment");
@@ -25,6 +35,8 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
     grid_->setColumnWidth(0, fm.horizontalAdvance("%CommentLine9999%") + 8);
     grid_->verticalHeader()->setDefaultSectionSize(fm.height() + 4);
     grid_->installEventFilter(this);
+    // The text column takes the rest of the grid's width whenever the grid's size changes.
+    grid_->horizontalHeader()->setStretchLastSection(true);
     connect(grid_, &QTableWidget::itemChanged, this, [this] { RefreshPreview(); });
     layout->addWidget(grid_);
     auto* row = new QHBoxLayout;
@@ -40,7 +52,19 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/cmtdlg.htm");
     layout->addWidget(buttons);
+    // While a cell is typed into, the whole comment below follows each key.
+    dialogs::WatchCellEditing(grid_, [this](int row, int column, const QString& text) {
+        if (column == 1) RefreshPreview(row, text);
+    });
+    // Never narrower than its buttons.
+    setMinimumWidth(buttons->sizeHint().width() + layout->contentsMargins().left() + layout->contentsMargins().right());
     resize(520, 320);
+    RestoreFormPlacement(*this, kPlacementSection);
+}
+
+void TCommentForm::done(int result) {
+    StoreFormPlacement(*this, kPlacementSection);
+    QDialog::done(result);
 }
 
 QString TCommentForm::TextAt(int dataRow) const {
@@ -77,9 +101,9 @@ void TCommentForm::Open() {
     WidenTextColumn();
 }
 
-void TCommentForm::RefreshPreview() {
+void TCommentForm::RefreshPreview(int editedRow, const QString& editedText) {
     QStringList texts;
-    for (int r = 0; r < grid_->rowCount(); ++r) texts << TextAt(r);
+    for (int r = 0; r < grid_->rowCount(); ++r) texts << (r == editedRow ? editedText : TextAt(r));
     preview_->setText(texts.join("\r\n"));
 }
 
@@ -119,7 +143,9 @@ bool TCommentForm::eventFilter(QObject* watched, QEvent* event) {
         const int row = grid_->currentRow();
         if (event->type() == QEvent::KeyRelease) {
             if (key->key() == Qt::Key_Insert && mods == Qt::NoModifier) InsertRowAt(row);
-            RefreshPreview();
+            // A key of a cell being edited has shown the typed text already.
+            const QWidget* focus = QApplication::focusWidget();
+            if (!focus || focus->objectName() != "CellEditor") RefreshPreview();
         } else if (key->key() == Qt::Key_Down && mods == Qt::NoModifier && row == grid_->rowCount() - 1) {
             AppendRow();
         } else if (key->key() == Qt::Key_Delete && mods == Qt::ControlModifier && grid_->rowCount() > 1) {

@@ -1,6 +1,7 @@
 #pragma once
 // "Comment": a test's comment as numbered lines, each addressable in alert texts as %CommentLine<n>%,
-// with the whole text (%TaskComment%) shown below. The grid always ends with one empty row to type into.
+// with the whole text (%TaskComment%) shown below, also while a line is typed. The grid always ends with
+// one empty row to type into. The window keeps its place and size in the settings file.
 #include <QDialog>
 #include <string>
 #include <vector>
@@ -35,10 +36,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Keeps the window's place and size for its next opening.
+    void done(int result) override;
 
 private:
     void Renumber(int fromDataRow);
-    void RefreshPreview();
+    // The rows' texts joined; editedRow (when not -1) shows editedText, typed but not yet taken.
+    void RefreshPreview(int editedRow = -1, const QString& editedText = {});
     void WidenTextColumn();
     QString TextAt(int dataRow) const;
     void SetTextAt(int dataRow, const QString& text);

@@ -27,9 +27,18 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "engine/probes/script_runner.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
+#include "widgets/form_placement.h"
 
 namespace nv {
+
+namespace {
+
+// The settings file's section that keeps the window's place and size.
+constexpr char kScriptFormPlacement[] = "ScriptForm";
+
+}  // namespace
+
 
 namespace {
 
@@ -198,16 +207,24 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     connect(errorLabel_, &QPushButton::clicked, this, [this] { GoToError(); });
     connect(memo_, &QPlainTextEdit::modificationChanged, this, [this] { RefreshPanels(); });
     connect(browse_, &QPushButton::clicked, this, [this] {
+        // The scripts of every language are offered first.
+        QString scripts = "Scripts (*.js *.pl *.vbs *.ph*)";
         const QString name = QFileDialog::getOpenFileName(
             this, {}, file_->text(),
             "Java Script (*.js);;Perl Program File (*.pl);;PHP Script (*.ph*);;Visual Basic Script (*.vbs);;"
             "Scripts (*.js *.pl *.vbs *.ph*);;All files (*)",
-            nullptr);
+            &scripts);
         if (!name.isEmpty()) {
             file_->setText(name);
             FileNameChanged();
         }
     });
+    RestoreFormPlacement(*this, kScriptFormPlacement);
+}
+
+void TScriptForm::done(int result) {
+    StoreFormPlacement(*this, kScriptFormPlacement);
+    QDialog::done(result);
 }
 
 bool TScriptForm::eventFilter(QObject* watched, QEvent* event) {

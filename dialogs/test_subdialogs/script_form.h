@@ -65,6 +65,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Keeps the window's place and size for its next opening.
+    void done(int result) override;
 
 private:
     void LoadFile(const std::string& name);

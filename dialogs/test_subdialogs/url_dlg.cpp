@@ -22,7 +22,7 @@
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/url_check.h"
 #include "front/ui/port_list_form.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv {
 
@@ -376,7 +376,7 @@ void TURLDlg::GetCrc() {
     try {
         std::string message;
         {
-            const TWaitCursor wait;
+            const TBusyCursor wait;
             std::string body;
             const std::string url = Url();
             if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), 0, body) != 1) {

@@ -150,6 +150,11 @@ public:
     bool TrayIconActive() const override { return view_ && view_->TrayIconActive(); }
     bool DesktopShellExists() const override { return view_ != nullptr; }
     void RecreateTrayIcon(bool) override {}
+    // What the options' Save applies at once: the window stays on top of others (not in service mode), the
+    // tray icon animates while monitoring runs, and the tray icon shows.
+    void SetStayOnTop(bool on);
+    void SetTrayAnimation(bool animate);
+    void ShowTrayIcon(bool on);
 
     // --- what the monitor tells the views ---
     // Recounts the folder; the view repaints its tree when a counter changed between zero and non-zero.

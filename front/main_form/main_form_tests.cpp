@@ -56,6 +56,20 @@ void TMainForm::StopMonitoring() {
         Services.ExecuteScheduledActions(p.StopProfile);
 }
 
+void TMainForm::SetStayOnTop(bool on) {
+    if (IsServiceMode() || !view_) return;
+    view_->SetStayOnTop(on);
+}
+
+void TMainForm::SetTrayAnimation(bool animate) {
+    trayAnimated_ = animate && monitoring_;
+    NotifyState();
+}
+
+void TMainForm::ShowTrayIcon(bool on) {
+    if (view_) view_->ShowTrayIcon(on);
+}
+
 void TMainForm::ToggleMonitoring() {
     if (monitoring_)
         StopMonitoring();

@@ -38,6 +38,10 @@ public:
     // The widths of the shown columns go into the current folder's layout (at close, before the list
     // may be saved).
     virtual void StoreColumnWidths() {}
+    // The window stays above the others, or not.
+    virtual void SetStayOnTop(bool /*on*/) {}
+    // The tray icon is shown or hidden.
+    virtual void ShowTrayIcon(bool /*on*/) {}
 };
 
 }  // namespace nv

@@ -11,6 +11,7 @@
 #include "core/settings/settings_helpers.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/form_placement.h"
 
 namespace nv::ui {
 
@@ -41,30 +42,12 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
     layout->addWidget(tree_);
     layout->addWidget(buttons);
     resize(300, 400);
-    // Where the chooser was last closed, from the settings file.
-    try {
-        const TIniFile ini = SettingsIni();
-        const int w = ini.ReadInteger(kFoldersDlgSection, "Width", 0), h = ini.ReadInteger(kFoldersDlgSection, "Height", 0);
-        if (w > 0 && h > 0) {
-            resize(w, h);
-            move(ini.ReadInteger(kFoldersDlgSection, "Left", 0), ini.ReadInteger(kFoldersDlgSection, "Top", 0));
-        }
-    } catch (const std::exception&) {
-        // An unreadable settings file leaves the default place.
-    }
+    // Where the chooser was last closed, from the settings file (fitted to the screen).
+    RestoreFormPlacement(*this, kFoldersDlgSection);
 }
 
 void TFoldersDlg::done(int result) {
-    try {
-        TIniFile ini = SettingsIni();
-        ini.WriteInteger(kFoldersDlgSection, "Left", x());
-        ini.WriteInteger(kFoldersDlgSection, "Top", y());
-        ini.WriteInteger(kFoldersDlgSection, "Width", width());
-        ini.WriteInteger(kFoldersDlgSection, "Height", height());
-        ini.UpdateFile();
-    } catch (const std::exception&) {
-        // The place is not worth an error message.
-    }
+    StoreFormPlacement(*this, kFoldersDlgSection);
     QDialog::done(result);
 }
 

@@ -34,7 +34,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/log_view_model.h"
 #include "front/ui/ui_colors.h"
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::ui {
 namespace {
@@ -432,7 +432,7 @@ void TTxtLogViewer::FilterByDates(int from, int to) {
     const QPointer<TTxtLogViewer> self(this);
     bool wrongDate = false;
     {
-        const TWaitCursor busy;
+        const TBusyCursor busy;
         const bool sorted = sortColumn_ != 0 || descending_;
         if (sorted) model_->SortBy(0, false);
         if (DatesNeedReload(model_->Rows(), from, to, fileRecords_)) {

@@ -108,7 +108,7 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     SettingsApplied(false);
     ListReplaced();
     StateChanged();
-    if (Settings()->Environ.StayFormTop && !form_.IsServiceMode()) setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    form_.SetStayOnTop(Settings()->Environ.StayFormTop);
 }
 
 TMainWindow::~TMainWindow() {
@@ -741,6 +741,18 @@ void TMainWindow::HostList1SelectItem() {
         for (int r = 0; r < model_->rowCount(); ++r)
             if (const TCustomTest* t = model_->TestAt(r)) tests.push_back(t);
         quickLog_->ShowTests(tests);
+    }
+}
+
+void TMainWindow::SetStayOnTop(bool on) {
+    if (on == windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return;
+    // The toolkit hides a window whose flags change; a shown one comes back as it was.
+    const bool shown = isVisible();
+    const Qt::WindowStates state = windowState();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (shown) {
+        setWindowState(state);
+        show();
     }
 }
 

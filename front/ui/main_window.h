@@ -69,6 +69,9 @@ public:
     void SavePlacement(TIniFile& ini) override;
     // The shown columns' widths go into the current folder's layout.
     void StoreColumnWidths() override;
+    // Stay-on-top switched on a shown window keeps its place, state and visibility.
+    void SetStayOnTop(bool on) override;
+    void ShowTrayIcon(bool on) override { SetTrayActive(on); }
 
     // Shows the window at its saved place, in the state of the first "/minimized", "/maximized" or
     // "/normal" of args, else of [Environ] WinStatusMode (3: the state saved at the last close).

@@ -149,6 +149,29 @@ TEST_F(UDVFormTest, OkAfterAStoppedCheckAndCancelLeavesTheList) {
     EXPECT_EQ(Pairs(list_), (std::vector<std::pair<std::string, std::string>>{{"udv_server", "alpha"}, {"udv_port", " 80 "}}));
 }
 
+// The window opens again where and as large as it was closed, also in a later run (the settings file).
+TEST_F(UDVFormTest, PlaceAndSizeAreKept) {
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        w->resize(530, 310);
+        w->move(25, 35);
+        QTest::mouseClick(qobject_cast<TUDVForm*>(w)->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditUserVariables(list_));
+    TEditorDialog::ForgetPositions();  // as after a restart
+    QSize size;
+    QPoint pos;
+    driver.Then([&](QWidget* w) {
+        size = w->size();
+        pos = w->pos();
+        QTest::mouseClick(qobject_cast<TUDVForm*>(w)->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditUserVariables(list_));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(size, QSize(530, 310));
+    EXPECT_EQ(pos, QPoint(25, 35));
+}
+
 TEST_F(UDVFormTest, EmptyListOpensOnePlaceholderAndOkAsksForIt) {
     list_.Clear();
     ModalDriver driver;

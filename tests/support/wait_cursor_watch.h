@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 
-#include "widgets/wait_cursor.h"
+#include "widgets/busy_cursor.h"
 
 namespace nvtest {
 

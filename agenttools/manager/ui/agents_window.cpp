@@ -8,7 +8,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPainter>
 #include <QSplitter>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -24,6 +23,7 @@
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
 #include "widgets/oxa_params_dlg.h"
+#include "widgets/view_images.h"
 
 namespace nv::mgr {
 
@@ -32,19 +32,6 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 constexpr int kColumns = 7;
 constexpr int kDefaultWidths[kColumns] = {140, 60, 90, 70, 90, 130, 200};
-
-// The pictures of the five info states: not tested, checking, operable, no answer, bad answer.
-QIcon StateIcon(uint8_t state) {
-    static const QColor colors[] = {Qt::lightGray, QColor(230, 200, 0), QColor(0, 170, 0), Qt::red, QColor(230, 120, 0)};
-    QPixmap pixmap(14, 14);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(colors[state < 5 ? state : 0]);
-    p.setPen(Qt::darkGray);
-    p.drawEllipse(1, 1, 12, 12);
-    return QIcon(pixmap);
-}
 
 // The row's order is its caption's, like the list view's sorting of the original window.
 class TAgentRow : public QTreeWidgetItem {
@@ -262,7 +249,7 @@ void TAgentsForm::ShowAgentRow(const TOXARec& rec, QTreeWidgetItem* item) {
     item->setText(4, rec.InfoState < AgentStateNames.size() ? AgentStateNames[rec.InfoState] : "");
     item->setText(5, rec.InfoTime == 0 ? QString() : QString::fromStdString(FormatDateTime("ddddd t", rec.InfoTime)));
     item->setText(6, QString::fromStdString(rec.Comment));
-    item->setIcon(0, StateIcon(rec.InfoState));
+    item->setIcon(0, ui::AgentStateImage(rec.InfoState));
 }
 
 void TAgentsForm::RowChanged(int32_t id) {

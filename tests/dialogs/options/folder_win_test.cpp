@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
@@ -372,6 +373,61 @@ TEST_F(FolderWinTest, TheCommentGridsKeysInsertAppendAndDeleteRows) {
     ASSERT_EQ(grid->rowCount(), 5);
     EXPECT_EQ(Cell(win, 2), "two");
     EXPECT_EQ(grid->item(4, 0)->text(), "%FCommentLine4%");
+}
+
+// While a cell is edited, every key released shows the comment with the text typed so far; the cell
+// itself takes the text when the edit ends.
+TEST_F(FolderWinTest, TheCommentBoxFollowsTheCellBeingEdited) {
+    Child().InheritComment = false;
+    Child().Comment = "one\r\ntwo";
+    TFolderWin win(folders, Child());
+    win.show();
+    win.Activate();
+    win.Pages()->setCurrentIndex(nv::fgComment);
+    QTableWidget* grid = win.CommentGrid();
+    auto* box = win.findChild<QLineEdit*>("CommentEdit");
+    grid->setFocus();
+    grid->setCurrentCell(2, 1);
+    grid->editItem(grid->item(2, 1));
+    QApplication::processEvents();
+    auto* editor = grid->findChild<QLineEdit*>("CellEditor");
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, "on call");
+    EXPECT_EQ(Cell(win, 2), "two");  // not taken yet
+    EXPECT_EQ(box->text().toStdString(), "one\r\non call\r\n");
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    EXPECT_EQ(box->text().toStdString(), "one\r\non cal\r\n");
+    nvtest::SaveShot(win, "folder_comment_while_editing");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Cell(win, 2), "on cal");
+    EXPECT_EQ(box->text().toStdString(), win.GetCommentText());
+}
+
+// The report slots' file boxes of a folder have the same chooser as the options dialog's.
+TEST_F(FolderWinTest, ReportFileBoxesHaveTheirChooser) {
+    Child().InheritReports = false;
+    TFolderWin win(folders, Child());
+    win.show();
+    win.Activate();
+    win.Pages()->setCurrentIndex(nv::fgReports);
+    nvtest::SaveShot(win, "folder_reports_choosers");
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        auto* button = win.findChild<QToolButton*>(QString("RepFile%1Btn").arg(n));
+        ASSERT_NE(button, nullptr);
+        EXPECT_TRUE(button->isEnabled());
+        prompt.openAnswers = {home.File("report" + std::to_string(n) + ".htm")};
+        button->click();
+        EXPECT_EQ(prompt.openRequests.back().filter, "HTML files|*.htm;*.html|All files|*.*");
+        EXPECT_EQ(prompt.openRequests.back().defaultExt, "htm");
+        EXPECT_EQ(win.findChild<QLineEdit*>(QString("RepFile%1").arg(n))->text().toStdString(),
+                  home.File("report" + std::to_string(n) + ".htm"));
+    }
+    // Inherited settings are shown only: the choosers are disabled with the slots.
+    win.ChooseItem(fgReports, 0);
+    EXPECT_FALSE(win.findChild<QToolButton*>("RepFile1Btn")->isEnabled());
 }
 
 TEST(CommentLines, SplitJoinAndTrailingRows) {

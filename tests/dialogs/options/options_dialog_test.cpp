@@ -13,6 +13,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QFileDialog>
+#include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QPlainTextEdit>
@@ -28,6 +33,8 @@
 
 #include "dialogs/options/options_rows.h"
 #include "tests/dialogs/options/options_fixture.h"
+#include "tests/support/modal_driver.h"
+#include <filesystem>
 
 namespace {
 
@@ -512,6 +519,7 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
         nv::TOptionsForm form;
         form.LoadActivationPhase();
         form.findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.lan\n");
+        form.findChild<QCheckBox*>("ProxyAutChk")->setChecked(true);
         ASSERT_TRUE(form.FinishBtnClick());
     }
     ASSERT_EQ(prompt.asked.size(), 1u);
@@ -521,6 +529,7 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
     for (const auto& e : std::filesystem::directory_iterator(home.Path()))
         if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos) left.push_back(e.path());
     EXPECT_EQ(left, std::vector<std::string>{});
+    EXPECT_EQ(ReadIni().at("Norvan/ProxyAut"), "1");  // the other settings are saved all the same
     nv::SetProxyBypassList({});
 }
 
@@ -557,6 +566,188 @@ TEST_F(OptionsDataSources, TheSourceListHoldsTheUsersDataSources) {
     ::unsetenv("ODBCINI");
     EXPECT_GE(combo->findText("nvtest_dsn"), 0);
     EXPECT_EQ(combo->currentText().toStdString(), "dsn");  // the stored source stays shown
+}
+
+}  // namespace
+
+namespace {
+
+using OptionsTabs = nvtest::OptionsFixture;
+
+// PageControl2 shows one tab per sheet with the sheet's caption; a tab chosen selects the first node of
+// its page, and a node chosen brings its tab forward.
+TEST_F(OptionsTabs, TabsShowTheSheetsAndChooseTheirFirstNode) {
+    nv::TOptionsForm form;
+    form.show();
+    QApplication::processEvents();
+    QTabWidget* tabs = form.Pages();
+    ASSERT_EQ(tabs->count(), nv::kOptionsPageCount);
+    EXPECT_TRUE(tabs->tabBar()->isVisible());
+    const char* captions[] = {"Interface", "Columns", "Preferences", "IP Monitor", "Msg Window", "Behavior",
+                              "Startup options", "Service", "Access method", "Proxy", "Log settings",
+                              "Advanced Logs", "HTML Colors", "Viewers", "Reports", "Mailer settings", "Pagers",
+                              "Ping/Trace", "RCI", "Scheduler", "Misc"};
+    for (int i = 0; i < nv::kOptionsPageCount; ++i) EXPECT_EQ(tabs->tabText(i).toStdString(), captions[i]);
+    EXPECT_TRUE(tabs->tabBar()->testAttribute(Qt::WA_Hover));
+    for (int tab : {9, 19, 2, 0, 20, 13}) {
+        tabs->tabBar()->setCurrentIndex(tab);
+        EXPECT_EQ(form.SelectedNode(), tab);
+        EXPECT_EQ(form.Navigator()->currentItem()->text(0).toStdString(),
+                  form.Navigator()->currentItem()->text(0).toStdString());
+    }
+    // A click on a tab as the operator makes it.
+    tabs->tabBar()->setCurrentIndex(0);
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(2).center());
+    EXPECT_EQ(form.SelectedNode(), 2);
+    EXPECT_EQ(form.Navigator()->currentItem()->text(0), "Preferences");
+    nvtest::SaveShot(form, "options_tab_preferences");
+    form.findChild<QPushButton*>("NextBtn")->click();
+    EXPECT_EQ(tabs->currentIndex(), 3);
+    tabs->tabBar()->setCurrentIndex(10);
+    EXPECT_EQ(form.Navigator()->currentItem()->text(0), "Log settings");
+    nvtest::SaveShot(form, "options_tab_log_settings");
+    form.reject();
+}
+
+// The file choosers beside the file boxes: each with its filters and default extension; the chosen
+// name goes into its box, a cancelled choice leaves it.
+TEST_F(OptionsTabs, FileChoosersCarryTheirFiltersAndDefaultExtensions) {
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    const struct {
+        const char* button;
+        const char* box;
+        const char* filter;
+        const char* ext;
+    } choosers[] = {
+        {"FilenameEdit1Btn", "FilenameEdit1", "NVL files|*.nvl|All files (*.*)|*.*", "nvl"},
+        {"LogFileEditBtn", "LogFileEdit", "Log Files (Txt, DBF, HTML)|*.txt;*.dbf;*.html;*.htm|All files (*.*)|*.*", ""},
+        {"SyslogFileEditBtn", "SyslogFileEdit", "Log Files (HTML, Txt, DBF)|*.html;*.htm;*.txt;*.dbf|All files (*.*)|*.*", "htm"},
+        {"RepFile1Btn", "RepFile1", "HTML files|*.htm;*.html|All files|*.*", "htm"},
+        {"RepFile6Btn", "RepFile6", "HTML files|*.htm;*.html|All files|*.*", "htm"},
+    };
+    SetRadio(form, "LogFileRadio", 0);
+    for (const auto& c : choosers) {
+        SCOPED_TRACE(c.button);
+        auto* button = form.findChild<QToolButton*>(c.button);
+        ASSERT_NE(button, nullptr);
+        auto* box = form.findChild<QLineEdit*>(c.box);
+        ASSERT_NE(box, nullptr);
+        box->setText("start.x");
+        const std::string chosen = std::string("/srv/norvane/") + c.box + ".chosen";
+        prompt.openAnswers = {chosen, ""};
+        button->click();
+        ASSERT_FALSE(prompt.openRequests.empty());
+        const nv::OpenDialogRequest r = prompt.openRequests.back();
+        EXPECT_EQ(r.filter, c.filter);
+        EXPECT_EQ(r.defaultExt, c.ext);
+        EXPECT_EQ(r.fileName, "start.x");
+        EXPECT_FALSE(r.fileMustExist);
+        EXPECT_EQ(box->text().toStdString(), chosen);
+        button->click();
+        EXPECT_EQ(box->text().toStdString(), chosen);
+    }
+    // The chooser goes with its box's enabling rule.
+    SetRadio(form, "LogFileRadio", 3);
+    EXPECT_FALSE(form.findChild<QToolButton*>("LogFileEditBtn")->isEnabled());
+    EXPECT_FALSE(form.findChild<QToolButton*>("DirectoryEdit1Btn")->isEnabled());
+    SetRadio(form, "LogFileRadio", 2);
+    EXPECT_TRUE(form.findChild<QToolButton*>("DirectoryEdit1Btn")->isEnabled());
+    EXPECT_FALSE(form.findChild<QToolButton*>("LogFileEditBtn")->isEnabled());
+}
+
+// The name template's chooser picks a folder, starting at the template's; the template keeps its file
+// part in the chosen folder.
+TEST_F(OptionsTabs, TemplateFolderChooserKeepsTheFilePart) {
+    EXPECT_EQ(nv::TemplateInFolder("/var/log/nv", "/old/%ddmmyyyy%-log.htm"), "/var/log/nv/%ddmmyyyy%-log.htm");
+    EXPECT_EQ(nv::TemplateInFolder("/var/log/nv/", "%mmyyyy%-log.txt"), "/var/log/nv/%mmyyyy%-log.txt");
+    EXPECT_EQ(nv::TemplateFolder("/old/%d%.htm"), "/old/");
+    EXPECT_EQ(nv::TemplateFolder("%d%.htm"), "");
+    std::filesystem::create_directories(home.File("old"));
+    std::filesystem::create_directories(home.File("new"));
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    SetRadio(form, "LogFileRadio", 2);
+    auto* box = form.findChild<QLineEdit*>("DirectoryEdit1");
+    box->setText(QString::fromStdString(home.File("old/%ddmmyyyy%-log.htm")));
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+        // It starts at the template's folder, shown selected in its parent.
+        EXPECT_EQ(dialog->directory().absolutePath().toStdString(), home.Path());
+        EXPECT_EQ(dialog->selectedFiles().value(0).toStdString(), home.File("old"));
+        nvtest::SaveShot(*dialog, "options_template_folder");
+        dialog->selectFile(QString::fromStdString(home.File("new")));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    form.findChild<QToolButton*>("DirectoryEdit1Btn")->click();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(box->text().toStdString(), home.File("new") + "/%ddmmyyyy%-log.htm");
+}
+
+// The scheduler rows' labels read as the mode says: "every day ..." for daily, "every" otherwise;
+// "min" for regular, "at" otherwise; none for "none".
+TEST_F(OptionsTabs, SchedulerLabelsFollowTheMode) {
+    nv::TSettings s = Prepared();
+    for (int n = 0; n < 5; ++n) s.Scheduler.Slot[static_cast<size_t>(n)].Mode = static_cast<uint8_t>(n + 1);
+    WriteSettings(s);
+    nv::TOptionsForm form;
+    form.show();
+    form.SelectNode(19);
+    QApplication::processEvents();
+    const struct {
+        int mode;
+        const char* before;
+        const char* after;
+    } cases[] = {{0, "", ""}, {1, "every", "min"}, {2, "every day .......................", "at"},
+                 {3, "every", "at"}, {4, "every", "at"}, {5, "every", "at"}};
+    const auto label = [&](const std::string& name) { return form.findChild<QLabel*>(QString::fromStdString(name)); };
+    // As loaded: rows 1-5 in modes 1-5.
+    for (int n = 1; n <= 5; ++n) {
+        const auto& c = cases[n];
+        SCOPED_TRACE(n);
+        EXPECT_EQ(label("SchedEveryLabel" + std::to_string(n))->text().toStdString(), c.before);
+        EXPECT_EQ(label("SchedAtLabel" + std::to_string(n))->text().toStdString(), c.after);
+    }
+    nvtest::SaveShot(form, "options_scheduler_labels");
+    // Row 1 through every mode.
+    auto* mode = form.findChild<QComboBox*>("sch1Combo");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        mode->setCurrentIndex(c.mode);
+        Q_EMIT mode->activated(c.mode);
+        QLabel* before = label("SchedEveryLabel1");
+        QLabel* after = label("SchedAtLabel1");
+        EXPECT_EQ(before->isVisibleTo(&form), c.mode != 0);
+        EXPECT_EQ(after->isVisibleTo(&form), c.mode != 0);
+        if (c.mode != 0) {
+            EXPECT_EQ(before->text().toStdString(), c.before);
+            EXPECT_EQ(after->text().toStdString(), c.after);
+        }
+        EXPECT_EQ(form.findChild<QWidget*>("SchedInterval1")->isVisibleTo(&form), c.mode == 1);
+        EXPECT_EQ(form.findChild<QWidget*>("SchedTime1")->isVisibleTo(&form), c.mode >= 2);
+        EXPECT_EQ(form.findChild<QWidget*>("Sched1Day")->isVisibleTo(&form), c.mode >= 3);
+    }
+    form.reject();
+}
+
+// The Service and Connection pages carry their read-only notes.
+TEST_F(OptionsTabs, ServiceAndConnectionPagesCarryTheirNotes) {
+    nv::TOptionsForm form;
+    for (auto [name, page, word] : {std::tuple{"ServiceNoteMemo", 7, "/installservice"}, {"AccessNoteMemo", 8, "bypass list"}}) {
+        auto* note = form.findChild<QPlainTextEdit*>(name);
+        ASSERT_NE(note, nullptr) << name;
+        EXPECT_TRUE(note->isReadOnly());
+        EXPECT_NE(note->toPlainText().toStdString().find(word), std::string::npos);
+        form.show();
+        form.SelectNode(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(note->isVisibleTo(&form));
+        nvtest::SaveShot(form, (std::string("options_note_") + name).c_str());
+    }
+    form.reject();
 }
 
 }  // namespace

@@ -24,6 +24,18 @@
 #include "engine/actions/actions_profile.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
+// Records the addresses the desktop was asked to open.
+class RelatedUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QStringList opened;
+public Q_SLOTS:
+    void Open(const QUrl& url) { opened << url.toString(); }
+};
+
 using namespace nv;
 using namespace nv::dialogs;
 using nvtest::Messages;
@@ -577,3 +589,45 @@ TEST_F(NorvanDlgTest, PositionAndCompactLayoutComeBackAndHelpFollowsFocus) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Go to" hands the related URL to the desktop's opener (a failure is told), and the file button puts
+// the file chosen in the dialog with the four filters into the box.
+TEST_F(NorvanDlgTest, RelatedUrlGoToAndSelectFile) {
+    RelatedUrlRecorder urls;
+    QDesktopServices::setUrlHandler("https", &urls, "Open");
+    struct Unset {
+        ~Unset() { QDesktopServices::unsetUrlHandler("https"); }
+    } unset;
+    prompt.openAnswers = {"/srv/docs/runbook.txt", ""};
+    RunNew(0, [&](TNorvanDlg& d) {
+        auto* goTo = Find<QToolButton>(d, "BitBtn4");
+        auto* select = Find<QToolButton>(d, "SelectURLBtn");
+        EXPECT_EQ(goTo->text(), "Go to");
+        EXPECT_EQ(select->toolTip(), "Select file");
+        SetText(d, "URLCombo", "https://intranet.example/runbook");
+        goTo->click();
+        EXPECT_EQ(urls.opened, QStringList{"https://intranet.example/runbook"});
+        // A scheme nothing opens.
+        SetText(d, "URLCombo", "nvnothing:runbook");
+        goTo->click();
+        nvtest::SaveShot(d, "test_properties_related_url");
+        select->click();
+        EXPECT_EQ(Find<QComboBox>(d, "URLCombo")->currentText(), "/srv/docs/runbook.txt");
+        select->click();  // cancelled: the box keeps its text
+        EXPECT_EQ(Find<QComboBox>(d, "URLCombo")->currentText(), "/srv/docs/runbook.txt");
+    });
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Error: No program is registered to open nvnothing:runbook");
+    ASSERT_EQ(prompt.openRequests.size(), 2u);
+    EXPECT_EQ(prompt.openRequests[0].filter,
+              "All files|*.*|HTML documents|*.html;*.htm|MS Word documents|*.doc|Text files|*.txt");
+    EXPECT_EQ(prompt.openRequests[0].filterIndex, 1);
+    EXPECT_EQ(prompt.openRequests[0].fileName, "nvnothing:runbook");
+    EXPECT_EQ(prompt.openRequests[1].fileName, "/srv/docs/runbook.txt");
+}
+
+}  // namespace
+
+#include "norvan_dlg_test.moc"

@@ -4,6 +4,9 @@
 // services behind them (process list, event-log lists over a fake journal, the
 // counter collector, the script runner, the dial-up entries, the event-log and script dialogs).
 #include <QApplication>
+#include <QCursor>
+#include <QProgressBar>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -15,6 +18,7 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 #include "core/base/strings.h"
@@ -775,6 +779,145 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
     EXPECT_EQ(requests[0].Text, "GetProcessesList\n\\\\far\njoe\nsecret\n\r");
     EXPECT_EQ(requests[1].Text, "GetServicesList\n\n\n\n\r");
     EXPECT_EQ(requests[2].Text.rfind("TEST-PerfCounter\n\\\\far\\kernel.all.load\n", 0), 0u) << requests[2].Text;
+}
+
+}  // namespace
+
+namespace {
+
+// The cursor shape seen from another thread while the main thread waits on the agent, which holds its
+// reply back: the sample is taken once the agent has the request (-1: no hourglass or any other cursor).
+class CursorDuringRequest {
+public:
+    explicit CursorDuringRequest(nvtest::FakeAgent& agent) : agent_(agent), before_(agent.Requests().size()) {
+        thread_ = std::thread([this] {
+            for (int i = 0; i < 500 && agent_.Requests().size() <= before_; ++i) usleep(10000);
+            usleep(100000);
+            const QCursor* c = QGuiApplication::overrideCursor();
+            shape_ = c ? static_cast<int>(c->shape()) : -1;
+        });
+    }
+    int Shape() {
+        thread_.join();
+        return shape_;
+    }
+
+private:
+    nvtest::FakeAgent& agent_;
+    size_t before_;
+    std::thread thread_;
+    int shape_ = -2;
+};
+
+// A prompt that notes the cursor each message is shown with.
+class CursorNotingPrompt : public ScriptedPrompt {
+public:
+    std::vector<int> shapes;
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        shapes.push_back(c ? static_cast<int>(c->shape()) : -1);
+        return ScriptedPrompt::MessageDlg(text, type, buttons);
+    }
+};
+
+// The process list, service list, counter value, file CRC and the agent's drive list are fetched under
+// the hourglass; a failure's message comes with the normal cursor again, and nothing stays overridden.
+TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
+    nvtest::FakeAgent agent("pw");
+    agent.SetReply("GetProcessesList", "200 Ok\ninit%0D%0Asshd\n");
+    agent.SetReply("GetServicesList", "200 Ok\ncron%0D%0Assh\n");
+    agent.SetReply("TEST-PerfCounter", "200 Ok\n 12.5 \n");
+    agent.SetReply("TEST-FileCRC", "200 Ok\n-77\n");
+    agent.SetReply("GetDriveList", "200 Ok\nC:\\\tFIXED\n");
+    nvtest::FakeAgentBehaviour slow;
+    slow.DelayMs = 400;
+    agent.SetBehaviour(slow);
+    nvtest::FakeAgent refusing("pw");  // every request answered "500"
+    for (const auto* f : {&agent, &refusing}) {
+        TOXARec a;
+        a.Name = f == &agent ? "branch" : "refusing";
+        a.Address = "127.0.0.1";
+        a.Port = f->Port();
+        a.Password = "pw";
+        a.Timeout = 5000;
+        AgentsList->Add(a, false);
+    }
+    CursorNotingPrompt noting;
+    SetPrompt(&noting);
+    struct Back {
+        Prompt* p;
+        ~Back() { SetPrompt(p); }
+    } back{&prompt};
+    const int wait = static_cast<int>(Qt::WaitCursor);
+    const auto drop = [](QComboBox* c) {
+        c->showPopup();
+        c->hidePopup();
+    };
+    std::vector<std::pair<std::string, int>> seen;
+    const auto fetch = [&](const std::string& what, const std::function<void()>& fire) {
+        CursorDuringRequest during(agent);
+        fire();
+        seen.emplace_back(what, during.Shape());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
+    };
+    RunNew(16, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        fetch("processes", [&] { drop(Find<QComboBox>(d, "prProcCombo")); });
+        EXPECT_EQ(Find<QComboBox>(d, "prProcCombo")->count(), 2);
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        drop(Find<QComboBox>(d, "prProcCombo"));
+    });
+    RunNew(17, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        fetch("services", [&] { drop(Find<QComboBox>(d, "srvServiceCombo")); });
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        drop(Find<QComboBox>(d, "srvServiceCombo"));
+    });
+    RunNew(31, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        SetText(d, "perfCounterEdit", "\\\\far\\kernel.all.load");
+        fetch("counter", [&] { Click(d, "perfGetValBtn"); });
+        EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>(d, "perfValueEdit")->value(), 12.5);
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        Click(d, "perfGetValBtn");
+    });
+    RunNew(8, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        SetText(d, "FilenameEdit2", "/remote/file.dat");
+        fetch("crc", [&] { Click(d, "GetFileCRCBtn"); });
+        EXPECT_EQ(Find<QLineEdit>(d, "FileCRCEdit")->text(), "-77");
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        Click(d, "GetFileCRCBtn");
+    });
+    RunNew(3, [&](TNorvanDlg& d) {
+        QApplication::processEvents();
+        fetch("drives", [&] { Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1); });
+        EXPECT_GE(Find<QComboBox>(d, "DriveCombo")->findText("C:\\  FIXED"), 0);
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+    });
+    for (const auto& [what, shape] : seen) EXPECT_EQ(shape, wait) << what;
+    // Five refusals, each told with the normal cursor.
+    ASSERT_EQ(noting.asked.size(), 5u) << (noting.asked.empty() ? std::string() : noting.asked.front().text);
+    for (const auto& a : noting.asked) EXPECT_EQ(a.text.rfind("Error: 500", 0), 0u) << a.text;
+    EXPECT_EQ(noting.shapes, std::vector<int>(5, -1));
+
+    // This computer's file: the hourglass while the file is read through (seen at its progress).
+    const std::string big = File("big.dat");
+    std::ofstream(big) << std::string(8 << 20, 'x');
+    int duringLocal = -2;
+    RunNew(8, [&](TNorvanDlg& d) {
+        SetText(d, "FilenameEdit2", QString::fromStdString(big));
+        auto* bar = d.findChild<QProgressBar*>("CRCProgressBar1");
+        ASSERT_NE(bar, nullptr);
+        QObject::connect(bar, &QProgressBar::valueChanged, bar, [&] {
+            const QCursor* c = QGuiApplication::overrideCursor();
+            if (duringLocal == -2) duringLocal = c ? static_cast<int>(c->shape()) : -1;
+        });
+        Click(d, "GetFileCRCBtn");
+        EXPECT_FALSE(Find<QLineEdit>(d, "FileCRCEdit")->text().isEmpty());
+    });
+    EXPECT_EQ(duringLocal, wait);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 }  // namespace

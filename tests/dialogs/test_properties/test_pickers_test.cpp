@@ -4,11 +4,19 @@
 #include "dialogs/test_properties/test_pickers.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include "core/base/atomic_file.h"
+#include "core/base/ini_file.h"
+#include "core/settings/settings.h"
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
+#include "tests/support/program_on_path.h"
+#include "widgets/view_images.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -126,6 +134,147 @@ TEST_F(PickersTest, MastersAddedThroughTheChooserWithTheirLimits) {
     ASSERT_EQ(self.MasterCount, 20);
     EXPECT_EQ(self.Masters[19].MasterId, m1.TestId);
     EXPECT_EQ(self.Masters[19].Condition, mcDeadOrUnknown);
+}
+
+// Every node of both choosers carries its picture: a leaf or a test its method's, a group or a folder the
+// folder's.
+TEST_F(PickersTest, NodesShowTheirMethodsOrTheFoldersPicture) {
+    const auto same = [](const QIcon& a, const QIcon& b) { return a.cacheKey() == b.cacheKey(); };
+    const QIcon& folderPicture = ui::TestImageList()[ui::kFolderImageIndex];
+    TTestsTreeWin win;
+    int leaves = 0;
+    for (QTreeWidgetItemIterator it(win.Tree()); *it; ++it) {
+        const int method = TTestsTreeWin::MethodOfNode(*it);
+        SCOPED_TRACE((*it)->text(0).toStdString());
+        if (method < 0) {
+            EXPECT_TRUE(same((*it)->icon(0), folderPicture));
+        } else {
+            ++leaves;
+            EXPECT_TRUE(same((*it)->icon(0), ui::TestImageList()[static_cast<size_t>(ui::MethodImageIndex(method))]));
+        }
+    }
+    EXPECT_EQ(leaves, 38);
+
+    TFolderRec servers;
+    servers.Name = "Servers";
+    servers.ParentId = 0;
+    const int32_t sub = folders.GetFolder(folders.AddCopy(servers, false))->Id;
+    AddFixtureTest(0, "ping one");
+    TCustomTest& tcp = AddFixtureTest(1, "tcp one");
+    tcp.FolderId = sub;
+    TTestListForm form(tests, folders);
+    form.FillTree();
+    QTreeWidgetItem* root = form.Tree()->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(same(root->icon(0), folderPicture));
+    EXPECT_TRUE(same(Node(form.Tree(), "Servers")->icon(0), folderPicture));
+    EXPECT_TRUE(same(Node(form.Tree(), "ping one")->icon(0), ui::TestImageList()[static_cast<size_t>(ui::MethodImageIndex(0))]));
+    EXPECT_TRUE(same(Node(form.Tree(), "tcp one")->icon(0), ui::TestImageList()[static_cast<size_t>(ui::MethodImageIndex(1))]));
+    EXPECT_FALSE(same(Node(form.Tree(), "tcp one")->icon(0), Node(form.Tree(), "ping one")->icon(0)));
+    form.Tree()->expandAll();
+    form.show();
+    nvtest::SaveShot(form, "test_chooser_pictures");
+    win.Tree()->expandAll();
+    win.show();
+    nvtest::SaveShot(win, "method_tree_pictures");
+}
+
+// The chooser's Help opens the master-test topic of the help file with the desktop's opener.
+TEST_F(PickersTest, ChooserHelpOpensTheMasterTestTopic) {
+    TTestListForm form(tests, folders);
+    auto* help = form.findChild<QPushButton*>("HelpBtn");
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), "Help");
+    // Without the help file the message of a missing help.
+    help->click();
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].text.find("not initialized"), std::string::npos) << prompt.asked[0].text;
+    std::filesystem::create_directories(File("help/HTML"));
+    WriteFileAtomic(File("help/HTML/mframe.htm"), "<html></html>");
+    nvtest::RecordingProgramOnPath opener(File(""), "xdg-open");
+    help->click();
+    EXPECT_EQ(opener.Args(), "file://" + File("help/HTML/mframe.htm") + "#tests.htm#Master\n");
+    EXPECT_EQ(prompt.asked.size(), 1u);
+}
+
+// Both choosers open where and as large as they were closed, kept in the settings file; a place saved
+// for a larger screen is fitted to this one.
+TEST_F(PickersTest, BothChoosersKeepTheirPlaceAndSize) {
+    {
+        TTestListForm form(tests, folders);
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            w->resize(510, 390);
+            w->move(40, 30);
+            static_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(form.Execute(), nullptr);
+        TTestsTreeWin win;
+        driver.Then([&](QWidget* w) {
+            w->resize(300, 350);
+            w->move(70, 20);
+            static_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_EQ(win.Execute(0), -1);
+        EXPECT_TRUE(driver.Done());
+    }
+    const TIniFile ini(SettingsFilePath());
+    EXPECT_EQ(ini.ReadInteger("TestListForm", "Width", 0), 510);
+    EXPECT_EQ(ini.ReadInteger("TestListForm", "Left", 0), 40);
+    EXPECT_EQ(ini.ReadInteger("TestsTreeWin", "Height", 0), 350);
+    TTestListForm form(tests, folders);
+    EXPECT_EQ(form.size(), QSize(510, 390));
+    EXPECT_EQ(form.pos(), QPoint(40, 30));
+    TTestsTreeWin win;
+    EXPECT_EQ(win.size(), QSize(300, 350));
+    EXPECT_EQ(win.pos(), QPoint(70, 20));
+
+    TIniFile big(SettingsFilePath());
+    big.WriteInteger("TestListForm", "Left", 90000);
+    big.WriteInteger("TestListForm", "Width", 90000);
+    big.UpdateFile();
+    TTestListForm fitted(tests, folders);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(room.contains(QRect(fitted.pos(), fitted.size()))) << fitted.x() << " " << fitted.width();
+}
+
+// Each activation of the test properties dialog lets the next master addition fill the chooser again:
+// a test added while the dialog is open (by a script, another window) can be chosen.
+TEST_F(PickersTest, ATestAddedWhileTheDialogIsOpenCanBeChosenAfterItsActivation) {
+    AddFixtureTest(0, "first");
+    TCustomTest& self = AddFixtureTest(1, "self");
+    std::unique_ptr<nvtest::ModalDriver> inner;
+    bool laterSeen = false;
+    RunEdit(self, [&](TNorvanDlg& d) {
+        inner = std::make_unique<nvtest::ModalDriver>();
+        inner->Then([&](QWidget* w) {
+            auto* chooser = qobject_cast<TTestListForm*>(w);
+            ASSERT_NE(chooser, nullptr);
+            EXPECT_EQ(Node(chooser->Tree(), "later"), nullptr);
+            chooser->Tree()->setCurrentItem(Node(chooser->Tree(), "first"));
+            chooser->accept();
+        });
+        inner->Then([&](QWidget* w) {
+            auto* chooser = qobject_cast<TTestListForm*>(w);
+            ASSERT_NE(chooser, nullptr);
+            QTreeWidgetItem* later = Node(chooser->Tree(), "later");
+            laterSeen = later != nullptr;
+            if (later) chooser->Tree()->setCurrentItem(later);
+            nvtest::SaveShot(*chooser, "test_chooser_refilled");
+            chooser->accept();
+        });
+        Find<QToolButton>(d, "NewMasterBtn")->click();
+        // Meanwhile a script adds a test; the dialog is active again once the chooser has closed.
+        AddFixtureTest(0, "later");
+        d.activateWindow();
+        QApplication::processEvents();
+        EXPECT_TRUE(d.isActiveWindow());
+        Find<QToolButton>(d, "NewMasterBtn")->click();
+        EXPECT_TRUE(inner->Done());
+        Ok(d);
+    });
+    EXPECT_TRUE(laterSeen);
+    EXPECT_EQ(self.MasterCount, 2);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/temp_home.h"
+#include "widgets/view_images.h"
 
 using namespace nv;
 
@@ -132,6 +133,41 @@ TEST(AgentsChooser, TheWindowKeepsRunningDuringASlowRequest) {
     f.GetInfo(false);
     EXPECT_TRUE(ticked);
     EXPECT_EQ(AgentsList->Item(0)->InfoState, oisOperable);
+}
+
+// Each agent's item shows the picture of its information state, and picture 1 while it is asked.
+TEST(AgentsChooser, ItemsShowTheirStatePictureAndPictureOneWhileChecking) {
+    Fixture fx;
+    const auto picture = [](const QIcon& icon) { return icon.pixmap(14, 14).toImage(); };
+    for (int a = 0; a < 5; ++a)
+        for (int b = a + 1; b < 5; ++b) EXPECT_NE(picture(ui::AgentStateImage(a)), picture(ui::AgentStateImage(b)));
+    nvtest::FakeAgent agent("pw");
+    nvtest::FakeAgentBehaviour slow;
+    slow.DelayMs = 600;
+    agent.SetBehaviour(slow);
+    for (uint8_t state = 0; state < 5; ++state) {
+        fx.Add("state " + std::to_string(state), agent.Port());
+        AgentsList->Item(state)->InfoState = state;
+    }
+    fx.Save();
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(picture(f.View()->topLevelItem(i)->icon(0)), picture(ui::AgentStateImage(i))) << i;
+    nvtest::SaveShot(f, "agents_form_state_pictures");
+    // The last one asked: picture 1 while the request runs, then its new state's.
+    f.View()->clearSelection();
+    f.View()->topLevelItem(4)->setSelected(true);
+    QImage during;
+    QTimer::singleShot(200, [&] {
+        during = picture(f.View()->topLevelItem(4)->icon(0));
+        nvtest::SaveShot(f, "agents_form_checking");
+    });
+    f.GetInfo(false);
+    EXPECT_EQ(during, picture(ui::AgentStateImage(oisChecking)));
+    EXPECT_EQ(AgentsList->Item(4)->InfoState, oisOperable);
+    EXPECT_EQ(picture(f.View()->topLevelItem(4)->icon(0)), picture(ui::AgentStateImage(oisOperable)));
 }
 
 TEST(AgentsChooser, NamesStayUniqueAndOkCancelAreAllOrNothing) {

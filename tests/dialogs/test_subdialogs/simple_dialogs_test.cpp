@@ -2,6 +2,7 @@
 // renumbered and trimmed at OK; the text-log dialog on the builder's record, OK without a change keeping
 // it byte for byte and each control changing only its own field.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -14,6 +15,7 @@
 #include "dialogs/test_subdialogs/text_log_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_home.h"
 
 using namespace nv;
 
@@ -76,6 +78,43 @@ TEST(CommentForm, InsertRenumbersAndTheKeysEditRows) {
     EXPECT_EQ(f.Grid()->rowCount(), 7);
     EXPECT_EQ(GridNames(f).back(), "%CommentLine7%");
     nvtest::SaveShot(f, "comment_form");
+}
+
+// While a line is typed, each key released shows the whole comment with it below the grid; the form
+// opens again where and as large as it was closed.
+TEST(CommentForm, TheWholeCommentFollowsTheLineBeingTypedAndThePlaceIsKept) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    PromptScope p;
+    {
+        TCommentForm f;
+        f.Lines = {"one", "two"};
+        f.Open();
+        f.show();
+        f.Grid()->setFocus();
+        f.Grid()->setCurrentCell(1, 1);
+        f.Grid()->editItem(f.Grid()->item(1, 1));
+        QApplication::processEvents();
+        auto* editor = f.Grid()->findChild<QLineEdit*>("CellEditor");
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, "pager");
+        EXPECT_EQ(f.Preview()->text().toStdString(), "one\r\npager\r\n");
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        EXPECT_EQ(f.Preview()->text().toStdString(), "one\r\npage\r\n");
+        nvtest::SaveShot(f, "comment_form_typing");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(GridTexts(f), (std::vector<std::string>{"one", "page", ""}));
+        EXPECT_EQ(f.Preview()->text().toStdString(), "one\r\npage\r\n");
+        EXPECT_GT(f.minimumWidth(), 100);
+        f.resize(610, 350);
+        f.move(30, 40);
+        f.reject();
+    }
+    TCommentForm again;
+    EXPECT_EQ(again.size(), QSize(610, 350));
+    EXPECT_EQ(again.pos(), QPoint(30, 40));
 }
 
 TEST(CommentForm, TrailingEmptyRowsAskedYesNoCancel) {

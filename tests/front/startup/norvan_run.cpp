@@ -108,8 +108,8 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
         ::setenv("NORVANE_HOME", home_.Path().c_str(), 1);
         ::setenv("XDG_CONFIG_HOME", home_.File("config").c_str(), 1);
         ::setenv("NORVANE_REGISTRY", home_.File("registry.ini").c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("DISPLAY", ":nv-offscreen", 1);  // windows are shown (drawn off screen)
+        ::setenv("QT_QPA_PLATFORM", Platform.c_str(), 1);
+        if (Platform == "offscreen") ::setenv("DISPLAY", ":nv-offscreen", 1);  // windows are shown (drawn off screen)
         if (Unprivileged && ::geteuid() == 0 &&
             (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(126);

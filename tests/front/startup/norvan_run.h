@@ -38,6 +38,10 @@ public:
     // program starts; the program folder must be that user's then (HandOverHome).
     bool Unprivileged = false;
 
+    // The Qt platform of the child: offscreen, or "xcb" on the display the test's DISPLAY names (where a
+    // real window system's view of the windows matters).
+    std::string Platform = "offscreen";
+
     // Runs the program with args; false when it did not end within 90 s (then killed).
     bool Run(const std::vector<std::string>& args);
     int ExitCode = -1;
