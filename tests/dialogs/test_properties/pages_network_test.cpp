@@ -280,8 +280,8 @@ TEST_F(NetworkPagesTest, TimeoutsInSecondsOnThePageAndMillisecondsInTheRecord) {
             EXPECT_EQ(Field(test, "UseTimeout"), 0);
         }
     }
-    // Seconds past the largest would pass the stored 32 bits as milliseconds: the field stops there.
-    RunNew(36, [&](TNorvanDlg& d) { EXPECT_EQ(Find<QSpinBox>(d, "httpTimeoutEdit")->maximum(), 2147483); });
+    // The field stops at the longest wait a test is given (a day), which the import takes as it is.
+    RunNew(36, [&](TNorvanDlg& d) { EXPECT_EQ(Find<QSpinBox>(d, "httpTimeoutEdit")->maximum(), 86400); });
     // Changing the URL seconds selects "set timeout to".
     TCustomTest& url = AddFixtureTest(2, "url seconds");
     SetField(url, "UseTimeout", 0);
