@@ -264,6 +264,11 @@ TEST_F(RciService, EveryCommandAnswersByTheOperatorsRights) {
         {Request("refreshall"), 0, applied},
         {Request("settestparam", {"_AllPing", "timeout", "1500", "-r"}), urConfigureTests,
          "200\ncommand has been applied to 2 test item(s)\n\r"},
+        // A time-out the tests would not wait as given is refused, and nothing changes.
+        {Request("settestparam", {"_AllPing", "timeout", "-1", "-r"}), urConfigureTests,
+         "300\nWrong timeout value -1 for \"web1\": from 0 to 86400000 ms\n\r"},
+        {Request("settestparam", {"_AllPing", "timeout", "86400001", "-r"}), urConfigureTests,
+         "300\nWrong timeout value 86400001 for \"web1\": from 0 to 86400000 ms\n\r"},
         {Request("replacetestparam", {"_AllPing", "timeout", "1500", "2500"}), urConfigureTests,
          "200\ncommand has been applied to 1 test item(s)\n\r"},
         {Request("setuservariable", {"udv_site", "north"}), urManageActionProfiles, "200\n\n\r"},
