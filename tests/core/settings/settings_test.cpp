@@ -502,14 +502,15 @@ TEST_F(ProcessSettings, ReadersSeeWholeSnapshotsWhileTheMainThreadReloads) {
                 if (s->Norvan.MaxThreads != s->RCI.Port) ++torn;
             }
         });
-    for (int i = 0; i < 200; ++i) {
+    // (From 1: a MaxThreads of 0 would be replaced by its default.)
+    for (int i = 1; i <= 200; ++i) {
         WriteFile(Path("norvan.ini"), "[Norvan]\nMaxThreads=" + std::to_string(i) + "\n[RCI]\nPort=" + std::to_string(i) + "\n");
         LoadSettings();
     }
     stop = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(Settings()->RCI.Port, 199);
+    EXPECT_EQ(Settings()->RCI.Port, 200);
 }
 
 // A settings file that cannot be read leaves the settings in force; a start that fell back on the
