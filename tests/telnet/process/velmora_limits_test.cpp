@@ -43,12 +43,35 @@ TEST_F(VelmoraBounds, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
         for (auto& h : held) h->Idle(0);
         for (auto& h : held) EXPECT_EQ(h->Received().find(kBusyLine), std::string::npos);
 
-        // An operator who comes now logs in and works as if nobody else were there.
-        RawTelnetClient op(telnetPort);
-        ASSERT_TRUE(op.LogIn("admin", "adm1n")) << op.Received();
-        op.Send("getstatus\r\n");
-        EXPECT_TRUE(op.WaitFor("Ok. nv version=")) << op.Rest();
-        EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Rest();
+        // An operator who comes now with the system's telnet client logs in and works as if nobody else
+        // were there.
+        const nvtest::ProgramResult r = Expect(R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+send "admin\r"
+expect {
+  "Password: " {}
+  timeout { fail "Password" }
+}
+send "adm1n\r"
+expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "getstatus\r"
+expect {
+  "Ok. nv version=" {}
+  timeout { fail "getstatus" }
+}
+)");
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
     }
 }
 
