@@ -87,7 +87,8 @@ public:
         char tmpl[] = "/tmp/velmora-bench-XXXXXX";
         if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary folder");
         folder_ = tmpl;
-        std::ofstream(folder_ + "/velmora.ini") << "[Telnet]\nPort=" << port << "\nActive=1\n";
+        // On loopback, where the wait for the port looks for it.
+        std::ofstream(folder_ + "/velmora.ini") << "[Telnet]\nPort=" << port << "\nAddress=127.0.0.1\nActive=1\n";
         std::vector<std::string> env{"NORVANE_HOME=" + folder_, "NORVANE_REGISTRY=" + folder_ + "/registry.ini",
                                      "HOME=" + folder_, "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
