@@ -1,7 +1,7 @@
-// What idle telnet connections cost the relay: the real velmora program (no window, its defaults, so at
-// most 32 sessions) is measured idle, then while this program holds 3,000 connections to it, each of
-// which has had its first line (the "User name: " prompt, or the busy line of a connection past the
-// sessions). Threads, descriptors and resident memory of velmora come from /proc; each held figure is
+// What idle telnet connections cost the relay: the real velmora program (no window, its defaults: at
+// most 4 connections of one address wait for a login, a new one taking the place of the oldest) is
+// measured idle, then while this program holds 3,000 connections to it, each of which has had its first
+// line (the "User name: " prompt, or the busy line of a connection past the operators logged in). Threads, descriptors and resident memory of velmora come from /proc; each held figure is
 // printed beside the idle process's, and as the ratio held / idle.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -87,7 +87,8 @@ public:
         char tmpl[] = "/tmp/velmora-bench-XXXXXX";
         if (!::mkdtemp(tmpl)) throw std::runtime_error("cannot make a temporary folder");
         folder_ = tmpl;
-        std::ofstream(folder_ + "/velmora.ini") << "[Telnet]\nPort=" << port << "\nActive=1\n";
+        // On loopback, where the wait for the port looks for it.
+        std::ofstream(folder_ + "/velmora.ini") << "[Telnet]\nPort=" << port << "\nAddress=127.0.0.1\nActive=1\n";
         std::vector<std::string> env{"NORVANE_HOME=" + folder_, "NORVANE_REGISTRY=" + folder_ + "/registry.ini",
                                      "HOME=" + folder_, "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;

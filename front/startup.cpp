@@ -87,6 +87,14 @@ void LoadSettingsAtStart() {
     RemoveStaleTemporaryFiles(SettingsFilePath());
     try {
         LoadSettings();
+        // Values out of their range run on their defaults: each is named the way a file that cannot be
+        // read is, with the value and what is used instead.
+        std::string named;
+        for (const std::string& problem : Settings()->Problems) named += (named.empty() ? "" : "\n") + problem;
+        if (!named.empty()) {
+            if (!ServiceMode && CurrentPrompt().CanAsk()) std::fprintf(stderr, "%s\n", named.c_str());
+            ReportMessage(named, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
+        }
     } catch (const std::exception& e) {
         UseDefaultSettings();
         const std::string text = "Error: Cannot load settings\r\n" + std::string(e.what()) +

@@ -55,7 +55,9 @@ void TTelnetServer::Open(int port) {
 
 void TTelnetServer::AcceptLoop(int listenFd) {
     for (;;) {
-        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
         if (stopping_) {
             if (fd >= 0) ::close(fd);
             return;
@@ -69,14 +71,19 @@ void TTelnetServer::AcceptLoop(int listenFd) {
             }
             return;
         }
-        const size_t maxClients = static_cast<size_t>(std::max(context_->Limits().MaxClients, 1));
+        char dotted[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
         std::shared_ptr<TTelnetThread> session;
-        {
+        // MaxClients counts the operators logged in; connections not logged in make room for a new one.
+        if (context_->LoginPlacesTaken() < std::max(context_->Limits().MaxClients, 1)) {
             std::lock_guard<std::mutex> guard(sessions_->lock);
-            if (sessions_->items.size() < maxClients) {
-                session = std::make_shared<TTelnetThread>(fd, context_);
-                sessions_->items.push_back(session);
-            }
+            const std::string address = dotted;
+            sessions_->MakeRoom(&address, kTelnetMaxPendingPerPeer);
+            sessions_->MakeRoom(nullptr, kTelnetMaxPending);
+            session = std::make_shared<TTelnetThread>(fd, context_);
+            session->PeerAddress = address;
+            session->ConnectOrder = ++connections_;
+            sessions_->items.push_back(session);
         }
         if (!session) {
             TurnAway(fd);
@@ -102,6 +109,18 @@ void TTelnetServer::TurnAway(int fd) {
     (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);
+}
+
+void TTelnetServer::TSessionList::MakeRoom(const std::string* peer, int limit) {
+    TTelnetThread* oldest = nullptr;
+    int pending = 0;
+    for (const auto& s : items) {
+        if (!s->Pending() || (peer && s->PeerAddress != *peer)) continue;
+        ++pending;
+        if (!oldest || s->ConnectOrder < oldest->ConnectOrder) oldest = s.get();
+    }
+    // Its thread sees the connection end and forgets the session.
+    if (oldest && pending >= limit) oldest->Shutdown();
 }
 
 void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {

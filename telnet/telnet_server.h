@@ -1,7 +1,9 @@
 #pragma once
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
-// thread per connection, at most MaxClients of them; a connection past them is told that the server
-// is busy and closed. Opened and closed in the main thread; closing ends every session.
+// thread per connection. At most MaxClients operators are logged in; a connection past them is told
+// that the server is busy and closed. Connections not logged in are bounded per peer address and in all:
+// past either bound the oldest of them gives way. Opened and closed in the main thread; closing ends
+// every session.
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -50,6 +52,9 @@ private:
         std::mutex lock;
         std::vector<std::shared_ptr<TTelnetThread>> items;
         void Forget(const TTelnetThread* session);
+        // Under lock: ends the oldest connection not logged in (of peer when given) when such
+        // connections have reached limit.
+        void MakeRoom(const std::string* peer, int limit);
     };
 
     void AcceptLoop(int listenFd);
@@ -61,6 +66,7 @@ private:
     std::shared_ptr<TSessionList> sessions_ = std::make_shared<TSessionList>();
     std::thread acceptThread_;
     std::atomic<bool> stopping_{false};
+    uint64_t connections_ = 0;  // accepted so far (the accepting thread's own)
     int listenFd_ = -1;
     int port_ = 23;
     std::string listenAddress_;

@@ -39,6 +39,16 @@ void TTelnetContext::SetLimits(TTelnetLimits limits) {
     limits_ = limits;
 }
 
+bool TTelnetContext::TakeLoginPlace(int maxClients) {
+    int taken = loginPlaces_.load();
+    do {
+        if (taken >= std::max(maxClients, 1)) return false;
+    } while (!loginPlaces_.compare_exchange_weak(taken, taken + 1));
+    return true;
+}
+
+void TTelnetContext::ReleaseLoginPlace() { --loginPlaces_; }
+
 TTelnetThread::TTelnetThread(int telnetFd, std::shared_ptr<TTelnetContext> context)
     : context_(std::move(context)), group_(context_->Group), telnetFd_(telnetFd), limits_(context_->Limits()) {
     // A client that stops reading cannot hold the thread in a send longer than it may stay idle.
@@ -103,6 +113,7 @@ int TTelnetThread::MsLeft() const {
 }
 
 void TTelnetThread::SessionEnded() {
+    if (placeTaken_.exchange(false)) context_->ReleaseLoginPlace();
     if (group_ && context_->SessionEnded) group_->Synchronize(context_->SessionEnded);
     CloseRci();
 }
@@ -204,6 +215,15 @@ std::string SocketFailureText(const EYQSyncSockError& e) {
 void TTelnetThread::Login() {
     const TRciTarget target = context_->Target();
     std::string error;
+    // MaxClients counts operators; the place is held from here so that many logins at once cannot
+    // pass it.
+    if (!context_->TakeLoginPlace(limits_.MaxClients)) {
+        password_.clear();
+        Send(std::string("\r\n") + kTelnetBusyText + "\r\n");
+        CloseTelnet();
+        return;
+    }
+    placeTaken_ = true;
     try {
         RciSocket.Connect(target.Address, target.Port, target.TimeoutMs());
         {
@@ -234,6 +254,7 @@ void TTelnetThread::Login() {
     }
     password_.clear();
     CloseRci();
+    if (placeTaken_.exchange(false)) context_->ReleaseLoginPlace();
     Send("\r\n" + Trim(error) + "\r\n");
     CloseTelnet();
 }

@@ -33,12 +33,20 @@ struct TRciTarget {
 // What bounds the sessions of a server ([Telnet] MaxClients, LoginTimeout, IdleTimeout of velmora.ini):
 // every connection costs a thread and two sockets, so neither their number nor their life is open-ended.
 struct TTelnetLimits {
-    int MaxClients = 32;    // sessions at once; a connection past them is told the server is busy
-    int LoginTimeout = 60;  // seconds to give the user name and the password
+    // Operators logged in at once; a connection past them is told the server is busy. Connections that
+    // have not logged in do not count: they have bounds of their own (below), so that they cannot lock
+    // the operators out.
+    int MaxClients = 32;
+    int LoginTimeout = 20;  // seconds to give the user name and the password
     // Seconds without a command once logged in; no longer than the remote control's own inactivity
     // time-out (300 seconds by default), which would otherwise end the session first.
     int IdleTimeout = 300;
 };
+
+// Connections not logged in at once, from one peer address and in all: a new connection past either
+// bound takes the place of the oldest of them, so that an operator can always get in.
+inline constexpr int kTelnetMaxPendingPerPeer = 4;
+inline constexpr int kTelnetMaxPending = 32;
 
 // The line a connection past MaxClients gets before it is closed.
 inline constexpr const char* kTelnetBusyText = "Server is busy. Try again later.";
@@ -59,7 +67,14 @@ public:
     TTelnetLimits Limits() const;
     void SetLimits(TTelnetLimits limits);
 
+    // The places of logged-in operators: one is taken before a session logs into the remote control
+    // (false when maxClients are taken) and given back when that fails or the session ends.
+    bool TakeLoginPlace(int maxClients);
+    void ReleaseLoginPlace();
+    int LoginPlacesTaken() const { return loginPlaces_; }
+
 private:
+    std::atomic<int> loginPlaces_{0};
     mutable std::mutex lock_;
     TRciTarget target_;
     TTelnetLimits limits_;
@@ -85,7 +100,12 @@ public:
     // False when the socket is closed or its peer has closed it; a byte waiting stays in the socket.
     static bool IsConnectionAlive(TSyncSocket& socket);
 
+    // Not logged in, not logging in and not ending: a connection that may give way to a new one.
+    bool Pending() const { return !placeTaken_ && !stopping_; }
+
     uint8_t State = 0;  // 0 waiting for the user name, 1 for the password, 2 logged in
+    std::string PeerAddress;  // dotted, set by the server before the session starts
+    uint64_t ConnectOrder = 0;  // the server's count of connections when this one came
 
 private:
     void SessionStarted();
@@ -107,6 +127,7 @@ private:
     int telnetFd_;
     int rciFdForStop_ = -1;
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> placeTaken_{false};
     bool open_ = true;
     TTelnetLineReader reader_;
     std::string userName_;

@@ -2,11 +2,11 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
 #include <functional>
 
 #include "core/base/ini_file.h"
 #include "core/settings/program_ini.h"
+#include "core/settings/setting_problems.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
@@ -31,24 +31,6 @@ const TRangedKey kRangedKeys[] = {
     {"Telnet", "IdleTimeout", 1, 300, [](TVelmoraSettings& s) -> int& { return s.Limits.IdleTimeout; }},
 };
 
-// The value as a decimal integer from low to high (a leading '+' allowed), or nothing.
-bool ParseInRange(const std::string& text, int low, int high, int& value) {
-    const char* b = text.data();
-    const char* e = text.data() + text.size();
-    if (b != e && *b == '+') ++b;
-    long long v = 0;
-    const auto [p, ec] = std::from_chars(b, e, v);
-    if (ec != std::errc() || p != e || b == e || v < low || v > high) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-// "<file>: [Section] Key=value is not ..." with the value cut to a readable length.
-std::string BadValueText(const std::string& path, const char* section, const char* key, const std::string& value) {
-    const std::string shown = value.size() > 40 ? value.substr(0, 40) + "..." : value;
-    return path + ": [" + section + "] " + key + "=" + shown + " is not ";
-}
-
 bool IsIpv4Address(const std::string& text) {
     in_addr a{};
     return ::inet_pton(AF_INET, text.c_str(), &a) == 1;
@@ -67,23 +49,22 @@ TVelmoraSettings LoadServiceSettings(const std::string& path) {
             if (!ini.ValueExists(k.Section, k.Key)) continue;
             const std::string text = ini.ReadString(k.Section, k.Key, "");
             int& field = k.Field(s);
-            if (ParseInRange(text, k.Low, k.High, field)) continue;
-            s.Problems.push_back(BadValueText(path, k.Section, k.Key, text) + "a number from " + std::to_string(k.Low) +
-                                 " to " + std::to_string(k.High) + "; " + std::to_string(field) + " is used.");
+            if (ParseIntInRange(text, k.Low, k.High, field)) continue;
+            s.Problems.push_back(OutOfRangeSettingText(path, k.Section, k.Key, text, k.Low, k.High, field));
         }
         // Another port or address than the one meant, open to every network, is worse than none.
         if (ini.ValueExists("Telnet", "Port")) {
             const std::string text = ini.ReadString("Telnet", "Port", "");
-            if (!ParseInRange(text, 1, 65535, s.TelnetPort)) {
+            if (!ParseIntInRange(text, 1, 65535, s.TelnetPort)) {
                 s.TelnetListenValid = false;
-                s.Problems.push_back(BadValueText(path, "Telnet", "Port", text) +
+                s.Problems.push_back(BadSettingText(path, "Telnet", "Port", text) +
                                      "a port number from 1 to 65535; the telnet server does not start.");
             }
         }
         s.TelnetAddress = ini.ReadString("Telnet", "Address", "");
         if (!s.TelnetAddress.empty() && !IsIpv4Address(s.TelnetAddress)) {
             s.TelnetListenValid = false;
-            s.Problems.push_back(BadValueText(path, "Telnet", "Address", s.TelnetAddress) +
+            s.Problems.push_back(BadSettingText(path, "Telnet", "Address", s.TelnetAddress) +
                                  "an IPv4 address of this computer; the telnet server does not start.");
         }
         s.TelnetActive = ini.ReadBool("Telnet", "Active", s.TelnetActive);

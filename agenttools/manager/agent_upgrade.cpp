@@ -135,7 +135,7 @@ TUpgradeStats TAgentManager::Upgrade(const std::vector<int32_t>& selected, const
         log.SetProgress(0);
         log.AddLine("Send request to " + agent.Name + " .. ");
         try {
-            socket.Connect(agent.Address, agent.Port, agent.Timeout);
+            socket.Connect(agent.Address, agent.Port, AgentTimeoutMs(agent.Timeout));
             const std::string text = "UpgradeCode\n" + std::to_string(file->Size()) + "\n" +
                                      AgentDateText(file->Modified()) + "\n" + "\r";
             const AgentRequestPacket packet = BuildAgentRequest(agent.Password, text);

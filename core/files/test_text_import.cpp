@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/base/atomic_file.h"
@@ -17,6 +18,7 @@
 #include "core/lists/proxy_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/model/test_methods.h"
+#include "core/model/test_timeouts.h"
 #include "core/files/test_text_export.h"
 #include "core/files/test_text_keys.h"
 #include "core/base/strings.h"
@@ -576,6 +578,15 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
             rec.SetInt(f, p ? p->ID : -1);
             break;
         }
+    }
+
+    // A time-out the program would not wait as written (below 0, or above the longest wait) is named
+    // and gives the method's default.
+    const TMethodTimeout& timeout = MethodTimeout(method_);
+    if (timeout.Field && std::string_view(row->Field) == timeout.Field && ok &&
+        !TimeoutValueInRange(rec.GetInt(f), timeout)) {
+        rec.SetInt(f, 0);
+        Error(std::string("  Wrong ") + row->Key + " value in line #");
     }
 
     if (row->Range.Used) {

@@ -7,6 +7,8 @@
 #include "core/base/exceptions.h"
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
+#include "core/base/strings.h"
+#include "core/settings/setting_problems.h"
 #include "core/settings/settings_helpers.h"
 #include "core/settings/settings_keys.h"
 #include "core/settings/settings_registry.h"
@@ -19,8 +21,21 @@ const TFormatSettings& LocaleFormats() {
     return fs;
 }
 
+// A ranged key: the field keeps its default unless the file holds a number in the range.
+void LoadRangedKey(const TKeyDef& d, TSettings& s, const TIniFile& ini) {
+    if (!ini.ValueExists(d.Section, d.Key)) return;
+    int& v = d.IntField(s);
+    const std::string text = Trim(ini.ReadString(d.Section, d.Key, ""));
+    if (ParseIntInRange(text, d.Low, d.High, v)) return;
+    s.Problems.push_back(OutOfRangeSettingText(ini.FileName(), d.Section, d.Key, text, d.Low, d.High, v));
+}
+
 void LoadKey(const TKeyDef& d, TSettings& s, TSettingsIo& io) {
     const TIniFile& ini = io.Ini;
+    if (d.Ranged) {
+        LoadRangedKey(d, s, ini);
+        return;
+    }
     auto readInt = [&](int mask) {
         int& v = d.IntField(s);
         int r = ini.ReadInteger(d.Section, d.Key, v);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/ini_file.h"
 #include "core/model/column_layout.h"
@@ -344,6 +345,9 @@ struct TSettings {
     TPauseSettings AlertsPause;
     TPasswordKeysSettings PasswordKeys;    // [PasswordKeys]
     TRunOverrides RunOnly;
+    // One text per value of the file that was out of its range when it was read, naming it and what is
+    // used instead (never saved; the program reports them once it has read the file).
+    std::vector<std::string> Problems;
 };
 
 // Reads the settings file into s from its defaults (a missing file reads as empty), the registry values

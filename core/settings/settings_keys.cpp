@@ -26,6 +26,14 @@ public:
         Add(key, TKeyKind::Int, saved).IntField = std::move(f);
         defs.back().Clamp = clamp;
     }
+    // A count or a time-out the program cannot work with outside [low, high]: such a value is named and
+    // the default used.
+    void Ranged(const std::string& key, std::function<int&(TSettings&)> f, int low, int high) {
+        Add(key, TKeyKind::Int, true).IntField = std::move(f);
+        defs.back().Ranged = true;
+        defs.back().Low = low;
+        defs.back().High = high;
+    }
     void Int16(const std::string& key, std::function<int&(TSettings&)> f, bool saved = true,
                int (*clamp)(int) = nullptr) {
         Add(key, TKeyKind::Int16, saved).IntField = std::move(f);
@@ -248,7 +256,8 @@ void BuildWindowsAndMail(TKeyTable& t) {
     t.Bool("AlertsDisabled", FIELD(Norvan.AlertsDisabled));
     t.Flag("StartupRun", FIELD(Norvan.StartupRun));
     t.Flag("ShowGrid", FIELD(Norvan.ShowGrid));
-    t.Int("MaxThreads", FIELD(Norvan.MaxThreads));
+    // 0 or below would start no test at all; the options page offers 1 to 128.
+    t.Ranged("MaxThreads", FIELD(Norvan.MaxThreads), 1, 10000);
     t.Int("MastersLifetime", FIELD(Norvan.MastersLifetime));
 
     t.Section("SMTP");
@@ -478,8 +487,10 @@ void BuildRest(TKeyTable& t) {
     t.Section("RCI");
     t.Bool("Enabled", FIELD(RCI.Enabled));
     t.Int("Port", FIELD(RCI.Port));
-    t.Int("MaxClients", FIELD(RCI.MaxClients));
-    t.Int("Timeout", FIELD(RCI.Timeout));
+    // Operators logged in at once, as the options page offers them.
+    t.Ranged("MaxClients", FIELD(RCI.MaxClients), 1, 128);
+    // Seconds a logged-in session may stay silent; 0 or below would end every session at once.
+    t.Ranged("Timeout", FIELD(RCI.Timeout), 1, 36000);
     t.Bool("LogSuccess", FIELD(RCI.LogSuccess));
     t.Bool("LogError", FIELD(RCI.LogError));
     t.Bool("LogAccepted", FIELD(RCI.LogAccepted));

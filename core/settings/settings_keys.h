@@ -38,6 +38,10 @@ struct TKeyDef {
     bool Saved = true;
     size_t MaxLen = 0;                 // Text: 0 = no limit
     int (*Clamp)(int) = nullptr;       // integer kinds: applied after reading
+    // Int: a value that is not a number from Low to High leaves the default and is named in Problems.
+    bool Ranged = false;
+    int Low = 0;
+    int High = 0;
     std::function<int&(TSettings&)> IntField;
     std::function<bool&(TSettings&)> BoolField;
     std::function<std::string&(TSettings&)> TextField;

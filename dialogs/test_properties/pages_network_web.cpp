@@ -11,6 +11,7 @@
 #include "core/base/strings.h"
 #include "core/lists/proxy_list.h"
 #include "core/model/test_records.h"
+#include "core/model/test_timeouts.h"
 #include "dialogs/test_properties/pages_network.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
@@ -22,8 +23,8 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-// The most seconds whose milliseconds still fit the record's 32-bit time-out.
-constexpr int kMaxHttpTimeoutSec = 2147483;
+// The longest wait a test is given; more would be cut to it when the test runs.
+constexpr int kMaxHttpTimeoutSec = kMaxTimeoutSeconds;
 
 // "Advanced": the URL goes into the options dialog; after OK its URL and options come back, after
 // Cancel nothing changes (the dialog is filled from the test again on every opening).
@@ -151,7 +152,6 @@ TPageDesc HttpPage() {
         {.Field = "Request", .Control = "httpMethodCombo", .Label = "Request", .Kind = TRowControl::List,
          .Items = {"HEADER", "GET", "POST"}},
         {.Field = "Redirect", .Control = "httpRedirectChk", .Label = "Follow redirect", .Kind = TRowControl::Check},
-        // Seconds stop where their milliseconds would no longer fit the stored 32 bits.
         {.Field = "Timeout", .Control = "httpTimeoutEdit", .Label = "Timeout", .Kind = TRowControl::Spin, .Min = 0,
          .Max = kMaxHttpTimeoutSec, .Initial = 0, .Suffix = "sec",
          .ToControl = [](int64_t ms) -> int64_t { return ms / 1000; },

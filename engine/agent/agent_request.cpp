@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/base/cipher.h"
+#include "core/model/test_timeouts.h"
 #include "engine/net/frame_reader.h"
 #include "engine/agent/agent_protocol.h"
 
@@ -60,7 +61,12 @@ void SetSocketFailure(OxaResult& result, const EYQSyncSockError& e, TSyncSocket&
 
 }  // namespace
 
+int AgentTimeoutMs(int timeoutMs) {
+    return EffectiveTimeoutMs(timeoutMs, TTimeoutUnit::Milliseconds, kDefaultAgentTimeoutMs);
+}
+
 OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::string& sessionKey) {
+    timeoutMs = AgentTimeoutMs(timeoutMs);
     OxaResult result;
     try {
         TFrameReader reader(socket, timeoutMs);
@@ -73,6 +79,7 @@ OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::strin
 
 OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int timeoutMs,
                      const std::string& password, const std::string& request) {
+    timeoutMs = AgentTimeoutMs(timeoutMs);
     OxaResult result;
     std::unique_ptr<TSyncSocket> own;
     if (!socket) {

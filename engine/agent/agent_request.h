@@ -27,11 +27,17 @@ struct OxaResult {
     bool Ok() const { return ErrorText.empty(); }
 };
 
+// The time-out of an agent request in milliseconds: 0 or below is the default of the agent dialogs
+// (120 s), more than a day is a day.
+inline constexpr int kDefaultAgentTimeoutMs = 120000;
+int AgentTimeoutMs(int timeoutMs);
+
 // Sends request to the agent at host:port under password and returns its reply. The time-out (ms) bounds
 // the connect, every send and the wait for the first reply bytes; the rest of the reply, in any number of
 // segments, must be there before the time-out counted from the connect runs out. Bytes after the
-// announced length are decrypted along. A time-out of 0 waits without limit, as the socket layer does. A socket of the caller is used when given (it is
-// closed at the end as well), else one of its own.
+// announced length are decrypted along. The time-out is taken through AgentTimeoutMs: agents.lst and
+// the dialogs are outside input, and 0 would wait without limit in the socket layer. A socket of the
+// caller is used when given (it is closed at the end as well), else one of its own.
 // Errors: kAgentWrongReplyPacket when fewer than the four length bytes came before the connection ended
 // or the time-out ran out; kAgentRequestTimedOut when the reply is still incomplete at the end of the time-out; a reply longer than
 // kAgentMaxReplyLength is refused with a text naming the length; socket failures (refused, unknown host,

@@ -6,6 +6,7 @@
 #include "core/base/exceptions.h"
 #include "core/settings/settings.h"
 #include "core/model/test_classes.h"
+#include "core/model/test_timeouts.h"
 #include "engine/net/ip_helpers.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/agent/agent_test_requests.h"
@@ -48,7 +49,8 @@ TPingTestThread::TPingTestThread(TCustomTest& test) : TCustomTestThread(test), r
     const auto settings = Settings();
     const TPingTraceSettings& d = settings->PingTrace;
     count_ = std::max(1, rec_.Retries ? static_cast<int>(rec_.Retries) : d.Packets);
-    timeoutMs_ = rec_.Timeout ? rec_.Timeout : d.Timeout;
+    // The test's own time-out is bounded already (0 stands for the setting); the setting is bounded here.
+    timeoutMs_ = rec_.Timeout ? rec_.Timeout : std::min(d.Timeout, kMaxTimeoutMs);
     if (timeoutMs_ < 1) timeoutMs_ = 50;
     packetSize_ = rec_.PacketSize ? static_cast<int>(rec_.PacketSize) : d.PacketSize;
     ttl_ = std::clamp(d.TTL, 1, 255);

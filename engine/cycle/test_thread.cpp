@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/model/deferred_free.h"
+#include "core/model/test_timeouts.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/agent/agent_request.h"
 #include "engine/cycle/service_logon.h"
@@ -40,6 +41,9 @@ TCustomTestThread::TCustomTestThread(TCustomTest& test, THandler onResult, bool 
     // The clone is nobody's: its changes must not reach the list's handlers.
     Clone->OnChange = nullptr;
     if (cloneState) test.AssignStateTo(*Clone);
+    // The run waits what the time-out stands for: 0 or below is the method's default, and no value
+    // from a file, the import or the remote control may mean "no limit" or overflow in milliseconds.
+    BoundTestTimeout(*Clone);
 }
 
 TCustomTestThread::~TCustomTestThread() = default;

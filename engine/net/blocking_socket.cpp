@@ -7,9 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
+#include "core/model/test_timeouts.h"
 #include "engine/net/ip_helpers.h"
 #include "engine/net/socket_error_texts.h"
 
@@ -204,7 +206,8 @@ int UdpRequest(const std::string& host, int port, int timeoutSec, std::string& e
         count = static_cast<int>(n);
     }
     if (replySize > 0) {
-        const int r = PollFor(fd, POLLIN, timeoutSec * 1000);
+        // In whole seconds up to the longest wait: neither "no limit" nor an overflow of the product.
+        const int r = PollFor(fd, POLLIN, std::clamp(timeoutSec, 0, kMaxTimeoutSeconds) * 1000);
         if (r == 0) {
             errorText = "Timeout";
             return kSockTimeout;
@@ -283,8 +286,9 @@ int TcpRequest(const std::string& host, int port, int timeoutMs, std::string& er
         }
     } closer{sock};
     if (result != 1) return result;
-    // The socket is non-blocking: every send and receive waits at most the time-out.
-    const int wait = timeoutMs > 0 ? timeoutMs : -1;
+    // The socket is non-blocking: every send and receive waits at most the time-out, and never without
+    // limit.
+    const int wait = timeoutMs > 0 ? std::min(timeoutMs, kMaxTimeoutMs) : kMaxTimeoutMs;
     const auto* out = static_cast<const char*>(request);
     int sent = 0;
     while (sent < requestLength) {

@@ -76,13 +76,16 @@ private:
 };
 
 // All three never raise; errorText is empty on success.
-// Bytes received (or sent when replySize is 0); 0 time-out; -1..-5 error class.
+// Bytes received (or sent when replySize is 0); 0 time-out; -1..-5 error class. The reply is awaited
+// timeoutSec seconds, at most kMaxTimeoutSeconds; at or below 0 not at all.
 int UdpRequest(const std::string& host, int port, int timeoutSec, std::string& errorText, int replySize,
                int requestLength, void* reply, const void* request);
 // 1 connected (socket left non-blocking in sock); 0 time-out; -2, -3, -6 error class. sock is -1
 // when no socket was created; the caller closes it otherwise.
 int TcpConnect(int& sock, const std::string& host, int port, std::string& errorText, int timeoutMs);
-// Bytes received, 1 when connected and no reply was wanted; 0 time-out or closed; -1..-6.
+// Bytes received, 1 when connected and no reply was wanted; 0 time-out or closed; -1..-6. Sending and
+// the reply wait timeoutMs each, at most kMaxTimeoutMs, which is also the wait for 0 or below (whose
+// connect is the system's own, without a time-out of ours).
 int TcpRequest(const std::string& host, int port, int timeoutMs, std::string& errorText, int replySize,
                int requestLength, void* reply, const void* request);
 

@@ -52,6 +52,9 @@ void TMainFormRciHost::SetAlertsDisabled(bool disabled) {
 
 void TMainFormRciHost::ReloadSettings() {
     LoadSettings();
+    // Values the file holds out of their range are named where the remote operator can read them; a
+    // box would hold the reply.
+    for (const std::string& problem : Settings()->Problems) WriteSystemLog(problem);
     form_.ApplySettings(true);
     if (OnSettingsApplied) OnSettingsApplied();
 }

@@ -1,4 +1,5 @@
 // The parameter changes of the bulk commands: which field of which test kinds a parameter name changes.
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <initializer_list>
@@ -7,6 +8,7 @@
 #include "core/model/custom_test.h"
 #include "core/base/product_basics.h"
 #include "core/model/test_list.h"
+#include "core/model/test_timeouts.h"
 #include "core/base/strings.h"
 #include "front/rci/bulk_commands.h"
 
@@ -94,6 +96,24 @@ int TCmdHelper::ChangeTestParam(bool replace, const std::string& name, const std
         (!ParseDecimal(value, number) || (replace && !ParseDecimal(oldValue, oldNumber)))) {
         error = "Wrong number format";
         return -1;
+    }
+
+    // A time-out the program would not wait as given is refused for every test the command names, so
+    // that nothing changes.
+    if (row && param == "timeout") {
+        ForEachMatch(name, [&](TCustomTest& t) {
+            if (!error.empty()) return false;
+            const TMethodTimeout& timeout = MethodTimeout(t.GetMethodId());
+            const bool targeted = std::any_of(row->Targets.begin(), row->Targets.end(), [&](const TParamTarget& p) {
+                return p.Method == t.GetMethodId();
+            });
+            if (!targeted || !timeout.Field || TimeoutValueInRange(number, timeout)) return false;
+            error = "Wrong timeout value " + value + " for \"" + t.Title + "\": from 0 to " +
+                    std::to_string(MaxTimeoutValue(timeout.Unit)) +
+                    (timeout.Unit == TTimeoutUnit::Seconds ? " seconds" : " ms");
+            return false;
+        });
+        if (!error.empty()) return -1;
     }
 
     if (row) {

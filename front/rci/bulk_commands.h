@@ -51,7 +51,9 @@ public:
     // Changes one parameter of every matching test. param (any case): "timeout", "username",
     // "password", "sqlquery", "comment" or "commentline" followed by the line number 1..99; other
     // names change nothing. ReplaceTestParam changes a value only where it equals oldValue. The
-    // number of changes, or -1 with error "Wrong number format" or "Wrong commentline number".
+    // number of changes, or -1 with error "Wrong number format" or "Wrong commentline number", or, for a
+    // time-out below 0 or above the longest wait of a named test's method, "Wrong timeout value ..."
+    // naming the value, the test and the range (nothing changes then).
     int SetTestParam(const std::string& name, const std::string& param, const std::string& value,
                      std::string& error);
     int ReplaceTestParam(const std::string& name, const std::string& param, const std::string& oldValue,

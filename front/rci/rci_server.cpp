@@ -5,10 +5,10 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 
 #include "core/base/cipher.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_timeouts.h"
 #include "core/base/prompt.h"
 #include "core/base/rci_protocol.h"
 #include "core/settings/settings.h"
@@ -46,9 +46,10 @@ TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
     });
     lastActivity_ = Now();
     peerAddress_ = DottedPeerAddress(socket_->peerAddress());
+    connectOrder_ = ++form_.connections_;
     ++form_.status_.Active;
     form_.UpdateCounters();
-    RestartIdleTimer();
+    idleTimer_->start(form_.LoginTimeoutMs());
 }
 
 TClientThread::~TClientThread() {
@@ -64,8 +65,8 @@ void TClientThread::OnReadyRead() {
     const QByteArray data = socket_->readAll();
     buffer_.append(data.constData(), static_cast<size_t>(data.size()));
     lastActivity_ = Now();
-    // Before the login the time-out runs from the connect: a client that trickles a byte now and then
-    // must not hold a seat past it. Once logged in, every message restarts it.
+    // Before the login the login time runs from the connect: a client that trickles a byte now and then
+    // must not hold a place past it. Once logged in, every message restarts the idle time-out.
     if (session_.LoggedIn()) RestartIdleTimer();
     // A frame announcing more than any request can be is not buffered: the connection ends.
     if (PacketOversized(buffer_)) {
@@ -98,7 +99,13 @@ void TClientThread::HandleLogin() {
     const TRCISettings rci = Settings()->RCI;
     TUserRec op;
     std::string reply, key;
-    if (CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key)) {
+    bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key);
+    // Operators who logged in while this connection waited may have filled the places.
+    if (ok && form_.LoggedInCount() >= rci.MaxClients) {
+        ok = false;
+        reply = "602\nMaximum number of connections reached";
+    }
+    if (ok) {
         session_.Operator = op;
         session_.SessionKey = key;
         session_.CurrentFolder =
@@ -127,6 +134,12 @@ void TClientThread::HandleLogin() {
 
 void TClientThread::OnIdle() {
     if (ended_) return;
+    if (!session_.LoggedIn()) {
+        const int ms = form_.LoginTimeoutMs();
+        const std::string time = ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
+        form_.ClosePending(this, "no login within " + time, false);
+        return;
+    }
     SendEncrypted("303\n\r");
     CloseGracefully();
 }
@@ -179,8 +192,40 @@ TRCIForm::~TRCIForm() {
 
 int TRCIForm::IdleTimeoutMs() const {
     if (IdleTimeoutMsOverride > 0) return IdleTimeoutMsOverride;
-    const int seconds = std::clamp(Settings()->RCI.Timeout, 0, INT_MAX / 1000);
-    return seconds * 1000;
+    // The settings name and replace a value out of range when they are read; a time-out set otherwise
+    // still never ends every session at once nor overflows.
+    return EffectiveTimeoutMs(Settings()->RCI.Timeout, TTimeoutUnit::Seconds, TRCISettings{}.Timeout * 1000);
+}
+
+int TRCIForm::LoginTimeoutMs() const { return std::min(kLoginTimeoutMs, IdleTimeoutMs()); }
+
+int TRCIForm::LoggedInCount() const {
+    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(),
+                                          [](const TClientThread* s) { return s->Session().LoggedIn(); }));
+}
+
+void TRCIForm::MakeRoomForLogin(const std::string* peer, int limit) {
+    TClientThread* oldest = nullptr;
+    int pending = 0;
+    for (TClientThread* s : sessions_) {
+        if (s->ended_ || s->Session().LoggedIn() || (peer && s->PeerAddress() != *peer)) continue;
+        ++pending;
+        if (!oldest || s->connectOrder_ < oldest->connectOrder_) oldest = s;
+    }
+    if (oldest && pending >= limit) ClosePending(oldest, "too many connections not logged in", true);
+}
+
+void TRCIForm::ClosePending(TClientThread* session, const std::string& why, bool rejected) {
+    if (rejected) ++status_.Rejected;
+    const std::string text = "IP Connection from " + session->PeerAddress() + " .. closed: " + why;
+    RciLogEvent(text);
+    if (Settings()->RCI.LogError) LogRefusal(text);
+    UpdateCounters();
+    // The inactivity notice, under the empty key of a session not logged in; the connection closes
+    // when the session goes, which leaves the count of connections not logged in at once.
+    session->SendEncrypted("303\n\r");
+    session->socket_->flush();
+    session->End();
 }
 
 bool TRCIForm::Active() const { return server_ && server_->isListening(); }
@@ -239,8 +284,12 @@ void TRCIForm::OnNewConnection() {
         QTcpSocket* socket = server_->nextPendingConnection();
         const std::string text = "IP Connection from " + DottedPeerAddress(socket->peerAddress());
         const TRCISettings rci = Settings()->RCI;
-        // The session counts as active from here on, so a burst of connections cannot pass the limit.
-        if (status_.Active < rci.MaxClients) {
+        // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
+        // and a new one takes the place of the oldest, so that an operator can always get in.
+        if (LoggedInCount() < rci.MaxClients) {
+            const std::string peer = DottedPeerAddress(socket->peerAddress());
+            MakeRoomForLogin(&peer, kMaxPendingPerPeer);
+            MakeRoomForLogin(nullptr, kMaxPending);
             RciLogEvent(text + " .. Accepted");
             sessions_.push_back(new TClientThread(*this, socket));
         } else {

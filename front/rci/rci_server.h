@@ -63,6 +63,7 @@ private:
     std::string pendingLog_;
     std::string peerAddress_;
     TDateTime lastActivity_ = 0.0;
+    uint64_t connectOrder_ = 0;  // the server's count of connections when this one came
     bool ended_ = false;
 };
 
@@ -102,6 +103,14 @@ public:
     // When above 0, the idle time-out in milliseconds instead of [RCI] Timeout seconds.
     int IdleTimeoutMsOverride = 0;
 
+    // Connections that have not logged in yet get a short time of their own, and only a few of them
+    // count at once: [RCI] MaxClients counts logged-in operators, so that connections which never log
+    // in cannot lock the operators out. A new connection past either bound of connections not logged
+    // in takes the place of the oldest of them (of its peer address first).
+    static constexpr int kLoginTimeoutMs = 15000;
+    static constexpr int kMaxPendingPerPeer = 4;
+    static constexpr int kMaxPending = 32;
+
 private:
     friend class TClientThread;
     void OnNewConnection();
@@ -109,6 +118,15 @@ private:
     bool Listen(int port);
     void CloseServer();
     int IdleTimeoutMs() const;
+    // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
+    int LoginTimeoutMs() const;
+    int LoggedInCount() const;
+    // Closes the oldest connection not logged in (of that peer address when peer is given), when the
+    // connections not logged in (of that peer) reach limit.
+    void MakeRoomForLogin(const std::string* peer, int limit);
+    // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
+    // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
+    void ClosePending(TClientThread* session, const std::string& why, bool rejected);
     // A refused connection's line for the system log, at most one a second; the others are counted
     // and reported in one line by the next tick.
     void LogRefusal(const std::string& text);
@@ -128,6 +146,7 @@ private:
     bool terminateDone_ = false;
     bool restartDone_ = false;
     bool refusalLogged_ = false;
+    uint64_t connections_ = 0;  // connections accepted so far
     std::chrono::steady_clock::time_point lastRefusalLog_{};
     uint64_t refusalsNotLogged_ = 0;
 };

@@ -2,7 +2,9 @@
 // complementary rights and [RCI] Enabled on a free loopback port, driven by the independent Perl client
 // (tests/support/rci_perl_client.pl), which logs in, sends the requests and decodes the list bodies.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 
 #include "core/model/folders_list.h"
 #include "core/base/ini_file.h"
+#include "core/base/cipher.h"
 #include "core/base/rci_protocol.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -25,6 +28,7 @@
 #include "core/lists/schedule_list.h"
 #include "engine/actions/actions_list.h"
 #include "engine/net/blocking_socket.h"
+#include "engine/net/rci_client.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
@@ -264,6 +268,11 @@ TEST_F(RciService, EveryCommandAnswersByTheOperatorsRights) {
         {Request("refreshall"), 0, applied},
         {Request("settestparam", {"_AllPing", "timeout", "1500", "-r"}), urConfigureTests,
          "200\ncommand has been applied to 2 test item(s)\n\r"},
+        // A time-out the tests would not wait as given is refused, and nothing changes.
+        {Request("settestparam", {"_AllPing", "timeout", "-1", "-r"}), urConfigureTests,
+         "300\nWrong timeout value -1 for \"web1\": from 0 to 86400000 ms\n\r"},
+        {Request("settestparam", {"_AllPing", "timeout", "86400001", "-r"}), urConfigureTests,
+         "300\nWrong timeout value 86400001 for \"web1\": from 0 to 86400000 ms\n\r"},
         {Request("replacetestparam", {"_AllPing", "timeout", "1500", "2500"}), urConfigureTests,
          "200\ncommand has been applied to 1 test item(s)\n\r"},
         {Request("setuservariable", {"udv_site", "north"}), urManageActionProfiles, "200\n\n\r"},
@@ -594,12 +603,160 @@ TEST_F(RciService, RefusedLoginsAnswerInTheClearAndClose) {
     EXPECT_EQ(norvan.SystemLog().find("adm1n"), std::string::npos);
 }
 
-TEST_F(RciService, AFifthClientIsRefusedWhileFourAreConnected) {
+// A connection that connects and says nothing, from a loopback address of its own choosing.
+class HeldConnection {
+public:
+    HeldConnection(int port, const std::string& from) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    }
+    ~HeldConnection() { ::close(fd_); }
+    HeldConnection(const HeldConnection&) = delete;
+    HeldConnection& operator=(const HeldConnection&) = delete;
+    bool Connected() const { return connected_; }
+    int Fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    bool connected_ = false;
+};
+
+// An operator who stays logged in, through the program's own client of the remote control.
+struct LoggedInOperator {
+    TSyncSocket socket;
+    std::string reply;
+    LoggedInOperator(int port, const std::string& name, const std::string& password) {
+        std::string key, packet, error;
+        socket.Connect("127.0.0.1", port, 5000);
+        BuildRCILogin(name, password, key, packet);
+        RCIRequest(socket, 5000, packet, reply, error, "");
+        if (!error.empty()) reply = error;
+    }
+};
+
+TEST_F(RciService, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
     Start(4, 300);
-    std::vector<std::unique_ptr<TSyncSocket>> held;
+    const struct {
+        const char* what;
+        int held;
+        bool spread;  // from 127.0.0.2 onwards, one address each; else from the operator's 127.0.0.1
+    } rows[] = {
+        {"4 from the operator's address", 4, false},
+        {"100 from the operator's address", 100, false},
+        {"100 from 100 other addresses", 100, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // Refused connections are logged at most once a second: the first of this row is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const std::string gaveWay = " .. closed: too many connections not logged in";
+        const int gaveWayBefore = norvan.LogCount(gaveWay);
+        std::vector<std::unique_ptr<HeldConnection>> held;
+        for (int i = 0; i < row.held; ++i) {
+            const std::string from = row.spread ? "127.0.0." + std::to_string(2 + i) : "127.0.0.1";
+            held.push_back(std::make_unique<HeldConnection>(port, from));
+            ASSERT_TRUE(held.back()->Connected()) << i;
+        }
+        // Every connection has reached the server before the operator comes.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto since = std::chrono::steady_clock::now();
+        const PerlRun op = Perl("admin", "adm1n", {Request("getstatus")});
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        EXPECT_EQ(op.login, "200\nHello Ann Admin\n\r");
+        ASSERT_EQ(op.replies.size(), 1u);
+        EXPECT_EQ(ReplyCode(op.replies[0]), 200) << op.replies[0];
+        EXPECT_LT(seconds, 5.0);
+        if (row.held > 4) {
+            // Those that gave way are named where refused connections are (one line a second, the
+            // others counted).
+            EXPECT_TRUE(norvan.WaitForLog(gaveWay, gaveWayBefore + 1)) << norvan.SystemLog();
+        }
+    }
+}
+
+TEST_F(RciService, AConnectionThatDoesNotLogInIsClosedAfterItsLoginTime) {
+    Start(4, 300);
+    for (const bool trickles : {false, true}) {
+        SCOPED_TRACE(trickles ? "a byte every second" : "silent");
+        HeldConnection held(port, "127.0.0.1");
+        ASSERT_TRUE(held.Connected());
+        const auto since = std::chrono::steady_clock::now();
+        std::string received;
+        bool sentLength = false;
+        for (bool open = true; open;) {
+            pollfd p{held.Fd(), POLLIN, 0};
+            if (::poll(&p, 1, 1000) > 0) {
+                char buf[256];
+                const ssize_t n = ::recv(held.Fd(), buf, sizeof buf, 0);
+                if (n <= 0) open = false;
+                else received.append(buf, static_cast<size_t>(n));
+            } else if (trickles) {
+                // A frame that announces 64 bytes and gets one a second: never whole within the login time.
+                if (received.empty() && !sentLength) (void)!::send(held.Fd(), "\x40\0\0\0", 4, MSG_NOSIGNAL);
+                else (void)!::send(held.Fd(), "a", 1, MSG_NOSIGNAL);
+                sentLength = true;
+            }
+            if (std::chrono::steady_clock::now() - since > std::chrono::seconds(40)) break;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+        // Its own short time, not the 300 seconds of [RCI] Timeout: the inactivity notice, then the end.
+        EXPECT_GE(seconds, 14.0);
+        EXPECT_LT(seconds, 20.0);
+        EXPECT_EQ(received, EncryptFramed("303\n\r", "", 4));
+    }
+    EXPECT_TRUE(norvan.WaitForLog("IP Connection from 127.0.0.1 .. closed: no login within 15 s", 2))
+        << norvan.SystemLog();
+}
+
+TEST_F(RciService, ATimeoutOfZeroOrBelowIsNamedAndSessionsStayOpen) {
+    for (const int timeout : {0, -1}) {
+        SCOPED_TRACE("Timeout=" + std::to_string(timeout));
+        Start(4, timeout);
+        // Once every connection was dropped at once without a word; now the default holds.
+        const PerlRun run = Perl("admin", "adm1n", {Request("getstatus"), Request("getstatus")});
+        EXPECT_EQ(run.login, "200\nHello Ann Admin\n\r");
+        ASSERT_EQ(run.replies.size(), 2u);
+        EXPECT_EQ(ReplyCode(run.replies[0]), 200);
+        EXPECT_EQ(ReplyCode(run.replies[1]), 200);
+        // Named where the service's messages go (standard error here, without a journal).
+        if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
+            EXPECT_NE(norvan.Output().find(home.File("norvan.ini") + ": [RCI] Timeout=" + std::to_string(timeout) +
+                                           " is not a number from 1 to 36000; 300 is used."),
+                      std::string::npos)
+                << norvan.Output();
+        }
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    }
+    // reload_cfg names such a value in the system log, where the remote operator can read it.
+    Start(4, 300);
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("RCI", "Timeout", -7);
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg"), Request("getstatus")}).replies.at(0),
+              "200\nSettings reloaded\n\r");
+    EXPECT_TRUE(norvan.WaitForLog(home.File("norvan.ini") + ": [RCI] Timeout=-7 is not a number from 1 to 36000; 300 is used."))
+        << norvan.SystemLog();
+    const PerlRun after = Perl("admin", "adm1n", {Request("getstatus")});
+    ASSERT_EQ(after.replies.size(), 1u);
+    EXPECT_EQ(ReplyCode(after.replies[0]), 200);
+}
+
+TEST_F(RciService, AFifthOperatorIsRefusedWhileFourAreLoggedIn) {
+    Start(4, 300);
+    std::vector<std::unique_ptr<LoggedInOperator>> held;
     for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<TSyncSocket>());
-        held.back()->Connect("127.0.0.1", port, 3000);
+        held.push_back(std::make_unique<LoggedInOperator>(port, "admin", "adm1n"));
+        ASSERT_EQ(held.back()->reply, "200\nHello Ann Admin\n\r") << i;
     }
     const PerlRun fifth = Perl("admin", "adm1n", {Request("getstatus")});
     EXPECT_EQ(fifth.login, "CLOSED");

@@ -197,33 +197,67 @@ TEST_F(TelnetSessions, CountsActiveAndServedSessions) {
     EXPECT_EQ(served, 3);
 }
 
-TEST_F(TelnetSessions, ConnectionsPastMaxClientsAreTurnedAwayUntilASessionEnds) {
+TEST_F(TelnetSessions, OperatorsPastMaxClientsAreTurnedAwayUntilOneLeaves) {
     server.SetLimits({2, 60, 300});
     auto one = std::make_unique<RawTelnetClient>(port);
     RawTelnetClient two(port);
-    ASSERT_TRUE(one->WaitFor("User name: "));
-    ASSERT_TRUE(two.WaitFor("User name: "));
+    // Connections not logged in do not count: a third is asked for a name while two wait at theirs.
+    auto three = std::make_unique<RawTelnetClient>(port);
+    ASSERT_TRUE(three->WaitFor("User name: "));
+    ASSERT_TRUE(one->LogIn("admin", "s3cret")) << one->Received();
+    ASSERT_TRUE(two.LogIn("admin", "s3cret")) << two.Received();
+    // The third logs in past the two operators: told the server is busy, without a login of its own.
+    three->Send("admin\r\ns3cret\r\n");
+    EXPECT_TRUE(three->WaitFor("\r\nServer is busy. Try again later.\r\n")) << three->Received();
+    EXPECT_TRUE(three->WaitClosed());
+    EXPECT_EQ(rci.Logins(), 2);
+    // A connection that comes while two are logged in is turned away at once, neither active nor served.
     {
-        RawTelnetClient three(port);
-        EXPECT_TRUE(three.WaitClosed());
-        EXPECT_EQ(three.Received(), "Server is busy. Try again later.\r\n");
+        RawTelnetClient four(port);
+        EXPECT_TRUE(four.WaitClosed());
+        EXPECT_EQ(four.Received(), "Server is busy. Try again later.\r\n");
     }
-    // Turned away is neither active nor served, and the sessions in place go on.
+    for (int i = 0; i < 500 && active != 2; ++i) two.Idle(10);
     EXPECT_EQ(active, 2);
-    EXPECT_EQ(served, 2);
-    two.Send("admin\r\ns3cret\r\n");
-    ASSERT_TRUE(two.WaitFor("Ok. Hello admin")) << two.Received();
+    EXPECT_EQ(served, 3);
 
     one.reset();
     for (int i = 0; i < 500 && active != 1; ++i) two.Idle(10);
     ASSERT_EQ(active, 1);
-    // (The ended session leaves the server's list a moment after its counter step.)
-    bool greeted = false;
-    for (int attempt = 0; attempt < 100 && !greeted; ++attempt) {
-        RawTelnetClient four(port);
-        greeted = four.WaitFor("User name: ", 1000);
+    // (The ended session gives its place back a moment after its counter step.)
+    bool loggedIn = false;
+    for (int attempt = 0; attempt < 100 && !loggedIn; ++attempt) {
+        RawTelnetClient five(port);
+        loggedIn = five.LogIn("admin", "s3cret");
     }
-    EXPECT_TRUE(greeted);
+    EXPECT_TRUE(loggedIn);
+}
+
+TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheOldestThatHasNotLoggedIn) {
+    std::vector<std::unique_ptr<RawTelnetClient>> waiting;
+    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
+        waiting.push_back(std::make_unique<RawTelnetClient>(port));
+        ASSERT_TRUE(waiting.back()->WaitFor("User name: "));
+    }
+    // One past the bound of one address: the oldest is closed, the others and the new one stay.
+    RawTelnetClient newest(port);
+    ASSERT_TRUE(newest.WaitFor("User name: "));
+    EXPECT_TRUE(waiting.front()->WaitClosed());
+    for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(200)) << i;
+    // A session that has logged in never gives way: four more connections close the three left waiting.
+    newest.Send("admin\r\n");
+    ASSERT_TRUE(newest.WaitFor("Password: "));
+    newest.Send("s3cret\r\n");
+    ASSERT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Received();
+    std::vector<std::unique_ptr<RawTelnetClient>> more;
+    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
+        more.push_back(std::make_unique<RawTelnetClient>(port));
+        ASSERT_TRUE(more.back()->WaitFor("User name: "));
+    }
+    for (size_t i = 1; i < waiting.size(); ++i) EXPECT_TRUE(waiting[i]->WaitClosed()) << i;
+    EXPECT_FALSE(newest.WaitClosed(200));
+    newest.Send("getstatus\r\n");
+    EXPECT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Rest();
 }
 
 TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {

@@ -431,3 +431,52 @@ TEST(TextImportLines, KeyAndValue) {
     EXPECT_EQ(ImportLineKey("=x"), "");
     EXPECT_EQ(ImportLineValue("k ="), "");
 }
+
+TEST_F(TextImport, TimeOutsThatWouldNotBeWaitedAsWrittenAreNamedAndGiveTheDefault) {
+    // Each test's time-out as written and what the import keeps: a value below 0 or past the longest wait
+    // (a day) is named with its line and stored as 0, the method's default.
+    const struct {
+        const char* method;
+        const char* key;
+        const char* value;
+        int64_t stored;
+        bool named;
+    } rows[] = {
+        {"tcp", "timeout", "-1", 0, true},
+        {"tcp", "timeout", "0", 0, false},
+        {"tcp", "timeout", "86400000", 86400000, false},
+        {"tcp", "timeout", "86400001", 0, true},
+        {"udp", "timeout", "-1", 0, true},
+        {"udp", "timeout", "2147484", 0, true},  // seconds whose milliseconds overflow an int
+        {"udp", "timeout", "86400", 86400, false},
+        {"ping", "timeout", "-2147483648", 0, true},
+        {"dns", "timeout", "100000", 0, true},
+        {"snmp", "timeout", "100000", 100000, false},  // milliseconds
+        {"radius", "timeout", "-5", 0, true},
+        {"externalprg", "killafter", "-5", 0, true},
+        {"script", "timeout", "30000", 30000, false},
+    };
+    std::string text;
+    std::vector<std::string> problems;
+    int line = 0;
+    for (const auto& row : rows) {
+        text += std::string("method = ") + row.method + "\ntitle = " + row.method + "\n" + row.key + " = " + row.value +
+                "\n";
+        line += 3;
+        if (row.named) {
+            // The key as the method's export writes it.
+            const std::string key = std::string(row.key) == "killafter" ? "KillAfter" : "Timeout";
+            problems.push_back("  Wrong " + key + " value in line #" + std::to_string(line));
+        }
+    }
+    const Result r = Import(text);
+    EXPECT_EQ(r.Problems, problems);
+    EXPECT_EQ(r.Errors, static_cast<int32_t>(problems.size()));
+    ASSERT_EQ(imported_.Count(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < imported_.Count(); ++i) {
+        SCOPED_TRACE(std::string(rows[i].method) + " " + rows[i].value);
+        TRecordView v = Test(i).Params();
+        const std::string field = std::string(rows[i].key) == "killafter" ? "KillAfter" : "Timeout";
+        EXPECT_EQ(v.GetInt(static_cast<size_t>(v.Desc().IndexOf(field))), rows[i].stored);
+    }
+}

@@ -167,6 +167,47 @@ TEST_F(SettingsFile, EveryKindKeepsItsRangeWhenRead) {
     EXPECT_EQ(s.SortingColumns.Entry[9].Field, 10);  // missing entries take their defaults
 }
 
+TEST_F(SettingsFile, CountsAndTimeOutsOutOfRangeAreNamedAndTakeTheDefault) {
+    // Each value: what the program runs with, and the text that names it (empty: taken as it is).
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+        int used;
+        const char* named;  // "<file>: " + this; nullptr when the value is taken
+    } rows[] = {
+        {"Norvan", "MaxThreads", "0", 32, "[Norvan] MaxThreads=0 is not a number from 1 to 10000; 32 is used."},
+        {"Norvan", "MaxThreads", "-5", 32, "[Norvan] MaxThreads=-5 is not a number from 1 to 10000; 32 is used."},
+        {"Norvan", "MaxThreads", "abc", 32, "[Norvan] MaxThreads=abc is not a number from 1 to 10000; 32 is used."},
+        {"Norvan", "MaxThreads", "1000", 1000, nullptr},
+        {"RCI", "Timeout", "0", 300, "[RCI] Timeout=0 is not a number from 1 to 36000; 300 is used."},
+        {"RCI", "Timeout", "-1", 300, "[RCI] Timeout=-1 is not a number from 1 to 36000; 300 is used."},
+        {"RCI", "Timeout", "2147484", 300, "[RCI] Timeout=2147484 is not a number from 1 to 36000; 300 is used."},
+        {"RCI", "Timeout", "1", 1, nullptr},
+        {"RCI", "MaxClients", "0", 4, "[RCI] MaxClients=0 is not a number from 1 to 128; 4 is used."},
+        {"RCI", "MaxClients", "128", 128, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.key) + "=" + row.value);
+        WriteFile(Path("norvan.ini"), std::string("[") + row.section + "]\n" + row.key + "=" + row.value + "\n");
+        const TSettings s = Load();
+        const int used = std::string(row.key) == "MaxThreads" ? s.Norvan.MaxThreads
+                         : std::string(row.key) == "Timeout"  ? s.RCI.Timeout
+                                                              : s.RCI.MaxClients;
+        EXPECT_EQ(used, row.used);
+        const std::vector<std::string> named =
+            row.named ? std::vector<std::string>{Path("norvan.ini") + ": " + row.named} : std::vector<std::string>{};
+        EXPECT_EQ(s.Problems, named);
+        // A save writes the value in use.
+        TSettings saved = s;
+        Save(saved);
+        EXPECT_EQ(Key(row.section, row.key), row.named ? std::to_string(row.used) : row.value);
+    }
+    // Keys that are missing take their defaults without a word.
+    WriteFile(Path("norvan.ini"), "[Norvan]\n");
+    EXPECT_TRUE(Load().Problems.empty());
+}
+
 TEST_F(SettingsFile, SortingCountIsWrittenBackLowered) {
     WriteFile(Path("norvan.ini"), "[SortingColumns]\nCount=15\nField3=7\nOrder3=1\n");
     TSettings s = Load();
@@ -461,14 +502,15 @@ TEST_F(ProcessSettings, ReadersSeeWholeSnapshotsWhileTheMainThreadReloads) {
                 if (s->Norvan.MaxThreads != s->RCI.Port) ++torn;
             }
         });
-    for (int i = 0; i < 200; ++i) {
+    // (From 1: a MaxThreads of 0 would be replaced by its default.)
+    for (int i = 1; i <= 200; ++i) {
         WriteFile(Path("norvan.ini"), "[Norvan]\nMaxThreads=" + std::to_string(i) + "\n[RCI]\nPort=" + std::to_string(i) + "\n");
         LoadSettings();
     }
     stop = true;
     for (auto& t : readers) t.join();
     EXPECT_EQ(torn.load(), 0);
-    EXPECT_EQ(Settings()->RCI.Port, 199);
+    EXPECT_EQ(Settings()->RCI.Port, 200);
 }
 
 // A settings file that cannot be read leaves the settings in force; a start that fell back on the

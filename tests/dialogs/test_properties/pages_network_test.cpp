@@ -257,7 +257,8 @@ TEST_F(NetworkPagesTest, TimeoutsInSecondsOnThePageAndMillisecondsInTheRecord) {
         {"url above the range", 2, "Timeout", 900000, "URLTimeoutEdit", 600, 600000},
         {"http 2500 ms", 36, "Timeout", 2500, "httpTimeoutEdit", 2, 2000},
         {"http 0", 36, "Timeout", 0, "httpTimeoutEdit", 0, 0},
-        {"http largest", 36, "Timeout", 2147483647, "httpTimeoutEdit", 2147483, 2147483000},
+        // A stored value past the longest wait (a day) is shown and saved as that day.
+        {"http largest", 36, "Timeout", 2147483647, "httpTimeoutEdit", 86400, 86400000},
         {"dns seconds as stored", 26, "Timeout", 600, "dnsTimeoutEdit", 600, 600},
         {"ping milliseconds as stored", 0, "Timeout", 1500, "PingTimeOutEd", 1500, 1500},
     };
@@ -280,8 +281,8 @@ TEST_F(NetworkPagesTest, TimeoutsInSecondsOnThePageAndMillisecondsInTheRecord) {
             EXPECT_EQ(Field(test, "UseTimeout"), 0);
         }
     }
-    // Seconds past the largest would pass the stored 32 bits as milliseconds: the field stops there.
-    RunNew(36, [&](TNorvanDlg& d) { EXPECT_EQ(Find<QSpinBox>(d, "httpTimeoutEdit")->maximum(), 2147483); });
+    // The field stops at the longest wait a test is given (a day), which the import takes as it is.
+    RunNew(36, [&](TNorvanDlg& d) { EXPECT_EQ(Find<QSpinBox>(d, "httpTimeoutEdit")->maximum(), 86400); });
     // Changing the URL seconds selects "set timeout to".
     TCustomTest& url = AddFixtureTest(2, "url seconds");
     SetField(url, "UseTimeout", 0);

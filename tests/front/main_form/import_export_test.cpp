@@ -331,6 +331,22 @@ TEST_F(ImportExportTest, ScriptModeAsksNothingAndLogs) {
     EXPECT_EQ(SystemLogLines().size(), before);
 }
 
+TEST_F(ImportExportTest, ATimeOutOutOfRangeIsNamedInTheImportWindowAndTheDefaultKept) {
+    // Once "errors: 0, warnings: 0", and the TCP test stayed "Checking.." for ever against a silent peer.
+    WriteFile(Path("t.nvi"),
+              "Method = Tcp\r\nTitle = silent\r\nHost = 127.0.0.1\r\nPort = 7\r\nTimeout = -1\r\n"
+              "Method = UDP\r\nTitle = echo\r\nServer = 127.0.0.1\r\nPort = 7\r\nTimeout = 2147484\r\n");
+    const int before = tests.Count();
+    form->ImportFromText(Path("t.nvi"), 0, false, false, false);
+    ASSERT_EQ(tests.Count(), before + 2);
+    const std::vector<std::string> expected = {"  Wrong Timeout value in line #5", "  Wrong Timeout value in line #10",
+                                               "Done\r\n tasks imported: 2\r\n errors: 2\r\n warnings: 0\r\n"};
+    std::vector<std::string> tail(window.lines.end() - std::min<size_t>(window.lines.size(), 3), window.lines.end());
+    EXPECT_EQ(tail, expected);
+    EXPECT_EQ(dynamic_cast<TTCPTest&>(*tests.GetTest(before)).Rec.Timeout, 0);
+    EXPECT_EQ(dynamic_cast<TUDPTest&>(*tests.GetTest(before + 1)).Rec.Timeout, 0);
+}
+
 // --- host lists ---
 
 struct HostListCase {

@@ -177,6 +177,42 @@ TEST_F(CmdHelperTest, ParameterErrorsAndNonApplicableNames) {
     EXPECT_EQ(helper.SetTestParam("_AllPing", "username", "x", error), 0);
 }
 
+TEST_F(CmdHelperTest, TimeOutsThatWouldNotBeWaitedAsGivenAreRefusedAndNothingChanges) {
+    Scope(tree.root, true);
+    auto& udp = dynamic_cast<TUDPTest&>(host.AddTest(33, "echo", tree.desktops));
+    auto& tcp = dynamic_cast<TTCPTest&>(host.AddTest(1, "smtp port", tree.desktops));
+    udp.Rec.Timeout = 5;
+    tcp.Rec.Timeout = 3000;
+    struct Case {
+        const char* name;
+        const char* value;
+        int result;
+        const char* error;
+    } cases[] = {
+        {"echo", "-1", -1, "Wrong timeout value -1 for \"echo\": from 0 to 86400 seconds"},
+        // Seconds whose milliseconds overflow an int.
+        {"echo", "2147484", -1, "Wrong timeout value 2147484 for \"echo\": from 0 to 86400 seconds"},
+        {"smtp port", "-1", -1, "Wrong timeout value -1 for \"smtp port\": from 0 to 86400000 ms"},
+        {"smtp port", "86400001", -1, "Wrong timeout value 86400001 for \"smtp port\": from 0 to 86400000 ms"},
+        {"_AllPing", "-5", -1, "Wrong timeout value -5 for \"web1\": from 0 to 86400000 ms"},
+        // Within the range, 0 (the default) included, it changes as before.
+        {"echo", "0", 1, ""},
+        {"smtp port", "86400000", 1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.value);
+        std::string error = "stale";
+        EXPECT_EQ(helper.SetTestParam(c.name, "timeout", c.value, error), c.result);
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    EXPECT_EQ(helper.ReplaceTestParam("echo", "timeout", "0", "-1", error), -1);
+    EXPECT_EQ(udp.Rec.Timeout, 0);
+    EXPECT_EQ(tcp.Rec.Timeout, 86400000);
+    EXPECT_EQ(dynamic_cast<TPingTest&>(Test("web1", tree.servers)).Rec.Timeout, 0);
+    EXPECT_EQ(dynamic_cast<TPingTest&>(Test("web2", tree.web)).Rec.Timeout, 0);
+}
+
 TEST_F(CmdHelperTest, ReplaceChangesOnlyMatchingValues) {
     Scope(tree.root, true);
     Test("web1", tree.servers).Comment = "old";

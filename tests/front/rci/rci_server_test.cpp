@@ -199,14 +199,16 @@ TEST_F(RciServerTest, LoginFailuresAnswerInTheClearAndClose) {
     }
 }
 
-TEST_F(RciServerTest, MaxClientsRefusesTheNextConnection) {
+TEST_F(RciServerTest, MaxClientsOperatorsRefuseTheNextConnection) {
     std::atomic<int> step{0};
     bool fifthClosed = false, sixthServed = false;
+    int fourLoggedIn = 0;
     std::thread t([&] {
         std::vector<std::unique_ptr<Client>> four;
-        for (int i = 0; i < 4; ++i) four.push_back(std::make_unique<Client>(port));
-        // Let the server accept the four before the fifth arrives.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        for (int i = 0; i < 4; ++i) {
+            four.push_back(std::make_unique<Client>(port));
+            if (four.back()->Login("admin", "adm1n") == "200\nHello Ann Admin\n\r") ++fourLoggedIn;
+        }
         Client fifth(port);
         fifthClosed = fifth.ClosedByServer();
         four[0]->socket.Close();
@@ -217,6 +219,7 @@ TEST_F(RciServerTest, MaxClientsRefusesTheNextConnection) {
     });
     ServeUntil([&] { return step.load() == 1; }, 20000);
     t.join();
+    EXPECT_EQ(fourLoggedIn, 4);
     EXPECT_TRUE(fifthClosed);
     EXPECT_TRUE(sixthServed);
     EXPECT_EQ(form->Status().Rejected, 1);
@@ -225,9 +228,10 @@ TEST_F(RciServerTest, MaxClientsRefusesTheNextConnection) {
               host.systemLog.end());
 }
 
-TEST_F(RciServerTest, ABurstOfConnectionsCannotPassMaxClients) {
+TEST_F(RciServerTest, ABurstOfConnectionsNotLoggedInKeepsAtMostFourOfOneAddress) {
     // Six connections complete in the kernel before the server's loop has seen any of them, so they
-    // all wait to be accepted at once: each one accepted counts before the next is looked at.
+    // all wait to be accepted at once: each one accepted counts before the next is looked at, and the
+    // fifth and sixth take the places of the two oldest.
     std::vector<std::unique_ptr<TSyncSocket>> burst;
     for (int i = 0; i < 6; ++i) {
         burst.push_back(std::make_unique<TSyncSocket>());
@@ -237,6 +241,42 @@ TEST_F(RciServerTest, ABurstOfConnectionsCannotPassMaxClients) {
     EXPECT_EQ(form->Status().Active, 4);
     EXPECT_EQ(form->Status().Rejected, 2);
     EXPECT_EQ(form->Sessions().size(), 4u);
+    EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. closed: too many connections not logged in"));
+    // The two oldest were closed by the server, the four newest wait for their logins.
+    for (size_t i = 0; i < burst.size(); ++i) {
+        pollfd p{burst[i]->Handle(), POLLIN, 0};
+        bool ended = false;
+        if (::poll(&p, 1, i < 2 ? 3000 : 100) > 0) {
+            char buf[64];
+            ssize_t n;
+            while ((n = ::recv(burst[i]->Handle(), buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+            }
+            ended = n == 0;
+        }
+        EXPECT_EQ(ended, i < 2) << i;
+    }
+}
+
+// MaxClients counts operators who have logged in: with the places of all but one taken by connections
+// that never log in, and more of them coming, an operator still gets in.
+TEST_F(RciServerTest, ConnectionsThatNeverLogInCannotLockTheOperatorsOut) {
+    Configure([](TRCISettings& r) { r.MaxClients = 1; });
+    std::string login, status;
+    WithClient([&] {
+        std::vector<std::unique_ptr<TSyncSocket>> idle;
+        for (int i = 0; i < 40; ++i) {
+            idle.push_back(std::make_unique<TSyncSocket>());
+            idle.back()->Connect("127.0.0.1", port, 3000);
+        }
+        Client op(port);
+        login = op.Login("admin", "adm1n");
+        status = op.Request("getstatus\n\r").substr(0, 4);
+    });
+    EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(status, "200\n");
+    // At most four connections of one address wait at once; the operator holds the one place.
+    ServeUntil([&] { return form->Sessions().size() <= 5; });
+    EXPECT_LE(form->Sessions().size(), 5u);
 }
 
 TEST_F(RciServerTest, IdleSessionsGetTheTimeoutNoticeAndClose) {
@@ -499,6 +539,7 @@ TEST_F(RciServerTest, TricklingClientsAreFreedAfterTheTimeoutFromTheirConnect) {
         b.join();
     });
     EXPECT_EQ(freed.load(), 2);
+    EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. closed: no login within 500 ms"));
     // The seats are free once the server has seen both ends, however long a loaded machine takes.
     ServeUntil([&] { return form->Status().Active == 0; });
     EXPECT_EQ(form->Status().Active, 0);
@@ -517,12 +558,15 @@ TEST_F(RciServerTest, RefusedConnectionsAreLoggedAtMostOnceASecond) {
     s.RCI.LogError = true;
     PublishSettings(s);
     constexpr int kRefused = 60;
-    std::vector<std::unique_ptr<TSyncSocket>> held;
-    for (int i = 0; i < 4; ++i) {
-        held.push_back(std::make_unique<TSyncSocket>());
-        held.back()->Connect("127.0.0.1", port, 3000);
-    }
-    ServeUntil([&] { return form->Status().Active == 4; });
+    // Four operators hold every place.
+    std::vector<std::unique_ptr<Client>> held;
+    WithClient([&] {
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<Client>(port));
+            held.back()->Login("admin", "adm1n");
+        }
+    });
+    ServeUntil([&] { return form->Status().Accepted == 4; });
     for (int i = 0; i < kRefused; ++i) {
         TSyncSocket extra;
         extra.Connect("127.0.0.1", port, 3000);

@@ -1,6 +1,7 @@
-// The relay's bounds and the values of its settings file through the real velmora program: sessions past
-// [Telnet] MaxClients turned away while the first is still served, the login and idle time-outs, and what
-// velmora says and does (exit status, listening or not) for values it cannot take.
+// The relay's bounds and the values of its settings file through the real velmora program: connections
+// that never log in cannot lock the operators out, operators past [Telnet] MaxClients are turned away,
+// the login and idle time-outs, and what velmora says and does (exit status, listening or not) for
+// values it cannot take.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -27,36 +28,74 @@ using VelmoraSettingValues = nvtest::VelmoraWithNorvan;
 
 constexpr const char* kBusyLine = "Server is busy. Try again later.\r\n";
 
-TEST_F(VelmoraBounds, The33rdConnectionIsTurnedAwayAndTheFirstIsStillServed) {
+TEST_F(VelmoraBounds, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
     StartNorvan();
-    StartVelmora();  // no [Telnet] MaxClients: 32
-    std::vector<std::unique_ptr<RawTelnetClient>> held;
-    for (int i = 0; i < 32; ++i) {
-        held.push_back(std::make_unique<RawTelnetClient>(telnetPort));
-        ASSERT_TRUE(held.back()->WaitFor("User name: ")) << "connection " << i + 1 << ": " << held.back()->Received();
+    StartVelmora();  // no [Telnet] MaxClients: 32 operators
+    for (const int count : {4, 32, 100}) {
+        SCOPED_TRACE(std::to_string(count) + " connections held without a login");
+        std::vector<std::unique_ptr<RawTelnetClient>> held;
+        for (int i = 0; i < count; ++i) {
+            held.push_back(std::make_unique<RawTelnetClient>(telnetPort));
+            ASSERT_TRUE(held.back()->Connected()) << i;
+        }
+        // The newest of them are asked for a name; none is told the server is busy.
+        ASSERT_TRUE(held.back()->WaitFor("User name: ")) << held.back()->Received();
+        for (auto& h : held) h->Idle(0);
+        for (auto& h : held) EXPECT_EQ(h->Received().find(kBusyLine), std::string::npos);
+
+        // An operator who comes now with the system's telnet client logs in and works as if nobody else
+        // were there.
+        const nvtest::ProgramResult r = Expect(R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+send "admin\r"
+expect {
+  "Password: " {}
+  timeout { fail "Password" }
+}
+send "adm1n\r"
+expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "getstatus\r"
+expect {
+  "Ok. nv version=" {}
+  timeout { fail "getstatus" }
+}
+)");
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    }
+}
+
+TEST_F(VelmoraBounds, OperatorsPastMaxClientsAreToldTheServerIsBusy) {
+    StartNorvan();
+    StartVelmora({}, true, 0, {{"Telnet", "MaxClients", "2"}});
+    std::vector<std::unique_ptr<RawTelnetClient>> operators;
+    for (int i = 0; i < 2; ++i) {
+        operators.push_back(std::make_unique<RawTelnetClient>(telnetPort));
+        ASSERT_TRUE(operators.back()->LogIn("admin", "adm1n")) << operators.back()->Received();
     }
     RawTelnetClient extra(telnetPort);
     EXPECT_TRUE(extra.WaitClosed()) << extra.Received();
     EXPECT_EQ(extra.Received(), kBusyLine);
 
-    // The first session logs in and works as if nobody else were there.
-    RawTelnetClient& first = *held.front();
-    first.Send("admin\r\n");
-    ASSERT_TRUE(first.WaitFor("Password: "));
-    first.Send("adm1n\r\n");
-    ASSERT_TRUE(first.WaitFor("\r\n\r\n>")) << first.Received();
-    first.Send("getstatus\r\n");
-    EXPECT_TRUE(first.WaitFor("Ok. nv version=")) << first.Rest();
-    EXPECT_TRUE(first.WaitFor("\r\n\r\n>")) << first.Rest();
-
-    // A session that ends frees its place for the next connection.
-    held.back().reset();
+    // An operator who leaves frees the place for the next one.
+    operators.back().reset();
     bool served = false;
     for (int attempt = 0; attempt < 100 && !served; ++attempt) {
         RawTelnetClient next(telnetPort);
-        served = next.WaitFor("User name: ", 1000);
+        served = next.LogIn("admin", "adm1n");
         if (!served) {
             ASSERT_EQ(next.Received(), kBusyLine);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
     }
     EXPECT_TRUE(served);
@@ -237,7 +276,7 @@ TEST_F(VelmoraSettingValues, OutOfRangeValuesAreNamedAndTakeTheDefault) {
     const std::string ini = home.File("velmora.ini");
     const std::string expected = ini + ": [RCI] Timeout=0 is not a number from 5 to 300; 10 is used.\n" + ini +
                                  ": [Telnet] MaxClients=-1 is not a number from 1 to 1024; 32 is used.\n" + ini +
-                                 ": [Telnet] LoginTimeout=1e3 is not a number from 1 to 600; 60 is used.\n" + ini +
+                                 ": [Telnet] LoginTimeout=1e3 is not a number from 1 to 600; 20 is used.\n" + ini +
                                  ": [Telnet] IdleTimeout=301 is not a number from 1 to 300; 300 is used.\n";
     EXPECT_NE(VelmoraOutput().find(expected), std::string::npos) << VelmoraOutput();
     EXPECT_TRUE(velmora->Running());
