@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QAction>
@@ -27,6 +28,7 @@
 #include "widgets/monitor_chart.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/window_activation.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -398,3 +400,49 @@ TEST_F(LogFormTest, TheViewMenuOpensWithTheMarksOfTheSettingsAfterTheOptions) {
 }
 
 }  // namespace
+
+// Find and Search again: in the text pane when it is the active control, else in the test list; past the
+// last hit the question to start over, and a search from the start that fails says so.
+TEST_F(LogFormTest, FindSearchesTheActivePaneAndOffersToStartOver) {
+    form->LoadFile(first, true);
+    Select("gateway");
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    form->LogMemo->setFocus();
+    form->LogMemo->moveCursor(QTextCursor::Start);
+    const auto find = [&](const QString& text) {
+        nvtest::ModalDriver driver;
+        driver.Then([text](QWidget* w) {
+            ASSERT_EQ(w->windowTitle(), "Find");
+            w->findChild<QComboBox*>("FindText")->setEditText(text);
+            w->findChild<QPushButton*>("FindBtn")->click();
+        });
+        form->FindItem->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpected);
+        // The window becomes active again a moment after the dialog has gone, as on a desktop.
+        ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    };
+    // The pane: Test, Method, an empty line, then the records: alive at lines 3, 5 and 6.
+    find("Host is alive");
+    EXPECT_EQ(form->LogMemo->textCursor().selectedText(), "Host is alive");
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+    EXPECT_TRUE(form->LogMemo->hasFocus());
+    form->AgainItem->trigger();
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 5);
+    form->AgainItem->trigger();
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 6);
+    prompt.answers = {mrYes};
+    form->AgainItem->trigger();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not find \"Host is alive\"\r\rStart search over?"}));
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+
+    // The test list when it is the active control; the selection moves to the row found.
+    form->ListView1->setFocus();
+    find("files");
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    EXPECT_TRUE(form->ListView1->hasFocus());
+    find("nowhere");
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], "Could not find \"nowhere\"");
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+}
