@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QCheckBox>
@@ -445,4 +446,20 @@ TEST_F(LogFormTest, FindSearchesTheActivePaneAndOffersToStartOver) {
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1], "Could not find \"nowhere\"");
     EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+}
+
+// Ctrl+Y in the text pane erases the record under the caret, as the pane menu's "Erase line" does.
+TEST_F(LogFormTest, CtrlYInTheTextPaneErasesTheLineUnderTheCaret) {
+    form->LoadFile(first, true);
+    Select("gateway");
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    form->LogMemo->setFocus();
+    form->LogMemo->setTextCursor(QTextCursor(form->LogMemo->document()->findBlockByNumber(4)));
+    ASSERT_TRUE(MemoLines()[4].contains("No answer"));
+    QTest::keyClick(form->LogMemo, Qt::Key_Y, Qt::ControlModifier);
+    const TLogList& list = *LogStorage().Item(LogStorage().FindTest("gateway", "Ping"));
+    EXPECT_EQ(list.Count(), 5);
+    for (int i = 2; i < list.Count(); ++i) EXPECT_EQ(std::string(list[i]).find("No answer"), std::string::npos);
+    EXPECT_FALSE(form->LogMemo->toPlainText().contains("No answer"));
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 4);
 }
