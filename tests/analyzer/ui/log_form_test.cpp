@@ -463,3 +463,27 @@ TEST_F(LogFormTest, CtrlYInTheTextPaneErasesTheLineUnderTheCaret) {
     EXPECT_FALSE(form->LogMemo->toPlainText().contains("No answer"));
     EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 4);
 }
+
+// A load that fails leaves a window that says what is loaded: a replacing load of a missing file has let
+// the other logs go, so the caption and the rows show none; an append that fails keeps the loaded log.
+TEST_F(LogFormTest, AFailedLoadLeavesCaptionAndRowsTrue) {
+    form->LoadFile(first, true);
+    const std::string folder = home.File("a folder.txt");
+    std::filesystem::create_directories(folder);
+    form->AppendFile(folder);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(folder), std::string::npos) << Messages()[0];
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "files", "gateway"}));
+    EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{first});
+
+    const std::string missing = home.File("missing.txt");
+    form->LoadFile(missing, true);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Messages()[1].find(missing), std::string::npos) << Messages()[1];
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet");
+    EXPECT_EQ(Captions(), std::vector<std::string>{"-- SysLog --"});
+    EXPECT_TRUE(session.LoadedFiles.empty());
+    EXPECT_FALSE(form->RefreshAction->isEnabled());
+    EXPECT_TRUE(form->LogMemo->toPlainText().isEmpty());
+}
