@@ -2,6 +2,7 @@
 // semi-transparent statistics panel (pixels under it darkened by its value), and printing to PDF read
 // back with pdftotext.
 #include <QApplication>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMenu>
@@ -157,6 +158,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     form->ChartImage();
     form->ZoomForm->Fill(form->Data(), form->Shown());
     EXPECT_EQ(form->ZoomForm->LoggedRange->text().toStdString(), "02/03/2026 10:00 - 02/03/2026 13:00");
+    EXPECT_EQ(form->ZoomForm->FromDate->text().toStdString(), "02/03/2026");  // the program's date format
     form->ZoomForm->FromTime->setText("25:70");
     Q_EMIT form->ZoomForm->FromTime->editingFinished();
     EXPECT_EQ(form->ZoomForm->FromTime->text().toStdString(), "23:59");
