@@ -21,6 +21,19 @@ bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
     } catch (const std::exception& e) {
         WriteScriptLog(e.what());
         loaded = false;
+        // The window must not go on naming and listing logs that are no longer there: a replacing load
+        // has let the others go (and what it read of the failed file is not kept), and the rows and the
+        // caption follow what the store holds now.
+        if (replace) {
+            LoadedFiles.clear();
+            Store.Clear();
+        }
+        SetCaption();
+        try {
+            RefreshTestList();
+        } catch (const std::exception& again) {
+            WriteScriptLog(again.what());
+        }
     }
     Busy = false;
     return loaded;

@@ -1,5 +1,7 @@
 #include "analyzer/command_line.h"
 
+#include <charconv>
+
 #include "core/base/strings.h"
 
 namespace nv::tessaly {
@@ -20,11 +22,11 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& all) {
     }
     size_t next = 0;
     if (param(0).rfind("-nvh:", 0) == 0) {
-        try {
-            c.HandOverHandle = std::stoi(param(0).substr(5, 20));
-        } catch (const std::exception&) {
-            c.HandOverHandle = 0;
-        }
+        // Only a whole integer is a handle: "-nvh:12x" gives 0, which accepts no hand-over.
+        const std::string text = param(0).substr(5, 20);
+        int handle = 0;
+        const auto r = std::from_chars(text.data(), text.data() + text.size(), handle);
+        c.HandOverHandle = r.ec == std::errc() && r.ptr == text.data() + text.size() ? handle : 0;
         next = 1;
     }
     c.LogToLoad = param(next);

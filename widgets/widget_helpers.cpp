@@ -11,10 +11,26 @@
 
 #include <algorithm>
 
+#include "core/base/datetime.h"
 #include "core/base/strings.h"
 #include "core/text/search_history.h"
 
 namespace nv {
+
+QString ShortDateFieldFormat() {
+    const auto fs = FormatSettings();
+    QString out;
+    for (char c : fs->ShortDateFormat) {
+        if (c == 'm' || c == 'M')
+            out += 'M';
+        else if (c == '/')
+            out += QChar(fs->DateSeparator);
+        else
+            out += QChar(c);
+    }
+    return out;
+}
+
 
 namespace {
 

@@ -19,6 +19,10 @@ class QTabWidget;
 
 namespace nv {
 
+// The program's short date format (the locale's, or the fixed one of the settings) in the pattern
+// letters of a date field, with the date separator in place of "/".
+QString ShortDateFieldFormat();
+
 // Trims the text; nothing when it is empty; otherwise an equal item (case-sensitive) is removed and
 // the text inserted as the first item. The combo's edit text stays as it was.
 void AddComboHistory(QComboBox* combo, const QString& text);

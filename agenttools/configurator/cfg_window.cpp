@@ -233,7 +233,13 @@ bool TForm1::ApplySettings() {
         case mgr::TSettingsControl::UpdateAddr: UpdateIPEdit->setFocus(); break;
         case mgr::TSettingsControl::None: break;
     }
-    if (ok) FillControls();  // the address edits as stored, without blanks
+    if (ok) {
+        // The address edits as stored, without blanks; the lists keep their current items.
+        filling_ = true;
+        UpdateIPEdit->setText(Q(model_.Config.Settings.UpdateAddr));
+        ManageIPEdit->setText(Q(model_.Config.Settings.ManageAddr));
+        filling_ = false;
+    }
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -91,7 +92,8 @@ void TChartForm::BuildMenu() {
     PopupMenu->addAction("Save to file...", this, [this] {
         QString name = QFileDialog::getSaveFileName(this, "Save to file", lastBitmap, "Bitmap Files (*.bmp);;All files (*)");
         if (name.isEmpty()) return;
-        if (!name.contains('.')) name += ".bmp";
+        // The default extension goes to a name without one; a dot in a folder's name is no extension.
+        if (QFileInfo(name).suffix().isEmpty()) name += ".bmp";
         if (SaveBitmap(name.toStdString())) lastBitmap = name;
     });
     PopupMenu->addAction("&Print...", this, [this] {

@@ -553,6 +553,9 @@ void TLogForm::EraseLine(int k) {
 }
 
 void TLogForm::Find(bool again) {
+    // The pane to search is the one active when the command was given: the find dialog takes the focus
+    // while it is open, and the window may get it back only after the dialog has returned.
+    const bool inMemo = LogMemo->hasFocus();
     if (!again || searchText_.empty()) {
         ui::TFindDialog dialog(this);
         dialog.SetText(QString::fromStdString(searchText_));
@@ -563,7 +566,6 @@ void TLogForm::Find(bool again) {
         wholeWord_ = dialog.WholeWord();
     }
     const QString text = QString::fromStdString(searchText_);
-    const bool inMemo = LogMemo->hasFocus();
     auto search = [&](bool fromStart) {
         return inMemo ? FindInMemo(LogMemo, text, fromStart, matchCase_, wholeWord_, true)
                       : FindInListView(ListView1, text, fromStart, matchCase_, wholeWord_, true);

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "core/base/datetime.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv::tessaly {
 
@@ -57,6 +58,8 @@ TZoomForm::TZoomForm(QWidget* parent) : QDialog(parent) {
     ValueRange = new QLabel(this);
     FromDate = new QDateEdit(this);
     TillDate = new QDateEdit(this);
+    // The dates as the rest of the program writes them.
+    for (QDateEdit* d : {FromDate, TillDate}) d->setDisplayFormat(ShortDateFieldFormat());
     FromTime = new QLineEdit(this);
     TillTime = new QLineEdit(this);
     MinValue = new QSpinBox(this);

@@ -35,6 +35,7 @@
 #include "front/ui/log_view_model.h"
 #include "front/ui/ui_colors.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/widget_helpers.h"
 
 namespace nv::ui {
 namespace {
@@ -48,20 +49,6 @@ const QDate kEmptyDate(1900, 1, 1);
 QString Q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 
-// The locale's short date form in the date field's pattern letters.
-QString DateFieldFormat() {
-    const auto fs = FormatSettings();
-    QString out;
-    for (char c : fs->ShortDateFormat) {
-        if (c == 'm' || c == 'M')
-            out += 'M';
-        else if (c == '/')
-            out += QChar(fs->DateSeparator);
-        else
-            out += QChar(c);
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -94,7 +81,7 @@ TTxtLogViewer::TTxtLogViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
         d->setMinimumDate(kEmptyDate);
         d->setSpecialValueText(" ");
         d->setDate(kEmptyDate);
-        d->setDisplayFormat(DateFieldFormat());
+        d->setDisplayFormat(ShortDateFieldFormat());
         d->setKeyboardTracking(false);  // a change is a finished date, not each digit
         return d;
     };
@@ -403,7 +390,7 @@ bool TTxtLogViewer::LoadOnce() {
     loaded_ = true;
     // The fields show the dates as the log's reader reads them, also after the formats changed.
     quietDates_ = true;
-    for (QDateEdit* d : {date1_, date2_}) d->setDisplayFormat(DateFieldFormat());
+    for (QDateEdit* d : {date1_, date2_}) d->setDisplayFormat(ShortDateFieldFormat());
     quietDates_ = false;
     if (!FieldDate(date1_)) SetFieldDate(date1_, firstDate_);
     if (!FieldDate(date2_)) SetFieldDate(date2_, lastDate_);

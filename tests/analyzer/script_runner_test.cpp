@@ -99,6 +99,10 @@ TEST(CommandLine, ScriptAndWindowForms) {
     EXPECT_EQ(e.LogToLoad, "/l/a.htm");
     EXPECT_TRUE(e.TestName.empty());
     EXPECT_FALSE(ParseCommandLine({"", "-script:x"}).Script);  // an empty parameter ends the list
+    // A handle is a whole integer or none.
+    for (const auto& [given, handle] : std::vector<std::pair<std::string, int>>{
+             {"-nvh:77", 77}, {"-nvh:12x", 0}, {"-nvh: 12", 0}, {"-nvh:", 0}, {"-nvh:99999999999", 0}})
+        EXPECT_EQ(ParseCommandLine({given, "/l/a.htm"}).HandOverHandle, handle) << given;
 }
 
 class SettingsTest : public nvtest::AnalyzerFixture {};

@@ -301,3 +301,43 @@ TEST_F(CfgWindow, ClosingWithUnsavedChangesAsks) {
     EXPECT_TRUE(window->close());
     EXPECT_FALSE(std::ifstream(home.File("oxa.ini")).good());
 }
+
+// The accepted-addresses list by keys: Ins asks for an address until a valid one or nothing is given,
+// Enter changes the current one, Ctrl+Del deletes it; each change marks the settings modified and Apply
+// writes the list and its marks.
+TEST_F(CfgWindow, AddressListKeysAddChangeAndDeleteAndMarkTheSettingsModified) {
+    Open();
+    window->PswdEdit->setText("secret1");
+    window->ApplyBtn->click();
+    ASSERT_TRUE(Asked().empty()) << Asked().front();
+    ASSERT_EQ(window->SettingsLabel->text(), "Settings: Applied");
+    QListWidget* box = window->IPListBox;
+    prompt.inputAnswers = {std::string("10.0.0.300"), std::string("10.0.0.7")};
+    QTest::keyClick(box, Qt::Key_Insert);
+    EXPECT_EQ(Asked(), std::vector<std::string>{"\"10.0.0.300\" is not correct IP address"});
+    ASSERT_EQ(box->count(), 2);
+    EXPECT_EQ(box->item(1)->text(), "10.0.0.7");
+    EXPECT_EQ(box->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(box->currentRow(), 1);
+    EXPECT_EQ(window->SettingsLabel->text(), "Settings: Modifications not saved");
+    window->ApplyBtn->click();
+    EXPECT_EQ(window->SettingsLabel->text(), "Settings: Applied");
+
+    prompt.inputAnswers = {std::string("10.0.0.8")};
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(prompt.inputRequests.back().title, "Change item");
+    EXPECT_EQ(prompt.inputRequests.back().value, "10.0.0.7");
+    EXPECT_EQ(box->item(1)->text(), "10.0.0.8");
+    EXPECT_EQ(window->SettingsLabel->text(), "Settings: Modifications not saved");
+    window->ApplyBtn->click();
+
+    box->setCurrentRow(0);
+    QTest::keyClick(box, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(box->count(), 1);
+    EXPECT_EQ(box->currentRow(), 0);
+    EXPECT_EQ(window->SettingsLabel->text(), "Settings: Modifications not saved");
+    window->ApplyBtn->click();
+    const TIniFile ini(home.File("oxa.ini"));
+    EXPECT_EQ(ini.ReadString("IncomeFilter", "FilterList", ""), "10.0.0.8");
+    EXPECT_EQ(ini.ReadString("IncomeFilter", "FilterMarks", ""), "1");
+}

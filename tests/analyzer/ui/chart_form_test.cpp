@@ -2,7 +2,10 @@
 // semi-transparent statistics panel (pixels under it darkened by its value), and printing to PDF read
 // back with pdftotext.
 #include <QApplication>
+#include <QDateEdit>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMenu>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -10,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "analyzer/analyzer_session.h"
 #include "analyzer/ui/chart_form.h"
@@ -17,6 +21,7 @@
 #include "analyzer/ui/yq_panel.h"
 #include "analyzer/ui/zoom_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -153,6 +158,7 @@ TEST_F(ChartFormTest, ZoomBoundsAndAdjust) {
     form->ChartImage();
     form->ZoomForm->Fill(form->Data(), form->Shown());
     EXPECT_EQ(form->ZoomForm->LoggedRange->text().toStdString(), "02/03/2026 10:00 - 02/03/2026 13:00");
+    EXPECT_EQ(form->ZoomForm->FromDate->text().toStdString(), "02/03/2026");  // the program's date format
     form->ZoomForm->FromTime->setText("25:70");
     Q_EMIT form->ZoomForm->FromTime->editingFinished();
     EXPECT_EQ(form->ZoomForm->FromTime->text().toStdString(), "23:59");
@@ -272,6 +278,33 @@ TEST_F(ChartFormTest, TheMainWindowOpensTheChartOfTheSelectedRow) {
     EXPECT_TRUE(window.FullChartAction->isEnabled());
     ASSERT_TRUE(window.FillChartWindow());
     EXPECT_EQ(window.ChartWindow()->Data().Title, "web");
+}
+
+// "Save to file...": a name typed without an extension gets ".bmp", also in a folder whose name holds a dot;
+// a name with its own extension keeps it.
+TEST_F(ChartFormTest, SaveToFileGivesANameWithoutExtensionTheBitmapOne) {
+    form->FillChart(LogStorage(), &row);
+    QAction* save = nullptr;
+    for (QAction* a : form->PopupMenu->actions())
+        if (a->text() == "Save to file...") save = a;
+    ASSERT_NE(save, nullptr);
+    const std::string folder = home.File("charts.d");
+    std::filesystem::create_directories(folder);
+    for (const auto& [typed, written] : std::vector<std::pair<std::string, std::string>>{{"web", "web.bmp"}, {"web.pic", "web.pic"}}) {
+        nvtest::ModalDriver driver;
+        driver.Then([&, typed = typed](QWidget* w) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            ASSERT_NE(dialog, nullptr) << w->windowTitle().toStdString();
+            dialog->selectFile(QString::fromStdString(folder + "/" + typed));
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        save->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(std::filesystem::exists(folder + "/" + written)) << written;
+        EXPECT_EQ(nvtest::DebianPython("import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).format)", folder + "/" + written),
+                  "BMP\n")
+            << written;
+    }
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProgressBar>
 #include <QLineEdit>
 #include <QAction>
@@ -27,6 +29,7 @@
 #include "widgets/monitor_chart.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/window_activation.h"
 #include "tests/support/qt_app.h"
 
 using namespace nv;
@@ -398,3 +401,89 @@ TEST_F(LogFormTest, TheViewMenuOpensWithTheMarksOfTheSettingsAfterTheOptions) {
 }
 
 }  // namespace
+
+// Find and Search again: in the text pane when it is the active control, else in the test list; past the
+// last hit the question to start over, and a search from the start that fails says so.
+TEST_F(LogFormTest, FindSearchesTheActivePaneAndOffersToStartOver) {
+    form->LoadFile(first, true);
+    Select("gateway");
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    form->LogMemo->setFocus();
+    form->LogMemo->moveCursor(QTextCursor::Start);
+    const auto find = [&](const QString& text) {
+        nvtest::ModalDriver driver;
+        driver.Then([text](QWidget* w) {
+            ASSERT_EQ(w->windowTitle(), "Find");
+            w->findChild<QComboBox*>("FindText")->setEditText(text);
+            w->findChild<QPushButton*>("FindBtn")->click();
+        });
+        form->FindItem->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpected);
+        // The window becomes active again a moment after the dialog has gone, as on a desktop.
+        ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    };
+    // The pane: Test, Method, an empty line, then the records: alive at lines 3, 5 and 6.
+    find("Host is alive");
+    EXPECT_EQ(form->LogMemo->textCursor().selectedText(), "Host is alive");
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+    EXPECT_TRUE(form->LogMemo->hasFocus());
+    form->AgainItem->trigger();
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 5);
+    form->AgainItem->trigger();
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 6);
+    prompt.answers = {mrYes};
+    form->AgainItem->trigger();
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Could not find \"Host is alive\"\r\rStart search over?"}));
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
+
+    // The test list when it is the active control; the selection moves to the row found.
+    form->ListView1->setFocus();
+    find("files");
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    EXPECT_TRUE(form->ListView1->hasFocus());
+    find("nowhere");
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_EQ(Messages()[1], "Could not find \"nowhere\"");
+    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+}
+
+// Ctrl+Y in the text pane erases the record under the caret, as the pane menu's "Erase line" does.
+TEST_F(LogFormTest, CtrlYInTheTextPaneErasesTheLineUnderTheCaret) {
+    form->LoadFile(first, true);
+    Select("gateway");
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    form->LogMemo->setFocus();
+    form->LogMemo->setTextCursor(QTextCursor(form->LogMemo->document()->findBlockByNumber(4)));
+    ASSERT_TRUE(MemoLines()[4].contains("No answer"));
+    QTest::keyClick(form->LogMemo, Qt::Key_Y, Qt::ControlModifier);
+    const TLogList& list = *LogStorage().Item(LogStorage().FindTest("gateway", "Ping"));
+    EXPECT_EQ(list.Count(), 5);
+    for (int i = 2; i < list.Count(); ++i) EXPECT_EQ(std::string(list[i]).find("No answer"), std::string::npos);
+    EXPECT_FALSE(form->LogMemo->toPlainText().contains("No answer"));
+    EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 4);
+}
+
+// A load that fails leaves a window that says what is loaded: a replacing load of a missing file has let
+// the other logs go, so the caption and the rows show none; an append that fails keeps the loaded log.
+TEST_F(LogFormTest, AFailedLoadLeavesCaptionAndRowsTrue) {
+    form->LoadFile(first, true);
+    const std::string folder = home.File("a folder.txt");
+    std::filesystem::create_directories(folder);
+    form->AppendFile(folder);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_NE(Messages()[0].find(folder), std::string::npos) << Messages()[0];
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet - " + first);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "files", "gateway"}));
+    EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{first});
+
+    const std::string missing = home.File("missing.txt");
+    form->LoadFile(missing, true);
+    ASSERT_EQ(Messages().size(), 2u);
+    EXPECT_NE(Messages()[1].find(missing), std::string::npos) << Messages()[1];
+    EXPECT_EQ(form->windowTitle().toStdString(), "Quillet");
+    EXPECT_EQ(Captions(), std::vector<std::string>{"-- SysLog --"});
+    EXPECT_TRUE(session.LoadedFiles.empty());
+    EXPECT_FALSE(form->RefreshAction->isEnabled());
+    EXPECT_TRUE(form->LogMemo->toPlainText().isEmpty());
+}
