@@ -200,7 +200,8 @@ void TSQLTestForm::RunTest() {
                 TOdbcValue value;
                 int16_t sqlType = 0;
                 const int16_t rc = OdbcQueryValue(dsn, login, password, query, timeout_->value(), col_->value(),
-                                                  row_->value(), value, diagnostics, sqlType);
+                                                  row_->value(), value, diagnostics, sqlType,
+                                                  Settings()->Misc.DoNotUse_SqlFetchAbsolute);
                 message = rc != 0 ? "Error " + std::to_string(rc) + ": " + diagnostics
                                   : "Query executed, value in the field specified: " + value.AsString();
             } else {

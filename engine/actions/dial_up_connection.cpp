@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/base/prompt.h"
 #include "engine/actions/action_host.h"
 
 namespace nv {
@@ -148,7 +149,13 @@ void TDialUpSession::Poll() {
 }
 
 void TDialUpSession::HangupClicked() {
-    const int r = ras_->HangUp(std::string(), true);
+    int r = 0;
+    try {
+        r = ras_->HangUp(std::string(), true);
+    } catch (const std::exception& e) {
+        ErrorBox(e.what());
+        return;
+    }
     if (r != 0) {
         ErrorBox("Error " + std::to_string(r) + ": " + RasErrorText(r));
         return;
@@ -158,7 +165,11 @@ void TDialUpSession::HangupClicked() {
 }
 
 void TDialUpSession::CloseClicked() {
-    ras_->HangUp(std::string(), true);
+    try {
+        ras_->HangUp(std::string(), true);
+    } catch (const std::exception&) {
+        // Without dial-up there is nothing of ours to hang up; the window closes all the same.
+    }
     Close();
 }
 
@@ -171,6 +182,12 @@ class THeadlessDialUp : public QObject {
 public:
     explicit THeadlessDialUp(std::unique_ptr<TDialUpSession> session) : session_(std::move(session)) {
         session_->OnClose = [this] { deleteLater(); };
+        // Nobody sees the session's own log: what the window would show in a box goes to the prompt (the
+        // event log in service mode), and the session ends, since no one is there to retry or close it.
+        session_->OnErrorBox = [this](const std::string& text) {
+            CurrentPrompt().MessageDlg(text, TMsgDlgType::mtError, mbOK);
+            session_->CloseClicked();
+        };
         connect(&seconds_, &QTimer::timeout, this, [this] { session_->Tick(); });
         connect(&poll_, &QTimer::timeout, this, [this] { session_->Poll(); });
         seconds_.start(1000);

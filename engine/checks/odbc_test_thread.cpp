@@ -7,6 +7,7 @@
 #include "core/base/exceptions.h"
 #include "core/lists/user_variables_list.h"
 #include "core/model/test_classes.h"
+#include "core/settings/settings.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/checks/elapsed.h"
 
@@ -173,7 +174,8 @@ void TODBCTestThread::DoLocalTest() {
             TOdbcValue value;
             int16_t sqlType = 0;
             const int16_t rc = OdbcQueryValue(rec.Datasource, rec.Login, rec.Password, query, rec.Timeout,
-                                              rec.FieldCol, rec.FieldRow, value, diagnostics, sqlType);
+                                              rec.FieldCol, rec.FieldRow, value, diagnostics, sqlType,
+                                              Settings()->Misc.DoNotUse_SqlFetchAbsolute);
             if (rc != 0 && rc != 1) {
                 Status = 3;
                 Reply = "Error: " + diagnostics;

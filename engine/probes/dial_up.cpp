@@ -242,6 +242,17 @@ std::string PppPeersFolder() { return WithSlash(EnvOr("NORVANE_PPP_PEERS", "/etc
 std::string PppRunFolder() { return WithSlash(EnvOr("NORVANE_PPP_RUN", "/run")); }
 std::string PppdProgram() { return EnvOr("NORVANE_PPPD", "/usr/sbin/pppd"); }
 
+namespace {
+
+// Dial-up is there when pppd is installed. A pppd this user may not run (not in its group) stays
+// available, so that a dial names the real cause ("Cannot run pppd: Permission denied").
+bool PppdInstalled() {
+    struct stat st {};
+    return ::stat(PppdProgram().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
 void TmsTimeCounter::Start() {
     deadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(Limit);
     running_ = true;
@@ -249,9 +260,13 @@ void TmsTimeCounter::Start() {
 
 bool TmsTimeCounter::TimedOut() const { return running_ && std::chrono::steady_clock::now() >= deadline_; }
 
-TYQRas::TYQRas() {
+TYQRas::TYQRas() : rasAvailable_(PppdInstalled()) {
     counter_.Limit = TimeOut;
     GetEntries();
+}
+
+void TYQRas::RequireRas() const {
+    if (!rasAvailable_) throw EmsRASError(0, "Cannot load rasapi32.dll");
 }
 
 TYQRas::~TYQRas() {
@@ -277,6 +292,7 @@ std::string TYQRas::StateText(int state) {
 
 const std::vector<std::string>& TYQRas::GetEntries() {
     entries_.clear();
+    if (!rasAvailable_) return entries_;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(PppPeersFolder(), ec)) {
         if (!e.is_regular_file(ec)) continue;
@@ -322,6 +338,7 @@ std::vector<TRasConnection> TYQRas::ActiveConnections() {
 }
 
 bool TYQRas::FindConnection() {
+    RequireRas();
     const auto list = ActiveConnections();
     // A pppd that has not yet named its interface is still dialling: not a connection to adopt.
     for (const auto& c : list) {
@@ -342,6 +359,7 @@ bool TYQRas::FindConnection() {
 }
 
 pid_t TYQRas::ConnectionByName(const std::string& name) {
+    RequireRas();
     for (const auto& c : ActiveConnections())
         if (c.Entry == name) return c.Handle;
     return -1;
@@ -352,6 +370,7 @@ void TYQRas::Notify(const TRASNotifyEvent& event, int state, int error) {
 }
 
 int TYQRas::Dial(bool wait) {
+    RequireRas();
     if (service_.empty() || FindConnection()) {
         connected_ = true;
         dialled_ = false;
@@ -509,6 +528,7 @@ void TYQRas::StopChild() {
 }
 
 int TYQRas::HangUp(const std::string& name, bool wait) {
+    RequireRas();
     pid_t handle = -1;
     bool own = false;
     if (!name.empty()) {

@@ -4,7 +4,8 @@
 // connection leaves pppd running, known by its pid file ppp-<entry>.pid in the run folder. The user name and
 // password reach pppd through a temporary 0600 options file, never its command line, which every local user
 // can read. $NORVANE_PPP_PEERS, $NORVANE_PPPD and $NORVANE_PPP_RUN replace the peers folder, the program and
-// the run folder (tests use them with a stand-in pppd).
+// the run folder (tests use them with a stand-in pppd). Without pppd installed dial-up is unavailable: no
+// entries, and every operation that needs it raises "Cannot load rasapi32.dll".
 #include <sys/types.h>
 
 #include <chrono>
@@ -100,6 +101,8 @@ public:
 
     const std::vector<std::string>& GetEntries();
     bool HasEntries() const { return !entries_.empty(); }
+    // False when pppd is not installed.
+    bool RasAvailable() const { return rasAvailable_; }
     bool FindConnection();
     pid_t ConnectionByName(const std::string& name);
     int Dial(bool wait);
@@ -122,7 +125,9 @@ private:
     void Finish(int status);
     void StopChild();
     void Notify(const TRASNotifyEvent& event, int state, int error);
+    void RequireRas() const;
 
+    bool rasAvailable_ = false;
     std::string service_;
     std::vector<std::string> entries_;
     pid_t handle_ = -1;

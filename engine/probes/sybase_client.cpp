@@ -103,7 +103,7 @@ bool LoadSybaseLib() {
             dbmsghandle(&MessageHandler);
         }
     });
-    if (!ready) throw Exception("Dynamic library libsybdb not found");
+    if (!ready) throw Exception("Dynamic library libsybdb.dll not found");
     return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/datetime.h"
 #include "core/lists/user_variables_list.h"
+#include "core/settings/settings.h"
 #include "core/model/test_classes.h"
 #include "engine/checks/odbc_test_thread.h"
 #include "tests/support/fake_agent.h"
@@ -139,6 +140,34 @@ TEST(OdbcTest, SqliteQueryVerdicts) {
     r = RunThroughFrame(*t);
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Reply.rfind("Error: ", 0), 0u) << r.Reply;
+}
+
+// [Misc] DoNotUse_SqlFetchAbsolute decides how the test reaches its row. The driver's absolute fetch
+// counts a negative row from the end (row -1 is the last one); counted forward fetches never reach it.
+TEST(OdbcTest, FetchAbsoluteSettingDecidesHowTheRowIsReached) {
+    if (OdbcIni::DriverPath("libsqlite3odbc.so").empty()) GTEST_SKIP() << "SQLite ODBC driver not installed";
+    TempHome home;
+    OdbcIni ini(home.Path());
+    RunTool("sqlite3 '" + home.File("t.db") + "' \"" + kCreateTable + "\"");
+    ini.AddSqlite("nvlite", home.File("t.db"));
+    const TSettings saved = *Settings();
+    struct Case {
+        bool noAbsolute;
+        int row;
+        std::string reply;
+    };
+    for (const Case& c : {Case{false, 2, "150"}, Case{true, 2, "150"}, Case{false, -1, "150"},
+                          Case{true, -1, kInaccessibleValue}}) {
+        SCOPED_TRACE(std::to_string(c.row) + (c.noAbsolute ? " forward fetches" : " absolute fetch"));
+        TSettings s = saved;
+        s.Misc.DoNotUse_SqlFetchAbsolute = c.noAbsolute;
+        PublishSettings(s);
+        auto t = OdbcTest("nvlite", "select n from t order by n", 2, "150", 2);
+        t->Rec.FieldRow = c.row;
+        const FrameResult r = RunThroughFrame(*t);
+        EXPECT_EQ(r.Reply, c.reply);
+    }
+    PublishSettings(saved);
 }
 
 TEST(OdbcTest, VariablesInTheQueryAreQuotedValues) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/prompt.h"
 #include "engine/probes/dial_up.h"
 #include "tests/engine/actions/action_kinds_fixture.h"
 #include "tests/support/fake_pppd.h"
@@ -62,4 +63,37 @@ TEST_F(ActionKindsTest, DialUpThatFailsGivesTheFailureLine) {
     dial.Execute(nullptr, nullptr);
     EXPECT_EQ(WaitForLines(1),
               (std::vector<std::string>{"Establishing dial-up connection to \"isp\" failed\r\n" + RasErrorText(678)}));
+}
+
+// Without a window nobody reads the session's own log: what the window would show in a box goes to the
+// prompt (the event log in service mode). Without pppd the disconnect action names the missing dial-up.
+TEST_F(ActionKindsTest, DialUpProblemsWithoutWindowReachThePromptAndTheLog) {
+    TempHome home;
+    FakePppd fake(home);
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    TDialUpAction dial;
+    dial.Rec.Connection = "nowhere";
+    dial.Rec.ShowWindow = false;
+    dial.Rec.Retries = 3;
+    dial.Execute(nullptr, nullptr);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Invalid service name");
+    EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtError);
+
+    ::setenv("NORVANE_PPPD", home.File("no-pppd-here").c_str(), 1);
+    dial.Rec.Connection = "isp";
+    dial.Execute(nullptr, nullptr);
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].text, "TYQRas component was unable to detect\rRAS on your system.");
+
+    THangUpAction hangUp;
+    hangUp.Rec.Connection = "isp";
+    hangUp.Execute(nullptr, nullptr);
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"Cannot drop dial-up connection to \"isp\".\r\nCannot load rasapi32.dll"}));
+    // The sessions ended: no attempt follows.
+    for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(fake.Calls(), 0);
+    SetPrompt(nullptr);
 }

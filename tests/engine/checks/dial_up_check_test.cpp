@@ -136,8 +136,16 @@ TEST(DialUpCheck, NoPhoneBookOrNoEntry) {
     }
     FakePppd fake(home);
     auto t = NewRasTest(3, "");
-    const auto r = RunThroughFrame(*t);
+    auto r = RunThroughFrame(*t);
     EXPECT_EQ(r.Status, 3);
     EXPECT_EQ(r.Reply, "Please specify the service");
+    EXPECT_EQ(fake.Calls(), 0);
+
+    // Without pppd installed the peers files are no phone book: nothing is dialled.
+    ::setenv("NORVANE_PPPD", home.File("no-pppd-here").c_str(), 1);
+    t = NewRasTest(3);
+    r = RunThroughFrame(*t);
+    EXPECT_EQ(r.Status, 3);
+    EXPECT_EQ(r.Reply, "");
     EXPECT_EQ(fake.Calls(), 0);
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "engine/probes/dial_up.h"
@@ -107,6 +108,40 @@ TEST(DialUp, ServiceChecks) {
     EXPECT_EQ(ras.ConnectionByName("is"), -1);
     EXPECT_EQ(ras.ConnectionByName("ISP"), -1);
     EXPECT_EQ(ras.ConnectionByName("office"), -1);
+}
+
+// Without pppd installed dial-up is unavailable: an empty phone book, and whatever needs it says so.
+TEST(DialUp, WithoutPppdEveryOperationSaysSo) {
+    TempHome home;
+    FakePppd fake(home);
+    fake.Script({"connect"});
+    {
+        TYQRas dialled;
+        dialled.SetService("isp");
+        dialled.Synchronous = true;
+        ASSERT_EQ(dialled.Dial(true), 0);
+    }
+    ::setenv("NORVANE_PPPD", home.File("no-pppd-here").c_str(), 1);
+    TYQRas ras;
+    EXPECT_FALSE(ras.HasEntries());
+    EXPECT_TRUE(ras.GetEntries().empty());
+    const std::function<void()> calls[] = {
+        [&] { ras.FindConnection(); },
+        [&] { ras.ConnectionByName("isp"); },
+        [&] { ras.Dial(true); },
+        [&] { ras.HangUp("isp", false); },
+        [&] { ras.HangUp(std::string(), true); },
+    };
+    for (size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(i);
+        try {
+            calls[i]();
+            ADD_FAILURE() << "no exception";
+        } catch (const EmsRASError& e) {
+            EXPECT_STREQ(e.what(), "Cannot load rasapi32.dll");
+        }
+    }
+    EXPECT_EQ(fake.Calls(), 1);
 }
 
 TEST(DialUp, DialledConnectionIsHungUp) {
