@@ -3,8 +3,11 @@
 // unixODBC (read back with Python's sqlite3) and rsyslogd; what each recorded and the system-log lines.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/lists/mail_list.h"
 #include "core/lists/user_variables_list.h"
@@ -17,6 +20,7 @@
 #include "tests/support/private_loopback.h"
 #include "tests/support/rsyslog_server.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/snmp_servers.h"
 #include "tests/support/temp_home.h"
 
@@ -278,6 +282,47 @@ TEST_F(ActionKindsTest, SqlQueryInsertsTheRowAsText) {
     a.Execute(nullptr, nullptr);
     ASSERT_EQ(log.Lines.size(), 1u);
     EXPECT_NE(log.Lines[0].find("no such table: missing"), std::string::npos) << log.Lines[0];
+}
+
+// The statement runs in the main thread: a server that takes the connection and never answers may hold
+// it only for the action's time-out, and a time-out outside what the editor offers (a damaged or hand-made
+// actions file: 0 would be no limit at all) is the editor's default of 10 seconds.
+TEST_F(ActionKindsTest, SqlQueryToASilentServerEndsWithinItsTimeOut) {
+    if (OdbcIni::DriverPath("psqlodbca.so").empty()) GTEST_SKIP() << "odbc-postgresql is not installed";
+    TempHome home;
+    OdbcIni odbc(home.Path());
+    SilentPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    odbc.AddPostgres("silent", "127.0.0.1", peer.Port(), "alerts");
+    const struct {
+        int timeout;
+        int bound;  // seconds within which the action must have given up
+    } rows[] = {{2, 8}, {0, 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("time-out " + std::to_string(row.timeout));
+        log.Lines.clear();
+        TSQLAction a;
+        a.Rec.Datasource = "silent";
+        a.Rec.SQLQuery = "insert into t values (1)";
+        a.Rec.Timeout = row.timeout;
+        // Run aside, so that a wait without end fails the case instead of the whole run: the peer's close
+        // then ends the wait.
+        std::atomic<bool> done{false};
+        std::thread run([&] {
+            a.Execute(nullptr, nullptr);
+            done = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(row.bound))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool ended = done;
+        if (!ended) peer.Close();
+        run.join();
+        EXPECT_TRUE(ended) << "still connecting after " << row.bound << " s";
+        ASSERT_EQ(log.Lines.size(), 1u);
+        EXPECT_EQ(log.Lines[0].rfind("Error: Cannot execute SQL query. ErrorCode = ", 0), 0u) << log.Lines[0];
+        if (!ended) break;  // the peer is gone
+    }
 }
 
 // Log Event through the local syslog socket of rsyslogd: the tag is the event source, the priority the
