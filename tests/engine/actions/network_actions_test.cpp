@@ -44,17 +44,22 @@ TEST_F(ActionKindsTest, SnmpSetChangesTheAgentsVariable) {
     auto test = BadWebTest();
     struct Case {
         std::string what, address, community, oid, value, line, stored;
-        int timeout;
+        int timeout, retries;
     };
     const std::vector<Case> cases = {
         {"set", "%udv_agent%", "private", SnmpAgent::Oid(SnmpAgent::kNumber), "42", "SNMP Set action completed",
-         "42", 3000},
+         "42", 3000, 1},
         {"read-only community", agent.Address(), "public", SnmpAgent::Oid(SnmpAgent::kNumber), "7",
-         "SNMP Set Error 2: " + SnmpErrorText(2), "42", 3000},
+         "SNMP Set Error 2: " + SnmpErrorText(2), "42", 3000, 1},
         {"bad OID", agent.Address(), "private", "1.3.x.6", "1", "SNMP Set Error: incorrect OID value `1.3.x.6`", "42",
-         3000},
+         3000, 1},
         {"receiver down", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "private",
-         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42", 300},
+         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42", 300, 1},
+        // Values no editor gives (a damaged or hand-made actions file) take the editor's defaults (2000 ms,
+        // one retry) instead of keeping the worker waiting for days.
+        {"time-out and retries out of range", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "private",
+         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42",
+         100000000, 1000000},
     };
     UDVList.SetValue("agent", agent.Address());
     for (const Case& c : cases) {
@@ -66,7 +71,7 @@ TEST_F(ActionKindsTest, SnmpSetChangesTheAgentsVariable) {
         a.Rec.OID = c.oid;
         a.Rec.Value = c.value;
         a.Rec.Timeout = c.timeout;
-        a.Rec.Retries = 1;
+        a.Rec.Retries = c.retries;
         a.Execute(nullptr, test.get());
         EXPECT_EQ(Settled(), (std::vector<std::string>{c.line}));
         const auto got = agent.Get(SnmpAgent::Oid(SnmpAgent::kNumber));
