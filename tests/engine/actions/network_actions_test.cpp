@@ -379,4 +379,16 @@ TEST_F(ActionKindsTest, LogEventAsRsyslogReceivesIt) {
     UDVList.Clear();
     ASSERT_EQ(log.Lines.size(), 1u);
     EXPECT_EQ(log.Lines[0].rfind("Error: Cannot log event on <local computer>.\r\n", 0), 0u) << log.Lines[0];
+
+    // Another computer whose name does not resolve: its log cannot even be opened.
+    log.Lines.clear();
+    SetEventLog(&events);
+    a.Rec.Computer = "no-such-host.invalid";
+    a.Execute(nullptr, nullptr);
+    WaitForWorkers();
+    SetEventLog(nullptr);
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0].rfind("Error: Cannot open NT Event Log on no-such-host.invalid.\r\n", 0), 0u)
+        << log.Lines[0];
+    EXPECT_GT(log.Lines[0].size(), std::string("Error: Cannot open NT Event Log on no-such-host.invalid.\r\n").size());
 }
