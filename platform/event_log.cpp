@@ -75,6 +75,8 @@ void SystemEventLog::Write(const EventRecord& record) {
             SyslogLine(LOG_USER >> 3, priority, Now(), ThisHostName(), Tag(identifier), record.text);
         try {
             SendSyslogUdp(BareComputerName(record.computer), options_.remotePort, line);
+        } catch (const ESyslogOpenError& e) {
+            throw EEventLogOpenError(e.what());
         } catch (const ESyslogError& e) {
             throw EEventLogError(e.what());
         }
@@ -95,6 +97,8 @@ void SystemEventLog::Write(const EventRecord& record) {
     try {
         SendSyslogLocal(options_.syslogSocket,
                         SyslogLine(LOG_USER >> 3, priority, Now(), "", Tag(identifier), text));
+    } catch (const ESyslogOpenError& e) {
+        throw EEventLogOpenError(e.what());
     } catch (const ESyslogError& e) {
         throw EEventLogError(e.what());
     }

@@ -28,6 +28,13 @@ public:
     using Exception::Exception;
 };
 
+// The log could not be opened (the other computer's name does not resolve, no socket could be made):
+// nothing was offered to it.
+class EEventLogOpenError : public EEventLogError {
+public:
+    using EEventLogError::EEventLogError;
+};
+
 struct EventRecord {
     std::string computer;  // empty: this computer
     std::string source;    // the registered source name, e.g. "NorvanService"

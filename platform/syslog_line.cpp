@@ -65,8 +65,9 @@ void SendSyslogUdp(const std::string& host, uint16_t port, const std::string& li
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
-    if (rc != 0) throw ESyslogError(rc == EAI_SYSTEM ? SystemErrorText(errno) : ::gai_strerror(rc));
+    if (rc != 0) throw ESyslogOpenError(rc == EAI_SYSTEM ? SystemErrorText(errno) : ::gai_strerror(rc));
     std::string lastError = "no address";
+    bool offered = false;  // a line went to at least one socket
     for (addrinfo* a = found; a; a = a->ai_next) {
         Socket s(::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol));
         if (s.get() < 0) {
@@ -74,6 +75,7 @@ void SendSyslogUdp(const std::string& host, uint16_t port, const std::string& li
             continue;
         }
         try {
+            offered = true;
             SendAll(s.get(), line, a->ai_addr, a->ai_addrlen);
             ::freeaddrinfo(found);
             return;
@@ -82,6 +84,7 @@ void SendSyslogUdp(const std::string& host, uint16_t port, const std::string& li
         }
     }
     ::freeaddrinfo(found);
+    if (!offered) throw ESyslogOpenError(lastError);
     throw ESyslogError(lastError);
 }
 
@@ -89,10 +92,10 @@ void SendSyslogLocal(const std::string& socketPath, const std::string& line) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (socketPath.empty() || socketPath.size() >= sizeof addr.sun_path)
-        throw ESyslogError(SystemErrorText(ENAMETOOLONG));
+        throw ESyslogOpenError(SystemErrorText(ENAMETOOLONG));
     std::memcpy(addr.sun_path, socketPath.data(), socketPath.size());
     Socket s(::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
-    if (s.get() < 0) throw ESyslogError(SystemErrorText(errno));
+    if (s.get() < 0) throw ESyslogOpenError(SystemErrorText(errno));
     SendAll(s.get(), line, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
 }
 

@@ -15,6 +15,13 @@ public:
     using Exception::Exception;
 };
 
+// The receiver could not be reached at all (its name does not resolve, no socket could be made), before
+// any line was offered to it.
+class ESyslogOpenError : public ESyslogError {
+public:
+    using ESyslogError::ESyslogError;
+};
+
 // "Mmm dd hh:nn:ss" in local time, the day's leading zero written as a blank ("Jan  5 09:03:07").
 std::string SyslogTimestamp(TDateTime time);
 

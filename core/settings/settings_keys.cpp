@@ -117,6 +117,11 @@ int ColumnsCount(int v) { return v < 2 ? 0 : v; }
 // wrap the popup's countdown round to hours) takes the default.
 int PopupSeconds(int v) { return v >= 1 && v <= 600 ? v : TNorvanSettings{}.MsgWinTime; }
 
+// The ODBC log's seconds as the options page offers them (0 is the driver's own limit); any other value
+// (a negative one reaches the driver as an unsigned count of about 136 years) takes the default. The log
+// is written in the main thread.
+int OdbcLogSeconds(int v) { return v >= 0 && v <= 60 ? v : TLoggingSettings{}.odbcLogTimeout; }
+
 std::string N(int n) { return std::to_string(n); }
 
 void BuildEnviron(TKeyTable& t) {
@@ -227,7 +232,7 @@ void BuildLogs(TKeyTable& t) {
     t.Bool("UseODBClog", FIELD(Logging.UseODBClog));
     t.Text("odbcLogSource", FIELD(Logging.odbcLogSource));
     t.Text("odbcLogUser", FIELD(Logging.odbcLogUser));
-    t.Int("odbcLogTimeout", FIELD(Logging.odbcLogTimeout));
+    t.Int("odbcLogTimeout", FIELD(Logging.odbcLogTimeout), true, OdbcLogSeconds);
     t.Text("odbcLogSQLQuery", FIELD(Logging.odbcLogSQLQuery));
     t.Password("odbcParam1", "odbcLogPswd", FIELD(Logging.odbcLogPswd),
                [](const TSettings& s) -> const std::string& { return s.PasswordKeys.ODBC; });

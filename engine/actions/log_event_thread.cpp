@@ -48,6 +48,8 @@ void TLogEventThread::Execute() {
     record.text = Description;
     try {
         CurrentEventLog().Write(record);
+    } catch (const EEventLogOpenError& e) {
+        Pass("Error: Cannot open NT Event Log" + place + "\r\n" + e.what(), true);
     } catch (const std::exception& e) {
         Pass("Error: Cannot log event" + place + "\r\n" + e.what(), true);
     }

@@ -2,12 +2,21 @@
 
 #include <QTcpSocket>
 #include <QUdpSocket>
+#include <algorithm>
+#include <limits>
 
 #include "engine/actions/action_host.h"
 
 namespace nv {
 
 namespace {
+// A timer counts in int milliseconds: a longer wait (the editor sets no upper bound) waits as long as a
+// timer can, about 24 days, instead of wrapping round to a negative interval that never fires.
+int WaitMs(int seconds) {
+    constexpr int kMaxSeconds = std::numeric_limits<int>::max() / 1000;
+    return std::min(seconds, kMaxSeconds) * 1000;
+}
+
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 }  // namespace
 
@@ -49,7 +58,7 @@ void TSendTCPPacket::Connected() {
             timer_ = std::make_unique<QTimer>();
             timer_->setSingleShot(true);
             connect(timer_.get(), &QTimer::timeout, this, [this] { SendFinal(true); });
-            timer_->start(Wait * 1000);
+            timer_->start(WaitMs(Wait));
             return;
         }
         SendFinal(false);
@@ -134,7 +143,7 @@ void TSendUDPPacket::Opened() {
                 SendPacket(FinalPacket);
                 Finish();
             });
-            timer_->start(Wait * 1000);
+            timer_->start(WaitMs(Wait));
             return;
         }
         SendPacket(FinalPacket);

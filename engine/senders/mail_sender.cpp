@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QThread>
+#include <exception>
 #include <cerrno>
 #include <ctime>
 #include <random>
@@ -416,7 +417,21 @@ void SendActionMail(const TFolderRec* folder, const TCustomTest* test, const TMa
             LogActionFailure(line);
         }
     }
-    if (Settings()->SMTP.ShowMailWin && WindowFactory()) form->SetFace(WindowFactory()(*form));
+    if (Settings()->SMTP.ShowMailWin && WindowFactory()) {
+        try {
+            form->SetFace(WindowFactory()(*form));
+        } catch (const std::exception&) {
+            // Once more, after a pause: a window the system could not give a moment ago may come now.
+            QThread::msleep(500);
+            try {
+                form->SetFace(WindowFactory()(*form));
+            } catch (const std::exception& e) {
+                LogActionFailure(std::string("SMTP client error: ") + e.what());
+                form->deleteLater();
+                return;
+            }
+        }
+    }
     form->StartBtnClick(false);
 }
 

@@ -11,6 +11,8 @@
 #include "tests/support/odbc_ini.h"
 #include "tests/support/postgres_server.h"
 #include "tests/support/run_tool.h"
+#include "core/base/atomic_file.h"
+#include "core/settings/settings.h"
 
 namespace {
 
@@ -71,6 +73,22 @@ TEST_F(OdbcLogTest, SystemMessagesAndDisabledLogDoNotWriteRows) {
     Publish();
     nv::WriteLog("", &ping);
     EXPECT_EQ(nvtest::RunTool("sqlite3 " + db + " 'select testname from nvlog'"), "O'Brien\n");
+}
+
+// A time-out from norvan.ini outside what the options page offers (0-60 s) is the default of 10 s: the
+// driver would take a negative one as an unsigned count of years, or refuse every record with it.
+TEST_F(OdbcLogTest, ATimeOutOutOfRangeIsTheDefault) {
+    const struct {
+        const char* value;
+        int loaded;
+    } rows[] = {{"-1", 10}, {"-2147483648", 10}, {"61", 10}, {"x", 10}, {"0", 0}, {"60", 60}, {"3", 3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        nv::WriteFileAtomic(home.File("norvan.ini"), std::string("[Logging]\nodbcLogTimeout=") + row.value + "\n");
+        nv::TSettings loaded;
+        nv::LoadSettingsFile(loaded, home.File("norvan.ini"), nullptr);
+        EXPECT_EQ(loaded.Logging.odbcLogTimeout, row.loaded);
+    }
 }
 
 class OdbcPostgresLogTest : public OdbcLogTest {

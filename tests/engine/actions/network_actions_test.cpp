@@ -3,8 +3,11 @@
 // unixODBC (read back with Python's sqlite3) and rsyslogd; what each recorded and the system-log lines.
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "core/lists/mail_list.h"
 #include "core/lists/user_variables_list.h"
@@ -17,6 +20,7 @@
 #include "tests/support/private_loopback.h"
 #include "tests/support/rsyslog_server.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/snmp_servers.h"
 #include "tests/support/temp_home.h"
 
@@ -40,17 +44,22 @@ TEST_F(ActionKindsTest, SnmpSetChangesTheAgentsVariable) {
     auto test = BadWebTest();
     struct Case {
         std::string what, address, community, oid, value, line, stored;
-        int timeout;
+        int timeout, retries;
     };
     const std::vector<Case> cases = {
         {"set", "%udv_agent%", "private", SnmpAgent::Oid(SnmpAgent::kNumber), "42", "SNMP Set action completed",
-         "42", 3000},
+         "42", 3000, 1},
         {"read-only community", agent.Address(), "public", SnmpAgent::Oid(SnmpAgent::kNumber), "7",
-         "SNMP Set Error 2: " + SnmpErrorText(2), "42", 3000},
+         "SNMP Set Error 2: " + SnmpErrorText(2), "42", 3000, 1},
         {"bad OID", agent.Address(), "private", "1.3.x.6", "1", "SNMP Set Error: incorrect OID value `1.3.x.6`", "42",
-         3000},
+         3000, 1},
         {"receiver down", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "private",
-         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42", 300},
+         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42", 300, 1},
+        // Values no editor gives (a damaged or hand-made actions file) take the editor's defaults (2000 ms,
+        // one retry) instead of keeping the worker waiting for days.
+        {"time-out and retries out of range", "127.0.0.1:" + std::to_string(ClosedUdpPort()), "private",
+         SnmpAgent::Oid(SnmpAgent::kNumber), "1", "SNMP Set Error 40: cannot connect to remote SNMP agent", "42",
+         100000000, 1000000},
     };
     UDVList.SetValue("agent", agent.Address());
     for (const Case& c : cases) {
@@ -62,7 +71,7 @@ TEST_F(ActionKindsTest, SnmpSetChangesTheAgentsVariable) {
         a.Rec.OID = c.oid;
         a.Rec.Value = c.value;
         a.Rec.Timeout = c.timeout;
-        a.Rec.Retries = 1;
+        a.Rec.Retries = c.retries;
         a.Execute(nullptr, test.get());
         EXPECT_EQ(Settled(), (std::vector<std::string>{c.line}));
         const auto got = agent.Get(SnmpAgent::Oid(SnmpAgent::kNumber));
@@ -280,6 +289,47 @@ TEST_F(ActionKindsTest, SqlQueryInsertsTheRowAsText) {
     EXPECT_NE(log.Lines[0].find("no such table: missing"), std::string::npos) << log.Lines[0];
 }
 
+// The statement runs in the main thread: a server that takes the connection and never answers may hold
+// it only for the action's time-out, and a time-out outside what the editor offers (a damaged or hand-made
+// actions file: 0 would be no limit at all) is the editor's default of 10 seconds.
+TEST_F(ActionKindsTest, SqlQueryToASilentServerEndsWithinItsTimeOut) {
+    if (OdbcIni::DriverPath("psqlodbca.so").empty()) GTEST_SKIP() << "odbc-postgresql is not installed";
+    TempHome home;
+    OdbcIni odbc(home.Path());
+    SilentPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    odbc.AddPostgres("silent", "127.0.0.1", peer.Port(), "alerts");
+    const struct {
+        int timeout;
+        int bound;  // seconds within which the action must have given up
+    } rows[] = {{2, 8}, {0, 20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("time-out " + std::to_string(row.timeout));
+        log.Lines.clear();
+        TSQLAction a;
+        a.Rec.Datasource = "silent";
+        a.Rec.SQLQuery = "insert into t values (1)";
+        a.Rec.Timeout = row.timeout;
+        // Run aside, so that a wait without end fails the case instead of the whole run: the peer's close
+        // then ends the wait.
+        std::atomic<bool> done{false};
+        std::thread run([&] {
+            a.Execute(nullptr, nullptr);
+            done = true;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        while (!done && std::chrono::steady_clock::now() - start < std::chrono::seconds(row.bound))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const bool ended = done;
+        if (!ended) peer.Close();
+        run.join();
+        EXPECT_TRUE(ended) << "still connecting after " << row.bound << " s";
+        ASSERT_EQ(log.Lines.size(), 1u);
+        EXPECT_EQ(log.Lines[0].rfind("Error: Cannot execute SQL query. ErrorCode = ", 0), 0u) << log.Lines[0];
+        if (!ended) break;  // the peer is gone
+    }
+}
+
 // Log Event through the local syslog socket of rsyslogd: the tag is the event source, the priority the
 // event type's; test macros stay, variables are expanded.
 TEST_F(ActionKindsTest, LogEventAsRsyslogReceivesIt) {
@@ -329,4 +379,16 @@ TEST_F(ActionKindsTest, LogEventAsRsyslogReceivesIt) {
     UDVList.Clear();
     ASSERT_EQ(log.Lines.size(), 1u);
     EXPECT_EQ(log.Lines[0].rfind("Error: Cannot log event on <local computer>.\r\n", 0), 0u) << log.Lines[0];
+
+    // Another computer whose name does not resolve: its log cannot even be opened.
+    log.Lines.clear();
+    SetEventLog(&events);
+    a.Rec.Computer = "no-such-host.invalid";
+    a.Execute(nullptr, nullptr);
+    WaitForWorkers();
+    SetEventLog(nullptr);
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0].rfind("Error: Cannot open NT Event Log on no-such-host.invalid.\r\n", 0), 0u)
+        << log.Lines[0];
+    EXPECT_GT(log.Lines[0].size(), std::string("Error: Cannot open NT Event Log on no-such-host.invalid.\r\n").size());
 }

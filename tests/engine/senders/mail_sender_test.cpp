@@ -265,6 +265,35 @@ TEST_F(MailSender, BackupServerAndFailures) {
     EXPECT_EQ(log.Lines, (std::vector<std::string>{"Error: Cannot send e-mail because no SMTP server is defined"}));
 }
 
+// A mail window that cannot be made is asked for once more; when it fails again the mail is not sent and
+// the system log says why. One that comes at the second request sends as usual.
+TEST_F(MailSender, AWindowThatCannotBeMadeIsAskedForOnceMore) {
+    MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    Slot(1, receiver.Port());
+    Smtp([](TSettings& s) { s.SMTP.ShowMailWin = true; });
+    int asked = 0, closes = 0, failures = 2;
+    // Stands for a windowing system that refuses windows for a while.
+    SetMailWindowFactory([&](TSMTPForm&) -> std::unique_ptr<TMailWindowFace> {
+        ++asked;
+        if (failures-- > 0) throw std::runtime_error("no window resources");
+        return std::make_unique<RecordingFace>(&closes);
+    });
+    Send(Action("a@x.test"));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"SMTP client error: no window resources"}));
+    EXPECT_EQ(asked, 2);
+    WaitForLines(2, 500);  // nothing more comes
+    EXPECT_EQ(log.Lines.size(), 1u);
+
+    log.Lines.clear();
+    asked = 0;
+    failures = 1;
+    Send(Action("a@x.test"));
+    EXPECT_EQ(log.Lines, (std::vector<std::string>{"E-mail to a@x.test has been sent (via 127.0.0.1)"}));
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(receiver.WaitForMail(1));
+}
+
 // Without a backup server one attempt is made; with ShowMailWin off no window is asked for and the form
 // goes once its attempt ends.
 TEST_F(MailSender, OneAttemptWithoutBackupAndNoWindowWhenOff) {

@@ -201,6 +201,30 @@ TEST_F(DataSenders, UdpOneDatagramLoggedAtOnce) {
     EXPECT_EQ(WaitForFile(sink.File(), 8), "PING\tweb");
 }
 
+// A wait of more seconds than a timer counts in milliseconds (the editor sets no upper bound) still
+// waits: the timer is never started with a wrapped, negative interval, which would leave the sender
+// without a final packet and without a line for ever.
+TEST_F(DataSenders, AWaitBeyondTheTimersRangeStillWaits) {
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        warnings.push_back(m.toStdString());
+    });
+    for (uint8_t protocol : {uint8_t(0), uint8_t(1)}) {
+        SCOPED_TRACE(protocol == 0 ? "TCP" : "UDP");
+        std::filesystem::remove(home.File(protocol == 0 ? "tcp.bin" : "udp.bin"));
+        SocatSink sink(home, protocol == 1);
+        ASSERT_TRUE(sink.Ok());
+        log.Lines.clear();
+        Send(sink.Port(), "first", "last", 3000000, protocol);
+        EXPECT_EQ(WaitForFile(sink.File(), 5), "first");
+        WaitForLines(1, 300);
+        EXPECT_TRUE(log.Lines.empty());
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, std::vector<std::string>{});
+}
+
 namespace {
 
 class WebPager : public ActionKindsTest {

@@ -142,37 +142,45 @@ TEST_F(AlertActionsTest, APagerActionPagesThroughTheModem) {
 }
 
 // The numeric pager: the pager's number dialled, the delay, then the expanded message and the termination
-// string as tones, at the speed of the settings.
+// string as tones, at the speed of the settings. A delay no editor gives (a damaged or hand-made actions
+// file) is the editor's default of one second: the page does not hold the modem for years.
 TEST_F(AlertActionsTest, ANumericPagerActionDialsAndSendsTheDigits) {
     nvtest::TapPeer peer(*home_);
     ASSERT_TRUE(peer.Ok());
-    Edit([&](TSettings& s) {
-        s.Misc.FixedPagingPort = peer.Device();
-        s.Pagers.pgBoudRate = "9600";
-        s.Logging.LogSuccessActions = true;
-    });
-    auto beeper = std::make_unique<TBeeperAction>();
-    beeper->BadList = 1;
-    beeper->Rec.PagerNumber = "5550123";
-    beeper->Rec.Message = "7%TestName%";
-    beeper->Rec.Termination = "#";
-    beeper->Rec.Delay = 1;
-    Profile().AddAction(std::move(beeper));
+    std::vector<std::string> expected;
+    for (const int delay : {1, 100000000}) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        systemLog.clear();
+        Edit([&](TSettings& s) {
+            s.Misc.FixedPagingPort = peer.Device();
+            s.Pagers.pgBoudRate = "9600";
+            s.Logging.LogSuccessActions = true;
+        });
+        Profile().Clear();
+        auto beeper = std::make_unique<TBeeperAction>();
+        beeper->BadList = 1;
+        beeper->Rec.PagerNumber = "5550123";
+        beeper->Rec.Message = "7%TestName%";
+        beeper->Rec.Termination = "#";
+        beeper->Rec.Delay = delay;
+        Profile().AddAction(std::move(beeper));
 
-    auto made = CreateTestByMethod(0);
-    made->Title = "B2";
-    made->AlertProfileId = profileId;
-    TCustomTest& test = *tests.GetTest(tests.AddTest(std::move(made), false));
-    test.SetStatus(2, "timeout", 0);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (PagerForms().size() && std::chrono::steady_clock::now() < end)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(PagerForms().empty());
-    EXPECT_EQ(systemLog, std::vector<std::string>{"Message has been sent to pager 5550123"});
-    std::vector<std::string> commands;
-    for (const QJsonObject& c : peer.With("cmd")) commands.push_back(c["cmd"].toString().toStdString());
-    EXPECT_EQ(commands, (std::vector<std::string>{"ATZ", "ATE0V1", "ATDT5550123;", "ATDT7B2#;", "ATH0"}));
-    EXPECT_EQ(peer.With("cmd").at(0)["speed"].toInt(), 9600);
+        auto made = CreateTestByMethod(0);
+        made->Title = "B2";
+        made->AlertProfileId = profileId;
+        TCustomTest& test = *tests.GetTest(tests.AddTest(std::move(made), false));
+        test.SetStatus(2, "timeout", 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (PagerForms().size() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(PagerForms().empty());
+        EXPECT_EQ(systemLog, std::vector<std::string>{"Message has been sent to pager 5550123"});
+        std::vector<std::string> commands;
+        for (const QJsonObject& c : peer.With("cmd")) commands.push_back(c["cmd"].toString().toStdString());
+        for (const char* c : {"ATZ", "ATE0V1", "ATDT5550123;", "ATDT7B2#;", "ATH0"}) expected.push_back(c);
+        EXPECT_EQ(commands, expected);
+        EXPECT_EQ(peer.With("cmd").at(0)["speed"].toInt(), 9600);
+    }
 }
 
 TEST_F(AlertActionsTest, StartProfilesAndSchedulerSlotsRunWithTheirFolder) {

@@ -17,9 +17,11 @@
 
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
+#include "tests/support/silent_peer.h"
 
 using namespace nv;
 using nvtest::RawTelnetClient;
+using nvtest::SilentPeer;
 
 namespace {
 
@@ -151,27 +153,6 @@ TEST_F(VelmoraBounds, LoginAndIdleTimeOutsEndTheSession) {
     // Both logged-in sessions were sessions of the remote control of their own.
     EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin", 2));
 }
-
-// A listening socket on loopback that never accepts: connections to it complete and nothing answers.
-class SilentPeer {
-public:
-    SilentPeer() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(port_));
-        ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 16) == 0;
-    }
-    ~SilentPeer() { ::close(fd_); }
-    bool Ok() const { return ok_; }
-    int Port() const { return port_; }
-
-private:
-    int port_ = nvtest::FreeLoopbackTcpPort();
-    int fd_ = -1;
-    bool ok_ = false;
-};
 
 // Runs velmora on the fixture's folder without a display (the messages go to standard error) and waits
 // for its end, at most 20 seconds (timeout's 124 when it runs on).
