@@ -172,7 +172,7 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         statusWindow.reset();
         if (!windows || !WindowFace().OpenListManager) {
             CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
-            return 0;
+            return 1;
         }
         const std::shared_ptr<void> manager = WindowFace().OpenListManager();
         // A stop closes the window as its close button does.

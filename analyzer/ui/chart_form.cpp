@@ -22,6 +22,7 @@
 #include "analyzer/ui/yq_panel.h"
 #include "analyzer/ui/zoom_form.h"
 #include "core/base/prompt.h"
+#include "widgets/display_text.h"
 
 namespace nv::tessaly {
 
@@ -117,10 +118,10 @@ bool TChartForm::FillChart(const TLogStorage& store, const TTestRow* row) {
     TTestRow none;
     const bool test = tessaly::FillChart(store, row ? *row : none, data_);
     if (row) {
-        setWindowTitle(QString::fromStdString(row->Caption));
-        Labels[0]->setText(QString::fromStdString(row->Caption));
+        setWindowTitle(DisplayText(row->Caption));
+        Labels[0]->setText(DisplayText(row->Caption));
         for (size_t i = 0; i < 7 && kSubItems[i] < static_cast<int>(row->SubItems.size()); ++i)
-            Labels[i + 1]->setText(QString::fromStdString(row->SubItems[static_cast<size_t>(kSubItems[i])]));
+            Labels[i + 1]->setText(DisplayText(row->SubItems[static_cast<size_t>(kSubItems[i])]));
         ShowStatistics();
     } else {
         HideStatistics();

@@ -46,6 +46,8 @@
 #include "widgets/monitor_chart.h"
 #include "widgets/printing.h"
 #include "widgets/widget_helpers.h"
+#include "widgets/window_placement.h"
+#include "widgets/display_text.h"
 
 namespace nv::tessaly {
 
@@ -170,8 +172,8 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     const int chartHeight = ini.ReadInteger(kLayoutSection, "Panel2", 140);
     splitter1_->setSizes({400, chartHeight});
     FirstLog = ini.ReadString(kLayoutSection, "LatestLog", "");
-    setGeometry(ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
-                ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640));
+    RestorePlace(this, {ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
+                        ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640)});
 
     progress_ = new TProgressForm(this);
     BuildMenus();
@@ -446,8 +448,8 @@ void TLogForm::RowsChanged() {
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
     for (const auto& row : model.Rows) {
-        QStringList texts{QString::fromStdString(row.Caption)};
-        for (const auto& s : row.SubItems) texts << QString::fromStdString(s);
+        QStringList texts{DisplayText(row.Caption)};
+        for (const auto& s : row.SubItems) texts << DisplayText(s);
         items << new QTreeWidgetItem(texts);
     }
     ListView1->addTopLevelItems(items);
@@ -484,7 +486,7 @@ void TLogForm::RowSelected() {
         if (const TLogList* sys = store.SystemList())
             for (int i = 0; i < sys->Count(); ++i)
                 if (!FilterActive || store.InDateRange(sys->Line(i))) {
-                    lines << QString::fromUtf8((*sys)[i].data(), static_cast<int>((*sys)[i].size()));
+                    lines << DisplayText((*sys)[i], kLineDisplayLength);
                     memoLines_.push_back(i);
                 }
     } else {
@@ -493,7 +495,7 @@ void TLogForm::RowSelected() {
         if (list) {
             for (int i = 0; i < list->Count(); ++i) {
                 if (i >= 2 && FilterActive && !store.InDateRange(list->Line(i))) continue;
-                QString text = QString::fromUtf8((*list)[i].data(), static_cast<int>((*list)[i].size()));
+                QString text = DisplayText((*list)[i], i < 2 ? kNameDisplayLength : kLineDisplayLength);
                 if (i == 0) text.prepend("Test: ");
                 if (i == 1) text.prepend("Method: ");
                 lines << text;
@@ -545,7 +547,7 @@ void TLogForm::EraseLine(int k) {
     row.SubItems[5] = min == -1 ? "" : std::to_string(min);
     row.SubItems[6] = min == -1 ? "" : std::to_string(max);
     if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
-        for (int c = 5; c <= 7; ++c) item->setText(c, QString::fromStdString(row.SubItems[static_cast<size_t>(c - 1)]));
+        for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItems[static_cast<size_t>(c - 1)]));
     RowSelected();
     const int line = std::min(k, LogMemo->blockCount() - 1);
     QTextCursor cursor(LogMemo->document()->findBlockByNumber(line));

@@ -11,6 +11,7 @@
 #include "core/settings/settings_helpers.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/window_placement.h"
 
 namespace nv::ui {
 
@@ -45,10 +46,8 @@ TFoldersDlg::TFoldersDlg(const TFoldersList& folders, int32_t folderId, const QS
     try {
         const TIniFile ini = SettingsIni();
         const int w = ini.ReadInteger(kFoldersDlgSection, "Width", 0), h = ini.ReadInteger(kFoldersDlgSection, "Height", 0);
-        if (w > 0 && h > 0) {
-            resize(w, h);
-            move(ini.ReadInteger(kFoldersDlgSection, "Left", 0), ini.ReadInteger(kFoldersDlgSection, "Top", 0));
-        }
+        if (w > 0 && h > 0)
+            RestorePlace(this, {ini.ReadInteger(kFoldersDlgSection, "Left", 0), ini.ReadInteger(kFoldersDlgSection, "Top", 0), w, h});
     } catch (const std::exception&) {
         // An unreadable settings file leaves the default place.
     }

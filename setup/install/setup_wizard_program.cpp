@@ -10,6 +10,7 @@
 
 #include "core/base/prompt.h"
 #include "widgets/box_prompt.h"
+#include "widgets/display_check.h"
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_wizard_model.h"
 #include "setup/install/splash_form.h"
@@ -38,6 +39,7 @@ std::string SourceFolder() {
 }
 
 int RunSetupWizard(int argc, char** argv) {
+    if (!DisplayForWindows("setup")) return kNoDisplayStatus;
     QApplication app(argc, argv);
     QApplication::setApplicationName("Norvane Setup");
     ui::TBoxPrompt prompt("Norvane Setup");

@@ -7,10 +7,12 @@
 #include "platform/stop_signal.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
+#include "widgets/display_check.h"
 
 namespace nv::setup {
 
 int RunUninstaller(int argc, char** argv) {
+    if (!DisplayForWindows("The uninstaller")) return kNoDisplayStatus;
     QApplication app(argc, argv);
     // The program folder is the one the uninstaller was started from, whatever the working folder is.
     const std::string self = ProgramFilePath();

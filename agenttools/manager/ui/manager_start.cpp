@@ -4,12 +4,14 @@
 
 #include "agenttools/manager/ui/agents_window.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/display_check.h"
 #include "widgets/qt_prompt.h"
 #include "platform/stop_signal.h"
 
 namespace nv::mgr {
 
 int RunAgentManager(int argc, char** argv) {
+    if (!DisplayForWindows("oxa_mgr")) return kNoDisplayStatus;
     QApplication app(argc, argv);
     QApplication::setApplicationName("OXA Manager");
     QtPrompt prompt;
