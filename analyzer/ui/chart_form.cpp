@@ -218,7 +218,7 @@ void TChartForm::ZoomTimerTick() {
         const TChartBounds& to = zoomTo_;
         const double f = static_cast<double>(zoomStep_) / kZoomSteps;
         const auto along = [f](int64_t a, int64_t b) {
-            return static_cast<int64_t>(std::llround(static_cast<double>(a) + static_cast<double>(b - a) * f));
+            return SaturatedInt64(static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * f);
         };
         bounds_ = TChartBounds{true, zoomFrom_.XMin + (to.XMin - zoomFrom_.XMin) * f,
                                zoomFrom_.XMax + (to.XMax - zoomFrom_.XMax) * f, along(zoomFrom_.YMin, to.YMin),
@@ -235,7 +235,8 @@ void TChartForm::ZoomRect(const QPoint& from, const QPoint& to) {
     const TChartGeometry& g = geometry_;
     auto xAt = [&](int px) { return g.XMin + (g.XMax - g.XMin) * (px - g.Left) / std::max(1, g.Width); };
     auto yAt = [&](int py) {
-        return g.YMin + static_cast<int64_t>(std::llround(static_cast<double>(g.YMax - g.YMin) * (g.Top + g.Height - py) / std::max(1, g.Height)));
+        return SaturatedInt64(static_cast<double>(g.YMin) + (static_cast<double>(g.YMax) - static_cast<double>(g.YMin)) *
+                                                                (g.Top + g.Height - py) / std::max(1, g.Height));
     };
     TChartBounds b{true, xAt(from.x()), xAt(to.x()), yAt(std::max(from.y(), to.y())), yAt(std::min(from.y(), to.y()))};
     if (b.XMax <= b.XMin || b.YMax <= b.YMin) return;

@@ -26,9 +26,11 @@
 #include <QUrl>
 #include <sys/utsname.h>
 #include <cmath>
+#include <limits>
 #include <strings.h>
 
 #include "analyzer/analyzer_settings.h"
+#include "analyzer/chart_data.h"
 #include "analyzer/script_log.h"
 #include "analyzer/test_statistics.h"
 #include "analyzer/ui/chart_form.h"
@@ -104,13 +106,19 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
         return;
     }
     const double f = m >= 65535 ? 0.001 : 1.0;
-    const int maxValue = static_cast<int>(std::llround(static_cast<double>(m) * f)) + 1;
+    // The pane's scale is an int and its "no value" mark four scales down: a maximum from the log is
+    // kept within what both hold.
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max() / 8;
+    const int maxValue = static_cast<int>(std::clamp<int64_t>(SaturatedInt64(static_cast<double>(m) * f), -kLargest, kLargest)) + 1;
     chart.SetMaxValue(maxValue);
     chart.SetListSize(std::max(list.Count() - 2, 1));
     for (int i = 2; i < list.Count(); ++i) {
         if (FilterActive && !store.InDateRange(list.Line(i))) continue;
         const auto v = ReplyValue(list[i]);
-        chart.AddValue1(v ? static_cast<int32_t>(std::llround(static_cast<double>(*v) * f)) : -4 * maxValue);
+        chart.AddValue1(v ? static_cast<int32_t>(std::clamp<int64_t>(SaturatedInt64(static_cast<double>(*v) * f),
+                                                                     std::numeric_limits<int32_t>::min(),
+                                                                     std::numeric_limits<int32_t>::max()))
+                          : -4 * maxValue);
     }
     const auto& s = chart.Samples(1);
     for (size_t i = 0; i < s.size(); ++i) {

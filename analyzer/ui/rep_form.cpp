@@ -195,8 +195,8 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     for (QRadioButton* r : ChartKinds) cLayout->addRow(r);
     ChartWidth = new QSpinBox(charts);
     ChartHeight = new QSpinBox(charts);
-    ChartWidth->setRange(20, 6000);
-    ChartHeight->setRange(20, 5000);
+    ChartWidth->setRange(kMinChartSide, kMaxChartWidth);
+    ChartHeight->setRange(kMinChartSide, kMaxChartHeight);
     ThreeD = new QCheckBox("3D", charts);
     cLayout->addRow("Width", ChartWidth);
     cLayout->addRow("Height", ChartHeight);
