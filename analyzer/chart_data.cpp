@@ -87,12 +87,21 @@ int64_t SaturatedInt64(double v) {
 }
 
 void NonEmptyRange(int64_t& lo, int64_t& hi) {
-    if (hi > lo) return;
-    if (lo == std::numeric_limits<int64_t>::max()) {
-        hi = lo;
-        lo = hi - 1;
-    } else {
-        hi = lo + 1;
+    if (hi <= lo) {
+        if (lo == std::numeric_limits<int64_t>::max()) {
+            hi = lo;
+            lo = hi - 1;
+        } else {
+            hi = lo + 1;
+        }
+    }
+    // The drawing works in double, which tells values near the 64-bit ends apart only 1024 or 2048
+    // apart: a range narrower than that there is widened until its ends differ.
+    while (static_cast<double>(hi) <= static_cast<double>(lo)) {
+        if (hi <= std::numeric_limits<int64_t>::max() - 2048)
+            hi += 2048;
+        else
+            lo -= 2048;
     }
 }
 
@@ -155,9 +164,11 @@ constexpr double kSlack = 1e-6;
 // The first step whose lines lie at least minGap pixels apart on an axis of that many pixels. Unless the
 // range is fixed (bounds set by hand), it is widened to the lines just outside it, so that both ends
 // carry a labelled line.
-TAxis FitAxis(double lo, double hi, const std::vector<double>& steps, double pixels, double minGap, bool fixed) {
+TAxis FitAxis(double lo, double hi, const std::vector<double>& steps, double pixels, double minGap, bool fixed,
+              double minStep = 0) {
     TAxis axis;
     for (double step : steps) {
+        if (step < minStep && step != steps.back()) continue;
         axis = {lo, hi, step};
         if (!fixed) {
             axis.Lo = std::floor(lo / step + kSlack) * step;
@@ -231,8 +242,15 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
 
     // Value axis: whole numbers at lines two text lines apart at least, ten intervals at most. Every
     // label is the exact value of its line, so a bar of 5 ends at the line labelled 5.
-    const TAxis yAxis = FitAxis(static_cast<double>(lo), static_cast<double>(hi), IntegerSteps(), plotH,
-                                std::max(2.0 * lineH, plotH / 10.0), bounds.Set);
+    // Steps finer than a double tells apart at the range's ends would give lines with the same value.
+    const double resolution = std::max(std::abs(static_cast<double>(lo)), std::abs(static_cast<double>(hi))) * 0x1p-52;
+    TAxis yAxis = FitAxis(static_cast<double>(lo), static_cast<double>(hi), IntegerSteps(), plotH,
+                          std::max(2.0 * lineH, plotH / 10.0), bounds.Set, resolution);
+    // Widened to the lines around it, a range at the ends of the 64-bit values would pass them: it ends
+    // there instead, and the lines beyond are left out.
+    constexpr double kEnd = 9223372036854775808.0;  // 2^63
+    yAxis.Lo = std::max(yAxis.Lo, -kEnd);
+    yAxis.Hi = std::min(yAxis.Hi, kEnd);
     lo = SaturatedInt64(yAxis.Lo);
     hi = SaturatedInt64(yAxis.Hi);
     NonEmptyRange(lo, hi);
