@@ -56,6 +56,7 @@
 #include "dialogs/options/monitor_preview.h"
 #include "front/ui/port_list_form.h"
 #include "platform/shell_folders.h"
+#include "widgets/window_placement.h"
 
 namespace nv {
 namespace {
@@ -232,7 +233,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
         next_->setEnabled(node < kOptionsPageCount - 1);
     });
     resize(820, 560);
-    if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
+    if (gLeft != 0 && gTop != 0) RestorePlace(this, {gLeft, gTop, std::nullopt, std::nullopt});
 
     ConnectPreview();
     LoadPhase(TLoadPhase::Creation);
