@@ -8,6 +8,7 @@
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "analyzer/test_statistics.h"
@@ -47,7 +48,8 @@ bool FillChart(const TLogStorage& store, const TTestRow& row, TChartData& data) 
         data.Title = "Please, select a test";
         return false;
     }
-    data.Title = row.Caption;
+    // The title is drawn whole on every paint: a name of megabytes from a log is cut first.
+    data.Title = CutForDisplay(row.Caption, kNameDisplayLength);
     const int index = store.FindTest(row.Caption, row.SubItem(0));
     if (index < 0) return true;
     const TLogList& list = *store.Item(index);
@@ -74,6 +76,33 @@ bool FillChart(const TLogStorage& store, const TTestRow& row, TChartData& data) 
     }
     data.DateTimeX = !data.Bars.empty() && data.Bars.front().X > 2;
     return true;
+}
+
+int64_t SaturatedInt64(double v) {
+    constexpr double kTop = 9223372036854775808.0;  // 2^63, the first double above the range
+    if (!(v == v)) return 0;
+    if (v >= kTop) return std::numeric_limits<int64_t>::max();
+    if (v < -kTop) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(std::round(v));
+}
+
+void NonEmptyRange(int64_t& lo, int64_t& hi) {
+    if (hi <= lo) {
+        if (lo == std::numeric_limits<int64_t>::max()) {
+            hi = lo;
+            lo = hi - 1;
+        } else {
+            hi = lo + 1;
+        }
+    }
+    // The drawing works in double, which tells values near the 64-bit ends apart only 1024 or 2048
+    // apart: a range narrower than that there is widened until its ends differ.
+    while (static_cast<double>(hi) <= static_cast<double>(lo)) {
+        if (hi <= std::numeric_limits<int64_t>::max() - 2048)
+            hi += 2048;
+        else
+            lo -= 2048;
+    }
 }
 
 TColor ChartBarColor(char barClass, const TAnalyzerSettings& s) {
@@ -135,9 +164,11 @@ constexpr double kSlack = 1e-6;
 // The first step whose lines lie at least minGap pixels apart on an axis of that many pixels. Unless the
 // range is fixed (bounds set by hand), it is widened to the lines just outside it, so that both ends
 // carry a labelled line.
-TAxis FitAxis(double lo, double hi, const std::vector<double>& steps, double pixels, double minGap, bool fixed) {
+TAxis FitAxis(double lo, double hi, const std::vector<double>& steps, double pixels, double minGap, bool fixed,
+              double minStep = 0) {
     TAxis axis;
     for (double step : steps) {
+        if (step < minStep && step != steps.back()) continue;
         axis = {lo, hi, step};
         if (!fixed) {
             axis.Lo = std::floor(lo / step + kSlack) * step;
@@ -165,7 +196,7 @@ enum class TTimeFormat { Number, Time, DateTime, Date };
 
 QString AxisText(double v, TTimeFormat format) {
     switch (format) {
-        case TTimeFormat::Number: return QString::number(static_cast<qlonglong>(std::llround(v)));
+        case TTimeFormat::Number: return QString::number(static_cast<qlonglong>(SaturatedInt64(v)));
         case TTimeFormat::Time: return QString::fromStdString(FormatDateTime("hh:nn", v));
         case TTimeFormat::DateTime: return QString::fromStdString(FormatDateTime("ddddd hh:nn", v));
         case TTimeFormat::Date: break;
@@ -204,17 +235,25 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
         xMin = bounds.XMin;
         xMax = bounds.XMax;
     }
-    if (hi <= lo) hi = lo + 1;
+    NonEmptyRange(lo, hi);
     const int depth = threeD ? std::max(2, std::min(w, h) / 60) : 0;
     const int top = lineH + 8 + depth;
     const int plotH = std::max(1, h - 2 * lineH - 16 - depth);
 
     // Value axis: whole numbers at lines two text lines apart at least, ten intervals at most. Every
     // label is the exact value of its line, so a bar of 5 ends at the line labelled 5.
-    const TAxis yAxis = FitAxis(static_cast<double>(lo), static_cast<double>(hi), IntegerSteps(), plotH,
-                                std::max(2.0 * lineH, plotH / 10.0), bounds.Set);
-    lo = static_cast<int64_t>(std::llround(yAxis.Lo));
-    hi = std::max(lo + 1, static_cast<int64_t>(std::llround(yAxis.Hi)));
+    // Steps finer than a double tells apart at the range's ends would give lines with the same value.
+    const double resolution = std::max(std::abs(static_cast<double>(lo)), std::abs(static_cast<double>(hi))) * 0x1p-52;
+    TAxis yAxis = FitAxis(static_cast<double>(lo), static_cast<double>(hi), IntegerSteps(), plotH,
+                          std::max(2.0 * lineH, plotH / 10.0), bounds.Set, resolution);
+    // Widened to the lines around it, a range at the ends of the 64-bit values would pass them: it ends
+    // there instead, and the lines beyond are left out.
+    constexpr double kEnd = 9223372036854775808.0;  // 2^63
+    yAxis.Lo = std::max(yAxis.Lo, -kEnd);
+    yAxis.Hi = std::min(yAxis.Hi, kEnd);
+    lo = SaturatedInt64(yAxis.Lo);
+    hi = SaturatedInt64(yAxis.Hi);
+    NonEmptyRange(lo, hi);
     const std::vector<double> yLines = AxisLines(yAxis);
     int yTextW = 0;
     for (double v : yLines) yTextW = std::max(yTextW, fm.horizontalAdvance(AxisText(v, TTimeFormat::Number)));
@@ -260,13 +299,19 @@ void DrawChartBody(QPainter& p, const int w, const int h, const TChartData& data
 
     const double span = xMax - xMin;
     const int barW = n ? std::max(1, static_cast<int>(plot.width() / static_cast<double>(n + 1) * 0.7)) : 1;
+    // A share of the plot; what lies far outside it (a zoom leaves bars out) is drawn from just outside
+    // and cut at the plot's edge, so no position leaves the range of a pixel.
+    auto share = [](double part, double whole) {
+        const double r = part / whole;
+        return whole > 0 && r == r ? std::clamp(r, -1.0, 2.0) : 0.5;
+    };
+    const double valueSpan = static_cast<double>(hi) - static_cast<double>(lo);
     auto yOf = [&](double v) {
-        return plot.bottom() - static_cast<int>(std::llround((v - static_cast<double>(lo)) * plot.height() / static_cast<double>(hi - lo)));
+        return plot.bottom() - static_cast<int>(std::lround(share(v - static_cast<double>(lo), valueSpan) * plot.height()));
     };
     // Bars are centred on their x value, inside the plot by half a bar at each end; the lines with them.
     auto xOf = [&](double x) {
-        const double rel = span > 0 ? (x - xMin) / span : 0.5;
-        return plot.left() + barW / 2 + static_cast<int>(std::llround(rel * (plot.width() - barW)));
+        return plot.left() + barW / 2 + static_cast<int>(std::lround(share(x - xMin, span) * (plot.width() - barW)));
     };
 
     if (geometry) *geometry = {plot.left(), plot.top(), plot.width(), plot.height(), xMin, xMax, lo, hi, {}, {}};

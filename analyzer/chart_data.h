@@ -60,4 +60,11 @@ void DrawChart(QPainter& painter, int width, int height, const TChartData& data,
                bool threeD, const TChartBounds& bounds = {}, TChartGeometry* geometry = nullptr);
 TRgbImage ToRgbImage(const QImage& image);
 
+// Reply values come from logs and take the whole 64-bit range: a range between two of them, and a value
+// computed back from a position or a zoom step, are worked out in double and brought back saturated
+// (NaN as 0), never by an int64 difference that overflows.
+int64_t SaturatedInt64(double v);
+// hi <= lo becomes a range one unit long, within the 64-bit values.
+void NonEmptyRange(int64_t& lo, int64_t& hi);
+
 }  // namespace nv::tessaly

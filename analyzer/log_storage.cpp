@@ -34,7 +34,14 @@ public:
         fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st {};
-        if (::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+        const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
+        if (regular) size_ = st.st_size;
+        // A small log gets a buffer of its own size (one page at least), not a whole piece: the buffer is
+        // cleared when made, and a refresh of many small logs, or a fuzzer's inputs, would otherwise
+        // spend their time on the pages of a megabyte each.
+        if (regular && size_ < static_cast<int64_t>(kPiece))
+            capacity_ = std::max<size_t>(4096, (static_cast<size_t>(size_) + 1 + 4095) & ~size_t{4095});
+        buffer_ = Buffer(capacity_);
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
     }
     ~TLogPieces() { ::close(fd_); }
@@ -98,7 +105,7 @@ private:
     int fd_ = -1;
     int64_t size_ = 0;
     size_t capacity_ = kPiece;
-    std::unique_ptr<char[]> buffer_ = Buffer(kPiece);
+    std::unique_ptr<char[]> buffer_;
     size_t held_ = 0;   // bytes in the buffer
     size_t given_ = 0;  // of them, those handed out with the last piece
     int64_t offset_ = 0;

@@ -354,6 +354,7 @@ std::string SaveChartImage(const TReportProfile& profile, const std::string& rep
         PlaceFile(reportFile, name + "-" + std::to_string(number) + ".gif", ctx.Settings, path, link);
         if (!EnsureFolder(path, ctx)) return {};
         QImage image(std::max(1, profile.ChartWidth), std::max(1, profile.ChartHeight), QImage::Format_RGB32);
+        if (image.isNull()) return {};  // no memory for it: the row goes without its chart
         DrawChart(image, data, ctx.Settings, profile.ThreeD);
         TGif gif;
         gif.AddBitmap(ToRgbImage(image));
@@ -535,6 +536,17 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
         };
         const std::string tmpl = profile.TableTemplate ? ReadHtmlTemplate(profile.TableFile, "table template", ctx) : std::string();
         const bool charts = profile.ChartKind != 0 || LowerAscii(tmpl).find("%imagefile%") != std::string::npos;
+        // Charts that are asked for and cannot be drawn would leave every row without its chart and the
+        // report would look made: it is refused with the reason instead (the previous report stays).
+        if (charts && (profile.ChartWidth < 1 || profile.ChartWidth > kMaxChartWidth || profile.ChartHeight < 1 ||
+                       profile.ChartHeight > kMaxChartHeight)) {
+            ReportGenerationError(ctx.ScriptMode, "Cannot draw the charts of report \"" + profile.Name + "\" at " +
+                                                      std::to_string(profile.ChartWidth) + "x" +
+                                                      std::to_string(profile.ChartHeight) + " pixels: a chart is 1 to " +
+                                                      std::to_string(kMaxChartWidth) + " pixels wide and 1 to " +
+                                                      std::to_string(kMaxChartHeight) + " high");
+            return false;
+        }
         const std::string header = profile.ExternalHeader ? ReadHtmlTemplate(profile.HeaderFile, "header", ctx) : std::string();
         if (!header.empty()) {
             html += header;

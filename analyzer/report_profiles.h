@@ -17,6 +17,12 @@ namespace nv::tessaly {
 constexpr char kReportListSignature[] = "YqNvQlReport";
 constexpr uint16_t kReportListVersion = 7;
 
+// The chart sizes the profile editor offers, and the largest a report draws: a profile file from
+// outside may hold any number, and a chart beyond these would take gigabytes or not be drawn at all.
+constexpr int32_t kMinChartSide = 20;
+constexpr int32_t kMaxChartWidth = 6000;
+constexpr int32_t kMaxChartHeight = 5000;
+
 struct TReportProfile {
     int32_t Id = 0;
     std::string Name;
@@ -31,8 +37,8 @@ struct TReportProfile {
     uint8_t Columns = 0;     // bit j = report column j
     std::string ExclusionList;  // name LF method LF, for each test left out
     uint8_t ChartKind = 0;      // 0 none, 1 linked through a pop-up window, 2 inserted
-    int32_t ChartWidth = 0;
-    int32_t ChartHeight = 0;
+    int32_t ChartWidth = 0;   // pixels, kMinChartSide .. kMaxChartWidth where charts are drawn
+    int32_t ChartHeight = 0;  // pixels, kMinChartSide .. kMaxChartHeight
     bool ThreeD = false;
     bool ParticularFile = false;
     std::string TargetFile;

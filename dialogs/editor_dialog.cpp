@@ -9,6 +9,7 @@
 
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/window_placement.h"
 
 namespace nv::dialogs {
 
@@ -85,7 +86,7 @@ void TEditorDialog::showEvent(QShowEvent* event) {
     placed_ = true;
     QPoint pos;
     if (RememberedPosition(objectName(), pos)) {
-        move(pos);
+        RestorePlace(this, {pos.x(), pos.y(), std::nullopt, std::nullopt});
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect r = frameGeometry();
         r.moveCenter(screen->availableGeometry().center());

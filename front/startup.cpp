@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
 #include "core/model/deferred_free.h"
 #include "core/model/folders_list.h"
 #include "core/lists/global_lists.h"
+#include "core/lists/user_list.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
@@ -106,6 +108,25 @@ void LoadSettingsAtStart() {
     }
 }
 
+// The list manager acts for an operator from its first activation on: without any (no users.lst, or one
+// that holds none) it would only say "UserList removed or damaged!" and close. Said at once instead,
+// with the file and what to do, on standard error too (a box is seen only at the screen); false then.
+bool OperatorsForListManager() {
+    if (UsersList && UsersList->Count() > 0) return true;
+    const std::string file = ProgramFolder() + "users.lst";
+    std::error_code ec;
+    const bool missing = !std::filesystem::exists(file, ec) && !ec;
+    const std::string text =
+        (missing ? "The operators list \"" + file + "\" is missing"
+                 : "The operators list \"" + file + "\" holds no operators or cannot be read") +
+        ": the list manager works for an operator and does not open without one.\r\n"
+        "Put back the users.lst of this installation (from a backup, or from another installation of "
+        "Norvane) and start the list manager again.";
+    if (CurrentPrompt().CanAsk()) std::fprintf(stderr, "%s\n", PlainLineBreaks(text).c_str());
+    CurrentPrompt().MessageDlg(text, TMsgDlgType::mtError, mbOK);
+    return false;
+}
+
 // A save that closing made and that failed (reported already) ends the process with status 1, so the
 // service manager and scripts see it.
 int ExitStatus(int loopStatus, const TMonitorProgram& program) {
@@ -182,8 +203,9 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         statusWindow.reset();
         if (!windows || !WindowFace().OpenListManager) {
             CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
-            return 0;
+            return 1;
         }
+        if (!OperatorsForListManager()) return 1;
         const std::shared_ptr<void> manager = WindowFace().OpenListManager();
         // A stop closes the window as its close button does.
         stop.SetClose([&app] { QMetaObject::invokeMethod(&app, "closeAllWindows"); });

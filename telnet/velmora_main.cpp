@@ -5,6 +5,7 @@
 #include "core/base/prompt.h"
 #include "widgets/box_prompt.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "telnet/ui/velmora_window.h"
 #include "telnet/velmora_program.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
         nv::SetPrompt(&prompt);
         return app;
     };
+    face.DisplayPresent = &nv::DisplayPresent;
     face.OpenWindow = [](nv::TVelmoraController& controller) -> std::shared_ptr<void> {
         auto window = std::make_shared<nv::ui::TForm1>(controller);
         window->show();

@@ -11,21 +11,13 @@
 #include "platform/stop_signal.h"
 
 namespace nv {
-namespace {
-
-bool DisplayPresent() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-        if (const char* v = std::getenv(name); v && *v) return true;
-    return false;
-}
-
-}  // namespace
 
 bool VelmoraServiceModeOf(int argc, char** argv) { return argc > 1 && std::strcmp(argv[1], "/service") == 0; }
 
 int RunVelmora(int argc, char** argv, const TVelmoraWindowFace& face) {
     const bool serviceMode = VelmoraServiceModeOf(argc, argv);
-    const bool window = !serviceMode && DisplayPresent() && face.CreateApplication && face.OpenWindow;
+    const bool window =
+        !serviceMode && face.DisplayPresent && face.DisplayPresent() && face.CreateApplication && face.OpenWindow;
     std::unique_ptr<QCoreApplication> app =
         window ? face.CreateApplication(argc, argv) : std::make_unique<TGuardedCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(kVelmoraTitle);

@@ -23,6 +23,8 @@ struct TNVVelmora {
 struct TVelmoraWindowFace {
     // The application object of the window program.
     std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)> CreateApplication;
+    // Whether there is a display for the window; none: the controller runs alone.
+    std::function<bool()> DisplayPresent;
     // Shows the window over the controller; the returned object keeps it alive.
     std::function<std::shared_ptr<void>(TVelmoraController& controller)> OpenWindow;
 };

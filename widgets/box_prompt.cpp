@@ -38,6 +38,8 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
     return (buttons & mbCancel) ? mrCancel : mrNone;
 }
 
+bool TBoxPrompt::CanAsk() const { return !StopRequested(); }
+
 bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
     if (StopRequested()) return false;
     bool ok = false;

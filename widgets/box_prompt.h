@@ -13,6 +13,8 @@ public:
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest&, std::string&) override { return false; }
     bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
+    // Nobody is asked once the program is being stopped: its messages then go to standard error, once.
+    bool CanAsk() const override;
 
 private:
     std::string caption_;

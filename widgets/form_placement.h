@@ -1,7 +1,7 @@
 #pragma once
 // A window's place and size kept in a section of the program's settings file (Left, Top, Width, Height),
 // as the small choosers keep theirs from one opening to the next. A saved place is fitted to the screen
-// the window opens on: a screen that shrank or went away never leaves the window out of reach.
+// (RestorePlace): a screen that shrank or went away never leaves the window out of reach.
 #include <string>
 
 class QWidget;

@@ -113,6 +113,8 @@ int QtPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons)
     return ShowBox(MessageDlgCaption(type), text, IconOf(type), buttons);
 }
 
+bool QtPrompt::CanAsk() const { return !StopRequested(); }
+
 void QtPrompt::ShowMessage(const std::string& text) {
     ShowBox(MessageDlgCaption(TMsgDlgType::mtCustom), text, QMessageBox::NoIcon, mbOK);
 }

@@ -17,6 +17,8 @@ public:
     bool OpenDialog(const OpenDialogRequest& request, std::string& chosen) override;
     // A line-edit box modal over the active window.
     bool InputQuery(const std::string& title, const std::string& prompt, std::string& value) override;
+    // Nobody is asked once the program is being stopped: its messages then go to standard error, once.
+    bool CanAsk() const override;
 };
 
 // "Warning", "Error", "Information", "Confirm"; the program's name for a custom box.

@@ -5,12 +5,14 @@
 #include "agenttools/configurator/cfg_window.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "widgets/qt_prompt.h"
 #include "platform/stop_signal.h"
 
 namespace nv::cfg {
 
 int RunAgentConfigurator(int argc, char** argv) {
+    if (!DisplayForWindows("oxa_cfg")) return kNoDisplayStatus;
     const std::string folder = ProgramFolder();
     RunAgentInfo(folder);  // a missing or hung agent leaves oxa.ini as it is
     TGuardedApplication app(argc, argv);

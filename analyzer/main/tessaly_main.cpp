@@ -25,6 +25,7 @@
 #include "platform/stop_signal.h"
 #include "widgets/box_prompt.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "core/base/atomic_file.h"
 
 using namespace nv;
@@ -54,6 +55,7 @@ bool ProfilesPresent() {
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
 // when it is first shown, and the test of the command line selected.
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
+    if (!DisplayForWindows("tessaly")) return kNoDisplayStatus;
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Quillet");
     static ui::TBoxPrompt prompt("Quillet");
@@ -103,8 +105,7 @@ int main(int argc, char** argv) {
     SetExceptionHandler(&WriteScriptLog);
     // With a display the script window lists the commands; without one the run has no window, and the
     // charts, drawn with fonts that need the application, are drawn offscreen.
-    const bool display = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
-    if (!display) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const bool display = OffscreenWithoutDisplay();
     std::unique_ptr<QGuiApplication> app(display ? new TGuardedApplication(argc, argv) : new QGuiApplication(argc, argv));
     QGuiApplication::setApplicationName("Quillet");
 

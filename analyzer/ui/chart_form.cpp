@@ -23,6 +23,7 @@
 #include "analyzer/ui/yq_panel.h"
 #include "analyzer/ui/zoom_form.h"
 #include "core/base/prompt.h"
+#include "widgets/display_text.h"
 
 namespace nv::tessaly {
 
@@ -119,10 +120,10 @@ bool TChartForm::FillChart(const TLogStorage& store, const TTestRow* row) {
     TTestRow none;
     const bool test = tessaly::FillChart(store, row ? *row : none, data_);
     if (row) {
-        setWindowTitle(QString::fromStdString(row->Caption));
-        Labels[0]->setText(QString::fromStdString(row->Caption));
+        setWindowTitle(DisplayText(row->Caption));
+        Labels[0]->setText(DisplayText(row->Caption));
         for (size_t i = 0; i < 7 && kSubItems[i] < static_cast<int>(row->SubItems.size()); ++i)
-            Labels[i + 1]->setText(QString::fromStdString(row->SubItems[static_cast<size_t>(kSubItems[i])]));
+            Labels[i + 1]->setText(DisplayText(row->SubItems[static_cast<size_t>(kSubItems[i])]));
         ShowStatistics();
     } else {
         HideStatistics();
@@ -219,7 +220,7 @@ void TChartForm::ZoomTimerTick() {
         const TChartBounds& to = zoomTo_;
         const double f = static_cast<double>(zoomStep_) / kZoomSteps;
         const auto along = [f](int64_t a, int64_t b) {
-            return static_cast<int64_t>(std::llround(static_cast<double>(a) + static_cast<double>(b - a) * f));
+            return SaturatedInt64(static_cast<double>(a) + (static_cast<double>(b) - static_cast<double>(a)) * f);
         };
         bounds_ = TChartBounds{true, zoomFrom_.XMin + (to.XMin - zoomFrom_.XMin) * f,
                                zoomFrom_.XMax + (to.XMax - zoomFrom_.XMax) * f, along(zoomFrom_.YMin, to.YMin),
@@ -236,7 +237,8 @@ void TChartForm::ZoomRect(const QPoint& from, const QPoint& to) {
     const TChartGeometry& g = geometry_;
     auto xAt = [&](int px) { return g.XMin + (g.XMax - g.XMin) * (px - g.Left) / std::max(1, g.Width); };
     auto yAt = [&](int py) {
-        return g.YMin + static_cast<int64_t>(std::llround(static_cast<double>(g.YMax - g.YMin) * (g.Top + g.Height - py) / std::max(1, g.Height)));
+        return SaturatedInt64(static_cast<double>(g.YMin) + (static_cast<double>(g.YMax) - static_cast<double>(g.YMin)) *
+                                                                (g.Top + g.Height - py) / std::max(1, g.Height));
     };
     TChartBounds b{true, xAt(from.x()), xAt(to.x()), yAt(std::max(from.y(), to.y())), yAt(std::min(from.y(), to.y()))};
     if (b.XMax <= b.XMin || b.YMax <= b.YMin) return;

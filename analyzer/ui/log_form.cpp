@@ -26,9 +26,11 @@
 #include <QUrl>
 #include <sys/utsname.h>
 #include <cmath>
+#include <limits>
 #include <strings.h>
 
 #include "analyzer/analyzer_settings.h"
+#include "analyzer/chart_data.h"
 #include "analyzer/script_log.h"
 #include "analyzer/test_statistics.h"
 #include "analyzer/ui/chart_form.h"
@@ -46,6 +48,8 @@
 #include "widgets/monitor_chart.h"
 #include "widgets/printing.h"
 #include "widgets/widget_helpers.h"
+#include "widgets/window_placement.h"
+#include "widgets/display_text.h"
 
 namespace nv::tessaly {
 
@@ -102,13 +106,19 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
         return;
     }
     const double f = m >= 65535 ? 0.001 : 1.0;
-    const int maxValue = static_cast<int>(std::llround(static_cast<double>(m) * f)) + 1;
+    // The pane's scale is an int and its "no value" mark four scales down: a maximum from the log is
+    // kept within what both hold.
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max() / 8;
+    const int maxValue = static_cast<int>(std::clamp<int64_t>(SaturatedInt64(static_cast<double>(m) * f), -kLargest, kLargest)) + 1;
     chart.SetMaxValue(maxValue);
     chart.SetListSize(std::max(list.Count() - 2, 1));
     for (int i = 2; i < list.Count(); ++i) {
         if (FilterActive && !store.InDateRange(list.Line(i))) continue;
         const auto v = ReplyValue(list[i]);
-        chart.AddValue1(v ? static_cast<int32_t>(std::llround(static_cast<double>(*v) * f)) : -4 * maxValue);
+        chart.AddValue1(v ? static_cast<int32_t>(std::clamp<int64_t>(SaturatedInt64(static_cast<double>(*v) * f),
+                                                                     std::numeric_limits<int32_t>::min(),
+                                                                     std::numeric_limits<int32_t>::max()))
+                          : -4 * maxValue);
     }
     const auto& s = chart.Samples(1);
     for (size_t i = 0; i < s.size(); ++i) {
@@ -170,8 +180,8 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     const int chartHeight = ini.ReadInteger(kLayoutSection, "Panel2", 140);
     splitter1_->setSizes({400, chartHeight});
     FirstLog = ini.ReadString(kLayoutSection, "LatestLog", "");
-    setGeometry(ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
-                ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640));
+    RestorePlace(this, {ini.ReadInteger(kPlacementSection, "Left", 80), ini.ReadInteger(kPlacementSection, "Top", 60),
+                        ini.ReadInteger(kPlacementSection, "Width", 1000), ini.ReadInteger(kPlacementSection, "Height", 640)});
 
     progress_ = new TProgressForm(this);
     BuildMenus();
@@ -446,8 +456,8 @@ void TLogForm::RowsChanged() {
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
     for (const auto& row : model.Rows) {
-        QStringList texts{QString::fromStdString(row.Caption)};
-        for (const auto& s : row.SubItems) texts << QString::fromStdString(s);
+        QStringList texts{DisplayText(row.Caption)};
+        for (const auto& s : row.SubItems) texts << DisplayText(s);
         items << new QTreeWidgetItem(texts);
     }
     ListView1->addTopLevelItems(items);
@@ -484,7 +494,7 @@ void TLogForm::RowSelected() {
         if (const TLogList* sys = store.SystemList())
             for (int i = 0; i < sys->Count(); ++i)
                 if (!FilterActive || store.InDateRange(sys->Line(i))) {
-                    lines << QString::fromUtf8((*sys)[i].data(), static_cast<int>((*sys)[i].size()));
+                    lines << DisplayText((*sys)[i], kLineDisplayLength);
                     memoLines_.push_back(i);
                 }
     } else {
@@ -493,7 +503,7 @@ void TLogForm::RowSelected() {
         if (list) {
             for (int i = 0; i < list->Count(); ++i) {
                 if (i >= 2 && FilterActive && !store.InDateRange(list->Line(i))) continue;
-                QString text = QString::fromUtf8((*list)[i].data(), static_cast<int>((*list)[i].size()));
+                QString text = DisplayText((*list)[i], i < 2 ? kNameDisplayLength : kLineDisplayLength);
                 if (i == 0) text.prepend("Test: ");
                 if (i == 1) text.prepend("Method: ");
                 lines << text;
@@ -545,7 +555,7 @@ void TLogForm::EraseLine(int k) {
     row.SubItems[5] = min == -1 ? "" : std::to_string(min);
     row.SubItems[6] = min == -1 ? "" : std::to_string(max);
     if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
-        for (int c = 5; c <= 7; ++c) item->setText(c, QString::fromStdString(row.SubItems[static_cast<size_t>(c - 1)]));
+        for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItems[static_cast<size_t>(c - 1)]));
     RowSelected();
     const int line = std::min(k, LogMemo->blockCount() - 1);
     QTextCursor cursor(LogMemo->document()->findBlockByNumber(line));

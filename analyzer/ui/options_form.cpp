@@ -29,6 +29,7 @@
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/window_placement.h"
 
 namespace nv::tessaly {
 
@@ -218,7 +219,8 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
         if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
     });
 
-    if (!lastPosition.isNull() && lastPosition.x() != 0 && lastPosition.y() != 0) move(lastPosition);
+    if (!lastPosition.isNull() && lastPosition.x() != 0 && lastPosition.y() != 0)
+        RestorePlace(this, {lastPosition.x(), lastPosition.y(), std::nullopt, std::nullopt});
     Pages->setCurrentIndex(lastPage);
     // The colour dialog's custom colours of the last time.
     try {

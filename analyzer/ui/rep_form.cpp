@@ -26,6 +26,8 @@
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/window_placement.h"
+#include "widgets/display_text.h"
 
 namespace nv::tessaly {
 
@@ -36,6 +38,20 @@ const char* const kColumnOrder[] = {"Test name", "Test method", "Period", "Alive
                                     "Dead time", "Average reply", "Min reply", "Max reply"};
 
 QPoint lastPosition;
+
+// A test of the picker or the exclusion list: its name and method shown cut to a display length, and
+// kept whole (bytes as they are) for the profile.
+constexpr int kWholeTextRole = Qt::UserRole + 1;
+
+void AddTestItem(QTreeWidget* list, std::string_view name, std::string_view method) {
+    auto* item = new QTreeWidgetItem(list, {DisplayText(name), DisplayText(method)});
+    item->setData(0, kWholeTextRole, QByteArray(name.data(), static_cast<qsizetype>(name.size())));
+    item->setData(1, kWholeTextRole, QByteArray(method.data(), static_cast<qsizetype>(method.size())));
+}
+
+std::string WholeText(const QTreeWidgetItem* item, int column) {
+    return item->data(column, kWholeTextRole).toByteArray().toStdString();
+}
 
 std::string FoldBlanks(std::string text) {
     size_t pos;
@@ -179,8 +195,8 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     for (QRadioButton* r : ChartKinds) cLayout->addRow(r);
     ChartWidth = new QSpinBox(charts);
     ChartHeight = new QSpinBox(charts);
-    ChartWidth->setRange(20, 6000);
-    ChartHeight->setRange(20, 5000);
+    ChartWidth->setRange(kMinChartSide, kMaxChartWidth);
+    ChartHeight->setRange(kMinChartSide, kMaxChartHeight);
     ThreeD = new QCheckBox("3D", charts);
     cLayout->addRow("Width", ChartWidth);
     cLayout->addRow("Height", ChartHeight);
@@ -245,7 +261,7 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     });
     HelpButton = buttons->button(QDialogButtonBox::Help);
     connect(this, &QDialog::rejected, this, [this] { Cancel(); });
-    if (!lastPosition.isNull()) move(lastPosition);
+    if (!lastPosition.isNull()) RestorePlace(this, {lastPosition.x(), lastPosition.y(), std::nullopt, std::nullopt});
     resize(1000, 640);
 }
 
@@ -309,8 +325,7 @@ void TRepForm::StoreControls() {
         if (TypeList->item(k)->checkState() == Qt::Checked) p.TestTypes |= uint64_t{1} << k;
     p.ExclusionList.clear();
     for (int i = 0; i < ExclusionList->topLevelItemCount(); ++i)
-        p.ExclusionList += ExclusionList->topLevelItem(i)->text(0).toStdString() + "\n" +
-                           ExclusionList->topLevelItem(i)->text(1).toStdString() + "\n";
+        p.ExclusionList += WholeText(ExclusionList->topLevelItem(i), 0) + "\n" + WholeText(ExclusionList->topLevelItem(i), 1) + "\n";
     for (uint8_t k = 0; k < 3; ++k)
         if (ChartKinds[k]->isChecked()) p.ChartKind = k;
     p.ChartWidth = ChartWidth->value();
@@ -340,8 +355,8 @@ void TRepForm::ShowProfile(int index) {
         if (nameEnd == std::string::npos) break;
         const size_t methodEnd = p.ExclusionList.find('\n', nameEnd + 1);
         if (methodEnd == std::string::npos) break;
-        new QTreeWidgetItem(ExclusionList, {QString::fromStdString(p.ExclusionList.substr(pos, nameEnd - pos)),
-                                            QString::fromStdString(p.ExclusionList.substr(nameEnd + 1, methodEnd - nameEnd - 1))});
+        const std::string_view all(p.ExclusionList);
+        AddTestItem(ExclusionList, all.substr(pos, nameEnd - pos), all.substr(nameEnd + 1, methodEnd - nameEnd - 1));
         pos = methodEnd + 1;
     }
     ChartKinds[std::min<size_t>(p.ChartKind, 2)]->setChecked(true);
@@ -452,7 +467,7 @@ void TRepForm::FillPicker() {
             if (b == std::string::npos) break;
             pos = b + 1;
         }
-        if (!listed) new QTreeWidgetItem(PickerList, {QString::fromStdString(row.Caption), QString::fromStdString(row.SubItem(0))});
+        if (!listed) AddTestItem(PickerList, row.Caption, row.SubItem(0));
     }
 }
 

@@ -272,4 +272,13 @@ std::string GetCRLine(const std::string& text, int n) {
     return text.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
 }
 
+std::string CutForDisplay(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    size_t cut = maxBytes;
+    // Back to the first byte of a character (continuation bytes are 10xxxxxx; a character has three at
+    // most, and bytes that are no UTF-8 are cut where they stand).
+    for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80; ++back) --cut;
+    return std::string(text.substr(0, cut)) + "...";
+}
+
 }  // namespace nv

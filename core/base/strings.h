@@ -4,6 +4,7 @@
 // are 1-based and 0 means "not found". No state: safe from any thread.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nv {
@@ -28,6 +29,13 @@ std::string PadRight(const std::string& text, int width);
 std::string TrimBlanks(const std::string& text);  // blanks (code 32) only
 // Blanks and control characters (codes 0 to 32) removed at both ends.
 std::string Trim(const std::string& text);
+// At most maxBytes bytes of the UTF-8 text, cut before a character that would not fit whole, and "..."
+// after a text that was cut: outside text (a log's names and lines) before it is shown or drawn.
+std::string CutForDisplay(std::string_view text, size_t maxBytes);
+// Names, methods and the fields of a row: far more than any column shows.
+constexpr size_t kNameDisplayLength = 1024;
+// A line of a log in a memo.
+constexpr size_t kLineDisplayLength = 8192;
 // A to Z made a to z; other bytes, UTF-8 ones included, stay as they are.
 std::string LowerAscii(const std::string& text);
 std::string ByteToHex(uint8_t value);              // two upper-case digits

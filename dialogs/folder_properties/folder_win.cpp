@@ -38,6 +38,7 @@
 #include "dialogs/profiles/palettes_form.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
+#include "widgets/window_placement.h"
 
 namespace nv {
 
@@ -116,7 +117,7 @@ TFolderWin::TFolderWin(TFoldersList& folders, const TFolderRec& folder, QWidget*
     connect(help, &QPushButton::clicked, this,
             [] { ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#testlist.htm#FolderTree"); });
     resize(720, 540);
-    if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
+    if (gLeft != 0 && gTop != 0) RestorePlace(this, {gLeft, gTop, std::nullopt, std::nullopt});
     pages_->setCurrentIndex(std::clamp(gLastPage, 0, kFolderGroups - 1));
     connect(this, &QDialog::finished, this, [this] {
         gLastPage = pages_->currentIndex();

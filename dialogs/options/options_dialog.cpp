@@ -61,6 +61,7 @@
 #include "platform/shell_folders.h"
 #include "widgets/file_chooser.h"
 #include "widgets/folder_browser.h"
+#include "widgets/window_placement.h"
 
 namespace nv {
 namespace {
@@ -278,7 +279,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
             }
     });
     resize(900, 560);
-    if (gLeft != 0 && gTop != 0) move(gLeft, gTop);
+    if (gLeft != 0 && gTop != 0) RestorePlace(this, {gLeft, gTop, std::nullopt, std::nullopt});
 
     ConnectPreview();
     LoadPhase(TLoadPhase::Creation);

@@ -117,6 +117,10 @@ void TAgentsForm::Fill() {
 
 void TAgentsForm::Open(int32_t agentID) {
     if (FileName.empty()) FileName = ProgramFolder() + "agents.lst";
+    // What Cancel comes back to when the file cannot be read then.
+    opened_.clear();
+    for (int i = 0; i < AgentsList->Count(); ++i) opened_.push_back(*AgentsList->Item(i));
+    openedLastID_ = AgentsList->LastID;
     Fill();
     if (view_->topLevelItemCount() > 0) view_->setCurrentItem(view_->topLevelItem(0));
     const int index = AgentsList->IndexOfID(agentID);
@@ -129,10 +133,21 @@ int TAgentsForm::Finish(bool ok) {
     timer_->stop();
     if (!ok) {
         // Back to what the file holds; no file holds no agents. The file is read into a list of its own
-        // first, so a load that fails changes nothing before it reports.
+        // first, so a load that fails changes nothing; the changes of the window are undone all the
+        // same, back to the list as it was when the window opened, and the reason is said.
         TOxaList saved;
-        if (FileExists(FileName)) saved.LoadFromFile(FileName);
+        std::string error;
+        try {
+            if (FileExists(FileName)) saved.LoadFromFile(FileName);
+        } catch (const std::exception& e) {
+            error = e.what();
+            saved.Clear();
+            for (const TOXARec& rec : opened_) saved.Add(rec, true);
+            saved.LastID = openedLastID_;
+        }
         AgentsList->Swap(saved);
+        if (!error.empty())
+            CurrentPrompt().MessageDlg("Error: Cannot load OXA list\r\n" + error, TMsgDlgType::mtError, mbOK);
         return -1;
     }
     TOXARec* rec = RecordOf(view_->currentItem());
@@ -247,7 +262,11 @@ void TAgentsForm::CheckFile() {
                 "List of remote agents was changed (probably by another operator)\r\nLoad modified list?",
                 TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
             return;
-        AgentsList->LoadFromFile(FileName);
+        // Read into a list of its own: a file that cannot be read leaves the list in the window as it is.
+        TOxaList fresh;
+        fresh.LoadFromFile(FileName);
+        AgentsList->Swap(fresh);
+        AgentsList->LoadTime = fresh.LoadTime;
         Fill();
         if (view_->topLevelItemCount() > 0) view_->setCurrentItem(view_->topLevelItem(0));
         timer_->start();

@@ -58,6 +58,8 @@ private:
     TOXARec* RecordOf(QTreeWidgetItem* item) const;
 
     std::unique_ptr<ToxaParamsDlg> params_;
+    std::vector<TOXARec> opened_;  // the agents when the window opened
+    int32_t openedLastID_ = 0;
     QTreeWidget* view_;
     QListWidget* tests_;
     QTimer* timer_;

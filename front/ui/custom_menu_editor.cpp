@@ -27,6 +27,7 @@
 #include "core/settings/settings_helpers.h"
 #include "front/custom_menus.h"
 #include "widgets/widget_helpers.h"
+#include "widgets/window_placement.h"
 
 namespace nv::ui {
 namespace {
@@ -148,7 +149,7 @@ TPMenuForm::TPMenuForm(TMenuList& list, QWidget* parent) : QDialog(parent), list
         StoreEdits();
         ShowItem();
     });
-    if (LastPosition()) move(*LastPosition());
+    if (LastPosition()) RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
     else if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 }
 

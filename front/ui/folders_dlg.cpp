@@ -12,6 +12,7 @@
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
 #include "widgets/form_placement.h"
+#include "widgets/window_placement.h"
 
 namespace nv::ui {
 

@@ -43,6 +43,7 @@
 #include "front/ui/quick_log_view.h"
 #include "front/ui/test_commands.h"
 #include "widgets/view_images.h"
+#include "widgets/window_placement.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 #include "front/ui/pause_form.h"
@@ -841,7 +842,7 @@ void TMainWindow::ShowInitialState(const std::vector<std::string>& args) {
         const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::AsEmpty);
         const int w = ini.ReadInteger("Placement", "Width", 0), h = ini.ReadInteger("Placement", "Height", 0);
         if (w >= 100 && h >= 100)
-            setGeometry(ini.ReadInteger("Placement", "Left", x()), ini.ReadInteger("Placement", "Top", y()), w, h);
+            RestorePlace(this, {ini.ReadInteger("Placement", "Left", x()), ini.ReadInteger("Placement", "Top", y()), w, h});
         lastState = ini.ReadInteger("Placement", "State", 2);
     } catch (const std::exception&) {
         // The built-in place.

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QIcon>
-#include <cstdlib>
 
 #include "core/settings/settings_helpers.h"
 #include "front/date_format_check.h"
@@ -14,6 +13,7 @@
 #include "front/ui/nvl_window.h"
 #include "front/ui/pp_status_form.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "widgets/qt_prompt.h"
 #include "front/ui/msg_form.h"
 #include "front/ui/ras_form.h"
@@ -22,15 +22,9 @@
 
 namespace nv::ui {
 
-bool DisplayPresent() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
-        if (const char* v = std::getenv(name); v && *v) return true;
-    return false;
-}
-
 TWindowFace MainWindowFace() {
     TWindowFace face;
-    face.DisplayPresent = &DisplayPresent;
+    face.DisplayPresent = &nv::DisplayPresent;
     face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<TGuardedApplication>(argc, argv);
         // The application's title: message boxes without a caption of their own show it. Its name, not a

@@ -1,4 +1,5 @@
 #include "front/ui/msg_form.h"
+#include "widgets/window_placement.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -93,9 +94,9 @@ TMsgWindow::TMsgWindow(TMsgForm& form, QWidget* parent) : QDialog(parent), form_
 
     fixed_ = form.FixedPosition;
     if (fixed_)
-        move(form.X, form.Y);
+        RestorePlace(this, {form.X, form.Y, std::nullopt, std::nullopt});
     else if (LastPosition())
-        move(*LastPosition());
+        RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
     setWindowTitle(Q(form.Caption));
     TestEdit->setText(Q(form.Test));
     MethodEdit->setText(Q(form.Method));

@@ -44,6 +44,7 @@
 #include "front/ui/folder_tree.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/window_placement.h"
 
 namespace nv::ui {
 
@@ -233,11 +234,12 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
     // The window's place of the last run, centred the first time.
     const TIniFile ini = ReadProgramIni(PlacementFile());
     const int w = ini.ReadInteger("Placement", "Width", 1000), h = ini.ReadInteger("Placement", "Height", 640);
-    resize(std::max(400, w), std::max(300, h));
     if (ini.ValueExists("Placement", "Left")) {
-        move(ini.ReadInteger("Placement", "Left", 0), ini.ReadInteger("Placement", "Top", 0));
-    } else if (QScreen* s = QApplication::primaryScreen()) {
-        move(s->availableGeometry().center() - rect().center());
+        RestorePlace(this, {ini.ReadInteger("Placement", "Left", 0), ini.ReadInteger("Placement", "Top", 0),
+                            std::max(400, w), std::max(300, h)});
+    } else {
+        RestorePlace(this, {std::nullopt, std::nullopt, std::max(400, w), std::max(300, h)});
+        if (QScreen* s = QApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     }
     hsplit_->setSizes({static_cast<int>(form_.HPanelRatio * 1000), static_cast<int>((1 - form_.HPanelRatio) * 1000)});
     // Each pane's tree takes its saved share of the pane's height.

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "core/settings/settings.h"
+#include "widgets/window_placement.h"
 
 namespace nv {
 
@@ -67,7 +68,8 @@ TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : TSenderWindow(paren
     layout->addLayout(ButtonRow());
     resize(560, 480);
 
-    if (Settings()->SMTP.ShowMailWinInLastPos && LastPosition()) move(*LastPosition());
+    if (Settings()->SMTP.ShowMailWinInLastPos && LastPosition())
+        RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
     FromEdit->setText(Q(form.From));
     SendToEdit->setText(Q(form.SendTo));
     SubjectEdit->setText(Q(form.Subject));

@@ -11,6 +11,7 @@
 #include "core/base/prompt.h"
 #include "widgets/box_prompt.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_wizard_model.h"
 #include "setup/install/splash_form.h"
@@ -39,6 +40,7 @@ std::string SourceFolder() {
 }
 
 int RunSetupWizard(int argc, char** argv) {
+    if (!DisplayForWindows("setup")) return kNoDisplayStatus;
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("Norvane Setup");
     ui::TBoxPrompt prompt("Norvane Setup");

@@ -10,10 +10,12 @@
 #include "widgets/guarded_application.h"
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/uninstall_dialog.h"
+#include "widgets/display_check.h"
 
 namespace nv::setup {
 
 int RunUninstaller(int argc, char** argv) {
+    if (!DisplayForWindows("The uninstaller")) return kNoDisplayStatus;
     TGuardedApplication app(argc, argv);
     // The boxes of the program's exception handler.
     ui::TBoxPrompt prompt("UnInstall");

@@ -22,6 +22,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
+#include "widgets/window_placement.h"
 #include "platform/registry.h"
 
 namespace nv::ui {
@@ -156,7 +157,7 @@ TForm1::TForm1(TVelmoraController& controller, QWidget* parent) : QWidget(parent
     // Centred the first time; where the user left it afterwards.
     TRegistry reg(TRegistryScope::User);
     if (reg.OpenKey(kPlacementKey, false) && reg.ValueExists("Left") && reg.ValueExists("Top"))
-        move(reg.ReadInteger("Left"), reg.ReadInteger("Top"));
+        RestorePlace(this, {reg.ReadInteger("Left"), reg.ReadInteger("Top"), std::nullopt, std::nullopt});
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

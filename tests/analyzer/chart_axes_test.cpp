@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -194,6 +195,64 @@ TEST_F(ChartAxesTest, LabelsSitOnTheirLinesDifferAndAreWhole) {
             std::replace(name.begin(), name.end(), ' ', '_');
             std::replace(name.begin(), name.end(), '\'', '_');
             QImage(QString::fromStdString(home.File("chart.png"))).save(QString(shots) + "/tessaly_chart_axes_" + QString::fromStdString(name) + ".png");
+        }
+    }
+}
+
+// Replies at the ends of the 64-bit range (a log may hold any number): the ranges, steps and pixel
+// positions are worked out without overflow, so the labels stay readable and distinct, and each bar
+// stands where its value lies between the range's ends, zoomed or not.
+TEST_F(ChartAxesTest, RepliesAtTheEndsOfTheRangeAreDrawnWhereTheyLie) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max(), kMin = std::numeric_limits<int64_t>::min();
+    const double kMinute = 1.0 / 1440;
+    const nv::TDateTime t0 = At(2026, 3, 2, 12, 5, 30);
+    TChartBounds none;
+    const struct {
+        const char* what;
+        std::vector<int64_t> values;
+        TChartBounds bounds;
+        bool lines;  // Pillow sees every grid line (bars cut at the plot's edges hide some where they stand)
+    } cases[] = {
+        {"both ends", {kMax, 0, kMin, 5}, none, true},
+        {"the top end only", {kMax, kMax - 1, 1}, none, true},
+        {"the bottom end only", {kMin, -1}, none, true},
+        {"zoomed to the whole range", {kMax, 0, kMin}, {true, t0 - kMinute, t0 + 3 * kMinute, kMin, kMax}, true},
+        {"zoomed to the top end", {kMax, 0}, {true, t0 - kMinute, t0 + 3 * kMinute, kMax, kMax}, false},
+        {"zoomed far away from the bars", {kMax, kMin}, {true, t0 - kMinute, t0 + 3 * kMinute, -10, 10}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TChartData data;
+        data.Title = "extremes";
+        data.Bars = Bars(t0, kMinute, c.values);
+        data.DateTimeX = true;
+        TChartGeometry g;
+        const TAxesReading r = Draw(data, 800, 600, c.bounds, g);
+        if (const char* shots = std::getenv("NORVANE_UI_SHOTS")) {
+            std::string name = c.what;
+            std::replace(name.begin(), name.end(), ' ', '_');
+            QImage(QString::fromStdString(home.File("chart.png"))).save(QString(shots) + "/tessaly_chart_extremes_" + QString::fromStdString(name) + ".png");
+        }
+        if (c.lines) ExpectReadableAxes(r);
+        EXPECT_LT(g.YMin, g.YMax);
+        const std::vector<std::string> yTexts = Texts(g.YLabels);
+        EXPECT_EQ(std::set<std::string>(yTexts.begin(), yTexts.end()).size(), yTexts.size()) << Joined(yTexts);
+        // Each good bar's top where its value lies between the ends shown (or at the plot's edge beyond them).
+        const double span = static_cast<double>(g.YMax) - static_cast<double>(g.YMin);
+        auto lineOf = [&](int64_t v) {
+            const double share = std::clamp((static_cast<double>(v) - static_cast<double>(g.YMin)) / span, 0.0, 1.0);
+            return g.Top + g.Height - 1 - share * g.Height;
+        };
+        const double zero = lineOf(0);
+        for (const auto& bar : r.Bars) {
+            EXPECT_GE(bar.Top, g.Top - 1) << r.Raw;
+            EXPECT_LE(bar.Top, g.Top + g.Height) << r.Raw;
+        }
+        // The tallest value's bar reaches its line (the reader sees bars from the top down).
+        const int64_t highest = *std::max_element(c.values.begin(), c.values.end());
+        if (highest > 0 && !r.Bars.empty() && lineOf(highest) < zero - 2) {
+            const int top = std::min_element(r.Bars.begin(), r.Bars.end(), [](const auto& a, const auto& b) { return a.Top < b.Top; })->Top;
+            EXPECT_NEAR(top, lineOf(highest), 2.0) << r.Raw;
         }
     }
 }

@@ -237,11 +237,11 @@ std::string PyText(const std::string& text) {
 // template file, particular-file flag).
 const char* const kProfilesPy = R"PY(
 QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
-def profile(name, pid, kind, target, tbl=0, tfile="", part=1):
+def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150):
     k = QKEY
     d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 0, 0, tbl]) + ks("", k) + ks("", k) + ks(tfile, k)
     d += ((1 << 38) - 1).to_bytes(5, "little") + bytes([0xFF]) + ks("", k) + bytes([kind])
-    d += struct.pack("<ii", 200, 150) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
+    d += struct.pack("<ii", w, h) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
     return d
 def profiles(*items):
     return frame("YqNvQlReport", 7, len(items), len(items)) + b"".join(items)
@@ -446,3 +446,72 @@ TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A profile file from outside may ask for charts of any size: one that cannot be drawn is refused with
+// the reason and the report counts as failed (exit status 1, ".. error"), the previous report left as it
+// was; the same size without charts is no matter; a size that can be drawn gives GIFs of that size, as
+// Python reads their headers.
+TEST_F(TessalyProgramTest, AChartSizeThatCannotBeDrawnFailsTheReport) {
+    WriteFixedFormats();
+    const std::string log = Write("common.txt", nvtest::TextLogOf(kLog));
+    struct TRow {
+        const char* name;
+        int kind, width, height;
+        int status;
+        const char* said;  // in the -log: file; "" nothing
+    };
+    const TRow rows[] = {
+        {"inline charts 100000x100000", 2, 100000, 100000, 1,
+         "Report generation error: Cannot draw the charts of report \"Charts\" at 100000x100000 pixels: a chart is 1 to "
+         "6000 pixels wide and 1 to 5000 high"},
+        {"linked charts 6001x600", 1, 6001, 600, 1, "at 6001x600 pixels"},
+        {"inline charts 0x-5", 2, 0, -5, 1, "at 0x-5 pixels"},
+        {"no charts 100000x100000", 0, 100000, 100000, 0, ""},
+        {"inline charts 6000x40", 2, 6000, 40, 0, ""},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(home.File("r"));
+        std::filesystem::create_directories(home.File("r"));
+        Write("r/a.htm", "the previous report");
+        std::filesystem::remove(home.File("s.log"));
+        Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Charts', 1, " +
+                                               std::to_string(row.kind) + ", '" + home.File("r/a.htm") + "', w=" +
+                                               std::to_string(row.width) + ", h=" + std::to_string(row.height) + ")))\n"));
+        std::string out;
+        EXPECT_EQ(Run({"-script:" + Write("s.scr", "load " + log + "\ncreatereport Charts\n"), "-log:" + home.File("s.log")}, out),
+                  row.status)
+            << out << Stderr();
+        const std::string said = std::filesystem::exists(home.File("s.log")) ? nv::ReadWholeFile(home.File("s.log")) : "";
+        std::vector<std::string> gifs;
+        for (const auto& e : std::filesystem::directory_iterator(home.File("r")))
+            if (e.path().extension() == ".gif") gifs.push_back(e.path().string());
+        if (row.status != 0) {
+            EXPECT_NE(out.find("createreport Charts.. error"), std::string::npos) << out;
+            EXPECT_NE(said.find(row.said), std::string::npos) << said;
+            EXPECT_EQ(nv::ReadWholeFile(home.File("r/a.htm")), "the previous report");
+            EXPECT_TRUE(gifs.empty());
+            for (const auto& e : std::filesystem::directory_iterator(home.File("r")))
+                EXPECT_EQ(e.path().filename().string().find(nv::kTemporaryMark), std::string::npos) << e.path();
+            continue;
+        }
+        EXPECT_NE(out.find("createreport Charts.. report generated. Destination file: " + home.File("r/a.htm")), std::string::npos) << out;
+        EXPECT_EQ(said.find("rror"), std::string::npos) << said;
+        EXPECT_NE(nv::ReadWholeFile(home.File("r/a.htm")), "the previous report");
+        if (row.kind == 0) {
+            EXPECT_TRUE(gifs.empty());
+            continue;
+        }
+        ASSERT_FALSE(gifs.empty());
+        for (const std::string& gif : gifs)
+            EXPECT_EQ(nvtest::RunPython("import struct,sys\nd=open(sys.argv[1],'rb').read(10)\nprint(d[:6].decode(), *struct.unpack('<HH', d[6:10]))",
+                                        {gif}),
+                      "GIF89a " + std::to_string(row.width) + " " + std::to_string(row.height))
+                << gif;
+    }
+}
+
+}  // namespace
+

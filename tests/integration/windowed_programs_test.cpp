@@ -248,6 +248,7 @@ struct TStopRow {
     std::vector<std::string> args;
     std::function<void(const nvtest::TempHome&)> prepare;
     const char* copyAs = nullptr;  // run from a copy of that name in the program folder
+    int status = 0;                // its exit status after the stop
 };
 
 TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
@@ -259,8 +260,8 @@ TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
         // The list files of a program folder without them: one box at the start.
         {"norvan", NV_NORVAN_PROGRAM, {}, [](const nvtest::TempHome&) {}},
         {"norvan, settings", NV_NORVAN_PROGRAM, {}, junkFile("norvan.ini")},
-        // No operators: the list manager's access box.
-        {"list manager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, [](const nvtest::TempHome&) {}},
+        // The list files' box; without operators the list manager then says so and fails (status 1).
+        {"list manager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, [](const nvtest::TempHome&) {}, nullptr, 1},
         {"tessaly", NV_TESSALY_PROGRAM, {}, junkFile("tessaly.ini")},
         {"velmora", NV_VELMORA_PROGRAM, {}, junkFile("velmora.ini")},
         // "File is corrupt...", which once kept the program from ending.
@@ -291,7 +292,7 @@ TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
         EXPECT_TRUE(WaitUntilIdle(pid));
         EXPECT_FALSE(process.Ended(0)) << "ended by itself: " << process.Output();
         const auto asked = std::chrono::steady_clock::now();
-        EXPECT_EQ(process.Stop(), 0) << process.Output();
+        EXPECT_EQ(process.Stop(), row.status) << process.Output();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
         EXPECT_EQ(nv::ReadWholeFile(home.File("mine.txt")), "an operator's file");
     }

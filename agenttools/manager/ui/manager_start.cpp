@@ -5,12 +5,14 @@
 #include "agenttools/manager/ui/agents_window.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/guarded_application.h"
+#include "widgets/display_check.h"
 #include "widgets/qt_prompt.h"
 #include "platform/stop_signal.h"
 
 namespace nv::mgr {
 
 int RunAgentManager(int argc, char** argv) {
+    if (!DisplayForWindows("oxa_mgr")) return kNoDisplayStatus;
     TGuardedApplication app(argc, argv);
     QApplication::setApplicationName("OXA Manager");
     QtPrompt prompt;

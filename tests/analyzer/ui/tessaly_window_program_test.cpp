@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <thread>
 
 #include "analyzer/analyzer_settings.h"
@@ -163,6 +164,74 @@ TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {
     const std::string topic = "file://" + home.File("help/HTML/ql/index.htm");
     EXPECT_EQ(nv::FileExists(home.File("opened")) ? nv::ReadWholeFile(home.File("opened")) : "",
               topic + "#RepMan\n" + topic + "#opt_interface\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The real tessaly under a virtual X display on a log whose test name, method or reply is tens of
+// megabytes: the views get the fields cut to a display length, so the window does not lay the whole
+// field out on every paint; it stays within a few times the log's size and ends on SIGTERM at once.
+TEST(TessalyWindowProgram, FieldsOfMegabytesAreCutBeforeTheViews) {
+    if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    struct TRow {
+        const char* name;
+        std::string test, method, reply;
+    };
+    const std::string huge(25 << 20, 'N');
+    const std::vector<TRow> rows = {
+        {"a 25 MB test name", huge, "Ping", "15 ms"},
+        {"a 25 MB method", "gateway", huge, "15 ms"},
+        {"a 25 MB reply", "gateway", "Ping", huge + " 15 ms"},
+    };
+    for (const TRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        nvtest::TempHome home;
+        const std::string log = home.File("huge.txt");
+        const std::string text = nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), row.test, "Ok", row.reply, row.method, ""},
+                                                    {At(2026, 3, 2, 10, 5, 5), "web", "Ok", "17 ms", "HTTP", ""}});
+        nv::WriteFileAtomic(log, text);
+        const std::string drive =
+            "unset QT_QPA_PLATFORM\n"
+            "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
+            "pid=$!\n"
+            "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+            "[ -n \"$w\" ] && echo shown\n"
+            "max=0\n"
+            "for i in $(seq 30); do\n"
+            "  r=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status 2>/dev/null)\n"
+            "  [ -n \"$r\" ] && [ \"$r\" -gt \"$max\" ] && max=$r\n"
+            "  sleep 0.1\n"
+            "done\n"
+            "echo max_rss_mb=$((max / 1024))\n"
+            "start=$(date +%s%N)\n"
+            "kill -TERM $pid\n"
+            "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+            "echo ended_ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
+            "kill -KILL $pid 2>/dev/null\n"
+            "wait $pid; echo rc=$?\n";
+        nv::WriteFileAtomic(home.File("drive.sh"), drive);
+        const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 180 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                                home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" +
+                                                home.Path() + "' 2>&1");
+        auto value = [&](const std::string& name) {
+            const size_t at = out.find(name + "=");
+            return at == std::string::npos ? -1L : std::stol(out.substr(at + name.size() + 1));
+        };
+        std::cout << row.name << ": largest RSS " << value("max_rss_mb") << " MB, SIGTERM to end " << value("ended_ms")
+                  << " ms\n";
+        EXPECT_NE(out.find("shown\n"), std::string::npos) << out;
+        // The log is 25 MB; before the cut the window went past a gigabyte and took seconds per paint.
+        EXPECT_GT(value("max_rss_mb"), 0) << out;
+        EXPECT_LT(value("max_rss_mb"), 400) << out;
+        EXPECT_GE(value("ended_ms"), 0) << out;
+        EXPECT_LT(value("ended_ms"), 5000) << out;
+        EXPECT_NE(out.find("rc=0\n"), std::string::npos) << out;
+        const nv::TIniFile ini(home.File("tessaly.ini"));
+        EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), log);
+        EXPECT_TRUE(nv::ReadWholeFile(log) == text) << "the log was changed";
+    }
 }
 
 }  // namespace

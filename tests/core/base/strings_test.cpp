@@ -180,3 +180,28 @@ TEST(PlainLineBreaks, EveryCrBecomesOneLineFeed) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(PlainLineBreaks(in), out) << in;
 }
+
+// A text cut for a view: never more than the bytes asked for plus "...", never through a UTF-8
+// character, bytes that are no UTF-8 cut where they stand; Python decodes what is kept.
+TEST(YqStrDisplay, CutForDisplayKeepsWholeCharacters) {
+    const std::string euro = "\xE2\x82\xAC";  // three bytes
+    struct Case {
+        std::string text;
+        size_t max;
+        std::string want;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"exactly10!", 10, "exactly10!"},
+        {"eleven char", 10, "eleven cha..."},
+        {"ab" + euro + "cd", 3, "ab..."},          // the euro sign would be cut: left out whole
+        {"ab" + euro + "cd", 4, "ab..."},
+        {"ab" + euro + "cd", 5, "ab" + euro + "..."},
+        {std::string(12, '\x80'), 5, std::string(2, '\x80') + "..."},  // no UTF-8: at most three bytes back
+        {"", 0, ""},
+        {"x", 0, "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CutForDisplay(c.text, c.max), c.want) << c.text << " at " << c.max;
+    const std::string big(30u << 20, 'N');
+    EXPECT_EQ(CutForDisplay(big, kNameDisplayLength).size(), kNameDisplayLength + 3);
+    EXPECT_EQ(CutForDisplay(big, kLineDisplayLength).size(), kLineDisplayLength + 3);
+}

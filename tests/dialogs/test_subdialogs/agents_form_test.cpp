@@ -255,17 +255,30 @@ TEST(AgentsChooser, AChangedFileIsOfferedForLoading) {
     EXPECT_TRUE(f.Watch()->isActive());
 }
 
-TEST(AgentsChooser, CancelTakesBackTheAddedAgentsWhetherOrNotTheFileExists) {
+TEST(AgentsChooser, CancelTakesBackTheAddedAgentsWhateverTheFileHolds) {
     struct Case {
         const char* what;
         std::vector<std::string> saved;  // the agents in agents.lst before; none: no file
-    } cases[] = {{"no agents.lst yet", {}}, {"agents.lst with one agent", {"alpha"}}};
+        std::string damage;              // what the file is overwritten with after the list was read; "" none
+        const char* reason;              // in the message of a file that cannot be read; nullptr: no message
+    } cases[] = {
+        {"no agents.lst yet", {}, "", nullptr},
+        {"agents.lst with one agent", {"alpha"}, "", nullptr},
+        {"agents.lst damaged", {"alpha", "beta"}, std::string("\x00\xffjunk\x01", 7), "File may be corrupt"},
+        {"agents.lst cut short", {"alpha", "beta"}, "<cut>", "Unexpected end of file"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Fixture fx;
         for (const auto& name : c.saved) fx.Add(name, 1055);
         if (!c.saved.empty()) fx.Save();
         const bool hadFile = !c.saved.empty();
+        if (c.damage == "<cut>") {
+            const std::string whole = FileBytes(fx.file);
+            std::ofstream(fx.file, std::ios::binary) << whole.substr(0, whole.size() - 20);
+        } else if (!c.damage.empty()) {
+            std::ofstream(fx.file, std::ios::binary) << c.damage;
+        }
         const std::string before = hadFile ? FileBytes(fx.file) : "";
         TAgentsForm f;
         f.FileName = fx.file;
@@ -284,12 +297,43 @@ TEST(AgentsChooser, CancelTakesBackTheAddedAgentsWhetherOrNotTheFileExists) {
         f.NewAgent();
         ASSERT_EQ(AgentsList->Count(), static_cast<int>(c.saved.size()) + 2);
         EXPECT_EQ(f.Finish(false), -1);
+        // The agents added in the window are gone, also when the file cannot be read back.
         ASSERT_EQ(AgentsList->Count(), static_cast<int>(c.saved.size()));
         for (size_t i = 0; i < c.saved.size(); ++i) EXPECT_EQ(AgentsList->Item(static_cast<int>(i))->Name, c.saved[i]);
         EXPECT_EQ(std::ifstream(fx.file).good(), hadFile);
         if (hadFile) {
             EXPECT_EQ(FileBytes(fx.file), before);
         }
-        EXPECT_TRUE(fx.prompt.asked.empty());
+        if (!c.reason) {
+            EXPECT_TRUE(fx.prompt.asked.empty());
+        } else {
+            ASSERT_EQ(fx.prompt.asked.size(), 1u) << "the reason, once";
+            EXPECT_EQ(fx.prompt.asked[0].text.rfind("Error: Cannot load OXA list\r\n", 0), 0u) << fx.prompt.asked[0].text;
+            EXPECT_NE(fx.prompt.asked[0].text.find(c.reason), std::string::npos) << fx.prompt.asked[0].text;
+        }
+        // New agents after the Cancel get ids of their own.
+        TOXARec again;
+        again.Name = "after";
+        ASSERT_GE(AgentsList->Add(again, false), 0);
+        for (int i = 0; i + 1 < AgentsList->Count(); ++i) EXPECT_NE(AgentsList->Item(i)->ID, AgentsList->Item(AgentsList->Count() - 1)->ID);
     }
+}
+
+TEST(AgentsChooser, AChangedFileThatCannotBeReadLeavesTheListInTheWindow) {
+    Fixture fx;
+    fx.Add("alpha", 1055);
+    fx.Add("beta", 1056);
+    fx.Save();
+    AgentsList->LoadFromFile(fx.file);
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    std::ofstream(fx.file, std::ios::binary) << "not an agents list";
+    AgentsList->LoadTime = 0;  // the damage counts as after the load
+    fx.prompt.answers = {mrYes};
+    f.CheckFile();
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    ASSERT_EQ(AgentsList->Count(), 2);
+    EXPECT_EQ(AgentsList->Item(1)->Name, "beta");
+    EXPECT_EQ(f.View()->topLevelItemCount(), 2);
 }

@@ -1,6 +1,7 @@
 // Writes the seeds of tessaly's fuzz targets with the writers of the system: text, HTML and DBF logs
 // from the monitor's log writers, qlrep.lst from the report profile list, GIF files from TGif.
 // Usage: nv_fuzz_tessaly_seeds <tests/fuzz/corpus folder>.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,34 @@ int main(int argc, char** argv) {
         for (const auto& r : Records()) WriteDbfLogRecord(table, r);
         table.Close();
         std::filesystem::remove(dir("tessaly_dbf_log") + "common.dbt");
+    }
+    {
+        // The chart data: a flag byte and a zoom's lowest and highest value, then a text log whose
+        // replies reach the ends of the 64-bit range (in plain numbers and with the units applied).
+        auto head = [](uint8_t flags, int64_t lo, int64_t hi) {
+            std::string h(1, static_cast<char>(flags));
+            h.append(reinterpret_cast<const char*>(&lo), 8);
+            h.append(reinterpret_cast<const char*>(&hi), 8);
+            return h;
+        };
+        std::string log;
+        const TDateTime t0 = EncodeDate(2026, 3, 2) + EncodeTime(10, 0, 0);
+        const char* replies[] = {"9223372036854775807 ms", "-9223372036854775808 ms", "0 ms", "8796093022207 Gb",
+                                 "-8796093022208 Gb", "9007199254740993 Mb", "15 ms"};
+        for (int i = 0; i < 14; ++i) {
+            TLogRecord r;
+            r.Time = t0 + i * 60 / 86400.0;
+            r.TestName = i % 2 ? "extremes" : "gateway";
+            r.MethodText = "Ping";
+            r.StatusName = i % 3 ? "Host is alive" : "No answer";
+            r.Reply = replies[i % 7];
+            log += TextLogRecord(r);
+        }
+        const std::string folder = dir("tessaly_chart_data");
+        WriteFileAtomic(folder + "fitted.bin", head(0, 0, 1) + log);
+        WriteFileAtomic(folder + "whole_range.bin", head(1, INT64_MIN, INT64_MAX) + log);
+        WriteFileAtomic(folder + "top_end.bin", head(0, INT64_MAX, INT64_MAX) + log);
+        WriteFileAtomic(folder + "reversed.bin", head(1, INT64_MAX, INT64_MIN) + text);
     }
     {
         tessaly::TReportsList list;

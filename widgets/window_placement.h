@@ -1,0 +1,36 @@
+#pragma once
+// A window's place and size as they come back from a settings file, the registry or an earlier showing,
+// fitted to the screen before the window takes them: the numbers come from outside, and a size of
+// 2147483647 would otherwise have the window system allocate its picture, or a place far off every
+// screen would leave the window where nobody reaches it.
+#include <QRect>
+
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+namespace nv {
+
+// The saved numbers as they were read; a place without Left and Top keeps the window's own place.
+struct TSavedPlace {
+    std::optional<int64_t> Left, Top;
+    std::optional<int64_t> Width, Height;
+};
+
+// The rectangle the window takes on a screen whose available area is `available`: the size is cut to
+// that area (and raised to `minimum`, unless that is larger than the area); the place is kept while the
+// window's top edge lies on the area and a strip of it (64 pixels, or its whole width) overlaps the
+// area; otherwise the window is moved the least distance that puts it wholly inside. `current` gives
+// what the saved place leaves out.
+QRect FitToScreen(const TSavedPlace& saved, const QRect& current, const QRect& available, QSize minimum = {});
+
+// Which corner the saved Left and Top name: the inside's (geometry()) or the frame's (pos()), as the
+// window's own saving wrote them.
+enum class TPlaceOf { Inner, Frame };
+
+// The window takes the saved place fitted to the available area of the screen that holds the saved
+// place (else its own screen, else the primary one).
+void RestorePlace(QWidget* window, const TSavedPlace& saved, TPlaceOf of = TPlaceOf::Inner);
+
+}  // namespace nv
