@@ -74,6 +74,12 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     BuildWidgets();
     const TMenuCommands commands = Commands();
     BuildMainMenu(*menuBar(), commands);
+    // The Add button's drop-down offers the Test menu's "New" items, one per method.
+    if (auto* add = findChild<QToolButton*>("AddBtn"))
+        if (QAction* newItems = FindMenuItem(*menuBar(), "New1"); newItems && newItems->menu()) {
+            add->setMenu(newItems->menu());
+            add->setPopupMode(QToolButton::MenuButtonPopup);
+        }
     InstallPanePopups(commands);
     InstallReportsMenu(*menuBar(), [this] { return form_.FCurrentFolderId; });
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
@@ -134,7 +140,7 @@ void TMainWindow::BuildWidgets() {
     auto* edit = button("EditBtn", "Edit", static_cast<bool>(EditorSlots().OpenEditTestDialog));
     connect(add, &QToolButton::clicked, this, [this] { NewTest(-1); });
     connect(edit, &QToolButton::clicked, this, [this] { EditSelectedTest(); });
-    auto* del = button("DelBtn", "Delete", true);
+    auto* del = button("DelBtn", "Remove", true);
     auto* refresh = button("RefreshBtn", "Refresh", true);
     auto* reset = button("ResetBtn", "Reset", true);
     onOffSeparator_ = bar->addSeparator();  // ToolButton8: goes with the start button

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/base/product_basics.h"
 #include "core/lists/global_lists.h"
 #include "core/lists/user_list.h"
 #include "core/settings/settings_helpers.h"
@@ -291,10 +293,10 @@ TEST_F(CustomPopupTest, ItemsFollowTheTestsMethodAndTheOperator) {
     EXPECT_EQ(CustomCaptions(), (QStringList{"For operator 9", "Record"}));
     window->HostList().clearSelection();
     EXPECT_TRUE(CustomCaptions().isEmpty());
-    // The popup's other items are the Test menu's own.
+    // The popup's other items are the Test menu's own, or run its commands under captions of their own.
     QStringList names;
     for (QAction* a : Cmd().NorvanMenu().actions()) names << a->objectName();
-    EXPECT_TRUE(names.contains("Delete1") && names.contains("Refresh1") && names.contains("Custom1"));
+    EXPECT_TRUE(names.contains("Delete1") && names.contains("Refreshthishost1") && names.contains("Custom1"));
 
     CurrentUserID = 1;
     Select(*ping);
@@ -724,6 +726,92 @@ TEST_F(ToolItemsPopupTest, ThePopupsTelnetTakesTheUrlsHostAndTheDnsServer) {
         telnet.TelnetMemo()->Clear();
     }
     telnet.close();
+}
+
+// The popup's items on the selection read as the selection's commands, follow the Test menu's states and
+// run its commands on the selected tests.
+TEST_F(ToolItemsPopupTest, TheSelectionItemsCarryTheirOwnCaptionsAndRunTheTestMenusCommands) {
+    TCustomTest& a = AddOfMethod(0, "alpha", "127.0.0.1");
+    TCustomTest& b = AddOfMethod(0, "beta", "127.0.0.1");
+    OpenWindow();
+    window->ListReplaced();
+    struct Case {
+        const char* name;
+        const char* caption;
+    };
+    const Case kCases[] = {{"Disablehost1", "&Disable selected test(s)"},
+                           {"Enablehost1", "E&nable selected test(s)"},
+                           {"Refreshthishost1", "Refresh selected test(s)"},
+                           {"ResetHost", "Reset selected host(s)"}};
+    for (const Case& c : kCases) {
+        QAction* item = PopupItem(c.name);
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_EQ(item->text(), c.caption);
+    }
+    // Nothing selected: none of them is offered.
+    window->HostList().clearSelection();
+    Cmd().NorvanMenuPopup();
+    for (const Case& c : kCases) EXPECT_FALSE(PopupItem(c.name)->isEnabled()) << c.name;
+
+    window->HostList().selectAll();
+    Cmd().NorvanMenuPopup();
+    EXPECT_TRUE(PopupItem("Disablehost1")->isEnabled());
+    EXPECT_FALSE(PopupItem("Enablehost1")->isEnabled());
+    PopupItem("Disablehost1")->trigger();
+    EXPECT_TRUE(a.Disabled);
+    EXPECT_TRUE(b.Disabled);
+    Cmd().NorvanMenuPopup();
+    EXPECT_FALSE(PopupItem("Disablehost1")->isEnabled());
+    EXPECT_TRUE(PopupItem("Enablehost1")->isEnabled());
+    PopupItem("Enablehost1")->trigger();
+    EXPECT_FALSE(a.Disabled);
+    EXPECT_FALSE(b.Disabled);
+
+    Select(b);
+    a.RefreshNow = false;
+    b.RefreshNow = false;
+    Cmd().NorvanMenuPopup();
+    PopupItem("Refreshthishost1")->trigger();
+    EXPECT_FALSE(a.RefreshNow);
+    EXPECT_TRUE(b.RefreshNow);
+
+    b.PassedCount = 7;
+    PopupItem("ResetHost")->trigger();
+    EXPECT_EQ(b.PassedCount, 0);
+    // The Test menu keeps its own captions.
+    EXPECT_EQ(Item("DisableTest1")->text(), "D&isable");
+    EXPECT_EQ(Item("Refresh1")->text(), "&Refresh");
+
+    Cmd().NorvanMenu().popup(window->mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    nvtest::SaveShot(Cmd().NorvanMenu(), "popup_menu_selection_items");
+    Cmd().NorvanMenu().close();
+}
+
+// The Add button drops down the Test menu's "New" items, one per method; each opens the editor on it.
+TEST_F(CommandsTest, TheAddButtonDropsDownOneNewItemPerMethod) {
+    OpenWindow();
+    auto* add = window->findChild<QToolButton*>("AddBtn");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->popupMode(), QToolButton::MenuButtonPopup);
+    ASSERT_TRUE(add->menu());
+    EXPECT_EQ(add->menu(), Item("New1")->menu());
+    std::vector<QAction*> methods;
+    for (QAction* a : add->menu()->actions())
+        if (!a->isSeparator()) methods.push_back(a);
+    ASSERT_EQ(methods.size(), TestMethodNames.size());
+    EXPECT_EQ(methods.front()->objectName(), "Pingtest2");
+    EXPECT_EQ(methods.front()->text().toStdString(), std::string(TestMethodNames[0]) + " test...");
+    // The tool bar's captions.
+    const std::pair<const char*, const char*> kCaptions[] = {
+        {"AddBtn", "Add"}, {"EditBtn", "Edit"}, {"DelBtn", "Remove"}, {"NorvanOnOffBtn", "Start"},
+        {"AlertBtn", "Enable Alerts"}, {"FolderColorsBtn", "Use color palette"}, {"NewFolderBtn", "New folder"}};
+    for (const auto& [name, caption] : kCaptions) {
+        auto* b = window->findChild<QToolButton*>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->text(), caption) << name;
+    }
+    nvtest::SaveShot(*window, "main_window_add_drop_down");
 }
 
 // The trace window with a finished trace to this computer's loopback, started from the selected test.

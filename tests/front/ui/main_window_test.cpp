@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
@@ -107,6 +108,42 @@ TEST_F(MainWindowTest, DeleteButtonWithoutASelectionAsksForOne) {
     EXPECT_EQ(tests.Count(), 1);
     EXPECT_EQ(tests.Count() > 0 ? tests.GetTest(0)->Title : "", "gateway");
     UsersList = savedUsers;
+}
+
+// In the test list the space bar refreshes the selected test and Delete removes it after the question,
+// as the Test menu's items do.
+TEST_F(MainWindowTest, SpaceRefreshesAndDeleteRemovesTheSelectedTestInTheList) {
+    TUsersList users;
+    TUserRec local;
+    local.ID = 1;
+    local.Name = "local";
+    local.Status = usEnabled;
+    local.Rights = 0x1FFF;
+    users.Add(local, true);
+    TUsersList* const savedUsers = UsersList;
+    UsersList = &users;
+    CurrentUserID = 1;
+    TCustomTest& gateway = AddTest("gateway", 0);
+    AddTest("printer", 0);
+    auto& w = OpenWindow();
+    form->SetCurrentFolder(0);
+    w.ListReplaced();
+    w.activateWindow();
+    w.HostList().setFocus();
+    QApplication::processEvents();
+    Select(gateway);
+    gateway.RefreshNow = false;
+    QTest::keyClick(&w.HostList(), Qt::Key_Space);
+    EXPECT_TRUE(gateway.RefreshNow);
+    EXPECT_TRUE(prompt.asked.empty());
+    prompt.answers.push_back(mrYes);
+    QTest::keyClick(&w.HostList(), Qt::Key_Delete);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "1 test(s) will be deleted. Are you sure?");
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.GetTest(0)->Title, "printer");
+    UsersList = savedUsers;
+    CurrentUserID = -1;
 }
 
 TEST_F(MainWindowTest, CaptionAndSaveItemFollowTheController) {
