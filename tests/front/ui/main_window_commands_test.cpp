@@ -403,6 +403,37 @@ TEST_F(MenuEditorTest, NewItemsTakeTheNextIdAndDuplicatesAreRefusedAndOkSaves) {
     EXPECT_FALSE(saved.Item(1).HasTestKind(0));
 }
 
+// Names are taken without their surrounding blanks: blanks alone add nothing, " Trace " is the existing
+// "Trace", and a copy and a rename keep the trimmed name.
+TEST_F(MenuEditorTest, NamesAreTrimmedBeforeTheyAreCheckedAndKept) {
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        QTimer::singleShot(0, w, [w] {
+            ui::TPMenuForm& f = Form(w);
+            f.NewItem();     // blanks only: nothing
+            f.NewItem();     // " Trace ": refused
+            f.NewItem();     // "  Whois  " becomes "Whois"
+            f.CopyItem();    // copy of Whois as "Lookup"
+            f.RenameItem();  // Lookup renamed to blanks: nothing
+            f.RenameItem();  // then to " Dig "
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    });
+    driver.Then(Answer("New menu item", "   "));
+    driver.Then(Answer("New menu item", " Trace "));
+    driver.Then(Answer("New menu item", "  Whois  "));
+    driver.Then(Answer("Copy menu item", "\tLookup "));
+    driver.Then(Answer("Rename menu item", "  "));
+    driver.Then(Answer("Rename menu item", " Dig "));
+    Run(driver, [&] { EXPECT_TRUE(ui::EditCustomMenus(window.get())); });
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"Menu item \"Trace\" already exists"}));
+    TMenuList saved;
+    saved.LoadFromFile(CustomMenuFilePath());
+    std::vector<std::string> names;
+    for (int i = 0; i < saved.Count(); ++i) names.push_back(saved.Item(i).Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ping", "Trace", "Whois", "Dig"}));
+}
+
 TEST_F(MenuEditorTest, FortyCheckedOperatorsKeepTheFirstThirtyTwo) {
     for (int i = 0; i < 40; ++i) {
         TUserRec u;
