@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -92,6 +94,14 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
                 if (model_->TestAt(index.row())) EditSelectedTest();
             });
     LoadLanguage();
+#if QT_CONFIG(sessionmanager)
+    // The session manager asks before the desktop session ends: the window closes as it would at a
+    // system shutdown, so the list is kept by the close's rules rather than lost with the display.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!SessionEnding(manager.allowsInteraction())) manager.cancel();
+        manager.release();
+    }, Qt::DirectConnection);
+#endif
     // The View menu holds the hand-over to the log analyser, whose program may come or go.
     for (const char* name : {"Test1", "View1"})
         if (QAction* menu = FindMenuItem(*menuBar(), name); menu && menu->menu())
@@ -873,6 +883,12 @@ void TMainWindow::SavePlacement(TIniFile& ini) {
 }
 
 // --- window events ---
+
+bool TMainWindow::SessionEnding(bool mayAsk) {
+    form_.FSessionEnding = true;
+    if (!mayAsk || closing_) return true;
+    return close();
+}
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (!closing_) {

@@ -146,6 +146,39 @@ TEST_F(MainWindowTest, SpaceRefreshesAndDeleteRemovesTheSelectedTestInTheList) {
     CurrentUserID = -1;
 }
 
+// The desktop session ending closes the window as a system shutdown does: the exit question is not asked
+// while monitoring runs, but a modified list still gets the save question, whose Cancel keeps the window
+// and answers the session manager with a refusal.
+TEST_F(MainWindowTest, TheSessionsEndClosesWithoutTheExitQuestionButAsksToSaveChanges) {
+    Edit([](TSettings& s) {
+        s.Misc.PromptBeforeExit = true;
+        s.Misc.StoreStatistics = false;
+    });
+    MainFormState = 1;
+    auto& w = OpenWindow();
+    form->StartMonitoring();
+    ASSERT_TRUE(form->IsMonitoring());
+    // A close of the operator's own asks first.
+    prompt.answers.push_back(mrNo);
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Are you sure you want to exit? Monitoring will be terminated.");
+    // Modified: the save question, and its Cancel refuses the session's end.
+    form->SetModified(true);
+    prompt.answers.push_back(mrCancel);
+    EXPECT_FALSE(w.SessionEnding(true));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].text, "Changes to the TestList have not been saved. Save now?");
+    EXPECT_TRUE(w.isVisible());
+    // Unmodified: no question at all; the window closes and monitoring stops.
+    form->SetModified(false);
+    EXPECT_TRUE(w.SessionEnding(true));
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(form->IsMonitoring());
+    MainFormState = 0;
+}
+
 TEST_F(MainWindowTest, CaptionAndSaveItemFollowTheController) {
     auto& w = OpenWindow();
     EXPECT_EQ(w.windowTitle(), "YQ-Norvane  [new list]");
