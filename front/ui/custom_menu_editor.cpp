@@ -218,7 +218,8 @@ void TPMenuForm::StoreEdits() {
 }
 
 QString TPMenuForm::AskNewName(const QString& caption, const QString& label) {
-    const QString name = QInputDialog::getText(this, caption, label);
+    // A name is taken without its surrounding blanks; one of blanks only is no name.
+    const QString name = QInputDialog::getText(this, caption, label).trimmed();
     if (name.isEmpty()) return {};
     if (list_.IndexOfName(name.toStdString()) >= 0) {
         CurrentPrompt().ShowMessage("Menu item \"" + name.toStdString() + "\" already exists");
@@ -252,7 +253,8 @@ void TPMenuForm::RenameItem() {
     TMenuRec* r = Selected();
     if (!r) return;
     bool ok = false;
-    const QString name = QInputDialog::getText(this, "Rename menu item", "Rename to", QLineEdit::Normal, Q(r->Name), &ok);
+    const QString name =
+        QInputDialog::getText(this, "Rename menu item", "Rename to", QLineEdit::Normal, Q(r->Name), &ok).trimmed();
     if (!ok || name.isEmpty() || name.toStdString() == r->Name) return;
     StoreEdits();
     r->Name = name.toStdString();

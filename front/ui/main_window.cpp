@@ -17,6 +17,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QVBoxLayout>
 #include <QWindowStateChangeEvent>
 
@@ -75,6 +77,12 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
     BuildWidgets();
     const TMenuCommands commands = Commands();
     BuildMainMenu(*menuBar(), commands);
+    // The Add button's drop-down offers the Test menu's "New" items, one per method.
+    if (auto* add = findChild<QToolButton*>("AddBtn"))
+        if (QAction* newItems = FindMenuItem(*menuBar(), "New1"); newItems && newItems->menu()) {
+            add->setMenu(newItems->menu());
+            add->setPopupMode(QToolButton::MenuButtonPopup);
+        }
     InstallPanePopups(commands);
     InstallReportsMenu(*menuBar(), [this] { return form_.FCurrentFolderId; });
     fileMenu_ = new TFileMenu(*menuBar(), form_, [this] { return SelectedTests(); }, this);
@@ -87,6 +95,14 @@ TMainWindow::TMainWindow(TMainForm& form, QWidget* parent) : QMainWindow(parent)
                 if (model_->TestAt(index.row())) EditSelectedTest();
             });
     LoadLanguage();
+#if QT_CONFIG(sessionmanager)
+    // The session manager asks before the desktop session ends: the window closes as it would at a
+    // system shutdown, so the list is kept by the close's rules rather than lost with the display.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!SessionEnding(manager.allowsInteraction())) manager.cancel();
+        manager.release();
+    }, Qt::DirectConnection);
+#endif
     // The View menu holds the hand-over to the log analyser, whose program may come or go.
     for (const char* name : {"Test1", "View1"})
         if (QAction* menu = FindMenuItem(*menuBar(), name); menu && menu->menu())
@@ -135,7 +151,7 @@ void TMainWindow::BuildWidgets() {
     auto* edit = button("EditBtn", "Edit", static_cast<bool>(EditorSlots().OpenEditTestDialog));
     connect(add, &QToolButton::clicked, this, [this] { NewTest(-1); });
     connect(edit, &QToolButton::clicked, this, [this] { EditSelectedTest(); });
-    auto* del = button("DelBtn", "Delete", true);
+    auto* del = button("DelBtn", "Remove", true);
     auto* refresh = button("RefreshBtn", "Refresh", true);
     auto* reset = button("ResetBtn", "Reset", true);
     onOffSeparator_ = bar->addSeparator();  // ToolButton8: goes with the start button
@@ -868,6 +884,12 @@ void TMainWindow::SavePlacement(TIniFile& ini) {
 }
 
 // --- window events ---
+
+bool TMainWindow::SessionEnding(bool mayAsk) {
+    form_.FSessionEnding = true;
+    if (!mayAsk || closing_) return true;
+    return close();
+}
 
 void TMainWindow::closeEvent(QCloseEvent* event) {
     if (!closing_) {

@@ -97,6 +97,11 @@ public:
     // A click on the tray icon: as "&Show", and the open trace, telnet, IP monitor and RCI status
     // windows come to the front as well.
     void RxTrayIcon1Click();
+    // The desktop session ends (its session manager asks the program to save): the close runs as the
+    // window's own close, with the save question for a modified list but without the exit question.
+    // Without leave to ask the window stays and the session goes on without it. False when the close
+    // was refused (the save question's Cancel).
+    bool SessionEnding(bool mayAsk);
     // After the folder properties dialog's OK: the current folder's columns, sort marker and colours again.
     void FolderPropertiesChanged();
 

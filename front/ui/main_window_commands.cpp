@@ -49,6 +49,25 @@
 namespace nv::ui {
 namespace {
 
+// The popup's items on the selected tests: their own captions over the Test menu's commands.
+struct TSelectionPopupItem {
+    const char* MenuName;
+    const char* PopupName;
+    const char* Caption;
+};
+
+const TSelectionPopupItem* SelectionPopupItem(const std::string& menuName) {
+    static const TSelectionPopupItem kItems[] = {
+        {"DisableTest1", "Disablehost1", "&Disable selected test(s)"},
+        {"EnableTest1", "Enablehost1", "E&nable selected test(s)"},
+        {"Refresh1", "Refreshthishost1", "Refresh selected test(s)"},
+        {"Reset1", "ResetHost", "Reset selected host(s)"},
+    };
+    for (const TSelectionPopupItem& item : kItems)
+        if (menuName == item.MenuName) return &item;
+    return nullptr;
+}
+
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
 int Ask(const std::string& text) {
@@ -340,16 +359,27 @@ QMenu& TMainWindowCommands::NorvanMenu() {
     if (popup_) return *popup_;
     popup_ = new QMenu(&window_);
     popup_->setObjectName("NorvanMenu");
-    // The Test menu's own items, so that both show the same states.
+    // The Test menu's own items, so that both show the same states; the items on the selection carry
+    // captions of their own here and run the Test menu's command.
     for (const char* name : {"Edit1", "Copy1", "Delete1", "-", "DisableTest1", "EnableTest1", "Disablethisfolder1",
                              "Enablethisfolder1", "-", "Refresh1", "Refreshthisfolder1", "Refreshthisfolder2",
                              "Refreshcurrentfolderandsubfolders1", "RefreshAllTests1", "-", "Reset1", "ResetFolder1",
                              "ResetSubfolders1", "ResetAll1"}) {
         if (std::string(name) == "-") {
             popup_->addSeparator();
-        } else if (QAction* a = FindMenuItem(*window_.menuBar(), name)) {
-            popup_->addAction(a);
+            continue;
         }
+        QAction* a = FindMenuItem(*window_.menuBar(), name);
+        if (!a) continue;
+        const TSelectionPopupItem* own = SelectionPopupItem(name);
+        if (!own) {
+            popup_->addAction(a);
+            continue;
+        }
+        QAction* item = popup_->addAction(QString::fromUtf8(own->Caption));
+        item->setObjectName(own->PopupName);
+        connect(item, &QAction::triggered, a, &QAction::trigger);
+        mirrored_.emplace_back(item, a);
     }
     popup_->addSeparator();
     QAction* statistics = popup_->addAction("&Statistics...");
@@ -379,6 +409,7 @@ QMenu& TMainWindowCommands::NorvanMenu() {
 void TMainWindowCommands::NorvanMenuPopup() {
     NorvanMenu();
     window_.TestCommands().UpdateMenuStates(popup_);
+    for (const auto& [item, source] : mirrored_) item->setEnabled(source->isEnabled());
     custom_->clear();
     const auto selected = window_.SelectedTests();
     if (!selected.empty()) {

@@ -8,11 +8,14 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "front/ui/info_form.h"
 #include "front/ui/main_menu.h"
 
 class QAbstractItemView;
+class QAction;
 class QMenu;
 class QWidget;
 
@@ -108,6 +111,8 @@ private:
     TMainForm& form_;
     QMenu* popup_ = nullptr;
     QMenu* custom_ = nullptr;
+    // The popup's own items and the Test menu items whose command and state they take.
+    std::vector<std::pair<QAction*, QAction*>> mirrored_;
     TFindDialog* find_ = nullptr;
     QPointer<TInfoForm> info_;
     QPointer<TIPMonForm> ipMon_;

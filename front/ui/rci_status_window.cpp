@@ -6,8 +6,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
+#include "core/base/prompt.h"
+#include "core/settings/settings_helpers.h"
 #include "front/rci/rci_server.h"
 #include "front/ui/editor_slots.h"
 
@@ -67,6 +70,12 @@ RciStatusWindow::RciStatusWindow(TRCIForm& form, QWidget* parent) : QWidget(pare
     connect(operators_, &QListWidget::itemSelectionChanged, this, &RciStatusWindow::SelectionChanged);
     connect(disconnect_, &QPushButton::clicked, this, &RciStatusWindow::Disconnect);
     connect(users_, &QPushButton::clicked, this, &RciStatusWindow::EditUsers);
+    // A double click on an operator's line, or Enter in the list, opens that operator's profile.
+    connect(operators_, &QListWidget::itemActivated, this, [this] { EditUsers(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [] {
+        const std::string error = ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#rci.htm");
+        if (!error.empty()) CurrentPrompt().ShowMessage(error);
+    });
     connect(options_, &QPushButton::clicked, this, [] {
         if (const auto& show = ui::EditorSlots().ShowOptions) show(kRciOptionsPage);
     });

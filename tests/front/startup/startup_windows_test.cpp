@@ -1,6 +1,6 @@
 // The windows of the monitor's start-up and of its menus, through the real start-up: the date-format
 // notice with "doesn't show this message again", the status window that "/t" keeps open, the list
-// manager's own title and icon, and the report manager of the Reports menu.
+// manager's own title and icon, the report manager of the Reports menu, and the Add button's drop-down.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -10,12 +10,17 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 #include <algorithm>
 
+#include "dialogs/test_properties/norvan_dlg.h"
+#include "front/main_form/main_form.h"
+#include "core/model/test_list.h"
 #include "front/ui/diags_form.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/main_menu.h"
+#include "front/ui/main_window_commands.h"
 #include "front/ui/main_window.h"
 #include "front/ui/status_window.h"
 #include "tests/front/startup/norvan_run.h"
@@ -187,6 +192,45 @@ TEST(NorvanStart, TheFolderTreesPopupMenuHidesTheTree) {
     EXPECT_EQ(run.Note("tree"), "hidden");
     EXPECT_EQ(run.Note("check"), "off");
     EXPECT_EQ(IniValue(home.File("norvan.ini"), "Interface", "ViewFolders"), "0\n");
+}
+
+// The Add button of the started program drops down one "New" item per method; the TCP item opens the
+// test properties dialog on that method, and its Cancel adds nothing.
+TEST(NorvanStart, TheAddButtonsDropDownOpensTheNewTestOfTheChosenMethod) {
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        auto* add = w.findChild<QToolButton*>("AddBtn");
+        if (!add || !add->menu()) return Note("dropDown", "<none>");
+        Note("dropDown", std::to_string(add->menu()->actions().size()) + (add->isEnabled() ? " enabled" : " disabled"));
+        QAction* tcp = nullptr;
+        for (QAction* a : add->menu()->actions())
+            if (a->objectName() == "TCPtest2") tcp = a;
+        if (!tcp) return Note("dialog", "<no TCP item>");
+        driver.Then([](QWidget* win) {
+            auto* d = qobject_cast<nv::dialogs::TNorvanDlg*>(win);
+            Note("dialog", d ? "test properties" : win->windowTitle().toStdString());
+            if (d) Note("dialog.method", std::to_string(d->SelectedMethod()));
+            win->close();
+        });
+        tcp->trigger();
+        Note("tests", std::to_string(nv::MainForm()->Tests().Count()));
+        // The list's popup names its items on the selection as the selection's commands.
+        std::string items;
+        for (QAction* a : w.MoreCommands().NorvanMenu().actions())
+            for (const char* name : {"Disablehost1", "Enablehost1", "Refreshthishost1", "ResetHost"})
+                if (a->objectName() == name) items += a->text().toStdString() + "|";
+        Note("popup", items);
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.Note("dropDown"), "38 enabled");
+    EXPECT_EQ(run.Note("dialog"), "test properties");
+    EXPECT_EQ(run.Note("dialog.method"), "1");
+    EXPECT_EQ(run.Note("tests"), "0");
+    EXPECT_EQ(run.Note("popup"), "&Disable selected test(s)|E&nable selected test(s)|Refresh selected test(s)|"
+                                 "Reset selected host(s)|");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <chrono>
@@ -34,6 +35,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "core/base/product_basics.h"
 #include "core/lists/global_lists.h"
 #include "core/lists/user_list.h"
 #include "core/settings/settings_helpers.h"
@@ -291,10 +293,10 @@ TEST_F(CustomPopupTest, ItemsFollowTheTestsMethodAndTheOperator) {
     EXPECT_EQ(CustomCaptions(), (QStringList{"For operator 9", "Record"}));
     window->HostList().clearSelection();
     EXPECT_TRUE(CustomCaptions().isEmpty());
-    // The popup's other items are the Test menu's own.
+    // The popup's other items are the Test menu's own, or run its commands under captions of their own.
     QStringList names;
     for (QAction* a : Cmd().NorvanMenu().actions()) names << a->objectName();
-    EXPECT_TRUE(names.contains("Delete1") && names.contains("Refresh1") && names.contains("Custom1"));
+    EXPECT_TRUE(names.contains("Delete1") && names.contains("Refreshthishost1") && names.contains("Custom1"));
 
     CurrentUserID = 1;
     Select(*ping);
@@ -399,6 +401,37 @@ TEST_F(MenuEditorTest, NewItemsTakeTheNextIdAndDuplicatesAreRefusedAndOkSaves) {
     EXPECT_EQ(saved.Item(1).AnyTest, 0);
     EXPECT_TRUE(saved.Item(1).HasTestKind(1));
     EXPECT_FALSE(saved.Item(1).HasTestKind(0));
+}
+
+// Names are taken without their surrounding blanks: blanks alone add nothing, " Trace " is the existing
+// "Trace", and a copy and a rename keep the trimmed name.
+TEST_F(MenuEditorTest, NamesAreTrimmedBeforeTheyAreCheckedAndKept) {
+    ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        QTimer::singleShot(0, w, [w] {
+            ui::TPMenuForm& f = Form(w);
+            f.NewItem();     // blanks only: nothing
+            f.NewItem();     // " Trace ": refused
+            f.NewItem();     // "  Whois  " becomes "Whois"
+            f.CopyItem();    // copy of Whois as "Lookup"
+            f.RenameItem();  // Lookup renamed to blanks: nothing
+            f.RenameItem();  // then to " Dig "
+            qobject_cast<QDialog*>(w)->accept();
+        });
+    });
+    driver.Then(Answer("New menu item", "   "));
+    driver.Then(Answer("New menu item", " Trace "));
+    driver.Then(Answer("New menu item", "  Whois  "));
+    driver.Then(Answer("Copy menu item", "\tLookup "));
+    driver.Then(Answer("Rename menu item", "  "));
+    driver.Then(Answer("Rename menu item", " Dig "));
+    Run(driver, [&] { EXPECT_TRUE(ui::EditCustomMenus(window.get())); });
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"Menu item \"Trace\" already exists"}));
+    TMenuList saved;
+    saved.LoadFromFile(CustomMenuFilePath());
+    std::vector<std::string> names;
+    for (int i = 0; i < saved.Count(); ++i) names.push_back(saved.Item(i).Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Ping", "Trace", "Whois", "Dig"}));
 }
 
 TEST_F(MenuEditorTest, FortyCheckedOperatorsKeepTheFirstThirtyTwo) {
@@ -724,6 +757,92 @@ TEST_F(ToolItemsPopupTest, ThePopupsTelnetTakesTheUrlsHostAndTheDnsServer) {
         telnet.TelnetMemo()->Clear();
     }
     telnet.close();
+}
+
+// The popup's items on the selection read as the selection's commands, follow the Test menu's states and
+// run its commands on the selected tests.
+TEST_F(ToolItemsPopupTest, TheSelectionItemsCarryTheirOwnCaptionsAndRunTheTestMenusCommands) {
+    TCustomTest& a = AddOfMethod(0, "alpha", "127.0.0.1");
+    TCustomTest& b = AddOfMethod(0, "beta", "127.0.0.1");
+    OpenWindow();
+    window->ListReplaced();
+    struct Case {
+        const char* name;
+        const char* caption;
+    };
+    const Case kCases[] = {{"Disablehost1", "&Disable selected test(s)"},
+                           {"Enablehost1", "E&nable selected test(s)"},
+                           {"Refreshthishost1", "Refresh selected test(s)"},
+                           {"ResetHost", "Reset selected host(s)"}};
+    for (const Case& c : kCases) {
+        QAction* item = PopupItem(c.name);
+        ASSERT_TRUE(item) << c.name;
+        EXPECT_EQ(item->text(), c.caption);
+    }
+    // Nothing selected: none of them is offered.
+    window->HostList().clearSelection();
+    Cmd().NorvanMenuPopup();
+    for (const Case& c : kCases) EXPECT_FALSE(PopupItem(c.name)->isEnabled()) << c.name;
+
+    window->HostList().selectAll();
+    Cmd().NorvanMenuPopup();
+    EXPECT_TRUE(PopupItem("Disablehost1")->isEnabled());
+    EXPECT_FALSE(PopupItem("Enablehost1")->isEnabled());
+    PopupItem("Disablehost1")->trigger();
+    EXPECT_TRUE(a.Disabled);
+    EXPECT_TRUE(b.Disabled);
+    Cmd().NorvanMenuPopup();
+    EXPECT_FALSE(PopupItem("Disablehost1")->isEnabled());
+    EXPECT_TRUE(PopupItem("Enablehost1")->isEnabled());
+    PopupItem("Enablehost1")->trigger();
+    EXPECT_FALSE(a.Disabled);
+    EXPECT_FALSE(b.Disabled);
+
+    Select(b);
+    a.RefreshNow = false;
+    b.RefreshNow = false;
+    Cmd().NorvanMenuPopup();
+    PopupItem("Refreshthishost1")->trigger();
+    EXPECT_FALSE(a.RefreshNow);
+    EXPECT_TRUE(b.RefreshNow);
+
+    b.PassedCount = 7;
+    PopupItem("ResetHost")->trigger();
+    EXPECT_EQ(b.PassedCount, 0);
+    // The Test menu keeps its own captions.
+    EXPECT_EQ(Item("DisableTest1")->text(), "D&isable");
+    EXPECT_EQ(Item("Refresh1")->text(), "&Refresh");
+
+    Cmd().NorvanMenu().popup(window->mapToGlobal(QPoint(100, 100)));
+    QApplication::processEvents();
+    nvtest::SaveShot(Cmd().NorvanMenu(), "popup_menu_selection_items");
+    Cmd().NorvanMenu().close();
+}
+
+// The Add button drops down the Test menu's "New" items, one per method; each opens the editor on it.
+TEST_F(CommandsTest, TheAddButtonDropsDownOneNewItemPerMethod) {
+    OpenWindow();
+    auto* add = window->findChild<QToolButton*>("AddBtn");
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->popupMode(), QToolButton::MenuButtonPopup);
+    ASSERT_TRUE(add->menu());
+    EXPECT_EQ(add->menu(), Item("New1")->menu());
+    std::vector<QAction*> methods;
+    for (QAction* a : add->menu()->actions())
+        if (!a->isSeparator()) methods.push_back(a);
+    ASSERT_EQ(methods.size(), TestMethodNames.size());
+    EXPECT_EQ(methods.front()->objectName(), "Pingtest2");
+    EXPECT_EQ(methods.front()->text().toStdString(), std::string(TestMethodNames[0]) + " test...");
+    // The tool bar's captions.
+    const std::pair<const char*, const char*> kCaptions[] = {
+        {"AddBtn", "Add"}, {"EditBtn", "Edit"}, {"DelBtn", "Remove"}, {"NorvanOnOffBtn", "Start"},
+        {"AlertBtn", "Enable Alerts"}, {"FolderColorsBtn", "Use color palette"}, {"NewFolderBtn", "New folder"}};
+    for (const auto& [name, caption] : kCaptions) {
+        auto* b = window->findChild<QToolButton*>(name);
+        ASSERT_TRUE(b) << name;
+        EXPECT_EQ(b->text(), caption) << name;
+    }
+    nvtest::SaveShot(*window, "main_window_add_drop_down");
 }
 
 // The trace window with a finished trace to this computer's loopback, started from the selected test.

@@ -6,6 +6,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
@@ -107,6 +108,75 @@ TEST_F(MainWindowTest, DeleteButtonWithoutASelectionAsksForOne) {
     EXPECT_EQ(tests.Count(), 1);
     EXPECT_EQ(tests.Count() > 0 ? tests.GetTest(0)->Title : "", "gateway");
     UsersList = savedUsers;
+}
+
+// In the test list the space bar refreshes the selected test and Delete removes it after the question,
+// as the Test menu's items do.
+TEST_F(MainWindowTest, SpaceRefreshesAndDeleteRemovesTheSelectedTestInTheList) {
+    TUsersList users;
+    TUserRec local;
+    local.ID = 1;
+    local.Name = "local";
+    local.Status = usEnabled;
+    local.Rights = 0x1FFF;
+    users.Add(local, true);
+    TUsersList* const savedUsers = UsersList;
+    UsersList = &users;
+    CurrentUserID = 1;
+    TCustomTest& gateway = AddTest("gateway", 0);
+    AddTest("printer", 0);
+    auto& w = OpenWindow();
+    form->SetCurrentFolder(0);
+    w.ListReplaced();
+    w.activateWindow();
+    w.HostList().setFocus();
+    QApplication::processEvents();
+    Select(gateway);
+    gateway.RefreshNow = false;
+    QTest::keyClick(&w.HostList(), Qt::Key_Space);
+    EXPECT_TRUE(gateway.RefreshNow);
+    EXPECT_TRUE(prompt.asked.empty());
+    prompt.answers.push_back(mrYes);
+    QTest::keyClick(&w.HostList(), Qt::Key_Delete);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "1 test(s) will be deleted. Are you sure?");
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.GetTest(0)->Title, "printer");
+    UsersList = savedUsers;
+    CurrentUserID = -1;
+}
+
+// The desktop session ending closes the window as a system shutdown does: the exit question is not asked
+// while monitoring runs, but a modified list still gets the save question, whose Cancel keeps the window
+// and answers the session manager with a refusal.
+TEST_F(MainWindowTest, TheSessionsEndClosesWithoutTheExitQuestionButAsksToSaveChanges) {
+    Edit([](TSettings& s) {
+        s.Misc.PromptBeforeExit = true;
+        s.Misc.StoreStatistics = false;
+    });
+    MainFormState = 1;
+    auto& w = OpenWindow();
+    form->StartMonitoring();
+    ASSERT_TRUE(form->IsMonitoring());
+    // A close of the operator's own asks first.
+    prompt.answers.push_back(mrNo);
+    EXPECT_FALSE(w.close());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Are you sure you want to exit? Monitoring will be terminated.");
+    // Modified: the save question, and its Cancel refuses the session's end.
+    form->SetModified(true);
+    prompt.answers.push_back(mrCancel);
+    EXPECT_FALSE(w.SessionEnding(true));
+    ASSERT_EQ(prompt.asked.size(), 2u);
+    EXPECT_EQ(prompt.asked[1].text, "Changes to the TestList have not been saved. Save now?");
+    EXPECT_TRUE(w.isVisible());
+    // Unmodified: no question at all; the window closes and monitoring stops.
+    form->SetModified(false);
+    EXPECT_TRUE(w.SessionEnding(true));
+    EXPECT_EQ(prompt.asked.size(), 2u);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(form->IsMonitoring());
+    MainFormState = 0;
 }
 
 TEST_F(MainWindowTest, CaptionAndSaveItemFollowTheController) {

@@ -12,6 +12,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -22,6 +24,9 @@
 #include "tests/front/rci_fixture.h"
 #include "front/rci/rci_server.h"
 #include "widgets/qt_prompt.h"
+#include "front/ui/editor_slots.h"
+#include "tests/support/program_on_path.h"
+#include "tests/support/temp_home.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 
@@ -186,4 +191,62 @@ TEST_F(RciWindowTest, DisconnectButtonAsksAndEndsTheSession) {
     const int before = earlierObserverCalls;
     form->RciLogEvent("after the window");
     EXPECT_EQ(earlierObserverCalls, before + 1);
+}
+
+// A double click on an operator's line, or Enter in the list, opens the operators editor on that
+// operator, as "User profiles" does; without a selected line the editor opens without one. F1 opens the
+// window's help topic.
+TEST_F(RciWindowTest, AnOperatorsLineOpensTheProfileAndF1ItsHelp) {
+    nvtest::TempHome home;
+    ASSERT_TRUE(form->StartRci());
+    std::vector<int32_t> opened;
+    ui::TEditorSlots& slots = ui::EditorSlots();
+    const auto savedEditUsers = slots.EditUsers;
+    slots.EditUsers = [&opened](int32_t id) {
+        opened.push_back(id);
+        return 0;
+    };
+    RciStatusWindow window(*form);
+    window.show();
+    const uint16_t port = form->ServerPort();
+    std::atomic<bool> loggedIn{false};
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        TSyncSocket s;
+        s.Connect("127.0.0.1", port, 3000);
+        std::string key, packet, reply, error;
+        BuildRCILogin("admin", "adm1n", key, packet);
+        RCIRequest(s, 3000, packet, reply, error, "");
+        loggedIn = true;
+        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+    ServeUntil([&] { return loggedIn.load() && window.OperatorList()->count() == 1; });
+    ASSERT_EQ(window.OperatorList()->count(), 1);
+    const int32_t adminId = host.users.Item(0)->ID;
+
+    QTest::mouseClick(window.UsersButton(), Qt::LeftButton);
+    EXPECT_EQ(opened, (std::vector<int32_t>{-1}));
+    QListWidget* list = window.OperatorList();
+    list->setCurrentRow(0);
+    QTest::qWait(20);  // laid out before the click finds its line
+    const QRect line = list->visualItemRect(list->item(0));
+    // A double click is a press on the line, then the second click.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, line.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, line.center());
+    EXPECT_EQ(opened, (std::vector<int32_t>{-1, adminId}));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(opened, (std::vector<int32_t>{-1, adminId, adminId}));
+
+    std::filesystem::create_directories(home.File("help/HTML"));
+    std::ofstream(home.File("help/HTML/mframe.htm")) << "<html></html>";
+    const nvtest::RecordingProgramOnPath opener(home.Path() + "/", "xdg-open");
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(opener.Args(), "file://" + home.Path() + "/help/HTML/mframe.htm#rci.htm\n");
+
+    done = true;
+    client.join();
+    slots.EditUsers = savedEditUsers;
 }

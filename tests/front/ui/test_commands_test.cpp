@@ -485,7 +485,7 @@ TEST_F(TestCommandsTest, ARightClickOffersTraceAndTelnetOnlyForANetworkTest) {
             if (x->isVisible() && !x->isSeparator()) visible << x->objectName();
         EXPECT_EQ(visible.contains("Trace2"), shown) << title;
         EXPECT_EQ(visible.contains("Telnet2"), shown) << title;
-        EXPECT_TRUE(visible.contains("Refresh1")) << title;
+        EXPECT_TRUE(visible.contains("Refreshthishost1")) << title;
         popup.hide();
     }
 }
