@@ -76,7 +76,8 @@ TEST(ToolWindowsProgram, LocalInfoAndIpMonitorFromTheToolsMenu) {
                                  "IcmpOutLabel", "IcmpErrLabel"})
             const_cast<QLabel&>(monitor->CounterLabel(name)).setText("123456789");
         monitor->resize(420, 300);
-        QApplication::processEvents();
+        // The new widths travel up the layouts one posted request at a time.
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
         const TYQMonitor* charts[3] = {&monitor->KSMonitor1(), &monitor->KSMonitor2(), &monitor->KSMonitor3()};
         int chartIndex = 0;
         for (const char* heading : {"TcpHeading", "UdpHeading", "IcmpHeading"}) {
