@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "core/model/custom_test.h"
+#include "core/model/test_methods.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "dialogs/test_properties/test_page_table.h"
 
@@ -39,22 +42,45 @@ void StoreRowInitials(const TPageDesc& page, TRecordView& record) {
     }
 }
 
-}  // namespace
-
-void FillNewTestDefaults(TCustomTest& test) {
-    const TPageDesc& page = PageDesc(test.GetMethodId());
-    TRecordView record = test.Params();
+// The values a fresh page of the method stores, worked out once per method: a page is costly to build,
+// and an import of many tests asks for the same values again and again.
+TCustomTest& NewTestOf(int method) {
+    static std::mutex lock;
+    static std::map<int, std::unique_ptr<TCustomTest>> made;
+    std::lock_guard<std::mutex> guard(lock);
+    std::unique_ptr<TCustomTest>& slot = made[method];
+    if (slot) return *slot;
+    slot = CreateTestByMethod(method);
+    const TPageDesc& page = PageDesc(method);
+    TRecordView record = slot->Params();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         try {
             TPageBinder binder(page);
             std::unique_ptr<QWidget> owner(binder.Page());
             binder.Store(record);
-            return;
+            return *slot;
         } catch (const std::exception&) {
             // A page that cannot store without its dialog: its rows' values below.
         }
     }
     StoreRowInitials(page, record);
+    return *slot;
+}
+
+}  // namespace
+
+void FillNewTestDefaults(TCustomTest& test) {
+    const TRecordView from = NewTestOf(test.GetMethodId()).Params();
+    TRecordView to = test.Params();
+    for (size_t i = 0; i < from.Count(); ++i) {
+        switch (from.Field(i).Kind) {
+        case TFieldKind::String:
+        case TFieldKind::ReservedString:
+        case TFieldKind::Reserved: to.SetText(i, from.GetText(i)); break;
+        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
+        default: to.SetInt(i, from.GetInt(i)); break;
+        }
+    }
 }
 
 }  // namespace nv::dialogs

@@ -9,7 +9,7 @@ namespace nv::dialogs {
 
 // Puts into test's method record the values a fresh page of its method stores. With windows (a
 // QApplication) the page itself is built and stored, so values its set-up fills in are included; without
-// them (service mode) the rows' initial values are taken.
+// them (service mode) the rows' initial values are taken. The values are worked out once per method.
 void FillNewTestDefaults(TCustomTest& test);
 
 }  // namespace nv::dialogs
