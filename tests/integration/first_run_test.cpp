@@ -69,7 +69,7 @@ TEST(FirstRun, TheSampleProcessTestStaysGoodBesideTheListManager) {
     std::filesystem::create_directories(home.File("Logs"));
     nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " '" + home.Path() + "'");
     std::ofstream(home.File("norvan.ini")) << "[Environ]\nFileLoadMode=1\nLoadFileName=sample.nvl\nStartStopMode=0\n"
-                                              "[Service]\nSaveMode=1\n[Misc]\nStoreStatistics=1\n"
+                                              "[Service]\nSaveMode=0\n[Misc]\nStoreStatistics=1\n"
                                               "[Logging]\nSysLogSameFile=0\nSysLogFileName=system.txt\n";
     ::setenv("XDG_CONFIG_HOME", home.File("config").c_str(), 1);
     ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
