@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/base/datetime.h"
 #include "core/model/custom_test.h"
 #include "core/model/test_methods.h"
 #include "dialogs/test_properties/test_page_binder.h"
@@ -69,7 +70,31 @@ TCustomTest& NewTestOf(int method) {
 
 }  // namespace
 
+void FillNewTestCommonValues(TCustomTest& t) {
+    t.Interval = EncodeTime(0, 10, 0);
+    t.ScheduleId = -1;
+    t.AlertProfileId = -1;
+    t.AgentId = -1;
+    t.Disabled = false;
+    t.ReportExclusion = 0;
+    t.UnknownIsBad = true;
+    t.ReverseAlert = false;
+    t.SyncCounters = true;
+    t.SyncAlerts = false;
+    t.UseCommonLog = true;
+    t.UsePrivateLog = false;
+    t.PrivateLog.clear();
+    t.ScheduleMode = 0;
+    t.WeeklyMode = true;
+    t.MonthlyMode = false;
+    t.ScheduleDayWeek = 2;
+    t.ScheduleDayMonth = 1;
+    t.ScheduleTimeWeek = EncodeTime(9, 0, 0);
+    t.ScheduleTimeMonth = EncodeTime(9, 0, 0);
+}
+
 void FillNewTestDefaults(TCustomTest& test) {
+    FillNewTestCommonValues(test);
     const TRecordView from = NewTestOf(test.GetMethodId()).Params();
     TRecordView to = test.Params();
     for (size_t i = 0; i < from.Count(); ++i) {

@@ -74,6 +74,15 @@ TEST_F(FirstUseStartUp, TheShippedExampleImportsWithTheValuesOfANewTest) {
         EXPECT_GT(imported->Rec.Retries, 0);
         EXPECT_EQ(imported->Rec.MaxLostRatio, 100);
         EXPECT_EQ(imported->Rec.DisplayMode, 1);
+        // The template's common properties where the import sets none of its own.
+        const TCustomTest& added = *tests.GetTest(0);
+        EXPECT_EQ(imported->SyncCounters, added.SyncCounters);
+        EXPECT_TRUE(imported->SyncCounters);
+        EXPECT_EQ(imported->WeeklyMode, added.WeeklyMode);
+        EXPECT_EQ(imported->ScheduleDayWeek, added.ScheduleDayWeek);
+        EXPECT_EQ(imported->ScheduleTimeWeek, added.ScheduleTimeWeek);
+        EXPECT_TRUE(imported->UnknownIsBad);
+        EXPECT_TRUE(imported->UseCommonLog);
     }
     EXPECT_EQ(tests.GetTest(1)->Title, "This computer");
     EXPECT_EQ(static_cast<TPingTest*>(tests.GetTest(1))->Rec.Host, "127.0.0.1");
