@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/files/test_text_import.h"
 #include "core/lists/holiday_list.h"
 #include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/actions/action_dlg.h"
@@ -14,6 +15,7 @@
 #include "dialogs/profiles/reports_form.h"
 #include "dialogs/schedules/schedule_form.h"
 #include "dialogs/test_properties/multi_edit_dlg.h"
+#include "dialogs/test_properties/new_test_defaults.h"
 #include "dialogs/test_properties/test_dialog_entry.h"
 #include "dialogs/test_subdialogs/agents_form.h"
 #include "dialogs/test_subdialogs/comment_form.h"
@@ -53,6 +55,8 @@ void InstallEditorHooks() {
         SharedActionDialog().FillHistory(const_cast<TCustomAction&>(action));
     };
     SetScheduleEditor([](int index) { return ui::EditorSlots().EditSchedules(index); });
+    // Imported tests take what a new test of their method gets here, for the keys a file leaves out.
+    SetNewTestDefaults(&FillNewTestDefaults);
 
     TScheduleFormHooks& schedules = ScheduleFormHooks();
     schedules.ShowTimeIntervals = [](TSchedule& schedule, const std::function<void()>& changed, QWidget* anchor,

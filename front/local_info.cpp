@@ -27,38 +27,9 @@ std::string ReadProcText(const char* path) {
     return out.str();
 }
 
-std::string Hex8(uint64_t value) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%08llX", static_cast<unsigned long long>(value));
-    return buf;
-}
-
 uint64_t PageSize() {
     const long v = ::sysconf(_SC_PAGESIZE);
     return v > 0 ? static_cast<uint64_t>(v) : 4096;
-}
-
-uint64_t MinimumAddress() {
-    std::istringstream in(ReadProcText("/proc/sys/vm/mmap_min_addr"));
-    uint64_t v = 0;
-    in >> v;
-    return v;
-}
-
-// The highest address a program may use: the top of the user address space less its last page.
-uint64_t MaximumAddress(const std::string& machine) {
-    const uint64_t page = PageSize();
-    if (sizeof(void*) == 4) return 0xBFFFFFFFull;
-    if (machine == "x86_64") return (uint64_t{1} << 47) - page - 1;
-    return (uint64_t{1} << 48) - page - 1;
-}
-
-// The process's own virtual size (VmSize of /proc/self/status), in bytes.
-uint64_t OwnVirtualSize() {
-    std::istringstream in(ReadProcText("/proc/self/status"));
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("VmSize:", 0) == 0) return ParseMemInfo(line)["VmSize"];
-    return 0;
 }
 
 }  // namespace
@@ -119,27 +90,22 @@ TLocalInfo CollectLocalInfo() {
     const long cpus = ::sysconf(_SC_NPROCESSORS_ONLN);
     const uint64_t page = PageSize();
     const std::string model = ProcessorModelName(ReadProcText("/proc/cpuinfo"));
-    const uint64_t minAddr = MinimumAddress();
-    const uint64_t maxAddr = MaximumAddress(machine);
     info.Sections.push_back({" CPU  ",
                              {{"Number of Processors", std::to_string(cpus > 0 ? cpus : 1)},
                               {"Processor Model", model.empty() ? machine : model},
                               {"Architecture", machine},
-                              {"Page Size", std::to_string(page)},
-                              {"Allocation Granularity", std::to_string(page)},
-                              {"Minimum application Address", Hex8(minAddr)},
-                              {"Maximum application Address", Hex8(maxAddr)}}});
+                              {"Page Size", std::to_string(page)}}});
 
+    // The kernel's own figures: what it has promised to programs against what it may promise (the
+    // address-space rows of the other platform have no such meaning here and are not shown).
     auto mem = ParseMemInfo(ReadProcText("/proc/meminfo"));
-    const uint64_t totalVirtual = maxAddr - minAddr + 1;
-    const uint64_t ownSize = OwnVirtualSize();
     info.Sections.push_back({" Memory Status  ",
                              {{"Total Physical", MegabytesText(mem["MemTotal"])},
                               {"Avail Physical", MegabytesText(mem["MemAvailable"])},
                               {"Total Swap", MegabytesText(mem["SwapTotal"])},
                               {"Free Swap", MegabytesText(mem["SwapFree"])},
-                              {"Total Virtual", MegabytesText(totalVirtual)},
-                              {"Avail Virtual", MegabytesText(totalVirtual > ownSize ? totalVirtual - ownSize : 0)}}});
+                              {"Commit Limit", MegabytesText(mem["CommitLimit"])},
+                              {"Committed", MegabytesText(mem["Committed_AS"])}}});
 
     // The sockets layer needs no start; a socket that cannot be made stands for one that failed to.
     TInfoSection sockets{" Sockets  ", {}};

@@ -266,7 +266,11 @@ void TTelnetThread::Command(const std::string& line) {
     RCIRequest(RciSocket, context_->Target().TimeoutMs(), EncryptFramed(text, SessionKey, 4), reply, error,
                SessionKey);
     const std::string output = error.empty() ? TelnetReplyText(reply) : error;
-    Send("\r\n" + Trim(output) + "\r\n\r\n>");
+    // After "disconnect" the remote control closes the session: its "Bye" is the last word, no prompt.
+    const int code = error.empty() ? ReplyCode(reply) : 0;
+    const bool leaving = code >= 200 && code <= 299 && LowerAscii(text.substr(0, text.find('\n'))) == "disconnect";
+    Send("\r\n" + Trim(output) + (leaving ? "\r\n" : "\r\n\r\n>"));
+    if (leaving) open_ = false;
 }
 
 }  // namespace nv

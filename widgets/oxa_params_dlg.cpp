@@ -22,22 +22,38 @@
 
 namespace nv {
 
-OxaResult AgentRequestKeepingUiAlive(const std::string& host, int port, int timeoutMs, const std::string& password,
-                                     const std::string& request) {
+namespace {
+
+// The request in a worker thread on socket while a local event loop keeps the windows alive; with
+// userInput the operator's clicks and keys reach them too.
+OxaResult RequestInWorker(TSyncSocket* socket, const std::string& host, int port, int timeoutMs,
+                          const std::string& password, const std::string& request, bool userInput) {
     OxaResult result;
     QEventLoop loop;
     std::thread worker([&] {
         try {
-            result = OxaRequest(nullptr, host, port, timeoutMs, password, request);
+            result = OxaRequest(socket, host, port, timeoutMs, password, request);
         } catch (const std::exception& e) {
             result.ErrorText = e.what();
         }
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
-    // Only painting and timers: a click into the window must not start a second request meanwhile.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec(userInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
     return result;
+}
+
+}  // namespace
+
+OxaResult AgentRequestKeepingUiAlive(const std::string& host, int port, int timeoutMs, const std::string& password,
+                                     const std::string& request) {
+    // Only painting and timers: a click into the window must not start a second request meanwhile.
+    return RequestInWorker(nullptr, host, port, timeoutMs, password, request, false);
+}
+
+OxaResult AgentRequestInterruptible(TSyncSocket& socket, const std::string& host, int port, int timeoutMs,
+                                    const std::string& password, const std::string& request) {
+    return RequestInWorker(&socket, host, port, timeoutMs, password, request, true);
 }
 
 ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
@@ -66,7 +82,7 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     for (auto*& l : info_) boxLayout->addWidget(l = new QLabel(box));
     layout->addWidget(box);
     auto* buttons = new QDialogButtonBox(this);
-    buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
+    ok_ = buttons->addButton("Ok", QDialogButtonBox::AcceptRole);
     buttons->addButton("Cancel", QDialogButtonBox::RejectRole);
     auto* help = buttons->addButton("Help", QDialogButtonBox::HelpRole);
     // The owner sets the topic; without one the button does nothing.
@@ -81,7 +97,8 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(test_, &QPushButton::clicked, this, [this] {
         std::string error;
-        if (!QueryAgentInfo(error)) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+        // A cancelled request has no error to show.
+        if (!QueryAgentInfo(error) && !error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
     });
     address_->installEventFilter(this);
     layout->addWidget(buttons);
@@ -133,12 +150,40 @@ bool ToxaParamsDlg::Execute(TOXARec& agentRec) {
     return true;
 }
 
+void ToxaParamsDlg::reject() {
+    // Cancel (or Escape, or the window's close) while the agent is asked: the wait ends at once and the
+    // dialog closes when the request has returned.
+    if (running_) {
+        cancelled_ = true;
+        running_->Interrupt();
+        return;
+    }
+    QDialog::reject();
+}
+
 bool ToxaParamsDlg::QueryAgentInfo(std::string& errorText) {
+    errorText.clear();
+    if (running_) return false;
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The wait lasts the time-out the dialog shows at most; Cancel ends it sooner. Nothing else may start
+    // a second request meanwhile.
+    TSyncSocket socket(TSyncSocket::kStream, true);
+    running_ = &socket;
+    cancelled_ = false;
+    test_->setEnabled(false);
+    ok_->setEnabled(false);
     const OxaResult result =
-        AgentRequestKeepingUiAlive(address_->text().toStdString(), port_->value(), timeout_->value() * 1000,
-                                   password_->text().toStdString(), "GetInfo\n\r");
+        AgentRequestInterruptible(socket, address_->text().toStdString(), port_->value(), timeout_->value() * 1000,
+                                  password_->text().toStdString(), "GetInfo\n\r");
+    running_ = nullptr;
+    test_->setEnabled(true);
+    ok_->setEnabled(true);
     QApplication::restoreOverrideCursor();
+    if (cancelled_) {
+        cancelled_ = false;
+        QDialog::reject();
+        return false;
+    }
     rec_.InfoTime = Now();
     if (!ApplyAgentInfoReply(rec_, result, errorText)) {
         // Which agent, and why: "Connection error" alone does not tell a wrong address from a stopped agent.
@@ -161,6 +206,7 @@ bool ToxaParamsDlg::TryAccept() {
         return true;
     std::string error;
     if (QueryAgentInfo(error)) return true;
+    if (error.empty()) return false;  // cancelled: the dialog is closed
     return CurrentPrompt().MessageDlg("Error: " + error + "\r\nSave item anyway", TMsgDlgType::mtConfirmation,
                                       mbYes | mbNo) == mrYes;
 }

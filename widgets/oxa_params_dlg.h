@@ -7,6 +7,7 @@
 
 #include "core/lists/agent_list.h"
 #include "engine/agent/agent_request.h"
+#include "engine/net/blocking_socket.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,6 +20,10 @@ namespace nv {
 // the result is taken back in the calling thread.
 OxaResult AgentRequestKeepingUiAlive(const std::string& host, int port, int timeoutMs, const std::string& password,
                                      const std::string& request);
+// The same on the caller's socket, with the operator's input reaching the windows: a handler may end
+// the wait at once with socket.Interrupt(). The caller keeps a second request from starting meanwhile.
+OxaResult AgentRequestInterruptible(TSyncSocket& socket, const std::string& host, int port, int timeoutMs,
+                                    const std::string& password, const std::string& request);
 
 class ToxaParamsDlg : public QDialog {
     Q_OBJECT
@@ -31,8 +36,12 @@ public:
     // Execute without the modal loop: loads (Begin) and stores (Finish) as Execute does.
     void Begin(const TOXARec& agentRec);
     void Finish(TOXARec& agentRec) const;
-    // Asks the agent of the controls for its information into the working copy.
+    // Asks the agent of the controls for its information into the working copy, waiting the dialog's
+    // time-out at most. False with errorText on a failure; false with an empty errorText when Cancel
+    // ended the wait (the dialog is then rejected).
     bool QueryAgentInfo(std::string& errorText);
+    // Cancel: while the agent is asked, ends the wait (the dialog closes once it has); else closes.
+    void reject() override;
     void ShowAgentInfo();
     // The OK rule; false keeps the dialog open.
     bool TryAccept();
@@ -61,7 +70,10 @@ private:
     QSpinBox* timeout_;
     QLineEdit* password_;
     QPushButton* test_;
+    QPushButton* ok_;
     QLabel* info_[5];
+    TSyncSocket* running_ = nullptr;  // the socket of the request under way
+    bool cancelled_ = false;
 };
 
 }  // namespace nv

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QCursor>
@@ -350,11 +352,37 @@ void TLogForm::UpdateActions() {
     setWindowTitle(QString::fromStdString(session_.Caption));
 }
 
+TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& programFolder) {
+    static const struct {
+        const char* Ext;
+        const char* Filter;
+    } kinds[] = {{".htm", "HTML log Files (*.htm)"},
+                 {".txt", "Text log files (*.txt)"},
+                 {".dbf", "DBF log files (*.dbf)"},
+                 {".plg", "Plug-in log files (*.plg)"}};
+    const QString all = "All log files (*.htm *.txt *.dbf *.plg)";
+    TLogOpenChoice c;
+    const QFileInfo last(QString::fromStdString(lastLog));
+    c.Folder = !lastLog.empty() && last.dir().exists() ? last.absolutePath()
+                                                       : QDir(QString::fromStdString(programFolder)).filePath("Logs");
+    const QString ext = "." + last.suffix().toLower();
+    // The kind of the log loaded last first, "All log files" beside it, then the other kinds.
+    for (const auto& k : kinds)
+        if (!lastLog.empty() && ext == k.Ext) c.Filters << k.Filter;
+    c.Filters << all;
+    for (const auto& k : kinds)
+        if (!c.Filters.contains(k.Filter)) c.Filters << k.Filter;
+    c.Filters << "All files (*)";
+    return c;
+}
+
 void TLogForm::OpenLog(bool append) {
-    const QString name = QFileDialog::getOpenFileName(
-        this, append ? "Append" : "Load", QString(),
-        "HTML log Files (*.htm);;Text log files (*.txt);;DBF log files (*.dbf);;Plug-in log files (*.plg);;"
-        "All log formats (*.htm *.txt *.dbf *.plg);;All files (*)");
+    const TLogOpenChoice choice =
+        LogOpenChoice(lastLog_.empty() && !session_.LoadedFiles.empty() ? session_.LoadedFiles.back() : lastLog_,
+                      ProgramFolder());
+    QString selected = choice.Filters.front();
+    const QString name = QFileDialog::getOpenFileName(this, append ? "Append" : "Load", choice.Folder,
+                                                      choice.Filters.join(";;"), &selected);
     if (name.isEmpty()) return;
     if (append)
         AppendFile(name.toStdString());
@@ -363,6 +391,7 @@ void TLogForm::OpenLog(bool append) {
 }
 
 void TLogForm::LoadFile(const std::string& fileName, bool replace) {
+    lastLog_ = fileName;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     WithStatusPanel([&] { session_.LoadFile(fileName, replace); });
     QApplication::restoreOverrideCursor();
@@ -370,6 +399,7 @@ void TLogForm::LoadFile(const std::string& fileName, bool replace) {
 }
 
 void TLogForm::AppendFile(const std::string& fileName) {
+    lastLog_ = fileName;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     WithStatusPanel([&] { session_.AppendFile(fileName); });
     QApplication::restoreOverrideCursor();

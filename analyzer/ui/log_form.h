@@ -3,6 +3,7 @@
 // in a list view), the selected test's records in a text pane and as a small chart, and the commands
 // that load, append, refresh and filter. The session does the work; the window draws it.
 #include <QMainWindow>
+#include <QStringList>
 
 #include <functional>
 #include <string>
@@ -37,6 +38,14 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
 
 // The image of a report profile in the Reports menu: template, inserted charts or plain.
 QIcon ReportKindIcon(const TReportProfile& profile);
+
+// Where the Load and Append dialogs open: the folder of the log loaded last (else the program folder's
+// Logs), its kind's filter first and "All log files" beside it, then the other kinds and all files.
+struct TLogOpenChoice {
+    QString Folder;
+    QStringList Filters;
+};
+TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& programFolder);
 
 // The support mail address with the subject naming the program, its version and the kernel release.
 std::string SupportMailAddress();
@@ -133,6 +142,7 @@ private:
     void Find(bool again);
 
     TAnalyzerSession& session_;
+    std::string lastLog_;  // the log loaded or appended last, where the open dialog starts
     TProgressForm* progress_ = nullptr;
     TChartForm* chartForm_ = nullptr;  // owned as a child, freed with the window
     QSplitter* splitter1_ = nullptr;

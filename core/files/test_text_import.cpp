@@ -29,6 +29,16 @@ namespace {
 
 std::mutex gAlertLookupLock;
 std::function<int32_t(const std::string&)> gAlertProfileId;
+std::function<void(TCustomTest&)> gNewTestDefaults;
+
+void ApplyNewTestDefaults(TCustomTest& test) {
+    std::function<void(TCustomTest&)> fill;
+    {
+        std::lock_guard<std::mutex> g(gAlertLookupLock);
+        fill = gNewTestDefaults;
+    }
+    if (fill) fill(test);
+}
 
 int32_t AlertProfileIdOf(const std::string& name) {
     std::function<int32_t(const std::string&)> lookup;
@@ -330,6 +340,7 @@ void TTextImporter::StartTest(const std::string& value) {
     }
     method_ = id;
     cur_ = CreateTestByMethod(id);
+    ApplyNewTestDefaults(*cur_);
     cur_->ScheduleId = defSchedule_;
     cur_->AlertProfileId = defAlerts_;
     cur_->Comment = defComment_;
@@ -661,6 +672,11 @@ void TTextImporter::ResolvePending() {
 void SetAlertProfileIdLookup(std::function<int32_t(const std::string&)> lookup) {
     std::lock_guard<std::mutex> g(gAlertLookupLock);
     gAlertProfileId = std::move(lookup);
+}
+
+void SetNewTestDefaults(std::function<void(TCustomTest&)> fill) {
+    std::lock_guard<std::mutex> g(gAlertLookupLock);
+    gNewTestDefaults = std::move(fill);
 }
 
 std::string ImportLineKey(const std::string& line) {

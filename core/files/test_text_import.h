@@ -19,6 +19,11 @@ using TImportMessageEvent = std::function<void(const std::string& text, bool isE
 // no profile has the name, ignoring case). Until then every profile name is unknown.
 void SetAlertProfileIdLookup(std::function<int32_t(const std::string&)> lookup);
 
+// The values a new test of a method gets when the operator adds one (the editors own them): installed
+// by the program at start-up and applied to each imported test before its keys are read, so the keys a
+// file leaves out take those values rather than zero. Without one, the zero values of a new test stay.
+void SetNewTestDefaults(std::function<void(TCustomTest&)> fill);
+
 // The text before the first "=", trimmed of blanks and control characters and lower-cased; empty
 // when the line has no "=".
 std::string ImportLineKey(const std::string& line);

@@ -18,7 +18,7 @@ class TSettingsRegistry;
 class TIniFile;
 
 struct TEnvironSettings {
-    std::string FontName = "MS Sans Serif";
+    std::string FontName = "Sans Serif";  // fontconfig's name for the desktop's sans-serif face
     int FontSize = 8;
     std::string TelnetFontName = "Terminal";
     int TelnetFontSize = 12;

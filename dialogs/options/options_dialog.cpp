@@ -683,7 +683,18 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
             b->setObjectName(name);
             auto* port = static_cast<QSpinBox*>(Control(box));
             connect(b, &QPushButton::clicked, this, [this, port] { port->setValue(TPortListForm::SelectPort(port->value(), this)); });
-            form->addRow(b);
+            // Each button beside the port it fills, on that server's line.
+            int line = -1;
+            QFormLayout::ItemRole role{};
+            form->getWidgetPosition(port, &line, &role);
+            auto* holder = new QWidget;
+            auto* both = new QHBoxLayout(holder);
+            both->setContentsMargins(0, 0, 0, 0);
+            form->removeWidget(port);
+            both->addWidget(port);
+            both->addWidget(b);
+            both->addStretch(1);
+            form->setWidget(line, QFormLayout::FieldRole, holder);
             controls_[name] = b;
         }
         break;

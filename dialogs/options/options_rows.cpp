@@ -26,7 +26,7 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 0, .Name = "ShowLogVGridsChk", .Kind = K::Check, .Caption = "Grid for Log Viewer", .Section = "Quillet", .Key = "ShowLogVGrids", .Phase = kActivate});
     add({.Page = 0, .Name = "InterfaceColorEdit", .Kind = K::Palette, .Caption = "Color scheme", .Section = "Interface", .Key = "DefaultMonPaletteID", .Phase = kCreate});
     // 2 Preferences
-    add({.Page = 2, .Name = "WindowsFont", .Kind = K::EditCombo, .Caption = "Windows font", .Section = "Environ", .Key = "FontName", .Conv = C::FontName, .Phase = kCreate});
+    add({.Page = 2, .Name = "WindowsFont", .Kind = K::EditCombo, .Caption = "Window font", .Section = "Environ", .Key = "FontName", .Conv = C::FontName, .Phase = kCreate});
     add({.Page = 2, .Name = "WinFontSize", .Kind = K::Spin, .Caption = "Font Size", .Section = "Environ", .Key = "FontSize", .Min = 2, .Max = 28, .Phase = kCreate});
     add({.Page = 2, .Name = "TerminalFont", .Kind = K::EditCombo, .Caption = "Terminal window font", .Section = "Environ", .Key = "TelnetFontName", .Conv = C::FontName, .Phase = kCreate});
     add({.Page = 2, .Name = "TermFontSize", .Kind = K::Spin, .Caption = "Font Size", .Section = "Environ", .Key = "TelnetFontSize", .Min = 2, .Max = 28, .Phase = kCreate});
@@ -74,13 +74,13 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 6, .Name = "ErrorModeRadio", .Kind = K::Radio, .Caption = " Error handler  ", .Section = "Environ", .Key = "ErrorHandlerMode", .Phase = kCreate, .Items = "Normal start (show error messages and continue)|Ignore errors during startup (do not stop, do "
                   "not show messages)|Quit if an error occurs (for example, no Internet connection is detected)"});
     // 7 Service
-    add({.Page = 7, .Name = "ServAccountRadio", .Kind = K::Radio, .Caption = " Log on as  ", .Section = "Service", .Key = "Logon", .Conv = C::ItemOneTrue, .Items = "Local system account|Use account"});
+    add({.Page = 7, .Name = "ServAccountRadio", .Kind = K::Radio, .Caption = " Log on as  ", .Section = "Service", .Key = "Logon", .Conv = C::ItemOneTrue, .Items = "System account (root)|Use account"});
     add({.Page = 7, .Name = "ServUserEdit", .Kind = K::Edit, .Caption = "User", .Section = "Service", .Key = "User", .Conv = C::Trim});
     add({.Page = 7, .Name = "ServPswdEdit", .Kind = K::Password, .Caption = "password", .Section = "Service", .Key = "Pswd"});
     add({.Page = 7, .Name = "servDelayEdit", .Kind = K::Spin, .Caption = "Startup delay (min)", .Section = "Service", .Key = "Delay", .Min = 0, .Max = 59});
     add({.Page = 7, .Name = "servSaveModeRadio", .Kind = K::Radio, .Caption = " When service is being stopped  ", .Section = "Service", .Key = "SaveMode", .Items = "save changes in NVL file|discard all changes"});
     // 8 Connection
-    add({.Page = 8, .Name = "AccessMethodCombo", .Kind = K::Radio, .Caption = " Select how Norvane will access the net to retrieve URLs  ", .Section = "Norvan", .Key = "AccessMethod", .Items = "use registry configuration|direct to net|via named proxy|preconfig, prevent using "
+    add({.Page = 8, .Name = "AccessMethodCombo", .Kind = K::Radio, .Caption = " Select how Norvane will access the net to retrieve URLs  ", .Section = "Norvan", .Key = "AccessMethod", .Items = "use the environment's proxy (http_proxy, https_proxy)|direct to net|via named proxy|preconfig, prevent using "
                   "java/script/INS"});
     // 9 Proxy
     add({.Page = 9, .Name = "ProxyServerEdit", .Kind = K::Edit, .Caption = "Server", .Section = "Norvan", .Key = "ProxyServer", .Conv = C::Trim});
@@ -149,7 +149,7 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 15, .Name = "AutoCloseChk", .Kind = K::Check, .Caption = "Close on disconnect, delay closing for ", .Section = "SMTP", .Key = "MailWinAutoClose", .EnabledBy = "ShowMailWinChk", .EnabledMask = 2});
     add({.Page = 15, .Name = "MailCloseDelayEdit", .Kind = K::Spin, .Caption = "sec", .Section = "SMTP", .Key = "MailWinCloseAfter", .Min = 0, .Max = 600, .EnabledBy = "ShowMailWinChk", .EnabledMask = 2});
     // 16 Pagers
-    add({.Page = 16, .Name = "pgDevicesCombo", .Kind = K::TextList, .Caption = "Use device", .Section = "Pagers", .Key = "pgDevice", .Phase = kCreate, .Items = "Auto select free TAPI device"});
+    add({.Page = 16, .Name = "pgDevicesCombo", .Kind = K::TextList, .Caption = "Use device", .Section = "Pagers", .Key = "pgDevice", .Phase = kCreate, .Items = "Auto select free serial port"});
     add({.Page = 16, .Name = "pgBoudrateCombo", .Kind = K::TextList, .Caption = "Baud rate", .Section = "Pagers", .Key = "pgBoudRate", .Phase = kCreate, .Items = "300|1200|2400|4800|9600|19200"});
     add({.Page = 16, .Name = "pgInitCombo", .Kind = K::EditCombo, .Caption = "Modem init string", .Section = "Pagers", .Key = "pgInitStr", .Phase = kCreate, .Items = "AUTO|ATZ~"});
     add({.Page = 16, .Name = "pgDialCombo", .Kind = K::EditCombo, .Caption = "Modem dial string", .Section = "Pagers", .Key = "pgDialStr", .Phase = kCreate, .Items = "ATDT|ATDP|"});
@@ -235,7 +235,7 @@ const std::vector<std::string>& MiscSubPages() {
     static const std::vector<std::string> names = {"Global settings",
                                                    "Settings for URL tests",
                                                    "Settings for UNC tests",
-                                                   "Settings for NT Events Log tests",
+                                                   "Settings for Event Log (journal) tests",
                                                    "Settings for SNMP test",
                                                    "Settings for ODBC test"};
     return names;

@@ -1,4 +1,5 @@
 #include "dialogs/test_properties/norvan_dlg.h"
+#include "dialogs/test_properties/new_test_defaults.h"
 
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/property_controls.h"
@@ -536,26 +537,7 @@ int TNorvanDlg::SelectedMethod() const { return methodRadio_->currentIndex(); }
 
 void TNorvanDlg::CreateTemplateTest() {
     auto t = CreateTestByMethod(0);  // only its common properties are used
-    t->Interval = EncodeTime(0, 10, 0);
-    t->ScheduleId = -1;
-    t->AlertProfileId = -1;
-    t->AgentId = -1;
-    t->Disabled = false;
-    t->ReportExclusion = 0;
-    t->UnknownIsBad = true;
-    t->ReverseAlert = false;
-    t->SyncCounters = true;
-    t->SyncAlerts = false;
-    t->UseCommonLog = true;
-    t->UsePrivateLog = false;
-    t->PrivateLog.clear();
-    t->ScheduleMode = 0;
-    t->WeeklyMode = true;
-    t->MonthlyMode = false;
-    t->ScheduleDayWeek = 2;
-    t->ScheduleDayMonth = 1;
-    t->ScheduleTimeWeek = EncodeTime(9, 0, 0);
-    t->ScheduleTimeMonth = EncodeTime(9, 0, 0);
+    FillNewTestCommonValues(*t);
     RunState().Template = std::move(t);
 }
 

@@ -16,6 +16,7 @@
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
+#include "engine/net/http_transfer.h"
 
 namespace nv::dialogs {
 
@@ -81,6 +82,14 @@ void HttpAdvancedClick(TPageBinder& b) {
     b.Load(*record);
 }
 
+// The title a new URL test takes: the page's name, else the site's host (an address ending in "/" names
+// no page), else the text as typed.
+std::string UrlTitle(const std::string& url) {
+    if (std::string name = LastNameOfPath(url); !Empty(name) && name.find(':') == std::string::npos) return name;
+    if (std::string host = UrlHost(url); !host.empty()) return host;
+    return Trim(url);
+}
+
 }  // namespace
 
 TPageDesc UrlPage() {
@@ -93,7 +102,7 @@ TPageDesc UrlPage() {
         {.Field = nullptr, .Control = "EditUrlBtn", .Label = "...", .Kind = TRowControl::Button,
          .Clicked = EditUrlClick, .Beside = true},
         {.Field = "UseTimeout", .Control = "URLTimeOutRadio", .Label = " Timeout  ", .Kind = TRowControl::Radio,
-         .Items = {"use  default  Windows  time-outs", "set timeout to"}, .Values = {0, 1},
+         .Items = {"use  default  time-outs (60 s to connect, 60 s without data)", "set timeout to"}, .Values = {0, 1},
          .ObjectNames = {"URLTimeOutRadio0", "URLTimeOutRadio1"}},
         // A test stored without a time-out waits 15 seconds.
         {.Field = "Timeout", .Control = "URLTimeoutEdit", .Label = "", .Kind = TRowControl::Spin, .Min = 1, .Max = 600,
@@ -113,7 +122,7 @@ TPageDesc UrlPage() {
                  "Protocol omitted or not one of the supported (HTTP, HTTPS, FTP or Gopher). Will be set to "
                  "default: HTTP",
                  "URLEdit"}};
-    p.ProposeTitle = [](const TPageValues& v) { return LastNameOfPath(v.Text("URLEdit")); };
+    p.ProposeTitle = [](const TPageValues& v) { return UrlTitle(v.Text("URLEdit")); };
     p.ProposeComment = [](const TPageValues& v) { return v.Text("URLEdit"); };
     p.UnknownIsBadEnabled = false;
     p.KeyControls = {"URLEdit"};

@@ -201,7 +201,9 @@ bool TEventLogBrowse::DropSources(const TBrowseSource& from, const std::string& 
     return true;
 }
 
-std::string DriveLetterOf(const std::string& driveText) { return driveText.empty() ? "A" : driveText.substr(0, 1); }
+std::string DriveLetterOf(const std::string& driveText) {
+    return driveText.empty() ? std::string(1, DefaultDriveLetter()) : driveText.substr(0, 1);
+}
 
 int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter) {
     const char want = static_cast<char>(std::toupper(static_cast<unsigned char>(letter.empty() ? 'A' : letter[0])));
@@ -229,6 +231,14 @@ bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std:
     for (auto& line : lines) line = TabsToBlanks(line);
     std::sort(lines.begin(), lines.end());
     items = std::move(lines);
+    if (Trim(currentText).empty()) {
+        // A new test: a drive the list offers, never one added for it.
+        const char want = agent ? 'C' : DefaultDriveLetter();
+        selected = items.empty() ? -1 : 0;
+        for (size_t i = 0; i < items.size(); ++i)
+            if (!items[i].empty() && std::toupper(static_cast<unsigned char>(items[i][0])) == want) selected = static_cast<int>(i);
+        return true;
+    }
     selected = SelectDriveLetter(items, letter);
     // The combo sorts: an added "X:\" takes its sorted place.
     if (selected == static_cast<int>(items.size()) - 1) {

@@ -64,13 +64,16 @@ public:
     std::string RememberedLog;
 };
 
-// The first character of the drive text, "A" when it is empty.
+// The first character of the drive text; when it is empty, this computer's default drive
+// (DefaultDriveLetter).
 std::string DriveLetterOf(const std::string& driveText);
 // The index of the first item beginning with letter (case-insensitive); when none does, "<letter>:\"
 // is appended and its index given.
 int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter);
 // Refills the drive items from the agent or from this computer (tabs as two blanks, sorted) and gives
-// the index to select: the drive of currentText again. False (items kept, -1) after a message.
+// the index to select: the drive of currentText again. An empty currentText (a new test) selects the
+// default drive when the list has it, else the first item, and adds nothing. False (items kept, -1) after
+// a message.
 bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std::vector<std::string>& items,
                       int& selected);
 

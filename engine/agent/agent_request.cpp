@@ -1,5 +1,6 @@
 #include "engine/agent/agent_request.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -44,19 +45,22 @@ std::string TimeoutWords(int timeoutMs) {
 
 // What a peer that sent too little did: a read that failed without a system error either waited out the
 // time-out or found the connection ended, and a socket readable at once (at its end) tells the second.
-std::string SilentOrClosed(TSyncSocket& socket, int timeoutMs) {
-    return socket.IsOpen() && socket.WaitForRead(-1) ? "the agent closed the connection"
-                                                     : "no reply within " + TimeoutWords(timeoutMs);
+// Either way no reply came; the time says how long it was waited for.
+std::string SilentOrClosed(TSyncSocket& socket, int timeoutMs, std::chrono::steady_clock::time_point start) {
+    if (!(socket.IsOpen() && socket.WaitForRead(-1))) return "no reply within " + TimeoutWords(timeoutMs);
+    const auto waited = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    return "no reply within " + std::to_string(std::max<long long>(waited, 1)) + " s: the connection was closed";
 }
 
 // The failure of the exchange, with its reason: the system's text, else what the time or the peer did.
-void SetSocketFailure(OxaResult& result, const EYQSyncSockError& e, TSyncSocket& socket, int timeoutMs) {
+void SetSocketFailure(OxaResult& result, const EYQSyncSockError& e, TSyncSocket& socket, int timeoutMs,
+                      std::chrono::steady_clock::time_point start) {
     result.ReplyText.clear();
     result.ErrorText = e.what();
     if (!e.ErrorText().empty()) result.ErrorReason = e.ErrorText();
     else if (e.ErrorClass() == kSockTimeout) result.ErrorReason = "no connection within " + TimeoutWords(timeoutMs);
     else if (e.ErrorClass() == kSockReadFailed || e.ErrorClass() == kSockSendFailed)
-        result.ErrorReason = SilentOrClosed(socket, timeoutMs);
+        result.ErrorReason = SilentOrClosed(socket, timeoutMs, start);
 }
 
 }  // namespace
@@ -68,11 +72,12 @@ int AgentTimeoutMs(int timeoutMs) {
 OxaResult ReceiveAgentReply(TSyncSocket& socket, int timeoutMs, const std::string& sessionKey) {
     timeoutMs = AgentTimeoutMs(timeoutMs);
     OxaResult result;
+    const auto start = std::chrono::steady_clock::now();
     try {
         TFrameReader reader(socket, timeoutMs);
         ReadReplyFrame(socket, reader, timeoutMs, sessionKey, result);
     } catch (const EYQSyncSockError& e) {
-        SetSocketFailure(result, e, socket, timeoutMs);
+        SetSocketFailure(result, e, socket, timeoutMs, start);
     }
     return result;
 }
@@ -91,6 +96,7 @@ OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int
         ~Closer() { socket->Close(); }
     } closer{socket};
 
+    const auto start = std::chrono::steady_clock::now();
     try {
         TFrameReader reader(*socket, timeoutMs);
         socket->Connect(host, port, timeoutMs);
@@ -98,10 +104,10 @@ OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int
         socket->SendText(packet.Packet);
         ReadReplyFrame(*socket, reader, timeoutMs, packet.SessionKey, result);
     } catch (const EYQSyncSockError& e) {
-        SetSocketFailure(result, e, *socket, timeoutMs);
+        SetSocketFailure(result, e, *socket, timeoutMs, start);
     }
     if (result.ErrorText == kAgentWrongReplyPacket && result.ErrorReason.empty())
-        result.ErrorReason = SilentOrClosed(*socket, timeoutMs);
+        result.ErrorReason = SilentOrClosed(*socket, timeoutMs, start);
     return result;
 }
 

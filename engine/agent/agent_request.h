@@ -22,7 +22,7 @@ struct OxaResult {
     std::string ReplyText;
     std::string ErrorText;
     // Why the exchange failed, in words, when more is known than ErrorText says ("Connection refused",
-    // "no reply within 5 s", "the agent closed the connection"); empty otherwise.
+    // "no reply within 5 s", "no reply within 2 s: the connection was closed"); empty otherwise.
     std::string ErrorReason;
     bool Ok() const { return ErrorText.empty(); }
 };

@@ -18,9 +18,12 @@ void TDriveTestThread::Judge(int64_t freeKb) {
 
 void TDriveTestThread::DoLocalTest() {
     Reply.clear();
-    const int64_t freeKb = DriveFreeKb(rec_.Drive);
+    std::string why;
+    const int64_t freeKb = DriveFreeKb(rec_.Drive, &why);
     if (freeKb < 0) {
+        // Unknown, and why: a letter with no folder behind it, or the system's reason.
         Status = 3;
+        Reply = why;
         return;
     }
     Judge(freeKb);

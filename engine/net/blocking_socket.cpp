@@ -99,14 +99,26 @@ void TSyncSocket::RaiseError(int errorClass, int code) {
 }
 
 void TSyncSocket::Close() {
+    std::lock_guard<std::mutex> guard(FHandleLock);
     if (FHandle < 0) return;
     if (close(FHandle) != 0) FLastError = WinSockCodeFromErrno(errno);
     FHandle = -1;
 }
 
+void TSyncSocket::Interrupt() {
+    std::lock_guard<std::mutex> guard(FHandleLock);
+    FInterrupted = true;
+    // A connect in progress is abandoned, a wait for data or room sees the end of the connection.
+    if (FHandle >= 0) ::shutdown(FHandle, SHUT_RDWR);
+}
+
 void TSyncSocket::Connect(const std::string& host, int port, int timeoutMs) {
     Close();
-    FHandle = socket(AF_INET, (FType == kDatagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    {
+        std::lock_guard<std::mutex> guard(FHandleLock);
+        if (FInterrupted) RaiseError(kSockConnectFailed, ECANCELED);
+        FHandle = socket(AF_INET, (FType == kDatagram ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
+    }
     if (FHandle < 0) RaiseError(kSockCreateFailed, errno);
     FSendTimeout = timeoutMs;
     uint32_t addr;

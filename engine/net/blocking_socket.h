@@ -2,6 +2,7 @@
 // Blocking IPv4 sockets with time-outs for the probes and the agent client, and the one-shot
 // request helpers that answer with a result number and an error text instead of raising.
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 #include "core/base/exceptions.h"
@@ -51,6 +52,9 @@ public:
     void Connect(const std::string& host, int port, int timeoutMs);
     void Close();
     bool IsOpen() const { return FHandle >= 0; }
+    // From another thread: ends what the socket's own thread waits for (connect, send, receive) at
+    // once, as if the peer had gone, and makes a later Connect fail. For an operator's Cancel.
+    void Interrupt();
 
     // Time-out 0 waits without limit, -1 only polls.
     bool WaitForRead(int timeoutMs);
@@ -68,7 +72,9 @@ public:
 private:
     bool Wait(short events, int timeoutMs);
 
-    int FHandle = -1;
+    int FHandle = -1;  // written under FHandleLock, which Interrupt takes to read it
+    std::mutex FHandleLock;
+    bool FInterrupted = false;  // under FHandleLock
     int FType;
     int FLastErrorClass = 0;
     int FLastError = 0;

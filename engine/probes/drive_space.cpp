@@ -7,6 +7,8 @@
 #include <sys/sysmacros.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -136,16 +138,35 @@ std::string DriveMountPath(const std::string& drive) {
     return it == letters.end() ? std::string() : it->second;
 }
 
-int64_t DriveFreeKb(const std::string& drive) {
+char DefaultDriveLetter() {
+    try {
+        const auto letters = DriveLetters();
+        if (letters.empty() || letters.count('C')) return 'C';
+        return letters.begin()->first;
+    } catch (const std::exception&) {
+        return 'C';
+    }
+}
+
+int64_t DriveFreeKb(const std::string& drive, std::string* why) {
+    const auto fail = [why](std::string text) {
+        if (why) *why = std::move(text);
+        return int64_t{-1};
+    };
     std::string path;
     try {
         path = DriveMountPath(drive);
-    } catch (const std::exception&) {
-        return -1;  // an unreadable settings file: no drive to ask about
+    } catch (const std::exception& e) {
+        return fail(e.what());  // an unreadable settings file: no drive to ask about
     }
-    if (path.empty()) return -1;
+    if (path.empty()) {
+        if (drive.empty()) return fail("No drive given");
+        const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+        return fail(std::string("Drive ") + letter + ": is not mapped to a folder here ([Drives] " + letter +
+                    "=<mount path> in norvan.ini)");
+    }
     struct statvfs st {};
-    if (::statvfs(path.c_str(), &st) != 0) return -1;
+    if (::statvfs(path.c_str(), &st) != 0) return fail(path + ": " + std::strerror(errno));
     const unsigned __int128 bytes = static_cast<unsigned __int128>(st.f_bfree) * st.f_frsize;
     return static_cast<int64_t>(bytes / 1024);
 }

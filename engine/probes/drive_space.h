@@ -12,10 +12,14 @@ namespace nv {
 std::string DriveMountPath(const std::string& drive);
 // Letter -> mount path of every mapped drive, A to Z.
 std::map<char, std::string> DriveLetters();
+// The drive a new test starts with: C when it is mapped (it is without a [Drives] section), else the
+// first mapped letter, else C.
+char DefaultDriveLetter();
 
 // Free bytes of the drive's file system (all free blocks, those kept for root included) / 1024, in 64
-// bits so large file systems are not cut; -1 when the drive has no path or the system call fails.
-int64_t DriveFreeKb(const std::string& drive);
+// bits so large file systems are not cut; -1 when the drive has no path or the system call fails, with
+// the reason in *why when given.
+int64_t DriveFreeKb(const std::string& drive, std::string* why = nullptr);
 
 // One line per mapped drive, A to Z: "X:\", then with type a tab and the padded type ("NO_ROOT_DIR",
 // "REMOVABLE", "FIXED    ", "REMOTE   ", "CDROM    ", "RAMDISK  "), then for drives that are neither

@@ -19,6 +19,10 @@
 
 namespace nv {
 
+const char* const kLintoraLineFormat =
+    "Expected: host  interval(s)  time-out(s)  packets  [comment], the numbers whole and the words separated "
+    "by blanks or tabs";
+
 const char* const kLintoraNewFolderQuestion =
     "You can import tests into the current folder or create a new one.\r\nCreate new folder ?";
 
@@ -118,11 +122,19 @@ int ReadLintoraHostList(const std::string& fileName, TTestList& tests, int32_t f
     const std::string text = ReadWholeFile(fileName);
     AddEventOff eventOff(tests);
     int added = 0;
+    int lineNo = 0;
     // Lists written on the older platform end their lines with CR LF.
     for (const std::string& line : TextLines(text)) {
+        ++lineNo;
         if (line.find_first_not_of(" \t") == std::string::npos) continue;
         auto test = std::make_unique<TPingTest>();
-        ParseLintoraLine(line, *test, folderId);
+        try {
+            ParseLintoraLine(line, *test, folderId);
+        } catch (const EConvertError& e) {
+            // The parser's word alone names neither the file nor the line, nor what belongs there.
+            throw EConvertError("File \"" + fileName + "\", line " + std::to_string(lineNo) + ": " + e.what() +
+                                "\r\n" + kLintoraLineFormat);
+        }
         tests.AddTest(std::move(test), false);
         ++added;
     }

@@ -23,8 +23,9 @@ void ParseLintoraLine(const std::string& line, TPingTest& test, int32_t folderId
 
 // Reads the file's lines into new ping tests of the folder, added to tests with new ids while the
 // list's added-test event is off. A CR before the line end is dropped and lines of blanks alone are
-// skipped. Throws EInOutError when the file cannot be opened, and the parser's EConvertError at the
-// first bad line; the tests added before stay. Returns the number added.
+// skipped. Throws EInOutError when the file cannot be opened, and at the first bad line an EConvertError
+// that names the file and the line, gives the parser's text and then kLintoraLineFormat; the tests added
+// before stay. Returns the number added.
 int ReadLintoraHostList(const std::string& fileName, TTestList& tests, int32_t folderId);
 
 // The whole import into the selected folder of a pair of lists (the list manager's command): the open
@@ -37,5 +38,7 @@ int ImportLintoraHostList(TFoldersList& folders, TTestList& tests, int32_t selec
 // The question before the import: "You can import tests into the current folder or create a new
 // one.\r\nCreate new folder ?" (Yes/No/Cancel).
 extern const char* const kLintoraNewFolderQuestion;
+// What a line holds, told after a line that cannot be read.
+extern const char* const kLintoraLineFormat;
 
 }  // namespace nv

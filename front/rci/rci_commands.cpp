@@ -349,8 +349,11 @@ std::string TRciCommandProcessor::ShowTests(TRequest& r) {
         const TCustomTest& t = *host_.Tests().GetTest(i);
         const uint8_t status = t.GetStatus();
         const std::string statusName = status < kStatusCount ? StatusNames[status] : "";
-        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + t.Reply.substr(0, 20) +
-                 "\r\n";
+        // The reply is the line's last column: whole, on the one line (its own line breaks as blanks).
+        std::string reply = t.Reply;
+        for (char& c : reply)
+            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + Trim(reply) + "\r\n";
     }
     return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
                                 lines);

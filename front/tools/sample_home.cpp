@@ -140,11 +140,11 @@ int main(int argc, char** argv) {
         Set(program, "UseKillAfter", "1");
         Set(program, "KillAfter", "5");
         nv::TCustomTest& process = Add(tests, 16, "Monitor process", local);
-        Set(process, "Process", "norvan");  // the monitor itself: one instance runs
+        // The monitor itself: at least one program named norvan runs (the list manager, "norvan
+        // /nvlmanager", is another one, and so is a second monitor on another list).
+        Set(process, "Process", "norvan");
         Set(process, "UseMinCount", "1");
         Set(process, "MinCount", "1");
-        Set(process, "UseMaxCount", "1");
-        Set(process, "MaxCount", "1");
         nv::TCustomTest& script = Add(tests, 32, "Script", local);
         Set(script, "Language", "JScript");
         Set(script, "Script", "function performtest() { return 'Ok:' + new Date().getSeconds() + ' s'; }");

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QSplitter>
 #include <QTimer>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/base/color.h"
 #include "core/base/ini_file.h"
@@ -59,6 +61,75 @@ constexpr const char* kLineCaptions[3] = {"in", "out", "errors"};
 
 int N(double x) { return static_cast<int>(std::nearbyint(x)); }
 
+// The heading's line: each part at the width its text needs, left to right, and a part that does not
+// fit what is left of the line starts the next one, so growing totals never run into each other.
+class THeadingFlow : public QLayout {
+public:
+    explicit THeadingFlow(QWidget* parent) : QLayout(parent) {}
+    ~THeadingFlow() override {
+        while (QLayoutItem* item = THeadingFlow::takeAt(0)) delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return i >= 0 && i < count() ? items_[static_cast<size_t>(i)] : nullptr; }
+    QLayoutItem* takeAt(int i) override {
+        if (i < 0 || i >= count()) return nullptr;
+        QLayoutItem* item = items_[static_cast<size_t>(i)];
+        items_.erase(items_.begin() + i);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return Place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        // All on one line.
+        int w = 0, h = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            w += (w > 0 ? spacing() : 0) + item->sizeHint().width();
+            h = std::max(h, item->sizeHint().height());
+        }
+        const QMargins m = contentsMargins();
+        return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+    }
+    QSize minimumSize() const override {
+        int w = 0, h = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            w = std::max(w, item->sizeHint().width());
+            h = std::max(h, item->sizeHint().height());
+        }
+        const QMargins m = contentsMargins();
+        return {w + m.left() + m.right(), h + m.top() + m.bottom()};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        Place(rect, true);
+    }
+
+private:
+    // Lays the parts out in rect (when apply) and gives the height they take.
+    int Place(const QRect& rect, bool apply) const {
+        const QMargins m = contentsMargins();
+        const QRect area = rect.marginsRemoved(m);
+        int x = area.x(), y = area.y(), line = 0;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty()) continue;
+            const QSize size = item->sizeHint();
+            if (x > area.x() && x + size.width() > area.x() + area.width()) {
+                x = area.x();
+                y += line + spacing();
+                line = 0;
+            }
+            if (apply) item->setGeometry(QRect(QPoint(x, y), size));
+            x += size.width() + spacing();
+            line = std::max(line, size.height());
+        }
+        return y + line - rect.y() + m.bottom();
+    }
+    std::vector<QLayoutItem*> items_;
+};
+
 QString CssColor(TColor c) {
     const TColor rgb = ColorToRGB(c);
     return QColor(rgb & 0xFF, (rgb >> 8) & 0xFF, (rgb >> 16) & 0xFF).name();
@@ -94,11 +165,13 @@ TIPMonForm::TIPMonForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         auto* heading = new QWidget;
         heading->setObjectName(kCharts[i].Name);
         heading->setAutoFillBackground(true);
-        heading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        heading->setSizePolicy(policy);
         heading->setToolTip("Totals since the system started; the chart shows the change at each refresh");
-        auto* row = new QHBoxLayout(heading);
+        auto* row = new THeadingFlow(heading);
         row->setContentsMargins(4, 1, 4, 1);
-        row->setSpacing(4);
+        row->setSpacing(6);
         auto* title = new QLabel(QString("<b>%1</b>").arg(kCharts[i].Title));
         title->setObjectName(QString(kCharts[i].Name) + "Title");
         row->addWidget(title);
@@ -127,15 +200,21 @@ TIPMonForm::TIPMonForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         label->setToolTip(kLabels[i].Hint);
         labels_[i] = label;
     }
-    // Each heading's totals in line order: in, out, errors, each after its caption in the line's colour.
+    // Each heading's totals in line order: in, out, errors, each after its caption in the line's colour;
+    // a caption and its total stay together on one line.
     for (int line = 1; line <= 3; ++line)
         for (size_t i = 0; i < 8; ++i)
             if (kLabels[i].Line == line) {
-                auto* row = static_cast<QHBoxLayout*>(headings_[static_cast<size_t>(kLabels[i].Chart)]->layout());
-                row->addWidget(captions_[i]);
-                row->addWidget(labels_[i]);
+                QWidget* heading = headings_[static_cast<size_t>(kLabels[i].Chart)];
+                auto* pair = new QWidget(heading);
+                pair->setObjectName(QString(kLabels[i].Name).replace("Label", "Total"));
+                auto* both = new QHBoxLayout(pair);
+                both->setContentsMargins(0, 0, 0, 0);
+                both->setSpacing(3);
+                both->addWidget(captions_[i]);
+                both->addWidget(labels_[i]);
+                heading->layout()->addWidget(pair);
             }
-    for (QWidget* heading : headings_) static_cast<QHBoxLayout*>(heading->layout())->addStretch(1);
     vSplit_->addWidget(panes_[0]);
     hSplit_->addWidget(panes_[1]);
     hSplit_->addWidget(panes_[2]);
@@ -210,6 +289,7 @@ void TIPMonForm::ApplySettings() {
             l->setStyleSheet("QLabel { color: " + CssColor(c) + "; background: transparent; }");
             l->setVisible(m.ShowCounters);
         }
+        labels_[i]->parentWidget()->setVisible(m.ShowCounters);  // the pair takes no room when hidden
     }
 }
 

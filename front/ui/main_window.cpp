@@ -540,7 +540,8 @@ void TMainWindow::ListReplaced() {
     if (!form_.Folders().FindById(form_.FCurrentFolderId)) model_->RebuildList();
     SizeColumns();
     const TFolderRec* current = form_.Folders().FindById(form_.FCurrentFolderId);
-    newFolderBtn_->setEnabled(current && current->ParentId != -1);
+    // As Folder > "New folder...": beside the current folder, or inside the top folder, which has no siblings.
+    newFolderBtn_->setEnabled(current != nullptr);
     folderPath_->setText(Q(form_.Folders().FindById(form_.FCurrentFolderId)
                                ? form_.Folders().GetFolderPath(form_.FCurrentFolderId)
                                : std::string()));
@@ -561,9 +562,27 @@ void TMainWindow::TestChanged(TCustomTest& test, bool refreshPane) {
     }
 }
 
-void TMainWindow::TestAdded(TCustomTest& test) { model_->AddTest(test); }
+void TMainWindow::TestAdded(TCustomTest& test) {
+    model_->AddTest(test);
+    CountsChanged();
+}
 
-void TMainWindow::TestDeleted(TCustomTest& test) { model_->RemoveTest(test); }
+void TMainWindow::TestDeleted(TCustomTest& test) {
+    model_->RemoveTest(test);
+    CountsChanged();
+}
+
+void TMainWindow::CountsChanged() {
+    // The summary counts the list's tests and rows: one refresh after a burst of adds (an import), once
+    // the event loop turns, rather than one per test.
+    if (countsPending_) return;
+    countsPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        countsPending_ = false;
+        const auto selected = list_->selectionModel()->selectedRows();
+        if (selected.size() != 1 || !model_->TestAt(selected.front().row())) HostList1SelectItem();
+    });
+}
 
 void TMainWindow::SortList() {
     model_->Sort();

@@ -88,6 +88,8 @@ public:
     void LoadLanguage();
     // Refills the info pane and the quick log from the selection.
     void HostList1SelectItem();
+    // A test joined or left the list: the info pane's summary counts again.
+    void CountsChanged();
     void ShowSortMarker();
     // Once, at the first activation: the first-run question (the user's registry mark OptWizardVer)
     // with the options dialog at its first page.
@@ -207,6 +209,7 @@ private:
     bool closing_ = false;
     bool firstActivationDone_ = false;
     bool showingMarker_ = false;
+    bool countsPending_ = false;
     int32_t shownColumnsFolder_ = -1;  // the folder whose layout the list's columns show
     uint64_t shownGeneration_ = 0;     // of this list
     int infoPaneHeight_ = 160;

@@ -6,6 +6,7 @@
 #include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/actions/action_dlg.h"
 #include "dialogs/schedules/schedule_form.h"
+#include "core/files/test_text_import.h"
 #include "front/ui/editor_slots.h"
 
 namespace nvtest {
@@ -22,6 +23,7 @@ public:
         nv::dialogs::ScheduleFormHooks() = schedules_;
         nv::dialogs::ActionEditorHooks() = actions_;
         nv::SetScheduleEditor(scheduleEditor_);
+        nv::SetNewTestDefaults({});
     }
     SavedEditorHooks(const SavedEditorHooks&) = delete;
     SavedEditorHooks& operator=(const SavedEditorHooks&) = delete;

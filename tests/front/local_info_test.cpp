@@ -35,12 +35,11 @@ protected:
     TLocalInfo info;
 };
 
-TEST_F(LocalInfo, ProcessorsAndPagesAsGetconfSaysAndAddressesInHex) {
+TEST_F(LocalInfo, ProcessorsAndPagesAsGetconfSaysWithoutTheOtherPlatformsRows) {
     EXPECT_EQ(info.OsVersion.rfind("OS Version: Linux ", 0), 0u) << info.OsVersion;
     EXPECT_EQ(Value(" CPU  ", "Number of Processors"), Trim(nvtest::RunTool("getconf _NPROCESSORS_ONLN")));
     const std::string page = Trim(nvtest::RunTool("getconf PAGESIZE"));
     EXPECT_EQ(Value(" CPU  ", "Page Size"), page);
-    EXPECT_EQ(Value(" CPU  ", "Allocation Granularity"), page);
     const std::string machine = Trim(nvtest::RunTool("uname -m"));
     EXPECT_EQ(Value(" CPU  ", "Architecture"), machine);
     // The model as lscpu names it.
@@ -55,13 +54,12 @@ for line in subprocess.run(["lscpu"], capture_output=True, text=True).stdout.spl
     if (!lscpu.empty() && lscpu != "-") {
         EXPECT_EQ(Value(" CPU  ", "Processor Model"), lscpu);
     }
-    const std::string minAddr = Trim(nvtest::RunTool("cat /proc/sys/vm/mmap_min_addr"));
-    char hex[32];
-    std::snprintf(hex, sizeof hex, "%08lX", std::strtoul(minAddr.c_str(), nullptr, 10));
-    EXPECT_EQ(Value(" CPU  ", "Minimum application Address"), hex);
-    if (machine == "x86_64") {
-        EXPECT_EQ(Value(" CPU  ", "Maximum application Address"), "7FFFFFFFEFFF");
-    }
+    // Windows' address-space rows mean nothing here: left out, not filled with made-up figures.
+    for (const TInfoSection& section : info.Sections)
+        for (const auto& line : section.Lines)
+            for (const char* gone : {"Allocation Granularity", "Minimum application Address",
+                                     "Maximum application Address", "Total Virtual", "Avail Virtual"})
+                EXPECT_NE(line.Name, gone);
 }
 
 TEST_F(LocalInfo, ProcessorModelsRoutesAndMegabytes) {
@@ -91,7 +89,7 @@ TEST_F(LocalInfo, ProcessorModelsRoutesAndMegabytes) {
 
 TEST_F(LocalInfo, MemoryAsProcMeminfoReadByPython) {
     struct Figures {
-        long total = 0, limit = 0, avail = 0, availPage = 0;
+        long total = 0, limit = 0, avail = 0, availPage = 0, commitLimit = 0, committed = 0;
     };
     auto readByPython = [] {
         const std::string out = nvtest::RunPython(R"(
@@ -100,10 +98,14 @@ for line in open("/proc/meminfo"):
     k, v = line.split(":")
     m[k] = int(v.split()[0]) * 1024
 mb = lambda b: (b + 512 * 1024) // (1024 * 1024)
-print(mb(m["MemTotal"]), mb(m["SwapTotal"]), mb(m["MemAvailable"]), mb(m["SwapFree"]))
+print(mb(m["MemTotal"]), mb(m["SwapTotal"]), mb(m["MemAvailable"]), mb(m["SwapFree"]), mb(m["CommitLimit"]),
+      mb(m["Committed_AS"]))
 )");
         Figures f;
-        EXPECT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld", &f.total, &f.limit, &f.avail, &f.availPage), 4) << out;
+        EXPECT_EQ(std::sscanf(out.c_str(), "%ld %ld %ld %ld %ld %ld", &f.total, &f.limit, &f.avail, &f.availPage,
+                              &f.commitLimit, &f.committed),
+                  6)
+            << out;
         return f;
     };
     // The free amounts move while other programs run beside the test (a process starting a thousand
@@ -123,7 +125,11 @@ print(mb(m["MemTotal"]), mb(m["SwapTotal"]), mb(m["MemAvailable"]), mb(m["SwapFr
         << availPhysical << " not between " << before.avail << " and " << after.avail;
     EXPECT_TRUE(between(availPage, before.availPage, after.availPage, std::max(256L, after.limit / 50)))
         << availPage << " not between " << before.availPage << " and " << after.availPage;
-    EXPECT_GT(Mb(Value(" Memory Status  ", "Total Virtual")), Mb(Value(" Memory Status  ", "Avail Virtual")));
+    // The kernel's commit figures: the limit is fixed by memory and swap, the committed amount moves.
+    EXPECT_EQ(Value(" Memory Status  ", "Commit Limit"), std::to_string(after.commitLimit) + " Mb");
+    const long committed = Mb(Value(" Memory Status  ", "Committed"));
+    EXPECT_TRUE(between(committed, before.committed, after.committed, std::max(256L, after.commitLimit / 20)))
+        << committed << " not between " << before.committed << " and " << after.committed;
 }
 
 TEST_F(LocalInfo, SocketsAndTheDefaultRouteAsTheSystemSays) {

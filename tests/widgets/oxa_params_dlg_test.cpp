@@ -1,11 +1,16 @@
 // The agent connection parameters against the fake agent: information fetched (state 2), no answer (3),
 // a failing answer (4); OK without contact when only the time-out changed within a day; a record with
-// port 0 taking the spins' values.
+// port 0 taking the spins' values; a silent agent waited for the shown time-out, and Cancel ending the wait.
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
@@ -13,6 +18,7 @@
 #include "engine/agent/agent_protocol.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
+#include "tests/support/loopback_servers.h"
 
 using namespace nv;
 
@@ -106,7 +112,7 @@ TEST(AgentParams, TestSaysWhichAgentFailedAndWhy) {
          "Cannot read data\r\nAgent: 127.0.0.1, port " + std::to_string(silent.Port()) + "\r\nReason: no reply within 1 s"},
         {"the agent hangs up", closing.Port(), "pw",
          "Cannot read data\r\nAgent: 127.0.0.1, port " + std::to_string(closing.Port()) +
-             "\r\nReason: the agent closed the connection"},
+             "\r\nReason: no reply within 1 s: the connection was closed"},
         {"a wrong password", right.Port(), "wrong",
          "Error\r\nAgent: 127.0.0.1, port " + std::to_string(right.Port()) +
              "\r\nReason: the agent refused the login (wrong password)"},
@@ -197,4 +203,61 @@ TEST(AgentParams, PortZeroTakesTheSpinsAndEmptyNameIsRefused) {
     EXPECT_FALSE(d.TryAccept());
     ASSERT_EQ(p.prompt.asked.size(), 1u);
     EXPECT_EQ(p.prompt.asked[0].text, "Please, specify name of the item");
+}
+
+// An agent that accepts and never answers: the wait lasts the time-out the dialog shows and no longer,
+// the failure says so, and Cancel ends a longer wait at once, closing the dialog without a message.
+TEST(AgentParams, ASilentAgentIsWaitedForTheShownTimeAndCancelEndsTheWait) {
+    nvtest::QtApp();
+    std::atomic<bool> release{false};
+    nvtest::FakeTcpServer silent([&](int) {
+        for (int i = 0; i < 1200 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    {
+        PromptScope p;
+        ToxaParamsDlg d;
+        TOXARec rec = Agent(silent.Port(), "pw");
+        rec.Timeout = 2000;
+        d.Begin(rec);
+        d.show();
+        const auto start = Clock::now();
+        d.TestButton()->click();
+        EXPECT_GE(seconds(start), 1.9);
+        EXPECT_LT(seconds(start), 4.0);
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text, "Cannot read data\r\nAgent: 127.0.0.1, port " + std::to_string(silent.Port()) +
+                                              "\r\nReason: no reply within 2 s");
+    }
+    PromptScope p;
+    ToxaParamsDlg d;
+    TOXARec rec = Agent(silent.Port(), "pw");
+    rec.Timeout = 60000;
+    d.Begin(rec);
+    d.show();
+    QPushButton* cancel = nullptr;
+    for (QPushButton* b : d.findChildren<QPushButton*>())
+        if (b->text() == "Cancel") cancel = b;
+    ASSERT_NE(cancel, nullptr);
+    bool othersDisabled = false;
+    QTimer::singleShot(300, &d, [&] {
+        // Meanwhile no second request can start and OK waits; Cancel is there.
+        othersDisabled = !d.TestButton()->isEnabled();
+        for (QPushButton* b : d.findChildren<QPushButton*>())
+            if (b->text() == "Ok") othersDisabled = othersDisabled && !b->isEnabled();
+        nvtest::SaveShot(d, "agent_params_waiting");
+        cancel->click();
+    });
+    const auto start = Clock::now();
+    d.TestButton()->click();
+    EXPECT_LT(seconds(start), 3.0) << "Cancel ends the wait";
+    EXPECT_TRUE(othersDisabled);
+    EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked[0].text;
+    EXPECT_FALSE(d.isVisible());
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_TRUE(d.TestButton()->isEnabled());
+    release = true;
 }

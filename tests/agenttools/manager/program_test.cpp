@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "core/lists/agent_list.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -129,6 +131,11 @@ TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
         nvtest::FakeAgent gone;
         closedPort = gone.Port();
     }
+    // A peer that accepts and never answers: the box comes after the one second typed in the dialog.
+    std::atomic<bool> release{false};
+    nvtest::FakeTcpServer silent([&](int) {
+        for (int i = 0; i < 600 && !release; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
     struct Case {
         const char* what;
         const char* shot;
@@ -137,6 +144,7 @@ TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
     } cases[] = {
         {"nothing listens", "oxa_mgr_x_test_refused", closedPort, "secret1"},
         {"a wrong password", "oxa_mgr_x_test_wrong_password", agent.Port(), "wrong1"},
+        {"a silent peer", "oxa_mgr_x_test_silent", silent.Port(), "secret1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,6 +158,7 @@ TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
         // Leaving the dialog adds nothing.
         EXPECT_FALSE(std::ifstream(home.File("agents.lst")).good());
     }
+    release = true;
     // The wrong password reached the agent and was refused there.
     ASSERT_FALSE(agent.Requests().empty());
     EXPECT_FALSE(agent.Requests().back().PasswordAccepted);

@@ -1,6 +1,8 @@
 // The main window over real logs written by the monitor's own writers, offscreen: loading, appending and
-// refreshing, the selected test's pane and chart, the filter, erasing a line and sorting.
+// refreshing, the selected test's pane and chart, the filter, erasing a line and sorting; where Load opens.
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -486,4 +488,58 @@ TEST_F(LogFormTest, AFailedLoadLeavesCaptionAndRowsTrue) {
     EXPECT_TRUE(session.LoadedFiles.empty());
     EXPECT_FALSE(form->RefreshAction->isEnabled());
     EXPECT_TRUE(form->LogMemo->toPlainText().isEmpty());
+}
+
+namespace {
+
+// File > Load as the operator opens it: the dialog's folder and filters, then cancelled.
+struct LoadDialogSeen {
+    QString folder;
+    QStringList filters;
+    QString selected;
+};
+
+LoadDialogSeen OpenLoadDialog(TLogForm& form) {
+    LoadDialogSeen seen;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        EXPECT_NE(files, nullptr) << w->windowTitle().toStdString();
+        if (!files) return;
+        seen.folder = QDir(files->directory().absolutePath()).canonicalPath();
+        seen.filters = files->nameFilters();
+        seen.selected = files->selectedNameFilter();
+        nvtest::SaveShot(*files, "tessaly_load_dialog");
+        files->reject();
+    });
+    for (QAction* a : form.menuBar()->actions()[0]->menu()->actions())
+        if (a->text() == "&Load...") a->trigger();
+    EXPECT_TRUE(driver.Done());
+    return seen;
+}
+
+}  // namespace
+
+TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithItsKindFirst) {
+    const QString all = "All log files (*.htm *.txt *.dbf *.plg)";
+    // Nothing loaded yet: the program folder's Logs, every log kind at once.
+    std::filesystem::create_directories(home.File("Logs"));
+    LoadDialogSeen seen = OpenLoadDialog(*form);
+    EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("Logs"))).canonicalPath());
+    ASSERT_FALSE(seen.filters.isEmpty());
+    EXPECT_EQ(seen.filters.front(), all);
+
+    // A text log elsewhere: its folder, the text filter first and all logs beside it.
+    std::filesystem::create_directories(home.File("kept/old"));
+    const std::string kept = Write("kept/old/march.txt", nvtest::TextLogOf(kFirstLog));
+    form->LoadFile(kept, true);
+    seen = OpenLoadDialog(*form);
+    EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("kept/old"))).canonicalPath());
+    ASSERT_GE(seen.filters.size(), 3);
+    EXPECT_EQ(seen.filters[0], "Text log files (*.txt)");
+    EXPECT_EQ(seen.filters[1], all);
+    EXPECT_EQ(seen.selected, "Text log files (*.txt)");
+    EXPECT_EQ(seen.filters.count("Text log files (*.txt)"), 1);
+    EXPECT_TRUE(seen.filters.contains("HTML log Files (*.htm)"));
+    EXPECT_EQ(seen.filters.back(), "All files (*)");
 }

@@ -90,7 +90,7 @@ TEST_F(SettingsFile, NoFileGivesTheDefaults) {
     EXPECT_EQ(TSettings().Norvan.LogFileName, "nvmonitor.txt");
     EXPECT_EQ(s.Norvan.LogFileName, Folder() + "nvmonitor.txt");  // resolved in the program folder
     EXPECT_EQ(s.Norvan.LogFile2Name, Folder() + "%mmyyyy%-log.txt");
-    EXPECT_EQ(s.Environ.FontName, "MS Sans Serif");
+    EXPECT_EQ(s.Environ.FontName, "Sans Serif");
     EXPECT_EQ(s.Environ.StartStopMode, 2);
     EXPECT_EQ(s.Environ.WinStatusMode, 3);
     EXPECT_TRUE(s.Environ.AutoSave);

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -397,6 +398,56 @@ TEST_F(OptionsPages, ScreenshotsOfEveryPage) {
     form.reject();
 }
 
+// The pages name things as they are here (no Windows font, system account, registry, TAPI or NT event
+// log), and each "Port list..." button of the Mailer page sits beside the port it fills, on its server's
+// line, so the two are told apart.
+TEST_F(OptionsPages, LinuxWordsAndEachPortListButtonBesideItsPort) {
+    nv::TOptionsForm form;
+    form.show();
+    QApplication::processEvents();
+    for (int n = 0; n < nv::kOptionsPageCount; ++n) form.SelectNode(n);
+    QApplication::processEvents();
+    std::string shown;
+    for (QWidget* w : form.findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w)) shown += l->text().toStdString() + "\n";
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) shown += b->text().toStdString() + "\n";
+        if (auto* g = qobject_cast<QGroupBox*>(w)) shown += g->title().toStdString() + "\n";
+        if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i) shown += c->itemText(i).toStdString() + "\n";
+        if (auto* list = qobject_cast<QListWidget*>(w))
+            for (int i = 0; i < list->count(); ++i) shown += list->item(i)->text().toStdString() + "\n";
+    }
+    for (const char* gone : {"Windows font", "Local system account", "use registry configuration", "TAPI",
+                             "NT Events Log"})
+        EXPECT_EQ(shown.find(gone), std::string::npos) << gone;
+    for (const char* present : {"Window font", "System account (root)", "use the environment's proxy (http_proxy, https_proxy)",
+                                "Auto select free serial port", "Settings for Event Log (journal) tests"})
+        EXPECT_NE(shown.find(present), std::string::npos) << present;
+    EXPECT_EQ(static_cast<QComboBox*>(form.Control("WindowsFont"))->currentText(), "Sans Serif");
+
+    form.SelectNode(15);
+    QApplication::processEvents();
+    int lastY = -1;
+    for (auto [button, port] : {std::pair{"SelectSMTPPortBtn", "SMTPPortEdit1"}, {"SelectSMTPPortBtn2", "SMTPPortEdit2"}}) {
+        SCOPED_TRACE(button);
+        QWidget* b = form.Control(button);
+        QWidget* spin = form.Control(port);
+        ASSERT_NE(b, nullptr);
+        ASSERT_NE(spin, nullptr);
+        EXPECT_EQ(b->parentWidget(), spin->parentWidget()) << "on the port's line";
+        const int y = b->mapTo(&form, QPoint(0, 0)).y();
+        EXPECT_LT(std::abs(y - spin->mapTo(&form, QPoint(0, 0)).y()), spin->height());
+        EXPECT_GT(b->mapTo(&form, QPoint(0, 0)).x(), spin->mapTo(&form, QPoint(0, 0)).x());
+        EXPECT_NE(y, lastY);
+        lastY = y;
+    }
+    nvtest::SaveShot(form, "options_mailer_port_buttons");
+    form.SelectNode(7);
+    QApplication::processEvents();
+    nvtest::SaveShot(form, "options_service_account");
+    form.reject();
+}
+
 // The Miscellaneous page: its list shows one sub-page at a time; a setting of each, changed on the shown
 // sub-page, is written by "Save" (read back by Python) and shown again by the next opening.
 TEST_F(OptionsPages, MiscellaneousListSwitchesSixSubPagesWhoseSettingsAreSaved) {
@@ -411,7 +462,7 @@ TEST_F(OptionsPages, MiscellaneousListSwitchesSixSubPagesWhoseSettingsAreSaved) 
         {"Settings for URL tests", {"DontCheckInetChk", "DefAgentNameCombo", "IgnoreCN_Chk", "IgnoreDate_Chk"}, "IgnoreCN_Chk",
          "Misc/IGNORE_CERT_CN_INVALID", "1"},
         {"Settings for UNC tests", {"UNCModeRadio", "uncRetriesEdit", "uncShowErrorsChk"}, "uncRetriesEdit", "Misc/UNCRetries", "7"},
-        {"Settings for NT Events Log tests", {"ntlogShowDescrChk"}, "ntlogShowDescrChk", "Misc/ShowNTEventDescr", "1"},
+        {"Settings for Event Log (journal) tests", {"ntlogShowDescrChk"}, "ntlogShowDescrChk", "Misc/ShowNTEventDescr", "1"},
         {"Settings for SNMP test", {"snmpAutoSIChk", "SnmpNoteMemo"}, "snmpAutoSIChk", "Misc/snmpAutoSingleInstance", "0"},
         {"Settings for ODBC test", {"FetchAbsoluteChk", "OdbcDsnRadio"}, "FetchAbsoluteChk", "Misc/DoNotUse_SqlFetchAbsolute", "1"},
     };

@@ -611,10 +611,8 @@ TEST_F(FileDiskPagesTest, DriveListFollowsTheAgentAndItsRefusalLeavesTheList) {
     RunNew(3, [&](TNorvanDlg& d) {
         QApplication::processEvents();
         auto* combo = Get<QComboBox>(d, "DriveCombo");
-        // This computer: D, and A for the new test's empty choice.
-        ASSERT_EQ(combo->count(), 2);
-        EXPECT_EQ(combo->currentText(), "A:\\");
-        combo->setCurrentIndex(1);
+        // This computer: D only, and the new test starts on it (its first mapped drive, no "A:\\").
+        ASSERT_EQ(combo->count(), 1);
         EXPECT_EQ(combo->currentText().left(3), "D:\\");
         Get<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         ASSERT_EQ(combo->count(), 3);

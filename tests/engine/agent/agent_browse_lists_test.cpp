@@ -127,7 +127,7 @@ TEST(AgentBrowseLists, DriveOfTheComboIsKeptOrAdded) {
     EXPECT_EQ(items.size(), 2u);
     EXPECT_EQ(SelectDriveLetter(items, "Q"), 2);
     EXPECT_EQ(items.back(), "Q:\\");
-    EXPECT_EQ(DriveLetterOf(""), "A");
+    EXPECT_EQ(DriveLetterOf(""), "C");  // no [Drives] section: C is "/"
     EXPECT_EQ(DriveLetterOf("D:\\  FIXED"), "D");
 
     nvtest::FakeAgent agent;
@@ -141,6 +141,16 @@ TEST(AgentBrowseLists, DriveOfTheComboIsKeptOrAdded) {
     ASSERT_TRUE(RefreshDriveList(nullptr, "C:\\", items, selected));
     ASSERT_GE(selected, 0);
     EXPECT_EQ(items[selected][0], 'C');
+    // A new test's empty drive: the default one of the list, nothing added ("A:\" is no drive here).
+    ASSERT_TRUE(RefreshDriveList(nullptr, "", items, selected));
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(items[selected][0], 'C');
+    for (const std::string& item : items) EXPECT_NE(item[0], 'A') << item;
+    // An agent without a C drive: its first drive.
+    agent.SetReply("GetDriveList", "200 Ok\nE:\\\tFIXED%0D%0AF:\\\tREMOTE\n");
+    ASSERT_TRUE(RefreshDriveList(&rec, "", items, selected));
+    EXPECT_EQ(items, (std::vector<std::string>{"E:\\  FIXED", "F:\\  REMOTE"}));
+    EXPECT_EQ(selected, 0);
 }
 
 class EventLogLists : public ::testing::Test {

@@ -62,7 +62,7 @@ TEST(DriveTest, BesideCheckDiskOnATmpfs) {
     missing->Rec.Drive = "Q";
     const auto r = RunThroughFrame(*missing);
     EXPECT_EQ(r.Status, 3);
-    EXPECT_EQ(r.Reply, "");
+    EXPECT_EQ(r.Reply, "Drive Q: is not mapped to a folder here ([Drives] Q=<mount path> in norvan.ini)");
 }
 
 TEST(FileExistsTest, AgeLimitsBesideCheckFileAge) {

@@ -160,11 +160,19 @@ TEST(DriveFreeKb, LettersPathsAndFailures) {
     const int64_t rootKb = DriveFreeKb("C");
     EXPECT_NEAR(static_cast<double>(rootKb), static_cast<double>(root.f_bfree) * root.f_frsize / 1024, 64.0 * 1024);
     EXPECT_GT(DriveFreeKb("c:"), 0);
+    EXPECT_EQ(DefaultDriveLetter(), 'C');
     EXPECT_EQ(DriveFreeKb("Q"), -1);
     EXPECT_EQ(DriveFreeKb(""), -1);
     EXPECT_EQ(DriveFreeKb("/no/such/mount"), -1);
+    // Each failure says why.
+    std::string why;
+    EXPECT_EQ(DriveFreeKb("a", &why), -1);
+    EXPECT_EQ(why, "Drive A: is not mapped to a folder here ([Drives] A=<mount path> in norvan.ini)");
+    EXPECT_EQ(DriveFreeKb("/no/such/mount", &why), -1);
+    EXPECT_EQ(why, "/no/such/mount: No such file or directory");
 
     WriteDrives(home, "D=/dev/shm\nE=/no/such/mount\n");
+    EXPECT_EQ(DefaultDriveLetter(), 'D');  // no C: the first mapped drive
     EXPECT_EQ(DriveFreeKb("C"), -1);  // the section lists no C
     EXPECT_EQ(DriveFreeKb("E"), -1);
     // The independent figure: free blocks x fundamental block size from stat -f.

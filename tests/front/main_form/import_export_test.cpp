@@ -455,7 +455,9 @@ TEST_F(ImportExportTest, LintoraMenuImportKeepsTestsBeforeABadLine) {
     EXPECT_TRUE(form->FModified) << "the tests read before the bad line stay and must be saved";
     ASSERT_EQ(AskedTexts().size(), 2u);
     EXPECT_EQ(AskedTexts()[0], "You can import tests into the current folder or create a new one.\r\nCreate new folder ?");
-    EXPECT_EQ(AskedTexts()[1], "Invalid argument to time encode");
+    // The file, the line (blank and skipped lines counted) and what the line should hold.
+    EXPECT_EQ(AskedTexts()[1], "File \"" + Path("nvmonitor.lst") + "\", line 3: Invalid argument to time encode\r\n" +
+                                   kLintoraLineFormat);
     tests.AddTest(CreateTestByMethod(0), false);
     EXPECT_EQ(addEvents, 1) << "the added-test event is back on";
 }

@@ -234,12 +234,13 @@ TEST_F(RciCommandsTest, FolderListing) {
 
 TEST_F(RciCommandsTest, TestListingSortAndRecursion) {
     session.CurrentFolder = tree.servers;
-    Test("web1", tree.servers).Reply = "a reply much longer than twenty";
+    // A reply is shown whole, its line breaks as blanks, so the listing keeps one line per test.
+    Test("web1", tree.servers).Reply = "12 ms, IP: 127.0.0.1, a reply much longer than twenty\r\nsecond line";
     auto line = [](const std::string& title, const std::string& status, const std::string& reply) {
         return PadRight(title, 30) + "  " + PadRight(status, 18) + reply + "\r\n";
     };
     const std::string head = "Current folder is Root\\Servers\\\r\nTests:\r\n\r\n";
-    const std::string web1 = line("web1", StatusNames[0], "a reply much longer ");
+    const std::string web1 = line("web1", StatusNames[0], "12 ms, IP: 127.0.0.1, a reply much longer than twenty  second line");
     const std::string db1 = line("db1", StatusNames[0], "");
     const std::string mail1 = line("mail1", StatusNames[0], "");
     EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf(head + web1 + db1 + mail1));

@@ -214,11 +214,11 @@ TEST_F(FolderTreeTest, FolderChooserStartsOnTheGivenFolderAndReturnsTheChoice) {
     EXPECT_EQ(ui::TFoldersDlg(folders, -1, "Move to").windowTitle(), "Move to");
 }
 
-TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFoldersAreNotForTheRoot) {
+TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFolderServesTheRootToo) {
     OpenWindow();
     const auto* newFolder = window->findChild<QWidget*>("NewFolderBtn");
     ASSERT_NE(newFolder, nullptr);
-    EXPECT_FALSE(newFolder->isEnabled());  // the root is current
+    EXPECT_TRUE(newFolder->isEnabled());  // the root is current: the new folder goes into it
     window->FoldersTree().setCurrentItem(Node(rack));
     EXPECT_EQ(form->FCurrentFolderId, rack);
     EXPECT_TRUE(newFolder->isEnabled());

@@ -1,7 +1,8 @@
 // `make run`'s program folder as README's telnet relay section uses it: scripts/run_norvan (what `make
 // run` runs) lays the folder out and starts the monitor on it; then the two commands of README.md, read
 // from the README itself, start velmora on that folder and the real telnet client, which logs in as the
-// sample operator "admin" (no password), asks getstatus and leaves with disconnect, and "local" logs in too. Also the sample
+// sample operator "admin" (no password), asks getstatus and leaves with disconnect (its "Bye" the last
+// line, without a prompt), and "local" logs in too. Also the sample
 // operators as Python reads users.lst, and the sample folder made where none was.
 #include <gtest/gtest.h>
 
@@ -104,8 +105,10 @@ expect {
   timeout { fail "prompt after getstatus" }
 }
 send "disconnect\r"
+# "Bye" is the last word: no prompt after it before the connection closes.
 expect {
-  "Connection closed by foreign host." {}
+  -re {Ok\. Bye\r\n(\r\n)?>} { fail "a prompt after Bye" }
+  -re {Ok\. Bye\r\n(\r\n)?Connection closed by foreign host\.} {}
   timeout { fail "disconnect" }
 }
 expect eof
