@@ -20,8 +20,11 @@ int TRecentList::FolderOf(const std::string& fileName) const {
     return -1;
 }
 
-void TRecentList::Add(const std::string& fileName, int folderId) {
-    if (fileName.empty()) return;
+void TRecentList::Add(const std::string& fullName, int folderId) {
+    if (fullName.empty()) return;
+    // Entries hold the name cut to its stored length; a long name is looked for in that form, so adding it
+    // again moves its entry instead of adding a second one.
+    const std::string fileName = fullName.substr(0, kMaxFileName);
     auto it = std::find_if(entries_.begin(), entries_.end(), [&](const TEntry& e) { return e.File == fileName; });
     if (it != entries_.end()) {
         // Known name: it moves to the front, the entries before it move down one place.
@@ -31,7 +34,7 @@ void TRecentList::Add(const std::string& fileName, int folderId) {
         entries_.insert(entries_.begin(), std::move(e));
         return;
     }
-    entries_.insert(entries_.begin(), TEntry{fileName.substr(0, kMaxFileName), folderId});
+    entries_.insert(entries_.begin(), TEntry{fileName, folderId});
     if (entries_.size() > static_cast<size_t>(kMaxEntries)) entries_.pop_back();
 }
 

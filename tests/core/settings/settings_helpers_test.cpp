@@ -106,11 +106,16 @@ TEST_F(SettingsHelpers, RecentListLivesInItsSectionOfTheSettingsFile) {
         EXPECT_EQ(list.Count(), 0);
         list.Add("/srv/one.nvl", 4);
         list.Add("/srv/" + std::string(300, 'x'), -1);
+        list.Add("/srv/one.nvl", 4);
+        list.Add("/srv/" + std::string(300, 'x'), 6);  // the same long name again: still one entry
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list.FolderOf("/srv/" + std::string(250, 'x')), 6);
         list.Save();
     }
     TRecentList back(Path("norvan.ini"));
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.GetFile(1).size(), 255u);
+    EXPECT_EQ(back.FolderOf(back.GetFile(1)), 6);
     EXPECT_EQ(back.GetFile(2), "/srv/one.nvl");
     EXPECT_EQ(back.FolderOf("/srv/one.nvl"), 4);
     EXPECT_NE(ReadFile(Path("norvan.ini")).find("[Norvan]\nMaxThreads=5\n"), std::string::npos);
