@@ -171,7 +171,7 @@ std::vector<TOptionRow> BuildRows() {
     add({.Page = 18, .Name = "RCIChk", .Kind = K::Check, .Caption = "Enable Remote Control Interface (RCI)", .Section = "RCI", .Key = "Enabled"});
     add({.Page = 18, .Name = "RCIPortEdit", .Kind = K::Spin, .Caption = "Listen for incoming connections on port ", .Section = "RCI", .Key = "Port", .Min = 1, .Max = 65535, .EnabledBy = "RCIChk", .EnabledMask = 2});
     add({.Page = 18, .Name = "RCIMaxConnEdit", .Kind = K::Spin, .Caption = "Maximum simultaneous connections", .Section = "RCI", .Key = "MaxClients", .Min = 1, .Max = 128, .EnabledBy = "RCIChk", .EnabledMask = 2});
-    add({.Page = 18, .Name = "RCITimeoutEdit", .Kind = K::Spin, .Caption = "Timeout (sec)", .Section = "RCI", .Key = "Timeout", .Min = 0, .Max = 36000, .EnabledBy = "RCIChk", .EnabledMask = 2});
+    add({.Page = 18, .Name = "RCITimeoutEdit", .Kind = K::Spin, .Caption = "Timeout (sec)", .Section = "RCI", .Key = "Timeout", .Min = 1, .Max = 36000, .EnabledBy = "RCIChk", .EnabledMask = 2});
     for (auto [name, key, cap] :
          {std::tuple{"rciAcceptedChk", "LogAccepted", "Record info about accepted connections"},
           {"rciRejectedChk", "LogRejected", "Record info about rejected connections"},

@@ -764,7 +764,10 @@ TEST_F(OptionsTabs, NumberBoxesKeepTheirLimitsAndSteps) {
         {"servDelayEdit", 0, 59, 1},        {"ProxyPortEdit", 1, 65535, 1},      {"LogMaxSizeEdit", 100, 10000000, 100},
         {"odbcTimeoutEdit", 0, 60, 1},      {"ReportsIntervalEdit", 1, 1439, 5}, {"SMTPPortEdit2", 1, 65535, 1},
         {"MailCloseDelayEdit", 0, 600, 1},  {"pgCloseDelayEdit", 0, 3600, 1},    {"pgWaitFreeDeviceEdit", 0, 1440, 1},
-        {"RCIPortEdit", 1, 65535, 1},       {"RCIMaxConnEdit", 1, 128, 1},       {"RCITimeoutEdit", 0, 36000, 1},
+        {"RCIPortEdit", 1, 65535, 1},       {"RCIMaxConnEdit", 1, 128, 1},
+        // From 1, not 0: an idle time-out of 0 would close every remote session at once, and the settings
+        // loader reads a stored 0 as the default.
+        {"RCITimeoutEdit", 1, 36000, 1},
         {"SchedInterval3", 1, 1440, 5},     {"uncRetriesEdit", 1, 128, 1},
     };
     nv::TOptionsForm form;
@@ -776,11 +779,12 @@ TEST_F(OptionsTabs, NumberBoxesKeepTheirLimitsAndSteps) {
         EXPECT_EQ(spin->maximum(), c.max) << c.name;
         EXPECT_EQ(spin->singleStep(), c.step) << c.name;
     }
-    // A remote control time-out of 0 is kept as typed; the server reads it as its default.
-    form.findChild<QCheckBox*>("RCIChk")->setChecked(true);
+    // The lowest values are saved as shown.
     form.findChild<QSpinBox*>("RCITimeoutEdit")->setValue(0);
+    form.findChild<QSpinBox*>("odbcTimeoutEdit")->setValue(0);
     ASSERT_TRUE(form.FinishBtnClick());
-    EXPECT_EQ(ReadIni().at("RCI/Timeout"), "0");
+    EXPECT_EQ(ReadIni().at("RCI/Timeout"), "1");
+    EXPECT_EQ(ReadIni().at("Logging/odbcLogTimeout"), "0");
 }
 
 TEST_F(OptionsTabs, FontHintsGridLineGroupAndBypassHint) {
