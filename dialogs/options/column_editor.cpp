@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -131,6 +132,11 @@ TColumnEditor::TColumnEditor(bool allowRename, QWidget* parent) : QWidget(parent
     auto* rightLay = new QVBoxLayout(right);
     sort_ = new QListWidget;
     sort_->setObjectName("SortListView");
+    // The list's one column, "Name", as a heading above it.
+    auto* heading = new QLabel("Name");
+    heading->setObjectName("SortListHeader");
+    heading->setFrameShape(QFrame::StyledPanel);
+    rightLay->addWidget(heading);
     rightLay->addWidget(sort_);
     auto* dir = new QHBoxLayout;
     asc_ = new QPushButton("Ascending");

@@ -483,8 +483,40 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
     case 2:
         controls_["CurrPageSaveChk"]->setVisible(false);
         controls_["CurrPageSaveChk"]->setEnabled(false);
+        for (const char* name : {"TerminalFont", "TermFontSize"})
+            controls_[name]->setToolTip("Font for Telnet client utility");
+        for (const char* name : {"WindowsFont", "TerminalFont"})
+            static_cast<QComboBox*>(controls_[name])->lineEdit()->setMaxLength(60);
         break;
     case 3: {
+        // The six grid-line boxes in one group: a row per monitor, the X boxes under "vertical" and the
+        // Y boxes under "horizontal".
+        auto* lines = new QGroupBox(" Number of grid lines ");
+        lines->setObjectName("GridLinesGroup");
+        auto* linesLay = new QGridLayout(lines);
+        linesLay->addWidget(new QLabel("vertical"), 0, 1);
+        linesLay->addWidget(new QLabel("horizontal"), 0, 2);
+        const std::tuple<const char*, const char*, const char*> monitors[] = {
+            {"TCP monitor", "RxTCPMonX", "RxTCPMonY"},
+            {"UDP monitor", "RxUDPMonX", "RxUDPMonY"},
+            {"ICMP monitor", "RxICMPmonX", "RxICMPMonY"}};
+        int line = 1;
+        for (const auto& [title, x, y] : monitors) {
+            linesLay->addWidget(new QLabel(title), line, 0);
+            int column = 1;
+            for (const char* name : {x, y}) {
+                QWidget* spin = controls_[name];
+                const QFormLayout::TakeRowResult taken = form->takeRow(spin);
+                if (taken.labelItem) {
+                    delete taken.labelItem->widget();
+                    delete taken.labelItem;
+                }
+                delete taken.fieldItem;  // the item only; the box moves into the group
+                linesLay->addWidget(spin, line, column++);
+            }
+            ++line;
+        }
+        form->insertRow(1, lines);
         // The colour tree: three monitors with their entries, each entry one of Color_1..Color_15
         // (Color_5 has no entry and keeps its value); the 16-colour grid shows while an entry is selected.
         auto* box = new QGroupBox(" Colors ");
@@ -624,6 +656,9 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         for (const std::string& line : *ProxyBypassList()) text += line + "\n";
         memo->setPlainText(Q(text));
         form->addRow(" Proxy bypass list  ", memo);
+        auto* hint = new QLabel(" Use semicolon (;) to separate entries ");
+        hint->setObjectName("ProxyBypassHint");
+        form->addRow(QString(), hint);
         controls_["ProxyBypassMemo"] = memo;
         break;
     }
@@ -902,6 +937,9 @@ bool TOptionsForm::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::FocusIn)
         if (auto* c = qobject_cast<QComboBox*>(watched); c && c->count() < 2) {
             const QString current = c->currentText();
+            // Listing the system's fonts can take a moment: say so in the box meanwhile.
+            c->setEditText("Retrieving system fonts..");
+            c->repaint();
             c->clear();
             c->addItems(QFontDatabase::families());
             c->setCurrentText(current);

@@ -215,8 +215,10 @@ void TMultiEditDlg::BuildWidgets() {
     main->addLayout(ButtonRow());
     newMaster_->setEnabled(folders_ != nullptr);
 
-    for (QLineEdit* e : {hours_, minutes_, seconds_})
+    for (QLineEdit* e : {hours_, minutes_, seconds_}) {
         connect(e, &QLineEdit::textEdited, this, [this, e] { IntervalEdited(e); });
+        e->installEventFilter(this);  // the arrow keys step the number like a spin box
+    }
     connect(commentBtn_, &QToolButton::clicked, this, [this] { Guard([this] { CommentBtnClick(); }); });
     connect(configSchedule, &QToolButton::clicked, this, [this] { Guard([this] { ConfigSchedule(); }); });
     connect(configAlert, &QToolButton::clicked, this, [this] { Guard([this] { ConfigAlert(); }); });
@@ -399,6 +401,23 @@ void TMultiEditDlg::ShowDependencyPanels() {
 void TMultiEditDlg::IntervalEdited(QLineEdit* typed) {
     for (QLineEdit* e : {hours_, minutes_, seconds_})
         if (e != typed && e->text().isEmpty()) e->setText("0");
+}
+
+// Up and down step an interval field within its limits (the seconds by 5), as typing would set it.
+bool TMultiEditDlg::eventFilter(QObject* watched, QEvent* event) {
+    auto* e = qobject_cast<QLineEdit*>(watched);
+    if (event->type() == QEvent::KeyPress && e && (e == hours_ || e == minutes_ || e == seconds_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && key->modifiers() == Qt::NoModifier) {
+            const auto* limits = qobject_cast<const QIntValidator*>(e->validator());
+            const int step = e == seconds_ ? 5 : 1;
+            const int value = e->text().toInt() + (key->key() == Qt::Key_Up ? step : -step);
+            e->setText(QString::number(std::clamp(value, 0, limits ? limits->top() : value)));
+            IntervalEdited(e);
+            return true;
+        }
+    }
+    return TEditorDialog::eventFilter(watched, event);
 }
 
 void TMultiEditDlg::MastersEdited() {

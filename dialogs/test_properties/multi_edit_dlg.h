@@ -63,6 +63,7 @@ public:
 protected:
     bool OnOk() override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWidgets();

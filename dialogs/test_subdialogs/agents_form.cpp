@@ -37,7 +37,7 @@ TAgentsForm::TAgentsForm(QWidget* parent) : QDialog(parent), params_(std::make_u
     auto* layout = new QVBoxLayout(this);
     view_ = new QTreeWidget(this);
     view_->setRootIsDecorated(false);
-    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);  // one agent at a time, whole rows
     view_->setHeaderLabels({"Agent", "Port", "Platform", "Version", "Status", "Last test time", "Comment"});
     view_->installEventFilter(this);
     layout->addWidget(view_, 2);

@@ -1,6 +1,9 @@
 // The column and sort-key editor: its refusals and what each operation does to layout, keys and the
 // columns-changed flag; and its round trip through the settings file.
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 
 #include "dialogs/options/column_editor.h"
 #include "tests/dialogs/options/options_fixture.h"
@@ -96,6 +99,20 @@ TEST_F(ColumnEditorFile, ColumnsAndSortKeysReachTheFile) {
     EXPECT_EQ(ini.at("MonitorColumns/Field1"), std::to_string(d.MonitorColumns.Layout[2].FieldId));
     EXPECT_EQ(ini.at("MonitorColumns/Field2"), std::to_string(d.MonitorColumns.Layout[1].FieldId));
     EXPECT_EQ(ini.at("SortingColumns/Count"), std::to_string(d.SortingColumns.Count + 1));
+}
+
+TEST_F(ColumnEditorFile, PanelsAndTheSortListHeading) {
+    // The Options dialog's editor renames columns; the folder dialog's does not.
+    for (bool rename : {true, false}) {
+        nv::TColumnEditor ed(rename);
+        QStringList titles;
+        for (auto* g : ed.findChildren<QGroupBox*>()) titles << g->title();
+        EXPECT_TRUE(titles.contains(rename ? "Sort tests by" : "Sort by")) << rename;
+        auto* heading = ed.findChild<QLabel*>("SortListHeader");
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text().toStdString(), "Name");
+        EXPECT_EQ(ed.findChild<QPushButton*>("EditColNameBtn") != nullptr, rename);
+    }
 }
 
 }  // namespace

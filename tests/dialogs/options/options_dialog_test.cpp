@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -799,6 +800,103 @@ TEST_F(OptionsTabs, ServiceAndConnectionPagesCarryTheirNotes) {
         nvtest::SaveShot(form, (std::string("options_note_") + name).c_str());
     }
     form.reject();
+}
+
+// The number boxes a user meets, with the limits and steps the pages give them.
+TEST_F(OptionsTabs, NumberBoxesKeepTheirLimitsAndSteps) {
+    struct Case {
+        const char* name;
+        int min, max, step;
+    };
+    const Case cases[] = {
+        {"WinFontSize", 2, 28, 1},          {"TermFontSize", 2, 28, 1},          {"AddrDeepEdit", 1, 30, 1},
+        {"RxTCPMonX", 0, 100, 1},           {"RxICMPMonY", 0, 100, 1},           {"MsgWinXPosEdit", -32768, 32767, 20},
+        {"MsgWinTimeEdit", 1, 600, 1},      {"MaxThreadsEdit", 1, 128, 1},       {"MastersLifetimeEdit", 2, 3600, 60},
+        {"servDelayEdit", 0, 59, 1},        {"ProxyPortEdit", 1, 65535, 1},      {"LogMaxSizeEdit", 100, 10000000, 100},
+        {"odbcTimeoutEdit", 0, 60, 1},      {"ReportsIntervalEdit", 1, 1439, 5}, {"SMTPPortEdit2", 1, 65535, 1},
+        {"MailCloseDelayEdit", 0, 600, 1},  {"pgCloseDelayEdit", 0, 3600, 1},    {"pgWaitFreeDeviceEdit", 0, 1440, 1},
+        {"RCIPortEdit", 1, 65535, 1},       {"RCIMaxConnEdit", 1, 128, 1},
+        // From 1, not 0: an idle time-out of 0 would close every remote session at once, and the settings
+        // loader reads a stored 0 as the default.
+        {"RCITimeoutEdit", 1, 36000, 1},
+        {"SchedInterval3", 1, 1440, 5},     {"uncRetriesEdit", 1, 128, 1},
+    };
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    for (const Case& c : cases) {
+        auto* spin = form.findChild<QSpinBox*>(c.name);
+        ASSERT_NE(spin, nullptr) << c.name;
+        EXPECT_EQ(spin->minimum(), c.min) << c.name;
+        EXPECT_EQ(spin->maximum(), c.max) << c.name;
+        EXPECT_EQ(spin->singleStep(), c.step) << c.name;
+    }
+    // The lowest values are saved as shown.
+    form.findChild<QSpinBox*>("RCITimeoutEdit")->setValue(0);
+    form.findChild<QSpinBox*>("odbcTimeoutEdit")->setValue(0);
+    ASSERT_TRUE(form.FinishBtnClick());
+    EXPECT_EQ(ReadIni().at("RCI/Timeout"), "1");
+    EXPECT_EQ(ReadIni().at("Logging/odbcLogTimeout"), "0");
+}
+
+TEST_F(OptionsTabs, FontHintsGridLineGroupAndBypassHint) {
+    nv::TSettings s = Prepared();
+    s.Environ.FontName = "Stored Sans";
+    s.IPMonitor.UDPMonY = 7;
+    WriteSettings(s);
+    {
+        nv::TOptionsForm form;
+        form.show();
+        form.SelectNode(2);
+        QApplication::processEvents();
+        for (const char* name : {"TerminalFont", "TermFontSize"})
+            EXPECT_EQ(form.findChild<QWidget*>(name)->toolTip().toStdString(), "Font for Telnet client utility") << name;
+        auto* font = form.findChild<QComboBox*>("WindowsFont");
+        for (const char* name : {"WindowsFont", "TerminalFont"})
+            EXPECT_EQ(form.findChild<QComboBox*>(name)->lineEdit()->maxLength(), 60) << name;
+        // The list is filled at the first focus and keeps the stored name.
+        EXPECT_LT(font->count(), 2);
+        font->setFocus();
+        QApplication::processEvents();
+        EXPECT_GT(font->count(), 1);
+        EXPECT_EQ(font->currentText().toStdString(), "Stored Sans");
+
+        form.SelectNode(3);
+        QApplication::processEvents();
+        auto* group = form.findChild<QGroupBox*>("GridLinesGroup");
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title().toStdString(), " Number of grid lines ");
+        QStringList headings;
+        for (auto* l : group->findChildren<QLabel*>()) headings << l->text();
+        for (const char* text : {"vertical", "horizontal", "TCP monitor", "UDP monitor", "ICMP monitor"})
+            EXPECT_TRUE(headings.contains(text)) << text;
+        auto* lay = static_cast<QGridLayout*>(group->layout());
+        // X boxes under "vertical" (column 1), Y boxes under "horizontal" (column 2), one monitor per row.
+        const std::tuple<const char*, int, int> places[] = {{"RxTCPMonX", 1, 1}, {"RxTCPMonY", 1, 2},
+                                                            {"RxUDPMonX", 2, 1}, {"RxUDPMonY", 2, 2},
+                                                            {"RxICMPmonX", 3, 1}, {"RxICMPMonY", 3, 2}};
+        for (const auto& [name, row, column] : places) {
+            auto* spin = form.findChild<QSpinBox*>(name);
+            ASSERT_NE(spin, nullptr) << name;
+            int r = -1, c = -1, rs = 0, cs = 0;
+            lay->getItemPosition(lay->indexOf(spin), &r, &c, &rs, &cs);
+            EXPECT_EQ(std::pair(r, c), std::pair(row, column)) << name;
+        }
+        nvtest::SaveShot(form, "options_grid_lines");
+        EXPECT_EQ(form.findChild<QSpinBox*>("RxUDPMonY")->value(), 7);
+        form.findChild<QSpinBox*>("RxICMPmonX")->setValue(42);
+
+        form.SelectNode(9);
+        QApplication::processEvents();
+        auto* hint = form.findChild<QLabel*>("ProxyBypassHint");
+        ASSERT_NE(hint, nullptr);
+        EXPECT_EQ(hint->text().toStdString(), " Use semicolon (;) to separate entries ");
+        EXPECT_TRUE(hint->isVisibleTo(&form));
+        ASSERT_TRUE(form.FinishBtnClick());
+    }
+    const auto ini = ReadIni();
+    EXPECT_EQ(ini.at("IP_Monitor/ICMPmonX"), "42");
+    EXPECT_EQ(ini.at("IP_Monitor/UDPMonY"), "7");
+    EXPECT_EQ(ini.at("Environ/FontName"), "Stored Sans");
 }
 
 }  // namespace

@@ -183,6 +183,42 @@ TEST_F(MultiEditTest, IntervalFieldsCarryAndRefuseZero) {
     EXPECT_EQ(Interval(b), "00:07:00");
 }
 
+TEST_F(MultiEditTest, ArrowKeysStepTheIntervalFieldsWithinTheirLimits) {
+    nv::TCustomTest& a = AddFixtureTest(0, "a");
+    nv::TCustomTest& b = AddFixtureTest(0, "b");
+    a.Interval = nv::EncodeTime(0, 5, 0);
+    b.Interval = nv::EncodeTime(0, 7, 0);
+    auto d = Open({&a, &b});
+    auto* h = Get<QLineEdit>(*d, "IntervalHourEdit");
+    auto* m = Get<QLineEdit>(*d, "IntervalMinEdit");
+    auto* s = Get<QLineEdit>(*d, "IntervalSecEdit");
+    // Seconds step by 5 from an empty field, which fills the other two with 0 as typing does.
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_EQ(s->text(), "5");
+    EXPECT_EQ(h->text(), "0");
+    EXPECT_EQ(m->text(), "0");
+    QTest::keyClick(s, Qt::Key_Down);
+    QTest::keyClick(s, Qt::Key_Down);
+    EXPECT_EQ(s->text(), "0");  // never below 0
+    s->setText("1799");
+    QTest::keyClick(s, Qt::Key_Up);
+    EXPECT_EQ(s->text(), "1800");  // never above the field's maximum
+    h->setText("23");
+    QTest::keyClick(h, Qt::Key_Up);
+    EXPECT_EQ(h->text(), "23");
+    m->setText("1439");
+    QTest::keyClick(m, Qt::Key_Up);
+    QTest::keyClick(m, Qt::Key_Up);
+    EXPECT_EQ(m->text(), "1440");
+    s->setText("0");
+    m->setText("4");
+    h->setText("0");
+    QTest::keyClick(m, Qt::Key_Up);
+    ASSERT_TRUE(d->CheckAndStore());
+    EXPECT_EQ(Interval(a), "00:05:00");
+    EXPECT_EQ(Interval(b), "00:05:00");
+}
+
 TEST_F(MultiEditTest, MastersCopiedToEveryTestButNeverToItself) {
     nv::TCustomTest& a = AddFixtureTest(0, "a");
     nv::TCustomTest& b = AddFixtureTest(0, "b");

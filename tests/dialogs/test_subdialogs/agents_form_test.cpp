@@ -2,6 +2,7 @@
 // than nine requests, the window kept alive during a slow request, names kept unique, and OK and Cancel
 // being all-or-nothing for agents.lst.
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -168,6 +169,36 @@ TEST(AgentsChooser, ItemsShowTheirStatePictureAndPictureOneWhileChecking) {
     EXPECT_EQ(during, picture(ui::AgentStateImage(oisChecking)));
     EXPECT_EQ(AgentsList->Item(4)->InfoState, oisOperable);
     EXPECT_EQ(picture(f.View()->topLevelItem(4)->icon(0)), picture(ui::AgentStateImage(oisOperable)));
+}
+
+TEST(AgentsChooser, OneAgentIsSelectedAtATime) {
+    Fixture fx;
+    for (const char* name : {"alpha", "beta", "gamma"}) fx.Add(name, 1055);
+    fx.Save();
+    TAgentsForm f;
+    f.FileName = fx.file;
+    f.Open(-1);
+    f.show();
+    QTreeWidget* view = f.View();
+    // Ctrl+click on another row chooses that row instead of adding it to the selection.
+    const auto click = [view](int row, Qt::KeyboardModifiers mods) {
+        const QRect r = view->visualItemRect(view->topLevelItem(row));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, r.center());
+    };
+    click(0, Qt::NoModifier);
+    click(2, Qt::ControlModifier);
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems()[0]->text(0).toStdString(), "gamma");
+    click(1, Qt::ShiftModifier);
+    ASSERT_EQ(view->selectedItems().size(), 1);
+    EXPECT_EQ(view->selectedItems()[0]->text(0).toStdString(), "beta");
+    fx.prompt.answers = {mrYes};
+    f.DeleteSelected();
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    EXPECT_EQ(fx.prompt.asked[0].text, "1 record(s) will be deleted. Are you sure?");
+    EXPECT_EQ(AgentsList->Count(), 2);
+    EXPECT_EQ(AgentsList->IndexOfName("beta"), -1);
+    f.reject();
 }
 
 TEST(AgentsChooser, NamesStayUniqueAndOkCancelAreAllOrNothing) {
