@@ -1,8 +1,10 @@
 // The threshold text of each test method, as the alert texts show it: one row per method.
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <string>
 
+#include "core/base/datetime.h"
 #include "core/model/test_classes.h"
 #include "core/text/test_macros.h"
 
@@ -63,7 +65,7 @@ const std::array<TThresholdFn, kTestMethodsCount> kThresholds = {
     /* 1 */ [](const TCustomTest& t) { return "Timeout: " + Num(R<1>(t).Timeout) + " ms"; },
     /* 2 */ WebChecks<2>,
     /* 3 */ [](const TCustomTest& t) { return "MinSpace: " + FormatKbSize(R<3>(t).MinFreeSpace); },
-    /* 4 */ [](const TCustomTest& t) { return "MaxSize: " + FormatKbSize64(R<4>(t).MaxSize / 1024); },
+    /* 4 */ [](const TCustomTest& t) { return "MaxSize: " + FormatKbSize(R<4>(t).MaxSize / 1024); },
     /* 5 */ [](const TCustomTest& t) {
         const auto& r = R<5>(t);
         std::string s = r.OkIfExists ? "Absent" : "Present";
@@ -122,7 +124,10 @@ const std::array<TThresholdFn, kTestMethodsCount> kThresholds = {
     /* 31 */ [](const TCustomTest& t) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.2f", R<31>(t).Value);
-        return NameOf(kConditionNames, R<31>(t).Condition) + ": " + buf;
+        // The value is written as the other numbers of the program are, with the system's separator.
+        std::string value = buf;
+        std::replace(value.begin(), value.end(), '.', FormatSettings()->DecimalSeparator);
+        return NameOf(kConditionNames, R<31>(t).Condition) + ": " + value;
     },
     /* 32 */ nullptr,
     /* 33 */ [](const TCustomTest& t) {

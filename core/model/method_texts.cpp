@@ -139,7 +139,7 @@ const TMethodTexts& MethodTexts(int methodId) {
     return kTexts[static_cast<size_t>(methodId)];
 }
 
-std::string FormatKbSize(int32_t sizeKb) { return KbSize(sizeKb); }
+std::string FormatKbSize(int64_t sizeKb) { return KbSize(sizeKb); }
 
 std::string FormatKbSize64(int64_t n) {
     if (n >= 9437185) return Num(n / 1048576) + " Gb";

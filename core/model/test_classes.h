@@ -142,8 +142,9 @@ public:
 NV_TEST_METHODS(NV_METHOD_CLASS)
 #undef NV_METHOD_CLASS
 
-// Sizes in KB as the descriptions show them.
-std::string FormatKbSize(int32_t sizeKb);
+// Sizes in KB as the descriptions show them. FormatKbSize takes 64 bits so that a folder's size limit
+// (bytes div 1024) is never cut short.
+std::string FormatKbSize(int64_t sizeKb);
 std::string FormatKbSize64(int64_t sizeKb);
 
 }  // namespace nv

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/base/datetime.h"
 #include "core/model/test_classes.h"
 #include "core/text/test_macros.h"
 #include "tests/core/macros_fixture.h"
@@ -287,6 +288,10 @@ TEST_F(TestMacros, AlertThreshold) {
         {36, {{"CheckCRC", int64_t{1}}, {"CheckHeader", int64_t{1}}}, "Check CRC & Header"},
         {36, {{"CheckHeader", int64_t{1}}, {"CheckContents", int64_t{1}}}, "Check Header & Contents"},
         {3, {{"MinFreeSpace", int64_t{2048}}}, "MinSpace: 2 Mb"},
+        // The folder-size limit is in bytes and shown in the same units as the drive space.
+        {4, {{"MaxSize", int64_t{2} * 1048576}}, "MaxSize: 2 Mb"},
+        {4, {{"MaxSize", int64_t{3000} * 1024}}, "MaxSize: 3000 Kb"},
+        {4, {{"MaxSize", int64_t{5} << 40}}, "MaxSize: 5120 Gb"},
         {5, {{"OkIfExists", int64_t{1}}, {"UseMaxAge", int64_t{1}}, {"MaxAge", int64_t{30}}}, "Absent, MaxAge: 30"},
         {5, {{"UseMinAge", int64_t{1}}, {"MinAge", int64_t{5}}}, "Present, MinAge: 5"},
         {6, {{"Condition", int64_t{1}}, {"ErrorLevel", int64_t{2}}}, "MoreThan: 2"},
@@ -323,6 +328,18 @@ TEST_F(TestMacros, AlertThreshold) {
         auto t = MakeTest(c.method, "t", c.fields);
         EXPECT_EQ(t->ExpandTestMacros("%AlertThreshold%"), c.want) << c.method;
     }
+}
+
+TEST_F(TestMacros, AlertThresholdOfCounterUsesTheDecimalSeparator) {
+    struct Restore {
+        TFormatSettings saved = *FormatSettings();
+        ~Restore() { SetFormatSettings(saved); }
+    } restore;
+    TFormatSettings fs = *FormatSettings();
+    fs.DecimalSeparator = ',';
+    SetFormatSettings(fs);
+    auto t = MakeTest(31, "t", {{"Condition", int64_t{0}}, {"Value", 0.25}});
+    EXPECT_EQ(t->ExpandTestMacros("%ALERTTHRESHOLD%"), "LessThan: 0,25");
 }
 
 TEST_F(TestMacros, FolderMacros) {
