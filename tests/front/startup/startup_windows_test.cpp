@@ -187,7 +187,7 @@ TEST(NorvanStart, TheFolderTreesPopupMenuHidesTheTree) {
         Note("check", nv::ui::FindMenuItem(*w.menuBar(), "FoldersTree1")->isChecked() ? "on" : "off");
     };
     ASSERT_TRUE(run.Run({}));
-    EXPECT_EQ(run.Note("menu"), "New folder (disabled)|New subfolder...|Rename|Delete|Properties...|"
+    EXPECT_EQ(run.Note("menu"), "New folder|New subfolder...|Rename|Delete|Properties...|"
                                 "Resort alphabetically|Hide this pane|");
     EXPECT_EQ(run.Note("tree"), "hidden");
     EXPECT_EQ(run.Note("check"), "off");
