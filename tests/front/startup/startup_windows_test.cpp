@@ -121,7 +121,7 @@ TEST(NorvanStart, TheListManagerHasItsOwnTitleAndIcon) {
                     "open(sys.argv[1],'wb').write(struct.pack('<HHH',0,1,1)+struct.pack('<BBBBHHII',w,h,0,0,1,32,"
                     "len(dib),22)+dib)\" '" + home.File("nvlman.ico") + "'");
     nvtest::NorvanWindowRun run(home);
-    run.OnListManager = [](QWidget& w) {
+    run.OnListManager = [](QWidget& w, nvtest::ModalDriver&) {
         Note("title", QApplication::applicationDisplayName().toStdString());
         const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
         Note("icon", icon.isNull() ? "none" : QColor(icon.pixel(16, 16)).name().toStdString());
