@@ -6,6 +6,7 @@ bool ServiceMode = false;
 bool ListManagerMode = false;
 bool RestartRequested = false;
 bool TerminateRequested = false;
+bool CloseSaveFailed = false;
 int MainFormState = 0;
 uint32_t ShowWindowMessage = 0;
 

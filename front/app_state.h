@@ -9,6 +9,8 @@ extern bool ServiceMode;         // started with "/service"
 extern bool ListManagerMode;     // started with "/nvlmanager"
 extern bool RestartRequested;    // the program starts itself again when its event loop ends
 extern bool TerminateRequested;  // the remote control asked the program to end
+// A save the close made has failed (reported already): the process ends with status 1.
+extern bool CloseSaveFailed;
 // 0 until the main controller is initialised, 1 while it runs, 2 once it is closing.
 extern int MainFormState;
 // The id of the message asking a running instance to show its window; 0 when none.

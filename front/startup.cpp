@@ -207,9 +207,14 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         }
         if (!OperatorsForListManager()) return 1;
         const std::shared_ptr<void> manager = WindowFace().OpenListManager();
-        // A stop closes the window as its close button does.
-        stop.SetClose([&app] { QMetaObject::invokeMethod(&app, "closeAllWindows"); });
-        return RunEventLoop(app);
+        // A stop closes the window as its close button does, but as a request from outside to end: a
+        // changed list is saved with no question that nobody may be there to answer.
+        stop.SetClose([&app] {
+            TerminateRequested = true;
+            QMetaObject::invokeMethod(&app, "closeAllWindows");
+        });
+        const int rc = RunEventLoop(app);
+        return rc == 0 && CloseSaveFailed ? 1 : rc;
     }
     StatusLine("] Tools Forms ..");
     // Without a display the main window is not drawn: the same controller as in service mode runs, and

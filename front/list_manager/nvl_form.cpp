@@ -10,6 +10,8 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_fields.h"
 #include "core/model/test_list.h"
+#include "front/app_state.h"
+#include "platform/stop_signal.h"
 
 namespace nv {
 
@@ -114,9 +116,19 @@ bool TNVLForm::LoadPane(const std::string& fileName, int pane, bool force) {
             Changed(1 - pane, ncState);
         }
         if (p.Modified) {
-            const int answer = CurrentPrompt().MessageDlg(
-                "Changes to the TestList (" + FileNameOnly(p.FileName) + ") have not been saved. Save now?",
-                TMsgDlgType::mtConfirmation, mbYes | mbNo);
+            // After a request from outside to end nobody may be there to answer: the changes are saved.
+            int answer = mrYes;
+            const std::string asked = p.FileName;
+            if (!TerminateRequested && !StopRequested())
+                answer = CurrentPrompt().MessageDlg(
+                    "Changes to the TestList (" + FileNameOnly(p.FileName) + ") have not been saved. Save now?",
+                    TMsgDlgType::mtConfirmation, mbYes | mbNo);
+            if (StopRequested()) {
+                // The stop came while the question was open: the close it ran inside the box saved
+                // and unloaded the pane, then took the box away with its answer No, which nobody gave.
+                if (p.FileName != asked) return false;
+                answer = mrYes;
+            }
             if (answer == mrYes && !SavePane(pane)) return false;
         }
         ClearLists(p);
@@ -248,6 +260,19 @@ bool TNVLForm::Activate() {
 
 bool TNVLForm::CloseQuery() {
     SaveOptions();
+    if (TerminateRequested) {
+        // A request from outside to end (the end of the desktop session): nobody may be there to answer
+        // a question, so each changed list is saved without one, as the monitor's terminate saves its
+        // list. A save that fails is reported and the window closes all the same; the process then ends
+        // with a failure status.
+        for (int pane : {kLeft, kRight}) {
+            if (!Panes[pane].Modified || Panes[pane].FileName.empty()) continue;
+            if (!SavePane(pane)) CloseSaveFailed = true;
+            SetModified(pane, false);
+            const int twin = Twin(pane);
+            if (twin >= 0) SetModified(twin, false);
+        }
+    }
     if (!LoadPane("", kLeft, false)) return false;
     return LoadPane("", kRight, false);
 }

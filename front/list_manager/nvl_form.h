@@ -121,7 +121,8 @@ public:
     // The window's activation: notes the time and checks the operator's rights (all of 4047, asking
     // for a login). False: the window is to close.
     bool Activate();
-    // The close: SaveOptions, then both panes unloaded (asking to save). False: the window stays.
+    // The close: SaveOptions, then both panes unloaded (asking to save; after a request from outside to
+    // end, a changed list is saved without a question). False: the window stays.
     bool CloseQuery();
 
     int ActivePane() const;

@@ -1,5 +1,6 @@
 #include "front/ui/diags_form.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -34,13 +35,19 @@ TDiagsForm::TDiagsForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(close_, &QPushButton::clicked, this, &QWidget::close);
     buttons->addWidget(close_);
     layout->addLayout(buttons);
-    // The list colours of the monitor's default palette.
-    const TPaletteRec p = PaletteOrDefault(Settings()->Interface.DefaultMonPaletteID);
-    QPalette pal = memo_->palette();
-    pal.setColor(QPalette::Base, ToQColor(p.Colors[kListBackgroundElement].Background));
-    pal.setColor(QPalette::Text, ToQColor(p.Colors[kListTextElement].Text));
-    memo_->setPalette(pal);
+    UseListColours(true);
     resize(520, 320);
+}
+
+void TDiagsForm::UseListColours(bool on) {
+    QPalette pal = QApplication::palette(memo_);
+    if (on) {
+        // The list colours of the monitor's default palette.
+        const TPaletteRec p = PaletteOrDefault(Settings()->Interface.DefaultMonPaletteID);
+        pal.setColor(QPalette::Base, ToQColor(p.Colors[kListBackgroundElement].Background));
+        pal.setColor(QPalette::Text, ToQColor(p.Colors[kListTextElement].Text));
+    }
+    memo_->setPalette(pal);
 }
 
 int TDiagsForm::AddLine(const QString& text) {
@@ -94,6 +101,7 @@ void ShowModalUntilClosed(QWidget& window) {
 int TImportWindowSink::AddLine(const std::string& text) {
     if (!form_) {
         form_ = new TDiagsForm(owner_);
+        if (UseListColours) form_->UseListColours(UseListColours());
         form_->CloseButton()->setEnabled(false);
         form_->show();
     }
@@ -103,6 +111,11 @@ int TImportWindowSink::AddLine(const std::string& text) {
 void TImportWindowSink::ImportFinished() {
     if (!form_) return;
     form_->CloseButton()->setEnabled(true);
+    if (BeforeModalEnd) {
+        BeforeModalEnd();
+        if (form_) ShowModalUntilClosed(*form_);
+        return;
+    }
     form_->raise();
     form_->activateWindow();
 }

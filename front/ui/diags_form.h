@@ -6,6 +6,7 @@
 // again" when asked.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 #include "front/main_form/import_messages.h"
 
@@ -25,6 +26,8 @@ public:
     QPushButton* CloseButton() const { return close_; }
     // "doesn't show this message again", hidden unless a notice asks for it.
     QCheckBox* CheckBox1() const { return checkBox_; }
+    // The memo in the monitor's list colours (as made), or in the window's own.
+    void UseListColours(bool on);
 
 private:
     QPlainTextEdit* memo_ = nullptr;
@@ -47,6 +50,12 @@ public:
     void ImportFinished() override;
     // The window while it is open, else none.
     TDiagsForm* Window() const { return form_; }
+
+    // Whether a new window takes the monitor's list colours (unset: always); otherwise the window's own.
+    std::function<bool()> UseListColours;
+    // Set: the end of an import shows the window modally until it is closed, after this has run;
+    // unset: the window comes to the front and stays beside the program's window.
+    std::function<void()> BeforeModalEnd;
 
 private:
     QWidget* owner_;

@@ -154,6 +154,12 @@ TNVLWindow::TNVLWindow(QWidget* parent) : QMainWindow(parent), sink_(std::make_u
     setWindowTitle("NVL Manager");
     setAttribute(Qt::WA_DeleteOnClose, false);
     SetImportMessageSink(sink_.get());
+    // The import window takes the monitor's colours only with "Use Norvane's palette"; at the end of an
+    // import it is shown modally, the file selection shown again first when one of its buttons is down.
+    sink_->UseListColours = [this] { return form_.Options.UseNVPalette; };
+    sink_->BeforeModalEnd = [this] {
+        if (selectButtons_[0]->isChecked() || selectButtons_[1]->isChecked()) ShowFileSelection(form_.FPosition);
+    };
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);

@@ -3,7 +3,9 @@
 // program goes on, its list saved at close; the script test's editor under every state of its file
 // says why in a box and keeps the editor, its text and the program, and leaves the files as they were.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QFileDialog>
@@ -15,19 +17,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
+#include "core/base/ini_file.h"
 #include "core/files/test_list_file.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "dialogs/test_subdialogs/script_form.h"
+#include "front/list_manager/nvl_form.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
+#include "front/ui/nvl_window.h"
 #include "front/ui/test_commands.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
@@ -39,12 +47,12 @@ namespace fs = std::filesystem;
 using nvtest::Note;
 
 // A list of one ping test in the root folder.
-void WriteList(const std::string& path) {
+void WriteList(const std::string& path, const std::string& title = "gateway") {
     nv::TFoldersList folders;
     nv::TTestList tests;
     nv::NewTestList(folders, tests);
     auto t = nv::CreateTestByMethod(0);
-    t->Title = "gateway";
+    t->Title = title;
     t->FolderId = folders.GetFolder(0)->Id;
     t->Interval = 60.0 / 86400;
     tests.AddTest(std::move(t), false);
@@ -341,6 +349,88 @@ TEST(ScriptEditorFiles, EachStateOfTheFileIsSaidAndTheEditorTheTextAndTheProgram
     EXPECT_NE(InodeOf(home.File("writable.js")), writableBefore);  // a new file renamed over the old one
     ::chmod(home.File("locked").c_str(), 0755);
     EXPECT_EQ(TemporaryFilesIn(home.Path()), std::vector<std::string>{});
+}
+
+// --- the list manager ---
+
+// SIGTERM (the end of the desktop session) on the list manager with changes in both panes: a request
+// from outside to end, so each changed list is saved with no question, also when the stop comes while
+// the pane's own "Save now?" is open (the box goes; nobody answered it). A list that cannot be written is
+// said and ends the process with status 1, the other list saved all the same. The files are read back
+// by the independent reader.
+TEST(ListManagerStop, SigtermSavesTheChangedPanesWithoutAQuestion) {
+    struct Row {
+        const char* name;
+        bool rightLocked;     // the right pane's file lies in a folder that cannot be written
+        bool questionOpen;    // the stop comes while the left pane asks whether to save
+        int exitCode;
+    };
+    const Row rows[] = {{"both written", false, false, 0},
+                        {"the stop while the question is open", false, true, 0},
+                        {"the right list cannot be written", true, false, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        nvtest::TempHome home;
+        nvtest::PrepareHome(home, {});
+        const std::string left = home.File("left.nvl");
+        const std::string right = home.File("lists/right.nvl");
+        const std::string other = home.File("other.nvl");
+        fs::create_directories(home.File("lists"));
+        WriteList(left, "gateway");
+        WriteList(right, "web");
+        WriteList(other, "other");
+        nv::TIniFile ini(home.File("NVL_Mgr.ini"));
+        ini.WriteString("TestViewLeft", "File", left);
+        ini.WriteString("TestViewRight", "File", right);
+        ini.UpdateFile();
+        nvtest::HandOverHome(home);
+        if (row.rightLocked) fs::permissions(home.File("lists"), fs::perms(0555));
+        const std::string rightBefore = nv::ReadWholeFile(right);
+        const std::string otherBefore = nv::ReadWholeFile(other);
+        nvtest::NorvanWindowRun run(home);
+        run.Unprivileged = row.rightLocked;
+        run.OnListManager = [&row, other](QWidget& w, nvtest::ModalDriver& driver) {
+            nv::TNVLForm& form = static_cast<nv::ui::TNVLWindow&>(w).Form();
+            // The right pane's test dragged onto the left pane's root: it leaves one file for the other,
+            // and both panes are changed.
+            for (nv::TNVLViewItem& item : form.Panes[nv::TNVLForm::kRight].Items) item.Selected = item.TestId >= 0;
+            const nv::TTestsDragObject drag = form.StartTestsDrag(nv::TNVLForm::kRight);
+            form.DropTestsOnTree(nv::TNVLForm::kLeft, form.TreeOrder(nv::TNVLForm::kLeft).front(), drag);
+            Note("modified", std::to_string(form.Panes[0].Modified) + std::to_string(form.Panes[1].Modified));
+            if (row.questionOpen) {
+                // Another file for the left pane: the question comes, and the stop while it is open.
+                driver.Then([](QWidget* box) {
+                    auto* message = qobject_cast<QMessageBox*>(box);
+                    Note("question", message ? message->text().toStdString() : "<not a message box>");
+                    ::kill(::getpid(), SIGTERM);
+                });
+                Note("load", form.LoadPane(other, nv::TNVLForm::kLeft, false) ? "done" : "stopped");
+            } else {
+                ::kill(::getpid(), SIGTERM);
+            }
+            Note("closed", nvtest::WaitUntil([&w] { return !w.isVisible(); }, 10000) ? "yes" : "no");
+        };
+        ASSERT_TRUE(run.Run({"/nvlmanager"}));
+        EXPECT_EQ(run.ExitCode, row.exitCode);
+        EXPECT_EQ(run.Note("modified"), "11");
+        EXPECT_EQ(run.Note("closed"), "yes");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        if (row.questionOpen) {
+            EXPECT_EQ(run.Note("question"), "Changes to the TestList (left.nvl) have not been saved. Save now?");
+            EXPECT_EQ(run.Note("load"), "stopped");
+        }
+        std::vector<std::string> titles;
+        for (const auto& t : nvtest::ReadNvlWithPython(left)) titles.push_back(t.Common.at("Title"));
+        std::sort(titles.begin(), titles.end());
+        EXPECT_EQ(titles, (std::vector<std::string>{"gateway", "web"}));
+        EXPECT_EQ(nv::ReadWholeFile(other), otherBefore);
+        if (row.rightLocked) {
+            EXPECT_EQ(nv::ReadWholeFile(right), rightBefore);
+            fs::permissions(home.File("lists"), fs::perms(0755));
+        } else {
+            EXPECT_TRUE(nvtest::ReadNvlWithPython(right).empty());
+        }
+    }
 }
 
 }  // namespace

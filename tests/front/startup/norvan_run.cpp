@@ -138,7 +138,7 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
             std::shared_ptr<void> w = manager();
             QWidget* window = static_cast<nv::ui::TNVLWindow*>(w.get());
             QTimer::singleShot(200, window, [this, window] {
-                if (OnListManager) OnListManager(*window);
+                if (OnListManager) OnListManager(*window, *driver);
                 CloseAndQuit(*window, driver);
             });
             return w;

@@ -32,7 +32,7 @@ public:
     // closes the window afterwards (its close query and layout saving run as at a user's close).
     std::function<void(nv::ui::TMainWindow&, ModalDriver&)> OnMainWindow;
     // The same for the list manager's window ("/nvlmanager").
-    std::function<void(QWidget&)> OnListManager;
+    std::function<void(QWidget&, ModalDriver&)> OnListManager;
 
     // Run as a user whom file permissions bind: as root the child becomes nobody (65534) before the
     // program starts; the program folder must be that user's then (HandOverHome).

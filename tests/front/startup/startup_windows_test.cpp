@@ -4,16 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTimer>
+#include <QToolButton>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
+#include "core/base/ini_file.h"
+#include "core/lists/palette_list.h"
+#include "core/settings/settings.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "front/main_form/main_form.h"
 #include "core/model/test_list.h"
@@ -22,6 +29,7 @@
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window_commands.h"
 #include "front/ui/main_window.h"
+#include "front/ui/nvl_window.h"
 #include "front/ui/status_window.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/qt_app.h"
@@ -126,7 +134,7 @@ TEST(NorvanStart, TheListManagerHasItsOwnTitleAndIcon) {
                     "open(sys.argv[1],'wb').write(struct.pack('<HHH',0,1,1)+struct.pack('<BBBBHHII',w,h,0,0,1,32,"
                     "len(dib),22)+dib)\" '" + home.File("nvlman.ico") + "'");
     nvtest::NorvanWindowRun run(home);
-    run.OnListManager = [](QWidget& w) {
+    run.OnListManager = [](QWidget& w, nvtest::ModalDriver&) {
         Note("title", QApplication::applicationDisplayName().toStdString());
         const QImage icon = QApplication::windowIcon().pixmap(32, 32).toImage();
         Note("icon", icon.isNull() ? "none" : QColor(icon.pixel(16, 16)).name().toStdString());
@@ -136,6 +144,88 @@ TEST(NorvanStart, TheListManagerHasItsOwnTitleAndIcon) {
     EXPECT_EQ(run.Note("title"), "NVL Manager");
     EXPECT_EQ(run.Note("icon"), "#c80000");
     EXPECT_EQ(run.ExitCode, 0);
+}
+
+// In the child: presses the button of a message box with that caption.
+void PressButton(QMessageBox& box, const QString& caption) {
+    for (QAbstractButton* b : box.buttons())
+        if (b->text().remove('&') == caption) return b->click();
+}
+
+// The list manager's text import through the started program: the file chooser, the question, and at
+// the end the "Import" window shown modally with its Close button enabled, the file selection shown
+// again first (its button is down); the window's memo in the monitor's list colours only with "Use
+// Norvane's palette".
+TEST(NorvanStart, TheListManagersImportWindowComesModallyAtTheEnd) {
+    for (const bool palette : {false, true}) {
+        SCOPED_TRACE(palette ? "Use Norvane's palette" : "window colours");
+        nvtest::TempHome home;
+        nvtest::PrepareHome(home, {});
+        const std::string import = home.File("in.nvi");
+        std::ofstream(import) << "Method = Ping\r\nTitle = imported one\r\nHost = 127.0.0.1\r\n\r\n";
+        // An empty list of its own for the left pane, chosen through the file selection over the right.
+        std::filesystem::copy_file(home.File("sample.nvl"), home.File("left.nvl"));
+        nv::TIniFile ini(home.File("NVL_Mgr.ini"));
+        ini.WriteString("TestViewLeft", "File", home.File("left.nvl"));
+        ini.WriteInteger("Proportions", "FPosition", 2);
+        ini.WriteBool("Options", "UseNVPalette", palette);
+        ini.UpdateFile();
+        nvtest::NorvanWindowRun run(home);
+        run.OnListManager = [import](QWidget& widget, nvtest::ModalDriver& driver) {
+            auto& w = static_cast<nv::ui::TNVLWindow&>(widget);
+            // The monitor's list background in a colour of its own, told apart from the window's.
+            nv::TPaletteRec* monitorPalette =
+                nv::PalettesList ? nv::PalettesList->PaletteByID(nv::Settings()->Interface.DefaultMonPaletteID, true)
+                                 : nullptr;
+            if (monitorPalette) monitorPalette->Colors[0].Background = static_cast<nv::TColor>(0x00102040);  // 0x00BBGGRR
+            Note("button", w.SelectFileButton(0)->isChecked() ? "down" : "up");
+            w.FileSelectionPanel()->hide();
+            driver.Then([import](QWidget* d) {
+                auto* chooser = qobject_cast<QFileDialog*>(d);
+                if (!chooser) return Note("chooser", "<not a file dialog>");
+                chooser->selectFile(QString::fromStdString(import));
+                QMetaObject::invokeMethod(chooser, "accept", Qt::QueuedConnection);
+            });
+            driver.Then([](QWidget* d) {
+                auto* box = qobject_cast<QMessageBox*>(d);
+                Note("question", box ? box->text().toStdString() : "<not a message box>");
+                if (box) QTimer::singleShot(0, box, [box] { PressButton(*box, "Yes"); });
+            });
+            driver.Then([&w](QWidget* d) {
+                auto* form = qobject_cast<nv::ui::TDiagsForm*>(d);
+                if (!form) return Note("import", "<not the import window: " + d->windowTitle().toStdString() + ">");
+                Note("import", form->windowTitle().toStdString() + (form->CloseButton()->isEnabled() ? " closable" : ""));
+                Note("memo", form->Memo()->toPlainText().toStdString());
+                const QColor base = form->Memo()->palette().color(QPalette::Base);
+                Note("colours", base == QColor(0x40, 0x20, 0x10)                                 ? "list"
+                                : base == QApplication::palette(form->Memo()).color(QPalette::Base) ? "window"
+                                                                                                    : base.name().toStdString());
+                Note("panel", w.FileSelectionPanel()->isVisible() ? "shown" : "hidden");
+                nvtest::SaveShot(*form, "list_manager_import_window");
+                QTimer::singleShot(0, form->CloseButton(), [form] { form->CloseButton()->click(); });
+            });
+            QTimer::singleShot(0, &w, [&w] { w.Command("ImportText1")->trigger(); });
+            nvtest::WaitUntil([&] { return driver.Done(); }, 10000);
+            nvtest::WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 5000);
+            // The close asks to save the imported test: No.
+            driver.Then([](QWidget* d) {
+                if (auto* box = qobject_cast<QMessageBox*>(d)) QTimer::singleShot(0, box, [box] { PressButton(*box, "No"); });
+            });
+        };
+        ASSERT_TRUE(run.Run({"/nvlmanager"}));
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Note("button"), "down");
+        EXPECT_EQ(run.Note("question").rfind("1 test(s) will be imported into current folder", 0), 0u)
+            << run.Note("question");
+        EXPECT_EQ(run.Note("import"), "Import closable");
+        const std::string summary = "Done\\n tasks imported: 1\\n errors: 0\\n warnings: 0";
+        const std::string memo = run.Note("memo");
+        EXPECT_TRUE(memo.size() >= summary.size() && memo.compare(memo.size() - summary.size(), summary.size(), summary) == 0)
+            << memo;
+        EXPECT_EQ(run.Note("colours"), palette ? "list" : "window");
+        EXPECT_EQ(run.Note("panel"), "shown");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    }
 }
 
 TEST(NorvanStart, ReportManagerOfTheReportsMenuOpensTheReportProfiles) {
