@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -46,6 +47,49 @@
 namespace nv::dialogs {
 
 namespace {
+
+// The method chooser's items (item index = method id): the chooser words its methods for the operator
+// choosing one, not as the short method names of the lists and logs.
+constexpr std::array<const char*, kTestMethodCount> kTestMethodItems = {
+    "Ping",
+    "TCP connection",
+    "URL request",
+    "Drive Free Space",
+    "Folder/File Size",
+    "Folder/File Availability",
+    "by External program",
+    "by plug-in (DLL name)",
+    "File Integrity",
+    "check Oracle server",
+    "UNC (availability/free space)",
+    "check Interbase server",
+    "check MS SQL server",
+    "check MySQL server",
+    "check PostgreSQL server",
+    "check SybaseSQL server",
+    "check process (for Windows NT/2000/XP only)",
+    "check service (for Windows NT/2000/XP only)",
+    "SNMP",
+    "NT Event Log",
+    "CPU Usage",
+    "Compare Files",
+    "ODBC Query",
+    "SMTP test",
+    "POP3 test",
+    "IMAP test",
+    "DNS test",
+    "LDAP test",
+    "Trace test",
+    "Count Files",
+    "RAS test",
+    "Performance Counter",
+    "Execute script",
+    "UDP test",
+    "NTP test",
+    "RADIUS (Remote Authentication Dial In User Service) test",
+    "HTTP (Hyper Text Transfer Protocol) test",
+    "Text Log test",
+};
 
 // What the dialog keeps for the rest of the run: the new-test template, the method used last and
 // the compact layout. The position is the frame's (TEditorDialog).
@@ -197,7 +241,7 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     auto* methodRow = new QHBoxLayout;
     methodRadio_ = new QComboBox;
     methodRadio_->setObjectName("TestMethodRadio");
-    for (const char* m : TestMethodNames) methodRadio_->addItem(m);
+    for (const char* m : kTestMethodItems) methodRadio_->addItem(m);
     testTreeBtn_ = Tool("TestTreeBtn", "...", "Show tests tree");
     methodRow->addWidget(methodRadio_, 1);
     methodRow->addWidget(testTreeBtn_);
@@ -579,11 +623,13 @@ int TNorvanDlg::ExecuteNew(int32_t folderId, int methodIndex) {
     title_->setEditText(QString());
     comment_->clear();
     methodRadio_->setFocus();
-    for (const auto& page : pages_)
-        for (const char* name : page->Desc().KeyControls) {
-            if (auto* c = qobject_cast<QComboBox*>(page->Control(name))) c->setEditText(QString());
-            else if (auto* l = qobject_cast<QLineEdit*>(page->Control(name))) l->clear();
-        }
+    // The fields that name what a new test looks at start empty; the others (a computer field's
+    // "<local computer>" among them) keep the form's initial values.
+    for (const char* name : {"PingHostEd", "TCPHostEd", "URLEdit", "DirectoryEdit1", "FilenameEdit1", "ExternalCmdEdit",
+                             "ExternalDLLEdit", "DllParamsCombo", "FilenameEdit2", "FileCRCEdit"}) {
+        if (auto* c = findChild<QComboBox*>(name)) c->setEditText(QString());
+        else if (auto* l = findChild<QLineEdit*>(name)) l->clear();
+    }
     enable_->setCurrentIndex(0);
 
     if (!Template()) CreateTemplateTest();

@@ -92,6 +92,7 @@ TPageDesc DriveSpacePage() {
          .Initial = 1, .Items = {"Kb", "Mb", "Gb"}, .Beside = true},
     };
     p.ProposeTitle = DriveTitle;
+    p.AfterAdd = FocusAfterAdd("DriveCombo");
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);
         auto* combo = Combo(b, "DriveCombo");
@@ -166,6 +167,7 @@ TPageDesc UncPage() {
     p.ProposeTitle = [](const TPageValues& v) { return LastNameOfPath(v.Text("UNCcombo")); };
     p.ProposeComment = [](const TPageValues& v) { return v.Text("UNCcombo"); };
     p.History = {{"UNC", {"UNCcombo"}}, {"Username", {"uncUserEdit"}}};
+    p.KeyControls = {"UNCcombo"};
     p.OtherFields = {"InPercent"};
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);
