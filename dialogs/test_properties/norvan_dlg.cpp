@@ -226,6 +226,12 @@ void TNorvanDlg::BuildWidgets() {
     disconnect(HelpButton(), nullptr, this, nullptr);
     connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(addBtn_, &QPushButton::clicked, this, [this] { Guard([this] { AddBtnClick(); }); });
+    // Leaving the method page for another control of the dialog proposes the title (a popup, a
+    // message box or another window taking the focus is no leaving).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!old || !now || !isVisible() || now->window() != this) return;
+        if (pageControl_->isAncestorOf(old) && !pageControl_->isAncestorOf(now)) TestMethodPageExit(true);
+    });
     connect(prevBtn_, &QPushButton::clicked, this, [this] { Guard([this] { PrevTestBtnClick(); }); });
     connect(nextBtn_, &QPushButton::clicked, this, [this] { Guard([this] { NextTestBtnClick(); }); });
     connect(moreBtn_, &QPushButton::clicked, this, [this] { SetExpanded(true); });
@@ -858,10 +864,11 @@ void TNorvanDlg::TestTreeBtnClick() {
     TestMethodRadioChange(true);
 }
 
-void TNorvanDlg::TestMethodPageExit() {
+void TNorvanDlg::TestMethodPageExit(bool pageLeft) {
     if (!TrimmedText(S(title_->currentText())).empty()) return;
     const TPageBinder& page = Page(SelectedMethod());
-    if (page.Desc().ProposeTitle) title_->setEditText(Q(page.Desc().ProposeTitle(page)));
+    if (page.Desc().ProposeTitle && (pageLeft || !page.Desc().TitleOnlyOnPageExit))
+        title_->setEditText(Q(page.Desc().ProposeTitle(page)));
     if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
 }
 

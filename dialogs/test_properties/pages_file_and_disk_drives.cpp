@@ -91,7 +91,10 @@ TPageDesc DriveSpacePage() {
         {.Field = nullptr, .Control = "DriveSpaceUnits", .Label = "", .Kind = TRowControl::List,
          .Initial = 1, .Items = {"Kb", "Mb", "Gb"}, .Beside = true},
     };
+    // The combo always shows some drive, chosen or not: only a user who went through the page gets
+    // its drive as the title.
     p.ProposeTitle = DriveTitle;
+    p.TitleOnlyOnPageExit = true;
     p.AfterAdd = FocusAfterAdd("DriveCombo");
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);

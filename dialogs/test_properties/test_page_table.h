@@ -85,6 +85,8 @@ struct TPageDesc {
     std::vector<TPageRow> Rows;
     std::vector<TPageCheck> Checks;  // in order; the first failure wins
     std::function<std::string(const TPageValues&)> ProposeTitle;
+    // The title is proposed only when the focus leaves the page, not before a store.
+    bool TitleOnlyOnPageExit = false;
     std::function<std::string(const TPageValues&)> ProposeComment;
     std::vector<THistoryFeed> History;
     bool UnknownIsBadEnabled = true;

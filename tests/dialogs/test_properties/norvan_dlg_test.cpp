@@ -309,6 +309,48 @@ TEST_F(NorvanDlgTest, NewTestEmptiesThePagesKeyFieldAndFocusesIt) {
     });
 }
 
+// Leaving the method page for another control proposes the title from the page; the drive page
+// proposes its drive only then, not before a store.
+TEST_F(NorvanDlgTest, LeavingTheMethodPageProposesTheTitle) {
+    const auto focus = [](TNorvanDlg& d, const char* name) {
+        Find<QWidget>(d, name)->setFocus();
+        QApplication::processEvents();
+    };
+    RunNew(0, [&](TNorvanDlg& d) {
+        d.activateWindow();
+        QApplication::processEvents();
+        focus(d, "PingHostEd");
+        SetText(d, "PingHostEd", "gateway.example");
+        focus(d, "pingSizeEdit");  // inside the page: nothing yet
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "");
+        focus(d, "CommentEdit");
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "gateway.example");
+        // A title of the user's own is never replaced.
+        SetText(d, "HostTitleEd", "mine");
+        focus(d, "PingHostEd");
+        SetText(d, "PingHostEd", "other.example");
+        focus(d, "CommentEdit");
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "mine");
+    });
+    tests.Clear(true);
+    prompt.asked.clear();
+    RunNew(3, [&](TNorvanDlg& d) {
+        d.activateWindow();
+        QApplication::processEvents();
+        Ok(d);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, "Please, specify a test name");
+        focus(d, "DriveCombo");
+        focus(d, "CommentEdit");
+        const QString title = Find<QComboBox>(d, "HostTitleEd")->currentText();
+        EXPECT_TRUE(title.size() == 3 && title.endsWith(":\\")) << title.toStdString();
+        Ok(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.GetTest(0)->Title.substr(1), ":\\");
+}
+
 TEST_F(NorvanDlgTest, AddressRangesAddOneTestPerAddressWhenAnswered) {
     struct Case {
         const char* name;
