@@ -1172,12 +1172,11 @@ void TNorvanDlg::FeedHistory(TCustomTest& test) {
 
 void TNorvanDlg::FillHistory(TCustomTest* test) {
     if (test) return FeedHistory(*test);
-    // Sorted while the list's tests feed them; later entries go to the end.
-    std::vector<QComboBox*> combos = {title_, url_, expression_, oStatus_};
-    for (const auto& page : pages_)
-        for (const THistoryFeed& feed : page->Desc().History)
-            for (const char* name : feed.Controls)
-                if (auto* c = findChild<QComboBox*>(name)) combos.push_back(c);
+    // The names an operator looks a value up by come sorted (later entries go to the end); the other
+    // histories keep the newest tests' values first.
+    std::vector<QComboBox*> combos = {title_};
+    for (const char* name : {"PingHostEd", "TCPHostEd", "DllParamsCombo", "orServerCombo", "orUserCombo", "UNCcombo"})
+        if (auto* c = findChild<QComboBox*>(name)) combos.push_back(c);
     const int first = std::max(0, tests_.Count() - kHistoryTests);
     for (int i = tests_.Count() - 1; i >= first; --i) FeedHistory(*tests_.GetTest(i));
     for (QComboBox* c : combos) {

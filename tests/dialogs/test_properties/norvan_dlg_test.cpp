@@ -351,6 +351,27 @@ TEST_F(NorvanDlgTest, LeavingTheMethodPageProposesTheTitle) {
     EXPECT_EQ(tests.GetTest(0)->Title.substr(1), ":\\");
 }
 
+// The histories offer the list's values, the newest test's first; the title and host histories
+// (among the seven name lists) come sorted.
+TEST_F(NorvanDlgTest, HistoriesSortTheNameListsOnly) {
+    for (const char* name : {"beta", "alpha", "gamma"}) {
+        TCustomTest& t = AddFixtureTest(0, name);
+        dynamic_cast<TPingTest&>(t).Rec.Host = std::string(name) + ".example";
+        t.DpExpression = std::string("%") + name + "%";
+    }
+    RunNew(0, [&](TNorvanDlg& d) {
+        const auto items = [&](const char* name) {
+            QStringList list;
+            auto* c = Find<QComboBox>(d, name);
+            for (int i = 0; i < c->count(); ++i) list << c->itemText(i);
+            return list.join(",").toStdString();
+        };
+        EXPECT_EQ(items("HostTitleEd"), "alpha,beta,gamma");
+        EXPECT_EQ(items("PingHostEd"), "alpha.example,beta.example,gamma.example");
+        EXPECT_EQ(items("ExpressionCombo"), "%gamma%,%alpha%,%beta%");
+    });
+}
+
 TEST_F(NorvanDlgTest, AddressRangesAddOneTestPerAddressWhenAnswered) {
     struct Case {
         const char* name;
