@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -47,6 +48,49 @@
 namespace nv::dialogs {
 
 namespace {
+
+// The method chooser's items (item index = method id): the chooser words its methods for the operator
+// choosing one, not as the short method names of the lists and logs.
+constexpr std::array<const char*, kTestMethodCount> kTestMethodItems = {
+    "Ping",
+    "TCP connection",
+    "URL request",
+    "Drive Free Space",
+    "Folder/File Size",
+    "Folder/File Availability",
+    "by External program",
+    "by plug-in (DLL name)",
+    "File Integrity",
+    "check Oracle server",
+    "UNC (availability/free space)",
+    "check Interbase server",
+    "check MS SQL server",
+    "check MySQL server",
+    "check PostgreSQL server",
+    "check SybaseSQL server",
+    "check process (for Windows NT/2000/XP only)",
+    "check service (for Windows NT/2000/XP only)",
+    "SNMP",
+    "NT Event Log",
+    "CPU Usage",
+    "Compare Files",
+    "ODBC Query",
+    "SMTP test",
+    "POP3 test",
+    "IMAP test",
+    "DNS test",
+    "LDAP test",
+    "Trace test",
+    "Count Files",
+    "RAS test",
+    "Performance Counter",
+    "Execute script",
+    "UDP test",
+    "NTP test",
+    "RADIUS (Remote Authentication Dial In User Service) test",
+    "HTTP (Hyper Text Transfer Protocol) test",
+    "Text Log test",
+};
 
 // What the dialog keeps for the rest of the run: the new-test template, the method used last and
 // the compact layout. The position is the frame's (TEditorDialog).
@@ -183,6 +227,12 @@ void TNorvanDlg::BuildWidgets() {
     disconnect(HelpButton(), nullptr, this, nullptr);
     connect(HelpButton(), &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(addBtn_, &QPushButton::clicked, this, [this] { Guard([this] { AddBtnClick(); }); });
+    // Leaving the method page for another control of the dialog proposes the title (a popup, a
+    // message box or another window taking the focus is no leaving).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (!old || !now || !isVisible() || now->window() != this) return;
+        if (pageControl_->isAncestorOf(old) && !pageControl_->isAncestorOf(now)) TestMethodPageExit(true);
+    });
     connect(prevBtn_, &QPushButton::clicked, this, [this] { Guard([this] { PrevTestBtnClick(); }); });
     connect(nextBtn_, &QPushButton::clicked, this, [this] { Guard([this] { NextTestBtnClick(); }); });
     connect(moreBtn_, &QPushButton::clicked, this, [this] { SetExpanded(true); });
@@ -198,7 +248,7 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     auto* methodRow = new QHBoxLayout;
     methodRadio_ = new QComboBox;
     methodRadio_->setObjectName("TestMethodRadio");
-    for (const char* m : TestMethodNames) methodRadio_->addItem(m);
+    for (const char* m : kTestMethodItems) methodRadio_->addItem(m);
     testTreeBtn_ = Tool("TestTreeBtn", "...", "Show tests tree");
     methodRow->addWidget(methodRadio_, 1);
     methodRow->addWidget(testTreeBtn_);
@@ -561,11 +611,13 @@ int TNorvanDlg::ExecuteNew(int32_t folderId, int methodIndex) {
     title_->setEditText(QString());
     comment_->clear();
     methodRadio_->setFocus();
-    for (const auto& page : pages_)
-        for (const char* name : page->Desc().KeyControls) {
-            if (auto* c = qobject_cast<QComboBox*>(page->Control(name))) c->setEditText(QString());
-            else if (auto* l = qobject_cast<QLineEdit*>(page->Control(name))) l->clear();
-        }
+    // The fields that name what a new test looks at start empty; the others (a computer field's
+    // "<local computer>" among them) keep the form's initial values.
+    for (const char* name : {"PingHostEd", "TCPHostEd", "URLEdit", "DirectoryEdit1", "FilenameEdit1", "ExternalCmdEdit",
+                             "ExternalDLLEdit", "DllParamsCombo", "FilenameEdit2", "FileCRCEdit"}) {
+        if (auto* c = findChild<QComboBox*>(name)) c->setEditText(QString());
+        else if (auto* l = findChild<QLineEdit*>(name)) l->clear();
+    }
     enable_->setCurrentIndex(0);
 
     if (!Template()) CreateTemplateTest();
@@ -794,10 +846,11 @@ void TNorvanDlg::TestTreeBtnClick() {
     TestMethodRadioChange(true);
 }
 
-void TNorvanDlg::TestMethodPageExit() {
+void TNorvanDlg::TestMethodPageExit(bool pageLeft) {
     if (!TrimmedText(S(title_->currentText())).empty()) return;
     const TPageBinder& page = Page(SelectedMethod());
-    if (page.Desc().ProposeTitle) title_->setEditText(Q(page.Desc().ProposeTitle(page)));
+    if (page.Desc().ProposeTitle && (pageLeft || !page.Desc().TitleOnlyOnPageExit))
+        title_->setEditText(Q(page.Desc().ProposeTitle(page)));
     if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
 }
 
@@ -1101,12 +1154,11 @@ void TNorvanDlg::FeedHistory(TCustomTest& test) {
 
 void TNorvanDlg::FillHistory(TCustomTest* test) {
     if (test) return FeedHistory(*test);
-    // Sorted while the list's tests feed them; later entries go to the end.
-    std::vector<QComboBox*> combos = {title_, url_, expression_, oStatus_};
-    for (const auto& page : pages_)
-        for (const THistoryFeed& feed : page->Desc().History)
-            for (const char* name : feed.Controls)
-                if (auto* c = findChild<QComboBox*>(name)) combos.push_back(c);
+    // The names an operator looks a value up by come sorted (later entries go to the end); the other
+    // histories keep the newest tests' values first.
+    std::vector<QComboBox*> combos = {title_};
+    for (const char* name : {"PingHostEd", "TCPHostEd", "DllParamsCombo", "orServerCombo", "orUserCombo", "UNCcombo"})
+        if (auto* c = findChild<QComboBox*>(name)) combos.push_back(c);
     const int first = std::max(0, tests_.Count() - kHistoryTests);
     for (int i = tests_.Count() - 1; i >= first; --i) FeedHistory(*tests_.GetTest(i));
     for (QComboBox* c : combos) {

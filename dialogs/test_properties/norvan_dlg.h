@@ -71,8 +71,9 @@ public:
     void NextTestBtnClick();
     // A user change creates a new working test of the selected method.
     void TestMethodRadioChange(bool userChange);
-    // Proposes title and comment when the title is empty.
-    void TestMethodPageExit();
+    // Proposes title and comment when the title is empty: before each store, and with pageLeft when
+    // the focus left the method page for another control of the dialog.
+    void TestMethodPageExit(bool pageLeft = false);
     // The method tree: a chosen method becomes the new test's method.
     void TestTreeBtnClick();
     void SetExpanded(bool full);

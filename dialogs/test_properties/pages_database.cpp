@@ -17,6 +17,7 @@
 #include "core/settings/settings.h"
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
+#include "dialogs/test_properties/test_page_binder.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
 #include "engine/db/odbc_client.h"
 #include "engine/probes/db_client_libraries.h"
@@ -259,6 +260,7 @@ TPageDesc OdbcPage() {
     p.ProposeTitle = [](const TPageValues& v) { return "ODBC: " + v.Text("odbcSourceCombo"); };
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Login", {"odbcLoginEdit"}}};
+    p.AfterAdd = FocusAfterAdd("odbcSourceCombo");
     // Edited in the ODBC SQL dialog and written straight into the working test.
     p.OtherFields = {"SQLQuery", "Value", "CheckField", "FieldRow", "FieldCol", "Condition", "EmptyStatus"};
     p.Setup = [](TPageBinder& b) {

@@ -87,6 +87,7 @@ TPageDesc CompareFilesPage() {
          "Please, select one or more comparison methods", "fcmpTimeChk"},
     };
     p.ProposeTitle = CompareTitle;
+    p.AfterAdd = FocusAfterAdd("fcmpConditionCombo");
     p.ProposeComment = [](const TPageValues& v) {
         const int mode = v.Number("fcmpConditionCombo");
         std::string c = "alert when ";

@@ -91,7 +91,11 @@ TPageDesc DriveSpacePage() {
         {.Field = nullptr, .Control = "DriveSpaceUnits", .Label = "", .Kind = TRowControl::List,
          .Initial = 1, .Items = {"Kb", "Mb", "Gb"}, .Beside = true},
     };
+    // The combo always shows some drive, chosen or not: only a user who went through the page gets
+    // its drive as the title.
     p.ProposeTitle = DriveTitle;
+    p.TitleOnlyOnPageExit = true;
+    p.AfterAdd = FocusAfterAdd("DriveCombo");
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);
         auto* combo = Combo(b, "DriveCombo");
@@ -166,6 +170,7 @@ TPageDesc UncPage() {
     p.ProposeTitle = [](const TPageValues& v) { return LastNameOfPath(v.Text("UNCcombo")); };
     p.ProposeComment = [](const TPageValues& v) { return v.Text("UNCcombo"); };
     p.History = {{"UNC", {"UNCcombo"}}, {"Username", {"uncUserEdit"}}};
+    p.KeyControls = {"UNCcombo"};
     p.OtherFields = {"InPercent"};
     p.Setup = [](TPageBinder& b) {
         SizeControls(b);

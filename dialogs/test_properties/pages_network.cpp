@@ -143,6 +143,7 @@ TPageDesc TracePage() {
     p.ProposeTitle = [](const TPageValues& v) { return "Trace: " + v.Text("traceHost"); };
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Host", {"traceHost"}}};
+    p.KeyControls = {"traceHost"};
     p.Setup = [](TPageBinder& b) {
         if (auto* e = PageControl<QLineEdit>(b, "traceStringEdit")) {
             e->setText("enter IP address");

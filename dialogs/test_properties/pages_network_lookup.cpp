@@ -185,6 +185,7 @@ TPageDesc SnmpPage() {
                  {"Community", {"snmpCommCombo"}},
                  {"OID", {"snmpOIDCombo"}},
                  {"Value", {"snmpValue"}}};
+    p.KeyControls = {"snmpCompCombo"};
     p.Warning = [] {
         if (!LoadSnmpAgent())
             return std::string(
@@ -243,6 +244,7 @@ TPageDesc DnsPage() {
     p.ProposeTitle = [](const TPageValues& v) { return "DNS:  " + v.Text("dnsServerEdit"); };
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Server", {"dnsServerEdit"}}, {"Hostname", {"dnsQueryEdit"}}, {"ExpectedResult", {"dnsResEdit"}}};
+    p.KeyControls = {"dnsServerEdit"};
     // The test asks for address records with recursion desired.
     p.OtherFields = {"QueryFlags", "QueryType"};
     p.StoreFields = [](const TPageBinder&, TRecordView& r) {

@@ -84,6 +84,7 @@ TPageDesc ProcessPage() {
         return "Process " + Trim(v.Text("prProcCombo")) + " on " + Trim(v.Text("prCompCombo"));
     };
     p.History = {{"Computer", {"prCompCombo"}}, {"Username", {"prUserCombo"}}};
+    p.KeyControls = {"prCompCombo"};
     p.Warning = [] {
         return std::string(
             "Warning: This test works on Windows NT/2000/XP only\r\nTo check processes on a remote computer you must "
@@ -155,6 +156,7 @@ TPageDesc ServicePage() {
         return "Service " + Trim(v.Text("srvServiceCombo")) + " on " + Trim(v.Text("srvCompCombo"));
     };
     p.History = {{"Computer", {"srvCompCombo"}}, {"Username", {"srvUserCombo"}}};
+    p.KeyControls = {"srvCompCombo"};
     p.Warning = [] {
         return std::string(
             "Warning: This test works on Windows NT/2000/XP only\r\nNT services can be checked from a Windows 95/98 "
@@ -342,6 +344,11 @@ TPageDesc EventLogPage() {
     };
     p.ProposeComment = p.ProposeTitle;
     p.History = {{"Computer", {"LogCompCombo"}}};
+    // The page keeps its fields for the next test; the computer is focused in its group.
+    p.AfterAdd = [](TPageBinder& b) {
+        ShowLogGroup(b, 0);
+        if (QWidget* c = b.Control("LogCompCombo")) c->setFocus();
+    };
     p.Warning = [] {
         std::vector<std::string> logs;
         return ListEventLogs("", logs) ? std::string() : std::string("Warning: This test works on Windows NT/2000/XP only");
@@ -423,6 +430,7 @@ TPageDesc CpuPage() {
     p.ProposeTitle = [](const TPageValues& v) { return "CPU " + Trim(v.Text("cpuCompCombo")); };
     p.ProposeComment = [](const TPageValues& v) { return "CPU Usage on " + Trim(v.Text("cpuCompCombo")); };
     p.History = {{"Computer", {"cpuCompCombo"}}};
+    p.AfterAdd = FocusAfterAdd("cpuCompCombo");
     p.Warning = [] {
         return std::string(
             "Warning: This test is implemented for Windows NT/2000/XP and Novell Netware\r\n\r\nTo check CPU Usage on "

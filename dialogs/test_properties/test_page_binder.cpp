@@ -329,6 +329,7 @@ void TPageBinder::ClearKeyFields() {
     }
     if (!desc_.KeyControls.empty())
         if (QWidget* c = Control(desc_.KeyControls.front())) c->setFocus();
+    if (desc_.AfterAdd) desc_.AfterAdd(*this);
 }
 
 std::string TPageBinder::Text(const char* control) const {
@@ -349,6 +350,12 @@ int TPageBinder::Number(const char* control) const {
             for (size_t i = 0; i < row.Values.size() && i < row.ObjectNames.size(); ++i)
                 if (static_cast<QRadioButton*>(Control(row.ObjectNames[i]))->isChecked()) return row.Values[i];
     return 0;
+}
+
+std::function<void(TPageBinder&)> FocusAfterAdd(const char* control) {
+    return [control](TPageBinder& b) {
+        if (QWidget* c = b.Control(control)) c->setFocus();
+    };
 }
 
 }  // namespace nv::dialogs

@@ -68,4 +68,7 @@ private:
 // combo already holds 20 entries.
 void AddHistoryItem(QComboBox* combo, const std::string& value);
 
+// A page's AfterAdd that only moves the focus to that control.
+std::function<void(TPageBinder&)> FocusAfterAdd(const char* control);
+
 }  // namespace nv::dialogs

@@ -85,11 +85,16 @@ struct TPageDesc {
     std::vector<TPageRow> Rows;
     std::vector<TPageCheck> Checks;  // in order; the first failure wins
     std::function<std::string(const TPageValues&)> ProposeTitle;
+    // The title is proposed only when the focus leaves the page, not before a store.
+    bool TitleOnlyOnPageExit = false;
     std::function<std::string(const TPageValues&)> ProposeComment;
     std::vector<THistoryFeed> History;
     bool UnknownIsBadEnabled = true;
     // New test added with AddBtn: these controls are emptied and the first focused.
     std::vector<const char*> KeyControls;
+    // New test added with AddBtn, after the key controls: a page that keeps its fields moves the focus
+    // (and shows the group that holds it).
+    std::function<void(TPageBinder&)> AfterAdd;
     // The host field whose text may hold an address range (AddTestWithRanges); none for other methods.
     const char* RangeField = nullptr;
     // The page's warning shown under the buttons (client libraries, platform limits); none when empty.

@@ -137,6 +137,31 @@ TEST_F(NorvanDlgTest, EachControlChangedOnceChangesOnlyItsField) {
     }
 }
 
+// The method chooser words each method for the operator (item index = method id); picking an item
+// makes a test of that method.
+TEST_F(NorvanDlgTest, MethodChooserOffersEachMethodByItsChooserWording) {
+    const std::map<int, QString> items = {
+        {0, "Ping"},
+        {1, "TCP connection"},
+        {3, "Drive Free Space"},
+        {6, "by External program"},
+        {7, "by plug-in (DLL name)"},
+        {16, "check process (for Windows NT/2000/XP only)"},
+        {19, "NT Event Log"},
+        {34, "NTP test"},
+        {35, "RADIUS (Remote Authentication Dial In User Service) test"},
+        {36, "HTTP (Hyper Text Transfer Protocol) test"},
+        {37, "Text Log test"},
+    };
+    RunNew(0, [&](TNorvanDlg& d) {
+        auto* chooser = Find<QComboBox>(d, "TestMethodRadio");
+        ASSERT_EQ(chooser->count(), kTestMethodCount);
+        for (const auto& [method, text] : items) EXPECT_EQ(chooser->itemText(method), text) << method;
+        chooser->setCurrentIndex(chooser->findText("HTTP (Hyper Text Transfer Protocol) test"));
+        EXPECT_EQ(d.SelectedMethod(), 36);
+    });
+}
+
 TEST_F(NorvanDlgTest, NewTestFlowsAddTestsThroughTheList) {
     struct Case {
         const char* name;
@@ -202,6 +227,149 @@ TEST_F(NorvanDlgTest, NewTestFlowsAddTestsThroughTheList) {
             EXPECT_EQ(TNorvanDlg::Template()->SyncCounters, templateBefore->SyncCounters);
         }
     }
+}
+
+// After "&New test" the page's key field is emptied and focused for the next test; pages whose fields
+// stay for the next test only move the focus.
+TEST_F(NorvanDlgTest, NewTestEmptiesThePagesKeyFieldAndFocusesIt) {
+    struct Case {
+        int method;
+        std::function<void(TNorvanDlg&)> fill;
+        const char* focus;
+        const char* emptied;  // nullptr: the field keeps its text
+        const char* kept;
+    };
+    const auto text = [](const char* name, const char* value) {
+        return [name, value](TNorvanDlg& d) { SetText(d, name, value); };
+    };
+    const std::vector<Case> cases = {
+        {10, text("UNCcombo", "\\\\srv\\share"), "UNCcombo", "UNCcombo", nullptr},
+        {16, text("prCompCombo", "\\\\pc1"), "prCompCombo", "prCompCombo", nullptr},
+        {17, text("srvCompCombo", "\\\\pc1"), "srvCompCombo", "srvCompCombo", nullptr},
+        {18, text("snmpCompCombo", "192.0.2.7"), "snmpCompCombo", "snmpCompCombo", nullptr},
+        {26,
+         [](TNorvanDlg& d) {
+             SetText(d, "dnsServerEdit", "192.0.2.53");
+             SetText(d, "dnsQueryEdit", "www.example");
+         },
+         "dnsServerEdit", "dnsServerEdit", "dnsQueryEdit"},
+        {28, text("traceHost", "192.0.2.9"), "traceHost", "traceHost", nullptr},
+        {3, [](TNorvanDlg&) {}, "DriveCombo", nullptr, nullptr},
+        {20, text("cpuCompCombo", "\\\\pc2"), "cpuCompCombo", nullptr, "cpuCompCombo"},
+        {21,
+         [](TNorvanDlg& d) {
+             SetText(d, "fcmpFile1Edit", "/tmp/a");
+             SetText(d, "fcmpFile2Edit", "/tmp/b");
+             Find<QCheckBox>(d, "fcmpTimeChk")->setChecked(true);
+         },
+         "fcmpConditionCombo", nullptr, "fcmpFile1Edit"},
+        {22, text("odbcSourceCombo", "inventory"), "odbcSourceCombo", nullptr, "odbcSourceCombo"},
+        {19,
+         [](TNorvanDlg& d) {
+             SetText(d, "LogCompCombo", "\\\\pc3");
+             SetText(d, "LogFilesCombo", "System");
+         },
+         "LogCompCombo", nullptr, "LogCompCombo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("method " + std::to_string(c.method));
+        tests.Clear(true);
+        prompt.asked.clear();
+        RunNew(c.method, [&](TNorvanDlg& d) {
+            c.fill(d);
+            SetText(d, "HostTitleEd", "first");
+            if (c.method == 19) Click(d, "ShowLogEventBtn");  // another group shown while the test is set up
+            d.activateWindow();
+            Click(d, "AddBtn");
+            ASSERT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+            if (c.emptied) {
+                const auto* combo = d.findChild<QComboBox*>(c.emptied);
+                const auto* line = d.findChild<QLineEdit*>(c.emptied);
+                EXPECT_EQ(combo ? combo->currentText() : line->text(), "") << c.emptied;
+            }
+            if (c.kept) {
+                const auto* combo = d.findChild<QComboBox*>(c.kept);
+                const auto* line = d.findChild<QLineEdit*>(c.kept);
+                EXPECT_NE(combo ? combo->currentText() : line->text(), "") << c.kept;
+            }
+            QWidget* f = d.focusWidget();
+            while (f && (f->objectName().isEmpty() || f->objectName().startsWith("qt_"))) f = f->parentWidget();
+            EXPECT_EQ(f ? f->objectName().toStdString() : "", c.focus);
+            if (c.method == 19) {
+                EXPECT_TRUE(Find<QPushButton>(d, "ShowLogSourceBtn")->isChecked());
+                EXPECT_TRUE(Find<QWidget>(d, "LogCompCombo")->isVisible());
+            }
+        });
+        EXPECT_EQ(tests.Count(), 1);
+    }
+    // A new dialog starts with the form's own computer, not with an emptied field.
+    RunNew(16, [&](TNorvanDlg& d) {
+        EXPECT_EQ(Find<QComboBox>(d, "prCompCombo")->currentText(), "<local computer>");
+        EXPECT_EQ(Find<QComboBox>(d, "PingHostEd")->currentText(), "");
+    });
+}
+
+// Leaving the method page for another control proposes the title from the page; the drive page
+// proposes its drive only then, not before a store.
+TEST_F(NorvanDlgTest, LeavingTheMethodPageProposesTheTitle) {
+    const auto focus = [](TNorvanDlg& d, const char* name) {
+        Find<QWidget>(d, name)->setFocus();
+        QApplication::processEvents();
+    };
+    RunNew(0, [&](TNorvanDlg& d) {
+        d.activateWindow();
+        QApplication::processEvents();
+        focus(d, "PingHostEd");
+        SetText(d, "PingHostEd", "gateway.example");
+        focus(d, "pingSizeEdit");  // inside the page: nothing yet
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "");
+        focus(d, "CommentEdit");
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "gateway.example");
+        // A title of the user's own is never replaced.
+        SetText(d, "HostTitleEd", "mine");
+        focus(d, "PingHostEd");
+        SetText(d, "PingHostEd", "other.example");
+        focus(d, "CommentEdit");
+        EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText(), "mine");
+    });
+    tests.Clear(true);
+    prompt.asked.clear();
+    RunNew(3, [&](TNorvanDlg& d) {
+        d.activateWindow();
+        QApplication::processEvents();
+        Ok(d);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, "Please, specify a test name");
+        focus(d, "DriveCombo");
+        focus(d, "CommentEdit");
+        const QString title = Find<QComboBox>(d, "HostTitleEd")->currentText();
+        EXPECT_TRUE(title.size() == 3 && title.endsWith(":\\")) << title.toStdString();
+        Ok(d);
+        EXPECT_FALSE(d.isVisible());
+    });
+    ASSERT_EQ(tests.Count(), 1);
+    EXPECT_EQ(tests.GetTest(0)->Title.substr(1), ":\\");
+}
+
+// The histories offer the list's values, the newest test's first; the title and host histories
+// (among the seven name lists) come sorted.
+TEST_F(NorvanDlgTest, HistoriesSortTheNameListsOnly) {
+    for (const char* name : {"beta", "alpha", "gamma"}) {
+        TCustomTest& t = AddFixtureTest(0, name);
+        dynamic_cast<TPingTest&>(t).Rec.Host = std::string(name) + ".example";
+        t.DpExpression = std::string("%") + name + "%";
+    }
+    RunNew(0, [&](TNorvanDlg& d) {
+        const auto items = [&](const char* name) {
+            QStringList list;
+            auto* c = Find<QComboBox>(d, name);
+            for (int i = 0; i < c->count(); ++i) list << c->itemText(i);
+            return list.join(",").toStdString();
+        };
+        EXPECT_EQ(items("HostTitleEd"), "alpha,beta,gamma");
+        EXPECT_EQ(items("PingHostEd"), "alpha.example,beta.example,gamma.example");
+        EXPECT_EQ(items("ExpressionCombo"), "%gamma%,%alpha%,%beta%");
+    });
 }
 
 TEST_F(NorvanDlgTest, AddressRangesAddOneTestPerAddressWhenAnswered) {

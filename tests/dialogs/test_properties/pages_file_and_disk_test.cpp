@@ -546,6 +546,15 @@ TEST_F(FileDiskPagesTest, ChecksumComesFromTheTestsAgent) {
 
 // ---------------------------------------------------------------- drives
 
+// The drive page proposes its title only when the focus leaves it (not before a store).
+void LeaveDrivePage(TNorvanDlg& d) {
+    d.activateWindow();
+    for (const char* name : {"DriveCombo", "CommentEdit"}) {
+        d.findChild<QWidget*>(name)->setFocus();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(FileDiskPagesTest, DriveListComesFromTheDrivesSectionAndKeepsTheLetter) {
     SetSettingsFileName("norvan.ini");
     WriteDrives("D=/dev/shm\nF=/proc\n");
@@ -587,6 +596,7 @@ TEST_F(FileDiskPagesTest, DriveListComesFromTheDrivesSectionAndKeepsTheLetter) {
         EXPECT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->currentText(), "q:\\");
         SetText(d, "HostTitleEd", "");
+        LeaveDrivePage(d);
         Ok(d);
     });
     EXPECT_EQ(Text(missing, "Drive"), "q");
@@ -625,6 +635,7 @@ TEST_F(FileDiskPagesTest, DriveListFollowsTheAgentAndItsRefusalLeavesTheList) {
         EXPECT_EQ(combo->currentText(), "E:\\  CDROM");
         ASSERT_EQ(prompt.asked.size(), 1u);
         EXPECT_EQ(prompt.asked[0].text, "Error: 500 no drives here\n");
+        LeaveDrivePage(d);
         Ok(d);
     });
     ASSERT_EQ(tests.Count(), 1);
