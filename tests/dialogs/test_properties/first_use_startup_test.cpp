@@ -148,6 +148,7 @@ TEST_F(FirstUseStartUp, ANewDriveTestStartsOnADriveThatExistsAndAnUnknownLetterS
         EXPECT_EQ(drives->currentText().left(3).toStdString(), "C:\\");
         for (int i = 0; i < drives->count(); ++i) EXPECT_NE(drives->itemText(i).at(0), QChar('A')) << i;
         nvtest::SaveShot(d, "first_use_new_drive_test");
+        d.TestMethodPageExit(true);  // the focus leaves the page: the drive becomes the name
         d.OkButton()->click();
     });
     ASSERT_EQ(tests.Count(), 1);
