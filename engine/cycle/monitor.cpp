@@ -11,7 +11,6 @@
 #include "engine/cycle/monitor_host.h"
 #include "engine/cycle/monitor_lists.h"
 #include "engine/cycle/service_logon.h"
-#include "engine/cycle/synchronize.h"
 #include "engine/cycle/test_thread_classes.h"
 #include "platform/event_log.h"
 
@@ -77,9 +76,6 @@ void TMonitor::NorvanTimerTimer() {
     int started = 0;
     // The walks below hold tests and folders while results and actions may remove them.
     TDeferFreeScope keep;
-    // The tick's tests are handed to their threads when it ends: one thread is woken for them all and
-    // calls up more as they are needed, instead of one woken per test.
-    TWorkerGroup::TStartBatch batch(*workers_);
     try {
         if (p_.Host->IsServiceMode() && !FServiceLogonDone) LogonServiceUser();
         const int maxThreads = Settings()->Norvan.MaxThreads;

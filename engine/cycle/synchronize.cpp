@@ -127,22 +127,17 @@ bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load();
 
 // A thread that finished its body waits a while for the next one: creating a thread costs far more
 // than most checks, so a monitor reuses its threads instead of starting one per test run. The wait is
-// long beside the tick, so that the threads a tick's burst needs now and then stay for the next one.
+// long beside the tick: a tick's burst takes the threads that came back last, and one of the others
+// that only some bursts need would otherwise end and be created again over and over.
 constexpr std::chrono::seconds kIdleWorkerTime{60};
 
-// A thread called up to take the queue's next body calls up one more while bodies wait that no thread is
-// coming for: quick bodies (a check of a host that answers at once) are then taken in turn by the few
-// threads already up, each woken once, rather than by one woken per body. Where the body it takes has
-// waited this long, the threads are too few (bodies that block on hosts that do not answer): it calls up
-// two, so that many such bodies get their threads in a few steps.
-constexpr std::chrono::milliseconds kLateBody{2};
-
-// An idle thread's own wake-up: one idle thread is called up at a time, instead of every idle thread
-// waiting on one condition variable. Shared, so that a caller may wake it after letting the lock go even
-// when the thread has meanwhile run and ended.
+// An idle thread's own wake-up: Start hands the next body to one thread and wakes that one alone,
+// instead of every idle thread waiting on one condition variable. Shared, so that Start may wake it after
+// letting the lock go even when the thread has meanwhile run the body and ended.
 struct TIdleSlot {
     std::condition_variable Wake;
-    bool Called = false;
+    std::function<void()> Body;
+    bool Given = false;
 };
 
 struct TWorkerGroup::State {
@@ -150,153 +145,65 @@ struct TWorkerGroup::State {
     // Waited on for the end of the last body and for the stop; not signalled per body.
     mutable std::condition_variable Changed;
     std::atomic<bool> Stopping{false};  // written under Lock; read without it by checks that poll
-    int Running = 0;  // bodies accepted and not returned (queued ones too), and posted calls not yet run
-    // Bodies accepted that no thread has taken yet, in the order started. A thread that ends its body
-    // takes the next one at once; a burst of quick bodies (a tick's checks of hosts that answer at once)
-    // is then run by the few threads it keeps busy, each woken once, rather than by one woken per body.
-    struct TQueued {
-        std::function<void()> Body;
-        std::chrono::steady_clock::time_point Since;  // since when it could be taken
-    };
-    std::deque<TQueued> Queue;
-    // Threads called up (woken or being created) that have not taken a body yet. While the queue holds
-    // bodies at least one is on its way, so no body waits for another body to end.
-    int Coming = 0;
-    int Alive = 0;  // threads of the group, counted from the moment one is to be created
-    int Batches = 0;  // start batches open: no thread is called up for the queue until the last ends
-    // Threads waiting to be called up, the one idle longest first: the last one in is called, whose caches
-    // are still warm, and the others time out.
+    int Running = 0;
+    // Threads waiting for a body, the one idle longest first: the next body goes to the last one in, whose
+    // caches are still warm, and the others time out.
     std::vector<std::shared_ptr<TIdleSlot>> IdleSlots;
     int Posted = 0;  // posted calls not yet run, counted in Running too
     int MaxIdle = kDefaultMaxIdle;
     std::set<std::shared_ptr<TSyncCall>> Pending;
 };
 
-namespace {
+TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
 
-// Who is to be called up once the lock is let go: idle threads to wake, threads to create.
-struct TCallUps {
-    std::vector<std::shared_ptr<TIdleSlot>> Wake;
-    int Create = 0;
-};
+TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
 
-void WorkerLoop(std::shared_ptr<TWorkerGroup::State> st);
-
-// Under the lock: one more thread on its way to the queue, an idle one where there is one.
-void CallUp(TWorkerGroup::State& st, TCallUps& calls) {
-    ++st.Coming;
-    if (st.IdleSlots.empty()) {
-        ++st.Alive;
-        ++calls.Create;
-        return;
-    }
-    std::shared_ptr<TIdleSlot> slot = std::move(st.IdleSlots.back());
-    st.IdleSlots.pop_back();
-    slot->Called = true;
-    calls.Wake.push_back(std::move(slot));
-}
-
-// Outside the lock: the woken thread does not first wait for the waker to let it go.
-void Deliver(const std::shared_ptr<TWorkerGroup::State>& st, TCallUps& calls) {
-    for (const auto& slot : calls.Wake) slot->Wake.notify_one();
-    for (; calls.Create > 0; --calls.Create) {
-        try {
-            // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
-            std::thread(WorkerLoop, st).detach();
-        } catch (...) {
-            // No thread to be had: the queued bodies go to the threads that end their bodies.
-            std::lock_guard<std::mutex> g(st->Lock);
-            --st->Coming;
-            --st->Alive;
+bool TWorkerGroup::Start(std::function<void()> body) {
+    std::shared_ptr<TIdleSlot> idle;
+    {
+        std::lock_guard<std::mutex> g(state_->Lock);
+        if (state_->Stopping) return false;
+        ++state_->Running;
+        if (!state_->IdleSlots.empty()) {
+            idle = std::move(state_->IdleSlots.back());
+            state_->IdleSlots.pop_back();
+            idle->Body = std::move(body);
+            idle->Given = true;
         }
     }
-}
-
-void WorkerLoop(std::shared_ptr<TWorkerGroup::State> st) {
-    const auto slot = std::make_shared<TIdleSlot>();
-    std::unique_lock<std::mutex> lk(st->Lock);
-    bool called = true;  // created to take a body
-    for (;;) {
-        if (called) {
-            --st->Coming;
-            called = false;
-        }
-        if (!st->Queue.empty()) {
-            // A body accepted before a stop still runs: it was counted as running, and it sees the stop
-            // through Terminated().
-            std::function<void()> body = std::move(st->Queue.front().Body);
-            const bool late = std::chrono::steady_clock::now() - st->Queue.front().Since >= kLateBody;
-            st->Queue.pop_front();
-            TCallUps calls;
-            for (int k = late ? 2 : 1; k > 0 && st->Coming < static_cast<int>(st->Queue.size()); --k)
-                CallUp(*st, calls);
-            lk.unlock();
-            Deliver(st, calls);
+    if (idle) {
+        // Outside the lock: the idle thread takes the body without first waiting for this one.
+        idle->Wake.notify_one();
+        return true;
+    }
+    // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
+    std::thread([st = state_, body = std::move(body)]() mutable {
+        const auto slot = std::make_shared<TIdleSlot>();
+        for (;;) {
             try {
                 body();
             } catch (...) {
                 // A body reports its own failures; nothing may escape a thread.
             }
             body = nullptr;  // the body's captures go before the group hears of the end
-            lk.lock();
+            std::unique_lock<std::mutex> lk(st->Lock);
             if (--st->Running == 0) st->Changed.notify_all();
-            continue;
+            if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) return;
+            slot->Given = false;
+            st->IdleSlots.push_back(slot);
+            slot->Wake.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || slot->Given; });
+            // A body handed to this thread runs even when the group stops meanwhile: it was counted as
+            // running, and it sees the stop through Terminated().
+            if (!slot->Given) {
+                const auto it = std::find(st->IdleSlots.begin(), st->IdleSlots.end(), slot);
+                if (it != st->IdleSlots.end()) st->IdleSlots.erase(it);
+                return;
+            }
+            body = std::move(slot->Body);
+            slot->Body = nullptr;
         }
-        if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) {
-            --st->Alive;
-            return;
-        }
-        slot->Called = false;
-        st->IdleSlots.push_back(slot);
-        slot->Wake.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || slot->Called; });
-        if (!slot->Called) {
-            const auto it = std::find(st->IdleSlots.begin(), st->IdleSlots.end(), slot);
-            if (it != st->IdleSlots.end()) st->IdleSlots.erase(it);
-            --st->Alive;
-            return;
-        }
-        called = true;
-    }
-}
-
-}  // namespace
-
-TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
-
-TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
-
-bool TWorkerGroup::Start(std::function<void()> body) {
-    TCallUps calls;
-    {
-        std::lock_guard<std::mutex> g(state_->Lock);
-        if (state_->Stopping) return false;
-        ++state_->Running;
-        state_->Queue.push_back({std::move(body), std::chrono::steady_clock::now()});
-        // A thread already on its way takes this body or calls up another for it.
-        if (state_->Coming == 0 && state_->Batches == 0) CallUp(*state_, calls);
-    }
-    Deliver(state_, calls);
+    }).detach();
     return true;
-}
-
-TWorkerGroup::TStartBatch::TStartBatch(TWorkerGroup& group) : group_(group) {
-    std::lock_guard<std::mutex> g(group_.state_->Lock);
-    ++group_.state_->Batches;
-}
-
-TWorkerGroup::TStartBatch::~TStartBatch() {
-    State& st = *group_.state_;
-    TCallUps calls;
-    {
-        std::lock_guard<std::mutex> g(st.Lock);
-        if (--st.Batches == 0 && !st.Queue.empty()) {
-            // The bodies' wait for a thread begins now.
-            const auto now = std::chrono::steady_clock::now();
-            for (auto& q : st.Queue) q.Since = now;
-            if (st.Coming == 0) CallUp(st, calls);
-        }
-    }
-    Deliver(group_.state_, calls);
 }
 
 bool TWorkerGroup::Synchronize(const std::function<void()>& fn) {
@@ -396,7 +303,6 @@ bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
         state_->Changed.notify_all();
         for (const auto& idle : state_->IdleSlots) idle->Wake.notify_all();
         state_->IdleSlots.clear();
-        // Bodies still queued have their threads on the way, and run.
     }
     for (const auto& call : pending) {
         std::lock_guard<std::mutex> g(call->Lock);
@@ -419,10 +325,8 @@ void TWorkerGroup::SetMaxIdle(int count) {
 
 int TWorkerGroup::Threads() const {
     std::lock_guard<std::mutex> g(state_->Lock);
-    // Queued bodies that neither a thread on its way nor an idle one will take count as the threads they
-    // are going to have.
-    const int unserved = static_cast<int>(state_->Queue.size()) - state_->Coming - static_cast<int>(state_->IdleSlots.size());
-    return state_->Alive + std::max(unserved, 0);
+    // A thread handed a body is counted as running only; posted calls run in no worker.
+    return state_->Running - state_->Posted + static_cast<int>(state_->IdleSlots.size());
 }
 
 TWorkerGroup& ProcessWorkers() {

@@ -22,9 +22,8 @@ public:
     TWorkerGroup(const TWorkerGroup&) = delete;
     TWorkerGroup& operator=(const TWorkerGroup&) = delete;
 
-    // Runs body in a thread of the group: one that has just ended its body, else an idle one, else a new
-    // one; a body never waits for another body to end. Refused (false, body not run) once the group is
-    // stopping; a body accepted before the stop still runs.
+    // Runs body in a thread of the group: an idle one when there is one, else a new one. Refused (false,
+    // body not run) once the group is stopping.
     bool Start(std::function<void()> body);
     // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
     // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.
@@ -51,28 +50,12 @@ public:
     // Threads of the group now: running a body or waiting for one.
     int Threads() const;
 
-    // While a batch is open, bodies started wait for it to end before a thread is called up for them (a
-    // thread that ends its body meanwhile takes them): a tick that starts its tests one after another
-    // then wakes one thread for them all, which calls up the others as they are needed, instead of
-    // waking one per test. Nested batches count as one.
-    class TStartBatch {
-    public:
-        explicit TStartBatch(TWorkerGroup& group);
-        ~TStartBatch();
-        TStartBatch(const TStartBatch&) = delete;
-        TStartBatch& operator=(const TStartBatch&) = delete;
-
-    private:
-        TWorkerGroup& group_;
-    };
-
     static constexpr int kDefaultMaxIdle = 64;
 
     static constexpr std::chrono::milliseconds kDefaultDeadline{5000};
 
-    struct State;  // shared with the group's threads, which may outlive the group object
-
 private:
+    struct State;
     std::shared_ptr<State> state_;
 };
 

@@ -106,16 +106,7 @@ TEST(WorkerGroupTest, IdleThreadsFollowTheCapSoABurstReusesThem) {
         for (int burst = 0; burst < 2; ++burst) {
             std::promise<void> release;
             std::shared_future<void> go = release.get_future().share();
-            std::atomic<int> started{0};
-            for (int i = 0; i < 150; ++i) ASSERT_TRUE(group.Start([go, &started] {
-                ++started;
-                go.wait();
-            }));
-            EXPECT_EQ(group.Threads(), 150);
-            // All running at once, each on a thread of its own (a body released early would leave its
-            // thread free to take a queued one).
-            for (int i = 0; i < 5000 && started < 150; ++i) std::this_thread::sleep_for(1ms);
-            ASSERT_EQ(started.load(), 150);
+            for (int i = 0; i < 150; ++i) ASSERT_TRUE(group.Start([go] { go.wait(); }));
             EXPECT_EQ(group.Threads(), 150);
             release.set_value();
             WaitIdle(group);
