@@ -6,9 +6,13 @@
 // between two of its runs (window edges included, so a test never run counts the whole window).
 // In the same run, two yardsticks on the same listener: bench/load_asyncio.py, a plain asyncio loop doing
 // the same N checks a second (as many open at once as MaxThreads) with one log line per result, and the
-// bare floor, a C loop of connect and close, both in CPU per check.
+// floor, a C loop on the monitor's schedule (each second as many checks as one tick starts, all open at
+// once: non-blocking connect, poll, close), both in CPU per check. The floor paced as the monitor is
+// pays the same cost of waking from idle at a low rate, so the ratio to it shows a change that makes the
+// low-rate path dearer rather than the load of the machine.
 // Targets: gap at most Interval + ceil(N / MaxThreads) + 2 s; CPU per check at most 1/100 of
-// check_tcp's; N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
+// check_tcp's, at most 90 us at MaxThreads 32 and 70 us at MaxThreads 1000 (on a quiet machine about 1.9
+// and 2.7 times the floor); N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
 // The measured window is twice the gap target plus a little (at least 20 s), so that a test left waiting
 // longer than the target shows: at 5,000 tests with MaxThreads 32 that is 320 s. NV_LOAD_MAX_SECONDS
 // caps it for a quicker look.
@@ -16,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -109,8 +115,13 @@ std::string ReadFile(const std::string& path) {
     return out.str();
 }
 
-// utime + stime of a process in seconds.
+// utime + stime of a process in seconds: from its CPU clock (nanoseconds), else from /proc (clock ticks,
+// too coarse for a few hundred checks).
 double ProcessCpuSeconds(pid_t pid) {
+    clockid_t clock{};
+    timespec t{};
+    if (::clock_getcpuclockid(pid, &clock) == 0 && ::clock_gettime(clock, &t) == 0)
+        return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
     const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) return 0;
@@ -190,26 +201,59 @@ double AsyncioCpuPerCheck(int n, int limit, int seconds) {
     return lines ? Seconds(used) / double(lines) : 0;
 }
 
-// CPU seconds per connect and close of a bare C loop on the listener: the floor of any TCP check.
-double BareConnectCpuPerCheck() {
-    constexpr int kConnects = 20000;
+// CPU seconds per check of the floor: for the seconds given, at the start of each second as many checks
+// as a tick of the monitor starts (N, at most MaxThreads), all open at once on the listener: a
+// non-blocking connect each, poll until every one has connected, close each as it does.
+double PacedConnectFloorCpuPerCheck(int n, int maxThreads, int seconds) {
+    const int perSecond = std::max(1, std::min(n, maxThreads));
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(uint16_t(TheListener().Port()));
     double cpu = 0;
+    long checks = 0;
     std::thread([&] {
+        std::vector<pollfd> open;
+        open.reserve(size_t(perSecond));
         timespec t0{}, t1{};
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
-        for (int i = 0; i < kConnects; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            ::close(fd);
+        auto next = Clock::now();
+        for (int s = 0; s < seconds; ++s) {
+            std::this_thread::sleep_until(next);
+            next += 1s;
+            open.clear();
+            for (int i = 0; i < perSecond; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (fd < 0) continue;
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != EINPROGRESS) {
+                    ::close(fd);
+                    ++checks;
+                    continue;
+                }
+                open.push_back(pollfd{fd, POLLOUT, 0});
+            }
+            while (!open.empty()) {
+                if (::poll(open.data(), nfds_t(open.size()), 5000) <= 0) break;
+                for (size_t i = 0; i < open.size();) {
+                    if (open[i].revents == 0) {
+                        ++i;
+                        continue;
+                    }
+                    int error = 0;
+                    socklen_t len = sizeof error;
+                    ::getsockopt(open[i].fd, SOL_SOCKET, SO_ERROR, &error, &len);
+                    ::close(open[i].fd);
+                    ++checks;
+                    open[i] = open.back();
+                    open.pop_back();
+                }
+            }
+            for (const pollfd& p : open) ::close(p.fd);
         }
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
         cpu = double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
     }).join();
-    return cpu / kConnects;
+    return checks ? cpu / double(checks) : 0;
 }
 
 struct RunFigures {
@@ -342,7 +386,7 @@ RunFigures Run(int n, int maxThreads, int window) {
     std::filesystem::remove_all(home, ec);
 
     // The yardsticks after the monitor has gone, each on its own: the floor, then the script.
-    f.FloorCpuPerCheck = BareConnectCpuPerCheck();
+    f.FloorCpuPerCheck = PacedConnectFloorCpuPerCheck(n, maxThreads, std::min(window, 20));
     f.AsyncioCpuPerCheck = AsyncioCpuPerCheck(n, maxThreads, std::min(window, 30));
     return f;
 }
@@ -372,7 +416,7 @@ void BM_WholeProgramLoad(benchmark::State& state) {
     state.counters["cpu_ratio_vs_check_tcp"] = f.PluginCpuPerCheck > 0 ? f.CpuPerCheck / f.PluginCpuPerCheck : 0;
     state.counters["asyncio_cpu_us"] = f.AsyncioCpuPerCheck * 1e6;
     state.counters["connect_floor_cpu_us"] = f.FloorCpuPerCheck * 1e6;
-    // Targets: at most 2 at MaxThreads 1000, at most 3 at MaxThreads 32.
+    // Targets: about 1.9 at MaxThreads 32, 2.7 at MaxThreads 1000 (a path made dearer shows here first).
     state.counters["cpu_ratio_vs_floor"] = f.FloorCpuPerCheck > 0 ? f.CpuPerCheck / f.FloorCpuPerCheck : 0;
     state.counters["cpu_ratio_vs_asyncio"] = f.AsyncioCpuPerCheck > 0 ? f.CpuPerCheck / f.AsyncioCpuPerCheck : 0;
     state.counters["threads"] = double(f.Threads);

@@ -126,8 +126,10 @@ void InitMainThread() {
 bool IsMainThread() { return std::this_thread::get_id() == gMainThreadId.load(); }
 
 // A thread that finished its body waits a while for the next one: creating a thread costs far more
-// than most checks, so a busy monitor reuses its threads instead of starting one per test run.
-constexpr std::chrono::seconds kIdleWorkerTime{10};
+// than most checks, so a monitor reuses its threads instead of starting one per test run. The wait is
+// long beside the tick: a tick's burst takes the threads that came back last, and one of the others
+// that only some bursts need would otherwise end and be created again over and over.
+constexpr std::chrono::seconds kIdleWorkerTime{60};
 
 // An idle thread's own wake-up: Start hands the next body to one thread and wakes that one alone,
 // instead of every idle thread waiting on one condition variable. Shared, so that Start may wake it after

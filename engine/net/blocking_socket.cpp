@@ -246,7 +246,8 @@ int TcpConnect(int& sock, const std::string& host, int port, std::string& errorT
         errorText = "Cannot resolve host name to IP address";
         return kSockResolveFailed;
     }
-    sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // With a time-out the socket is made non-blocking at once: two calls fewer per check.
+    sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | (timeoutMs == 0 ? 0 : SOCK_NONBLOCK), 0);
     if (sock < 0) {
         errorText = SocketErrorText(errno);
         return kSockCreateFailed;
@@ -259,10 +260,6 @@ int TcpConnect(int& sock, const std::string& host, int port, std::string& errorT
         }
         errorText.clear();
         return 1;
-    }
-    if (!SetNonBlocking(sock, true)) {
-        errorText = SocketErrorText(errno);
-        return kSockCreateFailed;
     }
     if (connect(sock, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS) {
