@@ -737,9 +737,9 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         // One row per slot under the headings: the mode, the label before the boxes, the interval or the
         // day, the label after them, the time, and the action profile with its button. Which of them
         // show, and what the labels read, follows the mode (ShowSchedulerSlot).
-        auto* slots = new QWidget;
-        slots->setObjectName("SchedSlots");
-        auto* grid = new QGridLayout(slots);
+        auto* schedSlots = new QWidget;
+        schedSlots->setObjectName("SchedSlots");
+        auto* grid = new QGridLayout(schedSlots);
         grid->addWidget(new QLabel("Schedule"), 0, 0);
         grid->addWidget(new QLabel("Execute action profile"), 0, 5, 1, 2);
         const auto take = [form](QWidget* field) {
@@ -789,7 +789,7 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
             grid->addWidget(b, n, 6);
         }
         grid->setColumnStretch(5, 1);
-        form->addRow(slots);
+        form->addRow(schedSlots);
         break;
     }
     case 18: {

@@ -200,9 +200,9 @@ TEST_F(RciWindowTest, AnOperatorsLineOpensTheProfileAndF1ItsHelp) {
     nvtest::TempHome home;
     ASSERT_TRUE(form->StartRci());
     std::vector<int32_t> opened;
-    ui::TEditorSlots& slots = ui::EditorSlots();
-    const auto savedEditUsers = slots.EditUsers;
-    slots.EditUsers = [&opened](int32_t id) {
+    ui::TEditorSlots& editorSlots = ui::EditorSlots();
+    const auto savedEditUsers = editorSlots.EditUsers;
+    editorSlots.EditUsers = [&opened](int32_t id) {
         opened.push_back(id);
         return 0;
     };
@@ -248,5 +248,5 @@ TEST_F(RciWindowTest, AnOperatorsLineOpensTheProfileAndF1ItsHelp) {
 
     done = true;
     client.join();
-    slots.EditUsers = savedEditUsers;
+    editorSlots.EditUsers = savedEditUsers;
 }
