@@ -32,6 +32,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -65,17 +66,8 @@ std::string Request(const std::string& command, const std::vector<std::string>& 
 }
 
 // A port on loopback that nothing listens on just now.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A port no other test's connection takes while the server is closed and opened again.
+int FreePort() { return nvtest::ClosedTcpPort(); }
 
 // What the Perl client printed: the login reply, then one entry per request ("CLOSED" when the server
 // ended the connection first), and the decoded body lines.
@@ -658,7 +650,8 @@ TEST_F(RciService, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
         // Refused connections are logged at most once a second: the first of this row is.
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
         const std::string gaveWay = " .. closed: too many connections not logged in";
-        const int gaveWayBefore = norvan.LogCount(gaveWay);
+        const std::string counted = " more connection(s) rejected";
+        const int gaveWayBefore = norvan.LogCount(gaveWay) + norvan.LogCount(counted);
         std::vector<std::unique_ptr<HeldConnection>> held;
         for (int i = 0; i < row.held; ++i) {
             const std::string from = row.spread ? "127.0.0." + std::to_string(2 + i) : "127.0.0.1";
@@ -676,8 +669,13 @@ TEST_F(RciService, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
         EXPECT_LT(seconds, 5.0);
         if (row.held > 4) {
             // Those that gave way are named where refused connections are (one line a second, the
-            // others counted).
-            EXPECT_TRUE(norvan.WaitForLog(gaveWay, gaveWayBefore + 1)) << norvan.SystemLog();
+            // others counted in the next second's line).
+            bool named = false;
+            for (int i = 0; i < 300 && !named; ++i) {
+                named = norvan.LogCount(gaveWay) + norvan.LogCount(counted) > gaveWayBefore;
+                if (!named) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            EXPECT_TRUE(named) << norvan.SystemLog();
         }
     }
 }

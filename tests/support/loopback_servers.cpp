@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 
 namespace nvtest {
@@ -127,17 +129,38 @@ std::string ReadLine(int fd, int timeoutMs) {
     return line;
 }
 
-int ClosedTcpPort() {
+namespace {
+
+// A port free on every address, below the kernel's range for the local ends of outgoing connections:
+// a test that closes its server and opens it again (a reload, a restart), or hands the port to a
+// program started later, would otherwise find it taken meanwhile by another test's connection.
+int PortBelowOutgoingRange(int type) {
+    int low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
+    std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> below(std::max(1024, low / 2), std::max(1025, low - 1));
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int port = below(pick);
+        const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_ANY);
+        sa.sin_port = htons(static_cast<uint16_t>(port));
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+        close(fd);
+        if (bound) return port;
+    }
     int port = 0;
-    close(BindLoopback(SOCK_STREAM, port));
+    close(BindLoopback(type, port));
     return port;
 }
 
-int ClosedUdpPort() {
-    int port = 0;
-    close(BindLoopback(SOCK_DGRAM, port));
-    return port;
-}
+}  // namespace
+
+int ClosedTcpPort() { return PortBelowOutgoingRange(SOCK_STREAM); }
+
+int ClosedUdpPort() { return PortBelowOutgoingRange(SOCK_DGRAM); }
 
 std::string ToHex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";

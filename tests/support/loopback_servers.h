@@ -55,7 +55,7 @@ private:
 void SendAll(int fd, const std::string& text);
 std::string ReadLine(int fd, int timeoutMs = 3000);  // without the CR LF; empty on close/time-out
 
-// A port on 127.0.0.1 with nothing listening (bound and closed again).
+// A port with nothing listening on any address, below the range of outgoing connections' local ports.
 int ClosedTcpPort();
 int ClosedUdpPort();
 
