@@ -47,26 +47,7 @@ TEST_F(VelmoraBounds, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
 
         // An operator who comes now with the system's telnet client logs in and works as if nobody else
         // were there.
-        const nvtest::ProgramResult r = Expect(R"(
-spawn telnet 127.0.0.1 $port
-expect {
-  "User name: " {}
-  timeout { fail "User name" }
-}
-send "admin\r"
-expect {
-  "Password: " {}
-  timeout { fail "Password" }
-}
-send "adm1n\r"
-expect {
-  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
-  timeout { fail "login and status" }
-}
-expect {
-  "\r\n\r\n>" {}
-  timeout { fail "prompt" }
-}
+        const nvtest::ProgramResult r = Expect(kTelnetLogin + R"(
 send "getstatus\r"
 expect {
   "Ok. nv version=" {}

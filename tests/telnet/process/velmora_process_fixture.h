@@ -111,6 +111,29 @@ struct VelmoraWithNorvan : ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
+    // The start of an expect script: the system's telnet client logs "admin" in and reaches the prompt.
+    static inline const std::string kTelnetLogin = R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+send "admin\r"
+expect {
+  "Password: " {}
+  timeout { fail "Password" }
+}
+send "adm1n\r"
+expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+)";
+
     // Runs an expect script (Tcl) with the telnet port as $port; its exit code (0: every expectation met).
     ProgramResult Expect(const std::string& body) {
         const std::string script = home.File("session.exp");

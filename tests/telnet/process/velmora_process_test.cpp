@@ -29,26 +29,7 @@ using nvtest::WaitListening;
 TEST_F(VelmoraWithNorvan, TelnetUnderExpectLogsInAndStopsMonitoring) {
     StartNorvan();
     StartVelmora();
-    const nvtest::ProgramResult r = Expect(R"(
-spawn telnet 127.0.0.1 $port
-expect {
-  "User name: " {}
-  timeout { fail "User name" }
-}
-send "admin\r"
-expect {
-  "Password: " {}
-  timeout { fail "Password" }
-}
-send "adm1n\r"
-expect {
-  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
-  timeout { fail "login and status" }
-}
-expect {
-  "\r\n\r\n>" {}
-  timeout { fail "prompt" }
-}
+    const nvtest::ProgramResult r = Expect(kTelnetLogin + R"(
 send "STOP  Monitoring\r"
 expect {
   "\r\nOk. Monitoring stopped.\r\n\r\n>" {}
