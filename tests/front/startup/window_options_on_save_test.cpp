@@ -4,6 +4,7 @@
 // above the others.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -97,11 +98,18 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
-        char buf[32] = {};
-        ssize_t n = 0;
-        for (int tries = 0; tries < 100 && n <= 0; ++tries) n = ::read(fds[0], buf, sizeof buf - 1);
+        // The server writes the number and its newline in two writes and dies if the second finds the
+        // pipe closed: read up to the newline (or the server's end), never just the first chunk.
+        std::string number;
+        char c = 0;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
         ::close(fds[0]);
-        if (n > 0) display_ = ":" + std::string(buf, static_cast<size_t>(n)).substr(0, std::string(buf).find('\n'));
+        if (!number.empty() && c == '\n') display_ = ":" + number;
     }
     ~VirtualDisplay() {
         if (pid_ > 0) {
