@@ -35,6 +35,9 @@ void WriteServiceEvent(uint16_t type, const std::string& text) {
 TMonitor::TMonitor(TMonitorParts parts)
     : p_(parts), workers_(std::make_unique<TWorkerGroup>()), due_(*parts.Tests) {
     env_.Workers = workers_.get();
+    // A tick starts its tests in one burst and most checks end in well under a millisecond: the threads
+    // already awake take them in turn, and more are woken only while tests wait longer than a step.
+    workers_->SetRampStep(std::chrono::milliseconds(1));
     env_.FindById = [this](int32_t id) { return p_.Tests->FindById(id); };
     env_.FindAgent = [this](int32_t id, TAgentRecord& a) { return p_.Services && p_.Services->FindAgent(id, a); };
     env_.IsServiceMode = [this] { return p_.Host->IsServiceMode(); };

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -133,11 +134,17 @@ constexpr std::chrono::seconds kIdleWorkerTime{60};
 
 // An idle thread's own wake-up: Start hands the next body to one thread and wakes that one alone,
 // instead of every idle thread waiting on one condition variable. Shared, so that Start may wake it after
-// letting the lock go even when the thread has meanwhile run the body and ended.
+// letting the lock go even when the thread has meanwhile run the body and ended. Given without a body:
+// woken to take bodies from the group's queue.
 struct TIdleSlot {
     std::condition_variable Wake;
     std::function<void()> Body;
     bool Given = false;
+};
+
+struct TQueuedBody {
+    std::function<void()> Body;
+    std::chrono::steady_clock::time_point Queued;
 };
 
 struct TWorkerGroup::State {
@@ -152,43 +159,66 @@ struct TWorkerGroup::State {
     int Posted = 0;  // posted calls not yet run, counted in Running too
     int MaxIdle = kDefaultMaxIdle;
     std::set<std::shared_ptr<TSyncCall>> Pending;
+    int ThreadCount = 0;  // threads of the group: running a body, looking for one or idle
+    // Bodies waiting for a thread that is awake (counted in Running), oldest first; the ramp's timer is
+    // armed while any wait.
+    std::deque<TQueuedBody> Ready;
+    std::chrono::milliseconds RampStep{0};
+    bool RampArmed = false;
+    int Looking = 0;  // threads woken or made for the queue that have not reached it yet
+
+
+    int Awake() const { return ThreadCount - static_cast<int>(IdleSlots.size()); }
+    // Under Lock: a thread to take from the queue, an idle one (returned, to be woken once the lock is
+    // let go) or else a new one (counted here, made by Spawn after the lock is let go).
+    std::shared_ptr<TIdleSlot> TakeIdleForQueue(int& toCreate) {
+        ++Looking;
+        if (!IdleSlots.empty()) {
+            auto slot = std::move(IdleSlots.back());
+            IdleSlots.pop_back();
+            slot->Given = true;
+            return slot;
+        }
+        ++ThreadCount;
+        ++toCreate;
+        return nullptr;
+    }
+
+    // A new thread that runs body (none: it starts at the queue) and then the queue, and waits idle for
+    // more; already counted in ThreadCount. The thread keeps the state alive: a worker left behind after
+    // the deadline still finds its group.
+    static void Spawn(const std::shared_ptr<State>& self, std::function<void()> body);
+    // The ramp's step, in the main thread: more threads while the oldest queued body waits too long.
+    static void ArmRamp(const std::shared_ptr<State>& self);
+    static void Ramp(const std::weak_ptr<State>& weak);
 };
 
-TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
-
-TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
-
-bool TWorkerGroup::Start(std::function<void()> body) {
-    std::shared_ptr<TIdleSlot> idle;
-    {
-        std::lock_guard<std::mutex> g(state_->Lock);
-        if (state_->Stopping) return false;
-        ++state_->Running;
-        if (!state_->IdleSlots.empty()) {
-            idle = std::move(state_->IdleSlots.back());
-            state_->IdleSlots.pop_back();
-            idle->Body = std::move(body);
-            idle->Given = true;
-        }
-    }
-    if (idle) {
-        // Outside the lock: the idle thread takes the body without first waiting for this one.
-        idle->Wake.notify_one();
-        return true;
-    }
-    // The thread keeps the state alive: a worker left behind after the deadline still finds its group.
-    std::thread([st = state_, body = std::move(body)]() mutable {
+void TWorkerGroup::State::Spawn(const std::shared_ptr<State>& self, std::function<void()> body) {
+    std::thread([st = self, body = std::move(body)]() mutable {
         const auto slot = std::make_shared<TIdleSlot>();
         for (;;) {
-            try {
-                body();
-            } catch (...) {
-                // A body reports its own failures; nothing may escape a thread.
+            const bool ran = static_cast<bool>(body);
+            if (ran) {
+                try {
+                    body();
+                } catch (...) {
+                    // A body reports its own failures; nothing may escape a thread.
+                }
+                body = nullptr;  // the body's captures go before the group hears of the end
             }
-            body = nullptr;  // the body's captures go before the group hears of the end
             std::unique_lock<std::mutex> lk(st->Lock);
-            if (--st->Running == 0) st->Changed.notify_all();
-            if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) return;
+            if (!ran) --st->Looking;  // woken or made for the queue, and here now
+            else if (--st->Running == 0) st->Changed.notify_all();
+            // Straight on to the next queued body, without sleeping between them.
+            if (!st->Ready.empty()) {
+                body = std::move(st->Ready.front().Body);
+                st->Ready.pop_front();
+                continue;
+            }
+            if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) {
+                --st->ThreadCount;
+                return;
+            }
             slot->Given = false;
             st->IdleSlots.push_back(slot);
             slot->Wake.wait_for(lk, kIdleWorkerTime, [&] { return st->Stopping || slot->Given; });
@@ -197,12 +227,83 @@ bool TWorkerGroup::Start(std::function<void()> body) {
             if (!slot->Given) {
                 const auto it = std::find(st->IdleSlots.begin(), st->IdleSlots.end(), slot);
                 if (it != st->IdleSlots.end()) st->IdleSlots.erase(it);
+                --st->ThreadCount;
                 return;
             }
             body = std::move(slot->Body);
             slot->Body = nullptr;
         }
     }).detach();
+}
+
+void TWorkerGroup::State::ArmRamp(const std::shared_ptr<State>& self) {
+    QTimer::singleShot(self->RampStep, Qt::PreciseTimer, QCoreApplication::instance(),
+                       [weak = std::weak_ptr<State>(self)] { Ramp(weak); });
+}
+
+void TWorkerGroup::State::Ramp(const std::weak_ptr<State>& weak) {
+    const auto st = weak.lock();
+    if (!st) return;
+    std::vector<std::shared_ptr<TIdleSlot>> wake;
+    int create = 0;
+    {
+        std::lock_guard<std::mutex> g(st->Lock);
+        st->RampArmed = false;
+        if (st->Stopping || st->Ready.empty()) return;
+        if (std::chrono::steady_clock::now() - st->Ready.front().Queued >= st->RampStep) {
+            // The awake threads did not keep up (bodies that block, or just many): as many again, but
+            // never more than the bodies that no thread on its way to the queue will take.
+            const int unclaimed = static_cast<int>(st->Ready.size()) - st->Looking;
+            const int more = std::min(unclaimed, std::max(1, st->Awake()));
+            for (int i = 0; i < more; ++i) {
+                if (auto slot = st->TakeIdleForQueue(create)) wake.push_back(std::move(slot));
+            }
+        }
+        st->RampArmed = true;
+    }
+    for (const auto& slot : wake) slot->Wake.notify_one();
+    for (int i = 0; i < create; ++i) Spawn(st, nullptr);
+    ArmRamp(st);
+}
+
+TWorkerGroup::TWorkerGroup() : state_(std::make_shared<State>()) {}
+
+TWorkerGroup::~TWorkerGroup() { StopAndJoin(kDefaultDeadline); }
+
+bool TWorkerGroup::Start(std::function<void()> body) {
+    std::shared_ptr<TIdleSlot> idle;
+    const bool mayQueue = IsMainThread() && QCoreApplication::instance() != nullptr;
+    {
+        std::unique_lock<std::mutex> g(state_->Lock);
+        if (state_->Stopping) return false;
+        ++state_->Running;
+        if (mayQueue && state_->RampStep.count() > 0) {
+            state_->Ready.push_back({std::move(body), std::chrono::steady_clock::now()});
+            int create = 0;
+            if (state_->Awake() == 0) idle = state_->TakeIdleForQueue(create);
+            const bool arm = !state_->RampArmed;
+            state_->RampArmed = true;
+            g.unlock();
+            if (idle) idle->Wake.notify_one();
+            if (create > 0) State::Spawn(state_, nullptr);
+            if (arm) State::ArmRamp(state_);
+            return true;
+        }
+        if (!state_->IdleSlots.empty()) {
+            idle = std::move(state_->IdleSlots.back());
+            state_->IdleSlots.pop_back();
+            idle->Body = std::move(body);
+            idle->Given = true;
+        } else {
+            ++state_->ThreadCount;
+        }
+    }
+    if (idle) {
+        // Outside the lock: the idle thread takes the body without first waiting for this one.
+        idle->Wake.notify_one();
+        return true;
+    }
+    State::Spawn(state_, std::move(body));
     return true;
 }
 
@@ -293,6 +394,7 @@ bool TWorkerGroup::WaitTerminated(std::chrono::milliseconds time) const {
 
 bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
     std::set<std::shared_ptr<TSyncCall>> pending;
+    std::deque<TQueuedBody> dropped;
     {
         std::lock_guard<std::mutex> g(state_->Lock);
         state_->Stopping = true;
@@ -300,6 +402,9 @@ bool TWorkerGroup::StopAndJoin(std::chrono::milliseconds deadline) {
         state_->Running -= state_->Posted;
         state_->Posted = 0;
         pending.swap(state_->Pending);
+        // Bodies no thread took yet never run: a stop refuses new work, and these had not begun.
+        state_->Running -= static_cast<int>(state_->Ready.size());
+        dropped.swap(state_->Ready);
         state_->Changed.notify_all();
         for (const auto& idle : state_->IdleSlots) idle->Wake.notify_all();
         state_->IdleSlots.clear();
@@ -323,10 +428,14 @@ void TWorkerGroup::SetMaxIdle(int count) {
     state_->MaxIdle = count < 0 ? 0 : count;
 }
 
+void TWorkerGroup::SetRampStep(std::chrono::milliseconds step) {
+    std::lock_guard<std::mutex> g(state_->Lock);
+    state_->RampStep = step.count() > 0 ? step : std::chrono::milliseconds(0);
+}
+
 int TWorkerGroup::Threads() const {
     std::lock_guard<std::mutex> g(state_->Lock);
-    // A thread handed a body is counted as running only; posted calls run in no worker.
-    return state_->Running - state_->Posted + static_cast<int>(state_->IdleSlots.size());
+    return state_->ThreadCount;
 }
 
 TWorkerGroup& ProcessWorkers() {

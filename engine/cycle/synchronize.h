@@ -23,8 +23,17 @@ public:
     TWorkerGroup& operator=(const TWorkerGroup&) = delete;
 
     // Runs body in a thread of the group: an idle one when there is one, else a new one. Refused (false,
-    // body not run) once the group is stopping.
+    // body not run) once the group is stopping. With a ramp step set and called in the main thread, the
+    // body waits in the group's queue for a thread that is awake instead (see SetRampStep).
     bool Start(std::function<void()> body);
+    // Waking a thread costs far more than a quick check, and a burst of bodies started in one go mostly
+    // ends in less time than it takes to wake a thread for each. With a step above 0, bodies started in
+    // the main thread queue up: one thread is woken when none is awake, the threads that are awake take
+    // the queue in order as they finish, and at each step while the oldest body has waited longer than a
+    // step, as many more threads are woken as are awake already (doubling), so that bodies that block
+    // still get threads of their own within a few steps. Needs the main thread's event loop; 0 (the
+    // default) hands each body to a thread at once.
+    void SetRampStep(std::chrono::milliseconds step);
     // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
     // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.
     bool Synchronize(const std::function<void()>& fn);

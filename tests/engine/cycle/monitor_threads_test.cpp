@@ -55,6 +55,9 @@ TEST_F(ThreadsTest, TwoHundredThreadsDeliverWhileTheListChanges) {
 TEST_F(ThreadsTest, ExitWhileChecksRunStopsAndJoinsThem) {
     SetSettings([](TSettings& s) { s.Norvan.MaxThreads = 50; });
     for (int i = 0; i < 50; ++i) tests.Add("slow" + std::to_string(i));
+    // Every check on a thread of its own at once, with no turn of the event loop: the exit finds all
+    // fifty running (a check still queued for a thread is dropped by the stop instead).
+    monitor->Workers().SetRampStep(std::chrono::milliseconds(0));
     std::atomic<int> stoppedEarly{0};
     monitor->SetThreadFactory([&](TCustomTest& t) -> std::unique_ptr<TCustomTestThread> {
         // A check with a long time-out that watches for the stop request.

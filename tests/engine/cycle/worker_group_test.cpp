@@ -226,3 +226,80 @@ TEST(WorkerGroupTest, StopDropsPostedCallsAtOnceAndRefusesNewOnes) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_EQ(ran.load(), 0);
 }
+
+// A monitor's tick starts its tests in one burst. With a ramp step the burst waits for the threads that
+// are awake: quick bodies all run without a thread woken for each, bodies that block still get a thread
+// each within a few steps, and a stop drops the bodies no thread has taken.
+TEST(WorkerGroupTest, ARampedBurstRunsOnTheAwakeThreadsAndGrowsOnlyForBodiesThatWait) {
+    nvtest::EnsureCoreApp();
+    auto pump = [](nv::TWorkerGroup& group, auto done) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        while (!done() && std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        (void)group;
+    };
+    {
+        SCOPED_TRACE("quick bodies");
+        nv::TWorkerGroup group;
+        group.SetRampStep(1ms);
+        constexpr int kBodies = 64;
+        std::mutex lock;
+        std::set<std::thread::id> threads;
+        std::vector<int> order;
+        for (int i = 0; i < kBodies; ++i) {
+            ASSERT_TRUE(group.Start([&, i] {
+                std::lock_guard<std::mutex> g(lock);
+                threads.insert(std::this_thread::get_id());
+                order.push_back(i);
+            }));
+        }
+        pump(group, [&] { return group.Running() == 0; });
+        ASSERT_EQ(group.Running(), 0);
+        EXPECT_EQ(order.size(), static_cast<size_t>(kBodies));
+        EXPECT_LE(threads.size(), static_cast<size_t>(kBodies / 2)) << "a thread was woken per body";
+        EXPECT_TRUE(group.StopAndJoin(5s));
+    }
+    {
+        SCOPED_TRACE("bodies that wait for each other");
+        nv::TWorkerGroup group;
+        group.SetRampStep(1ms);
+        constexpr int kBodies = 40;
+        std::atomic<int> started{0};
+        std::atomic<int> timedOut{0};
+        for (int i = 0; i < kBodies; ++i) {
+            ASSERT_TRUE(group.Start([&] {
+                ++started;
+                const auto end = std::chrono::steady_clock::now() + 20s;
+                while (started < kBodies && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+                if (started < kBodies) ++timedOut;
+            }));
+        }
+        pump(group, [&] { return group.Running() == 0; });
+        EXPECT_EQ(started.load(), kBodies);
+        EXPECT_EQ(timedOut.load(), 0) << "a body waited for a thread while others blocked";
+        EXPECT_EQ(group.Threads(), kBodies);
+        EXPECT_TRUE(group.StopAndJoin(5s));
+    }
+    {
+        SCOPED_TRACE("a stop with bodies still queued");
+        nv::TWorkerGroup group;
+        group.SetRampStep(1ms);
+        std::atomic<bool> firstRunning{false};
+        std::atomic<int> ran{0};
+        const auto held = std::make_shared<int>(0);
+        ASSERT_TRUE(group.Start([&] {
+            firstRunning = true;
+            group.WaitTerminated(20s);
+        }));
+        for (int i = 0; i < 2000 && !firstRunning; ++i) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(firstRunning.load());
+        // The only awake thread is busy and no turn of the event loop comes: these stay queued.
+        for (int i = 0; i < 5; ++i) ASSERT_TRUE(group.Start([&, held] { ++ran; }));
+        EXPECT_EQ(group.Running(), 6);
+        EXPECT_TRUE(group.StopAndJoin(5s));
+        EXPECT_EQ(group.Running(), 0);
+        EXPECT_EQ(held.use_count(), 1) << "a dropped body was kept";
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        EXPECT_EQ(ran.load(), 0);
+    }
+}
