@@ -37,6 +37,7 @@ uid_t OwnerOf(const std::string& path) {
 
 TEST(ServiceLogonService, AfterTheLogonTheMonitorWritesAsTheUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
+    if (!nvtest::kPamChecksPasswords) GTEST_SKIP() << nvtest::kNoPamHere;
     const nvtest::TempAccount account("nvsvc");
     ASSERT_TRUE(account.Made());
     // A port that accepts connections: the TCP test's results go to the common log.

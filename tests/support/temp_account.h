@@ -10,6 +10,15 @@
 
 namespace nvtest {
 
+// In a build with the thread checker, its stand-in for crypt_r finds no libcrypt to hand over to (PAM
+// loads it later) and jumps to address 0: there PAM cannot check a password.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kPamChecksPasswords = false;
+#else
+inline constexpr bool kPamChecksPasswords = true;
+#endif
+inline constexpr char kNoPamHere[] = "PAM cannot check a password under the thread checker";
+
 class TempAccount {
 public:
     explicit TempAccount(const std::string& prefix, std::string password = "Pa55-word")

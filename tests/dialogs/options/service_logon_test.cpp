@@ -14,6 +14,7 @@ class ServiceLogon : public nvtest::OptionsFixture {
 protected:
     void SetUp() override {
         if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
+        if (!nvtest::kPamChecksPasswords) GTEST_SKIP() << nvtest::kNoPamHere;
         OptionsFixture::SetUp();
         account = std::make_unique<nvtest::TempAccount>("nvopt");
         ASSERT_TRUE(account->Made());
@@ -22,7 +23,7 @@ protected:
     void TearDown() override {
         account.reset();
         nv::SetServiceLogonToken(std::nullopt);
-        if (::geteuid() == 0) OptionsFixture::TearDown();
+        if (::geteuid() == 0 && nvtest::kPamChecksPasswords) OptionsFixture::TearDown();
     }
     std::unique_ptr<nvtest::TempAccount> account;
     std::string user;

@@ -258,6 +258,7 @@ TEST_F(JobsTest, FailedServiceLogonIsReportedOnceWithoutThePassword) {
 // the threads of the checks that do not run as the user keep the service's account meanwhile.
 TEST_F(JobsTest, AfterTheServiceLogonTheMonitorsThreadWritesAsTheUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
+    if (!nvtest::kPamChecksPasswords) GTEST_SKIP() << nvtest::kNoPamHere;
     const nvtest::TempAccount account("nvmon");
     ASSERT_TRUE(account.Made());
     char dirTemplate[] = "/tmp/nv-logon-XXXXXX";
