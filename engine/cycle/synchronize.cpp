@@ -167,7 +167,6 @@ struct TWorkerGroup::State {
     bool RampArmed = false;
     int Looking = 0;  // threads woken or made for the queue that have not reached it yet
 
-
     int Awake() const { return ThreadCount - static_cast<int>(IdleSlots.size()); }
     // Under Lock: a thread to take from the queue, an idle one (returned, to be woken once the lock is
     // let go) or else a new one (counted here, made by Spawn after the lock is let go).
