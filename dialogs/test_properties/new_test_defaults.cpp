@@ -9,6 +9,7 @@
 #include "core/base/datetime.h"
 #include "core/model/custom_test.h"
 #include "core/model/test_methods.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "dialogs/test_properties/test_page_table.h"
 
@@ -95,17 +96,8 @@ void FillNewTestCommonValues(TCustomTest& t) {
 
 void FillNewTestDefaults(TCustomTest& test) {
     FillNewTestCommonValues(test);
-    const TRecordView from = NewTestOf(test.GetMethodId()).Params();
     TRecordView to = test.Params();
-    for (size_t i = 0; i < from.Count(); ++i) {
-        switch (from.Field(i).Kind) {
-        case TFieldKind::String:
-        case TFieldKind::ReservedString:
-        case TFieldKind::Reserved: to.SetText(i, from.GetText(i)); break;
-        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
-        default: to.SetInt(i, from.GetInt(i)); break;
-        }
-    }
+    CopyRecordFields(NewTestOf(test.GetMethodId()).Params(), to);
 }
 
 }  // namespace nv::dialogs

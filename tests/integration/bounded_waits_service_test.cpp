@@ -22,6 +22,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
@@ -87,11 +88,7 @@ struct BoundedWaits : ::testing::Test {
         SaveTestListFile(home.File("watch.nvl"), folders, tests);
         {
             TIniFile ini(home.File("norvan.ini"));
-            ini.WriteInteger("Environ", "FileLoadMode", 1);
-            ini.WriteString("Environ", "LoadFileName", home.File("watch.nvl"));
-            ini.WriteInteger("Environ", "StartStopMode", 0);
-            ini.WriteInteger("Logging", "SysLogSameFile", 0);
-            ini.WriteString("Logging", "SysLogFileName", "system.txt");
+            nvtest::WriteListLoadingServiceSettings(ini, home.File("watch.nvl"));
             if (maxThreads) ini.WriteString("Norvan", "MaxThreads", *maxThreads);
             ini.UpdateFile();
         }

@@ -14,6 +14,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/pmcd_server.h"
 #include "tests/support/temp_home.h"
 
@@ -74,11 +75,7 @@ TEST(CpuPerfService, ListedTestsRunOnTheCycle) {
         nv::SaveTestListFile(list, folders, tests);
     }
     nv::TIniFile ini(home.File("norvan.ini"));
-    ini.WriteInteger("Environ", "FileLoadMode", 1);
-    ini.WriteString("Environ", "LoadFileName", list);
-    ini.WriteInteger("Environ", "StartStopMode", 0);
-    ini.WriteInteger("Logging", "SysLogSameFile", 0);
-    ini.WriteString("Logging", "SysLogFileName", "system.txt");
+    nvtest::WriteListLoadingServiceSettings(ini, list);
     ini.WriteInteger("Misc", "CPUTimeSpan", 300);
     ini.WriteInteger("Misc", "PerfCountersInterval", 300);
     ini.UpdateFile();

@@ -19,6 +19,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -108,11 +109,7 @@ TEST(DependencyService, DependantRunsExactlyWhenItsExpressionOverTwoTestsHolds) 
     }
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteInteger("Norvan", "LogNameMethod", 0);
         ini.WriteString("Norvan", "LogFileName", home.File("Logs/common.txt"));
         ini.UpdateFile();
@@ -179,11 +176,7 @@ TEST(DependencyService, FolderMacrosExpandAndPrivateLogsGoWhereTheirNamesSay) {
     }
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteInteger("Norvan", "LogNameMethod", 0);
         ini.WriteString("Norvan", "LogFileName", home.File("Logs/common.txt"));
         ini.UpdateFile();

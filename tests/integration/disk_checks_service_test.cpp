@@ -13,6 +13,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 
 #ifdef NV_NORVAN_PROGRAM
 
@@ -52,11 +53,7 @@ TEST(DiskChecksService, ResultsOfARealRun) {
     }
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteBool("Misc", "StoreStatistics", true);
         ini.WriteInteger("Service", "SaveMode", 1);
         ini.WriteString("Drives", "S", "/dev/shm");

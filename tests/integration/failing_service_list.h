@@ -11,6 +11,7 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/loopback_servers.h"
 
 namespace nvtest {
@@ -31,11 +32,7 @@ inline void SaveFailingTcpTestList(const std::string& file, const std::string& t
 }
 
 inline void WriteServiceStartSettings(nv::TIniFile& ini, const std::string& list) {
-    ini.WriteInteger("Environ", "FileLoadMode", 1);
-    ini.WriteString("Environ", "LoadFileName", list);
-    ini.WriteInteger("Environ", "StartStopMode", 0);
-    ini.WriteInteger("Logging", "SysLogSameFile", 0);
-    ini.WriteString("Logging", "SysLogFileName", "system.txt");
+    WriteListLoadingServiceSettings(ini, list);
     ini.WriteInteger("Logging", "LogSuccessActions", 1);
 }
 

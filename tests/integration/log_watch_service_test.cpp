@@ -15,6 +15,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/journal_fixture.h"
 #include "tests/support/temp_home.h"
 
@@ -77,11 +78,7 @@ TEST_F(LogWatchService, NewLinesAndEntriesAreReported) {
     }
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteBool("Misc", "ShowNTEventDescr", true);
         ini.UpdateFile();
     }

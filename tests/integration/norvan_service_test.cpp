@@ -16,11 +16,12 @@
 #include <thread>
 
 #include "core/base/atomic_file.h"
-#include "core/model/folders_list.h"
 #include "core/base/ini_file.h"
-#include "core/model/test_list.h"
 #include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "core/model/test_methods.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -57,11 +58,7 @@ protected:
     }
     void WriteSettings(bool storeStatistics, int saveMode) {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteBool("Misc", "StoreStatistics", storeStatistics);
         ini.WriteInteger("Service", "SaveMode", saveMode);
         ini.UpdateFile();

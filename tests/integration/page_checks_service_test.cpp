@@ -11,6 +11,7 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 
@@ -56,11 +57,7 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
     }
     {
         TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         // A CI machine may have no default route; the check of it is tested on its own.
         ini.WriteBool("Norvan", "CheckInternetConnection", false);
         ini.UpdateFile();

@@ -19,13 +19,14 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/service_servers.h"
 #include "tests/support/temp_home.h"
-#include "tests/integration/norvan_process.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -648,11 +649,7 @@ TEST(ServiceChecksInTheMonitor, ResultsInTheCommonLog) {
         SaveTestListFile(home.File("watch.nvl"), folders, tests);
     }
     TIniFile ini(home.File("norvan.ini"));
-    ini.WriteInteger("Environ", "FileLoadMode", 1);
-    ini.WriteString("Environ", "LoadFileName", home.File("watch.nvl"));
-    ini.WriteInteger("Environ", "StartStopMode", 0);
-    ini.WriteInteger("Logging", "SysLogSameFile", 0);
-    ini.WriteString("Logging", "SysLogFileName", "system.txt");
+    nvtest::WriteListLoadingServiceSettings(ini, home.File("watch.nvl"));
     ini.UpdateFile();
 
     NorvanProcess norvan(home);

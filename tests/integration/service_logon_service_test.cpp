@@ -21,6 +21,7 @@
 #include "core/settings/settings_registry.h"
 #include "platform/registry.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/temp_account.h"
 #include "tests/support/temp_home.h"
 
@@ -83,11 +84,7 @@ TEST(ServiceLogonService, AfterTheLogonTheMonitorWritesAsTheUser) {
     const std::string common = home.File("Logs/common.txt");
     {
         nv::TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Environ", "FileLoadMode", 1);
-        ini.WriteString("Environ", "LoadFileName", list);
-        ini.WriteInteger("Environ", "StartStopMode", 0);
-        ini.WriteInteger("Logging", "SysLogSameFile", 0);
-        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        nvtest::WriteListLoadingServiceSettings(ini, list);
         ini.WriteInteger("Norvan", "LogNameMethod", 0);
         ini.WriteString("Norvan", "LogFileName", common);
         ini.WriteBool("Service", "Logon", true);

@@ -12,6 +12,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
 #include "tests/support/snmp_servers.h"
 #include "tests/support/temp_home.h"
 
@@ -47,11 +48,7 @@ TEST(SnmpService, ListedTestRunsOnTheCycle) {
         nv::SaveTestListFile(list, folders, tests);
     }
     nv::TIniFile ini(home.File("norvan.ini"));
-    ini.WriteInteger("Environ", "FileLoadMode", 1);
-    ini.WriteString("Environ", "LoadFileName", list);
-    ini.WriteInteger("Environ", "StartStopMode", 0);
-    ini.WriteInteger("Logging", "SysLogSameFile", 0);
-    ini.WriteString("Logging", "SysLogFileName", "system.txt");
+    nvtest::WriteListLoadingServiceSettings(ini, list);
     ini.UpdateFile();
 
     NorvanProcess norvan(home);

@@ -22,6 +22,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/temporary_files.h"
 
 namespace {
 
@@ -187,14 +188,6 @@ void ExpectFileAsMade(TBad kind, const std::string& path, ino_t inode) {
     }
 }
 
-std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos)
-            found.push_back(e.path().string());
-    return found;
-}
-
 TEST(ProgramSettingsFiles, NoProgramAbortsAndTheFileItCannotReadStaysAsItWas) {
     if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
     for (const TProgramRow& program : ProgramRows()) {
@@ -235,7 +228,7 @@ TEST(ProgramSettingsFiles, NoProgramAbortsAndTheFileItCannotReadStaysAsItWas) {
             EXPECT_LT(std::chrono::steady_clock::now() - asked, 10s);
             EXPECT_EQ(process.Output().find("terminate called"), std::string::npos) << process.Output();
             ExpectFileAsMade(bad.kind, file, before.st_ino);
-            EXPECT_TRUE(TemporaryFilesIn(home.Path()).empty());
+            EXPECT_TRUE(nvtest::TemporaryFilesIn(home.Path()).empty());
         }
     }
 }

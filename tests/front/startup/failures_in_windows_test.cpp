@@ -40,6 +40,7 @@
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/temporary_files.h"
 
 namespace {
 
@@ -187,14 +188,6 @@ ino_t InodeOf(const std::string& path) {
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-std::vector<std::string> TemporaryFilesIn(const std::string& folder) {
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(folder))
-        if (e.path().filename().string().find(nv::kTemporaryMark) != std::string::npos)
-            found.push_back(e.path().string());
-    return found;
 }
 
 // A picture's file name: the row's name with underscores for blanks.
@@ -348,7 +341,7 @@ TEST(ScriptEditorFiles, EachStateOfTheFileIsSaidAndTheEditorTheTextAndTheProgram
     EXPECT_EQ(ModeOf(home.File("writable.js")), 0640u);
     EXPECT_NE(InodeOf(home.File("writable.js")), writableBefore);  // a new file renamed over the old one
     ::chmod(home.File("locked").c_str(), 0755);
-    EXPECT_EQ(TemporaryFilesIn(home.Path()), std::vector<std::string>{});
+    EXPECT_EQ(nvtest::TemporaryFilesIn(home.Path()), std::vector<std::string>{});
 }
 
 // --- the list manager ---

@@ -21,6 +21,33 @@
 namespace nv::testing {
 namespace {
 
+// The operator "local" with every right is at work while the object lives; the operators and the
+// operator before come back at its end, also when an assertion ends the test early.
+class TLocalOperatorAtWork {
+public:
+    TLocalOperatorAtWork() : savedUsers_(UsersList), savedId_(CurrentUserID) {
+        TUserRec local;
+        local.ID = 1;
+        local.Name = "local";
+        local.Status = usEnabled;
+        local.Rights = 0x1FFF;
+        users_.Add(local, true);
+        UsersList = &users_;
+        CurrentUserID = 1;
+    }
+    ~TLocalOperatorAtWork() {
+        UsersList = savedUsers_;
+        CurrentUserID = savedId_;
+    }
+    TLocalOperatorAtWork(const TLocalOperatorAtWork&) = delete;
+    TLocalOperatorAtWork& operator=(const TLocalOperatorAtWork&) = delete;
+
+private:
+    TUsersList users_;
+    TUsersList* const savedUsers_;
+    const decltype(CurrentUserID) savedId_;
+};
+
 QString Caption(const ui::TMainWindow& w, const char* name) {
     const QAction* a = ui::FindMenuItem(*w.menuBar(), name);
     return a ? a->text() : QString("<missing %1>").arg(name);
@@ -77,16 +104,7 @@ TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {
 // The Delete tool button with nothing selected says so and deletes nothing; with a test selected it
 // asks and deletes that one.
 TEST_F(MainWindowTest, DeleteButtonWithoutASelectionAsksForOne) {
-    TUsersList users;
-    TUserRec local;
-    local.ID = 1;
-    local.Name = "local";
-    local.Status = usEnabled;
-    local.Rights = 0x1FFF;
-    users.Add(local, true);
-    TUsersList* const savedUsers = UsersList;
-    UsersList = &users;
-    CurrentUserID = 1;
+    const TLocalOperatorAtWork local;
     AddTest("gateway", 0);
     AddTest("printer", 0);
     auto& w = OpenWindow();
@@ -107,22 +125,12 @@ TEST_F(MainWindowTest, DeleteButtonWithoutASelectionAsksForOne) {
     EXPECT_EQ(prompt.asked[1].text, "1 test(s) will be deleted. Are you sure?");
     EXPECT_EQ(tests.Count(), 1);
     EXPECT_EQ(tests.Count() > 0 ? tests.GetTest(0)->Title : "", "gateway");
-    UsersList = savedUsers;
 }
 
 // In the test list the space bar refreshes the selected test and Delete removes it after the question,
 // as the Test menu's items do.
 TEST_F(MainWindowTest, SpaceRefreshesAndDeleteRemovesTheSelectedTestInTheList) {
-    TUsersList users;
-    TUserRec local;
-    local.ID = 1;
-    local.Name = "local";
-    local.Status = usEnabled;
-    local.Rights = 0x1FFF;
-    users.Add(local, true);
-    TUsersList* const savedUsers = UsersList;
-    UsersList = &users;
-    CurrentUserID = 1;
+    const TLocalOperatorAtWork local;
     TCustomTest& gateway = AddTest("gateway", 0);
     AddTest("printer", 0);
     auto& w = OpenWindow();
@@ -142,8 +150,6 @@ TEST_F(MainWindowTest, SpaceRefreshesAndDeleteRemovesTheSelectedTestInTheList) {
     EXPECT_EQ(prompt.asked[0].text, "1 test(s) will be deleted. Are you sure?");
     ASSERT_EQ(tests.Count(), 1);
     EXPECT_EQ(tests.GetTest(0)->Title, "printer");
-    UsersList = savedUsers;
-    CurrentUserID = -1;
 }
 
 // The desktop session ending closes the window as a system shutdown does: the exit question is not asked
