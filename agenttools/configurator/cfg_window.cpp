@@ -51,7 +51,7 @@ public:
 
 TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("Form1");
-    setWindowTitle("Remote Monitoring Agent Setup v. 1.11");
+    setWindowTitle("Remote Monitoring Agent Setup   v. 1.11");
     auto* top = new QHBoxLayout(this);
     auto* left = new QVBoxLayout;
     auto* access = new QGroupBox(" Access restriction ", this);

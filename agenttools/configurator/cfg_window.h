@@ -1,5 +1,5 @@
 #pragma once
-// The configurator's window (`TForm1`, caption "Remote Monitoring Agent Setup v. 1.11"): the agent's
+// The configurator's window (`TForm1`, caption "Remote Monitoring Agent Setup   v. 1.11"): the agent's
 // settings with "Apply", the agent's identity and live status, and the service and application buttons,
 // bound to TConfigurator.
 #include <QWidget>

@@ -159,12 +159,16 @@ bool TConfigurator::ApplySettings() {
 }
 
 void TConfigurator::RefreshServiceStatus() {
-    // Whatever keeps the status from being known is said in the status line itself: on a computer whose
-    // service manager is not systemd that is every start, and a box would stand before the window.
-    const auto unknown = [this](const std::string& reason) {
-        ServiceStatusText = "Service status: Unknown - " + reason;
+    // A state that cannot be read is said in the panel and, with its reason, in a message shown once the
+    // panel says it.
+    std::string reason;
+    bool unreadable = false;
+    const auto unknown = [this, &reason, &unreadable](const std::string& why) {
+        ServiceStatusText = "Service status: Unknown";
         ServiceStateText = "Service state: Unknown";
         Installed = ServiceRunning = false;
+        reason = why;
+        unreadable = true;
     };
     try {
         if (!LoadServiceApi()) throw EServiceError("the service interface is not available");
@@ -187,6 +191,7 @@ void TConfigurator::RefreshServiceStatus() {
         unknown(e.what());
     }
     Notify();
+    if (unreadable) CurrentPrompt().ShowMessage(reason);
 }
 
 void TConfigurator::AgentStopped() {
@@ -261,9 +266,13 @@ void TConfigurator::StartStopBtnClick() {
         if (CurrentPrompt().MessageDlg("Agent already running as a service. Stop service and start application?",
                                        TMsgDlgType::mtConfirmation, mbYes | mbNo) != mrYes)
             return;
+        // The wait for the stop (up to a minute) shows the hourglass, as Start and Stop do.
         std::string error;
-        if (!StartStopService("", kAgentServiceName, error, true, ssmStop, Sleep))
-            CurrentPrompt().MessageDlg("Error: " + error, TMsgDlgType::mtError, mbOK);
+        bool done = false;
+        const auto wait = [&] { done = StartStopService("", kAgentServiceName, error, true, ssmStop, Sleep); };
+        if (Busy) Busy(wait);
+        else wait();
+        if (!done) CurrentPrompt().MessageDlg("Error: " + error, TMsgDlgType::mtError, mbOK);
         RefreshServiceStatus();
         if (ServiceRunning) return;
     }

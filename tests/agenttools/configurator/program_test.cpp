@@ -94,6 +94,7 @@ namespace {
 // Enter; then SIGTERM and its exit status. With NORVANE_UI_SHOTS set, the screen is pictured each time.
 struct XStart {
     std::string first, second, status, log;
+    std::string boxes;  // how many boxes were answered before the window showed
 };
 
 XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
@@ -108,12 +109,14 @@ XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
         "for i in $(seq 200); do [ -n \"$(names)\" ] && break; sleep 0.1; done\n"
         "sleep 1\n"
         "names > \"$out/x.first\"; picture first\n"
-        "if ! grep -q '^Remote Monitoring Agent Setup' \"$out/x.first\"; then\n"
+        "cp \"$out/x.first\" \"$out/x.now\"; boxes=0\n"
+        "while ! grep -q '^Remote Monitoring Agent Setup' \"$out/x.now\" && [ $boxes -lt 4 ]; do\n"
         "  b=$(xdotool search --onlyvisible --name '.+' | head -1)\n"
-        "  xdotool windowfocus --sync \"$b\"; xdotool key Return\n"
-        "  for i in $(seq 100); do names | grep -q '^Remote Monitoring' && break; sleep 0.1; done\n"
-        "  sleep 0.5; names > \"$out/x.second\"; picture second\n"
-        "fi\n"
+        "  xdotool windowfocus --sync \"$b\"; xdotool key Return; boxes=$((boxes + 1))\n"
+        "  sleep 1.5; names > \"$out/x.now\"\n"
+        "done\n"
+        "echo $boxes > \"$out/x.boxes\"\n"
+        "[ $boxes -gt 0 ] && { cp \"$out/x.now\" \"$out/x.second\"; picture second; }\n"
         "kill -TERM $pid\n"
         "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
         "wait $pid; echo $? > \"$out/x.status\"\n";
@@ -131,6 +134,7 @@ XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
     };
     r.first = read("x.first");
     r.second = read("x.second");
+    r.boxes = read("x.boxes");
     r.status = read("x.status");
     r.log += read("x.out");
     return r;
@@ -141,19 +145,25 @@ XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
 TEST(OxaCfgProgram, WhatTheWindowSaysAtStartWithoutAnAgentWithoutSystemdAndWithAnOversizedFile) {
     if (!std::ifstream("/usr/bin/xvfb-run").good() || !std::ifstream("/usr/bin/xdotool").good())
         GTEST_SKIP() << "xvfb-run or xdotool missing";
-    const std::string title = "Remote Monitoring Agent Setup v. 1.11\n";
+    const std::string title = "Remote Monitoring Agent Setup   v. 1.11\n";
     const std::string info = "#!/bin/sh\n[ \"$1\" = /info ] && exit 0\nexit 3\n";
+    // Where systemd is not PID 1 (CI machines) the service's state cannot be read: the panel says
+    // Unknown and a box gives the reason before the window shows.
+    const bool systemd = ::access("/run/systemd/system", F_OK) == 0;
+    const std::string box = "OXA Setup\n";
     struct Case {
         const char* what;
         const char* shot;
         bool agent;
-        size_t iniSize;           // 0: no oxa.ini
-        std::string first, second;  // the window names at first and after Enter on a box
+        size_t iniSize;             // 0: no oxa.ini
+        int boxes;                  // answered before the window showed
+        std::string first, second;  // the window names at first and after the boxes were answered
     } cases[] = {
-        // Where systemd is not PID 1 (here) the service group says so: no box stands before the window.
-        {"no agent in the folder", "oxa_cfg_x_no_agent", false, 0, title, "(none)"},
-        {"an agent and its settings", "oxa_cfg_x_agent", true, 200, title, "(none)"},
-        {"an oxa.ini of 2 MB", "oxa_cfg_x_oversized", true, 2 * 1024 * 1024, "OXA Setup\n", title},
+        {"no agent in the folder", "oxa_cfg_x_no_agent", false, 0, systemd ? 0 : 1, systemd ? title : box,
+         systemd ? "(none)" : title},
+        {"an agent and its settings", "oxa_cfg_x_agent", true, 200, systemd ? 0 : 1, systemd ? title : box,
+         systemd ? "(none)" : title},
+        {"an oxa.ini of 2 MB", "oxa_cfg_x_oversized", true, 2 * 1024 * 1024, systemd ? 1 : 2, box, title},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -168,6 +178,7 @@ TEST(OxaCfgProgram, WhatTheWindowSaysAtStartWithoutAnAgentWithoutSystemdAndWithA
         const XStart r = StartUnderX(home, c.shot);
         EXPECT_EQ(r.first, c.first) << r.log;
         EXPECT_EQ(r.second, c.second) << r.log;
+        EXPECT_EQ(r.boxes, std::to_string(c.boxes) + "\n") << r.log;
         EXPECT_EQ(r.status, "0\n") << r.log;
         std::ifstream in(home.File("oxa.ini"), std::ios::binary);
         EXPECT_EQ(in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string(), ini);

@@ -96,7 +96,7 @@ TEST_F(CfgWindow, ShowsTheDefaultsAndApplyStoresTheControls) {
     std::ofstream(home.File("oxa.ini")) << "[AgentInfo]\nName=Lab agent\nPlatform=Linux x86_64\nVersion=2.0\n"
                                            "Developer=Norvane\n";
     Open();
-    EXPECT_EQ(window->windowTitle(), "Remote Monitoring Agent Setup v. 1.11");
+    EXPECT_EQ(window->windowTitle(), "Remote Monitoring Agent Setup   v. 1.11");
     EXPECT_EQ(window->ManagmentChk->text(), "Enable remote management from address(es)");
     EXPECT_EQ(window->AgentLabel->text(), "Agent: Lab agent");
     EXPECT_EQ(window->PlatformLabel->text(), "Platform: Linux x86_64");
@@ -158,16 +158,35 @@ TEST_F(CfgWindow, ServicePanelShowsInstalledNotInstalledAndUnknown) {
     EXPECT_TRUE(window->ServiceBtn2->isEnabled());
     nvtest::SaveShot(*window, "oxa_cfg_window_service");
 
-    // A manager that cannot be reached is said in the status line, with no box.
+    // A manager that cannot be reached: the panel says Unknown, and a message gives the reason once the
+    // panel already says so.
+    struct PanelAtMessage : ScriptedPrompt {
+        TForm1* Window = nullptr;
+        std::vector<std::string> Panel;
+        void ShowMessage(const std::string& text) override {
+            Panel.push_back((Window->ServiceStatusLabel->text() + " / " + Window->ServiceStateLabel->text()).toStdString());
+            ScriptedPrompt::ShowMessage(text);
+        }
+    } watch;
+    watch.Window = window.get();
+    SetPrompt(&watch);
     fake.managerDown = true;
     model->RefreshServiceStatus();
-    EXPECT_EQ(window->ServiceStatusLabel->text(),
-              "Service status: Unknown - systemd is not the service manager of this computer (fake)");
+    SetPrompt(&prompt);
+    EXPECT_EQ(window->ServiceStatusLabel->text(), "Service status: Unknown");
     EXPECT_EQ(window->ServiceStateLabel->text(), "Service state: Unknown");
     EXPECT_EQ(window->ServiceBtn->text(), "Install");
     EXPECT_FALSE(window->ServiceBtn2->isEnabled());
-    EXPECT_TRUE(Asked().empty()) << Asked().front();
+    ASSERT_EQ(watch.asked.size(), 1u);
+    EXPECT_EQ(watch.asked[0].text, "systemd is not the service manager of this computer (fake)");
+    EXPECT_EQ(watch.Panel, std::vector<std::string>{"Service status: Unknown / Service state: Unknown"});
     nvtest::SaveShot(*window, "oxa_cfg_window_no_manager");
+
+    // Readable again: no message.
+    fake.managerDown = false;
+    model->RefreshServiceStatus();
+    EXPECT_EQ(window->ServiceStatusLabel->text(), "Service status: Installed");
+    EXPECT_TRUE(Asked().empty()) << Asked().front();
 }
 
 TEST_F(CfgWindow, AFolderWithoutTheAgentSaysSoAndOffersNothingToStart) {
@@ -283,6 +302,42 @@ TEST_F(CfgWindow, TheServiceWaitShowsTheHourglass) {
     ASSERT_EQ(watch.asked.size(), 1u);
     EXPECT_EQ(watch.asked[0].text.rfind("Error: ", 0), 0u) << watch.asked[0].text;
     EXPECT_EQ(watch.AtMessage, std::vector<bool>{false});
+}
+
+// Activate with the service running stops the service first: that wait of up to a minute shows the
+// hourglass as Start and Stop do, and the question before it does not.
+TEST_F(CfgWindow, ActivateStopsTheRunningServiceUnderTheHourglass) {
+    Installed(SERVICE_RUNNING);
+    fake.services["OXAService.service"].stopPendingQueries = 3;
+    Open();
+    const auto hourglass = [] {
+        const QCursor* c = QApplication::overrideCursor();
+        return c && c->shape() == Qt::WaitCursor;
+    };
+    std::vector<bool> during;
+    model->Sleep = [&](int) { during.push_back(hourglass()); };
+    struct CursorPrompt : ScriptedPrompt {
+        std::function<bool()> Hourglass;
+        std::vector<bool> AtMessage;
+        int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+            AtMessage.push_back(Hourglass());
+            return ScriptedPrompt::MessageDlg(text, type, buttons);
+        }
+    } watch;
+    watch.Hourglass = hourglass;
+    watch.answers = {mrYes};
+    SetPrompt(&watch);
+    window->StartStopBtn->click();
+    SetPrompt(&prompt);
+    ASSERT_EQ(watch.asked.size(), 1u);
+    EXPECT_EQ(watch.asked[0].text, "Agent already running as a service. Stop service and start application?");
+    EXPECT_EQ(watch.AtMessage, std::vector<bool>{false});
+    ASSERT_FALSE(during.empty());
+    EXPECT_EQ(std::count(during.begin(), during.end(), true), static_cast<long>(during.size()));
+    EXPECT_FALSE(hourglass());
+    EXPECT_EQ(std::count(fake.calls.begin(), fake.calls.end(), "Stop OXAService.service"), 1);
+    EXPECT_EQ(window->ServiceStateLabel->text(), "Service state: STOPPED");
+    EXPECT_EQ(window->ServiceBtn2->text(), "Start");
 }
 
 TEST_F(CfgWindow, ClosingWithUnsavedChangesAsks) {
