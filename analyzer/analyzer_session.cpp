@@ -18,6 +18,14 @@ bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
         LoadedFiles.push_back(fileName);
         SetCaption();
         RefreshTestList();
+    } catch (const ELoadStopped&) {
+        // The program is ending: nothing to report, and the half that was read is no log.
+        loaded = false;
+        if (replace) {
+            LoadedFiles.clear();
+            Store.Clear();
+        }
+        SetCaption();
     } catch (const std::exception& e) {
         WriteScriptLog(e.what());
         loaded = false;
@@ -31,6 +39,7 @@ bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
         SetCaption();
         try {
             RefreshTestList();
+        } catch (const ELoadStopped&) {
         } catch (const std::exception& again) {
             WriteScriptLog(again.what());
         }
@@ -62,6 +71,10 @@ void TAnalyzerSession::Refresh() {
         try {
             Store.LoadLog(file);
             kept.push_back(file);
+        } catch (const ELoadStopped&) {
+            Store.Clear();
+            kept.clear();
+            break;
         } catch (const std::exception& e) {
             WriteScriptLog(e.what());
         }
@@ -70,6 +83,7 @@ void TAnalyzerSession::Refresh() {
     SetCaption();
     try {
         RefreshTestList();
+    } catch (const ELoadStopped&) {
     } catch (const std::exception& e) {
         WriteScriptLog(e.what());
     }

@@ -673,6 +673,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         Progress->SetPosition(position);
         Progress->SetCount(std::to_string(count) + " records");
         Progress->ProcessMessages();
+        if (Progress->Stopped()) throw ELoadStopped();
     };
     if (Progress) Progress->SetOperation("Loading ..");
     if (kind == kDbf) {
@@ -731,6 +732,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
             if (Progress) {
                 Progress->SetPosition(i + 1);
                 Progress->ProcessMessages();
+                if (Progress->Stopped()) throw ELoadStopped();
             }
         }
     }

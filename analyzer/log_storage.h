@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string>
@@ -185,6 +186,15 @@ public:
     virtual void SetPosition(int64_t position) = 0;
     virtual void SetCount(const std::string& text) = 0;      // "<n> records"
     virtual void ProcessMessages() {}
+    // Whether the work is to end now (the program is stopping); asked after each ProcessMessages.
+    virtual bool Stopped() { return false; }
+};
+
+// Thrown out of a load or a rebuild that ended because its progress said Stopped: no failure, so
+// nothing is reported; what the store and the rows hold then is incomplete.
+class ELoadStopped : public std::exception {
+public:
+    const char* what() const noexcept override { return "The load was stopped"; }
 };
 
 class TLogStorage {

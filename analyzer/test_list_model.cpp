@@ -50,13 +50,7 @@ void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) 
         row.SubItems.push_back(ShareText(f.AliveShare));
         row.SubItems.push_back(ShareText(f.DeadShare));
     }
-    if (f.Min == -1) {
-        row.SubItems.insert(row.SubItems.end(), {"", "", ""});
-    } else {
-        row.SubItems.push_back(std::to_string(f.Average));
-        row.SubItems.push_back(std::to_string(f.Min));
-        row.SubItems.push_back(std::to_string(f.Max));
-    }
+    for (auto& text : ReplyFigureTexts(store, list, f.Average, f.Min, f.Max)) row.SubItems.push_back(std::move(text));
 }
 
 void TTestListModel::RefreshTestList(const TLogStorage& store) {
@@ -90,6 +84,12 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
             if (progress) {
                 progress->SetPosition(i);
                 progress->ProcessMessages();
+                if (progress->Stopped()) {
+                    // Half a list would be taken for the whole one.
+                    Rows.clear();
+                    Selected = -1;
+                    throw ELoadStopped();
+                }
             }
         }
     }

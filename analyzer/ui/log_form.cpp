@@ -43,9 +43,12 @@
 #include "analyzer/ui/rep_form.h"
 #include "core/base/ini_file.h"
 #include "core/settings/program_ini.h"
+#include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
+#include "platform/stop_signal.h"
 #include "widgets/about_box.h"
+#include "widgets/busy_cursor.h"
 #include "widgets/find_dialog.h"
 #include "widgets/monitor_chart.h"
 #include "widgets/printing.h"
@@ -99,7 +102,11 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
     try {
         size_t used = 0;
         m = std::stoll(maxText, &used);
-        if (used != maxText.size()) throw std::invalid_argument(maxText);
+        // A size ("231 Gb") stands for the exact maximum in Kb, which its text has rounded.
+        if (used != maxText.size() && RepliesAreSizes(store, list) && UnitSuffixClass(maxText) >= 2)
+            m = TestFigures(store, list).Max;
+        else if (used != maxText.size())
+            throw std::invalid_argument(maxText);
     } catch (const std::exception&) {
         chart.SetMaxValue(10);
         chart.SetListSize(2);
@@ -392,24 +399,27 @@ void TLogForm::OpenLog(bool append) {
 
 void TLogForm::LoadFile(const std::string& fileName, bool replace) {
     lastLog_ = fileName;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WithStatusPanel([&] { session_.LoadFile(fileName, replace); });
-    QApplication::restoreOverrideCursor();
+    {
+        TBusyCursor hourglass;
+        WithStatusPanel([&] { session_.LoadFile(fileName, replace); });
+    }
     UpdateActions();
 }
 
 void TLogForm::AppendFile(const std::string& fileName) {
     lastLog_ = fileName;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WithStatusPanel([&] { session_.AppendFile(fileName); });
-    QApplication::restoreOverrideCursor();
+    {
+        TBusyCursor hourglass;
+        WithStatusPanel([&] { session_.AppendFile(fileName); });
+    }
     UpdateActions();
 }
 
 void TLogForm::RefreshLogs() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    WithStatusPanel([&] { session_.Refresh(); });
-    QApplication::restoreOverrideCursor();
+    {
+        TBusyCursor hourglass;
+        WithStatusPanel([&] { session_.Refresh(); });
+    }
     UpdateActions();
 }
 
@@ -418,10 +428,23 @@ void TLogForm::WithStatusPanel(const std::function<void()>& work) {
     StatusPanel->show();
     session_.Store.Progress = StatusPanel;
     session_.Busy = true;
-    work();
-    session_.Busy = false;
-    session_.Store.Progress = nullptr;
-    StatusPanel->hide();
+    {
+        // However the work ends (done, stopped or failed), the window is no longer busy and the panel
+        // goes: a busy flag left on would ignore every later selection and hand-over.
+        struct TRestore {
+            TLogForm& Form;
+            ~TRestore() {
+                Form.session_.Busy = false;
+                Form.session_.Store.Progress = nullptr;
+                Form.StatusPanel->hide();
+            }
+        } restore{*this};
+        try {
+            work();
+        } catch (const ELoadStopped&) {
+            return;  // the program is ending
+        }
+    }
     // Selections during the load were ignored: the selected row is shown now.
     RowSelected();
 }
@@ -452,6 +475,8 @@ void TStatusPanel::SetPosition(int64_t position) {
 void TStatusPanel::SetCount(const std::string& text) { Label2->setText("  " + QString::fromStdString(text)); }
 
 void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+
+bool TStatusPanel::Stopped() { return StopRequested(); }
 
 void TLogForm::RefreshTestList() {
     WithStatusPanel([&] { session_.RefreshTestList(); });
@@ -581,9 +606,8 @@ void TLogForm::EraseLine(int k) {
     int64_t average = 0, max = -1, min = -1;
     ReplyStatistics(session_.Store, *list, average, max, min);
     row.SubItems.resize(7);
-    row.SubItems[4] = min == -1 ? "" : std::to_string(average);
-    row.SubItems[5] = min == -1 ? "" : std::to_string(min);
-    row.SubItems[6] = min == -1 ? "" : std::to_string(max);
+    const auto texts = ReplyFigureTexts(session_.Store, *list, average, min, max);
+    std::copy(texts.begin(), texts.end(), row.SubItems.begin() + 4);
     if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
         for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItems[static_cast<size_t>(c - 1)]));
     RowSelected();

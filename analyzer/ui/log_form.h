@@ -61,6 +61,8 @@ public:
     void SetPosition(int64_t position) override;
     void SetCount(const std::string& text) override;
     void ProcessMessages() override;
+    // The program is stopping (SIGTERM, SIGINT): a load under way ends at its next step.
+    bool Stopped() override;
 
     QLabel* Label1 = nullptr;
     QProgressBar* ProgressBar = nullptr;

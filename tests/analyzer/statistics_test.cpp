@@ -81,6 +81,50 @@ TEST_F(StatisticsTest, ReplyStatisticsSkipLinesWithoutValue) {
     EXPECT_EQ(row.SubItems, (std::vector<std::string>{"Ping", "", "", "", "", "", ""}));
 }
 
+// A test whose replies are sizes shows its average, minimum and maximum as the monitor writes such a
+// reply ("231 Gb", not the 242221056 Kb it counts); times and plain numbers stay numbers. The log is
+// written by the monitor's own text log writer and loaded as the program loads it; the rows then sort
+// by unit before number.
+TEST_F(StatisticsTest, SizeRepliesShowTheirUnitsAsTheMonitorWritesThem) {
+    using nvtest::At;
+    const struct {
+        const char* test;
+        std::vector<std::string> replies;
+        std::vector<std::string> shown;  // average, min, max
+    } cases[] = {
+        {"drive", {"231 Gb", "231 Gb"}, {"231 Gb", "231 Gb", "231 Gb"}},
+        {"folder", {"512 Kb", "12 Mb", "2 Gb"}, {"686 Mb", "512 Kb", "2048 Mb"}},
+        {"share", {"900 Mb", "No answer"}, {"900 Mb", "900 Mb", "900 Mb"}},  // the last reply with a value decides
+        {"ping", {"10 ms", "20 ms", ""}, {"15", "10", "20"}},
+        {"counter", {"250", "350"}, {"300", "250", "350"}},
+        {"down", {"", ""}, {"", "", ""}},
+    };
+    std::vector<nvtest::TLogEntry> entries;
+    for (const auto& c : cases)
+        for (size_t i = 0; i < c.replies.size(); ++i)
+            entries.push_back({At(2026, 3, 1, 10, static_cast<int>(i)), c.test, c.replies[i].empty() ? "No answer" : "Ok", c.replies[i],
+                               "Drive", ""});
+    store().LoadLog(Write("sizes.txt", nvtest::TextLogOf(entries)));
+    TTestListModel m;
+    m.RefreshTestList(store());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.test);
+        const auto row = std::find_if(m.Rows.begin(), m.Rows.end(), [&](const TTestRow& r) { return r.Caption == c.test; });
+        ASSERT_NE(row, m.Rows.end());
+        EXPECT_EQ(std::vector<std::string>(row->SubItems.begin() + 4, row->SubItems.end()), c.shown);
+        // The same texts when one line is erased and the figures are computed again from the lines.
+        TLogList& list = *store().Item(store().FindTest(c.test, "Drive"));
+        int64_t avg, max, min;
+        nv::tessaly::ReplyStatistics(store(), list, avg, max, min);
+        const auto texts = nv::tessaly::ReplyFigureTexts(store(), list, avg, min, max);
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()), c.shown);
+    }
+    m.SortByColumn(7);  // max, ascending: numbers, then Kb, Mb and Gb
+    std::vector<std::string> order;
+    for (const auto& r : m.Rows) order.push_back(r.Caption);
+    EXPECT_EQ(order, (std::vector<std::string>{"-- SysLog --", "down", "ping", "counter", "share", "folder", "drive"}));
+}
+
 TEST_F(StatisticsTest, SharesCountEachIntervalByTheStatusThatBeginsIt) {
     TLogList& l = AddTest("t", "Ping",
                           {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:30:00", "No answer", ""},

@@ -139,7 +139,7 @@ emit(frame("YqNvQlReport", 7, 3, 3) + profile("Inline", 1, 2, home + "/r/a.htm")
     // Python computes the reply figures from the log file on its own.
     const std::string figures = nvtest::DebianPython(R"PY(
 import sys
-tests = {}
+tests, sizes = {}, {}
 for line in open(sys.argv[1], encoding="utf-8"):
     if "\t   \t" not in line or "05/03/2026" in line:
         continue
@@ -156,9 +156,20 @@ for line in open(sys.argv[1], encoding="utf-8"):
     tests.setdefault(name, [])
     if v is not None:
         tests[name].append(v)
+        sizes[name] = words[-1] in ("Kb", "Mb", "Gb")  # the last reply with a value decides
+def shown(v, size):
+    # A size in Kb as the monitor writes one: whole Gb or Mb above 9 of them, else Kb.
+    if not size:
+        return "%d" % v
+    if v > 9 * 1048576:
+        return "%d Gb" % (v // 1048576)
+    if v > 9 * 1024:
+        return "%d Mb" % (v // 1024)
+    return "%d Kb" % v
 for name in sorted(tests):
     vs = tests[name]
-    print("%s|%d|%d|%d" % (name, sum(vs) // len(vs), min(vs), max(vs)))
+    size = sizes.get(name, False)
+    print("%s|%s|%s|%s" % (name, shown(sum(vs) // len(vs), size), shown(min(vs), size), shown(max(vs), size)))
 )PY", "'" + log + "'");
     std::string seen;
     for (const auto& l : nv::TextLines(Py("report_check.py", r + "/a.htm"))) {
@@ -178,7 +189,7 @@ for name in sorted(tests):
     EXPECT_NE(inlineReport.find("img img/a-1.gif\nimg img/a-2.gif\nimg img/a-3.gif"), std::string::npos) << inlineReport;
     EXPECT_NE(Py("report_check.py", home.File("r2/a.htm")).find("click openWin('img/a-3.gif'); return false"), std::string::npos);
     const std::string templ = Py("report_check.py", r + "/t.htm");
-    EXPECT_NE(templ.find("row web server #1 | 4508 | 50.00% | img/webserver1_HTTP.htm"), std::string::npos) << templ;
+    EXPECT_NE(templ.find("row web server #1 | 4508 Kb | 50.00% | img/webserver1_HTTP.htm"), std::string::npos) << templ;
     EXPECT_TRUE(nv::FileExists(r + "/img/webserver1_HTTP.htm"));
 
     // Every chart: the layout of its blocks, and Pillow's pixels equal to the chart drawn here.

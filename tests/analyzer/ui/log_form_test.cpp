@@ -490,6 +490,40 @@ TEST_F(LogFormTest, AFailedLoadLeavesCaptionAndRowsTrue) {
     EXPECT_TRUE(form->LogMemo->toPlainText().isEmpty());
 }
 
+// Work under the status panel that fails (here the rebuild of the rows; a load reports its failure
+// itself, the other work passes it on) leaves the window neither busy nor with the panel and the
+// hourglass on: a later selection shows its test again.
+TEST_F(LogFormTest, AFailureUnderTheStatusPanelLeavesTheWindowIdle) {
+    form->LoadFile(first, true);
+    const auto shown = session.TestList.OnChanged;
+    session.TestList.OnChanged = [] { throw nv::Exception("the rows cannot be made"); };
+    const struct {
+        const char* what;
+        bool passedOn;
+        std::function<void()> work;
+    } cases[] = {
+        {"a rebuild", true, [&] { form->RefreshTestList(); }},
+        {"a load", false, [&] { form->LoadFile(second, true); }},
+        {"a filter change", true, [&] { form->ApplyFilterChoice(true, At(2026, 3, 2), At(2026, 3, 2)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.passedOn)
+            EXPECT_THROW(c.work(), nv::Exception);
+        else
+            EXPECT_NO_THROW(c.work());
+        EXPECT_FALSE(session.Busy);
+        EXPECT_FALSE(form->StatusPanel->isVisible());
+        EXPECT_EQ(session.Store.Progress, nullptr);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    session.TestList.OnChanged = shown;
+    FilterActive = false;
+    form->LoadFile(first, true);
+    Select("gateway");
+    EXPECT_EQ(MemoLines().value(0), "Test: gateway");
+}
+
 namespace {
 
 // File > Load as the operator opens it: the dialog's folder and filters, then cancelled.

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -232,6 +233,60 @@ TEST(TessalyWindowProgram, FieldsOfMegabytesAreCutBeforeTheViews) {
         EXPECT_EQ(ini.ReadString("LogViewer", "LatestLog", ""), log);
         EXPECT_TRUE(nv::ReadWholeFile(log) == text) << "the log was changed";
     }
+}
+
+}  // namespace
+
+namespace {
+
+long ResidentKb(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// The real tessaly (offscreen) loading a log of 2,000,000 tests, each logged once as the monitor writes
+// its text log (written by an independent Python script): a stop request that comes while the load
+// runs ends the program within 5 s, through its normal exit.
+TEST(TessalyWindowProgram, AStopDuringTheLoadOfALogOfTwoMillionTestsEndsTheProgramAtOnce) {
+    nvtest::TempHome home;
+    const std::string log = home.File("huge.txt");
+    nvtest::DebianPython(nv::ReadWholeFile(NV_SOURCE_DIR "/tests/analyzer/many_tests_log.py"), "'" + log + "' 2000000");
+    ASSERT_GT(std::filesystem::file_size(log), 100u << 20);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LC_ALL", "C", 1);  // the script writes the C locale's dates
+        ::execl(NV_TESSALY_PROGRAM, "tessaly", log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << "tessaly does not catch SIGTERM";
+    // Under way: the store has grown past what the program takes without a log.
+    int status = 0;
+    bool loading = false;
+    for (int i = 0; i < 600 && !loading; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "tessaly ended by itself, status " << status;
+        loading = ResidentKb(pid) > 200 * 1024;
+    }
+    ASSERT_TRUE(loading) << "the load did not begin";
+    const auto stop = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::cout << "SIGTERM during the load to the end: " << seconds << " s\n";
+    EXPECT_LT(seconds, 5.0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
