@@ -95,7 +95,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     pair(0, "Successful audit log to", LogOkChk, LogOkEdit);
     pair(1, "Failure audit log to", LogBadChk, LogBadEdit);
     pair(2, "Enable remote updates from address(es)", UpdateChk, UpdateIPEdit);
-    pair(3, "Enable remote management from address(es)", ManagmentChk, ManageIPEdit);
+    pair(3, "Enable remote managment from address(es)", ManagmentChk, ManageIPEdit);
     const QString hint = "122.22.13.1, 122.22.13.5, 192.168.10.1-192.168.10.100";
     UpdateIPEdit->setToolTip(hint);
     ManageIPEdit->setToolTip(hint);

@@ -97,7 +97,7 @@ TEST_F(CfgWindow, ShowsTheDefaultsAndApplyStoresTheControls) {
                                            "Developer=Norvane\n";
     Open();
     EXPECT_EQ(window->windowTitle(), "Remote Monitoring Agent Setup   v. 1.11");
-    EXPECT_EQ(window->ManagmentChk->text(), "Enable remote management from address(es)");
+    EXPECT_EQ(window->ManagmentChk->text(), "Enable remote managment from address(es)");
     EXPECT_EQ(window->AgentLabel->text(), "Agent: Lab agent");
     EXPECT_EQ(window->PlatformLabel->text(), "Platform: Linux x86_64");
     EXPECT_EQ(window->DeveloperLabel->text(), "Developer: Norvane");
