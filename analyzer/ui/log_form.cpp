@@ -78,6 +78,25 @@ std::string QuotedFileList(const std::vector<std::string>& files) {
     return out;
 }
 
+// A row of the test list that keeps no texts of its own: the view asks for the texts of the rows it
+// shows, and they are read from the model's row then. A log of millions of tests would otherwise hold
+// eight strings a row twice, in the model and in the view (a kilobyte a row).
+class TTestRowItem : public QTreeWidgetItem {
+public:
+    TTestRowItem(const std::vector<TTestRow>& rows, size_t index) : rows_(rows), index_(index) {}
+    QVariant data(int column, int role) const override {
+        if (role != Qt::DisplayRole && role != Qt::EditRole) return QTreeWidgetItem::data(column, role);
+        // The rows may be rebuilt before the view lets its items go.
+        if (index_ >= rows_.size() || column < 0 || column >= kTestListColumnCount) return {};
+        const TTestRow& row = rows_[index_];
+        return DisplayText(column == 0 ? row.Caption : row.SubItem(static_cast<size_t>(column - 1)));
+    }
+
+private:
+    const std::vector<TTestRow>& rows_;
+    size_t index_;
+};
+
 }  // namespace
 
 QIcon ReportKindIcon(const TReportProfile& profile) {
@@ -150,6 +169,8 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     ListView1->setColumnCount(kTestListColumnCount);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSortingEnabled(false);
+    // Rows of one height: a list of millions of rows is laid out without asking each row.
+    ListView1->setUniformRowHeights(true);
     ListView1->header()->setSectionsClickable(true);
     LogMemo = new QPlainTextEdit(splitter3_);
     StatusPanel = new TStatusPanel(this);
@@ -510,11 +531,8 @@ void TLogForm::RowsChanged() {
     ListView1->setHeaderLabels(captions);
     ListView1->clear();
     QList<QTreeWidgetItem*> items;
-    for (const auto& row : model.Rows) {
-        QStringList texts{DisplayText(row.Caption)};
-        for (const auto& s : row.SubItems) texts << DisplayText(s);
-        items << new QTreeWidgetItem(texts);
-    }
+    items.reserve(static_cast<qsizetype>(model.Rows.size()));
+    for (size_t i = 0; i < model.Rows.size(); ++i) items << new TTestRowItem(model.Rows, i);
     ListView1->addTopLevelItems(items);
     filling_ = false;
     if (model.Rows.empty()) {
