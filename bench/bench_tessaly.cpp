@@ -8,6 +8,9 @@
 //    and the program's peak resident memory beside the file's size (rss_vs_file; target 1.5 or less);
 //  - a report with a detailed page per test for the text log beside loading that log (ratio_vs_load =
 //    report time / load time; target 1 or less);
+//  - the window (offscreen) over a log of 2,000,000 tests each logged once: its peak resident bytes per
+//    test beside the file's bytes per test and beside the per-line cost of a log of as many lines of
+//    2,000 tests, the seconds until it is idle with the list filled, and from SIGTERM to its end;
 //  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
 //    ours / giflib; target 5 or less).
 #include <benchmark/benchmark.h>
@@ -18,6 +21,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
+#include <thread>
+
 #include <QGuiApplication>
 #include <QImage>
 #include <chrono>
@@ -25,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gif_lib.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -270,6 +278,124 @@ BENCHMARK(BM_WholeProcessTextLog)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 void BM_WholeProcessHtmlLog(benchmark::State& state) { WholeProcessBench(state, HtmlLog()); }
 BENCHMARK(BM_WholeProcessHtmlLog)->Unit(benchmark::kMillisecond)->Iterations(9);
+
+// A log of 2,000,000 records written by the tests' Python script in the monitor's text format: of as
+// many tests (each ran once, a monitor's log after one cycle of that many tests), or of 2,000 tests.
+const std::string& PythonLog(int tests) {
+    static std::map<int, std::string> paths;
+    std::string& path = paths[tests];
+    if (path.empty()) {
+        path = Folder() + "/python-" + std::to_string(tests) + ".txt";
+        const std::string cmd = "/usr/bin/python3 '" NV_BENCH_SOURCE_DIR "/../tests/analyzer/many_tests_log.py' '" + path +
+                                "' 2000000 " + std::to_string(tests);
+        if (std::system(cmd.c_str()) != 0) std::abort();
+    }
+    return path;
+}
+
+// A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); -1 when gone.
+long StatusKb(pid_t pid, const char* field) {
+    const std::string text = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = text.find(std::string(field) + ":");
+    return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(field) + 1);
+}
+
+// The processor time of a process in clock ticks.
+long CpuTicks(pid_t pid) {
+    const std::string text = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    long utime = 0, stime = 0;
+    // Fields after the name: state is the 3rd field; utime and stime the 14th and 15th.
+    if (std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime) != 2) return -1;
+    return utime + stime;
+}
+
+// tessaly's window (offscreen) with a log: the seconds until it is idle with the log loaded and listed
+// (its processor time still for half a second), its peak resident bytes, and the seconds from SIGTERM
+// to its end.
+struct TWindowRun {
+    double LoadSeconds = 0, PeakBytes = 0, StopSeconds = 0;
+};
+
+TWindowRun RunWindow(const std::string& log) {
+    // A program folder of its own: no log of an earlier run is loaded again.
+    static int runs = 0;
+    const std::string home = Folder() + "/window-" + std::to_string(++runs);
+    std::filesystem::create_directories(home);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("LC_ALL", "C", 1);  // the Python logs' dates
+        ::setenv("NORVANE_HOME", home.c_str(), 1);
+        if (log.empty())
+            ::execl(NV_TESSALY_PROGRAM, "tessaly", static_cast<char*>(nullptr));
+        else
+            ::execl(NV_TESSALY_PROGRAM, "tessaly", log.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    long last = -1;
+    auto still = t0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const long ticks = CpuTicks(pid);
+        const auto now = std::chrono::steady_clock::now();
+        if (ticks != last) {
+            last = ticks;
+            still = now;
+        } else if (now - still >= std::chrono::milliseconds(500)) {
+            break;
+        }
+        if (now - t0 > std::chrono::minutes(10)) break;
+    }
+    TWindowRun r;
+    r.LoadSeconds = std::chrono::duration<double>(still - t0).count();
+    r.PeakBytes = static_cast<double>(StatusKb(pid, "VmHWM")) * 1024;
+    const auto stop = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    r.StopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+    return r;
+}
+
+// What a test costs the window: the peak resident bytes over those of the empty window, per test, beside
+// the bytes per test of the file itself and beside the same cost per line of a log of as many lines of
+// 2,000 tests (the baseline: lines of known tests).
+void BM_WindowWithTwoMillionTests(benchmark::State& state) {
+    if (std::string(NV_TESSALY_PROGRAM).empty()) {
+        state.SkipWithError("built without the tessaly program");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const std::string& many = PythonLog(2000000);
+    const std::string& lines = PythonLog(kTests);
+    const double tests = 2000000, fileBytes = static_cast<double>(std::filesystem::file_size(many));
+    TWindowRun empty, run, base;
+    for (auto _ : state) {
+        empty = RunWindow("");
+        run = RunWindow(many);
+        base = RunWindow(lines);
+    }
+    const double perTest = (run.PeakBytes - empty.PeakBytes) / tests;
+    const double perLine = (base.PeakBytes - empty.PeakBytes) / tests;
+    state.counters["tests"] = tests;
+    state.counters["load_s"] = run.LoadSeconds;
+    state.counters["stop_s"] = run.StopSeconds;
+    state.counters["peak_rss_MB"] = run.PeakBytes / 1e6;
+    state.counters["empty_rss_MB"] = empty.PeakBytes / 1e6;
+    state.counters["bytes_per_test"] = perTest;
+    state.counters["file_bytes_per_test"] = fileBytes / tests;
+    state.counters["ratio_vs_file"] = perTest / (fileBytes / tests);
+    state.counters["bytes_per_line_2000_tests"] = perLine;
+    state.counters["ratio_vs_known_test_line"] = perTest / perLine;
+}
+BENCHMARK(BM_WindowWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();
