@@ -41,6 +41,8 @@ int ShareKey(const std::string& text) {
 
 void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) {
     row.Caption = std::string(list[0]);
+    // Room for the seven at once: a list of millions of rows keeps no growth slack in each.
+    row.SubItems.reserve(7);
     row.SubItems.assign(1, std::string(list[1]));
     row.SubItems.push_back(PeriodText(store, list, list.Count() - 1, 2));
     const TTestFigures f = TestFigures(store, list);
