@@ -315,7 +315,7 @@ TEST_F(DistInstall, AnInstalledTelnetRelayListensOnThisComputersLoopbackOnlyAndA
     EXPECT_EQ(nvtest::RunPython("import configparser,sys\nc=configparser.ConfigParser(interpolation=None)\n"
                                 "c.read(sys.argv[1])\nprint(c['Telnet']['Address'])",
                                 {dest + "velmora.ini"}),
-              "127.0.0.1\n");
+              "127.0.0.1");
     // The installed relay as it starts from its folder (no window, its own port 23), in a network
     // namespace of the test's with an address on an interface other than loopback: a telnet client that
     // reaches the computer's network address must find nothing listening.
@@ -434,7 +434,7 @@ TEST_F(DistInstall, AnOrdinaryUserGetsTheReasonOfTheServiceStepAndTheProgramGrou
                                 "c.optionxform=str\nc.read(sys.argv[1])\n"
                                 "print([c[s]['UninstallString'] for s in c.sections() if s.endswith('Norvane 4')])",
                                 {box.UserRegistry()}),
-              "['" + home + "UnInstal']\n");
+              "['" + home + "UnInstal']");
 }
 
 }  // namespace
