@@ -1,5 +1,5 @@
 // One program installs and uninstalls: the installer copies itself into the program folder under the
-// uninstaller's name, so the file name it runs under decides what it is.
+// uninstaller's name, so that name makes it the uninstaller; under any other it is the installer.
 #include <chrono>
 #include <string>
 #include <thread>
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return 0;
   }
-  if (nv::setup::IsSetupProgramName(nv::setup::RunningProgramBaseName())) return nv::setup::RunSetupWizard(argc, argv);
-  return nv::setup::RunUninstaller(argc, argv);
+  if (nv::setup::IsUninstallerProgramName(nv::setup::RunningProgramBaseName()))
+    return nv::setup::RunUninstaller(argc, argv);
+  return nv::setup::RunSetupWizard(argc, argv);
 }

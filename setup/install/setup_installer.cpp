@@ -1,6 +1,8 @@
 #include "setup/install/setup_installer.h"
 
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -163,16 +165,80 @@ bool TSetupInstaller::CopySetupFile(const std::string& Name) {
     return ok;
 }
 
+namespace {
+
+// Starts the command in folder with its standard output and error going into outputFd; the process id,
+// or -1 with errno set.
+pid_t SpawnWithOutput(const std::vector<std::string>& words, const std::string& folder, int outputFd) {
+    std::vector<std::string> args = words;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    posix_spawn_file_actions_adddup2(&actions, outputFd, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        errno = error;
+        return -1;
+    }
+    return pid;
+}
+
+// What a failed command said, on one line: its lines joined by ": " without a leading "Error: " of its
+// own (the log line has one), at most 300 characters.
+std::string CommandReason(int outputFd) {
+    std::string text;
+    char buf[4096];
+    if (::lseek(outputFd, 0, SEEK_SET) == 0) {
+        ssize_t n;
+        while (text.size() < 65536 && (n = ::read(outputFd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    }
+    std::string reason;
+    for (std::string line : TextLines(text)) {
+        for (char& c : line)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        line = Trim(line);
+        if (line.rfind("Error: ", 0) == 0) line = Trim(line.substr(7));
+        if (line.empty()) continue;
+        reason += (reason.empty() ? "" : ": ") + line;
+    }
+    if (reason.size() > 300) reason = reason.substr(0, 297) + "...";
+    return reason;
+}
+
+// A word of a command line as a shell takes it back.
+std::string ShellWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t'\"\\$`;&|<>()*?#~") == std::string::npos) return word;
+    std::string out = "'";
+    for (const char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+}  // namespace
+
 bool TSetupInstaller::RunSetupCommand(const std::string& RawCommandLine) {
     AppendLog("starting " + ExpandSetupMacros(RawCommandLine, Destination, Source) + " .. ");
     std::vector<std::string> words = SetupCommandWords(RawCommandLine, Destination, Source);
     bool ok = false;
-    if (!words.empty()) {
+    std::string reason;
+    if (words.empty()) {
+        reason = "no command";
+    } else {
         // A bare program name is one of the programs just installed when the destination has it, as the
         // script's commands run in that folder; anything else is looked up in PATH.
         if (words[0].find('/') == std::string::npos && IsExecutableFile(Destination + words[0]))
             words[0] = Destination + words[0];
-        const pid_t pid = SpawnProgram(words, Destination, nullptr, false);
+        // What the command says goes into the log when it fails: on standard error alone nobody who
+        // started the installer from the desktop would ever see why.
+        const int output = ::memfd_create("setup-command", MFD_CLOEXEC);
+        const pid_t pid = output >= 0 ? SpawnWithOutput(words, Destination, output) : -1;
         if (pid > 0) {
             int status = 0;
             for (;;) {
@@ -183,9 +249,26 @@ bool TSetupInstaller::RunSetupCommand(const std::string& RawCommandLine) {
             }
             // A command that ran and failed fails the installation as one that could not start.
             ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!ok) {
+                reason = CommandReason(output);
+                if (reason.empty())
+                    reason = WIFSIGNALED(status) ? "killed by signal " + std::to_string(WTERMSIG(status))
+                                                 : "exit status " + std::to_string(WEXITSTATUS(status));
+                // What only root may do (the service's unit in the system's folder) can be done later.
+                const bool denied = reason.find(SystemErrorText(EACCES)) != std::string::npos ||
+                                    reason.find(SystemErrorText(EPERM)) != std::string::npos;
+                if (denied && ::geteuid() != 0) {
+                    std::string command;
+                    for (const std::string& w : words) command += (command.empty() ? "" : " ") + ShellWord(w);
+                    reason += " (this needs root: run " + command + " as root later)";
+                }
+            }
+        } else {
+            reason = SystemErrorText(errno);
         }
+        if (output >= 0) ::close(output);
     }
-    AppendLogResult(ok ? "Ok" : "Error");
+    AppendLogResult(ok ? "Ok" : "Error: " + reason);
     return ok;
 }
 
@@ -220,6 +303,7 @@ bool TSetupInstaller::RegisterUninstaller(const std::string& destination) {
 
 bool TSetupInstaller::RunSetupScript(int Mode) {
     Destination = WithSlash(Destination);
+    UninstallerRegistered = false;
     bool failed = false;
     std::vector<TSetupEntry> entries;
     try {
@@ -279,6 +363,7 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
         // The entry is what lets the operator find the uninstaller: an unwritten one is a failure too.
         AppendLog("registering uninstaller .. ");
         if (RegisterUninstaller(Destination)) {
+            UninstallerRegistered = true;
             AppendLogResult("Ok");
         } else {
             AppendLogResult("Error");

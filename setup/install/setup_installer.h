@@ -46,6 +46,9 @@ public:
     // Runs the script in mode 0 (installation) or 1 (upgrade or repair) and registers the uninstaller;
     // true when no copy, command, uninstaller copy or registration failed.
     bool RunSetupScript(int Mode);
+    // Whether the last run left the uninstaller in the program folder with the entry naming it: the
+    // folder is then an installation, whatever else failed.
+    bool UninstallerRegistered = false;
 
     // The steps, each logging its line; false when it failed. Nothing is made or written through a
     // symbolic link on the way below the destination: such an entry "leads out of its folder".

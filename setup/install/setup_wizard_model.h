@@ -60,8 +60,10 @@ public:
     // The choices of the process page once the script has run.
     bool DesktopIconEnabled() const;
     bool DesktopIconChecked() const { return ScriptResult && Mode == 0; }
-    bool ProgramGroupEnabled() const { return ScriptResult && Mode == 0; }
-    bool ProgramGroupChecked() const { return ScriptResult && Mode == 0; }
+    // The group holds the uninstaller's link: an installation that is there gets it even when a step
+    // failed (as an ordinary user the service's unit always does), so that it can be found and removed.
+    bool ProgramGroupEnabled() const { return ScriptRan && Mode == 0 && Installer.UninstallerRegistered; }
+    bool ProgramGroupChecked() const { return ProgramGroupEnabled(); }
     bool RunNowEnabled() const { return DesktopIconEnabled(); }
     bool RunNowChecked() const { return ScriptResult; }
 };

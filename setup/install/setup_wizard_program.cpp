@@ -25,10 +25,10 @@ std::string RunningProgramBaseName() {
     return ec ? std::string() : self.filename().string();
 }
 
-bool IsSetupProgramName(const std::string& BaseName) {
+bool IsUninstallerProgramName(const std::string& BaseName) {
     std::string upper = BaseName;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
-    return upper == "SETUP" || upper == "SETUP.EXE";
+    return upper == "UNINSTAL" || upper == "UNINSTAL.EXE";
 }
 
 std::string SourceFolder() {

@@ -6,8 +6,10 @@ namespace nv::setup {
 
 // The base name of the running program's file (/proc/self/exe), as the system sees it.
 std::string RunningProgramBaseName();
-// True for the installer's own names, compared upper-cased: "SETUP" and "SETUP.EXE".
-bool IsSetupProgramName(const std::string& BaseName);
+// True for the uninstaller's names, compared upper-cased: "UNINSTAL" (the copy the installer leaves in
+// the program folder) and "UNINSTAL.EXE". Under any other name the program is the installer: a copy
+// saved as "norvane-setup-4.0" must never take the folder it sits in for an installation.
+bool IsUninstallerProgramName(const std::string& BaseName);
 // The distribution folder: the folder of the running program, ending with '/'.
 std::string SourceFolder();
 // Shows the splash and the installation wizard; the program's exit code.

@@ -25,8 +25,12 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     Label2 = new QLabel("This program will remove software \"Norvane\" from your computer.", this);
     Label2->setObjectName("Label2");
     layout->addWidget(Label2);
-    auto* willBe = new QLabel("Will be removed :", this);
-    layout->addWidget(willBe);
+    steps_ = new QWidget(this);
+    auto* stepsLayout = new QVBoxLayout(steps_);
+    stepsLayout->setContentsMargins(0, 0, 0, 0);
+    stepsLayout->setSpacing(10);
+    auto* willBe = new QLabel("Will be removed :", steps_);
+    stepsLayout->addWidget(willBe);
 
     auto* grid = new QGridLayout;
     grid->setContentsMargins(16, 0, 0, 0);
@@ -43,14 +47,21 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     QLabel** items[] = {&Item0Text, &Item1Text, &Item2Text, &Item3Text, &Item4Text};
     QLabel** results[] = {&Item0Result, &Item1Result, &Item2Result, &Item3Result, &Item4Result};
     for (int i = 0; i < 5; ++i) {
-        *items[i] = new QLabel(texts[i], this);
+        *items[i] = new QLabel(texts[i], steps_);
         (*items[i])->setObjectName(QString("Item%1Text").arg(i));
-        *results[i] = new QLabel(this);
+        *results[i] = new QLabel(steps_);
         (*results[i])->setObjectName(QString("Item%1Result").arg(i));
         grid->addWidget(*items[i], i, 0);
         grid->addWidget(*results[i], i, 1);
     }
-    layout->addLayout(grid);
+    stepsLayout->addLayout(grid);
+    KeptLabel = new QLabel(steps_);
+    KeptLabel->setObjectName("KeptLabel");
+    KeptLabel->setWordWrap(true);
+    KeptLabel->setTextFormat(Qt::PlainText);
+    KeptLabel->setVisible(false);
+    stepsLayout->addWidget(KeptLabel);
+    layout->addWidget(steps_);
     layout->addStretch(1);
 
     auto* buttons = new QHBoxLayout;
@@ -80,6 +91,21 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
         std::max(fm.horizontalAdvance(kStartupLinkError), fm.horizontalAdvance(QString::fromStdString(servicesError)));
     const int row = 16 + widest + 16 + result;
     setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
+    if (!model_->IsInstallation()) ShowNoInstallation();
+}
+
+void TUninstDlg::ShowNoInstallation() {
+    std::string folder = model_->ProgramFolder();
+    if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    Label2->setText(QString::fromStdString(kNoInstallation + folder + "\".\nNothing will be removed."));
+    Label2->setTextFormat(Qt::PlainText);
+    steps_->setVisible(false);
+    StartBtn->setVisible(false);
+    ExitBtn->setVisible(false);
+    CloseBtn->setVisible(true);
+    CloseBtn->setDefault(true);
+    CloseBtn->setFocus();
+    setMinimumWidth(std::max(minimumWidth(), QFontMetrics(font()).horizontalAdvance(Label2->text()) + 40));
 }
 
 void TUninstDlg::SetBold(QLabel* label, bool bold) {
@@ -99,6 +125,11 @@ void TUninstDlg::ShowResult(int item, QLabel* text, QLabel* result, const std::s
 
 void TUninstDlg::StartBtnClick() {
     if (running_) return;
+    // The entry may have been taken away (or given to another folder) since the window opened.
+    if (!model_->IsInstallation()) {
+        ShowNoInstallation();
+        return;
+    }
     running_ = true;
     StartBtn->setEnabled(false);
     ExitBtn->setEnabled(false);
@@ -118,6 +149,15 @@ void TUninstDlg::StartBtnClick() {
     ShowResult(2, Item2Text, Item2Result, model_->RemoveDesktopIcon());
     ShowResult(3, Item3Text, Item3Result, model_->RemoveRegistryKeys() ? kResultOk : kKeysError);
     ShowResult(4, Item4Text, Item4Result, model_->RemoveProgramFiles());
+    // The operator's own files stay where they are; the window names them so none is taken for lost.
+    const std::vector<std::string>& kept = model_->Kept();
+    if (!kept.empty()) {
+        std::string names;
+        for (size_t i = 0; i < kept.size() && i < 8; ++i) names += (i ? ", " : "") + kept[i];
+        if (kept.size() > 8) names += ", ...";
+        KeptLabel->setText(QString::fromStdString("Kept in " + model_->ProgramFolder() + ": " + names));
+        KeptLabel->setVisible(true);
+    }
 
     StartBtn->setVisible(false);
     ExitBtn->setVisible(false);

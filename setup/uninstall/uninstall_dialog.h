@@ -30,11 +30,14 @@ public:
     QLabel* Item2Result = nullptr;
     QLabel* Item3Result = nullptr;
     QLabel* Item4Result = nullptr;
+    // Below the steps after the removal: what stays in the program folder, when anything does.
+    QLabel* KeptLabel = nullptr;
     QPushButton* StartBtn = nullptr;
     QPushButton* ExitBtn = nullptr;
     QPushButton* CloseBtn = nullptr;
 
-    // Runs every step; the buttons are disabled meanwhile, and afterwards only CloseBtn is shown.
+    // Runs every step; the buttons are disabled meanwhile, and afterwards only CloseBtn is shown. In a
+    // folder that is no installation nothing runs.
     void StartBtnClick();
     // Closing is always allowed (but not while the steps run); after a complete removal the
     // uninstaller's own file and the program folder go.
@@ -49,8 +52,11 @@ private:
     // Shows a step's result, red when it reports a fault, and drops the bold of its running label.
     void ShowResult(int item, QLabel* text, QLabel* result, const std::string& value);
     static void SetBold(QLabel* label, bool bold);
+    // The window of a folder that is no installation: the sentence says so, and only Close is left.
+    void ShowNoInstallation();
 
     std::unique_ptr<TUninstallModel> model_;
+    QWidget* steps_ = nullptr;  // "Will be removed :" and the steps
     bool running_ = false;
     bool closed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 
@@ -11,6 +12,7 @@
 #include "platform/unit_service_control.h"
 #include "setup/uninstall/folder_entries_no_follow.h"
 #include "setup/uninstall/folder_tree_removal.h"
+#include "setup/uninstall/installation_ownership.h"
 #include "setup/uninstall/uninstall_file_table.h"
 
 namespace nv::setup {
@@ -47,14 +49,34 @@ const std::vector<std::string>& TUninstallModel::ServiceNames() {
     return names;
 }
 
+bool TUninstallModel::IsInstallation() const {
+    TRegistry reg(UninstallEntryScope());
+    if (!reg.OpenKey(kUninstallRegistryKey, false)) return false;
+    // The entry names the uninstaller by its path; the same file reached another way is the same.
+    return SameExistingFile(reg.ReadString("UninstallString"), ownFile_) && InProgramFolder(ownFile_);
+}
+
+namespace {
+
+// A unit that starts a program outside the program folder is another installation's, or not ours at all.
+bool UnitOfAnotherFolder(const std::string& unit, const std::string& folder) {
+    const std::string program = UnitProgram(unit);
+    return !program.empty() && !PathInsideFolder(program, folder);
+}
+
+}  // namespace
+
 std::vector<std::string> TUninstallModel::InstalledServices() const {
     std::vector<std::string> installed;
-    for (const std::string& name : ServiceNames())
-        if (EntryExists(UnitFolder() + "/" + UnitNameOf(name))) installed.push_back(name);
+    for (const std::string& name : ServiceNames()) {
+        const std::string unit = UnitFolder() + "/" + UnitNameOf(name);
+        if (EntryExists(unit) && !UnitOfAnotherFolder(unit, folder_)) installed.push_back(name);
+    }
     return installed;
 }
 
 bool TUninstallModel::RemoveService(const std::string& name) {
+    if (UnitOfAnotherFolder(UnitFolder() + "/" + UnitNameOf(name), folder_)) return true;
     try {
         auto control = UnitsControl();
         if (control) UninstallService(name, *control, Sleep);
@@ -73,18 +95,33 @@ std::string TUninstallModel::RemoveServices() {
     return installed.empty() ? kServicesAbsent : kResultOk;
 }
 
+bool TUninstallModel::LinkOfThisFolder(const std::string& linkFile) const {
+    const std::string folder = DesktopEntryFolder(linkFile);
+    return folder.empty() || PathInsideFolder(folder, folder_);
+}
+
 std::string TUninstallModel::RemoveProgramGroup() {
     std::string result;
     const std::string group = GetProgramsFolder() + kProgramGroupName;
-    if (EntryExists(group)) result = RemoveFolderTree(group) ? kResultOk : kGroupError;
+    // The group's own links say whose it is: when its monitor and uninstaller links start another
+    // folder's programs, a later installation elsewhere made it.
+    bool elsewhere = false, here = false;
+    for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"}) {
+        if (DesktopEntryFolder(group + link).empty()) continue;
+        (LinkOfThisFolder(group + link) ? here : elsewhere) = true;
+    }
+    if (elsewhere && !here) result = kGroupElsewhere;
+    else if (EntryExists(group)) result = RemoveFolderTree(group) ? kResultOk : kGroupError;
     else result = kGroupAbsent;
-    if (!DeleteFileEntry(GetStartupFolder() + kLinkFileName)) result = kStartupLinkError;
+    const std::string startup = GetStartupFolder() + kLinkFileName;
+    if (LinkOfThisFolder(startup) && !DeleteFileEntry(startup)) result = kStartupLinkError;
     return result;
 }
 
 std::string TUninstallModel::RemoveDesktopIcon() {
     const std::string icon = GetDesktopFolder() + kLinkFileName;
     if (!EntryExists(icon)) return kIconAbsent;
+    if (!LinkOfThisFolder(icon)) return kIconElsewhere;
     return DeleteFileEntry(icon) ? kResultOk : kIconError;
 }
 
@@ -139,7 +176,29 @@ std::string TUninstallModel::RemoveProgramFiles() {
         if (!program.RemoveLinkOrEmptyFolder(folder)) complete = false;
     program.RemoveLinkOrEmptyFolder(kUninstallLogFolder);
     complete_ = complete;
-    return complete ? kResultOk : kFilesWarning;
+    // What the operator keeps there (a saved list, reports, logs) stays, and the step says so.
+    kept_ = LeftInFolder();
+    return complete && kept_.empty() ? kResultOk : kFilesWarning;
+}
+
+std::vector<std::string> TUninstallModel::LeftInFolder() const {
+    namespace fs = std::filesystem;
+    std::vector<std::string> left;
+    std::error_code ec;
+    const fs::path top(folder_);
+    // Links are listed as they are, never entered.
+    for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (left.size() >= kKeptListed) break;
+        const fs::path& path = it->path();
+        std::error_code sec;
+        const bool folder = it->is_directory(sec) && !it->is_symlink(sec);
+        if (!folder && SameExistingFile(path.string(), ownFile_) && InProgramFolder(path.string())) continue;
+        if (folder && !fs::is_empty(path, sec)) continue;
+        left.push_back(path.lexically_relative(top).generic_string() + (folder ? "/" : ""));
+    }
+    std::sort(left.begin(), left.end());
+    return left;
 }
 
 bool TUninstallModel::InProgramFolder(const std::string& file) const {

@@ -45,6 +45,12 @@ inline constexpr char kIconError[] = "Error. Cannot delete icon";
 inline constexpr char kIconAbsent[] = "Skip (icon is absent)";
 inline constexpr char kKeysError[] = "Error. Cannot delete key";
 inline constexpr char kFilesWarning[] = "Warning: Cannot delete some files";
+// The window's sentence when the uninstaller's folder is no installation (the uninstall entry names
+// another uninstaller, or none): nothing is removed.
+inline constexpr char kNoInstallation[] = "There is no installation of \"Norvane\" in ";
+// Results of the link steps when the group or the icon there starts another folder's programs.
+inline constexpr char kGroupElsewhere[] = "Skip (group of another folder)";
+inline constexpr char kIconElsewhere[] = "Skip (icon of another folder)";
 
 }  // namespace uninst
 
@@ -60,31 +66,46 @@ public:
     // The services removed, in order.
     static const std::vector<std::string>& ServiceNames();
 
+    // True when the program folder is an installation: the uninstall entry names this uninstaller's
+    // file. Anywhere else (a copy of the setup program saved under another name, an installation the
+    // entry no longer names) the uninstaller removes nothing.
+    bool IsInstallation() const;
+
     // How services are reached (the manager that fits the unit folder) and how the wait while one stops
     // sleeps; tests put a fake manager and a sleep that returns at once here.
     std::function<std::unique_ptr<ServiceControl>()> UnitsControl;
     SleepFunction Sleep;
 
-    // The services of the table whose units are installed, in the table's order.
+    // The services of the table whose units are installed and start a program in the program folder, in
+    // the table's order.
     std::vector<std::string> InstalledServices() const;
-    // Stops and deletes one service; a service that is not installed, will not stop or cannot be deleted
-    // stays. False when its unit is still there afterwards.
+    // Stops and deletes one service of this installation; a service that is not installed, will not stop
+    // or cannot be deleted stays, and one whose unit starts a program elsewhere is not touched (true).
+    // False when its unit is still there afterwards.
     bool RemoveService(const std::string& name);
     // Every service of the table in order: kResultOk, kServicesAbsent when none was installed, or
     // kServicesError followed by the names of those that stay.
     std::string RemoveServices();
-    // The program group, then the start-up link: kResultOk, kGroupError or kGroupAbsent, turned into
-    // kStartupLinkError when a start-up link is there and cannot be deleted.
+    // The program group, then the start-up link, each only when it starts this folder's programs:
+    // kResultOk, kGroupError, kGroupAbsent or kGroupElsewhere, turned into kStartupLinkError when a
+    // start-up link of this folder is there and cannot be deleted.
     std::string RemoveProgramGroup();
-    // The desktop link: kResultOk, kIconError or kIconAbsent.
+    // The desktop link, only when it starts this folder's monitor: kResultOk, kIconError, kIconAbsent or
+    // kIconElsewhere.
     std::string RemoveDesktopIcon();
     // True when the uninstall entry, the first-run mark and a LastRunPath naming this program folder
     // are gone (or were not there). The user's product key (the telnet service's window placement),
     // the event-log source and the system's product key go too without deciding the result; a
     // LastRunPath naming another folder (another installation) stays.
     bool RemoveRegistryKeys();
-    // The files of the table, the backups and the folders: kResultOk or kFilesWarning. Sets Complete().
+    // The files of the table, the backups and the folders: kResultOk, or kFilesWarning when something
+    // stays in the program folder (a file that could not go, or the operator's own). Sets Complete()
+    // and Kept().
     std::string RemoveProgramFiles();
+    // What stays in the program folder after the files step besides the uninstaller, relative to the
+    // folder (an empty folder ends with '/'), sorted; at most kKeptListed names.
+    const std::vector<std::string>& Kept() const { return kept_; }
+    static constexpr size_t kKeptListed = 100;
 
     // Whether the program files went completely; only then does Finish delete anything.
     bool Complete() const { return complete_; }
@@ -97,10 +118,15 @@ public:
 private:
     // Whether the file lies directly in the program folder.
     bool InProgramFolder(const std::string& file) const;
+    // Whether the desktop entry's working folder is the program folder or one below it.
+    bool LinkOfThisFolder(const std::string& linkFile) const;
+    // The names left in the program folder besides the uninstaller.
+    std::vector<std::string> LeftInFolder() const;
 
     std::string folder_;  // with a trailing '/'
     std::string ownFile_;
     bool complete_ = false;
+    std::vector<std::string> kept_;
 };
 
 // Which result labels are shown in red: the services (item 0) and the next three steps when their text

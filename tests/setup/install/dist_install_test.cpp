@@ -10,7 +10,9 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/base/system_helpers.h"
 #include "core/files/test_list_file.h"
 #include "core/files/test_text_import.h"
 #include "core/lists/user_list.h"
@@ -269,7 +272,14 @@ TEST_F(DistInstall, AServiceThatCannotBeInstalledFailsTheInstallation) {
     PutFile(box.Path("no-units"), "", 0644);
     ::setenv("NORVANE_UNIT_DIR", box.Path("no-units/system").c_str(), 1);
     const auto log = Install();
-    EXPECT_NE(std::find(log.begin(), log.end(), "starting norvan /installservice .. Error"), log.end());
+    // The line says why, in the monitor's own words.
+    const auto line = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+        return l.starts_with("starting norvan /installservice .. Error: Cannot create service");
+    });
+    std::string all;
+    for (const std::string& l : log) all += l + "\n";
+    ASSERT_NE(line, log.end()) << all;
+    EXPECT_NE(line->find(nv::SystemErrorText(ENOTDIR)), std::string::npos) << *line;
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text, kSetupErrorsWarning);
 }
@@ -298,6 +308,133 @@ TEST_F(DistInstall, TheSetupProgramStartsTheWizardFromTheDistributionFolder) {
     }
     // Nothing was installed without the operator.
     EXPECT_FALSE(fs::exists(dest));
+}
+
+TEST_F(DistInstall, AnInstalledTelnetRelayListensOnThisComputersLoopbackOnlyAndAnUpgradeKeepsItsSettings) {
+    ASSERT_EQ(Install().back(), "Done");
+    EXPECT_EQ(nvtest::RunPython("import configparser,sys\nc=configparser.ConfigParser(interpolation=None)\n"
+                                "c.read(sys.argv[1])\nprint(c['Telnet']['Address'])",
+                                {dest + "velmora.ini"}),
+              "127.0.0.1");
+    // The installed relay as it starts from its folder (no window, its own port 23), in a network
+    // namespace of the test's with an address on an interface other than loopback: a telnet client that
+    // reaches the computer's network address must find nothing listening.
+    if (std::system("unshare -rn true 2>/dev/null") != 0) GTEST_SKIP() << "no network namespace here";
+    const std::string run =
+        "set -e\n"
+        "ip link set lo up\n"
+        "ip link add nvtest0 type veth peer name nvtest1\n"
+        "ip addr add 10.211.0.1/24 dev nvtest0\n"
+        "ip link set nvtest0 up; ip link set nvtest1 up\n"
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \"$1\" > \"$2\" 2>&1 & pid=$!\n"
+        "/usr/bin/python3 - <<'PY'\n"
+        "import socket, time\n"
+        "def connect(address):\n"
+        "    s = socket.socket()\n"
+        "    s.settimeout(2)\n"
+        "    try:\n"
+        "        s.connect((address, 23))\n"
+        "        s.recv(1)\n"
+        "        return 'accepted'\n"
+        "    except ConnectionRefusedError:\n"
+        "        return 'refused'\n"
+        "    except OSError as e:\n"
+        "        return 'accepted' if isinstance(e, socket.timeout) else str(e)\n"
+        "    finally:\n"
+        "        s.close()\n"
+        "loopback = 'refused'\n"
+        "for i in range(100):\n"
+        "    loopback = connect('127.0.0.1')\n"
+        "    if loopback != 'refused': break\n"
+        "    time.sleep(0.1)\n"
+        "print('loopback', loopback)\n"
+        "print('network', connect('10.211.0.1'))\n"
+        "PY\n"
+        "kill -TERM $pid; st=0; wait $pid || st=$?; echo \"status $st\"\n";
+    nv::WriteFileAtomic(box.Path("listen.sh"), run, 0755);
+    std::string verdict;
+    EXPECT_NO_THROW(verdict = nvtest::RunTool("unshare -rn bash '" + box.Path("listen.sh") + "' '" + dest + "velmora' '" +
+                                              box.Path("velmora.out") + "' 2>&1"));
+    const std::string said = fs::exists(box.Path("velmora.out")) ? nv::ReadWholeFile(box.Path("velmora.out")) : "";
+    EXPECT_EQ(verdict, "loopback accepted\nnetwork refused\nstatus 0\n") << said;
+
+    // The operator opens it to his network; an upgrade keeps his choice.
+    nv::WriteFileAtomic(dest + "velmora.ini", "[Telnet]\nAddress=10.211.0.1\nPort=2323\n");
+    ASSERT_EQ(Install(1).back(), "Done");
+    EXPECT_EQ(nv::ReadWholeFile(dest + "velmora.ini"), "[Telnet]\nAddress=10.211.0.1\nPort=2323\n");
+}
+
+TEST_F(DistInstall, AnOrdinaryUserGetsTheReasonOfTheServiceStepAndTheProgramGroupWithTheUninstaller) {
+    // As root the installation runs in a child as nobody, whose home the sandbox's is; the units' folder
+    // stays root's (as any other user it is made read-only).
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    ::chmod(box.Root().c_str(), 0755);
+    ::chmod(box.Units().c_str(), 0555);
+    if (root) {
+        for (const std::string& mine : {box.Path("home"), dist}) {
+            ASSERT_EQ(::chown(mine.c_str(), nobody, nobody), 0);
+            for (const auto& e : fs::recursive_directory_iterator(mine))
+                ASSERT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0) << e.path();
+        }
+    }
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        if (root && !(::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0)) {
+            out = "no switch to nobody";
+        } else {
+            // The wizard's run as its Install and Done buttons drive it, with the choices it offers.
+            TWizardModel model(dist + "/", DefaultDestination());
+            model.Installer.ProgramFile = dist + "/setup";
+            model.Installer.Sleep = [](int) {};
+            model.Package = 2;
+            model.GoTo(wpConfirm);
+            model.Install();
+            model.Installer.CreateShortcuts(model.DesktopIconChecked(), model.ProgramGroupChecked(), false);
+            out = model.Installer.Destination + "\n" + (model.ProgramGroupEnabled() ? "group offered\n" : "no group\n");
+            for (const std::string& l : model.Installer.Log) out += l + "\n";
+        }
+        [[maybe_unused]] auto n = ::write(fds[1], out.data(), out.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    ::chmod(box.Units().c_str(), 0755);
+
+    const std::string home = box.Path("home/norvane4/");
+    ASSERT_EQ(out.rfind(home + "\ngroup offered\n", 0), 0u) << out;
+    // The service's line says why and what to do about it.
+    const std::string line = "starting norvan /installservice .. Error: Cannot create service";
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string said = out.substr(at, out.find('\n', at) - at);
+    EXPECT_NE(said.find(nv::SystemErrorText(EACCES)), std::string::npos) << said;
+    EXPECT_TRUE(said.ends_with(" (this needs root: run " + home + "norvan /installservice as root later)")) << said;
+    EXPECT_FALSE(fs::exists(box.Units() + "/NorvanService.service"));
+    // The rest is installed, the group in the user's own menu, with the uninstaller's link that another
+    // desktop tool takes for valid, and the entry in the user's own store.
+    EXPECT_TRUE(fs::exists(home + "norvan"));
+    EXPECT_EQ(nv::ReadWholeFile(home + "UnInstal"), nv::ReadWholeFile(dist + "/setup"));
+    for (const char* link : {"UnInstall.desktop", "Norvane.desktop", "Telnet Service.desktop"}) {
+        EXPECT_TRUE(fs::exists(box.Group() + link)) << link;
+        EXPECT_NO_THROW(nvtest::RunTool("desktop-file-validate '" + box.Group() + link + "' 2>&1")) << link;
+    }
+    EXPECT_NE(nv::ReadWholeFile(box.Group() + "UnInstall.desktop").find("Exec=" + home + "UnInstal"), std::string::npos);
+    EXPECT_EQ(nvtest::RunPython("import configparser,sys\nc=configparser.ConfigParser(interpolation=None,strict=False)\n"
+                                "c.optionxform=str\nc.read(sys.argv[1])\n"
+                                "print([c[s]['UninstallString'] for s in c.sections() if s.endswith('Norvane 4')])",
+                                {box.UserRegistry()}),
+              "['" + home + "UnInstal']");
 }
 
 }  // namespace

@@ -10,13 +10,14 @@
 
 namespace {
 
-TEST(SetupProgramName, OnlyTheInstallerNamesInAnyCaseStartTheWizard) {
+TEST(SetupProgramName, OnlyTheUninstallerNamesInAnyCaseStartTheUninstaller) {
   struct Case {
     const char* name;
-    bool wizard;
-  } cases[] = {{"setup", true},    {"SETUP", true},      {"Setup.exe", true}, {"SETUP.EXE", true},
-               {"UnInstal", false}, {"setup2", false},   {"setup.sh", false}, {"", false}};
-  for (const auto& c : cases) EXPECT_EQ(nv::setup::IsSetupProgramName(c.name), c.wizard) << c.name;
+    bool uninstaller;
+  } cases[] = {{"UnInstal", true},           {"UNINSTAL", true},  {"uninstal.exe", true}, {"UnInstal.exe", true},
+               {"setup", false},             {"SETUP.EXE", false}, {"setup2", false},      {"setup.sh", false},
+               {"norvane-setup-4.0", false}, {"UnInstal (1)", false}, {"UnInstall", false}, {"", false}};
+  for (const auto& c : cases) EXPECT_EQ(nv::setup::IsUninstallerProgramName(c.name), c.uninstaller) << c.name;
 }
 
 TEST(SetupProgramName, WaitEndsAtOnceUnderEitherName) {

@@ -141,9 +141,14 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         std::string line;
     } cases[] = {
         {"missing source file", "1 Examples/missing.nvl", "copying file Examples/missing.nvl .. Error"},
-        {"command that runs and fails", "R false", "starting false .. Error"},
-        {"command that cannot start", "R /nonexistent/program x", "starting /nonexistent/program x .. Error"},
-        {"command killed by a signal", "R sh -c \"kill -9 $$\"", "starting sh -c \"kill -9 $$\" .. Error"},
+        // A command's line names why it failed: what it said, else how it ended.
+        {"command that runs and fails", "R false", "starting false .. Error: exit status 1"},
+        {"command that cannot start", "R /nonexistent/program x",
+         "starting /nonexistent/program x .. Error: No such file or directory"},
+        {"command killed by a signal", "R sh -c \"kill -9 $$\"",
+         "starting sh -c \"kill -9 $$\" .. Error: killed by signal 9"},
+        {"command that says why", "R sh -c \"echo starting; echo 'Error: Cannot do it' >&2; exit 3\"",
+         "starting sh -c \"echo starting; echo 'Error: Cannot do it' >&2; exit 3\" .. Error: starting: Cannot do it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

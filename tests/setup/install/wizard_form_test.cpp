@@ -256,19 +256,23 @@ TEST_F(Wizard, InstallRunsTheScriptOffersTheLinksAndDoneMakesThem) {
     EXPECT_TRUE(fs::exists(box.Path("opt/norvane4/UnInstal")));
 }
 
-TEST_F(Wizard, AFailedStepWarnsAndLeavesOnlyTheMainProgramChoicesUnchecked) {
+TEST_F(Wizard, AFailedStepWarnsAndLeavesTheMainProgramChoicesUncheckedButTheGroupWithTheUninstaller) {
     Open(std::string(kFixtureScript) + "[0]\nI false\n");
     InstallWith(kDefaultPackage);
-    EXPECT_NE(form->LogMemo->toPlainText().toStdString().find("starting false .. Error\n"), std::string::npos);
+    EXPECT_NE(form->LogMemo->toPlainText().toStdString().find("starting false .. Error: exit status 1\n"),
+              std::string::npos);
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text, kSetupErrorsWarning);
     EXPECT_TRUE(form->DesktopCheck->isEnabled());
     EXPECT_FALSE(form->DesktopCheck->isChecked());
-    EXPECT_FALSE(form->GroupCheck->isEnabled());
+    // The installation is there with its uninstaller: its group is what lets the operator find both.
+    EXPECT_TRUE(form->GroupCheck->isEnabled());
+    EXPECT_TRUE(form->GroupCheck->isChecked());
     EXPECT_TRUE(form->RunCheck->isEnabled());
     EXPECT_FALSE(form->RunCheck->isChecked());
     QTest::mouseClick(form->NextBtn, Qt::LeftButton);
-    EXPECT_FALSE(fs::exists(box.Group()));
+    EXPECT_TRUE(fs::exists(box.Group() + "UnInstall.desktop"));
+    EXPECT_TRUE(fs::exists(box.Group() + "Norvane.desktop"));
     EXPECT_FALSE(fs::exists(box.Desktop() + "Norvane.desktop"));
 }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "core/base/atomic_file.h"
 #include "platform/registry.h"
 #include "platform/service.h"
 #include "platform/shell_folders.h"
@@ -171,6 +172,22 @@ std::string InstalledTree::RegistrySections(const std::string& store) {
         "c.read(sys.argv[1])\n"
         "print('|'.join(s+':'+','.join(c[s]) for s in c.sections()))\n",
         {store});
+}
+
+std::string InstalledTree::Snapshot(const std::string& root) {
+    std::map<std::string, std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& p = it->path();
+        struct stat st {};
+        ::lstat(p.c_str(), &st);
+        std::string e = std::to_string(st.st_mode) + " ";
+        if (S_ISLNK(st.st_mode)) e += "-> " + fs::read_symlink(p).string();
+        else if (S_ISREG(st.st_mode)) e += nv::ReadWholeFile(p.string());
+        entries[fs::relative(p, root).string()] = e;
+    }
+    std::string out;
+    for (const auto& [rel, e] : entries) out += rel + " " + e + "\n";
+    return out;
 }
 
 std::string InstalledTree::UnitState(const std::string& service) const {

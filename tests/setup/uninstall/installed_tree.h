@@ -41,6 +41,9 @@ public:
     // Each registry section of a store with its value names, as Python's configparser reads the file:
     // "section:name,name|section:...".
     static std::string RegistrySections(const std::string& store);
+    // Every entry below root as "path mode bytes" (a link as "-> target", never followed), for a
+    // byte-for-byte comparison before and after.
+    static std::string Snapshot(const std::string& root);
     // "enabled", "disabled", or what systemctl says about a unit that is not there.
     std::string UnitState(const std::string& service) const;
 

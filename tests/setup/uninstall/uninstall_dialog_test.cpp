@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "core/base/atomic_file.h"
 #include "tests/support/qt_app.h"
 #include "tests/setup/uninstall/installed_tree.h"
 
@@ -155,6 +156,59 @@ TEST(UninstallDialog, LeavingBeforeStartRemovesNothing) {
     EXPECT_TRUE(Exists(tree.Group()));
     EXPECT_TRUE(Exists(tree.StartupLink()));
     for (const std::string& s : nvtest::InstalledTree::InstalledServices()) EXPECT_EQ(tree.UnitState(s), "enabled\n");
+}
+
+TEST(UninstallDialog, AFolderTheEntryDoesNotNameIsNoInstallationAndNothingIsRemoved) {
+    // A copy of the uninstaller in a folder holding the operator's files under the installation's names,
+    // while the uninstall entry names the real installation elsewhere.
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    const std::string downloads = tree.Path("home/Downloads/");
+    fs::create_directories(downloads + "Examples");
+    for (const char* name : {"norvan", "norvan.ini", "users.lst", "Examples/sample.nvl", "mylist.nvl"})
+        std::ofstream(downloads + name) << "the operator's " << name;
+    std::ofstream(downloads + "UnInstal") << "#!/bin/sh\n";
+    const std::string before = nvtest::InstalledTree::Snapshot(tree.Root());
+
+    nvtest::QtApp();
+    auto model = std::make_unique<TUninstallModel>(downloads, downloads + "UnInstal");
+    model->Sleep = [](int) {};
+    TUninstDlg dlg(std::move(model));
+    dlg.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+    EXPECT_EQ(dlg.Label2->text().toStdString(),
+              "There is no installation of \"Norvane\" in " + tree.Path("home/Downloads") + "\".\nNothing will be removed.");
+    EXPECT_FALSE(dlg.StartBtn->isVisible());
+    EXPECT_FALSE(dlg.Item0Text->isVisible());
+    EXPECT_TRUE(dlg.CloseBtn->isVisible());
+    nvtest::SaveShot(dlg, "uninstaller_no_installation");
+    // Start reached anyway (a key bound to it) runs nothing either.
+    dlg.StartBtnClick();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(nvtest::InstalledTree::Snapshot(tree.Root()), before);
+}
+
+TEST(UninstallDialog, WhatTheOperatorKeepsInTheFolderIsNamedBelowTheSteps) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    std::ofstream(tree.Program() + "mylist.nvl") << "the operator's own list";
+    fs::create_directories(tree.Program() + "Reports");
+    std::ofstream(tree.Program() + "Reports/daily.htm") << "<p>report</p>";
+    auto dlg = DialogOf(tree);
+    EXPECT_FALSE(dlg->KeptLabel->isVisible());
+    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    EXPECT_EQ(dlg->Item4Result->text(), "Warning: Cannot delete some files");
+    EXPECT_TRUE(DrawnRed(dlg->Item4Result));
+    EXPECT_TRUE(dlg->KeptLabel->isVisible());
+    EXPECT_EQ(dlg->KeptLabel->text().toStdString(), "Kept in " + tree.Program() + ": Reports/daily.htm, mylist.nvl");
+    nvtest::SaveShot(*dlg, "uninstaller_kept_files");
+    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    // The operator's files and their folder stay; everything of the installation is gone.
+    EXPECT_EQ(nv::ReadWholeFile(tree.Program() + "mylist.nvl"), "the operator's own list");
+    EXPECT_EQ(nv::ReadWholeFile(tree.Program() + "Reports/daily.htm"), "<p>report</p>");
+    EXPECT_FALSE(Exists(tree.Uninstaller()));
+    for (const std::string& f : tree.Files()) EXPECT_FALSE(Exists(tree.Program() + f)) << f;
 }
 
 }  // namespace

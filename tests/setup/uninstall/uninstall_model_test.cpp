@@ -19,7 +19,12 @@
 
 #include "core/base/atomic_file.h"
 #include "platform/fake_service_control.h"
+#include "platform/registry.h"
+#include "platform/service.h"
+#include "platform/shell_folders.h"
+#include "platform/unit_service_control.h"
 #include "setup/uninstall/folder_tree_removal.h"
+#include "setup/uninstall/installation_ownership.h"
 #include "setup/uninstall/uninstall_file_table.h"
 #include "tests/setup/uninstall/installed_tree.h"
 
@@ -113,7 +118,8 @@ TEST(UninstallServices, EachOfTheFourIsStoppedAndItsUnitDeletedUnlessItWillNotSt
         model->Sleep = [&slept](int ms) { slept += ms; };
         for (const std::string& name : TUninstallModel::ServiceNames()) {
             if (!c.installed) continue;
-            std::ofstream(tree.Units() + "/" + name + ".service") << "[Service]\nExecStart=/bin/true\n";
+            std::ofstream(tree.Units() + "/" + name + ".service")
+                << "[Service]\nExecStart=\"" << tree.Program() << "norvan\" \"/service\"\n";
             auto& s = fake.services[name + ".service"];
             s.state = c.state;
             s.enabled = true;
@@ -363,12 +369,132 @@ TEST(UninstallRegistry, AnotherUserRemovesTheEntryOfHisOwnStoreAndLeavesTheSyste
     EXPECT_NE(system.find("Software\\Tarnwell\\Norvane:InitData1"), std::string::npos) << system;
 }
 
+// A unit, group or link that another folder's installation made: the table says which one points
+// elsewhere; that one stays with its step saying why, and everything of this installation goes.
+TEST(UninstallOwnership, WhatStartsAnotherFoldersProgramsStays) {
+    struct Case {
+        const char* what;
+        bool unit, group, startup, icon;  // which of them start the other folder's programs
+        const char* groupResult;
+        const char* iconResult;
+        const char* servicesResult;
+    } cases[] = {
+        {"nothing elsewhere", false, false, false, false, "Ok", "Ok", "Ok"},
+        {"the monitor's unit", true, false, false, false, "Ok", "Ok", "Ok"},
+        {"the group", false, true, false, false, "Skip (group of another folder)", "Ok", "Ok"},
+        {"the start-up link", false, false, true, false, "Ok", "Ok", "Ok"},
+        {"the desktop link", false, false, false, true, "Ok", "Skip (icon of another folder)", "Ok"},
+        {"all of them", true, true, true, true, "Skip (group of another folder)", "Skip (icon of another folder)",
+         "Ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string other = tree.Path("srv/other norvane/");
+        fs::create_directories(other);
+        if (c.unit) {
+            // The unit rewritten in place: it stays enabled, now starting the other folder's monitor.
+            nv::WriteFileAtomic(tree.Units() + "/NorvanService.service",
+                                nv::UnitFileText({"NorvanService", "Advanced NorvanService", other + "norvan", {"/service"}}),
+                                0644, true);
+        }
+        const auto relink = [&](const std::string& file, const std::string& program) {
+            ASSERT_TRUE(nv::CreateShellLink(other + program, file, other, "Norvane", "", ""));
+        };
+        if (c.group) {
+            relink(tree.Group() + "/Norvane.desktop", "norvan");
+            relink(tree.Group() + "/UnInstall.desktop", "UnInstal");
+        }
+        if (c.startup) relink(tree.StartupLink(), "norvan");
+        if (c.icon) relink(tree.DesktopLink(), "norvan");
+        const std::string before = nvtest::InstalledTree::Snapshot(tree.Root());
+
+        auto model = ModelOf(tree);
+        EXPECT_TRUE(model->IsInstallation());
+        EXPECT_EQ(model->InstalledServices(),
+                  c.unit ? std::vector<std::string>{"NVVelmora"} : nvtest::InstalledTree::InstalledServices());
+        EXPECT_EQ(model->RemoveServices(), c.servicesResult);
+        EXPECT_EQ(model->RemoveProgramGroup(), c.groupResult);
+        EXPECT_EQ(model->RemoveDesktopIcon(), c.iconResult);
+        EXPECT_EQ(Exists(tree.Units() + "/NorvanService.service"), c.unit);
+        EXPECT_EQ(tree.UnitState("NorvanService") == "enabled\n", c.unit);
+        EXPECT_FALSE(Exists(tree.Units() + "/NVVelmora.service"));
+        EXPECT_EQ(Exists(tree.Group()), c.group);
+        EXPECT_EQ(Exists(tree.StartupLink()), c.startup);
+        EXPECT_EQ(Exists(tree.DesktopLink()), c.icon);
+        // What stays, stays as it was.
+        for (const auto& [kept, path] : {std::pair{c.group, tree.Group() + "/UnInstall.desktop"},
+                                         std::pair{c.startup, tree.StartupLink()}, std::pair{c.icon, tree.DesktopLink()}})
+            if (kept) {
+                EXPECT_NE(before.find(nv::ReadWholeFile(path)), std::string::npos) << path;
+            }
+    }
+}
+
+TEST(UninstallOwnership, TheProgramOfAUnitAndTheFolderOfALinkReadBackAsTheirWritersWroteThem) {
+    for (const std::string folder : {"/opt/norvane4/", "/home/u/my norvane/", "/srv/100% \"odd\" \\ $HOME 'x'/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(nv::setup::UnitTextProgram(nv::UnitFileText({"NorvanService", "d", folder + "norvan", {"/service"}})),
+                  folder + "norvan");
+        EXPECT_EQ(nv::setup::DesktopEntryTextFolder(
+                      nv::ShellLinkText(folder + "UnInstal", "/x/UnInstall.desktop", folder, "UnInstaller", "", "")),
+                  folder);
+        EXPECT_TRUE(nv::setup::PathInsideFolder(folder + "norvan", folder));
+        EXPECT_TRUE(nv::setup::PathInsideFolder(folder + "sub/../norvan", folder));
+        EXPECT_FALSE(nv::setup::PathInsideFolder(folder + "../norvan", folder));
+        EXPECT_FALSE(nv::setup::PathInsideFolder(folder.substr(0, folder.size() - 1) + "-other/norvan", folder));
+    }
+}
+
+TEST(UninstallOwnership, OnlyTheUninstallerTheEntryNamesIsAnInstallation) {
+    struct Case {
+        const char* what;
+        std::function<std::string(nvtest::InstalledTree&)> entry;  // the entry's UninstallString; empty: none
+        bool installation;
+    } cases[] = {
+        {"the entry names this uninstaller", [](nvtest::InstalledTree& t) { return t.Uninstaller(); }, true},
+        {"by another spelling of its folder",
+         [](nvtest::InstalledTree& t) {
+             fs::create_directory_symlink(t.Program(), t.Path("linked"));
+             return t.Path("linked//UnInstal");
+         },
+         true},
+        {"the entry names another installation's",
+         [](nvtest::InstalledTree& t) {
+             fs::create_directories(t.Path("srv/norvane4"));
+             std::ofstream(t.Path("srv/norvane4/UnInstal")) << "another";
+             return t.Path("srv/norvane4/UnInstal");
+         },
+         false},
+        {"the entry names a file that is gone", [](nvtest::InstalledTree& t) { return t.Path("gone/UnInstal"); },
+         false},
+        {"no entry", [](nvtest::InstalledTree&) { return std::string(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string named = c.entry(tree);
+        nv::TRegistry reg(nv::setup::UninstallEntryScope());
+        if (named.empty()) {
+            ASSERT_TRUE(reg.DeleteKey(nv::setup::uninst::kUninstallRegistryKey));
+        } else {
+            ASSERT_TRUE(reg.OpenKey(nv::setup::uninst::kUninstallRegistryKey, false));
+            reg.WriteString("UninstallString", named);
+            ASSERT_TRUE(reg.Commit());
+        }
+        EXPECT_EQ(ModelOf(tree)->IsInstallation(), c.installation);
+    }
+}
+
 TEST(UninstallFiles, ACompleteRemovalLeavesNothingAndTheUninstallerThenGoesWithTheFolder) {
     nvtest::InstalledTree tree;
     tree.LayOut();
     auto model = ModelOf(tree);
     EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
     EXPECT_TRUE(model->Complete());
+    EXPECT_TRUE(model->Kept().empty());
     std::vector<std::string> left;
     for (const auto& e : fs::recursive_directory_iterator(tree.Program())) left.push_back(e.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"UnInstal"});
@@ -378,6 +504,8 @@ TEST(UninstallFiles, ACompleteRemovalLeavesNothingAndTheUninstallerThenGoesWithT
 }
 
 TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
+    // Whatever the operator keeps stays, and the step says so: a file beside the programs or a log does
+    // not stop the uninstaller from going (the folder stays for them), one in a folder of the table does.
     struct Case {
         const char* what;
         const char* ownFile;
@@ -386,8 +514,10 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         bool uninstallerStays;
         bool folderStays;
     } cases[] = {
-        {"own file beside the programs", "notes.txt", "Ok", true, false, true},
-        {"own log in the log folder (it does not count)", "Logs/mine.txt", "Ok", true, false, true},
+        {"own saved list beside the programs", "notes.nvl", "Warning: Cannot delete some files", true, false, true},
+        {"own report in a folder of his own", "Reports/daily.htm", "Warning: Cannot delete some files", true, false,
+         true},
+        {"own log in the log folder", "Logs/mine.txt", "Warning: Cannot delete some files", true, false, true},
         {"own file under Examples", "Examples/mine.nvl", "Warning: Cannot delete some files", false, true, true},
         {"own file two levels down", "Examples/Scripts/mine.sh", "Warning: Cannot delete some files", false, true, true},
         {"own file in the agent's folder", "OXA-Win/agent.log", "Warning: Cannot delete some files", false, true, true},
@@ -404,6 +534,8 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         auto model = ModelOf(tree);
         EXPECT_EQ(model->RemoveProgramFiles(), c.result);
         EXPECT_EQ(model->Complete(), c.complete);
+        // The kept file is named, and nothing else: the uninstaller itself is not the operator's.
+        EXPECT_EQ(model->Kept(), std::vector<std::string>{c.ownFile});
         for (const std::string& f : tree.Files()) EXPECT_FALSE(Exists(tree.Program() + f)) << f;
         model->Finish();
         EXPECT_TRUE(Exists(own));
@@ -433,23 +565,7 @@ TEST(UninstallFiles, ALinkInTheProgramFolderGoesAsALink) {
 
 namespace linked {
 
-// Every entry below root as "path kind mode bytes", links not followed: what must stay byte for byte.
-std::string Snapshot(const std::string& root) {
-    std::map<std::string, std::string> entries;
-    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path& p = it->path();
-        const std::string rel = fs::relative(p, root).string();
-        struct stat st {};
-        ::lstat(p.c_str(), &st);
-        std::string e = std::to_string(st.st_mode) + " ";
-        if (S_ISLNK(st.st_mode)) e += "-> " + fs::read_symlink(p).string();
-        else if (S_ISREG(st.st_mode)) e += nv::ReadWholeFile(p.string());
-        entries[rel] = e;
-    }
-    std::string out;
-    for (const auto& [rel, e] : entries) out += rel + " " + e + "\n";
-    return out;
-}
+std::string Snapshot(const std::string& root) { return nvtest::InstalledTree::Snapshot(root); }
 
 // What the uninstaller would delete below a folder reached through the link named rel: the table's files,
 // the backups' patterns and the folders it removes when empty, each made in target.

@@ -63,7 +63,8 @@ bool WaitForConnectablePort(int port) {
 // Starts the uninstaller of the tree, types the keys into its window and waits for it to end; its exit
 // status, -1 when it did not end within a minute (it is then killed). A key "shot:<name>" saves the screen
 // as <name>.png in the NORVANE_UI_SHOTS folder when that is set.
-int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
+int RunProgram(const nvtest::InstalledTree& tree, const std::string& program, const std::vector<std::string>& keys,
+               std::string& output) {
     const int port = FreePort();
     const std::string log = tree.Path("uninstaller.log");
     const pid_t pid = ::fork();
@@ -75,7 +76,7 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
         ::dup2(::fileno(stdout), 2);
         // Started from elsewhere: the program folder is the uninstaller's own, not the working folder.
         if (::chdir(tree.Root().c_str()) != 0) ::_exit(126);
-        ::execl(tree.Uninstaller().c_str(), "UnInstal", static_cast<char*>(nullptr));
+        ::execl(program.c_str(), fs::path(program).filename().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     int status = 0;
@@ -110,6 +111,31 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
     std::ifstream in(log);
     output += std::string(std::istreambuf_iterator<char>(in), {});
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
+    return RunProgram(tree, tree.Uninstaller(), keys, output);
+}
+
+// What an uninstaller could touch: the program folders, the units, the links, the registry stores and
+// the operator's downloads (not the caches a program with windows may write in HOME).
+std::string TouchableState(const nvtest::InstalledTree& tree) {
+    std::string out;
+    for (const char* sub : {"opt", "etc", "data", "home/Desk top", "home/Downloads", "config/autostart", "config/norvane"})
+        out += std::string("[") + sub + "]\n" + nvtest::InstalledTree::Snapshot(tree.Path(sub));
+    return out;
+}
+
+// A downloads folder of the operator's: files under the installation's own names, and beside them the
+// setup program saved under the name given.
+std::string LayOutDownloads(const nvtest::InstalledTree& tree, const std::string& setupName) {
+    const std::string downloads = tree.Path("home/Downloads/");
+    fs::create_directories(downloads + "Examples");
+    for (const char* name : {"norvan", "norvan.ini", "users.lst", "velmora.ini", "mylist.nvl", "report.htm",
+                             "Examples/sample.nvl"})
+        std::ofstream(downloads + name, std::ios::binary) << "the operator's own " << name << "\n";
+    fs::copy_file(NV_SETUP_PROGRAM, downloads + setupName);
+    return downloads + setupName;
 }
 
 TEST(UninstallerProgram, StartThenCloseRemovesEverythingTheInstallationLeft) {
@@ -181,6 +207,61 @@ TEST(UninstallerProgram, LinkedExamplesAndLogsFoldersGoAsLinksAndTheFoldersTheyP
     EXPECT_TRUE(fs::is_directory(samples + "QLReports"));
     // Everything of the installation went, the links as links, and with them the folder.
     EXPECT_FALSE(Exists(tree.Program())) << out;
+}
+
+TEST(UninstallerProgram, TheSetupProgramSavedUnderAnotherNameIsTheInstallerAndRemovesNothing) {
+    if (!fs::exists("/usr/bin/xvfb-run") || !fs::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    nvtest::InstalledTree tree;
+    tree.LayOut(NV_SETUP_PROGRAM);
+    const std::string program = LayOutDownloads(tree, "norvane-setup-4.0");
+    const std::string before = TouchableState(tree);
+    // Started as a downloaded file is: the installer's wizard comes up, no uninstaller; Return (which
+    // in the uninstaller would start the removal) only turns the wizard's page; then the session ends.
+    const std::string out = tree.Path("run/");
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" > \"$2/program.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "timeout 20 xdotool search --sync --onlyvisible --name 'Setup Wizard' | head -1 > \"$2/wizard\"\n"
+        "xdotool search --onlyvisible --name '^UnInstall$' | wc -l > \"$2/uninstaller\"\n"
+        "w=$(cat \"$2/wizard\")\n"
+        "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && xdotool key Return && sleep 0.5\n"
+        "kill -TERM $pid; wait $pid; echo $? > \"$2/status\"\n";
+    std::ofstream(out + "drive.sh") << drive;
+    std::string run;
+    try {
+        run = nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + out + "drive.sh' '" + program +
+                              "' '" + out + "' 2>&1");
+    } catch (const std::exception& e) {
+        run = e.what();
+    }
+    const auto read = [&](const char* name) {
+        return fs::exists(out + name) ? nv::ReadWholeFile(out + name) : std::string("(none)");
+    };
+    run += read("program.out");
+    EXPECT_NE(read("wizard"), "\n") << run;
+    EXPECT_NE(read("wizard"), "(none)") << run;
+    EXPECT_EQ(read("uninstaller"), "0\n") << run;
+    EXPECT_EQ(read("status"), "0\n") << run;
+    // The operator's folder and the installation elsewhere, with its units, links and entry: byte for byte.
+    EXPECT_EQ(TouchableState(tree), before) << run;
+}
+
+TEST(UninstallerProgram, AnUninstallerInAFolderThatIsNoInstallationSaysSoAndRemovesNothing) {
+    nvtest::InstalledTree tree;
+    tree.LayOut(NV_SETUP_PROGRAM);
+    const std::string program = LayOutDownloads(tree, "UnInstal");
+    const std::string before = TouchableState(tree);
+    std::string out;
+    // Return presses the window's default button, which is Close here; a second one finds nothing.
+    EXPECT_EQ(RunProgram(tree, program, {"window", "shot:uninstaller_program_no_installation", "Return"}, out),
+              0)
+        << out;
+    EXPECT_EQ(TouchableState(tree), before) << out;
+    // The installation's own uninstaller still removes the installation.
+    EXPECT_EQ(RunUninstaller(tree, {"window", "Return", "wait:1", "Return"}, out), 0) << out;
+    EXPECT_FALSE(Exists(tree.Program())) << out;
+    EXPECT_EQ(nv::ReadWholeFile(tree.Path("home/Downloads/mylist.nvl")), "the operator's own mylist.nvl\n");
 }
 
 }  // namespace
