@@ -179,6 +179,16 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
     // start-up or any dialog open later closes, and the program ends through its close.
     StopSignal stop;
     const bool windows = WindowsShown(args);
+    if (RunModeOf(args) == TRunMode::ListManager && (!windows || !WindowFace().OpenListManager)) {
+        // Said first: the lists and settings are not loaded for a window that cannot open, nor their
+        // errors shown.
+        const std::string reason = WindowFace().NoDisplayReason ? WindowFace().NoDisplayReason() : "";
+        CurrentPrompt().ShowMessage(reason.rfind("cannot open display", 0) == 0
+                                        ? "The list manager is a window of the desktop program; it needs a display: " +
+                                              reason + "."
+                                        : "The list manager is a window of the desktop program; it needs a display.");
+        return 1;
+    }
     TDebugForm status(!windows && ::isatty(STDOUT_FILENO) != 0);
     SetDebugForm(&status);
     // Where windows are shown the lines go into the status window, until the main window comes.
@@ -201,10 +211,6 @@ int RunApplication(QCoreApplication& app, const std::vector<std::string>& args) 
         LoadListFiles();
         SetDebugForm(nullptr);
         statusWindow.reset();
-        if (!windows || !WindowFace().OpenListManager) {
-            CurrentPrompt().ShowMessage("The list manager is a window of the desktop program; it needs a display.");
-            return 1;
-        }
         if (!OperatorsForListManager()) return 1;
         const std::shared_ptr<void> manager = WindowFace().OpenListManager();
         // A stop closes the window as its close button does, but as a request from outside to end: a

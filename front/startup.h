@@ -18,6 +18,8 @@ class TMainForm;
 // (kept until the event loop ends). Without them, or without a display, the program runs headless.
 struct TWindowFace {
     std::function<bool()> DisplayPresent;
+    // Why there is no display ("cannot open display <value>", ...), for the message of a run that needs one.
+    std::function<std::string()> NoDisplayReason;
     std::function<std::unique_ptr<QCoreApplication>(int& argc, char** argv)> CreateApplication;
     std::function<std::shared_ptr<void>(TMainForm& form)> OpenMainWindow;
     // The program's main window's first activation (the first-run question), once the event loop runs.

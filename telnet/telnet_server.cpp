@@ -77,13 +77,14 @@ void TTelnetServer::AcceptLoop(int listenFd) {
         // MaxClients counts the operators logged in; connections not logged in make room for a new one.
         if (context_->LoginPlacesTaken() < std::max(context_->Limits().MaxClients, 1)) {
             std::lock_guard<std::mutex> guard(sessions_->lock);
-            const std::string address = dotted;
-            sessions_->MakeRoom(&address, kTelnetMaxPendingPerPeer);
-            sessions_->MakeRoom(nullptr, kTelnetMaxPending);
-            session = std::make_shared<TTelnetThread>(fd, context_);
-            session->PeerAddress = address;
-            session->ConnectOrder = ++connections_;
-            sessions_->items.push_back(session);
+            const uint32_t ip = ntohl(peer.sin_addr.s_addr);
+            if (sessions_->MakeRoom(ip)) {
+                session = std::make_shared<TTelnetThread>(fd, context_);
+                session->PeerAddress = dotted;
+                session->PeerIp = ip;
+                session->ConnectOrder = ++connections_;
+                sessions_->items.push_back(session);
+            }
         }
         if (!session) {
             TurnAway(fd);
@@ -111,16 +112,18 @@ void TTelnetServer::TurnAway(int fd) {
     ::close(fd);
 }
 
-void TTelnetServer::TSessionList::MakeRoom(const std::string* peer, int limit) {
-    TTelnetThread* oldest = nullptr;
-    int pending = 0;
+bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
+    std::vector<TTelnetThread*> sessions;
+    std::vector<TWaitingConnection> waiting;
     for (const auto& s : items) {
-        if (!s->Pending() || (peer && s->PeerAddress != *peer)) continue;
-        ++pending;
-        if (!oldest || s->ConnectOrder < oldest->ConnectOrder) oldest = s.get();
+        if (!s->Pending()) continue;
+        sessions.push_back(s.get());
+        waiting.push_back({s->PeerIp, s->ConnectOrder, s->Named()});
     }
+    const TRoomChoice choice = ChooseLoginRoom(waiting, address);
     // Its thread sees the connection end and forgets the session.
-    if (oldest && pending >= limit) oldest->Shutdown();
+    if (choice.GiveWay >= 0) sessions[static_cast<size_t>(choice.GiveWay)]->Shutdown();
+    return choice.Admit;
 }
 
 void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {

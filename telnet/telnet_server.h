@@ -1,8 +1,9 @@
 #pragma once
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
 // thread per connection. At most MaxClients operators are logged in; a connection past them is told
-// that the server is busy and closed. Connections not logged in are bounded per peer address and in all:
-// past either bound the oldest of them gives way. Opened and closed in the main thread; closing ends
+// that the server is busy and closed. Connections not logged in are bounded per peer address, per network
+// and in all: past a bound one of them that has not given its user name gives way (login_room.h), and
+// when none can the new connection is turned away. Opened and closed in the main thread; closing ends
 // every session.
 #include <atomic>
 #include <chrono>
@@ -52,9 +53,9 @@ private:
         std::mutex lock;
         std::vector<std::shared_ptr<TTelnetThread>> items;
         void Forget(const TTelnetThread* session);
-        // Under lock: ends the oldest connection not logged in (of peer when given) when such
-        // connections have reached limit.
-        void MakeRoom(const std::string* peer, int limit);
+        // Under lock: makes room for a new connection from address (host byte order) among those not
+        // logged in, ending the one that gives way; false when none can and the newcomer is turned away.
+        bool MakeRoom(uint32_t address);
     };
 
     void AcceptLoop(int listenFd);

@@ -190,6 +190,7 @@ void TTelnetThread::HandleLine(const std::string& line) {
         case 0:
             userName_ = CleanLine(line);
             State = 1;
+            named_ = true;
             Send("\r\n" + kTelnetWillEcho + "Password: ");
             break;
         case 1:

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/net/blocking_socket.h"
+#include "telnet/login_room.h"
 #include "telnet/telnet_line.h"
 
 namespace nv {
@@ -42,11 +43,6 @@ struct TTelnetLimits {
     // time-out (300 seconds by default), which would otherwise end the session first.
     int IdleTimeout = 300;
 };
-
-// Connections not logged in at once, from one peer address and in all: a new connection past either
-// bound takes the place of the oldest of them, so that an operator can always get in.
-inline constexpr int kTelnetMaxPendingPerPeer = 4;
-inline constexpr int kTelnetMaxPending = 32;
 
 // The line a connection past MaxClients gets before it is closed.
 inline constexpr const char* kTelnetBusyText = "Server is busy. Try again later.";
@@ -102,9 +98,12 @@ public:
 
     // Not logged in, not logging in and not ending: a connection that may give way to a new one.
     bool Pending() const { return !placeTaken_ && !stopping_; }
+    // Has given its user name: an operator at work, not a connection to push out for a new one.
+    bool Named() const { return named_; }
 
     uint8_t State = 0;  // 0 waiting for the user name, 1 for the password, 2 logged in
     std::string PeerAddress;  // dotted, set by the server before the session starts
+    uint32_t PeerIp = 0;      // the same, in host byte order
     uint64_t ConnectOrder = 0;  // the server's count of connections when this one came
 
 private:
@@ -128,6 +127,7 @@ private:
     int rciFdForStop_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> placeTaken_{false};
+    std::atomic<bool> named_{false};
     bool open_ = true;
     TTelnetLineReader reader_;
     std::string userName_;

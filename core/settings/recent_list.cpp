@@ -38,11 +38,16 @@ void TRecentList::Add(const std::string& fullName, int folderId) {
     if (entries_.size() > static_cast<size_t>(kMaxEntries)) entries_.pop_back();
 }
 
+int StoredRecentCount(const TIniFile& ini, const std::string& section, int most) {
+    const int keys = static_cast<int>(std::min<size_t>(ini.ReadSection(section).size(), static_cast<size_t>(most)));
+    return std::clamp(ini.ReadInteger(section, "Count", 0), 0, std::max(std::min(most, keys), 0));
+}
+
 void TRecentList::Load() {
     entries_.clear();
     // A settings file that cannot be read gives an empty list; the start-up reports the file itself.
     const TIniFile ini(fileName_, TIniFile::TUnreadable::AsEmpty);
-    const int count = std::clamp(ini.ReadInteger(section_, "Count", 0), 0, kMaxEntries);
+    const int count = StoredRecentCount(ini, section_, kMaxEntries);
     for (int n = 1; n <= count; ++n) {
         TEntry e;
         e.File = ini.ReadString(section_, "File" + std::to_string(n), "").substr(0, kMaxFileName);

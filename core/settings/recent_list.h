@@ -6,6 +6,13 @@
 
 namespace nv {
 
+class TIniFile;
+
+// The number of entries a recent-files section holds by its "Count" key: no more than most, and no more
+// than the keys the section has (a Count past them names nothing to read, and a huge one would have the
+// reader spin through it).
+int StoredRecentCount(const TIniFile& ini, const std::string& section, int most);
+
 class TRecentList {
 public:
     static constexpr int kMaxEntries = 10;

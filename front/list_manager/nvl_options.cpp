@@ -1,9 +1,11 @@
 // NVL_Mgr.ini: the list manager's recent files, panes' files and columns, proportions and options.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <filesystem>
 
 #include "core/base/ini_file.h"
+#include "core/settings/recent_list.h"
 #include "core/settings/settings_helpers.h"
 #include "core/settings/program_ini.h"
 #include "front/list_manager/nvl_form.h"
@@ -41,7 +43,7 @@ std::vector<std::string> NvlFilesIn(const fs::path& folder) {
 
 void TNVLForm::LoadOptions() {
     const TIniFile ini = ReadProgramIni(OptionsFile());
-    const int count = ini.ReadInteger("RecentFiles", "Count", 0);
+    const int count = StoredRecentCount(ini, "RecentFiles", INT_MAX);
     std::error_code ec;
     for (int i = 1; i <= count; ++i) {
         const std::string path = ini.ReadString("RecentFiles", std::to_string(i), "");

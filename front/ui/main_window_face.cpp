@@ -25,6 +25,7 @@ namespace nv::ui {
 TWindowFace MainWindowFace() {
     TWindowFace face;
     face.DisplayPresent = &nv::DisplayPresent;
+    face.NoDisplayReason = &nv::NoDisplayReason;
     face.CreateApplication = [](int& argc, char** argv) -> std::unique_ptr<QCoreApplication> {
         auto app = std::make_unique<TGuardedApplication>(argc, argv);
         // The application's title: message boxes without a caption of their own show it. Its name, not a

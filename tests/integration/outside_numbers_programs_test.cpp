@@ -1,12 +1,13 @@
 // The programs started as processes on what a careless operator or an attacker leaves them: a saved
 // window size of 2147483647 (under a virtual X display, where the window system would allocate it), a
-// DISPLAY that is set but empty, a program folder without its operators list, and a stop that comes
+// display that is set but empty or does not open, a program folder without its operators list, and a stop that comes
 // before a settings message. Each row: the exit status, the message, and the files around it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -154,6 +155,37 @@ TEST(OutsideNumbersInPrograms, AHugeSavedPlacementIsFittedToTheScreen) {
     std::cout << table.str();
 }
 
+// A recent-files count of 2147483647 in NVL_Mgr.ini, with one entry behind it: the list manager reads
+// the entries there are, opens its window at once and ends on SIGTERM within five seconds (it spun
+// through the count, deaf to the stop); the entry stays in its list.
+TEST(OutsideNumbersInPrograms, AHugeRecentFilesCountInTheListManager) {
+    if (!Have("xvfb-run")) GTEST_SKIP() << "xvfb-run missing";
+    nvtest::TempHome home;
+    nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " " + Quoted(home.Path()) + " >/dev/null");
+    fs::create_directory(home.File("elsewhere"));
+    fs::copy_file(home.File("sample.nvl"), home.File("elsewhere/kept.nvl"));
+    const std::string kept = home.File("elsewhere/kept.nvl");
+    nv::WriteFileAtomic(home.File("NVL_Mgr.ini"), "[RecentFiles]\r\nCount=2147483647\r\n1=" + kept + "\r\n");
+    const TRun run = RunUnderX(home, NV_NORVAN_PROGRAM, {"/nvlmanager"});
+    EXPECT_LT(run.EndedMs, 5000) << run.Errors;
+    EXPECT_EQ(run.Status, "0") << run.Errors;
+    // Saved at the close: the entry and the program folder's own lists, counted as they are.
+    const std::string file = home.File("NVL_Mgr.ini");
+    const std::string listed = nvtest::RunPython(
+        "import configparser,sys\n"
+        "c=configparser.ConfigParser(interpolation=None,strict=False)\n"
+        "c.optionxform=str\n"
+        "c.read(sys.argv[1])\n"
+        "s=c['RecentFiles']\n"
+        "print(s['Count'], sum(1 for k in s if k!='Count'), sum(1 for k in s if s[k]==sys.argv[2]))\n",
+        {file, kept});
+    int count = -1, entries = -2, keptTimes = 0;
+    std::istringstream(listed) >> count >> entries >> keptTimes;
+    EXPECT_EQ(count, entries) << listed;
+    EXPECT_LT(count, 20) << listed;
+    EXPECT_EQ(keptTimes, 1) << listed;
+}
+
 #endif
 
 #if defined(NV_NORVAN_PROGRAM) && defined(NV_TESSALY_PROGRAM) && defined(NV_VELMORA_PROGRAM) && \
@@ -165,14 +197,16 @@ struct TExit {
     std::string Errors;
 };
 
-// Runs the program with DISPLAY set but empty (and no other display or platform) in the program
-// folder; a program that keeps running (it has a run without windows) is stopped with SIGTERM after
-// three seconds and gives the status of its own end.
-TExit RunWithEmptyDisplay(const nvtest::TempHome& home, const std::string& program, const std::vector<std::string>& args) {
-    std::string command = "cd " + Quoted(home.Path()) +
-                          " && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY= NORVANE_HOME=" + Quoted(home.Path()) +
-                          " NORVANE_REGISTRY=" + Quoted(home.File("registry.ini")) + " XDG_CONFIG_HOME=" +
-                          Quoted(home.File("config")) + " timeout --preserve-status -s TERM 3 " + Quoted(program);
+// Runs the program with the display environment given (env's words: "DISPLAY=", "-u DISPLAY
+// WAYLAND_DISPLAY=x"; no other display or platform) in the program folder; a program that keeps running
+// (it has a run without windows) is stopped with SIGTERM after three seconds and gives the status of its
+// own end.
+TExit RunWithDisplay(const nvtest::TempHome& home, const std::string& display, const std::string& program,
+                     const std::vector<std::string>& args) {
+    std::string command = "cd " + Quoted(home.Path()) + " && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
+                          " NORVANE_HOME=" + Quoted(home.Path()) + " NORVANE_REGISTRY=" + Quoted(home.File("registry.ini")) +
+                          " XDG_CONFIG_HOME=" + Quoted(home.File("config")) +
+                          " timeout --preserve-status -s TERM 3 " + Quoted(program);
     for (const std::string& a : args) command += " " + Quoted(a);
     command += " </dev/null >" + Quoted(home.File("stdout.txt")) + " 2>" + Quoted(home.File("stderr.txt")) + "; echo $?";
     TExit e;
@@ -181,59 +215,102 @@ TExit RunWithEmptyDisplay(const nvtest::TempHome& home, const std::string& progr
     return e;
 }
 
-// DISPLAY set but empty is no display, the same in every program: a run that draws without showing
-// anything (tessaly's script mode) draws offscreen and does its work; a program that is nothing but its
-// windows says so and ends with status 1, never Qt's abort (134); the monitor and the relay, which have
-// a run without windows, take that run, as without DISPLAY.
-TEST(OutsideNumbersInPrograms, AnEmptyDisplayIsNoDisplayInEveryProgram) {
+// A display that is set but empty, names no X server, is malformed or names no compositor is no display,
+// the same in every program: a run that draws without showing anything (tessaly's script mode) draws
+// offscreen and does its work; a program that is nothing but its windows says why and ends with status 1,
+// never Qt's abort (134); the monitor and the relay, which have a run without windows, take that run, as
+// without DISPLAY.
+TEST(OutsideNumbersInPrograms, ADisplayThatDoesNotOpenIsNoDisplayInEveryProgram) {
     struct TRow {
         const char* name;
         const char* program;
         std::vector<std::string> args;
         int status;
-        const char* message;  // on standard error; "" none expected
+        const char* message;  // on standard error, <value> for the display's; "" none expected
     };
     const char* kNeeds = "shows its work in windows and needs a display: DISPLAY (or WAYLAND_DISPLAY) is not set or empty.";
+    const std::string kList = "The list manager is a window of the desktop program; it needs a display";
     const std::vector<TRow> rows = {
         {"tessaly -script:", NV_TESSALY_PROGRAM, {"-script:<home>/report.txt", "-log:<home>/script.log"}, 0, ""},
-        {"tessaly", NV_TESSALY_PROGRAM, {}, 1, kNeeds},
-        {"oxa_mgr", NV_OXA_MGR_PROGRAM, {}, 1, kNeeds},
-        {"oxa_cfg", NV_OXA_CFG_PROGRAM, {}, 1, kNeeds},
-        {"setup", NV_SETUP_PROGRAM, {}, 1, kNeeds},
-        {"norvan /nvlmanager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, 1,
-         "The list manager is a window of the desktop program; it needs a display."},
+        {"tessaly", NV_TESSALY_PROGRAM, {}, 1, "tessaly: cannot open display <value>\n"},
+        {"oxa_mgr", NV_OXA_MGR_PROGRAM, {}, 1, "oxa_mgr: cannot open display <value>\n"},
+        {"oxa_cfg", NV_OXA_CFG_PROGRAM, {}, 1, "oxa_cfg: cannot open display <value>\n"},
+        {"setup", NV_SETUP_PROGRAM, {}, 1, "setup: cannot open display <value>\n"},
+        {"uninstaller", "<home>/UnInstal", {}, 1, "The uninstaller: cannot open display <value>\n"},
+        {"norvan /nvlmanager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, 1, "<list>: cannot open display <value>."},
         {"norvan", NV_NORVAN_PROGRAM, {}, 0, ""},
         {"velmora", NV_VELMORA_PROGRAM, {}, 0, ""},
     };
+    const struct {
+        std::string env;
+        std::string value;  // "" for a display set but empty
+    } displays[] = {
+        {"DISPLAY=", ""},
+        {"DISPLAY=:9999", ":9999"},
+        {"DISPLAY='no display here'", "no display here"},
+        {"-u DISPLAY XDG_RUNTIME_DIR=/tmp WAYLAND_DISPLAY=wayland-nowhere", "wayland-nowhere"},
+    };
     std::ostringstream table;
-    table << std::left << std::setw(22) << "DISPLAY= program" << std::setw(8) << "status" << "standard error (first line)\n";
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        nvtest::TempHome home;
-        nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " " + Quoted(home.Path()) + " >/dev/null");
-        // Script mode's work: a log loaded and its test list built.
-        nv::WriteFileAtomic(home.File("common.txt"),
-                            "[02/03/2026 10:00:00]\t   \tgateway\tHost is alive\t15 ms\tPing\r\n");
-        nv::WriteFileAtomic(home.File("report.txt"), "load " + home.File("common.txt") + "\r\n");
-        std::vector<std::string> args = row.args;
-        for (std::string& a : args)
-            if (const size_t at = a.find("<home>"); at != std::string::npos) a.replace(at, 6, home.Path());
-        const TExit e = RunWithEmptyDisplay(home, row.program, args);
-        EXPECT_EQ(e.Status, row.status) << e.Errors;
-        EXPECT_NE(e.Status, 134) << "Qt's abort";
-        if (*row.message) {
-            EXPECT_NE(e.Errors.find(row.message), std::string::npos) << e.Errors;
+    table << std::left << std::setw(44) << "display, program" << std::setw(8) << "status" << "standard error (first line)\n";
+    for (const auto& display : displays) {
+        for (const TRow& row : rows) {
+            SCOPED_TRACE(display.env + " " + row.name);
+            nvtest::TempHome home;
+            nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " " + Quoted(home.Path()) + " >/dev/null");
+            fs::copy_file(NV_SETUP_PROGRAM, home.File("UnInstal"));
+            // Script mode's work: a log loaded and its test list built.
+            nv::WriteFileAtomic(home.File("common.txt"),
+                                "[02/03/2026 10:00:00]\t   \tgateway\tHost is alive\t15 ms\tPing\r\n");
+            nv::WriteFileAtomic(home.File("report.txt"), "load " + home.File("common.txt") + "\r\n");
+            std::vector<std::string> args = row.args;
+            for (std::string& a : args)
+                if (const size_t at = a.find("<home>"); at != std::string::npos) a.replace(at, 6, home.Path());
+            std::string program = row.program;
+            if (const size_t at = program.find("<home>"); at != std::string::npos) program.replace(at, 6, home.Path());
+            const TExit e = RunWithDisplay(home, display.env, program, args);
+            EXPECT_EQ(e.Status, row.status) << e.Errors;
+            EXPECT_NE(e.Status, 134) << "Qt's abort";
+            if (*row.message) {
+                std::string message = row.message;
+                if (display.value.empty()) {
+                    message = std::string(row.name).find("nvlmanager") != std::string::npos
+                                  ? kList + "."
+                                  : message.substr(0, message.find(':')) + " " + kNeeds;
+                } else {
+                    message.replace(message.find("<value>"), 7, display.value);
+                    if (const size_t at = message.find("<list>"); at != std::string::npos) message.replace(at, 6, kList);
+                }
+                // The reason is the first thing said: nothing loaded before it.
+                EXPECT_EQ(e.Errors.find(message), 0u) << e.Errors;
+                EXPECT_EQ(e.Errors.find("Cannot load"), std::string::npos) << e.Errors;
+            }
+            EXPECT_EQ(e.Errors.find("could not connect to display"), std::string::npos) << e.Errors;
+            if (row.status == 0) {
+                // The script ran: its log has no error, and the log it loaded is untouched.
+                const std::string log = fs::exists(home.File("script.log")) ? nv::ReadWholeFile(home.File("script.log")) : "";
+                EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+            }
+            const std::string firstLine = e.Errors.substr(0, e.Errors.find('\n'));
+            table << std::setw(44) << (display.env + " " + row.name).substr(0, 43) << std::setw(8) << e.Status
+                  << firstLine.substr(0, 100) << "\n";
         }
-        EXPECT_EQ(e.Errors.find("could not connect to display"), std::string::npos) << e.Errors;
-        if (row.status == 0) {
-            // The script ran: its log has no error, and the log it loaded is untouched.
-            const std::string log = fs::exists(home.File("script.log")) ? nv::ReadWholeFile(home.File("script.log")) : "";
-            EXPECT_EQ(log.find("rror"), std::string::npos) << log;
-        }
-        const std::string firstLine = e.Errors.substr(0, e.Errors.find('\n'));
-        table << std::setw(22) << row.name << std::setw(8) << e.Status << firstLine.substr(0, 100) << "\n";
     }
     std::cout << table.str();
+}
+
+// The list manager without a display on a folder that holds no lists at all: that it needs a display is
+// all it says, not the lists it could not load first.
+TEST(OutsideNumbersInPrograms, TheListManagerWithoutADisplaySaysSoFirst) {
+    nvtest::TempHome home;
+    for (const char* display : {"DISPLAY=", "DISPLAY=:9999"}) {
+        SCOPED_TRACE(display);
+        const TExit e = RunWithDisplay(home, display, NV_NORVAN_PROGRAM, {"/nvlmanager"});
+        EXPECT_EQ(e.Status, 1) << e.Errors;
+        EXPECT_EQ(e.Errors.rfind("The list manager is a window of the desktop program; it needs a display", 0), 0u)
+            << e.Errors;
+        EXPECT_EQ(e.Errors.find("Cannot load"), std::string::npos) << e.Errors;
+        EXPECT_EQ(std::count(e.Errors.begin(), e.Errors.end(), '\n'), 1) << e.Errors;
+    }
 }
 
 // The list manager on a program folder without operators: it says which file and what to do, once, and

@@ -16,8 +16,15 @@ namespace nvtest {
 
 class RawTelnetClient {
 public:
-    explicit RawTelnetClient(int port) {
+    // from: the loopback address to connect from (any of 127.0.0.0/8), for a peer address of its own.
+    explicit RawTelnetClient(int port, const char* from = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            (void)::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
+        }
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

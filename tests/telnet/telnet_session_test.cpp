@@ -260,6 +260,35 @@ TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheOldestThatHasNotLoggedIn)
     EXPECT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Rest();
 }
 
+TEST_F(TelnetSessions, AConnectionThatHasGivenItsNameNeverGivesWay) {
+    // Four of one address, the oldest named: the next takes the place of the oldest without a name.
+    std::vector<std::unique_ptr<RawTelnetClient>> waiting;
+    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
+        waiting.push_back(std::make_unique<RawTelnetClient>(port, "127.0.0.7"));
+        ASSERT_TRUE(waiting.back()->WaitFor("User name: "));
+    }
+    waiting[0]->Send("admin\r\n");
+    ASSERT_TRUE(waiting[0]->WaitFor("Password: "));
+    auto fifth = std::make_unique<RawTelnetClient>(port, "127.0.0.7");
+    ASSERT_TRUE(fifth->WaitFor("User name: "));
+    EXPECT_TRUE(waiting[1]->WaitClosed());
+    EXPECT_FALSE(waiting[0]->WaitClosed(200));
+
+    // All four named: nothing can give way, so the newcomer is told the server is busy and closed.
+    for (size_t i = 2; i < waiting.size(); ++i) waiting[i]->Send("admin\r\n");
+    fifth->Send("admin\r\n");
+    for (size_t i = 2; i < waiting.size(); ++i) ASSERT_TRUE(waiting[i]->WaitFor("Password: "));
+    ASSERT_TRUE(fifth->WaitFor("Password: "));
+    RawTelnetClient sixth(port, "127.0.0.7");
+    EXPECT_TRUE(sixth.WaitClosed());
+    EXPECT_EQ(sixth.Received(), "Server is busy. Try again later.\r\n");
+    // Another address still has its places, and the named ones log in.
+    RawTelnetClient other(port, "127.0.0.8");
+    EXPECT_TRUE(other.WaitFor("User name: "));
+    waiting[0]->Send("s3cret\r\n");
+    EXPECT_TRUE(waiting[0]->WaitFor("\r\n\r\n>")) << waiting[0]->Rest();
+}
+
 TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {
     RawTelnetClient client(port);
     ASSERT_TRUE(client.WaitFor("User name: "));

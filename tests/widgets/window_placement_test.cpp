@@ -6,12 +6,18 @@
 #include <QScreen>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "tests/support/qt_app.h"
+#include "tests/support/temp_home.h"
+#include "tests/support/virtual_display.h"
 #include "widgets/display_check.h"
 
 using namespace nv;
@@ -74,10 +80,11 @@ namespace {
 // The environment variables of the display rule for the life of the object, restored after.
 class TDisplayEnv {
 public:
-    TDisplayEnv(const char* display, const char* wayland, const char* platform) {
+    TDisplayEnv(const char* display, const char* wayland, const char* platform, const char* runtime = nullptr) {
         Set("DISPLAY", display);
         Set("WAYLAND_DISPLAY", wayland);
         Set("QT_QPA_PLATFORM", platform);
+        Set("XDG_RUNTIME_DIR", runtime);
     }
     ~TDisplayEnv() {
         for (const auto& [name, value] : saved_) {
@@ -100,30 +107,72 @@ private:
 
 }  // namespace
 
+// A listening socket where a compositor's would be: the check only connects, as the first step of a
+// client does.
+class FakeCompositorSocket {
+public:
+    explicit FakeCompositorSocket(const std::string& path) {
+        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
+        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
+    }
+    ~FakeCompositorSocket() { ::close(fd_); }
+    FakeCompositorSocket(const FakeCompositorSocket&) = delete;
+    FakeCompositorSocket& operator=(const FakeCompositorSocket&) = delete;
+    bool Listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
 TEST(DisplayCheck, OneRuleForEveryProgram) {
+    const nvtest::VirtualDisplay x;
+    if (x.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
+    const nvtest::TempHome runtime;
+    const FakeCompositorSocket compositor(runtime.File("wayland-7"));
+    ASSERT_TRUE(compositor.Listening());
+    const std::string notSet = "DISPLAY (or WAYLAND_DISPLAY) is not set or empty";
     struct Case {
-        const char *display, *wayland, *platform;  // nullptr: not set
-        bool present;
+        const char *display, *wayland, *platform;  // nullptr: not set; "<x>" the X display, "<w>" the socket
+        std::string reason;                        // "" when present
     } cases[] = {
-        {nullptr, nullptr, nullptr, false},
-        {"", nullptr, nullptr, false},  // set but empty: no display
-        {"", "", "", false},
-        {":0", nullptr, nullptr, true},
-        {nullptr, "wayland-0", nullptr, true},
-        {nullptr, nullptr, "offscreen", true},
-        {"", nullptr, "offscreen", true},
-        {nullptr, nullptr, "minimal", true},
-        {nullptr, nullptr, "vnc:size=800x600", true},
-        {nullptr, nullptr, "xcb", false},  // xcb needs DISPLAY
-        {"", nullptr, "xcb", false},
-        {":1", nullptr, "xcb", true},
-        {":1", nullptr, "wayland", false},  // wayland needs its own variable
-        {nullptr, nullptr, "offscreen;xcb", true},
+        {nullptr, nullptr, nullptr, notSet},
+        {"", nullptr, nullptr, notSet},  // set but empty: no display
+        {"", "", "", notSet},
+        {"<x>", nullptr, nullptr, ""},
+        {":9999", nullptr, nullptr, "cannot open display :9999"},  // no server there
+        {"no display here", nullptr, nullptr, "cannot open display no display here"},  // malformed
+        {nullptr, "<w>", nullptr, ""},
+        {nullptr, "wayland-nowhere", nullptr, "cannot open display wayland-nowhere"},
+        {":9999", "<w>", nullptr, ""},
+        {nullptr, nullptr, "offscreen", ""},
+        {"", nullptr, "offscreen", ""},
+        {":9999", nullptr, "offscreen", ""},  // an explicit platform of its own drawing is not held up
+        {nullptr, nullptr, "minimal", ""},
+        {nullptr, nullptr, "vnc:size=800x600", ""},
+        {nullptr, nullptr, "xcb", notSet},  // xcb needs DISPLAY
+        {"", nullptr, "xcb", notSet},
+        {"<x>", nullptr, "xcb", ""},
+        {":9999", nullptr, "xcb", "cannot open display :9999"},
+        {"<x>", nullptr, "wayland", notSet},  // wayland needs its own variable
+        {":9999", "<w>", "wayland", ""},
+        {nullptr, nullptr, "offscreen;xcb", ""},
+        {":9999", nullptr, "xcb;offscreen", ""},  // the fallback draws on its own
+    };
+    const auto value = [&](const char* v) -> const char* {
+        if (!v) return nullptr;
+        if (std::string(v) == "<x>") return x.Name().c_str();
+        if (std::string(v) == "<w>") return "wayland-7";
+        return v;
     };
     for (const Case& c : cases) {
-        const TDisplayEnv env(c.display, c.wayland, c.platform);
-        EXPECT_EQ(DisplayPresent(), c.present) << "DISPLAY=" << (c.display ? c.display : "<unset>")
-                                               << " WAYLAND_DISPLAY=" << (c.wayland ? c.wayland : "<unset>")
-                                               << " QT_QPA_PLATFORM=" << (c.platform ? c.platform : "<unset>");
+        SCOPED_TRACE(std::string("DISPLAY=") + (c.display ? c.display : "<unset>") + " WAYLAND_DISPLAY=" +
+                     (c.wayland ? c.wayland : "<unset>") + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "<unset>"));
+        const TDisplayEnv env(value(c.display), value(c.wayland), c.platform, runtime.Path().c_str());
+        EXPECT_EQ(DisplayPresent(), c.reason.empty());
+        EXPECT_EQ(NoDisplayReason(), c.reason);
     }
 }

@@ -1,12 +1,14 @@
 // The relay's bounds and the values of its settings file through the real velmora program: connections
-// that never log in cannot lock the operators out, operators past [Telnet] MaxClients are turned away,
-// the login and idle time-outs, and what velmora says and does (exit status, listening or not) for
-// values it cannot take.
+// that never log in cannot lock the operators out, not even pouring in from many addresses; operators past
+// [Telnet] MaxClients are turned away; the login and idle time-outs; and what velmora says and does (exit
+// status, listening or not) for values it cannot take.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +57,125 @@ expect {
 }
 )");
         EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    }
+}
+
+// Opens idle connections to the port from the sources in turn, one every 20 ms, until stopped; keeps the
+// newest 200 open. Counts those the relay has closed: the connections that gave way.
+class IdleFlood {
+public:
+    IdleFlood(int port, std::vector<std::string> sources) : thread_([this, port, sources] { Run(port, sources); }) {}
+    ~IdleFlood() {
+        stop_ = true;
+        thread_.join();
+        for (const int fd : open_) ::close(fd);
+    }
+    int Opened() const { return opened_; }
+    int Closed() const { return closed_; }
+
+private:
+    void Run(int port, const std::vector<std::string>& sources) {
+        for (size_t n = 0; !stop_; ++n) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            ::inet_pton(AF_INET, sources[n % sources.size()].c_str(), &from.sin_addr);
+            sockaddr_in to{};
+            to.sin_family = AF_INET;
+            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            to.sin_port = htons(static_cast<uint16_t>(port));
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
+                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+                ++opened_;
+                open_.push_back(fd);
+            } else {
+                ::close(fd);
+            }
+            while (open_.size() > 200) {
+                ::close(open_.front());
+                open_.erase(open_.begin());
+            }
+            // A connection the relay has ended reads its end after "User name: ".
+            for (auto it = open_.begin(); it != open_.end();) {
+                char buf[256];
+                ssize_t got;
+                while ((got = ::recv(*it, buf, sizeof buf, MSG_DONTWAIT)) > 0) {}
+                if (got == 0) {
+                    ++closed_;
+                    ::close(*it);
+                    it = open_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> opened_{0};
+    std::atomic<int> closed_{0};
+    std::vector<int> open_;
+    std::thread thread_;
+};
+
+TEST_F(VelmoraBounds, AnOperatorWhoTypesSlowlyLogsInWhileIdleConnectionsPourIn) {
+    StartNorvan();
+    StartVelmora();
+    // Fifty connections a second that never type, from 16 addresses of one network or of 16 networks (all
+    // of them loopback); the operator's telnet client comes from 127.0.0.1 and takes seconds to type.
+    const struct {
+        const char* what;
+        std::vector<std::string> sources;
+    } rows[] = {
+        {"16 addresses of one network",
+         {"127.0.5.1", "127.0.5.2", "127.0.5.3", "127.0.5.4", "127.0.5.5", "127.0.5.6", "127.0.5.7", "127.0.5.8",
+          "127.0.5.9", "127.0.5.10", "127.0.5.11", "127.0.5.12", "127.0.5.13", "127.0.5.14", "127.0.5.15", "127.0.5.16"}},
+        {"16 networks",
+         {"127.0.1.1", "127.0.2.1", "127.0.3.1", "127.0.4.1", "127.0.5.1", "127.0.6.1", "127.0.7.1", "127.0.8.1",
+          "127.0.9.1", "127.0.10.1", "127.0.11.1", "127.0.12.1", "127.0.13.1", "127.0.14.1", "127.0.15.1", "127.0.16.1"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        IdleFlood flood(telnetPort, row.sources);
+        std::this_thread::sleep_for(std::chrono::seconds(1));  // every place not logged in taken
+        const nvtest::ProgramResult r = Expect(R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+sleep 2
+send "admin
+"
+expect {
+  "Password: " {}
+  eof { fail "closed before the password" }
+  timeout { fail "Password" }
+}
+sleep 2
+send "adm1n
+"
+expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  eof { fail "closed before the login" }
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "getstatus
+"
+expect {
+  "Ok. nv version=" {}
+  timeout { fail "getstatus" }
+}
+)");
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        // The flood did fill the places: many of its connections had to give way meanwhile.
+        EXPECT_GT(flood.Opened(), 100);
+        EXPECT_GT(flood.Closed(), 50);
     }
 }
 
