@@ -719,6 +719,9 @@ namespace {
 // "/endless" never ends; "/trickle" sends a byte every 50 ms until the client goes. Each is HTML.
 void ServeSizedPages(int fd) {
     const std::string request = ReadLine(fd, 3000);
+    // The whole request is read first: unread bytes at our close would reset the connection.
+    while (!ReadLine(fd, 3000).empty()) {
+    }
     const auto sized = [&](size_t size) {
         SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n");
         std::string body = "<html>" + std::string(size - 6, 'x');
