@@ -187,7 +187,11 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     std::this_thread::sleep_for(1s);
     largestMb = std::max(largestMb, ResidentMb(norvan.Pid()));
     ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
+    const auto stopAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(norvan.Ended(5000)) << "SIGTERM was not served within 5 s";
+    RecordProperty("stop_ms", static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - stopAt).count()));
+    RecordProperty("largest_resident_mb", static_cast<int>(largestMb));
     EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
     // The flood ran many times over the limit by now; the monitor kept a page at most per test.
     EXPECT_GT(largestMb, 0);
