@@ -97,6 +97,7 @@ TStartupProbes DefaultStartupProbes() {
     TStartupProbes p;
     p.SocketsAvailable = [] { return true; };
     p.IcmpStatus = [] { return IcmpAvailability(); };
+    p.IcmpReason = [] { return IcmpUnavailableReason(); };
     p.InternetConnected = [] { return HasDefaultRoute(); };
     p.PagingLibraryLoads = [] { return LoadPagerDll(); };
     p.PagingPorts = [] { return ListTapiPorts(); };
@@ -148,10 +149,14 @@ void InitNetworking() {
     if (status < 0 || status > 4) status = 4;
     StatusLine(std::string("] ICMP status ..") + IcmpStatusTexts[status]);
     switch (status) {
-    case 4:
-        HandleStartupError("Error: Cannot load ICMP.DLL!\r\nPart of the program's functionality will be unavailable",
-                           kExitIcmp);
+    case 4: {
+        // The operator learns what to change: the rights, not a library.
+        std::string text = "Error: Cannot load ICMP.DLL!\r\nPart of the program's functionality will be unavailable";
+        const std::string reason = Probes().IcmpReason ? Probes().IcmpReason() : std::string();
+        if (!reason.empty()) text += "\r\n" + reason;
+        HandleStartupError(text, kExitIcmp);
         break;
+    }
     case 1:
         HandleStartupError("Warning: Sorry, this version of Norvane doesn't support Winsock TTL", kExitIcmp);
         break;

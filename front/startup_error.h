@@ -32,6 +32,7 @@ extern const char* const IcmpStatusTexts[5];
 struct TStartupProbes {
     std::function<bool()> SocketsAvailable;     // always true on this system
     std::function<int()> IcmpStatus;            // 0 an ICMP socket can be opened, 4 none
+    std::function<std::string()> IcmpReason;    // why none can be opened (may be empty or absent)
     std::function<bool()> InternetConnected;    // a default route exists
     std::function<bool()> PagingLibraryLoads;   // the paging layer is ours: it always loads
     std::function<std::vector<std::string>()> PagingPorts;  // the serial ports found

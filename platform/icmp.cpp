@@ -247,4 +247,14 @@ int IcmpAvailability() {
     return s.IsOpen() ? 0 : 4;
 }
 
+std::string IcmpOpenFailureText(int error) {
+    if (error == EACCES || error == EPERM || error == 0) return kNoIcmpSocketText;
+    return std::string("no ICMP socket: ") + std::strerror(error);
+}
+
+std::string IcmpUnavailableReason() {
+    IcmpSocket s;
+    return s.IsOpen() ? std::string() : IcmpOpenFailureText(s.OpenError());
+}
+
 }  // namespace nv

@@ -6,6 +6,7 @@
 // pings in several threads never take each other's replies.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace nv {
 
@@ -52,5 +53,15 @@ private:
 
 // 0 when an ICMP socket of either kind can be opened by this process, 4 when none can.
 int IcmpAvailability();
+
+// Why this user gets no ICMP socket: neither a raw one (root or CAP_NET_RAW) nor a ping socket (a group
+// of the user inside net.ipv4.ping_group_range).
+inline constexpr char kNoIcmpSocketText[] =
+    "no ICMP socket for this user: net.ipv4.ping_group_range or CAP_NET_RAW";
+// The reason of a failed open (the errno IcmpSocket::OpenError gave): kNoIcmpSocketText when rights are
+// missing, else the system's text.
+std::string IcmpOpenFailureText(int error);
+// The same for this process: empty when an ICMP socket can be opened.
+std::string IcmpUnavailableReason();
 
 }  // namespace nv

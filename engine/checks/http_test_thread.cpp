@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/model/test_classes.h"
 #include "engine/checks/elapsed.h"
+#include "engine/net/http_transfer.h"
 #include "engine/probes/http_check.h"
 
 namespace nv {
@@ -39,8 +40,11 @@ void THttpTestThread::DoLocalTest() {
         THTTPRec rec = rec_;
         std::string error;
         int errorCode = 0;
+        // The program's stop ends a transfer that is still running.
+        const THttpSessionScope session([this] { return Terminated(); });
         Status = HttpCheckPage(rec, &FetchUrlRoutine, proxy_ ? &*proxy_ : nullptr, nullptr, error, &errorCode);
-        if (Status == 1 || Status == 7 || Status == 8 || Status == 10) Reply = elapsed.MsText();
+        if (errorCode == kHttpErrTooLarge) Reply = error;
+        else if (Status == 1 || Status == 7 || Status == 8 || Status == 10) Reply = elapsed.MsText();
         else if (errorCode != 0) Reply = "Error #" + std::to_string(errorCode);
         rec_ = rec;
     } catch (...) {

@@ -65,14 +65,18 @@ void TPingTestThread::DoLocalTest() {
     }
     // One socket for the run's echoes; replies are matched to it, so parallel pings stay apart.
     IcmpSocket socket;
+    if (!socket.IsOpen()) {
+        // Nothing was sent: that says nothing about the host, so no "No answer".
+        Status = 3;
+        Reply = IcmpOpenFailureText(socket.OpenError());
+        return;
+    }
     const size_t size = static_cast<size_t>(std::max(0, packetSize_));
     int received = 0, lost = 0;
     int64_t sumMs = 0;
     for (int i = 0; i < count_ && !Terminated(); ++i) {
         const TElapsed roundTrip;
-        const int status = socket.IsOpen()
-                               ? socket.Echo(address, static_cast<uint8_t>(ttl_), size, static_cast<uint32_t>(timeoutMs_)).status
-                               : kIcmpGeneralFailure;
+        const int status = socket.Echo(address, static_cast<uint8_t>(ttl_), size, static_cast<uint32_t>(timeoutMs_)).status;
         const int64_t ms = roundTrip.Ms();
         if (status == kIcmpSuccess && ms <= timeoutMs_) {
             ++received;

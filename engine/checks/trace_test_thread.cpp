@@ -85,6 +85,11 @@ void TTraceTestThread::DoLocalTest() {
     const TElapsed elapsed;
     try {
         trace.Run();
+    } catch (const ENoIcmpSocket& e) {
+        // Nothing was sent: the route is not known, so neither "No answer" nor a changed route.
+        Reply = e.Reason();
+        Status = 3;
+        return;
     } catch (const std::exception& e) {
         Reply = std::string("Exception: ") + e.what();
         Status = 2;

@@ -3,6 +3,7 @@
 #include "core/base/exceptions.h"
 #include "core/model/test_classes.h"
 #include "engine/checks/elapsed.h"
+#include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
 
 namespace nv {
@@ -21,8 +22,10 @@ TURLTestThread::TURLTestThread(TCustomTest& test) : TCustomTestThread(test), rec
 
 void TURLTestThread::DoLocalTest() {
     const TElapsed elapsed;
+    // The program's stop ends a transfer that is still running.
+    const THttpSessionScope session([this] { return Terminated(); });
     Reply.clear();
-    Status = UrlCheck(rec_);
+    Status = UrlCheck(rec_, &Reply);
     if (Status != 1 && Status != 10) return;
     const int64_t ms = elapsed.Ms();
     if (rec_.UseTimeout && ms > rec_.Timeout) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "core/base/strings.h"
 
@@ -102,7 +103,9 @@ CURLcode SslContextHook(CURL*, void* sslCtx, void* userData) {
 struct TTransferState {
     const THttpTransferRequest* Request;
     THttpTransferResult* Result;
+    const THttpSessionScope* Session;
     bool StoppedAfterHeader = false;
+    bool TooLarge = false;
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -131,8 +134,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         st->StoppedAfterHeader = true;
         return 0;
     }
-    st->Result->Body.append(data, size * count);
-    return size * count;
+    const size_t n = size * count;
+    if (st->Result->Body.size() + n > kHttpBodyLimit) {
+        st->TooLarge = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
+    st->Result->Body.append(data, n);
+    return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* st = static_cast<const TTransferState*>(user);
+    return st->Session && st->Session->Cancelled() ? 1 : 0;  // non-zero aborts the transfer
 }
 
 int ErrorCodeOf(CURLcode c) {
@@ -235,7 +248,12 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         result.ErrorText = "Cannot create a transfer";
         return result;
     }
-    TTransferState state{&request, &result};
+    TTransferState state{&request, &result, t_session};
+    if (t_session && t_session->Cancelled()) {
+        result.ErrorCode = kHttpErrCancelled;
+        result.ErrorText = "Cancelled";
+        return result;
+    }
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const std::string& line : request.HeaderLines) {
@@ -286,10 +304,14 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         break;
     }
 
-    // Without a time-out a dead server must still not hold the thread for ever.
-    const long connectMs = request.TimeoutMs > 0 ? std::min<long>(request.TimeoutMs, kMaxConnectMs) : kMaxConnectMs;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
-    if (request.TimeoutMs > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.TimeoutMs));
+    // Without a time-out a dead server, or one that sends a byte now and then, must still not hold the
+    // thread for ever.
+    const long timeoutMs = request.TimeoutMs > 0 ? request.TimeoutMs : kDefaultHttpTimeoutMs;
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(timeoutMs, kMaxConnectMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
 
@@ -311,6 +333,15 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     result.StatusCode = status;
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
         result.Ok = true;
+    } else if (code == CURLE_WRITE_ERROR && state.TooLarge) {
+        // What came is dropped: a page cut at the limit is not the page.
+        result.ErrorCode = kHttpErrTooLarge;
+        result.ErrorText = "Page too large: over " + std::to_string(kHttpBodyLimit >> 20) + " MB";
+        result.Body.clear();
+        result.Body.shrink_to_fit();
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.ErrorCode = kHttpErrCancelled;
+        result.ErrorText = "Cancelled";
     } else if (connectStatus >= 400) {
         // The proxy refused the tunnel: its answer is the response.
         result.Ok = true;
@@ -327,7 +358,11 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     return result;
 }
 
-THttpSessionScope::THttpSessionScope() : outer_(t_session) { t_session = this; }
+THttpSessionScope::THttpSessionScope(std::function<bool()> cancelled)
+    : outer_(t_session), cancelled_(std::move(cancelled)) {
+    if (!cancelled_ && outer_) cancelled_ = outer_->cancelled_;
+    t_session = this;
+}
 
 THttpSessionScope::~THttpSessionScope() {
     t_session = outer_;

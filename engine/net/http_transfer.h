@@ -1,9 +1,12 @@
 #pragma once
 // One request over libcurl for the page checks: one URL, no automatic redirects (the callers follow them
 // themselves, so their header and cookie rules run per request), the status line's code and reason, the
-// header text and the whole body. Certificates are checked against one CA store loaded once for the
+// header text and the body up to kHttpBodyLimit. Every transfer has an overall time limit, and one made
+// inside a session that can be cancelled ends within about a second of the cancel. Certificates are checked against one CA store loaded once for the
 // process; each ignore flag lets exactly its one certificate error pass.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,7 +34,7 @@ struct THttpTransferRequest {
     bool ProxyAuth = false;
     std::string ProxyUser;
     std::string ProxyPassword;
-    int TimeoutMs = 0;       // whole request; 0: none (connect still ends after 60 s, a stall after 60 s)
+    int TimeoutMs = 0;       // whole request; 0 or below: kDefaultHttpTimeoutMs
     bool ReadBody = true;    // false: the transfer ends once the header is in
     bool AllowGopher = false;
     bool IgnoreCertName = false;
@@ -41,11 +44,19 @@ struct THttpTransferRequest {
     bool SecureHttp = false;
 };
 
+// The most body bytes one transfer keeps: a server that never stops sending must not fill the memory.
+constexpr size_t kHttpBodyLimit = size_t(16) << 20;
+// The whole request's limit when the request sets none: a server that sends a byte now and then must not
+// hold a thread for ever.
+constexpr int kDefaultHttpTimeoutMs = 60000;
+
 // Error codes of a failed transfer, as the page checks know them.
 constexpr int kHttpErrResolve = 1003;
 constexpr int kHttpErrConnect = 1004;
 constexpr int kHttpErrTransfer = 1005;  // send, receive or TLS
 constexpr int kHttpErrTimeout = 1006;
+constexpr int kHttpErrTooLarge = 1007;   // the body went past kHttpBodyLimit; the transfer was ended there
+constexpr int kHttpErrCancelled = 1008;  // the session's cancel ended it
 constexpr int kHttpErrOther = -1;
 
 struct THttpTransferResult {
@@ -70,17 +81,23 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
 
 // While one lives on a thread, that thread's transfers share one libcurl handle: the fetches of one check
 // (a page, its frames and images, its redirects) reuse the server's connection instead of opening one
-// each. Checks open their own, so nothing is shared between checks or threads.
+// each. Checks open their own, so nothing is shared between checks or threads. cancelled (polled about
+// once a second while a transfer runs, and before each starts) ends the transfers of the scope with an
+// error; a scope without one takes the enclosing scope's, so a test thread's scope reaches the transfers
+// of the check it calls.
 class THttpSessionScope {
 public:
-    THttpSessionScope();
+    explicit THttpSessionScope(std::function<bool()> cancelled = {});
     ~THttpSessionScope();
     THttpSessionScope(const THttpSessionScope&) = delete;
     THttpSessionScope& operator=(const THttpSessionScope&) = delete;
     void* Handle();
+    // Whether the transfers of this scope are to end now.
+    bool Cancelled() const { return cancelled_ && cancelled_(); }
 
 private:
     THttpSessionScope* outer_;
+    std::function<bool()> cancelled_;
     void* handle_ = nullptr;
 };
 

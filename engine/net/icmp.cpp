@@ -76,8 +76,9 @@ void TTraceRoute::Run() {
     FHops.clear();
     OpenHandle();
     if (!FHandle->IsOpen()) {
+        const int error = FHandle->OpenError();
         FHandle.reset();
-        throw EICMPError("No ICMP.DLL found");
+        throw ENoIcmpSocket(IcmpOpenFailureText(error));
     }
     const int attempts = std::max(1, Retries);
     int hop = 0;

@@ -19,6 +19,17 @@ public:
     using Exception::Exception;
 };
 
+// No ICMP socket can be opened (no rights, or the system refused): nothing was sent, so nothing can be
+// said about the target. Reason() says why without the fixed text in front.
+class ENoIcmpSocket : public EICMPError {
+public:
+    explicit ENoIcmpSocket(const std::string& reason) : EICMPError("No ICMP.DLL found: " + reason), reason_(reason) {}
+    const std::string& Reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
 // The operator's text of an echo status (0, 110xx); "Unknown Error" for others.
 std::string IcmpStatusText(int code);
 

@@ -163,6 +163,7 @@ uint8_t FetchUrl(const THTTPRec& rec, const TProxyRec* proxy, std::string& heade
         error = e.what();
         errorCode = e.Code;
         if (e.Code == kHttpErrResolve) result = 4;
+        else if (e.Code == kHttpErrTooLarge) result = 8;  // the server answered, with more than a page
         else if (e.Code >= 1000) result = 2;
         else if (e.Code >= 400 && e.Code <= 999) result = 8;
         else result = 3;

@@ -105,8 +105,9 @@ bool LinkFetchable(const std::string& url) {
 }
 
 uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool ignoreCA, int timeoutMs,
-                     std::string& body) {
+                     std::string& body, std::string* why) {
     body.clear();
+    if (why) why->clear();
     const auto settings = Settings();
     const TNorvanSettings& n = settings->Norvan;
     if (n.CheckInternetConnection && !InternetConnectionPresent()) return 4;
@@ -139,7 +140,7 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     }
     r.Url = url;
     r.UserAgent = settings->Misc.DefAgentName;
-    r.TimeoutMs = timeoutMs > 0 ? timeoutMs : 0;
+    r.TimeoutMs = timeoutMs > 0 ? timeoutMs : kUrlDefaultTimeoutMs;
     r.ReadBody = readBody;
     r.AllowGopher = true;
     r.IgnoreCertName = settings->Misc.IGNORE_CERT_CN_INVALID;
@@ -152,8 +153,14 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     THttpTransferResult got = HttpTransfer(r);
     const bool ftpLike = StartsWithNoCase(url, "ftp:") || StartsWithNoCase(url, "gopher:");
     if (!got.Ok) {
+        if (got.ErrorCode == kHttpErrTooLarge) {
+            if (why) *why = got.ErrorText;
+            return 8;
+        }
         // A response that broke off in its body is a bad page; everything before it is no answer.
-        if (!ftpLike && got.StatusCode > 0 && readBody && got.ErrorCode != kHttpErrTimeout) return 8;
+        if (!ftpLike && got.StatusCode > 0 && readBody && got.ErrorCode != kHttpErrTimeout &&
+            got.ErrorCode != kHttpErrCancelled)
+            return 8;
         return 2;
     }
     if (timeoutMs > 0 && elapsed.Ms() > timeoutMs) return 2;
@@ -197,12 +204,12 @@ bool CheckPageLinks(const std::string& url, std::string page, std::set<std::stri
     return result;
 }
 
-uint8_t UrlCheck(const TURLRec& rec) {
+uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
     const THttpSessionScope session;
     const int timeoutMs = rec.UseTimeout ? rec.Timeout : 0;
     const bool readBody = rec.CheckCRC || rec.CheckContents || rec.UseFrames || rec.UseImages;
     std::string body;
-    uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body);
+    uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body, why);
     if (status == 1 && rec.CheckContents) {
         bool ok = true;
         if (rec.ContentsMode == 0 || rec.ContentsMode == 1) {

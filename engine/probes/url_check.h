@@ -13,11 +13,17 @@ struct TURLRec;
 // The most links one walk fetches; the rest of a bigger page is not fetched.
 constexpr size_t kMaxPageLinks = 1000;
 
+// The URL test's time-out when it sets none: a stored time-out of 0 means this much too.
+constexpr int kUrlDefaultTimeoutMs = 15000;
+
 // Status 1 "Host is alive", 2 "No answer", 4 "Unknown host" (no connection or bad access method) or 8
-// "Bad". timeoutMs 0: none. body receives the page when readBody is set and the page answered.
+// "Bad". timeoutMs 0: the time-out's own check is skipped, and the transfer still ends after
+// kUrlDefaultTimeoutMs. body receives the page when readBody is set and the page answered. why (when
+// given) receives the reason of a failure that has one to tell: a page over the size limit (status 8).
 uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool ignoreCA, int timeoutMs,
-                     std::string& body);
-uint8_t UrlCheck(const TURLRec& rec);
+                     std::string& body, std::string* why = nullptr);
+// why as for InetCheckUrl, for the test's own page.
+uint8_t UrlCheck(const TURLRec& rec, std::string* why = nullptr);
 // Walks the frames and images of a page (fetched when page is empty), adding every fetched byte to crc.
 // visited may be null. True when every fetched frame and image answered.
 bool CheckPageLinks(const std::string& url, std::string page, std::set<std::string>* visited, bool ignoreCA,

@@ -5,6 +5,7 @@
 #include "core/settings/start_switches.h"
 #include "front/startup_error.h"
 #include "front/startup_status.h"
+#include "platform/icmp.h"
 #include "tests/front/front_fixture.h"
 
 namespace nv::testing {
@@ -169,6 +170,24 @@ TEST_F(StartupError, ServiceModeSkipsTheInternetAndPagingChecks) {
     EXPECT_EQ(RunChecks(), -1);
     icmp = 4;
     EXPECT_EQ(RunChecks(), 2);
+}
+
+// Without ICMP rights the message says what to change after its fixed text; a reason that is not known
+// leaves the fixed text alone.
+TEST_F(StartupError, NoIcmpSocketNamesTheReasonAfterTheFixedText) {
+    const std::string fixed = "Error: Cannot load ICMP.DLL!\r\nPart of the program's functionality will be unavailable";
+    icmp = 4;
+    Switches({"/errorhandler=default"});
+    for (const std::string& reason : {std::string(kNoIcmpSocketText), std::string()}) {
+        SCOPED_TRACE(reason);
+        TStartupProbes p = StartupProbes();
+        p.IcmpReason = [reason] { return reason; };
+        SetStartupProbes(p);
+        prompt.asked.clear();
+        EXPECT_EQ(RunChecks(), -1);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, reason.empty() ? fixed : fixed + "\r\n" + reason);
+    }
 }
 
 TEST_F(StartupError, StatusLinesNameTheIcmpStatus) {

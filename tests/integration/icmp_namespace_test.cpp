@@ -1,5 +1,6 @@
 // Traces in a private network namespace whose loopback ignores echo requests: a silent target.
-// The namespace belongs to one test thread only and disappears with it.
+// The namespace belongs to one test thread only and disappears with it. And the monitor run by a user
+// without ICMP rights, where ping and trace tests cannot send at all.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <net/if.h>
@@ -10,13 +11,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <thread>
 
+#include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
 #include "engine/net/icmp.h"
 #include "platform/icmp.h"
+#include "tests/integration/norvan_process.h"
+#include "tests/integration/service_start_settings.h"
+#include "tests/integration/unprivileged_run.h"
+#include "tests/support/private_loopback.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/temp_home.h"
 
 using namespace nv;
 
@@ -155,3 +171,94 @@ TEST(IcmpSocket, TimeExceededReportsAreMatchedToTheirEcho) {
     });
     if (!ran) GTEST_SKIP() << "cannot create a network namespace here";
 }
+
+#ifdef NV_NORVAN_PROGRAM
+// The monitor as a user who may open neither a raw ICMP socket nor a ping socket (net.ipv4.ping_group_range
+// "1 0", no CAP_NET_RAW): a ping and a trace of 127.0.0.1 cannot say anything about the host, so they
+// end Unknown and say why instead of a red "No answer", and the start-up message names the reason.
+TEST(IcmpRights, WithoutRightsPingAndTraceTestsAreUnknownWithTheReason) {
+    using namespace std::chrono_literals;
+    if (auto why = nvtest::UnprivilegedUnavailable(); !why.empty()) GTEST_SKIP() << why;
+    // As root the rights are taken away in a namespace of this thread (the program started from it lives
+    // there); the machine's own setting is not touched. Any other user is tried as it is.
+    std::unique_ptr<nvtest::PrivateLoopback> net;
+    if (::geteuid() == 0) {
+        net = std::make_unique<nvtest::PrivateLoopback>();
+        if (!net->Ok()) GTEST_SKIP() << "cannot create a network namespace here";
+        std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0\n";
+    } else if (IcmpAvailability() == 0) {
+        GTEST_SKIP() << "this user may open ICMP sockets";
+    }
+
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    struct UnsetRegistry {
+        ~UnsetRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
+    } unsetRegistry;
+    const std::string list = home.File("icmp.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        const auto add = [&](std::unique_ptr<TCustomTest> t, const char* title) {
+            t->Title = title;
+            t->Interval = 10.0 / 86400.0;
+            t->UseCommonLog = true;
+            t->CommLogMode = 2;  // every result
+            tests.AddTest(std::move(t), false);
+        };
+        auto ping = std::make_unique<TPingTest>();
+        ping->Rec.Host = "127.0.0.1";
+        ping->Rec.Timeout = 500;
+        ping->Rec.Retries = 2;
+        ping->Rec.MaxLostRatio = 50;
+        add(std::move(ping), "ping loopback");
+        auto trace = std::make_unique<TTraceTest>();
+        trace->Rec.Host = "127.0.0.1";
+        trace->Rec.Timeout = 500;
+        trace->Rec.Retries = 1;
+        add(std::move(trace), "trace loopback");
+        SaveTestListFile(list, folders, tests);
+    }
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        nvtest::WriteListLoadingServiceSettings(ini, list);
+        ini.WriteBool("Norvan", "CheckInternetConnection", false);
+        ini.UpdateFile();
+    }
+    nvtest::HandOver(home.Path());
+    nvtest::NorvanProcess norvan(home);
+    const auto cmd = nvtest::UnprivilegedCommand(NV_NORVAN_PROGRAM, {"/service"});
+    ASSERT_TRUE(norvan.Start(cmd[0], {cmd.begin() + 1, cmd.end()}));
+    ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
+
+    const auto lines = [&](const std::string& title) {
+        const std::string path = home.File("Logs/nvmonitor.txt");
+        std::vector<std::string> out;
+        std::istringstream text(FileExists(path) ? ReadWholeFile(path) : "");
+        for (std::string line; std::getline(text, line);)
+            if (line.find("\t" + title + " ") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms))
+        if (!lines("ping loopback").empty() && !lines("trace loopback").empty()) break;
+    for (const char* title : {"ping loopback", "trace loopback"}) {
+        SCOPED_TRACE(title);
+        const auto results = lines(title);
+        ASSERT_FALSE(results.empty()) << norvan.SystemLog() << norvan.Output();
+        EXPECT_NE(results.front().find("\tUnknown\t"), std::string::npos) << results.front();
+        EXPECT_NE(results.front().find(kNoIcmpSocketText), std::string::npos) << results.front();
+    }
+    // The start-up's message: the fixed text, then the reason (where the service's messages go: its
+    // standard error without a journal, else the journal).
+    std::string events = norvan.Output();
+    if (::access("/run/systemd/journal/socket", F_OK) == 0)
+        events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(norvan.Pid()) + " 2>/dev/null");
+    const size_t at = events.find("Error: Cannot load ICMP.DLL!");
+    ASSERT_NE(at, std::string::npos) << events;
+    EXPECT_NE(events.find(kNoIcmpSocketText, at), std::string::npos) << events;
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+}
+#endif

@@ -3,8 +3,10 @@
 // Verdicts stand beside check_curl and check_http on the same pages; what the requests looked like is
 // read from nginx's access log; CRCs come from python3's zlib.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -709,4 +711,120 @@ TEST(PageChecksNetwork, NoConnectionGivesUnknownHost) {
     // A bad access method.
     UseSettings([](TSettings& s) { s.Norvan.AccessMethod = 7; });
     EXPECT_EQ(InetCheckUrl("http://127.0.0.1:1/", false, false, false, 1000, body), 4);
+}
+
+namespace {
+
+// Pages by path: "/exact" is as large as a page may be, "/over" one byte more (both with their length),
+// "/endless" never ends; "/trickle" sends a byte every 50 ms until the client goes. Each is HTML.
+void ServeSizedPages(int fd) {
+    const std::string request = ReadLine(fd, 3000);
+    // The whole request is read first: unread bytes at our close would reset the connection.
+    while (!ReadLine(fd, 3000).empty()) {
+    }
+    const auto sized = [&](size_t size) {
+        SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(size) + "\r\nConnection: close\r\n\r\n");
+        std::string body = "<html>" + std::string(size - 6, 'x');
+        SendAll(fd, body);
+    };
+    if (request.find(" /exact ") != std::string::npos) return sized(kHttpBodyLimit);
+    if (request.find(" /over ") != std::string::npos) return sized(kHttpBodyLimit + 1);
+    SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<html>");
+    const bool trickle = request.find(" /trickle ") != std::string::npos;
+    const std::string piece(trickle ? 1 : 65536, 'x');
+    // Until the client hangs up (a minute at most, so that a client that never does still lets us end).
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1); std::chrono::steady_clock::now() < end;) {
+        if (::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0) return;
+        if (trickle) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+}  // namespace
+
+// A page past the size limit is no page: the URL and HTTP tests say Bad and why; a page of the limit
+// itself is read whole.
+TEST(PageSizeLimit, PagesPastTheLimitAreBadAndSaySo) {
+    UseSettings([](TSettings&) {});
+    FakeTcpServer pages(&ServeSizedPages);
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    const std::string tooLarge = "Page too large: over 16 MB";
+    const struct {
+        const char* path;
+        uint8_t status;
+        const char* reply;  // nullptr: the time taken
+    } rows[] = {
+        {"/exact", 1, nullptr},
+        {"/over", 8, tooLarge.c_str()},
+        {"/endless", 8, tooLarge.c_str()},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        TURLTest url;
+        url.TestId = 1;
+        url.AgentId = -1;
+        url.Rec = UrlRec(base + row.path);
+        url.Rec.CheckContents = true;
+        url.Rec.Expression = "<html>";
+        FrameResult r = RunThroughFrame(url);
+        EXPECT_EQ(r.Status, row.status);
+        if (row.reply) {
+            EXPECT_EQ(r.Reply, row.reply);
+        } else {
+            EXPECT_NE(r.Reply.find(" ms"), std::string::npos) << r.Reply;
+        }
+
+        THTTPTest http;
+        http.TestId = 2;
+        http.AgentId = -1;
+        http.Rec = HttpRec(base + row.path);
+        http.Rec.CheckContents = true;
+        http.Rec.CExpression = "<html>";
+        r = RunThroughFrame(http);
+        EXPECT_EQ(r.Status, row.status);
+        if (row.reply) {
+            EXPECT_EQ(r.Reply, row.reply);
+        }
+    }
+    // The page of the limit reaches the contents check whole: its last byte is there.
+    THTTPRec rec = HttpRec(base + "/exact");
+    std::string error;
+    int code = 0;
+    EXPECT_EQ(RunHttp(rec, &error, &code), 1);
+    EXPECT_EQ(code, 0);
+    rec = HttpRec(base + "/over");
+    EXPECT_EQ(RunHttp(rec, &error, &code), 8);
+    EXPECT_EQ(code, kHttpErrTooLarge);
+    EXPECT_EQ(error, tooLarge);
+}
+
+// A test thread's stop reaches the transfer of the check it runs: a page that trickles on for ever ends
+// within about a second of the cancel, well before any time-out; without a time-out of its own the URL
+// test still ends at its method's default.
+TEST(PageSizeLimit, ACancelOrTheDefaultTimeOutEndsAnEndlessTransfer) {
+    UseSettings([](TSettings&) {});
+    FakeTcpServer pages(&ServeSizedPages);
+    TURLRec rec = UrlRec("http://127.0.0.1:" + std::to_string(pages.Port()) + "/trickle");
+    rec.CheckContents = true;
+    rec.Expression = "<html>";
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        cancel = true;
+    });
+    auto start = std::chrono::steady_clock::now();
+    uint8_t status = 0;
+    {
+        const THttpSessionScope session([&] { return cancel.load(); });
+        status = UrlCheck(rec);  // its own scope inside takes the cancel of this one
+    }
+    canceller.join();
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(status, 2);
+    EXPECT_LT(took, std::chrono::milliseconds(3000));
+
+    start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UrlCheck(rec), 2);
+    took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(kUrlDefaultTimeoutMs - 500));
+    EXPECT_LT(took, std::chrono::milliseconds(kUrlDefaultTimeoutMs + 10000));
 }
