@@ -50,11 +50,15 @@ struct TBench {
             }
         }
         list.SaveActionsFile(file);
-        nv::dialogs::ActionEditorHooks().FillHistory = [this](const nv::TCustomAction& action) {
-            nv::TRecordView fields = const_cast<nv::TCustomAction&>(action).Params();
-            for (size_t i = 0; i < fields.Count(); ++i)
-                if (fields.Field(i).Kind == nv::TFieldKind::String)
-                    histories[fields.Field(i).Name].insert(fields.GetText(i));
+        nv::dialogs::ActionEditorHooks().Open = [this](QWidget*) {
+            nv::dialogs::TActionEditor editor;
+            editor.FillHistory = [this](const nv::TCustomAction& action) {
+                nv::TRecordView fields = const_cast<nv::TCustomAction&>(action).Params();
+                for (size_t i = 0; i < fields.Count(); ++i)
+                    if (fields.Field(i).Kind == nv::TFieldKind::String)
+                        histories[fields.Field(i).Name].insert(fields.GetText(i));
+            };
+            return editor;
         };
     }
     ~TBench() {

@@ -30,30 +30,32 @@ namespace {
 
 TFoldersList* ProgramFolders() { return MainForm() ? &MainForm()->Folders() : nullptr; }
 
-// One action editor for the run: its history lists and last values outlive each opening, as users
-// of the profiles editor expect from one session to the next.
-TActionDlg& SharedActionDialog() {
-    static QPointer<TActionDlg> dlg;
-    if (!dlg) dlg = new TActionDlg(nullptr, ProgramFolders());
-    return *dlg;
+// The action editor of one opening of the profiles editor: a window of its own, made when the profiles
+// editor is and freed with it, so a new action of a later opening starts from the first values again
+// and the histories hold what that opening offers.
+TActionEditor OpenActionEditor(QWidget* owner) {
+    QPointer<TActionDlg> dlg = new TActionDlg(owner, ProgramFolders());
+    TActionEditor editor;
+    editor.EditAction = [dlg](TCustomAction& action, bool loadValues,
+                              const std::vector<std::pair<std::string, int>>& pairing, QWidget*) {
+        if (!dlg) return false;
+        std::vector<TMasterChoice> masters;
+        for (const auto& [name, index] : pairing) masters.push_back({name, index});
+        dlg->SetMasterActions(masters);
+        return dlg->Execute(action, loadValues);
+    };
+    editor.FillHistory = [dlg](const TCustomAction& action) {
+        // The editor only reads the action here; its record views are not const.
+        if (dlg) dlg->FillHistory(const_cast<TCustomAction&>(action));
+    };
+    editor.Keep = std::shared_ptr<void>(dlg.data(), [dlg](void*) { delete dlg.data(); });
+    return editor;
 }
 
 // The single-action editor, the time-intervals window and the holiday calendar, as the profiles and
 // schedules editors and the action editor reach each other.
 void InstallEditorHooks() {
-    TActionEditorHooks& actions = ActionEditorHooks();
-    actions.EditAction = [](TCustomAction& action, bool loadValues,
-                            const std::vector<std::pair<std::string, int>>& pairing, QWidget*) {
-        std::vector<TMasterChoice> masters;
-        for (const auto& [name, index] : pairing) masters.push_back({name, index});
-        TActionDlg& dlg = SharedActionDialog();
-        dlg.SetMasterActions(masters);
-        return dlg.Execute(action, loadValues);
-    };
-    actions.FillHistory = [](const TCustomAction& action) {
-        // The editor only reads the action here; its record views are not const.
-        SharedActionDialog().FillHistory(const_cast<TCustomAction&>(action));
-    };
+    ActionEditorHooks().Open = &OpenActionEditor;
     SetScheduleEditor([](int index) { return ui::EditorSlots().EditSchedules(index); });
     // Imported tests take what a new test of their method gets here, for the keys a file leaves out.
     SetNewTestDefaults(&FillNewTestDefaults);

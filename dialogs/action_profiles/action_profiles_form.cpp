@@ -146,8 +146,9 @@ TActionProfilesForm::TActionProfilesForm(TActionProfilesModel& model, QWidget* p
     const int columns = Settings()->Misc.APColumns;
     if (columns >= 0) SetColumns(columns);
 
-    // Every value in use is offered in the single-action editor's histories.
-    if (ActionEditorHooks().FillHistory) {
+    // This opening's own single-action editor; every value in use is offered in its histories.
+    if (ActionEditorHooks().Open) editor_ = ActionEditorHooks().Open(this);
+    if (editor_.FillHistory) {
         TActionsList& list = profiles_.List();
         for (int i = 0; i < list.Count(); ++i) {
             for (const auto& a : list.Item(i)->BadActions) FeedHistory(*a);
@@ -158,7 +159,7 @@ TActionProfilesForm::TActionProfilesForm(TActionProfilesModel& model, QWidget* p
 }
 
 void TActionProfilesForm::FeedHistory(const TCustomAction& action) const {
-    if (ActionEditorHooks().FillHistory) ActionEditorHooks().FillHistory(action);
+    if (editor_.FillHistory) editor_.FillHistory(action);
 }
 
 int TActionProfilesForm::Execute(const std::string& profileName) {
@@ -237,7 +238,7 @@ void TActionProfilesForm::ShowSelectedAction(bool bad) {
 }
 
 void TActionProfilesForm::UpdateActionButtons() {
-    const bool editor = static_cast<bool>(ActionEditorHooks().EditAction);
+    const bool editor = static_cast<bool>(editor_.EditAction);
     for (bool bad : {true, false}) {
         const TSide& s = Side(bad);
         s.Add->setEnabled(editor && shownProfile_ >= 0);
@@ -262,16 +263,15 @@ void TActionProfilesForm::SortProfiles() {
 }
 
 void TActionProfilesForm::AddTo(bool bad) {
-    if (shownProfile_ < 0 || !ActionEditorHooks().EditAction) return;
+    if (shownProfile_ < 0 || !editor_.EditAction) return;
     addToBad_ = bad;
     const QPushButton* b = Side(bad).Add;
     menu_->popup(b->mapToGlobal(QPoint(b->width(), 0)));
 }
 
 bool TActionProfilesForm::RunActionEditor(TCustomAction& action, bool loadValues) {
-    const auto& edit = ActionEditorHooks().EditAction;
-    if (!edit || shownProfile_ < 0) return false;
-    return edit(action, loadValues, profiles_.PairingChoices(shownProfile_), this);
+    if (!editor_.EditAction || shownProfile_ < 0) return false;
+    return editor_.EditAction(action, loadValues, profiles_.PairingChoices(shownProfile_), this);
 }
 
 void TActionProfilesForm::AddActionOfKind(int actionId) {

@@ -1,9 +1,10 @@
 #pragma once
 // The action profiles editor "Action profiles": the monitor's profiles (actions.lst) edited in place,
 // the "bad" and "good" action lists of the selected profile with each action's description, and the
-// add menu of the 25 action kinds. The single-action editor is reached through ActionEditorHooks().
+// add menu of the 25 action kinds. The single-action editor, one per opening, comes from ActionEditorHooks().
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,9 +18,8 @@ class QGroupBox;
 
 namespace nv::dialogs {
 
-// The single-action editor, filled in by the program at start-up. While EditAction is empty the
-// editor's "Add" and "Edit" buttons stay disabled; profiles, deletions and descriptions still work.
-struct TActionEditorHooks {
+// The single-action editor of one opening of the profiles editor.
+struct TActionEditor {
     // Edits action in place: loadValues shows its stored values (Edit), else it is a new action of its
     // kind (Add). pairing lists the bad actions a good action may be paired with (name, index in the
     // bad list). True when closed with OK.
@@ -29,6 +29,16 @@ struct TActionEditorHooks {
     // Offers the action's values in the editor's history lists (called for every action on opening
     // and for every action stored).
     std::function<void(const TCustomAction& action)> FillHistory;
+    // What the two need alive (the editor's window); let go when the profiles editor closes.
+    std::shared_ptr<void> Keep;
+};
+
+// Filled in by the program at start-up. Open makes a new single-action editor each time the profiles
+// editor is created (owner: the profiles editor's window), which keeps it until it is freed, so that
+// every opening starts from the editor's first values and histories of its own. While Open is empty
+// the editor's "Add" and "Edit" buttons stay disabled; profiles, deletions and descriptions still work.
+struct TActionEditorHooks {
+    std::function<TActionEditor(QWidget* owner)> Open;
 };
 TActionEditorHooks& ActionEditorHooks();
 
@@ -94,6 +104,7 @@ private:
     void FeedHistory(const TCustomAction& action) const;
 
     TActionProfilesModel& profiles_;
+    TActionEditor editor_;
     TSide dead_;
     TSide alive_;
     QPushButton* sort_;

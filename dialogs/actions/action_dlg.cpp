@@ -33,6 +33,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/actions/custom_action.h"
+#include "engine/agent/agent_browse_lists.h"
 #include "engine/db/odbc_client.h"
 #include "engine/probes/dial_up.h"
 #include "front/app_state.h"
@@ -193,7 +194,8 @@ private:
     TActionDlg& d_;
 };
 
-TActionDlg::TActionDlg(QWidget* parent, TFoldersList* folders) : QDialog(parent), folders_(folders) {
+TActionDlg::TActionDlg(QWidget* parent, TFoldersList* folders)
+    : QDialog(parent), folders_(folders), logBrowse_(std::make_unique<TEventLogBrowse>()) {
     setObjectName("ActionDlg");
     setWindowTitle("Action properties");
     BuildFrame();
@@ -525,6 +527,9 @@ void TActionDlg::BuildPages() {
         enable();
     }
     if (auto* svc = dynamic_cast<DropDownCombo*>(Control("rsServiceEdit"))) svc->OnDropDown = [this] { FillServiceList(); };
+    if (auto* logs = dynamic_cast<DropDownCombo*>(Control("logLogCombo"))) logs->OnDropDown = [this] { DropEventLogs(); };
+    if (auto* sources = dynamic_cast<DropDownCombo*>(Control("logSourceCombo")))
+        sources->OnDropDown = [this] { DropEventSources(); };
 }
 
 void TActionDlg::SetMasterActions(const std::vector<TMasterChoice>& choices) {
@@ -795,15 +800,60 @@ void TActionDlg::FillServiceList() {
     const std::string shown = S(static_cast<QComboBox*>(Control("rsCompEdit"))->currentText());
     std::string computer = TrimText(shown);
     if (computer == kLocalComputerText) computer.clear();
+    const TBrowseSource as{nullptr, static_cast<QCheckBox*>(Control("rsConnectChk"))->isChecked(),
+                           S(static_cast<QComboBox*>(Control("rsUserCombo"))->currentText()),
+                           S(static_cast<QLineEdit*>(Control("rsPswdEdit"))->text())};
     std::vector<std::string> names;
-    const int r = EnumServices(computer, &names, 0);
+    std::string reason;
+    int r = 0;
+    try {
+        r = ReadServiceNames(as, computer, names);
+    } catch (const std::exception& e) {
+        r = -1;
+        reason = e.what();
+    }
     auto* combo = static_cast<QComboBox*>(Control("rsServiceEdit"));
     const QString typed = combo->currentText();
     combo->clear();
     for (const std::string& n : names) combo->addItem(Q(n));
     combo->setEditText(typed);
     QApplication::restoreOverrideCursor();
-    if (r != 0) CurrentPrompt().ShowMessage("Warning: Cannot retrieve list of services from " + shown);
+    if (r != 0)
+        CurrentPrompt().ShowMessage("Warning: Cannot retrieve list of services from " + shown +
+                                    (reason.empty() ? std::string() : "\r\n" + reason));
+}
+
+namespace {
+
+// The combo's list replaced by items, the text in its edit field kept.
+void ReplaceList(QComboBox* combo, const std::vector<std::string>& items) {
+    const QString text = combo->currentText();
+    combo->clear();
+    for (const std::string& s : items) combo->addItem(Q(s));
+    combo->setEditText(text);
+}
+
+std::vector<std::string> ListOf(const QComboBox* combo) {
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(S(combo->itemText(i)));
+    return items;
+}
+
+}  // namespace
+
+void TActionDlg::DropEventLogs() {
+    auto* logs = static_cast<QComboBox*>(Control("logLogCombo"));
+    std::vector<std::string> items = ListOf(logs);
+    const std::string computer = S(static_cast<QComboBox*>(Control("logCompCombo"))->currentText());
+    if (logBrowse_->DropLogs({}, computer, items)) ReplaceList(logs, items);
+}
+
+void TActionDlg::DropEventSources() {
+    auto* sources = static_cast<QComboBox*>(Control("logSourceCombo"));
+    std::vector<std::string> items = ListOf(sources);
+    const std::string computer = S(static_cast<QComboBox*>(Control("logCompCombo"))->currentText());
+    const std::string log = S(static_cast<QComboBox*>(Control("logLogCombo"))->currentText());
+    if (logBrowse_->DropSources({}, computer, log, items)) ReplaceList(sources, items);
 }
 
 void SetScheduleEditor(TScheduleEditorFn editor) { ScheduleEditor() = std::move(editor); }

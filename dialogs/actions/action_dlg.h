@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class QStackedWidget;
 namespace nv {
 
 class TCustomAction;
+class TEventLogBrowse;
 class TFoldersList;
 
 // An entry of MasterActionCombo: a bad action of the profile (standard condition mode only) and its
@@ -81,6 +83,10 @@ private:
     void ShowHelp(const std::string& anchorTopic);
     void ReadSnmpValue();
     void FillServiceList();
+    // The event-log page's drop-downs: the logs of the computer field's computer, the sources of the
+    // log field's log.
+    void DropEventLogs();
+    void DropEventSources();
     void SelectSchedule();
     // The "..." of a mail template combo: the templates editor on its template.
     void SelectMailTemplate(const char* comboName);
@@ -109,6 +115,8 @@ private:
     QRadioButton* repeat1_ = nullptr;
     QRadioButton* repeat2_ = nullptr;
     QStackedWidget* pages_ = nullptr;
+    // The computer and log the event-log lists were last read for, kept while the dialog lives.
+    std::unique_ptr<TEventLogBrowse> logBrowse_;
 };
 
 // The schedules editor as the action editor opens it from SelScheduleBtn: given the index of the

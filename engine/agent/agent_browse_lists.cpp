@@ -115,6 +115,11 @@ bool FillProcessList(const TBrowseSource& from, const std::string& computerField
     }
 }
 
+int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std::vector<std::string>& names) {
+    if (from.UseUser && !from.User.empty() && !computer.empty()) ConnectNetResource(computer, from.User, from.Password);
+    return EnumServices(computer, &names, 1);
+}
+
 bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items) {
     if (!LoadServiceApi()) {
         Tell("Error: Cannot load advapi32.dll");
@@ -134,10 +139,8 @@ bool FillServiceList(const TBrowseSource& from, const std::string& computerField
     }
     const std::string computer = computerField == "<local computer>" ? std::string() : computerField;
     try {
-        if (from.UseUser && !from.User.empty() && !computer.empty())
-            ConnectNetResource(computer, from.User, from.Password);
         std::vector<std::string> lines;
-        if (EnumServices(computer, &lines, 1) != 0) {
+        if (ReadServiceNames(from, computer, lines) != 0) {
             Tell("Warning: cannot retrieve service list from " + computerField);
             return false;
         }

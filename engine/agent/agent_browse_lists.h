@@ -47,6 +47,11 @@ struct TBrowseSource {
 
 // The process names of the computer field's machine into items; false (items kept) after a message.
 bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items);
+// The service names of computer ("": this one) into names, replaced by what the manager gave: when
+// the connect-as fields are on and both a user and a computer are given, a network connection to the
+// computer is made first as that user. 0 or the manager's error number; throws where the manager's
+// client does. No message: each editor words its own.
+int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std::vector<std::string>& names);
 // The services of the computer field's machine into items; false (items kept) after a message.
 bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items);
 

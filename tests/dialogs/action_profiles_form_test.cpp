@@ -246,13 +246,27 @@ TEST_F(ActionProfilesFormTest, RefusedOperatorOpensNothing) {
 TEST_F(ActionProfilesFormTest, TheSingleActionEditorHookAddsAndEditsActions) {
     std::vector<std::pair<std::string, int>> offered;
     std::vector<std::string> history;
-    ActionEditorHooks().FillHistory = [&](const TCustomAction& a) { history.push_back(a.Name); };
-    ActionEditorHooks().EditAction = [&](TCustomAction& a, bool load, const auto& pairing, QWidget*) {
-        offered = pairing;
-        a.Name = load ? a.Name + "*" : "new pager";
-        return true;
+    // Each opening makes an editor of its own and lets it go when it closes.
+    int opened = 0;
+    std::weak_ptr<void> kept;
+    ActionEditorHooks().Open = [&](QWidget* owner) {
+        ++opened;
+        EXPECT_NE(qobject_cast<TActionProfilesForm*>(owner), nullptr);
+        TActionEditor e;
+        e.FillHistory = [&](const TCustomAction& a) { history.push_back(a.Name); };
+        e.EditAction = [&](TCustomAction& a, bool load, const auto& pairing, QWidget*) {
+            offered = pairing;
+            a.Name = load ? a.Name + "*" : "new pager";
+            return true;
+        };
+        auto keep = std::make_shared<int>(0);
+        kept = keep;
+        e.Keep = keep;
+        return e;
     };
     Run("Main", [&](TActionProfilesForm& f) {
+        EXPECT_EQ(opened, 1);
+        EXPECT_FALSE(kept.expired());
         EXPECT_EQ(history.size(), 6u);  // every action of every profile on opening
         EXPECT_TRUE(f.AddButton(false)->isEnabled());
         Click(f.AddButton(false));
@@ -269,6 +283,8 @@ TEST_F(ActionProfilesFormTest, TheSingleActionEditorHookAddsAndEditsActions) {
         EXPECT_EQ(f.DeadListView()->currentItem()->text(0), "b2*");
         EXPECT_EQ(history.back(), "b2*");
     });
+    EXPECT_TRUE(kept.expired());
+    Run("Main", [&](TActionProfilesForm&) { EXPECT_EQ(opened, 2); });
 }
 
 TEST_F(ActionProfilesFormTest, AddMenuListsEveryKindOnce) {

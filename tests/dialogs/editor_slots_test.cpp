@@ -8,6 +8,13 @@
 #include <QTableWidget>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -21,6 +28,7 @@
 #include "core/lists/user_list.h"
 #include "core/lists/user_variables_list.h"
 #include "core/settings/settings_helpers.h"
+#include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/editor_dialog.h"
 #include "dialogs/udv_form.h"
 #include "front/rci/rci_server.h"
@@ -192,6 +200,126 @@ TEST_F(EditorSlotsTest, StartUpJoinsTheEditorsToTheirSubWindows) {
     EXPECT_TRUE(Enabled(bar, "Options1"));
     CurrentUserID = UsersList->FindByName("admin")->ID;  // the right to change options
     EXPECT_EQ(Trigger(bar, "Options1"), (std::vector<std::string>{"Options"}));
+    ActionsList = saved;
+}
+
+// The action editor lives as long as one opening of the action profiles editor: within it a new
+// action starts from the values last shown and the histories offer what was stored; the next opening
+// starts a new action at "start after 1, repeat 1 time, no schedule" and offers only its own values.
+TEST_F(EditorSlotsTest, EachOpeningOfActionProfilesHasAnActionEditorOfItsOwn) {
+    dialogs::InstallEditorSlots();
+    TActionsList actions;
+    TActionsList* saved = ActionsList;
+    ActionsList = &actions;
+    actions.AddNew("Main");
+    actions.SaveActionsFile(ProgramFolder() + "actions.lst");
+    SchedulesList->AddNew("Work");
+    QMenuBar& bar = OpenAsProgram();
+
+    // "Add" of the bad list, then "Show popup window" in its menu, as the mouse does it.
+    const auto addBad = [](QWidget* form) {
+        auto* f = qobject_cast<dialogs::TActionProfilesForm*>(form);
+        ASSERT_NE(f, nullptr);
+        QTest::mouseClick(f->AddButton(true), Qt::LeftButton);
+        QMenu* menu = f->AddMenu();
+        ASSERT_TRUE(menu->isVisible());
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toInt() == 0)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+    };
+    struct Shown {
+        int startAfter = 0;
+        bool once = false;
+        int times = 0;
+        bool schedule = false;
+        int scheduleIndex = 0;
+        bool offersExpression = false;
+    };
+    const char* expression = "%Reply% > 5";
+    const auto shown = [expression](QWidget* w) {
+        Shown s;
+        s.startAfter = w->findChild<QSpinBox*>("AttemtsEdit")->value();
+        s.once = w->findChild<QRadioButton*>("RepeatRadio1")->isChecked();
+        s.times = w->findChild<QSpinBox*>("RetriesEdit")->value();
+        s.schedule = w->findChild<QCheckBox*>("UseScheduleChk")->isChecked();
+        s.scheduleIndex = w->findChild<QComboBox*>("SchedulesCombo")->currentIndex();
+        s.offersExpression = w->findChild<QComboBox*>("ExpressionCombo")->findText(expression) >= 0;
+        return s;
+    };
+    const auto click = [](QWidget* w, const char* button) {
+        QTest::mouseClick(w->findChild<QPushButton*>(button), Qt::LeftButton);
+    };
+
+    std::vector<Shown> seen;
+    std::vector<QPointer<QWidget>> editors;
+    nvtest::ModalDriver driver;
+    // First opening: a new action is changed and stored, a second one shows what the first left.
+    driver.Then([&](QWidget* form) {
+        QTimer::singleShot(0, form, [&, form] {
+            addBad(form);
+            addBad(form);
+            qobject_cast<QDialog*>(form)->reject();
+        });
+    });
+    driver.Then([&](QWidget* w) {
+        editors.emplace_back(w);
+        EXPECT_EQ(w->windowTitle(), "Action properties");
+        seen.push_back(shown(w));
+        w->findChild<QSpinBox*>("AttemtsEdit")->setValue(5);
+        QTest::mouseClick(w->findChild<QRadioButton*>("RepeatRadio2"), Qt::LeftButton);
+        QTest::mouseClick(w->findChild<QCheckBox*>("UseScheduleChk"), Qt::LeftButton);
+        w->findChild<QComboBox*>("SchedulesCombo")->setCurrentIndex(0);
+        w->findChild<QComboBox*>("CondModeCombo")->setCurrentIndex(1);
+        w->findChild<QComboBox*>("ExpressionCombo")->setEditText(expression);
+        click(w, "OKBtn");
+    });
+    driver.Then([&](QWidget* w) {
+        editors.emplace_back(w);
+        seen.push_back(shown(w));
+        click(w, "CancelBtn");
+    });
+    ui::FindMenuItem(bar, "Actionsprofiles1")->trigger();
+    QTest::qWait(20);
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(editors.size(), 2u);
+    EXPECT_TRUE(editors[0].isNull());  // freed when the profiles editor closed
+    EXPECT_EQ(seen[0].startAfter, 1);
+    EXPECT_TRUE(seen[0].once);
+    EXPECT_EQ(seen[0].times, 1);
+    EXPECT_FALSE(seen[0].schedule);
+    EXPECT_EQ(seen[0].scheduleIndex, -1);
+    EXPECT_FALSE(seen[0].offersExpression);
+    EXPECT_EQ(seen[1].startAfter, 5);
+    EXPECT_FALSE(seen[1].once);
+    EXPECT_TRUE(seen[1].schedule);
+    EXPECT_EQ(seen[1].scheduleIndex, 0);
+    EXPECT_TRUE(seen[1].offersExpression);
+
+    // Second opening (the first was cancelled, so actions.lst has no action using the expression).
+    driver.Then([&](QWidget* form) {
+        QTimer::singleShot(0, form, [&, form] {
+            addBad(form);
+            qobject_cast<QDialog*>(form)->reject();
+        });
+    });
+    driver.Then([&](QWidget* w) {
+        editors.emplace_back(w);
+        seen.push_back(shown(w));
+        click(w, "CancelBtn");
+    });
+    ui::FindMenuItem(bar, "Actionsprofiles1")->trigger();
+    QTest::qWait(20);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[2].startAfter, 1);
+    EXPECT_TRUE(seen[2].once);
+    EXPECT_EQ(seen[2].times, 1);
+    EXPECT_FALSE(seen[2].schedule);
+    EXPECT_EQ(seen[2].scheduleIndex, -1);
+    EXPECT_FALSE(seen[2].offersExpression);
+    EXPECT_TRUE(editors[2].isNull());
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_EQ(actions.Item(0)->BadCount(), 0);
     ActionsList = saved;
 }
 

@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -25,11 +27,15 @@
 #include "tests/dialogs/actions/action_dlg_fixture.h"
 #include "tests/engine/actions_fixture.h"
 #include "tests/support/modal_driver.h"
+#include "engine/probes/share_access.h"
 #include "engine/probes/snmp_mgr.h"
+#include "platform/event_log_reader.h"
 #include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/support/child_process.h"
+#include "tests/support/journal_fixture.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/samba_server.h"
 #include "tests/support/snmp_servers.h"
 
 namespace nvtest {
@@ -772,6 +778,139 @@ TEST_F(ActionDlgTest, ServiceDropDownListsTheServicesOfTheManager) {
     services->hidePopup();
     EXPECT_EQ(LastMessage(), "Warning: Cannot retrieve list of services from <local computer>");
     ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+}
+
+}  // namespace
+}  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+// What a user gets by clicking the arrow of a drop-down list, and the list it then offers.
+std::vector<std::string> DropDown(QComboBox* combo) {
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 4, combo->height() / 2));
+    combo->hidePopup();
+    std::vector<std::string> items;
+    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    return items;
+}
+
+// The event-log page's log and source lists: read from the journal of the computer in the field when
+// they drop down, once per computer (and log), and this computer's lists with a message for a computer
+// whose journal cannot be read. This computer's journal is a file the test writes; other computers'
+// entries are the collected journal folder's.
+TEST_F(ActionDlgTest, EventLogListsComeFromTheJournalOfTheComputerInTheField) {
+    std::filesystem::create_directories(home.File("remote"));
+    const std::string local = home.File("local.journal");
+    AppendJournal(local, {{.t = 1700000000000000, .host = "here", .msg = "a", .ident = "sshd"},
+                          {.t = 1700000000000001, .host = "here", .msg = "b", .ident = "cron"},
+                          {.t = 1700000000000002, .host = "here", .msg = "c", .ident = "cron"}});
+    AppendJournal(home.File("remote/remote-beta.journal"),
+                  {{.t = 1700000000000003, .host = "beta", .msg = "d", .ident = "kernel"}});
+    const std::string folder = home.File("remote");
+    std::vector<std::string> opened;  // the computer of every read
+    nv::SetEventLogOpener([&, folder, local](const std::string& computer, const std::string& log) {
+        opened.push_back(computer);
+        return computer.empty() ? nv::OpenJournalLog("", local) : nv::OpenJournalLog(computer, log, folder);
+    });
+    // journalctl's view of this computer's sources.
+    std::vector<std::string> oracle;
+    std::istringstream ids(RunTool("journalctl --file '" + local + "' -F SYSLOG_IDENTIFIER"));
+    for (std::string line; std::getline(ids, line);)
+        if (!line.empty()) oracle.push_back(line);
+    std::sort(oracle.begin(), oracle.end());
+    ASSERT_EQ(oracle, (std::vector<std::string>{"cron", "sshd"}));
+
+    auto action = nv::CreateActionByMethod(24);
+    dlg->show();
+    dlg->LoadAction(*action, false);
+    auto* logs = static_cast<QComboBox*>(dlg->Control("logLogCombo"));
+    auto* sources = static_cast<QComboBox*>(dlg->Control("logSourceCombo"));
+    const std::vector<std::string> allLogs{"Application", "Security", "System"};
+    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("logCompCombo"))->currentText(), "<local computer>");
+    EXPECT_EQ(DropDown(sources), oracle);
+    EXPECT_EQ(sources->currentText(), "NorvanService");  // the typed source stays
+    EXPECT_EQ(DropDown(logs), allLogs);
+    EXPECT_EQ(opened, (std::vector<std::string>{""}));  // once: the log list shares the computer read
+    EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+
+    // Another computer's collected entries.
+    SetText(*dlg, "logCompCombo", "\\\\beta");
+    EXPECT_EQ(DropDown(sources), (std::vector<std::string>{"kernel"}));
+    EXPECT_EQ(DropDown(logs), allLogs);
+    EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+    opened.clear();
+    DropDown(logs);
+    DropDown(sources);
+    EXPECT_TRUE(opened.empty());  // nothing changed: nothing read again
+
+    // A computer that does not resolve: the message, then this computer's lists.
+    SetText(*dlg, "logCompCombo", "nowhere.invalid");
+    EXPECT_EQ(DropDown(logs), allLogs);
+    EXPECT_EQ(LastMessage(), "Cannot retrieve list of Event Logs from nowhere.invalid\r\nWill be used local system list");
+    // Its sources: the collected journal holds none of its entries, which reads as an empty list.
+    SetText(*dlg, "logLogCombo", "System");
+    EXPECT_EQ(DropDown(sources), std::vector<std::string>{});
+    EXPECT_EQ(prompt.asked.size(), 1u);
+
+    // The lists remember their reads while the dialog lives: the next event-log action finds them.
+    auto next = nv::CreateActionByMethod(24);
+    dlg->LoadAction(*next, false);
+    SetText(*dlg, "logCompCombo", "nowhere.invalid");
+    SetText(*dlg, "logLogCombo", "System");
+    opened.clear();
+    DropDown(sources);
+    EXPECT_TRUE(opened.empty());
+    nv::SetEventLogOpener({});
+}
+
+}  // namespace
+}  // namespace nvtest
+
+namespace nvtest {
+namespace {
+
+// With "Connect as" on, the service list's drop-down first connects to the computer as the given
+// user: a real Samba server afterwards lets this process in with those credentials. Without the box,
+// or without a user, nothing is connected.
+TEST_F(ActionDlgTest, ServiceDropDownConnectsAsTheGivenUserFirst) {
+    if (const auto why = SambaServer::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+    SambaServer smb;
+    smb.File("a.txt", "x");
+    nv::ForgetNetResources();
+    const std::string file = smb.SharePath() + "\\a.txt";
+    const auto admitted = [&] {
+        nv::TShareSession session;
+        struct stat st {};
+        return session.Stat(file, st);
+    };
+    ASSERT_FALSE(admitted());
+
+    auto action = nv::CreateActionByMethod(8);
+    dlg->show();
+    dlg->LoadAction(*action, false);
+    const std::string computer = "\\\\127.0.0.1:" + std::to_string(smb.Port());
+    SetText(*dlg, "rsCompEdit", computer.c_str());
+    SetText(*dlg, "rsUserCombo", smb.User().c_str());
+    SetText(*dlg, "rsPswdEdit", smb.Password().c_str());
+    auto* services = static_cast<QComboBox*>(dlg->Control("rsServiceEdit"));
+    const struct {
+        bool connect;
+        const char* user;
+        bool admitted;
+    } cases[] = {{false, "nobody", false}, {true, "", false}, {true, "nobody", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.connect ? "connect as " : "no connect, user ") + c.user);
+        Check(*dlg, "rsConnectChk", c.connect);
+        SetText(*dlg, "rsUserCombo", c.user);
+        prompt.asked.clear();
+        DropDown(services);
+        // This computer's manager cannot list that computer's services: the page's own warning.
+        EXPECT_EQ(LastMessage().rfind("Warning: Cannot retrieve list of services from " + computer, 0), 0u)
+            << LastMessage();
+        EXPECT_EQ(admitted(), c.admitted);
+    }
+    nv::ForgetNetResources();
 }
 
 }  // namespace
