@@ -22,6 +22,7 @@
 #include "front/ui/main_window.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -82,48 +83,6 @@ TEST(NorvanStart, SaveAppliesStayOnTopTrayAnimationAndTrayIconAtOnce) {
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
 
-// A virtual X display of the test's own; closed by the destructor.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-                    "tcp", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The server writes the number and its newline in two writes and dies if the second finds the
-        // pipe closed: read up to the newline (or the server's end), never just the first chunk.
-        std::string number;
-        char c = 0;
-        for (;;) {
-            const ssize_t n = ::read(fds[0], &c, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || c == '\n') break;
-            number += c;
-        }
-        ::close(fds[0]);
-        if (!number.empty() && c == '\n') display_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return display_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
-
 // In the child: the window's _NET_WM_STATE as the window system holds it (of the native window the
 // window has now: a change of its flags may give it a new one).
 std::string WmState(nv::ui::TMainWindow& w) {
@@ -136,7 +95,7 @@ std::string WmState(nv::ui::TMainWindow& w) {
 
 TEST(NorvanStartUnderX, TheWindowSystemSeesTheWindowKeptAboveAfterSave) {
     if (!std::filesystem::exists("/usr/bin/xprop")) GTEST_SKIP() << "xprop missing";
-    VirtualDisplay display;
+    nvtest::VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old ? old : "";

@@ -1,0 +1,56 @@
+#pragma once
+// A virtual X display of the test's own (Xvfb, 1024x768, no listening on TCP) for the tests where a real
+// window system's view of the windows matters; Name() is empty when none could be started. Closed by the
+// destructor.
+#include <errno.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace nvtest {
+
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+                    "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes the number and its newline in two writes and dies if the second finds the
+        // pipe closed: read up to the newline (or the server's end), never just the first chunk.
+        std::string number;
+        char c = 0;
+        for (;;) {
+            const ssize_t n = ::read(fds[0], &c, 1);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0 || c == '\n') break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (!number.empty() && c == '\n') display_ = ":" + number;
+    }
+    ~VirtualDisplay() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const std::string& Name() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+}  // namespace nvtest
