@@ -33,9 +33,18 @@ TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name,
     connect(copy_, &QPushButton::clicked, this, &TListEditorFrame::CopyEntry);
     connect(rename_, &QPushButton::clicked, this, &TListEditorFrame::RenameEntry);
     connect(delete_, &QPushButton::clicked, this, &TListEditorFrame::DeleteEntry);
-    connect(list_, &QListWidget::currentRowChanged, this, [this] {
-        if (!quiet_) ShowSelected();
-    });
+    // A mouse press makes the entry current first and selects it after; a key selects first and moves
+    // the current entry after. Each signal comes half-way through one of them: the entry is shown once
+    // the current entry is the selected one (or nothing is selected), whichever signal comes last.
+    const auto changed = [this] {
+        if (quiet_) return;
+        const int selected = SelectedIndex();
+        if (selected == shownIndex_) return;
+        if (selected < 0 && !list_->selectedItems().isEmpty()) return;
+        ShowSelected();
+    };
+    connect(list_, &QListWidget::currentRowChanged, this, changed);
+    connect(list_, &QListWidget::itemSelectionChanged, this, changed);
 
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {new_, rename_, delete_, copy_}) buttons->addWidget(b);

@@ -351,6 +351,7 @@ void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn
 
 void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
     Clear(true);
+    std::vector<std::string> unknownFields;  // folders with a column of a field the program does not have
     int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
     while (count > 0 && !s.AtEnd()) {
@@ -379,13 +380,20 @@ void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
             TColumnLayout defaults;
             for (auto& e : defaults) e.Width = -1;
             SetDefaultColumns(defaults);
+            bool unknown = false;
             for (int i = 0; i < kColumnCount; ++i) {
+                // A column of a field the program does not have is dropped: the place takes its default.
+                if (r.Columns[i].Width != -1 && r.Columns[i].FieldId >= kColumnCount) {
+                    unknown = true;
+                    r.Columns[i].Width = -1;
+                }
                 if (r.Columns[i].Width != -1) continue;
                 r.Columns[i].FieldId = defaults[i].FieldId;
                 r.Columns[i].Width = defaults[i].Width;
                 r.Columns[i].Visible = defaults[i].Visible ? 1 : 0;
                 r.Columns[i].Centered = defaults[i].Centred ? 1 : 0;
             }
+            if (unknown) unknownFields.push_back(r.Name);
         }
         r.SortKeyCount = s.ReadInt32();
         for (TSortKey& k : r.SortKeys) {
@@ -432,6 +440,12 @@ void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
         AddCopy(r, true);
     }
     if (count > 0) throw EInOutError("Cannot read list of folders. File may be damaged");
+    if (!unknownFields.empty())
+        CurrentPrompt().MessageDlg(
+            OrphansWarningText("Error detected in NVL file. " + std::to_string(unknownFields.size()) +
+                                   " following folder(s) have columns of unknown fields.",
+                               unknownFields, "These columns take their default fields."),
+            TMsgDlgType::mtWarning, mbOK);
 }
 
 void TFoldersList::SaveToStream(TFileStreamEx& s) const {

@@ -211,8 +211,10 @@ void SaveSettings() {
 void SaveSettings(TSettings s) {
     const auto registry = CurrentRegistry();
     ResolveLogFileNames(s);
-    PublishSettings(s);
+    // Written first: a file that cannot be written leaves the program on the settings it ran on, not
+    // on settings nobody could read back at the next start.
     SaveSettingsFile(s, SettingsFilePath(), registry.get());
+    PublishSettings(std::move(s));
     Process().fromFile = true;
 }
 

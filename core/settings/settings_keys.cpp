@@ -4,6 +4,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
+#include "core/settings/setting_problems.h"
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "core/settings/settings_registry.h"
@@ -430,7 +431,16 @@ void BuildFormatsAndColumns(TKeyTable& t) {
             "Field" + N(n),
             [i, n](TSettings& s, TSettingsIo& io) {
                 TColumnEntry& e = s.MonitorColumns.Layout[i];
-                e.FieldId = static_cast<uint8_t>(io.Ini.ReadInteger("MonitorColumns", "Field" + N(n), e.FieldId) & 0xFF);
+                // A field the program does not have is dropped: the place keeps its own field, and the
+                // value is named.
+                const int field = io.Ini.ReadInteger("MonitorColumns", "Field" + N(n), e.FieldId);
+                if (field >= 0 && field < kColumnCount) {
+                    e.FieldId = static_cast<uint8_t>(field);
+                } else {
+                    s.Problems.push_back(OutOfRangeSettingText(io.Ini.FileName(), "MonitorColumns", "Field" + N(n),
+                                                               Trim(io.Ini.ReadString("MonitorColumns", "Field" + N(n), "")),
+                                                               0, kColumnCount - 1, e.FieldId));
+                }
             },
             [i, n](const TSettings& s, TSettingsIo& io) {
                 io.Ini.WriteInteger("MonitorColumns", "Field" + N(n), s.MonitorColumns.Layout[i].FieldId);

@@ -88,7 +88,9 @@ void TColumnsModel::SetDescending(int row, bool on) {
 
 void TColumnsModel::Rename(int row, const std::string& text) {
     if (row < 0 || row >= kColumnCount || text.empty() || text == Caption(row)) return;
-    Captions[Layout[static_cast<size_t>(row)].FieldId] = text;
+    const size_t field = Layout[static_cast<size_t>(row)].FieldId;
+    if (field >= Captions.size()) return;
+    Captions[field] = text;
     Changed = true;
 }
 

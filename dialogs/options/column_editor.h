@@ -27,7 +27,11 @@ public:
     // Layout (visible flags as checked), captions and sort keys back into s.
     void Save(TSettings& s) const;
 
-    std::string Caption(int row) const { return Captions.at(Layout.at(static_cast<size_t>(row)).FieldId); }
+    // A field the program does not have (a layout from outside) has no caption.
+    std::string Caption(int row) const {
+        const size_t field = Layout.at(static_cast<size_t>(row)).FieldId;
+        return field < Captions.size() ? Captions[field] : std::string();
+    }
     // Each returns the message to show, or "" when it did its work. row -1 = no selection.
     std::string MoveColumn(int row, int delta, int& selected);
     std::string MoveSortKey(int row, int delta, int& selected);

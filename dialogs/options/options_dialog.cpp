@@ -1264,6 +1264,14 @@ bool TOptionsForm::FinishBtnClick() {
         return false;
     }
     TSettings s = CollectSettings();
+    // The settings file first: when it cannot be written nothing of the dialog takes effect (neither
+    // the settings nor the proxy bypass list) and the dialog stays open with what the operator entered.
+    try {
+        SaveSettings(s);
+    } catch (const std::exception& e) {
+        CurrentPrompt().ShowMessage(e.what());
+        return false;
+    }
     // The proxy bypass list: its file failing is reported and saving goes on.
     if (auto* memo = qobject_cast<QPlainTextEdit*>(Control("ProxyBypassMemo"))) {
         std::vector<std::string> lines;
@@ -1282,12 +1290,6 @@ bool TOptionsForm::FinishBtnClick() {
     if (s.FixedFormats.UseFixedFormats && (s.FixedFormats.FixedDateFormat != FormatSettings()->ShortDateFormat ||
                                            s.FixedFormats.FixedTimeFormat != FormatSettings()->LongTimeFormat))
         CurrentPrompt().ShowMessage("In order to apply changes to the Date && Time formats, Norvane must be restarted");
-    try {
-        SaveSettings(s);
-    } catch (const std::exception& e) {
-        CurrentPrompt().ShowMessage(e.what());
-        return false;
-    }
     accept();
     WorkAfterSave(s);
     return true;

@@ -7,6 +7,7 @@
 #include "core/model/test_list.h"
 #include "dialogs/editor_entry.h"
 #include "dialogs/test_properties/norvan_dlg.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs {
 
@@ -15,16 +16,17 @@ namespace {
 constexpr TUserRights kRightAdd = 1;
 constexpr TUserRights kRightEdit = 2;
 
-// The dialog made under the hourglass; nullptr (after the message) when it cannot be made.
+// The dialog made under the hourglass; nullptr (after the message) when it cannot be made. Any other
+// failure goes on to the entry's handler, and the hourglass goes with every way out.
 std::unique_ptr<TNorvanDlg> MakeDialog(const ui::TTestDialogTargets& targets) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TBusyCursor busy;
     std::unique_ptr<TNorvanDlg> dlg;
     try {
         dlg = std::make_unique<TNorvanDlg>(*targets.Tests, targets.Folders, QApplication::activeWindow());
     } catch (const std::bad_alloc&) {
         CurrentPrompt().ShowMessage("Cannot create dialog. Looks like system is out of resources.");
     }
-    QApplication::restoreOverrideCursor();
+    busy.Restore();
     if (dlg) dlg->IsMonitoring = targets.IsMonitoring;
     return dlg;
 }

@@ -135,6 +135,9 @@ void TProxyForm::Begin(int index) {
     if (FileName.empty()) FileName = ProgramFolder() + "proxies.lst";
     loading_ = true;
     shown_ = nullptr;
+    opened_.clear();
+    for (int i = 0; i < ProxiesList->Count(); ++i) opened_.push_back(*ProxiesList->Item(i));
+    openedLastID_ = ProxiesList->LastID;
     list_->clear();
     std::vector<std::string> names;
     ProxiesList->GetNames(names);
@@ -151,21 +154,32 @@ void TProxyForm::Begin(int index) {
 int TProxyForm::Finish(bool ok) {
     // A file that cannot be written or read back is said so; it must not end the program. Cancel
     // without a file yet means there were no proxies before the editing.
-    try {
-        if (ok) {
+    if (ok) {
+        try {
             StoreShown();
             ProxiesList->SaveToFile(FileName);
-            return list_->currentRow();
+        } catch (const std::exception& e) {
+            CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
         }
-        shown_ = nullptr;
-        if (std::filesystem::exists(FileName))
-            ProxiesList->LoadFromFile(FileName);
-        else
-            ProxiesList->Clear();
-    } catch (const std::exception& e) {
-        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        return list_->currentRow();
     }
-    return ok ? list_->currentRow() : -2;
+    // The file is read into a list of its own, so a read that fails half-way never leaves a cleared or
+    // partly read list behind for a later save elsewhere: the window's changes are undone all the same,
+    // back to the proxies as they were when it opened, and the reason is said.
+    shown_ = nullptr;
+    TProxiesList saved;
+    std::string error;
+    try {
+        if (std::filesystem::exists(FileName)) saved.LoadFromFile(FileName);
+    } catch (const std::exception& e) {
+        error = e.what();
+        saved.Clear();
+        for (const TProxyRec& rec : opened_) saved.Add(rec, true);
+        saved.LastID = openedLastID_;
+    }
+    ProxiesList->Swap(saved);
+    if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
+    return -2;
 }
 
 int TProxyForm::Execute(int index) {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/lists/proxy_list.h"
 
@@ -64,6 +65,8 @@ private:
     void UpdateEnabled();
 
     TProxyRec* shown_ = nullptr;
+    std::vector<TProxyRec> opened_;  // the proxies when the window opened
+    int32_t openedLastID_ = 0;
     bool loading_ = false;
     QListWidget* list_;
     QGroupBox* params_;

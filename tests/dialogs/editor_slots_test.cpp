@@ -18,9 +18,12 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include "core/lists/global_lists.h"
+#include "core/lists/mail_list.h"
+#include "core/lists/report_list.h"
 #include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
 #include "core/lists/schedule_list.h"
@@ -30,6 +33,7 @@
 #include "core/settings/settings_helpers.h"
 #include "dialogs/action_profiles/action_profiles_form.h"
 #include "dialogs/editor_dialog.h"
+#include "dialogs/list_editor_frame.h"
 #include "dialogs/udv_form.h"
 #include "front/rci/rci_server.h"
 #include "front/ui/editor_slots.h"
@@ -41,10 +45,16 @@
 #include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/list_file_reader.h"
+#include "tests/support/run_tool.h"
+#include "tests/support/virtual_display.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPlainTextEdit>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace nv::testing {
 namespace {
@@ -503,6 +513,126 @@ TEST_F(EditorSlotsTest, FirstActivationAsksOnceAndOpensTheOptionsAtTheFirstPage)
     EXPECT_TRUE(none.seen.empty());
     EXPECT_TRUE(prompt.asked.empty());
     ::unsetenv("XDG_CONFIG_HOME");
+}
+
+// ---------------------------------------------------------------- the mouse on a real X display
+
+// The list editors opened from the main window's menu on a virtual X display, each entry clicked with
+// real pointer events from the window system (xdotool): the clicked entry's details show and Rename,
+// Delete and Copy are enabled; a second click and a double click on it change nothing. The editors run
+// in a second run of this program (below) on that display, since this one draws off screen.
+struct TClickedEditor {
+    const char* item;     // the main window's menu item
+    const char* details;  // the panel enabled exactly while an entry is shown
+    const char* name;     // a box showing the entry's name, or nullptr
+    const char* body;     // a text showing "Body of <name>", or nullptr
+};
+
+constexpr TClickedEditor kClickedEditors[] = {
+    {"Operators1", "GroupBox1", "IDEdit", nullptr},          {"Reportprofiles1", "ParamsGroup", nullptr, nullptr},
+    {"Schedules1", "StringGrid1", "ScheduleName", nullptr}, {"Mailprofiles1", "GroupBox1", nullptr, "Memo1"},
+    {"Colorschemes1", "Panel1", nullptr, nullptr},           {"Actionsprofiles1", "ActionsPanel", nullptr, nullptr},
+};
+
+// Clicks (count 1, or 2 for a double click) at a point of the screen through the X server. No --sync on
+// the move: it waits for a motion that never comes when the pointer is already there.
+void XClick(QPoint at, int count) {
+    const std::string command = "timeout 10 xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+                                " sleep 0.1 click --repeat " + std::to_string(count) + " --delay 60 1";
+    nvtest::RunTool(command);
+}
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of ListEditorsUnderX only";
+    dialogs::InstallEditorSlots();
+    TActionsList actions;
+    TActionsList* savedActions = ActionsList;
+    ActionsList = &actions;
+    for (const char* name : {"Main", "Night", "Escalation"}) {
+        actions.AddNew(name);
+        SchedulesList->AddNew(name);
+        TMailRec mail;
+        mail.Name = name;
+        mail.Body = std::string("Body of ") + name;
+        MailsList->Add(mail, false);
+        TReportProfile report;
+        report.Name = name;
+        ReportsList->Add(report, false);
+        TPaletteRec palette;
+        palette.Name = name;
+        PalettesList->Add(palette, false);
+    }
+    QMenuBar& bar = OpenAsProgram();
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    for (const TClickedEditor& e : kClickedEditors) {
+        SCOPED_TRACE(e.item);
+        bool stepped = false;
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            stepped = true;
+            auto* frame = qobject_cast<dialogs::TListEditorFrame*>(w);
+            ASSERT_NE(frame, nullptr) << w->windowTitle().toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(200);
+            QListWidget* list = frame->List();
+            const int row = list->count() - 1;
+            ASSERT_GE(row, 2);
+            ASSERT_NE(frame->SelectedIndex(), row);
+            auto* details = w->findChild<QWidget*>(e.details);
+            ASSERT_NE(details, nullptr) << e.details;
+            const auto shown = [&] {
+                return frame->SelectedIndex() == row && list->currentRow() == row && details->isEnabled() &&
+                       frame->RenameButton()->isEnabled() && frame->DeleteButton()->isEnabled() &&
+                       frame->CopyButton()->isEnabled() &&
+                       (!e.name || w->findChild<QLineEdit*>(e.name)->text() == list->item(row)->text()) &&
+                       (!e.body || w->findChild<QPlainTextEdit*>(e.body)->toPlainText() == "Body of " + list->item(row)->text());
+            };
+            const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
+            XClick(at, 1);
+            EXPECT_TRUE(WaitFor(shown)) << "after a click: selected " << frame->SelectedIndex() << ", details "
+                                        << details->isEnabled() << ", rename " << frame->RenameButton()->isEnabled();
+            if (shots && *shots) {
+                nvtest::SaveShot(*w, (std::string("list_editor_clicked_") + e.item).c_str());
+                nvtest::RunTool(std::string("import -window root '") + shots + "/x_list_editor_clicked_" + e.item +
+                                ".png' || true");
+            }
+            XClick(at, 1);
+            QTest::qWait(150);
+            EXPECT_TRUE(shown()) << "after a second click";
+            XClick(at, 2);
+            QTest::qWait(300);
+            EXPECT_TRUE(shown()) << "after a double click";
+            if (QApplication::activeModalWidget() == w) qobject_cast<QDialog*>(w)->reject();
+        });
+        ui::FindMenuItem(bar, e.item)->trigger();
+        QTest::qWait(20);
+        EXPECT_TRUE(stepped);
+        EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    }
+    ActionsList = savedActions;
+}
+
+TEST(ListEditorsUnderX, AMouseClickOnAnEntryShowsItInEveryListEditor) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool missing";
+    nvtest::VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string out =
+        nvtest::RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() + " timeout 120 '" + self +
+                        "' --gtest_filter=EditorSlotsTest.ClickedListEntriesShowOnTheVirtualDisplay 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
 }
 
 }  // namespace

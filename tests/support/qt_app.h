@@ -1,6 +1,7 @@
 #pragma once
 // One QApplication for every window test of the program, on Qt's offscreen platform so the tests need
-// no display; created on first use and kept until the program ends.
+// no display (or the platform NVTEST_QT_PLATFORM names: a test program run again on a virtual X display
+// by one of its own tests); created on first use and kept until the program ends.
 #include <QApplication>
 #include <QString>
 #include <QWidget>
@@ -13,7 +14,8 @@ inline QApplication& QtApp() {
     static char name[] = "test_ui";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        const char* platform = std::getenv("NVTEST_QT_PLATFORM");
+        ::setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
         return new QApplication(argc, argv);
     }();
     return *app;

@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
 #include "tests/dialogs/options/options_fixture.h"
 
@@ -99,6 +100,53 @@ TEST_F(ColumnEditorFile, ColumnsAndSortKeysReachTheFile) {
     EXPECT_EQ(ini.at("MonitorColumns/Field1"), std::to_string(d.MonitorColumns.Layout[2].FieldId));
     EXPECT_EQ(ini.at("MonitorColumns/Field2"), std::to_string(d.MonitorColumns.Layout[1].FieldId));
     EXPECT_EQ(ini.at("SortingColumns/Count"), std::to_string(d.SortingColumns.Count + 1));
+}
+
+// A column of a field the program does not have, written into the settings file by hand or by another
+// version: the value is named and dropped (the place keeps its own field), and the Options dialog's
+// columns page fills; a layout that holds such a field all the same has no caption and no rename.
+TEST_F(ColumnEditorFile, ColumnsOfUnknownFieldsAreNamedAndDropped) {
+    struct Case {
+        const char* value;
+        bool taken;
+    };
+    const Case cases[] = {{"37", true}, {"0", true}, {"38", false}, {"40", false}, {"255", false}, {"300", false}, {"-1", false}};
+    {
+        nv::TIniFile ini(IniPath());
+        for (size_t i = 0; i < std::size(cases); ++i)
+            ini.WriteString("MonitorColumns", "Field" + std::to_string(i + 3), cases[i].value);
+        ini.UpdateFile();
+    }
+    nv::LoadSettings();
+    const auto s = nv::Settings();
+    std::string problems;
+    for (const std::string& p : s->Problems) problems += p + "\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const int place = static_cast<int>(i + 3);
+        const std::string key = "[MonitorColumns] Field" + std::to_string(place) + "=" + c.value + " ";
+        EXPECT_EQ(s->MonitorColumns.Layout[i + 3].FieldId, c.taken ? std::stoi(c.value) : place) << c.value;
+        EXPECT_EQ(problems.find(key) != std::string::npos, !c.taken) << c.value << "\n" << problems;
+        if (!c.taken) {
+            EXPECT_NE(problems.find(key + "is not a number from 0 to 37; " + std::to_string(place) + " is used."),
+                      std::string::npos) << problems;
+        }
+    }
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    QListWidget* columns = form.ColumnEditor()->Columns();
+    ASSERT_EQ(columns->count(), nv::kColumnCount);
+    EXPECT_EQ(columns->item(5)->text().toStdString(), nv::DefaultColumnTitle(5));
+
+    nv::TColumnsModel m = Fresh(1);
+    m.Layout[1].FieldId = 50;
+    EXPECT_EQ(m.Caption(1), "");
+    m.Rename(1, "Renamed");
+    EXPECT_FALSE(m.Changed);
+    nv::TColumnEditor ed(true);
+    ed.Model() = m;
+    ed.ShowModel();
+    EXPECT_EQ(ed.Columns()->item(1)->text(), "");
 }
 
 TEST_F(ColumnEditorFile, PanelsAndTheSortListHeading) {

@@ -531,6 +531,42 @@ TEST_F(FolderWinTest, TheSavedListHoldsTheRecordTheDialogWrote) {
     EXPECT_EQ(f.at("Column1")[8], 1);
 }
 
+// A test-list file whose folder has a column of a field the program does not have: the load names the
+// folder and the column takes its place's default; the folder's columns page fills.
+TEST_F(FolderWinTest, AColumnOfAnUnknownFieldIsDroppedAtLoadAndThePageFills) {
+    Child().InheritColumns = false;
+    nv::LayoutToFolderColumns(nv::Settings()->MonitorColumns.Layout, Child().Columns);
+    Child().Columns[2].FieldId = 45;
+    Child().Columns[2].Width = 99;
+    Child().Columns[5].FieldId = 7;  // a known field elsewhere stays
+    Child().Columns[5].Width = 77;
+    const std::string path = home.File("unknown.nvl");
+    nv::SaveTestListFile(path, folders, tests);
+    nv::TFoldersList loaded;
+    nv::TTestList loadedTests;
+    nv::LoadTestListFile(path, loaded, loadedTests, false);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text,
+              "Error detected in NVL file. 1 following folder(s) have columns of unknown fields.\r\n  Servers\r\n\r\n"
+              "These columns take their default fields.");
+    nv::TFolderRec& folder = *loaded.FindById(childId);
+    nv::TColumnLayout defaults;
+    for (auto& e : defaults) e.Width = -1;
+    nv::SetDefaultColumns(defaults);
+    EXPECT_EQ(folder.Columns[2].FieldId, defaults[2].FieldId);
+    EXPECT_EQ(folder.Columns[2].Width, defaults[2].Width);
+    EXPECT_EQ(folder.Columns[5].FieldId, 7);
+    EXPECT_EQ(folder.Columns[5].Width, 77);
+
+    TFolderWin win(loaded, folder);
+    win.show();
+    win.Activate();
+    win.Pages()->setCurrentIndex(fgColumns);
+    QApplication::processEvents();
+    ASSERT_EQ(win.ColumnEditor()->Columns()->count(), nv::kColumnCount);
+    EXPECT_EQ(win.ColumnEditor()->Columns()->item(2)->text().toStdString(), nv::DefaultColumnTitle(defaults[2].FieldId));
+}
+
 TEST_F(FolderWinTest, ShotsOfTheFivePages) {
     Child().InheritColumns = Child().InheritReports = Child().InheritStatistics = Child().InheritComment = false;
     nv::LayoutToFolderColumns(nv::Settings()->MonitorColumns.Layout, Child().Columns);

@@ -585,6 +585,63 @@ TEST_F(OptionsHooks, ProxyBypassListIsWrittenToItsFile) {
     nv::SetProxyBypassList({});
 }
 
+// "Save" with a settings file that cannot be written (a folder in its place), clicked in the window
+// the program opens: the reason is said, nothing takes effect (neither the settings nor the proxy bypass
+// list and its file), the window stays open with what the operator entered, and Cancel leaves the
+// program on the settings it ran on. Once the file can be written the same input is saved.
+TEST_F(OptionsHooks, SaveThatCannotWriteTheFileAppliesNothing) {
+    nv::WriteFileAtomic(home.File("prbypass.lst"), "old.example\r\n");
+    nv::SetProxyBypassList({"old.example"});
+    const std::string before = FileBytes();
+    const auto click = [](QWidget& w, const char* name) {
+        auto* b = w.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        QTest::mouseClick(b, Qt::LeftButton);
+    };
+    bool stayedOpen = false, inputKept = false;
+    {
+        nvtest::ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            w->findChild<QCheckBox*>("ProxyAutChk")->setChecked(true);
+            w->findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.lan\n");
+            std::filesystem::remove(IniPath());
+            std::filesystem::create_directory(IniPath());
+            click(*w, "FinishBtn");
+            stayedOpen = w->isVisible();
+            inputKept = w->findChild<QCheckBox*>("ProxyAutChk")->isChecked() &&
+                        w->findChild<QPlainTextEdit*>("ProxyBypassMemo")->toPlainText() == "*.lan\n";
+            EXPECT_FALSE(nv::Settings()->Norvan.ProxyAut);
+            EXPECT_EQ(*nv::ProxyBypassList(), std::vector<std::string>{"old.example"});
+            click(*w, "CancelBtn");
+        });
+        EXPECT_FALSE(nv::OpenOptions(9));
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_TRUE(inputKept);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].text.find("norvan.ini"), std::string::npos) << prompt.asked[0].text;
+    EXPECT_FALSE(nv::Settings()->Norvan.ProxyAut);
+    EXPECT_EQ(*nv::ProxyBypassList(), std::vector<std::string>{"old.example"});
+    EXPECT_EQ(nv::ReadWholeFile(home.File("prbypass.lst")), "old.example\r\n");
+
+    std::filesystem::remove(IniPath());
+    nv::WriteFileAtomic(IniPath(), before);
+    prompt.asked.clear();
+    nvtest::ModalDriver again;
+    again.Then([&](QWidget* w) {
+        w->findChild<QCheckBox*>("ProxyAutChk")->setChecked(true);
+        w->findChild<QPlainTextEdit*>("ProxyBypassMemo")->setPlainText("*.lan\n");
+        click(*w, "FinishBtn");
+    });
+    EXPECT_TRUE(nv::OpenOptions(9));
+    EXPECT_TRUE(prompt.asked.empty());
+    EXPECT_TRUE(nv::Settings()->Norvan.ProxyAut);
+    EXPECT_EQ(ReadIni().at("Norvan/ProxyAut"), "1");
+    EXPECT_EQ(nv::ReadWholeFile(home.File("prbypass.lst")), "*.lan\r\n");
+    nv::SetProxyBypassList({});
+}
+
 }  // namespace
 
 namespace {

@@ -2,6 +2,7 @@
 // the main window opened by the program enables its new-test items and buttons, and they, Edit and a
 // double click on a row open the dialog on the window's own lists.
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -18,6 +19,7 @@
 #include "front/ui/editor_slots.h"
 #include "front/ui/main_menu.h"
 #include "tests/dialogs/test_properties/test_dialog_startup_fixture.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::testing {
 namespace {
@@ -136,6 +138,50 @@ TEST_F(TestDialogStartUpTest, EditWithSeveralRowsOpensTheMultiTestEditor) {
     EXPECT_EQ(b.Comment, "both from the menu");
     EXPECT_EQ(tests.GetTest(2)->Comment, "");
     EXPECT_EQ(a.Interval, EncodeTime(0, 5, 0));
+}
+
+// A stand-in for a test whose parameters cannot be read (no real test fails so while the dialog is
+// made): its record raises once damaged is set.
+class TDamagedRecordStandIn : public TRecordTest<TPingRec> {
+public:
+    static inline bool damaged = false;
+    std::unique_ptr<TCustomTest> Clone(bool copyProperties) const override {
+        auto t = std::make_unique<TPingTest>();
+        if (copyProperties) AssignTo(*t);
+        return t;
+    }
+    std::string GetShortMethodText() const override { return "Ping"; }
+    std::string GetMethodText() const override { return "Ping"; }
+    int GetMethodId() const override { return 0; }
+    TRecordView Params() override {
+        if (damaged) throw std::runtime_error("The test's record is damaged");
+        return TRecordTest::Params();
+    }
+};
+
+// The dialog that cannot be made for a reason other than memory: the reason is said, no dialog opens,
+// and the hourglass is gone (it stayed for the rest of the run).
+TEST_F(TestDialogStartUpTest, ADialogThatCannotBeMadePutsTheCursorBack) {
+    dialogs::InstallEditorSlots();
+    auto damaged = std::make_unique<TDamagedRecordStandIn>();
+    damaged->Title = "damaged";
+    damaged->ScheduleId = damaged->AlertProfileId = damaged->AgentId = -1;
+    tests.AddTest(std::move(damaged), false);
+    ui::TMainWindow& w = OpenAsProgram();
+    {
+        nvtest::ModalDriver driver;
+        TDamagedRecordStandIn::damaged = true;
+        ui::FindMenuItem(*w.menuBar(), "TCPtest2")->trigger();
+        TDamagedRecordStandIn::damaged = false;
+        EXPECT_TRUE(driver.seen.empty());
+    }
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "The test's record is damaged");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(WaitCursorDepth(), 0);
+    // The next dialog opens as ever.
+    WithDialog([&] { ui::FindMenuItem(*w.menuBar(), "TCPtest2")->trigger(); },
+               [](dialogs::TNorvanDlg& d) { EXPECT_EQ(QApplication::overrideCursor(), nullptr) << d.windowTitle().toStdString(); });
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // field), its edge cases (time-out 1500 ms, CRC "12a", Content-Type line, authorization mode 2), Test and
 // Get CRC against nginx (CRC verdict from Python's zlib), and the proxies list's all-or-nothing file.
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +24,7 @@
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 
@@ -249,6 +253,41 @@ TEST(ProxyForm, CancelAfterAddAndRenameLeavesTheFileAndList) {
     EXPECT_EQ(FileBytes(fx.file), before);
     ASSERT_EQ(ProxiesList->Count(), 2);
     EXPECT_EQ(ProxiesList->Item(0)->Address, "10.0.0.1");
+}
+
+// The list file broken under the open window (cut short after its first record): Cancel, clicked in the
+// window opened from the HTTP dialog's proxy button, says why and leaves the proxies as they were when the
+// window opened, never a cleared or half-read list that a later save elsewhere would write.
+TEST(ProxyForm, CancelOverAFileCutShortKeepsTheProxiesOfTheOpening) {
+    Fixture fx;
+    const std::string whole = FileBytes(fx.file);
+    ThttpTestForm http;
+    http.ProxiesFileName = fx.file;
+    http.LoadFrom(nvtest::BuilderRecord<THTTPRec>(36));
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* form = qobject_cast<TProxyForm*>(w);
+        ASSERT_NE(form, nullptr) << w->windowTitle().toStdString();
+        form->Address()->setText("changed");
+        form->Select(1);
+        std::filesystem::resize_file(fx.file, whole.size() - 12);
+        auto* cancel = form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    http.EditProxies();
+    EXPECT_TRUE(driver.Done());
+    ASSERT_EQ(fx.prompt.asked.size(), 1u);
+    EXPECT_FALSE(fx.prompt.asked[0].text.empty());
+    ASSERT_EQ(ProxiesList->Count(), 2);
+    EXPECT_EQ(ProxiesList->Item(0)->Name, "office");
+    EXPECT_EQ(ProxiesList->Item(0)->Address, "10.0.0.1");
+    EXPECT_EQ(ProxiesList->Item(1)->Name, "lab");
+    EXPECT_EQ(ProxiesList->Item(1)->AuthString, "Bearer xyz");
+    // A new profile gets a fresh id, not one of those kept.
+    TProxyRec next;
+    next.Name = "third";
+    ASSERT_EQ(ProxiesList->Add(next, false), 2);
+    EXPECT_GT(ProxiesList->Item(2)->ID, ProxiesList->Item(1)->ID);
 }
 
 TEST(ProxyForm, OkStoresAndSavesNamesAreUniqueModeTwoIsKept) {

@@ -84,7 +84,6 @@ TEST(NorvanStart, SaveAppliesStayOnTopTrayAnimationAndTrayIconAtOnce) {
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
 
-
 // In the child: the window's _NET_WM_STATE as the window system holds it (of the native window the
 // window has now: a change of its flags may give it a new one).
 std::string WmState(nv::ui::TMainWindow& w) {
@@ -97,7 +96,7 @@ std::string WmState(nv::ui::TMainWindow& w) {
 
 TEST(NorvanStartUnderX, TheWindowSystemSeesTheWindowKeptAboveAfterSave) {
     if (!std::filesystem::exists("/usr/bin/xprop")) GTEST_SKIP() << "xprop missing";
-    VirtualDisplay display;
+    nvtest::VirtualDisplay display;
     if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
     const char* old = std::getenv("DISPLAY");
     const std::string saved = old ? old : "";
