@@ -278,21 +278,24 @@ int TLogStorage::FindTest(std::string_view name, std::string_view method) const 
     return it == index_.end() ? -1 : it->second.Index;
 }
 
-int TLogStorage::AddTest(const std::string& name, const std::string& method) {
+int TLogStorage::AddTest(std::string_view name, std::string_view method) {
     TLogList& list = lists_.emplace_back(pool_);
-    list.name_ = name;
-    list.method_ = method;
+    // Name, method and the first result: room for exactly these, as many tests of a large log are
+    // logged once (growth from there doubles as before).
+    list.lines_.reserve(3);
     list.Add(name, 0, false);
     list.Add(method, 0, false);
+    list.nameLine_ = list.lines_[0];
+    list.methodLine_ = list.lines_[1];
     const int index = Count() - 1;
-    index_.try_emplace(TKey{name, method}, TFound{index, &list});  // the first list of a pair is the one found
+    index_.try_emplace(TKeyView{list.Name(), list.Method()}, TFound{index, &list});  // the first list of a pair is the one found
     return index;
 }
 
 TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) {
     const auto it = index_.find(TKeyView{name, method});
     if (it != index_.end()) return *it->second.List;
-    return lists_[static_cast<size_t>(AddTest(std::string(name), std::string(method)))];
+    return lists_[static_cast<size_t>(AddTest(name, method))];
 }
 
 bool TLogStorage::InDateRange(TDateTime date, bool dateOk) const {
@@ -395,7 +398,7 @@ public:
     // The list of the test, looked for first where the record after the last one went before.
     [[gnu::always_inline]] TLogList& ListOf(std::string_view name, std::string_view method) {
         TLogList* list = last_ ? last_->next_ : nullptr;
-        if (!list || !SameText(list->name_, name) || !SameText(list->method_, method)) {
+        if (!list || !SameText(list->Name(), name) || !SameText(list->Method(), method)) {
             list = &store_.TestList(name, method);
             if (last_) last_->next_ = list;
         }

@@ -101,16 +101,17 @@ private:
 // only while those stand as added: a deletion or a sort makes them void, and the figures are then
 // computed from the lines.
 struct TRunningFigures {
-    bool Valid = true;
-    char DecimalSeparator = 0;  // the one the replies were read with
+    // The widest members first and the flags packed at the end: every test of a log has these figures.
     // Wide enough for any number of replies that each fit 64 bits.
     __int128 Sum = 0;
     int64_t Count = 0, Min = -1, Max = -1;
     double Alive = 0, Dead = 0, Total = 0;
-    bool RatiosEnded = false;  // an unreadable date ended the shares
-    // The line added last: its status index, date-time and whether that was read.
-    int LastStatus = -1;
+    // The line added last: its date-time, status index and whether its date was read.
     TDateTime LastDate = 0;
+    int LastStatus = -1;
+    bool Valid = true;
+    char DecimalSeparator = 0;  // the one the replies were read with
+    bool RatiosEnded = false;   // an unreadable date ended the shares
     bool LastDateOk = false;
     bool HasLast = false;
     // Takes the newest result line with its status field (the text between its first and second TAB)
@@ -161,9 +162,14 @@ private:
     friend class TLogLoader;
     TLinePool* pool_;
     std::vector<const TLogLine*> lines_;
-    // The key kept beside the list, and the test whose record followed this one's last time: monitors
-    // log their tests in the same order cycle after cycle, so the next test is usually found here.
-    std::string name_, method_;
+    // The key: the list's name and method lines as first stored (the pool keeps them however the list
+    // changes), so the key costs no copy of its own; and the test whose record followed this one's last
+    // time: monitors log their tests in the same order cycle after cycle, so the next test is usually
+    // found here.
+    std::string_view Name() const { return nameLine_ ? nameLine_->Text() : std::string_view(); }
+    std::string_view Method() const { return methodLine_ ? methodLine_->Text() : std::string_view(); }
+    const TLogLine* nameLine_ = nullptr;
+    const TLogLine* methodLine_ = nullptr;
     TLogList* next_ = nullptr;
     TRunningFigures figures_;
 
@@ -209,7 +215,7 @@ public:
     void Clear();
     // Index of the test (1 .. Count-1) with exactly this name and method text; -1 when none.
     int FindTest(std::string_view name, std::string_view method) const;
-    int AddTest(const std::string& name, const std::string& method);
+    int AddTest(std::string_view name, std::string_view method);
 
     // The date filter: inclusive whole days; 0 is an open bound.
     TDateTime DateFrom = 0;
@@ -225,28 +231,16 @@ public:
     TLoadProgress* Progress = nullptr;
 
 private:
-    // A test's key is (name, method); lookups take views of both, so finding a test copies nothing.
+    // A test's key is (name, method), both views of the test's own lines in the pool, which stay where
+    // they are until Clear; so the index holds no copy of any name.
     struct TKeyView {
         std::string_view Name, Method;
-    };
-    struct TKey {
-        std::string Name, Method;
+        bool operator==(const TKeyView&) const = default;
     };
     struct TKeyHash {
-        using is_transparent = void;
         size_t operator()(const TKeyView& k) const {
             const size_t h = std::hash<std::string_view>{}(k.Name);
             return h ^ (std::hash<std::string_view>{}(k.Method) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-        }
-        size_t operator()(const TKey& k) const { return (*this)(TKeyView{k.Name, k.Method}); }
-    };
-    struct TKeyEqual {
-        using is_transparent = void;
-        static TKeyView View(const TKey& k) { return {k.Name, k.Method}; }
-        static TKeyView View(const TKeyView& k) { return k; }
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            return View(a).Name == View(b).Name && View(a).Method == View(b).Method;
         }
     };
     // A deque keeps the lists close together and in place as tests are added.
@@ -256,7 +250,7 @@ private:
         int Index;
         TLogList* List;
     };
-    std::unordered_map<TKey, TFound, TKeyHash, TKeyEqual> index_;
+    std::unordered_map<TKeyView, TFound, TKeyHash> index_;
     // The list of the test, added when missing.
     TLogList& TestList(std::string_view name, std::string_view method);
     friend class TLogLoader;
