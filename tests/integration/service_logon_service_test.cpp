@@ -146,6 +146,9 @@ TEST(ServiceLogonService, TheLogonComesAtStartAlsoWithMonitoringStopped) {
     ASSERT_TRUE(account.Made());
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
+    // The account saves the settings at the stop, as an operator would arrange it.
+    ::chmod(home.Path().c_str(), 0777);
+    ::chmod(home.File("Logs").c_str(), 0777);
     StoreServicePassword(home, account.Password());
     {
         nv::TIniFile ini(home.File("norvan.ini"));
