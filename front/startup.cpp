@@ -164,6 +164,8 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         program.form->InitMainForm();
         service.OnStopRequest = [&program] { program.form->ServiceStopRequest(); };
         service.ServiceStart();
+        // A service has no window: its form is active from the start.
+        program.form->FormActivate();
         const auto remote = StartRemoteControl(*program.form);
         QSocketNotifier notifier(sigs.Fd(), QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, [&sigs] { sigs.Dispatch(); });

@@ -38,7 +38,10 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
     int version = 0;
     TFoldersList newFolders;
     TTestList newTests;
-    {
+    // How far the read got once the lists were touched: what was read up to a fault is handed over
+    // too, repaired as a whole file would be, so the caller can offer the user what could be saved.
+    enum { kUntouched, kFolders, kTests } stage = kUntouched;
+    try {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
         s.key = kTestListKey;
         if (s.Size() == 0) throw EInOutError("File is empty");
@@ -46,6 +49,7 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
         if (first <= 3) {
             OfferBackupCopy(fileName, kBackupExtension, interactive);
             version = first;
+            stage = kTests;  // the legacy reader makes its root folder before the first record
             LoadOldTestListFile(s.Bytes(), newFolders, newTests);
         } else {
             s.Seek(0);
@@ -61,11 +65,19 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
             if (version > kTestListFileVersion)
                 throw EInOutError("Unsupported file version, please download the latest version of Norvane");
             if (version < kTestListFileVersion) OfferBackupCopy(fileName, kBackupExtension, interactive);
+            stage = kFolders;
             newFolders.LoadFromStream(s, version);
             RepairOrphanFolders(newFolders);
+            stage = kTests;
             newTests.LoadFromStream(s, version);
             newTests.RepairOrphanTests(newFolders);
         }
+    } catch (...) {
+        if (stage == kUntouched) throw;
+        if (stage == kFolders) RepairOrphanFolders(newFolders);
+        newTests.RepairOrphanTests(newFolders);
+        ReplaceLists(folders, tests, newFolders, newTests);
+        throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
     if (version != 0 && version < kTestListFileVersion) SaveTestListFile(fileName, folders, tests);

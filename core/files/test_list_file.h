@@ -1,7 +1,7 @@
 #pragma once
 // The test-list file (.nvl): the folder tree and all tests with their state and statistics, read in
 // every version from 5 on and in the legacy fixed-record format, always written in the current
-// version. A load fills temporary lists and replaces the caller's lists only when it succeeded.
+// version. A load fills temporary lists and then replaces the caller's lists with them.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +16,11 @@ constexpr uint16_t kTestListFileVersion = 8;
 extern const char* const kTestListKey;
 extern const char* const kTestListSignature;  // "YQNVL"
 
-// Fills folders and tests from the file; raises EInOutError with the file's fault on failure, the
-// lists then stay as they were. Older files are backed up (asking when interactive and a user can
-// answer) and rewritten in the current version.
+// Fills folders and tests from the file; raises EInOutError with the file's fault on failure. A file
+// that cannot be opened, is empty, is not a test list or is too new leaves the lists as they were; a
+// fault inside the folders or tests leaves in the lists what was read before it (a caller that wants
+// all or nothing reads into lists of its own). Older files are backed up (asking when interactive and
+// a user can answer) and rewritten in the current version.
 void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
 // since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays.

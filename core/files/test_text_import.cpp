@@ -87,6 +87,35 @@ struct TPendingMaster {
     int Line;
 };
 
+// The common fields that a new test of the program starts with a value of its own (the import's own
+// defaults aside): one bit each, set when a key of the file wrote the field.
+enum TCommonField : uint32_t {
+    cfDisabled = 1u << 0,
+    cfReverseAlert = 1u << 1,
+    cfSyncCounters = 1u << 2,
+    cfSyncAlerts = 1u << 3,
+    cfPrivateLog = 1u << 4,
+    cfUsePrivateLog = 1u << 5,
+    cfScheduleMode = 1u << 6,
+    cfWeeklyMode = 1u << 7,
+    cfMonthlyMode = 1u << 8,
+    cfScheduleDayWeek = 1u << 9,
+    cfScheduleDayMonth = 1u << 10,
+    cfScheduleTimeWeek = 1u << 11,
+    cfScheduleTimeMonth = 1u << 12,
+};
+
+void CopyRecordField(const TRecordView& from, TRecordView& to, size_t i) {
+    switch (from.Field(i).Kind) {
+        case TFieldKind::VersionGate: break;
+        case TFieldKind::String:
+        case TFieldKind::Reserved:
+        case TFieldKind::ReservedString: to.SetText(i, from.GetText(i)); break;
+        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
+        default: to.SetInt(i, from.GetInt(i)); break;
+    }
+}
+
 class TTextImporter {
 public:
     TTextImporter(TTestList& newTests, const TTestList& existing, const TImportMessageEvent& onMessage,
@@ -120,6 +149,8 @@ private:
     bool CommonKey(const std::string& key, const std::string& value);
     void MethodKey(const std::string& key, const std::string& value);
     void FinishTest();
+    // The new-test values into every field the file did not give.
+    void TakeNewTestValues();
     void ResolvePending();
     void AddMaster(const std::string& title, uint8_t condition);
 
@@ -145,6 +176,11 @@ private:
     int32_t errors_ = 0;
     int method_ = -1;
     std::unique_ptr<TCustomTest> cur_;
+    // The values a new test of the current method gets from the program; they go into the fields that
+    // the file's keys left alone once the test is finished, so they never change how a key reads.
+    std::unique_ptr<TCustomTest> newTestValues_;
+    uint32_t commonGiven_ = 0;           // TCommonField bits the file's keys set
+    std::vector<bool> recordGiven_;      // per field of the method record
     int32_t defSchedule_ = -1;
     int32_t defAlerts_ = -1;
     std::string defComment_;
@@ -339,8 +375,14 @@ void TTextImporter::StartTest(const std::string& value) {
         return;
     }
     method_ = id;
+    // The file's keys are read into a test that starts as the import's own new test (zero values and
+    // the defaults below), so a key reads the same with or without the program's new-test values; those
+    // go only into what the file leaves out (TakeNewTestValues).
     cur_ = CreateTestByMethod(id);
-    ApplyNewTestDefaults(*cur_);
+    newTestValues_ = CreateTestByMethod(id);
+    ApplyNewTestDefaults(*newTestValues_);
+    commonGiven_ = 0;
+    recordGiven_.assign(cur_->Params().Count(), false);
     cur_->ScheduleId = defSchedule_;
     cur_->AlertProfileId = defAlerts_;
     cur_->Comment = defComment_;
@@ -350,7 +392,39 @@ void TTextImporter::StartTest(const std::string& value) {
     cur_->AgentId = -1;
     cur_->FolderId = defFolder_;
     TRecordView rec = cur_->Params();
-    for (const TFieldValue& fv : MethodTextKeys(id).Init) rec.SetInt(KeyFieldIndex(rec, fv.Field), fv.Value);
+    for (const TFieldValue& fv : MethodTextKeys(id).Init) {
+        const size_t i = KeyFieldIndex(rec, fv.Field);
+        rec.SetInt(i, fv.Value);
+        recordGiven_[i] = true;
+    }
+}
+
+void TTextImporter::TakeNewTestValues() {
+    if (!newTestValues_) return;
+    const TCustomTest& from = *newTestValues_;
+    TCustomTest& t = *cur_;
+    const auto take = [&](TCommonField bit, auto member) {
+        if (!(commonGiven_ & bit)) t.*member = from.*member;
+    };
+    take(cfDisabled, &TCustomTest::Disabled);
+    take(cfReverseAlert, &TCustomTest::ReverseAlert);
+    take(cfSyncCounters, &TCustomTest::SyncCounters);
+    take(cfSyncAlerts, &TCustomTest::SyncAlerts);
+    take(cfPrivateLog, &TCustomTest::PrivateLog);
+    take(cfUsePrivateLog, &TCustomTest::UsePrivateLog);
+    take(cfScheduleMode, &TCustomTest::ScheduleMode);
+    take(cfWeeklyMode, &TCustomTest::WeeklyMode);
+    take(cfMonthlyMode, &TCustomTest::MonthlyMode);
+    take(cfScheduleDayWeek, &TCustomTest::ScheduleDayWeek);
+    take(cfScheduleDayMonth, &TCustomTest::ScheduleDayMonth);
+    take(cfScheduleTimeWeek, &TCustomTest::ScheduleTimeWeek);
+    take(cfScheduleTimeMonth, &TCustomTest::ScheduleTimeMonth);
+    t.ReportExclusion = from.ReportExclusion;  // no key of the file sets it
+    const TRecordView defaults = newTestValues_->Params();
+    TRecordView rec = t.Params();
+    for (size_t i = 0; i < rec.Count() && i < recordGiven_.size(); ++i)
+        if (!recordGiven_[i]) CopyRecordField(defaults, rec, i);
+    newTestValues_.reset();
 }
 
 void TTextImporter::AddMaster(const std::string& title, uint8_t condition) {
@@ -379,8 +453,10 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
                                             "syncalerts"};
     bool* const boolFields[] = {&t.ReverseAlert, &t.UnknownIsBad, &t.UseCommonLog, &t.SyncCounters,
                                 &t.SyncAlerts};
+    static const uint32_t kBoolBits[] = {cfReverseAlert, 0, 0, cfSyncCounters, cfSyncAlerts};
     for (size_t i = 0; i < std::size(kBoolKeys); ++i) {
         if (key == kBoolKeys[i]) {
+            commonGiven_ |= kBoolBits[i];
             bool b = false;
             if (ReadBool(value, b)) *boolFields[i] = b;
             return true;
@@ -395,6 +471,7 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
         }
     }
     if (key == "disabled") {
+        commonGiven_ |= cfDisabled;
         bool b = false;
         if (ReadBool(value, b)) t.SetDisabled(b);
     } else if (key == "title") {
@@ -405,7 +482,11 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
         t.RelatedURL = value;
     } else if (key == "privatelog") {
         t.PrivateLog = value;
-        if (!value.empty()) t.UsePrivateLog = true;
+        commonGiven_ |= cfPrivateLog;
+        if (!value.empty()) {
+            t.UsePrivateLog = true;
+            commonGiven_ |= cfUsePrivateLog;
+        }
     } else if (key == "privlogmode" || key == "commlogmode") {
         int32_t v = 0;
         if (!ValueOfWord(LogModeWords(), value, v)) {
@@ -430,18 +511,23 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
         const std::string l = LowerAscii(value);
         if (l == "regular") {
             t.ScheduleMode = 0;
+            commonGiven_ |= cfScheduleMode;
         } else if (l == "onetestperweek") {
             t.ScheduleMode = 1;
             t.WeeklyMode = true;
             t.MonthlyMode = false;
+            commonGiven_ |= cfScheduleMode | cfWeeklyMode | cfMonthlyMode;
         } else if (l == "onetestpermonth") {
             t.ScheduleMode = 1;
             t.WeeklyMode = false;
             t.MonthlyMode = true;
+            commonGiven_ |= cfScheduleMode | cfWeeklyMode | cfMonthlyMode;
         } else {
             Error("  Wrong ScheduleMode value in line #");
         }
     } else if (key == "scheduleday") {
+        // The flags chose where the day went: they stay as they were read.
+        commonGiven_ |= cfWeeklyMode | cfMonthlyMode | (t.WeeklyMode ? cfScheduleDayWeek : cfScheduleDayMonth);
         int32_t& day = t.WeeklyMode ? t.ScheduleDayWeek : t.ScheduleDayMonth;
         const int32_t last = t.WeeklyMode ? 6 : 30;
         int32_t v = day;
@@ -453,6 +539,7 @@ bool TTextImporter::CommonKey(const std::string& key, const std::string& value) 
             day = v;
         }
     } else if (key == "scheduletime") {
+        commonGiven_ |= cfWeeklyMode | cfMonthlyMode | (t.WeeklyMode ? cfScheduleTimeWeek : cfScheduleTimeMonth);
         ReadTime(value, t.WeeklyMode ? t.ScheduleTimeWeek : t.ScheduleTimeMonth);
     } else if (key == "schedule") {
         t.ScheduleId = ScheduleIdOf(value);
@@ -490,6 +577,7 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
     }
     for (const TFieldValue& fv : keys.BeforeKey) {
         const size_t i = KeyFieldIndex(rec, fv.Field);
+        recordGiven_[i] = true;
         if (rec.Field(i).Kind == TFieldKind::Reserved) {
             rec.SetText(i, std::string());
         } else {
@@ -498,6 +586,7 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
     }
 
     const size_t f = KeyFieldIndex(rec, row->Field);
+    recordGiven_[f] = true;
     bool ok = true;
     int64_t n = 0;
     switch (row->Format) {
@@ -575,6 +664,7 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
                 if (ok) rec.SetInt(f, static_cast<int32_t>(static_cast<uint32_t>(n)));
                 break;
             }
+            recordGiven_[KeyFieldIndex(rec, row->Aux)] = true;
             rec.SetInt(KeyFieldIndex(rec, row->Aux), 1);
             int32_t p = 0;
             if (ReadInt32(Trim(value.substr(0, pct)), p)) rec.SetInt(f, p);
@@ -610,6 +700,7 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
 
     if (row->Effect == TImportEffect::None) return;
     const size_t a = KeyFieldIndex(rec, row->Aux);
+    recordGiven_[a] = true;
     switch (row->Effect) {
         case TImportEffect::None: break;
         case TImportEffect::OnWhenRead:
@@ -644,6 +735,7 @@ void TTextImporter::FinishTest() {
         cur_.reset();
         return;
     }
+    TakeNewTestValues();
     if (!cur_->SyncCounters) cur_->SyncAlerts = false;
     if (cur_->Title.empty()) ErrorParen("  Required parameter (Title) missing for the previous test");
     newTests_.AddTest(std::move(cur_), false);

@@ -283,6 +283,10 @@ void TMainForm::InitMainForm() {
     }
 }
 
+void TMainForm::FormActivate() {
+    if (ServiceMode && monitor_ && !monitor_->FServiceLogonDone) monitor_->LogonServiceUser();
+}
+
 void TMainForm::LoadLayout() {
     const auto s = Settings();
     // A settings file that cannot be read (reported by the start-up) gives the defaults here too.

@@ -71,6 +71,10 @@ public:
     // The program's command-line parameters (without the program name).
     const std::vector<std::string>& Args() const { return args_; }
     void InitMainForm();
+    // The form's first activation: a service logs on as its configured account here, once, so that
+    // actions and scripts run as that account whether or not monitoring runs (the cycle's first tick
+    // only logs on when this has not).
+    void FormActivate();
     // The program's exception handler, installed while the controller lives: what escapes an event
     // handler, a menu command or a button is shown in a box, or in service mode written to the event log
     // as an error; the program goes on.
@@ -271,6 +275,9 @@ private:
     uint64_t testsStarted_ = 0;
     TMainFormView* view_ = nullptr;
     uint64_t listGeneration_ = 0;
+    // A list file of which only a part was read and kept: its bytes go to a backup before a save
+    // replaces them with that part.
+    std::string damagedListFile_;
     bool closeSaveFailed_ = false;
     bool layoutSaveFailed_ = false;
     // The monitor and the parts it is given; the monitor goes first.

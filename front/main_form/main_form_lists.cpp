@@ -9,6 +9,7 @@
 #include "core/settings/settings.h"
 #include "core/model/test_list.h"
 #include "core/base/file_helpers.h"
+#include "core/lists/profile_list.h"
 #include "front/app_state.h"
 #include "front/main_form/main_form.h"
 #include "front/report_message.h"
@@ -32,6 +33,16 @@ private:
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
 
+// The damaged file's bytes, kept beside it with the extension of the list's backups before a save
+// replaces them with the part that could be read. A backup that cannot be written stops the save.
+void BackUpDamagedList(const std::string& fileName) {
+    if (!FileExists(fileName)) return;
+    const std::string backup = ChangeFileExt(fileName, ".~nv");
+    const std::string bytes = ReadWholeFile(fileName);
+    if (FileExists(backup) && ReadWholeFile(backup) == bytes) return;
+    WriteFileAtomic(backup, bytes, 0600, true);
+}
+
 }  // namespace
 
 void TMainForm::StampListFile(bool loadedWhole) {
@@ -46,6 +57,7 @@ void TMainForm::StampListFile(bool loadedWhole) {
 
 void TMainForm::ClearToNewList() {
     ++listGeneration_;
+    damagedListFile_.clear();
     NewTestList(folders_, tests_);
     FListFileName.clear();
 }
@@ -76,6 +88,7 @@ void TMainForm::LoadList(const std::string& fileName) {
         try {
             TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
             ++listGeneration_;
+            damagedListFile_.clear();
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
             StampListFile(true);
@@ -93,6 +106,7 @@ void TMainForm::LoadList(const std::string& fileName) {
             }
             if (keep) {
                 ++listGeneration_;
+                damagedListFile_ = fileName;
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
                 StampListFile(false);
@@ -127,7 +141,9 @@ bool TMainForm::SaveList() {
     }
     bool saved = false;
     try {
+        if (name == damagedListFile_) BackUpDamagedList(name);
         TestListFileIO().Save(name, folders_, tests_);
+        if (name == damagedListFile_) damagedListFile_.clear();
         StampListFile(true);
         FModified = false;
         saved = true;

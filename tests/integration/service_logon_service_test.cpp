@@ -1,7 +1,7 @@
 // The service logon in the running program: "norvan /service" with [Service] Logon as a real account
-// (made for the test, checked by PAM; root only) logs on at its first tick and then writes as that
+// (made for the test, checked by PAM; root only) logs on when the service starts and then writes as that
 // account: the common log it creates afterwards belongs to the user, the system log made before stays
-// the service's.
+// the service's. With monitoring stopped the logon happens all the same.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "core/base/atomic_file.h"
@@ -32,6 +34,30 @@ using namespace std::chrono_literals;
 uid_t OwnerOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+// The file-system user of the process's main thread, as the kernel reports it ("Uid:" real, effective,
+// saved, file system); -1 when it cannot be read.
+long FileSystemUidOf(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream in(line.substr(4));
+        long real = -1, effective = -1, saved = -1, fs = -1;
+        in >> real >> effective >> saved >> fs;
+        return fs;
+    }
+    return -1;
+}
+
+// The account's password where the service reads it (the registry store of the program folder).
+void StoreServicePassword(const nvtest::TempHome& home, const std::string& password) {
+    const std::string registry = home.File("registry.ini");
+    ::setenv("NORVANE_REGISTRY", registry.c_str(), 1);
+    nv::TRegistrySettingsStore store(registry);
+    nv::TRegistryValues values;
+    values.InitData1 = nv::EncodeServicePassword(password);
+    ASSERT_TRUE(store.WriteValues(values));
 }
 
 }  // namespace
@@ -109,4 +135,42 @@ TEST(ServiceLogonService, AfterTheLogonTheMonitorWritesAsTheUser) {
     ASSERT_NE(log.find("port"), std::string::npos) << log << output;
     EXPECT_EQ(OwnerOf(common), account.Uid());
     EXPECT_EQ(OwnerOf(home.File("Logs/system.txt")), 0u);
+}
+
+// Monitoring not started at load: the service logs on as it starts, so what its main thread does
+// (actions, scripts of the remote control) runs as the account while no tick has run.
+TEST(ServiceLogonService, TheLogonComesAtStartAlsoWithMonitoringStopped) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a temporary account";
+    if (!nvtest::kPamChecksPasswords) GTEST_SKIP() << nvtest::kNoPamHere;
+    const nvtest::TempAccount account("nvsvc");
+    ASSERT_TRUE(account.Made());
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    // The account saves the settings at the stop, as an operator would arrange it.
+    ::chmod(home.Path().c_str(), 0777);
+    ::chmod(home.File("Logs").c_str(), 0777);
+    StoreServicePassword(home, account.Password());
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 0);
+        ini.WriteInteger("Environ", "StartStopMode", 1);
+        ini.WriteInteger("Logging", "SysLogSameFile", 0);
+        ini.WriteString("Logging", "SysLogFileName", "system.txt");
+        ini.WriteBool("Service", "Logon", true);
+        ini.WriteString("Service", "User", account.Name());
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    const std::string said = "Logged on as user \"" + account.Name() + "\"";
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end && norvan.Output().find(said) == std::string::npos;)
+        std::this_thread::sleep_for(50ms);
+    const long fsUid = FileSystemUidOf(norvan.Pid());
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+    const std::string output = norvan.Output();
+    EXPECT_NE(output.find(said), std::string::npos) << output;
+    EXPECT_EQ(fsUid, static_cast<long>(account.Uid()));
+    EXPECT_EQ(norvan.SystemLog().find("Monitor started"), std::string::npos) << norvan.SystemLog();
 }

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Builds whole test-list files with struct, independently of the C++ writer: signature, version,
 # folder block and test block for versions 5, 6, 7 and 8, or legacy fixed records.
-# Usage: test_list_fixture.py <out file> <version 5..8 | legacy>
+# Usage: test_list_fixture.py <out file> <version 5..8 | legacy> [cut after n tests]
+# With a cut the file ends after the n-th test record while its count still announces all of them,
+# as a copy broken off part way leaves it.
 # Writes the file and prints what a reader must find, one value per line:
 #   L <name> <value>                       list values (counts, last ids)
 #   D <folder> <name> <kind> <value>       folder fields
@@ -19,6 +21,7 @@ KEY = b"ALgbVivHN8amEpLAErXIDljqhbnKyUEGZXWQs65m3hngapyNcJnEGyqP5"
 recs.KEY = KEY
 OUT = sys.argv[1]
 MODE = sys.argv[2]
+CUT = int(sys.argv[3]) if len(sys.argv) > 3 else None
 
 lines = []
 
@@ -241,6 +244,8 @@ def nvl(version):
     if version >= 8:
         out += struct.pack("<i", 500)
     for index, method in enumerate(methods):
+        if CUT is not None and index >= CUT:
+            break
         tid = 3 + index * 2
         out += struct.pack("<i", method)
         out += common(version, index, method, tid, [0, 1, 2, 5][index % 4])
@@ -250,7 +255,7 @@ def nvl(version):
         for name, kind, value in fields:
             if name:
                 emit("P", index, name, kind, value)
-    emit("L", "TestCount", len(methods))
+    emit("L", "TestCount", len(methods) if CUT is None else min(CUT, len(methods)))
     emit("L", "TestLastId", 500 if version >= 8 else 3 + (len(methods) - 1) * 2)
     return out
 

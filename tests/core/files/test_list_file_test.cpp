@@ -1,6 +1,6 @@
 // Test-list files built by a Python struct generator (versions 5 to 8 and the legacy records) read
 // and compared field by field; the current version written back byte for byte; conversion with a
-// backup; the failure texts; damaged files leave the live lists alone and never crash.
+// backup; the failure texts; damaged files leave what was read before the fault and never crash.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -397,9 +397,12 @@ struct Damage {
     const char* name;
     std::function<std::string(const std::string& good)> make;
     const char* text;  // the error text; nullptr: any error
+    int read = -1;     // tests left in the lists; -1: the lists stay as they were
 };
 
-TEST_F(TestListFile, FailuresKeepTheLiveLists) {
+// A file that is no test list leaves the lists alone; a fault inside the folders or tests leaves in them
+// what was read before it (repaired as a whole file would be), so the user can be offered that part.
+TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
     const std::string good_path = home.File("good.nvl");
     Generate(good_path, "8");
     const std::string good = ReadAll(good_path);
@@ -425,7 +428,7 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
         {"version 9", [&](const std::string& g) { return headerOf("YQNVL", 9) + g.substr(11); },
          "Unsupported file version, please download the latest version of Norvane"},
         {"no folders", [&](const std::string&) { return header8 + std::string("\x03\0\0\0\0\0\0\0", 8); },
-         "Cannot read list of folders. File may be damaged"},
+         "Cannot read list of folders. File may be damaged", 0},
         {"tests missing",
          [&](const std::string& g) {
              // The count of tests raised by one: the file ends before the last announced test.
@@ -443,7 +446,7 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
              std::memcpy(&b[countAt], &count, 4);
              return b;
          },
-         "Cannot read list of tests. File may be damaged"},
+         "Cannot read list of tests. File may be damaged", 38},
         {"unknown method",
          [&](const std::string&) {
              auto s = TFileStreamEx::InMemory();
@@ -460,7 +463,7 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
              s.WriteInt32(38);
              return s.Bytes();
          },
-         "Unknown test method"},
+         "Unknown test method", 0},
         {"legacy bad method",
          [](const std::string&) {
              std::string r(1752, '\0');
@@ -468,22 +471,34 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
              r[1136] = 22;
              return r;
          },
-         "Unknown test method. File may be corrupt"},
-        {"legacy partial record", [](const std::string&) { return std::string(1752 + 100, '\x01'); }, nullptr},
-        {"cut in a test", [](const std::string& g) { return g.substr(0, g.size() - 40); }, nullptr},
-        {"cut in the folders", [](const std::string& g) { return g.substr(0, 700); }, nullptr},
+         "Unknown test method. File may be corrupt", 0},
+        {"legacy partial record", [](const std::string&) { return std::string(1752 + 100, '\x01'); }, nullptr, 0},
+        {"cut in a test", [](const std::string& g) { return g.substr(0, g.size() - 40); }, nullptr, 37},
+        {"cut in the folders", [](const std::string& g) { return g.substr(0, 700); }, nullptr, 0},
+        {"cut after the twelfth test",
+         [&](const std::string&) {
+             const std::string cut = home.File("cut.nvl");
+             Generate(cut, "8 12");
+             return ReadAll(cut);
+         },
+         "Cannot read list of tests. File may be damaged", 12},
     };
-    // The live lists hold a small list of their own.
-    NewTestList(folders, tests);
-    auto t = CreateTestByMethod(0);
-    t->Title = "live";
-    tests.AddTest(std::move(t), false);
-    int deleted = 0;
-    tests.OnDeleteTest = [&](TTestList&, TCustomTest&) { ++deleted; };
+    TFoldersList goodFolders;
+    TTestList goodTests;
+    LoadTestListFile(good_path, goodFolders, goodTests, false);
+    ASSERT_EQ(goodTests.Count(), 38);
     for (const Damage& d : cases) {
         SCOPED_TRACE(d.name);
+        // The lists hold a small list of their own.
+        NewTestList(folders, tests);
+        auto t = CreateTestByMethod(0);
+        t->Title = "live";
+        tests.AddTest(std::move(t), false);
+        int deleted = 0;
+        tests.OnDeleteTest = [&](TTestList&, TCustomTest&) { ++deleted; };
         const std::string path = home.File(std::string("bad-") + std::to_string(&d - cases) + ".nvl");
-        WriteAll(path, d.make(good));
+        const std::string bytes = d.make(good);
+        WriteAll(path, bytes);
         try {
             LoadTestListFile(path, folders, tests, false);
             ADD_FAILURE() << "loaded";
@@ -492,12 +507,27 @@ TEST_F(TestListFile, FailuresKeepTheLiveLists) {
                 EXPECT_STREQ(e.what(), d.text);
             }
         }
-        ASSERT_EQ(tests.Count(), 1);
-        EXPECT_EQ(tests.GetTest(0)->Title, "live");
-        EXPECT_EQ(folders.Count(), 1);
-        EXPECT_EQ(deleted, 0);
+        tests.OnDeleteTest = nullptr;  // the counter goes out of scope before the fixture's lists
+        if (d.read < 0) {
+            ASSERT_EQ(tests.Count(), 1);
+            EXPECT_EQ(tests.GetTest(0)->Title, "live");
+            EXPECT_EQ(folders.Count(), 1);
+            EXPECT_EQ(deleted, 0);
+        } else {
+            EXPECT_EQ(deleted, 1);  // the views saw the old list leave
+            ASSERT_EQ(tests.Count(), d.read);
+            for (int i = 0; i < d.read && i < goodTests.Count() && bytes[0] > 3; ++i) {
+                const TCustomTest& a = *tests.GetTest(i);
+                const TCustomTest& b = *goodTests.GetTest(i);
+                EXPECT_EQ(a.Title, b.Title);
+                EXPECT_EQ(a.TestId, b.TestId);
+                // Every test kept stands in a folder the lists hold.
+                EXPECT_NE(folders.FindById(a.FolderId), nullptr) << a.Title;
+            }
+        }
+        // A damaged file is never rewritten by its load, whatever its version.
+        EXPECT_EQ(ReadAll(path), bytes);
     }
-    tests.OnDeleteTest = nullptr;  // the counter goes out of scope before the fixture's lists
 }
 
 // Every truncation and a spread of single-byte changes of a good file: an error or a list, never a

@@ -17,6 +17,8 @@
 #include "platform/app_exceptions.h"
 #include "engine/probes/process_list.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/nvl_reader.h"
+#include "tests/support/run_tool.h"
 
 namespace nv::testing {
 namespace {
@@ -206,6 +208,87 @@ TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
     EXPECT_EQ(events.records[0].text.rfind("Cannot load TestList from file \"" + Path("nothing-here.nvl") + "\"\r", 0),
               0u);
     EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]       started as service");
+}
+
+// A list file broken off after its twelfth test (written by the independent generator), read by the real
+// reader: the question offers the twelve; Yes keeps them under the file's name, and a save keeps the
+// damaged file's bytes in the ".~nv" backup before it writes the twelve; No gives an empty list; a
+// service says it in the event log, starts empty and never writes over the file.
+TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABackup) {
+    const std::string file = Path("cut.nvl");
+    const std::string backup = Path("cut.~nv");
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                    "' 8 12");
+    const std::string original = ReadWholeFile(file);
+    const std::string head =
+        "Cannot load TestList from file \"" + file + "\"\rCannot read list of tests. File may be damaged";
+
+    prompt.answers = {mrNo};
+    form->LoadList(file);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{head +
+                                                     "\r\n\r\nOnly 12 tests was loaded\r\nDo you want to see saved tests"});
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
+    EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]");
+
+    prompt.asked.clear();
+    prompt.answers = {mrYes};
+    form->LoadList(file);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
+    ASSERT_EQ(tests.Count(), 12);
+    EXPECT_EQ(form->FListFileName, file);
+    EXPECT_FALSE(form->FModified);
+    EXPECT_FALSE(std::filesystem::exists(backup));  // the load itself writes nothing
+
+    form->DisableTest(*tests.GetTest(0));
+    ASSERT_TRUE(form->SaveList());
+    EXPECT_EQ(ReadWholeFile(backup), original);
+    // The file now holds the twelve, as the independent reader sees it.
+    const auto saved = nvtest::ReadNvlWithPython(file);
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[0].Common.at("Disabled"), "1");
+    // A second save writes the list again and leaves the backup of the damaged file alone.
+    form->DisableTest(*tests.GetTest(1));
+    ASSERT_TRUE(form->SaveList());
+    EXPECT_EQ(ReadWholeFile(backup), original);
+
+    // A service: the event log, an empty list, and nothing written at its stop.
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                    "' 8 12");
+    std::filesystem::remove(backup);
+    ServiceMode = true;
+    prompt.asked.clear();
+    Edit([](TSettings& s) { s.Service.SaveMode = 0; });
+    form->LoadList(file);
+    EXPECT_TRUE(prompt.asked.empty());
+    ASSERT_FALSE(events.records.empty());
+    EXPECT_EQ(events.records.back().text, head);
+    EXPECT_EQ(events.records.back().type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
+    form->ServiceStopRequest();
+    EXPECT_EQ(ReadWholeFile(file), original);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+// A backup that cannot be written stops the save over the damaged file: the file keeps its bytes and
+// the list stays modified.
+TEST_F(MainFormTest, NoSaveOverADamagedListWithoutItsBackup) {
+    const std::string file = Path("cut.nvl");
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                    "' 8 12");
+    const std::string original = ReadWholeFile(file);
+    prompt.answers = {mrYes};
+    form->LoadList(file);
+    ASSERT_EQ(tests.Count(), 12);
+    // A folder where the backup would go: it cannot be replaced by a file.
+    std::filesystem::create_directory(Path("cut.~nv"));
+    form->DisableTest(*tests.GetTest(0));
+    EXPECT_FALSE(form->SaveList());
+    EXPECT_TRUE(form->FModified);
+    EXPECT_EQ(ReadWholeFile(file), original);
+    EXPECT_EQ(prompt.asked.back().text.rfind("Cannot save TestList to file \"" + file + "\"\r", 0), 0u);
 }
 
 TEST_F(MainFormTest, SaveAsThatFailsKeepsTheOldFileAndName) {

@@ -40,6 +40,7 @@
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/temporary_files.h"
 
 namespace {
@@ -121,6 +122,53 @@ TEST(NorvanStart, AnExceptionOfAMenuCommandIsShownInABoxAndTheListIsSavedAtClose
     ASSERT_EQ(tests.size(), 1u);
     EXPECT_EQ(tests[0].Common.at("Title"), "gateway");
     EXPECT_EQ(tests[0].Common.at("Disabled"), "1");
+}
+
+// The list file of the settings broken off after its twelfth test, loaded by the real start-up: the
+// question names the twelve; Yes keeps them under the file's name and the File menu's Save keeps the
+// damaged bytes in the ".~nv" backup before it writes the twelve; No starts with a new list and writes
+// nothing.
+TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Yes" : "No");
+        nvtest::TempHome home;
+        const std::string list = home.File("cut.nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                        "' 8 12");
+        const std::string original = nv::ReadWholeFile(list);
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
+        nvtest::NorvanWindowRun run(home);
+        run.ModalSteps = [keep](nvtest::ModalDriver& d) {
+            d.Then(AnswerBox("question", keep ? "partial_list_question" : "", keep ? "Yes" : "No"));
+        };
+        run.OnMainWindow = [keep](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+            Note("title", w.windowTitle().toStdString());
+            if (!keep) return;
+            // A change, then the File menu's Save as a user gives it.
+            w.TestCommands().Disablethisfolder1Click();
+            QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
+            if (save) nvtest::WaitUntil([save] { return save->isEnabled(); }, 5000);
+            Note("save", save && save->isEnabled() ? "enabled" : "disabled");
+            if (save) save->trigger();
+        };
+        ASSERT_TRUE(run.Run({}));
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Note("question"), "Error|Cannot load TestList from file \"" + list +
+                                            "\"\\rCannot read list of tests. File may be damaged\\r\\n\\r\\nOnly 12 tests "
+                                            "was loaded\\r\\nDo you want to see saved tests")
+            << run.Note("question");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        if (keep) {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
+            EXPECT_EQ(run.Note("save"), "enabled");
+            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), original);
+            EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+        } else {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
+            EXPECT_EQ(nv::ReadWholeFile(list), original);
+            EXPECT_FALSE(fs::exists(home.File("cut.~nv")));
+        }
+    }
 }
 
 // --- the script test's editor ---

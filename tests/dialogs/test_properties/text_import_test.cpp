@@ -1,11 +1,17 @@
 // The text import, one small hand-written file per message: what is reported (with the error flag),
-// what is counted, and what the tests that come out hold.
+// what is counted, and what the tests that come out hold. The import runs with the new-test values the
+// program installs at start-up, so what is checked is what the program's import gives.
 #include <gtest/gtest.h>
 
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "core/files/test_text_import.h"
+#include "core/base/datetime.h"
+#include "dialogs/install_editor_slots.h"
+#include "dialogs/test_properties/new_test_defaults.h"
 #include "tests/core/text_io_env.h"
+#include "tests/dialogs/saved_editor_hooks.h"
+#include "tests/support/qt_app.h"
 
 using namespace nv;
 
@@ -20,6 +26,8 @@ struct Result {
 class TextImport : public ::testing::Test {
 protected:
     TextImport() {
+        nvtest::QtApp();
+        nv::dialogs::InstallEditorSlots();
         NewTestList(folders_, existing_);
         TFolderRec f;
         f.Name = "Web";
@@ -46,6 +54,7 @@ protected:
         return dynamic_cast<T&>(Test(i));
     }
 
+    nvtest::SavedEditorHooks hooks_;  // put back after the test, before the slots are installed
     nvtest::TextIoEnv env_;
     TFoldersList folders_;
     TTestList existing_;
@@ -246,6 +255,58 @@ TEST_F(TextImport, DefaultsCommonKeysAndTheirOrder) {
     EXPECT_EQ(c.FolderId, -1);  // an empty destination: the caller's folder
     EXPECT_FALSE(c.Disabled);
     EXPECT_EQ(As<TExternalProgTest>(2).Rec.WindowMode, 1);
+}
+
+// The keys of the file read as they would into an empty new test; only what the file leaves out takes
+// the values the program gives a new test (weekly on day 2 at 9:00, its page's event types).
+TEST_F(TextImport, LeftOutKeysTakeTheNewTestValuesAndGivenOnesReadAsWritten) {
+    auto program = CreateTestByMethod(19);
+    nv::dialogs::FillNewTestDefaults(*program);
+    const TCustomTest& n = *program;
+    ASSERT_TRUE(n.WeeklyMode);  // what makes the cases below tell the two readings apart
+    struct Schedule {
+        const char* Name;
+        const char* Keys;
+        uint8_t Mode;
+        bool Weekly, Monthly;
+        int32_t DayWeek, DayMonth;
+        double TimeWeek, TimeMonth;
+    };
+    const Schedule cases[] = {
+        {"no schedule keys", "", 0, n.WeeklyMode, n.MonthlyMode, n.ScheduleDayWeek, n.ScheduleDayMonth,
+         n.ScheduleTimeWeek, n.ScheduleTimeMonth},
+        {"a day alone is a day of the month", "scheduleday = 15\n", 0, false, false, n.ScheduleDayWeek, 15,
+         n.ScheduleTimeWeek, n.ScheduleTimeMonth},
+        {"a time alone is the month's", "scheduletime = 7:00:00\n", 0, false, false, n.ScheduleDayWeek,
+         n.ScheduleDayMonth, n.ScheduleTimeWeek, EncodeTime(7, 0, 0)},
+        {"weekly", "schedulemode = onetestperweek\nscheduleday = 5\n", 1, true, false, 5, n.ScheduleDayMonth,
+         n.ScheduleTimeWeek, n.ScheduleTimeMonth},
+        {"regular keeps the new test's flags", "schedulemode = regular\n", 0, n.WeeklyMode, n.MonthlyMode,
+         n.ScheduleDayWeek, n.ScheduleDayMonth, n.ScheduleTimeWeek, n.ScheduleTimeMonth},
+    };
+    for (const Schedule& c : cases) {
+        SCOPED_TRACE(c.Name);
+        imported_.Clear(true);
+        const Result r = Import(std::string("method = ntlog\ntitle = t\n") + c.Keys);
+        EXPECT_EQ(r.Problems, std::vector<std::string>{});
+        EXPECT_EQ(r.Errors, 0);
+        ASSERT_EQ(imported_.Count(), 1);
+        const TCustomTest& t = Test(0);
+        EXPECT_EQ(t.ScheduleMode, c.Mode);
+        EXPECT_EQ(t.WeeklyMode, c.Weekly);
+        EXPECT_EQ(t.MonthlyMode, c.Monthly);
+        EXPECT_EQ(t.ScheduleDayWeek, c.DayWeek);
+        EXPECT_EQ(t.ScheduleDayMonth, c.DayMonth);
+        EXPECT_DOUBLE_EQ(t.ScheduleTimeWeek, c.TimeWeek);
+        EXPECT_DOUBLE_EQ(t.ScheduleTimeMonth, c.TimeMonth);
+        EXPECT_EQ(t.SyncCounters, n.SyncCounters);  // left out everywhere
+        // The event types: none given, the new test's; given, exactly those.
+        EXPECT_EQ(As<TNTLogTest>(0).Rec.TypeSet, dynamic_cast<const TNTLogTest&>(n).Rec.TypeSet);
+    }
+    imported_.Clear(true);
+    Import("method = ntlog\ntitle = t\ntypelist = Warning\n");
+    ASSERT_EQ(imported_.Count(), 1);
+    EXPECT_EQ(As<TNTLogTest>(0).Rec.TypeSet, 1 << 1);
 }
 
 TEST_F(TextImport, MasterNamedBeforeItsTestAndInTheTarget) {
