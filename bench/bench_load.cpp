@@ -13,6 +13,8 @@
 // Targets: gap at most Interval + ceil(N / MaxThreads) + 2 s; CPU per check at most 1/100 of
 // check_tcp's, at most 90 us at MaxThreads 32 and 70 us at MaxThreads 1000 (on a quiet machine about 1.9
 // and 2.7 times the floor); N 5000 with MaxThreads 1000 within 64 MiB and MaxThreads + 64 threads.
+// Beside the load points, the idle monitor: an empty list and 5,000 disabled tests, its CPU a second
+// (target 0.5 ms or less), so that a change that costs every tick shows in the same run.
 // The measured window is twice the gap target plus a little (at least 20 s), so that a test left waiting
 // longer than the target shows: at 5,000 tests with MaxThreads 32 that is 320 s. NV_LOAD_MAX_SECONDS
 // caps it for a quicker look.
@@ -269,11 +271,10 @@ struct RunFigures {
     int Window = 0;
 };
 
-RunFigures Run(int n, int maxThreads, int window) {
-    RunFigures f;
-    f.Window = window;
-    std::string home = (std::filesystem::temp_directory_path() / "norvane-bench-load-XXXXXX").string();
-    if (!::mkdtemp(home.data())) std::abort();
+// A temporary program folder with a list of n TCP tests of a one-second interval on the listener
+// (disabled ones when asked), the common log recording every result, and "norvan /service" started on
+// it with monitoring on at load; returns once the system log says monitoring started.
+pid_t StartService(const std::string& home, int n, int maxThreads, bool disabled) {
     std::filesystem::create_directories(home + "/Logs");
     ::setenv("NORVANE_HOME", home.c_str(), 1);
     ::setenv("NORVANE_REGISTRY", (home + "/registry.ini").c_str(), 1);
@@ -294,6 +295,7 @@ RunFigures Run(int n, int maxThreads, int window) {
             t->Interval = 1.0 / 86400;
             t->UseCommonLog = true;
             t->CommLogMode = 2;  // a record for every result: the records count the checks
+            t->Disabled = disabled;
             tests.AddTest(std::move(t), false);
         }
         nv::SaveTestListFile(list, folders, tests);
@@ -324,7 +326,29 @@ RunFigures Run(int n, int maxThreads, int window) {
         if (ReadFile(home + "/Logs/system.txt").find("\tSys\tMonitor started") != std::string::npos) break;
         std::this_thread::sleep_for(50ms);
     }
-    std::this_thread::sleep_for(2s);  // the first ticks
+    return pid;
+}
+
+void StopService(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (auto end = Clock::now() + 60s; Clock::now() < end && ::waitpid(pid, nullptr, WNOHANG) != pid;)
+        std::this_thread::sleep_for(50ms);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, WNOHANG);
+}
+
+std::string NewHome() {
+    std::string home = (std::filesystem::temp_directory_path() / "norvane-bench-load-XXXXXX").string();
+    if (!::mkdtemp(home.data())) std::abort();
+    return home;
+}
+
+RunFigures Run(int n, int maxThreads, int window) {
+    RunFigures f;
+    f.Window = window;
+    const std::string home = NewHome();
+    const pid_t pid = StartService(home, n, maxThreads, false);
+    std::this_thread::sleep_for(10s);  // the first ticks and the threads they make
 
     // The window begins on a whole second, so that the log's second stamps fall on either side of it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000 - std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -342,11 +366,7 @@ RunFigures Run(int n, int maxThreads, int window) {
     const int to = from + window;
     plugin.join();
     f.PeakRssMiB = double(StatusField(pid, "VmHWM")) / 1024.0;
-    ::kill(pid, SIGTERM);
-    for (auto end = Clock::now() + 60s; Clock::now() < end && ::waitpid(pid, nullptr, WNOHANG) != pid;)
-        std::this_thread::sleep_for(50ms);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, WNOHANG);
+    StopService(pid);
 
     // Test records: "[date time]" TAB three blanks TAB name TAB ...; the window counts by their seconds.
     std::map<std::string, std::vector<int>> runs;
@@ -390,6 +410,64 @@ RunFigures Run(int n, int maxThreads, int window) {
     f.AsyncioCpuPerCheck = AsyncioCpuPerCheck(n, maxThreads, std::min(window, 30));
     return f;
 }
+
+// Time on a CPU of every thread of a process, from the scheduler (/proc/<pid>/task/*/schedstat), and
+// the threads' context switches (each one a wake-up or a preemption).
+struct TSchedFigures {
+    double Seconds = 0;
+    long Switches = 0;
+};
+TSchedFigures ProcessSched(pid_t pid) {
+    TSchedFigures f;
+    std::error_code ec;
+    const std::string task = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& t : std::filesystem::directory_iterator(task, ec)) {
+        std::istringstream in(ReadFile(t.path().string() + "/schedstat"));
+        double ns = 0;
+        if (in >> ns) f.Seconds += ns / 1e9;
+        std::istringstream status(ReadFile(t.path().string() + "/status"));
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                f.Switches += std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return f;
+}
+
+// The monitor with nothing to check: an empty list, or N tests all disabled, monitoring on. Its cost a
+// second (CPU clock of the whole process and the scheduler's time of all its threads) and its threads'
+// context switches a second, over a window after a warm-up (NV_IDLE_SECONDS, 30 s unless set).
+void BM_IdleProgram(benchmark::State& state) {
+    if (::access(NV_NORVAN_PROGRAM, X_OK) != 0) {
+        state.SkipWithError("the norvan program was not built");
+        return;
+    }
+    const int n = int(state.range(0));
+    const char* secs = std::getenv("NV_IDLE_SECONDS");
+    const int window = secs ? std::max(5, std::atoi(secs)) : 30;
+    double cpu = 0, sched = 0, switches = 0;
+    for (auto _ : state) {
+        const std::string home = NewHome();
+        const pid_t pid = StartService(home, n, 32, true);
+        std::this_thread::sleep_for(10s);
+        const double cpu0 = ProcessCpuSeconds(pid);
+        const TSchedFigures s0 = ProcessSched(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(window));
+        const double cpu1 = ProcessCpuSeconds(pid);
+        const TSchedFigures s1 = ProcessSched(pid);
+        StopService(pid);
+        std::error_code ec;
+        std::filesystem::remove_all(home, ec);
+        cpu = (cpu1 - cpu0) / window;
+        sched = (s1.Seconds - s0.Seconds) / window;
+        switches = double(s1.Switches - s0.Switches) / window;
+    }
+    state.counters["window_s"] = window;
+    // Target: 0.5 ms a second or less, with the one-second tick kept.
+    state.counters["idle_cpu_ms_per_s"] = cpu * 1e3;
+    state.counters["idle_sched_ms_per_s"] = sched * 1e3;
+    state.counters["switches_per_s"] = switches;
+}
+BENCHMARK(BM_IdleProgram)->ArgNames({"disabled_tests"})->Arg(0)->Arg(5000)->Iterations(1)->Unit(benchmark::kSecond);
 
 void BM_WholeProgramLoad(benchmark::State& state) {
     if (::access(NV_NORVAN_PROGRAM, X_OK) != 0) {

@@ -10,6 +10,7 @@
 
 #include "core/files/test_list_file.h"
 #include "core/model/test_methods.h"
+#include "engine/cycle/list_views.h"
 
 namespace {
 
@@ -78,6 +79,42 @@ void BM_NestedFoldersLoad(benchmark::State& state) {
     state.counters["ratio_vs_flat"] = baseline > 0 ? ours / baseline : 0;  // linear repair: about 1
 }
 BENCHMARK(BM_NestedFoldersLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What a tick's folder jobs read of every folder of the 20,000-deep tree (its id, its position by id and
+// its inherited statistics rule), read as one walk, against the same folders each read alone, each
+// going up its own chain to the root (as a tick once read them). The seconds are the walk's.
+void BM_NestedFoldersTickWalk(benchmark::State& state) {
+    static const TBenchFolder dir;
+    const std::string nested = WriteList(dir.path, true);
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::LoadTestListFile(nested, folders, tests, false);
+    nv::TFoldersCycleView view(folders);
+    const auto readAll = [&] {
+        int due = 0;
+        for (int i = 0; i < view.Count(); ++i) {
+            const int at = view.IndexOfId(view.IdAt(i));
+            due += view.Get(at).Reset.ResetMode;
+        }
+        benchmark::DoNotOptimize(due);
+    };
+    double walk = 0, alone = 0;
+    for (auto _ : state) {
+        walk += SecondsOf([&] {
+            view.BeginWalk();
+            readAll();
+            view.EndWalk();
+        });
+        state.PauseTiming();
+        alone += SecondsOf(readAll);
+        state.ResumeTiming();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["walk_s"] = walk / n;
+    state.counters["each_alone_s"] = alone / n;
+    state.counters["ratio_alone_vs_walk"] = walk > 0 ? alone / walk : 0;
+}
+BENCHMARK(BM_NestedFoldersTickWalk)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

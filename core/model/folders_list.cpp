@@ -78,9 +78,17 @@ TFolderRec* TFoldersList::FindById(int32_t id) const {
 int TFoldersList::IndexOfId(int32_t id) const {
     const TFolderRec* f = FindById(id);
     if (!f) return -1;
-    for (size_t i = 0; i < items_.size(); ++i)
-        if (items_[i] == f) return static_cast<int>(i);
-    return -1;
+    const auto at = [&]() -> int {
+        const auto it = positions_.find(f);
+        if (it == positions_.end()) return -1;
+        const auto i = static_cast<size_t>(it->second);
+        return i < items_.size() && items_[i] == f ? it->second : -1;
+    };
+    if (const int i = at(); i >= 0) return i;
+    positions_.clear();
+    positions_.reserve(items_.size());
+    for (size_t i = 0; i < items_.size(); ++i) positions_.emplace(items_[i], static_cast<int>(i));
+    return at();
 }
 
 void TFoldersList::IndexAdd(TFolderRec* folder) { byId_.emplace(folder->Id, folder); }
@@ -130,6 +138,10 @@ void TFoldersList::Delete(int index, bool dispose) {
 }
 
 void TFoldersList::Clear(bool dispose) {
+    // Without a handler to see the tree shrink, the index goes first: taking each record out of it
+    // one by one looks for a record repeating its id across the whole list, which makes clearing a
+    // large tree (at every load and at exit) quadratic.
+    if (!OnDeleteFolder) byId_.clear();
     for (int i = Count() - 1; i >= 0; --i) Delete(i, dispose);
     byId_.clear();
     LastId = 0;
@@ -290,6 +302,29 @@ TStatResetRec TFoldersList::GetStatSettings(const TFolderRec& folder) const {
     const TFolderRec* top = &folder;
     for (int steps = WalkLimit(items_); top->ParentId != -1 && steps > 0; --steps) top = FindById(top->ParentId);
     return top->StatReset;
+}
+
+const TFolderRec& TFoldersList::StatSettingsSource(const TFolderRec& folder, TStatSources& known) const {
+    std::vector<const TFolderRec*> path;
+    const TFolderRec* f = &folder;
+    const TFolderRec* source = nullptr;
+    for (int steps = WalkLimit(items_);; --steps) {
+        if (const auto it = known.find(f); it != known.end()) {
+            source = it->second;
+            break;
+        }
+        if (steps <= 0) throw Exception("Folder not found!");  // a ParentId loop
+        path.push_back(f);
+        // Even the root inherits: its own block is the top.
+        if (!f->InheritStatistics || f->ParentId == -1) {
+            source = f;
+            break;
+        }
+        f = FindById(f->ParentId);
+        if (!f) throw Exception("Folder not found!");
+    }
+    for (const TFolderRec* p : path) known.emplace(p, source);
+    return *source;
 }
 
 std::string TFoldersList::GetFolderComment(const TFolderRec& folder) const {

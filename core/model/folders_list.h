@@ -148,6 +148,12 @@ public:
     int32_t GetPaletteId(const TFolderRec& folder) const;
     TReportsRec GetReportSettings(const TFolderRec& folder) const;
     TStatResetRec GetStatSettings(const TFolderRec& folder) const;
+    // The folder whose statistics block GetStatSettings reads, remembering it for each folder of the
+    // chain walked: a walk over the whole tree with one map goes up each chain once, so its cost grows
+    // with the folders, not with folders times depth. The map holds records, so it is good only while
+    // the tree is not changed.
+    using TStatSources = std::unordered_map<const TFolderRec*, const TFolderRec*>;
+    const TFolderRec& StatSettingsSource(const TFolderRec& folder, TStatSources& known) const;
     std::string GetFolderComment(const TFolderRec& folder) const;
     TColumnLayout GetColumnsById(int32_t id) const;
     int32_t GetPaletteIdById(int32_t id) const;
@@ -169,6 +175,9 @@ private:
     std::vector<TFolderRec*> items_;
     // id -> the first record in list order with that id (a damaged file may repeat one).
     mutable std::unordered_map<int32_t, TFolderRec*> byId_;
+    // record -> its position when last looked at; checked on each use and built again when a change
+    // moved the records, so that a walk looking up every folder by id stays linear.
+    mutable std::unordered_map<const TFolderRec*, int> positions_;
 };
 
 // The column entries of a folder as a layout, and back (padding bytes of the folder stay).

@@ -6,7 +6,8 @@ int TFoldersCycleView::Count() const { return folders_.Count(); }
 
 TFolderCycleInfo TFoldersCycleView::Get(int index) const {
     const TFolderRec& f = *folders_.GetFolder(index);
-    const TStatResetRec rule = folders_.GetStatSettings(f);
+    const TStatResetRec& rule =
+        walking_ ? folders_.StatSettingsSource(f, sources_).StatReset : folders_.GetStatSettings(f);
     TFolderCycleInfo info;
     info.FolderId = f.Id;
     info.Reset = TStatResetRule{rule.ResetMode, rule.ResetTime, rule.ResetDayOfWeek, rule.ResetDayOfMonth};
@@ -17,6 +18,18 @@ TFolderCycleInfo TFoldersCycleView::Get(int index) const {
     info.ReportInterval = f.ReportSettings.Interval;
     info.LastReportTime = f.LastReportTime;
     return info;
+}
+
+int32_t TFoldersCycleView::IdAt(int index) const { return folders_.GetFolder(index)->Id; }
+
+void TFoldersCycleView::BeginWalk() {
+    sources_.clear();
+    walking_ = true;
+}
+
+void TFoldersCycleView::EndWalk() {
+    walking_ = false;
+    sources_.clear();
 }
 
 int TFoldersCycleView::IndexOfId(int32_t id) const { return folders_.IndexOfId(id); }

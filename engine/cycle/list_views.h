@@ -23,12 +23,17 @@ public:
     explicit TFoldersCycleView(TFoldersList& folders) : folders_(folders) {}
     int Count() const override;
     TFolderCycleInfo Get(int index) const override;
+    int32_t IdAt(int index) const override;
+    void BeginWalk() override;
+    void EndWalk() override;
     int IndexOfId(int32_t id) const override;
     void SetLastResetTime(int index, TDateTime time) override;
     void SetLastReportTime(int index, TDateTime time) override;
 
 private:
     TFoldersList& folders_;
+    bool walking_ = false;
+    mutable TFoldersList::TStatSources sources_;  // only while walking_
 };
 
 }  // namespace nv

@@ -25,9 +25,23 @@ namespace {
 std::vector<int32_t> FolderIds(const TCycleFolders& folders) {
     std::vector<int32_t> ids;
     ids.reserve(static_cast<size_t>(folders.Count()));
-    for (int i = 0; i < folders.Count(); ++i) ids.push_back(folders.Get(i).FolderId);
+    for (int i = 0; i < folders.Count(); ++i) ids.push_back(folders.IdAt(i));
     return ids;
 }
+
+// One walk over the folders: what the view worked out of the tree is kept until the walk ends or an
+// action may have changed the tree.
+class TFolderWalk {
+public:
+    explicit TFolderWalk(TCycleFolders& folders) : folders_(folders) { folders_.BeginWalk(); }
+    ~TFolderWalk() { folders_.EndWalk(); }
+    TFolderWalk(const TFolderWalk&) = delete;
+    TFolderWalk& operator=(const TFolderWalk&) = delete;
+    void TreeMayHaveChanged() { folders_.BeginWalk(); }
+
+private:
+    TCycleFolders& folders_;
+};
 
 }  // namespace
 
@@ -36,6 +50,7 @@ void TMonitor::CheckFolderStatReset() {
     if (std::fabs(now - FLastFolderResetCheck) < kFolderCheckGap) return;
     if (p_.Folders) {
         TDeferFreeScope keep;
+        TFolderWalk walk(*p_.Folders);
         for (const int32_t id : FolderIds(*p_.Folders)) {
             int i = p_.Folders->IndexOfId(id);
             if (i < 0) continue;
@@ -43,6 +58,7 @@ void TMonitor::CheckFolderStatReset() {
             if (!IsFolderResetDue(f.Reset, f.LastResetTime, now)) continue;
             if (f.ResetRunActions && f.ResetActionProfileId >= 0) {
                 p_.Alerts->ExecuteScheduledActions(f.ResetActionProfileId, f.FolderId);
+                walk.TreeMayHaveChanged();
                 i = p_.Folders->IndexOfId(id);
                 if (i < 0) continue;  // an action removed the folder
             }
@@ -67,6 +83,7 @@ void TMonitor::AutoCreateReports() {
     }
     if (!p_.Folders) return;
     // The reports of a folder run its profile when done, and its actions may change the tree.
+    TFolderWalk walk(*p_.Folders);
     for (const int32_t id : FolderIds(*p_.Folders)) {
         int i = p_.Folders->IndexOfId(id);
         if (i < 0) continue;
@@ -79,6 +96,7 @@ void TMonitor::AutoCreateReports() {
         if (!IsReportIntervalPassed(f.ReportInterval, f.LastReportTime, now)) continue;
         p_.Services->GenerateFolderReports(
             f.FolderId, s->Reports.AlwaysWithSubfolders ? kReportAllSubfolders : kReportInheritedSubfolders);
+        walk.TreeMayHaveChanged();
         i = p_.Folders->IndexOfId(id);
         if (i >= 0) p_.Folders->SetLastReportTime(i, now);
     }

@@ -50,6 +50,12 @@ public:
     virtual ~TCycleFolders() = default;
     virtual int Count() const = 0;
     virtual TFolderCycleInfo Get(int index) const = 0;
+    virtual int32_t IdAt(int index) const { return Get(index).FolderId; }
+    // Between BeginWalk and EndWalk, Get may remember what it worked out of the tree (the inherited
+    // rules), so that a walk over every folder costs as many steps as there are folders. Call BeginWalk
+    // again after anything that may have changed the tree (an action).
+    virtual void BeginWalk() {}
+    virtual void EndWalk() {}
     // The position of the folder with this id; -1 when none.
     virtual int IndexOfId(int32_t id) const = 0;
     virtual void SetLastResetTime(int index, TDateTime time) = 0;

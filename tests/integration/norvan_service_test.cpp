@@ -97,10 +97,11 @@ protected:
         }
         return false;
     }
-    int StopWithSigterm() {
+    // The exit status; -1 when the process is still there after the time given.
+    int StopWithSigterm(std::chrono::milliseconds within = 30s) {
         ::kill(pid, SIGTERM);
         int status = 0;
-        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+        for (auto end = std::chrono::steady_clock::now() + within; std::chrono::steady_clock::now() < end;) {
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 pid = -1;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -150,8 +151,10 @@ TEST_F(NorvanService, StartsLoadsMonitorsAndStopsOnSigtermSavingStatistics) {
 }
 
 // A list of 20,000 folders each inside the previous one starts, monitors and stops on SIGTERM like
-// any other (the folder repair at load was once cubic: minutes before "Monitor started").
-TEST_F(NorvanService, ADeeplyNestedListStartsAndStops) {
+// any other (the folder repair at load was once cubic: minutes before "Monitor started"; a tick's
+// folder jobs once walked to the root for every folder, seconds of work each tick that kept SIGTERM
+// waiting). The folders take the root's statistics rule and every tick walks them.
+TEST_F(NorvanService, ADeeplyNestedListStartsMonitorsAndStopsPromptly) {
     {
         nv::TFoldersList folders;
         nv::TTestList tests;
@@ -173,7 +176,8 @@ TEST_F(NorvanService, ADeeplyNestedListStartsAndStops) {
     WriteSettings(true, 1);
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
-    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    std::this_thread::sleep_for(3s);  // a few ticks, the folders' statistics and report walks among them
+    EXPECT_EQ(StopWithSigterm(5s), 0) << Output();
     nv::TFoldersList folders;
     nv::TTestList tests;
     nv::LoadTestListFile(list, folders, tests, false);

@@ -251,7 +251,13 @@ TEST(FoldersList, LookupsByIdFollowAddsDeletesMovesAndRepeatedIds) {
     TFoldersList other;
     other.TakeFrom(l);
     EXPECT_EQ(l.FindById(1), nullptr);
+    EXPECT_EQ(l.IndexOfId(1), -1);
     EXPECT_EQ(other.FindById(1)->Name, "A");
+    // Positions remembered from one lookup follow the later changes.
+    for (int i = 0; i < other.Count(); ++i) EXPECT_EQ(other.IndexOfId(other.GetFolder(i)->Id), i);
+    other.Move(0, other.Count() - 1);
+    other.AddCopy(Folder("D", 4, 0), true);
+    for (int i = 0; i < other.Count(); ++i) EXPECT_EQ(other.IndexOfId(other.GetFolder(i)->Id), i);
     other.Clear(true);
     EXPECT_EQ(other.FindById(0), nullptr);
 }
@@ -285,6 +291,58 @@ TEST(FoldersList, DeepTreesAndLongLoopsAreRepairedInOnePass) {
     EXPECT_TRUE(l.IsSubfolderOf(branch0 + kDepth - 1, lostFound));
     RepairOrphanFolders(l);
     EXPECT_EQ(prompt.prompt.asked.size(), 1u);
+}
+
+// The statistics rule of each folder of a 20,000-deep chain, worked out with one map for the whole
+// walk, is the one GetStatSettings gives it alone: the folder nearest above that keeps its own rule,
+// else the root. A loop and a missing parent fail as GetStatSettings does, and the map keeps nothing
+// of a chain that failed.
+TEST(FoldersList, StatSourcesOfADeepChainWithOneMapMatchTheSingleWalk) {
+    constexpr int kDepth = 20000;
+    TFoldersList l;
+    TFolderRec root;
+    InitRootFolder(root);
+    root.StatReset.ResetMode = 1;
+    l.AddCopy(root, true);
+    for (int i = 1; i <= kDepth; ++i) {
+        TFolderRec f = Folder("n" + std::to_string(i), i, i - 1);
+        if (i == kDepth / 2) {
+            f.InheritStatistics = false;
+            f.StatReset.ResetMode = 3;
+        }
+        l.AddCopy(f, true);
+    }
+    TFoldersList::TStatSources known;
+    // Deepest first: the first lookup walks the whole chain, the others find it remembered.
+    for (int i = kDepth; i >= 0; --i) {
+        const TFolderRec& f = *l.FindById(i);
+        const TFolderRec& source = l.StatSettingsSource(f, known);
+        EXPECT_EQ(source.Id, i >= kDepth / 2 ? kDepth / 2 : 0) << i;
+        if (i % 997 == 0) {
+            EXPECT_EQ(l.GetStatSettings(f).ResetMode, source.StatReset.ResetMode) << i;
+        }
+    }
+    EXPECT_EQ(known.size(), size_t(kDepth) + 1);
+
+    struct Case {
+        const char* name;
+        int32_t parentOfFirst;  // of n1; the chain n1 > ... > n3 is the rest
+    };
+    for (const Case c : {Case{"loop", 3}, Case{"missing parent", 999}}) {
+        TFoldersList bad;
+        bad.AddCopy(root, true);
+        for (int i = 1; i <= 3; ++i) bad.AddCopy(Folder("n", i, i == 1 ? c.parentOfFirst : i - 1), true);
+        TFoldersList::TStatSources none;
+        EXPECT_THROW(bad.GetStatSettings(*bad.FindById(3)), Exception) << c.name;
+        try {
+            bad.StatSettingsSource(*bad.FindById(3), none);
+            ADD_FAILURE() << c.name;
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), "Folder not found!") << c.name;
+        }
+        EXPECT_TRUE(none.empty()) << c.name;
+        EXPECT_EQ(&bad.StatSettingsSource(*bad.FindById(0), none), bad.FindById(0)) << c.name;
+    }
 }
 
 }  // namespace

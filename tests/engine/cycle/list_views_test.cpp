@@ -46,6 +46,18 @@ TEST(ListViewsTest, FolderTakesInheritedRuleAndOwnResetState) {
     view.SetLastReportTime(i, 300.0);
     EXPECT_EQ(folders.FindById(5)->StatReset.LastResetTime, 200.0);
     EXPECT_EQ(folders.FindById(5)->LastReportTime, 300.0);
+    EXPECT_EQ(view.IdAt(i), 5);
+
+    // Within a walk the rule is remembered; a change of the tree shows once the walk begins again,
+    // and outside a walk nothing remembered is used.
+    view.BeginWalk();
+    EXPECT_EQ(view.Get(i).Reset.ResetMode, 2);
+    folders.FindById(5)->InheritStatistics = false;  // its own rule: never
+    view.BeginWalk();
+    EXPECT_EQ(view.Get(i).Reset.ResetMode, 0);
+    view.EndWalk();
+    folders.FindById(5)->InheritStatistics = true;
+    EXPECT_EQ(view.Get(i).Reset.ResetMode, 2);
 }
 
 class ListViewsCycleTest : public MonitorFixture {};
