@@ -29,7 +29,7 @@ protected:
             s.LoadLog(Write("empty.txt", ""));  // the system list
         }
         const int i = s.AddTest(name, method);
-        for (const auto& l : lines) s.Item(i)->Add(l[0] + "\t" + l[1] + "\t" + l[2]);
+        for (const auto& l : lines) s.AddLine(*s.Item(i), l[0] + "\t" + l[1] + "\t" + l[2]);
         return *s.Item(i);
     }
 };
@@ -180,7 +180,7 @@ TEST_F(StatisticsTest, SystemRowFirstAscendingAndLastDescending) {
                               {"01/03/2026 11:00:00", "Ok", ""}});                                          // 90%
     AddTest("gamma", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:03:00", "No answer", ""},
                               {"01/03/2026 11:00:00", "Ok", ""}});                                          // 5%
-    store().SystemList()->Add("01/03/2026 09:00:00\tStarted");
+    store().AddLine(*store().SystemList(), "01/03/2026 09:00:00\tStarted");
     TTestListModel m;
     m.RefreshTestList(store());
     auto captions = [&] {
