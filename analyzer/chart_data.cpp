@@ -49,8 +49,8 @@ bool FillChart(const TLogStorage& store, const TTestRow& row, TChartData& data) 
         return false;
     }
     // The title is drawn whole on every paint: a name of megabytes from a log is cut first.
-    data.Title = CutForDisplay(row.Caption, kNameDisplayLength);
-    const int index = store.FindTest(row.Caption, row.SubItem(0));
+    data.Title = CutForDisplay(row.Caption(), kNameDisplayLength);
+    const int index = store.FindTest(row.Caption(), row.SubItem(0));
     if (index < 0) return true;
     const TLogList& list = *store.Item(index);
     bool sequence = false;

@@ -254,10 +254,10 @@ void TTextArena::Clear() {
     blockSize_ = 0;
 }
 
-void TLogList::Add(std::string_view text) {
+void TLogStorage::AddLine(TLogList& list, std::string_view text) {
     TDateTime d = 0;
     const bool ok = ReadLineDate(text, d);
-    Add(text, d, ok);
+    list.Add(pool_, text, d, ok);
 }
 
 void TLogList::SortByDate(int from) {
@@ -275,26 +275,26 @@ void TLogStorage::Clear() {
 
 int TLogStorage::FindTest(std::string_view name, std::string_view method) const {
     const auto it = index_.find(TKeyView{name, method});
-    return it == index_.end() ? -1 : it->second.Index;
+    return it == index_.end() ? -1 : it->second;
 }
 
 int TLogStorage::AddTest(std::string_view name, std::string_view method) {
-    TLogList& list = lists_.emplace_back(pool_);
+    TLogList& list = lists_.emplace_back();
     // Name, method and the first result: room for exactly these, as many tests of a large log are
     // logged once (growth from there doubles as before).
     list.lines_.reserve(3);
-    list.Add(name, 0, false);
-    list.Add(method, 0, false);
+    list.Add(pool_, name, 0, false);
+    list.Add(pool_, method, 0, false);
     list.nameLine_ = list.lines_[0];
     list.methodLine_ = list.lines_[1];
     const int index = Count() - 1;
-    index_.try_emplace(TKeyView{list.Name(), list.Method()}, TFound{index, &list});  // the first list of a pair is the one found
+    index_.try_emplace(TKeyView{list.Name(), list.Method()}, index);  // the first list of a pair is the one found
     return index;
 }
 
 TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) {
     const auto it = index_.find(TKeyView{name, method});
-    if (it != index_.end()) return *it->second.List;
+    if (it != index_.end()) return lists_[static_cast<size_t>(it->second)];
     return lists_[static_cast<size_t>(AddTest(name, method))];
 }
 
@@ -360,12 +360,12 @@ public:
 
     // A line of the pieces joined by TABs, written straight into the store's pool. tabFree: the first
     // two pieces hold no TAB, so the second one is the line's status field as it stands.
-    [[gnu::always_inline]] static void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts,
+    [[gnu::always_inline]] void AddJoined(TLogList& list, TDateTime value, bool ok, std::initializer_list<std::string_view> parts,
                                                  bool tabFree = false) {
         size_t n = parts.size() - 1;
         for (auto p : parts) n += p.size();
         char* at;
-        list.AddWritten(n, value, ok, at);
+        list.AddWritten(store_.pool_, n, value, ok, at);
         bool first = true;
         for (auto p : parts) {
             if (!first) *at++ = '\t';
@@ -492,7 +492,7 @@ public:
         const std::string_view ending(status.data(), status.size() + 1 + reply.size());
         const size_t dateBytes = dateText_.size();
         char* at;
-        list.AddWritten(dateBytes + 1 + ending.size(), date_, dateOk_, at);
+        list.AddWritten(store_.pool_, dateBytes + 1 + ending.size(), date_, dateOk_, at);
         CopySmall(at, dateText_.data(), dateBytes);
         at[dateBytes] = '\t';
         CopySmall(at + dateBytes + 1, ending.data(), ending.size());
@@ -667,7 +667,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
         return false;
     }
-    if (Count() == 0) lists_.emplace_back(pool_).figures_.Valid = false;  // the system list has no figures
+    if (Count() == 0) lists_.emplace_back().figures_.Valid = false;  // the system list has no figures
 
     TLogLoader loader(*this);
     int64_t count = 0;

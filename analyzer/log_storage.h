@@ -124,20 +124,9 @@ struct TRunningFigures {
 // method text at 1 and result lines from 2 on.
 class TLogList {
 public:
-    explicit TLogList(TLinePool& pool) : pool_(&pool) {}
     int Count() const { return static_cast<int>(lines_.size()); }
     std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text(); }
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
-    void Add(std::string_view text, TDateTime date, bool dateOk) {
-        char* bytes;
-        lines_.push_back(pool_->Add(text.size(), date, dateOk, bytes));
-        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Written(SecondField(lines_.back()->Text()), {});
-    }
-    // A line of textBytes bytes, written by the caller into text; then Written with its status field.
-    [[gnu::always_inline]] void AddWritten(size_t textBytes, TDateTime date, bool dateOk, char*& text) {
-        lines_.push_back(pool_->Add(textBytes, date, dateOk, text));
-    }
     // The figures take the newest line: its status and ending as Take has them (an empty ending: the
     // line's own text from the status on).
     void Written(std::string_view status, std::string_view ending) {
@@ -148,7 +137,6 @@ public:
         }
         figures_.Take(*lines_.back(), status, ending);
     }
-    void Add(std::string_view text);  // reads the date itself
     void Delete(int i) {
         lines_.erase(lines_.begin() + i);
         figures_.Valid = false;
@@ -160,7 +148,18 @@ public:
 private:
     friend class TLogStorage;
     friend class TLogLoader;
-    TLinePool* pool_;
+    // A line's bytes go to the pool of the store that holds the list (the list keeps no pointer to it:
+    // a log of millions of tests has as many lists).
+    void Add(TLinePool& pool, std::string_view text, TDateTime date, bool dateOk) {
+        char* bytes;
+        lines_.push_back(pool.Add(text.size(), date, dateOk, bytes));
+        if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
+        Written(SecondField(lines_.back()->Text()), {});
+    }
+    // A line of textBytes bytes, written by the caller into text; then Written with its status field.
+    [[gnu::always_inline]] void AddWritten(TLinePool& pool, size_t textBytes, TDateTime date, bool dateOk, char*& text) {
+        lines_.push_back(pool.Add(textBytes, date, dateOk, text));
+    }
     std::vector<const TLogLine*> lines_;
     // The key: the list's name and method lines as first stored (the pool keeps them however the list
     // changes), so the key costs no copy of its own; and the test whose record followed this one's last
@@ -216,6 +215,8 @@ public:
     // Index of the test (1 .. Count-1) with exactly this name and method text; -1 when none.
     int FindTest(std::string_view name, std::string_view method) const;
     int AddTest(std::string_view name, std::string_view method);
+    // Adds a line to a list of this store, its date read from the text.
+    void AddLine(TLogList& list, std::string_view text);
 
     // The date filter: inclusive whole days; 0 is an open bound.
     TDateTime DateFrom = 0;
@@ -246,11 +247,8 @@ private:
     // A deque keeps the lists close together and in place as tests are added.
     std::deque<TLogList> lists_;
     TLinePool pool_;
-    struct TFound {
-        int Index;
-        TLogList* List;
-    };
-    std::unordered_map<TKeyView, TFound, TKeyHash> index_;
+    // The index of the test's list.
+    std::unordered_map<TKeyView, int, TKeyHash> index_;
     // The list of the test, added when missing.
     TLogList& TestList(std::string_view name, std::string_view method);
     friend class TLogLoader;

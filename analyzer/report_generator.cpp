@@ -241,15 +241,15 @@ struct TPageJob {
 
 // False when the row gets no page (no test, no folder, no result lines).
 bool PreparePage(const std::string& reportFile, const TTestRow& row, const TReportContext& ctx, TPageJob& job) {
-    const int index = ctx.Store.FindTest(row.Caption, row.SubItem(0));
+    const int index = ctx.Store.FindTest(row.Caption(), row.SubItem(0));
     if (index < 0) return false;
     std::string base;
-    for (char c : row.Caption + "_" + row.SubItem(0))
+    for (char c : std::string(row.Caption()) + "_" + std::string(row.SubItem(0)))
         if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_') base += c;
     PlaceFile(reportFile, base + ".htm", ctx.Settings, job.Path, job.Link);
     if (!EnsureFolder(job.Path, ctx)) return false;
     job.List = ctx.Store.Item(index);
-    job.Caption = row.Caption;
+    job.Caption = std::string(row.Caption());
     return job.List->Count() > 2;
 }
 
@@ -446,7 +446,7 @@ void ReportGenerationError(bool scriptMode, const std::string& text) {
 }
 
 int ClassifyTestMethod(const TTestRow& row) {
-    const std::string t = LowerAscii(row.SubItem(0));
+    const std::string t = LowerAscii(std::string(row.SubItem(0)));
     if (t.empty()) return -1;
     auto begins = [&](const char* w) { return t.rfind(w, 0) == 0; };
     auto holds = [&](const char* w) { return t.find(w) != std::string::npos; };
@@ -482,7 +482,7 @@ bool ProfileIncludesRow(const TTestRow& row, const TReportProfile& profile) {
     // The exclusion list is pairs of lines (name, method); a pair matches only as a whole entry, so a
     // test "b1" is not left out because "web1" is.
     const std::string& list = profile.ExclusionList;
-    const std::string entry = row.Caption + "\n" + row.SubItem(0) + "\n";
+    const std::string entry = std::string(row.Caption()) + "\n" + std::string(row.SubItem(0)) + "\n";
     size_t pos = 0;
     while (pos < list.size()) {
         if (list.compare(pos, entry.size(), entry) == 0) return false;
@@ -640,16 +640,16 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                 auto fill = [&text](const char* macro, auto&& value) {
                     if (HoldsMacro(text, macro)) text = ReplaceAll(macro, value(), text, false);
                 };
-                fill("%TestName%", [&] { return EscapeHtml(row.Caption); });
-                fill("%TestMethod%", [&] { return EscapeHtml(row.SubItem(0)); });
-                fill("%Period%", [&] { return EscapeHtml(row.SubItem(1)); });
-                fill("%AverageReply%", [&] { return row.SubItem(4); });
-                fill("%MinReply%", [&] { return row.SubItem(5); });
-                fill("%MaxReply%", [&] { return row.SubItem(6); });
-                fill("%AliveRatio%", [&] { return row.SubItem(2); });
-                fill("%DeadRatio%", [&] { return row.SubItem(3); });
+                fill("%TestName%", [&] { return EscapeHtml(std::string(row.Caption())); });
+                fill("%TestMethod%", [&] { return EscapeHtml(std::string(row.SubItem(0))); });
+                fill("%Period%", [&] { return EscapeHtml(std::string(row.SubItem(1))); });
+                fill("%AverageReply%", [&] { return std::string(row.SubItem(4)); });
+                fill("%MinReply%", [&] { return std::string(row.SubItem(5)); });
+                fill("%MaxReply%", [&] { return std::string(row.SubItem(6)); });
+                fill("%AliveRatio%", [&] { return std::string(row.SubItem(2)); });
+                fill("%DeadRatio%", [&] { return std::string(row.SubItem(3)); });
                 double alive, dead;
-                if (ShareValue(row.SubItem(2), alive) && ShareValue(row.SubItem(3), dead)) {
+                if (ShareValue(std::string(row.SubItem(2)), alive) && ShareValue(std::string(row.SubItem(3)), dead)) {
                     char buf[32];
                     std::snprintf(buf, sizeof buf, "%5.2f%%", 100 - alive - dead);
                     fill("%UnknownRatio%", [&] { return std::string(buf); });
@@ -666,8 +666,8 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                 bool first = true;
                 for (int j = 0; j < 8; ++j) {
                     if (!profile.ShowsColumn(j)) continue;
-                    std::string text = j == 0 ? EscapeHtml(row.Caption)
-                                              : (static_cast<size_t>(j - 1) < row.SubItems.size() ? EscapeHtml(row.SubItems[static_cast<size_t>(j - 1)])
+                    std::string text = j == 0 ? EscapeHtml(std::string(row.Caption()))
+                                              : (static_cast<size_t>(j - 1) < row.SubItemCount() ? EscapeHtml(std::string(row.SubItem(static_cast<size_t>(j - 1))))
                                                                                                    : std::string("&nbsp;"));
                     if (first && profile.ChartKind == 1 && !link.empty())
                         text = "<a href=\"javascript:;\" onClick=\"openWin('" + JsInAttribute(ReplaceAll("\\", "/", link, true)) +

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "analyzer/test_statistics.h"
 #include "core/base/datetime.h"
@@ -26,11 +27,18 @@ std::string ShareText(double share) {
     return s;
 }
 
+std::string RowKey(const TTestRow& row) {
+    std::string key(row.Caption());
+    key += '\n';
+    key += row.SubItem(0);
+    return key;
+}
+
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 // A share "50.00%" compared as the integer 5000.
-int ShareKey(const std::string& text) {
-    std::string s = text;
+int ShareKey(std::string_view text) {
+    std::string s(text);
     if (!s.empty()) s.pop_back();
     const size_t sep = s.find(FormatSettings()->DecimalSeparator);
     if (sep != std::string::npos) s.erase(sep, 1);
@@ -39,37 +47,102 @@ int ShareKey(const std::string& text) {
 
 }  // namespace
 
+TTestRow& TTestRow::operator=(const TTestRow& other) {
+    if (this == &other) return *this;
+    std::unique_ptr<char[]> data;
+    if (other.size_ > 0) {
+        data.reset(new char[other.size_]);
+        std::memcpy(data.get(), other.data_.get(), other.size_);
+    }
+    data_ = std::move(data);
+    size_ = other.size_;
+    count_ = other.count_;
+    wide_ = other.wide_;
+    return *this;
+}
+
+void TTestRow::Assign(std::string_view caption, const std::vector<std::string>& subItems) {
+    const size_t count = std::min<size_t>(subItems.size(), 255);
+    size_t text = caption.size();
+    for (size_t i = 0; i < count; ++i) text += subItems[i].size();
+    const bool wide = text > 0xFFFF;
+    const size_t header = (count + 1) * (wide ? 4 : 2);
+    std::unique_ptr<char[]> data(new char[header + text]);
+    char* out = data.get() + header;
+    size_t end = 0;
+    auto put = [&](size_t k, std::string_view t) {
+        if (!t.empty()) std::memcpy(out + end, t.data(), t.size());
+        end += t.size();
+        if (wide) {
+            const uint32_t e = static_cast<uint32_t>(end);
+            std::memcpy(data.get() + k * 4, &e, 4);
+        } else {
+            const uint16_t e = static_cast<uint16_t>(end);
+            std::memcpy(data.get() + k * 2, &e, 2);
+        }
+    };
+    put(0, caption);
+    for (size_t i = 0; i < count; ++i) put(i + 1, subItems[i]);
+    data_ = std::move(data);
+    size_ = static_cast<uint32_t>(header + text);
+    count_ = static_cast<uint8_t>(count);
+    wide_ = wide;
+}
+
+size_t TTestRow::End(size_t k) const {
+    if (wide_) {
+        uint32_t e;
+        std::memcpy(&e, data_.get() + k * 4, 4);
+        return e;
+    }
+    uint16_t e;
+    std::memcpy(&e, data_.get() + k * 2, 2);
+    return e;
+}
+
+std::string_view TTestRow::Text(size_t k) const {
+    if (!data_) return {};
+    const size_t begin = k == 0 ? 0 : End(k - 1);
+    return std::string_view(data_.get() + HeaderBytes() + begin, End(k) - begin);
+}
+
+void TTestRow::SetSubItem(size_t i, std::string_view text) {
+    if (i >= 255) return;
+    std::vector<std::string> items(std::max<size_t>(count_, i + 1));
+    for (size_t k = 0; k < count_; ++k) items[k] = std::string(SubItem(k));
+    items[i] = std::string(text);
+    Assign(std::string(Caption()), items);
+}
+
 void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) {
-    row.Caption = std::string(list[0]);
-    // Room for the seven at once: a list of millions of rows keeps no growth slack in each.
-    row.SubItems.reserve(7);
-    row.SubItems.assign(1, std::string(list[1]));
-    row.SubItems.push_back(PeriodText(store, list, list.Count() - 1, 2));
+    std::vector<std::string> items;
+    items.reserve(7);
+    items.emplace_back(list[1]);
+    items.push_back(PeriodText(store, list, list.Count() - 1, 2));
     const TTestFigures f = TestFigures(store, list);
     if (f.AliveShare <= 0.0001 && f.DeadShare <= 0.0001) {
-        row.SubItems.insert(row.SubItems.end(), {"", ""});
+        items.insert(items.end(), {"", ""});
     } else {
-        row.SubItems.push_back(ShareText(f.AliveShare));
-        row.SubItems.push_back(ShareText(f.DeadShare));
+        items.push_back(ShareText(f.AliveShare));
+        items.push_back(ShareText(f.DeadShare));
     }
-    for (auto& text : ReplyFigureTexts(store, list, f.Average, f.Min, f.Max)) row.SubItems.push_back(std::move(text));
+    for (auto& text : ReplyFigureTexts(store, list, f.Average, f.Min, f.Max)) items.push_back(std::move(text));
+    row.Assign(list[0], items);
 }
 
 void TTestListModel::RefreshTestList(const TLogStorage& store) {
     std::string remembered;
     if (Selected >= 0 && Selected < static_cast<int>(Rows.size()))
-        remembered = Rows[static_cast<size_t>(Selected)].Caption + Rows[static_cast<size_t>(Selected)].SubItem(0);
+        remembered = std::string(Rows[static_cast<size_t>(Selected)].Caption()) + std::string(Rows[static_cast<size_t>(Selected)].SubItem(0));
     Rows.clear();
     Selected = -1;
     // The window shows the list emptied while the rows are made again.
     if (OnChanged && store.Progress) OnChanged();
-    TTestRow system;
-    system.Caption = kSystemRowCaption;
-    system.SubItems.push_back("");
+    std::vector<std::string> systemItems{""};
     if (const TLogList* sys = store.SystemList()) {
-        if (sys->Count() > 0) system.SubItems.push_back(PeriodText(store, *sys, sys->Count() - 1, 0));
+        if (sys->Count() > 0) systemItems.push_back(PeriodText(store, *sys, sys->Count() - 1, 0));
     }
-    Rows.push_back(std::move(system));
+    Rows.emplace_back(kSystemRowCaption, systemItems);
     // The store's progress hook shows the rebuild while the window has it set (a load, a filter change).
     TLoadProgress* progress = store.Progress;
     if (progress) {
@@ -99,7 +172,11 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
     Selected = 0;
     if (!remembered.empty()) {
         for (size_t i = 0; i < Rows.size(); ++i) {
-            if (Rows[i].Caption == remembered || Rows[i].Caption + Rows[i].SubItem(0) == remembered) {
+            const std::string_view caption = Rows[i].Caption();
+            const std::string_view method = Rows[i].SubItem(0);
+            if (caption == remembered ||
+                (remembered.size() == caption.size() + method.size() && remembered.compare(0, caption.size(), caption) == 0 &&
+                 remembered.compare(caption.size(), std::string::npos, method) == 0)) {
                 Selected = static_cast<int>(i);
                 break;
             }
@@ -117,13 +194,13 @@ int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
     } else if (b.IsSystemRow()) {
         r = 1;
     } else if (SortColumn == 0) {
-        r = Sign(a.Caption.compare(b.Caption));
+        r = Sign(a.Caption().compare(b.Caption()));
         if (r == 0) r = Sign(a.SubItem(0).compare(b.SubItem(0)));
     } else if (SortColumn == 3 || SortColumn == 4) {
         r = ShareKey(a.SubItem(static_cast<size_t>(SortColumn - 1))) - ShareKey(b.SubItem(static_cast<size_t>(SortColumn - 1)));
     } else if (SortColumn >= 5 && SortColumn <= 7) {
-        const std::string& x = a.SubItem(static_cast<size_t>(SortColumn - 1));
-        const std::string& y = b.SubItem(static_cast<size_t>(SortColumn - 1));
+        const std::string x(a.SubItem(static_cast<size_t>(SortColumn - 1)));
+        const std::string y(b.SubItem(static_cast<size_t>(SortColumn - 1)));
         r = UnitSuffixClass(x) - UnitSuffixClass(y);
         if (r == 0) r = ParseLeadingInt(x) - ParseLeadingInt(y);
     } else {
@@ -141,11 +218,11 @@ void TTestListModel::SortByColumn(int column) {
     SortColumn = column;
     std::string selected;
     const bool hadSelection = Selected >= 0 && Selected < static_cast<int>(Rows.size());
-    if (hadSelection) selected = Rows[static_cast<size_t>(Selected)].Caption + '\n' + Rows[static_cast<size_t>(Selected)].SubItem(0);
+    if (hadSelection) selected = RowKey(Rows[static_cast<size_t>(Selected)]);
     Sort();
     if (hadSelection)
         for (size_t i = 0; i < Rows.size(); ++i)
-            if (Rows[i].Caption + '\n' + Rows[i].SubItem(0) == selected) Selected = static_cast<int>(i);
+            if (RowKey(Rows[i]) == selected) Selected = static_cast<int>(i);
     if (OnChanged) OnChanged();
 }
 

@@ -2,8 +2,11 @@
 // The test list of the main window without the window: one row per test of the store (caption and seven
 // sub-items), the sort column and direction, and the selection. The window of the program binds a list
 // view to it; the chart and the reports read the rows in their display order.
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analyzer/log_storage.h"
@@ -14,15 +17,37 @@ constexpr char kSystemRowCaption[] = "-- SysLog --";
 constexpr int kTestListColumnCount = 8;
 extern const char* const kTestListColumns[kTestListColumnCount];
 
-struct TTestRow {
-    std::string Caption;
+// One row keeps its texts in one block: the offsets where each text ends, then the texts back to back.
+// A list of millions of tests would otherwise hold eight strings and a vector per row (about 300 bytes).
+class TTestRow {
+public:
+    TTestRow() = default;
+    TTestRow(std::string_view caption, const std::vector<std::string>& subItems) { Assign(caption, subItems); }
+    TTestRow(const TTestRow& other) { *this = other; }
+    TTestRow& operator=(const TTestRow& other);
+    TTestRow(TTestRow&&) noexcept = default;
+    TTestRow& operator=(TTestRow&&) noexcept = default;
+
+    void Assign(std::string_view caption, const std::vector<std::string>& subItems);
+    std::string_view Caption() const { return Text(0); }
     // 0 method, 1 period, 2 alive share, 3 dead share, 4 average, 5 min, 6 max; the system row has two.
-    std::vector<std::string> SubItems;
-    const std::string& SubItem(size_t i) const {
-        static const std::string none;
-        return i < SubItems.size() ? SubItems[i] : none;
-    }
-    bool IsSystemRow() const { return Caption == kSystemRowCaption && SubItem(0).empty(); }
+    // A sub-item past the row's count reads empty.
+    std::string_view SubItem(size_t i) const { return i < count_ ? Text(i + 1) : std::string_view(); }
+    size_t SubItemCount() const { return count_; }
+    // Sets sub-item i, adding empty ones before it where the row has fewer.
+    void SetSubItem(size_t i, std::string_view text);
+    bool IsSystemRow() const { return Caption() == kSystemRowCaption && SubItem(0).empty(); }
+
+private:
+    // Text k (0 the caption, then the sub-items) ends at offset End(k) of the texts.
+    size_t End(size_t k) const;
+    std::string_view Text(size_t k) const;
+    size_t HeaderBytes() const { return (static_cast<size_t>(count_) + 1) * (wide_ ? 4 : 2); }
+
+    std::unique_ptr<char[]> data_;
+    uint32_t size_ = 0;  // bytes in data_
+    uint8_t count_ = 0;  // sub-items
+    bool wide_ = false;  // offsets of four bytes (texts of 64 KB or more), else two
 };
 
 // Fills one row from one test list.

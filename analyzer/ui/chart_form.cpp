@@ -120,10 +120,10 @@ bool TChartForm::FillChart(const TLogStorage& store, const TTestRow* row) {
     TTestRow none;
     const bool test = tessaly::FillChart(store, row ? *row : none, data_);
     if (row) {
-        setWindowTitle(DisplayText(row->Caption));
-        Labels[0]->setText(DisplayText(row->Caption));
-        for (size_t i = 0; i < 7 && kSubItems[i] < static_cast<int>(row->SubItems.size()); ++i)
-            Labels[i + 1]->setText(DisplayText(row->SubItems[static_cast<size_t>(kSubItems[i])]));
+        setWindowTitle(DisplayText(row->Caption()));
+        Labels[0]->setText(DisplayText(row->Caption()));
+        for (size_t i = 0; i < 7 && kSubItems[i] < static_cast<int>(row->SubItemCount()); ++i)
+            Labels[i + 1]->setText(DisplayText(row->SubItem(static_cast<size_t>(kSubItems[i]))));
         ShowStatistics();
     } else {
         HideStatistics();

@@ -89,7 +89,7 @@ public:
         // The rows may be rebuilt before the view lets its items go.
         if (index_ >= rows_.size() || column < 0 || column >= kTestListColumnCount) return {};
         const TTestRow& row = rows_[index_];
-        return DisplayText(column == 0 ? row.Caption : row.SubItem(static_cast<size_t>(column - 1)));
+        return DisplayText(column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1)));
     }
 
 private:
@@ -571,7 +571,7 @@ void TLogForm::RowSelected() {
                     memoLines_.push_back(i);
                 }
     } else {
-        const int t = store.FindTest(row.Caption, row.SubItem(0));
+        const int t = store.FindTest(row.Caption(), row.SubItem(0));
         const TLogList* list = t > 0 ? store.Item(t) : nullptr;
         if (list) {
             for (int i = 0; i < list->Count(); ++i) {
@@ -586,7 +586,7 @@ void TLogForm::RowSelected() {
                     memoLines_.push_back(-1);
                 }
             }
-            FillChartPane(store, *list, row.SubItem(6), *YQMonitor1);
+            FillChartPane(store, *list, std::string(row.SubItem(6)), *YQMonitor1);
         }
     }
     LogMemo->setPlainText(lines.join('\n'));
@@ -602,7 +602,7 @@ void TLogForm::SelectTest(const std::string& name, const std::string& method) {
     }
     const auto& rows = session_.TestList.Rows;
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].Caption == name && rows[i].SubItem(0) == method) {
+        if (rows[i].Caption() == name && rows[i].SubItem(0) == method) {
             ListView1->setFocus();
             QTreeWidgetItem* item = ListView1->topLevelItem(static_cast<int>(i));
             ListView1->setCurrentItem(item);
@@ -619,15 +619,14 @@ void TLogForm::EraseLine(int k) {
     auto& model = session_.TestList;
     const int index = model.Selected;
     TTestRow& row = model.Rows[static_cast<size_t>(index)];
-    TLogList* list = session_.Store.Item(session_.Store.FindTest(row.Caption, row.SubItem(0)));
+    TLogList* list = session_.Store.Item(session_.Store.FindTest(row.Caption(), row.SubItem(0)));
     list->Delete(memoLines_[static_cast<size_t>(k)]);
     int64_t average = 0, max = -1, min = -1;
     ReplyStatistics(session_.Store, *list, average, max, min);
-    row.SubItems.resize(7);
     const auto texts = ReplyFigureTexts(session_.Store, *list, average, min, max);
-    std::copy(texts.begin(), texts.end(), row.SubItems.begin() + 4);
+    for (size_t i = 0; i < texts.size(); ++i) row.SetSubItem(4 + i, texts[i]);
     if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
-        for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItems[static_cast<size_t>(c - 1)]));
+        for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItem(static_cast<size_t>(c - 1))));
     RowSelected();
     const int line = std::min(k, LogMemo->blockCount() - 1);
     QTextCursor cursor(LogMemo->document()->findBlockByNumber(line));
@@ -732,7 +731,7 @@ bool TLogForm::CanEraseLine(int k) const {
         return false;
     const TTestRow& row = model.Rows[static_cast<size_t>(index)];
     if (row.IsSystemRow()) return false;
-    const int t = session_.Store.FindTest(row.Caption, row.SubItem(0));
+    const int t = session_.Store.FindTest(row.Caption(), row.SubItem(0));
     const TLogList* list = t > 0 ? session_.Store.Item(t) : nullptr;
     return list && list->Count() > 3;
 }

@@ -457,8 +457,8 @@ void TRepForm::FillPicker() {
     PickerList->clear();
     const std::string& excluded = ReportProfiles().Item(CurrentIndex()).ExclusionList;
     for (const TTestRow& row : session_.TestList.Rows) {
-        if (row.Caption.empty() || row.SubItem(0).empty()) continue;
-        const std::string entry = row.Caption + "\n" + row.SubItem(0) + "\n";
+        if (row.Caption().empty() || row.SubItem(0).empty()) continue;
+        const std::string entry = std::string(row.Caption()) + "\n" + std::string(row.SubItem(0)) + "\n";
         bool listed = false;
         for (size_t pos = 0; !listed && pos < excluded.size();) {
             listed = excluded.compare(pos, entry.size(), entry) == 0;
@@ -467,7 +467,7 @@ void TRepForm::FillPicker() {
             if (b == std::string::npos) break;
             pos = b + 1;
         }
-        if (!listed) AddTestItem(PickerList, row.Caption, row.SubItem(0));
+        if (!listed) AddTestItem(PickerList, row.Caption(), row.SubItem(0));
     }
 }
 

@@ -13,6 +13,12 @@ using nv::tessaly::TLogList;
 using nv::tessaly::TTestListModel;
 using nv::tessaly::TTestRow;
 
+std::vector<std::string> SubItemsOf(const TTestRow& row) {
+    std::vector<std::string> items;
+    for (size_t i = 0; i < row.SubItemCount(); ++i) items.emplace_back(row.SubItem(i));
+    return items;
+}
+
 class StatisticsTest : public nvtest::AnalyzerFixture {
 protected:
     // A test list of result lines "date TAB status TAB reply".
@@ -23,7 +29,7 @@ protected:
             s.LoadLog(Write("empty.txt", ""));  // the system list
         }
         const int i = s.AddTest(name, method);
-        for (const auto& l : lines) s.Item(i)->Add(l[0] + "\t" + l[1] + "\t" + l[2]);
+        for (const auto& l : lines) s.AddLine(*s.Item(i), l[0] + "\t" + l[1] + "\t" + l[2]);
         return *s.Item(i);
     }
 };
@@ -78,7 +84,7 @@ TEST_F(StatisticsTest, ReplyStatisticsSkipLinesWithoutValue) {
     TLogList& none = AddTest("n", "Ping", {{"01/03/2026 10:00:00", "No answer", ""}});
     TTestRow row;
     nv::tessaly::FillTestRow(store(), none, row);
-    EXPECT_EQ(row.SubItems, (std::vector<std::string>{"Ping", "", "", "", "", "", ""}));
+    EXPECT_EQ(SubItemsOf(row), (std::vector<std::string>{"Ping", "", "", "", "", "", ""}));
 }
 
 // A test whose replies are sizes shows its average, minimum and maximum as the monitor writes such a
@@ -109,9 +115,10 @@ TEST_F(StatisticsTest, SizeRepliesShowTheirUnitsAsTheMonitorWritesThem) {
     m.RefreshTestList(store());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.test);
-        const auto row = std::find_if(m.Rows.begin(), m.Rows.end(), [&](const TTestRow& r) { return r.Caption == c.test; });
+        const auto row = std::find_if(m.Rows.begin(), m.Rows.end(), [&](const TTestRow& r) { return r.Caption() == c.test; });
         ASSERT_NE(row, m.Rows.end());
-        EXPECT_EQ(std::vector<std::string>(row->SubItems.begin() + 4, row->SubItems.end()), c.shown);
+        const std::vector<std::string> items = SubItemsOf(*row);
+        EXPECT_EQ(std::vector<std::string>(items.begin() + 4, items.end()), c.shown);
         // The same texts when one line is erased and the figures are computed again from the lines.
         TLogList& list = *store().Item(store().FindTest(c.test, "Drive"));
         int64_t avg, max, min;
@@ -121,7 +128,7 @@ TEST_F(StatisticsTest, SizeRepliesShowTheirUnitsAsTheMonitorWritesThem) {
     }
     m.SortByColumn(7);  // max, ascending: numbers, then Kb, Mb and Gb
     std::vector<std::string> order;
-    for (const auto& r : m.Rows) order.push_back(r.Caption);
+    for (const auto& r : m.Rows) order.emplace_back(r.Caption());
     EXPECT_EQ(order, (std::vector<std::string>{"-- SysLog --", "down", "ping", "counter", "share", "folder", "drive"}));
 }
 
@@ -173,12 +180,12 @@ TEST_F(StatisticsTest, SystemRowFirstAscendingAndLastDescending) {
                               {"01/03/2026 11:00:00", "Ok", ""}});                                          // 90%
     AddTest("gamma", "Ping", {{"01/03/2026 10:00:00", "Ok", "1 ms"}, {"01/03/2026 10:03:00", "No answer", ""},
                               {"01/03/2026 11:00:00", "Ok", ""}});                                          // 5%
-    store().SystemList()->Add("01/03/2026 09:00:00\tStarted");
+    store().AddLine(*store().SystemList(), "01/03/2026 09:00:00\tStarted");
     TTestListModel m;
     m.RefreshTestList(store());
     auto captions = [&] {
         std::vector<std::string> c;
-        for (const auto& r : m.Rows) c.push_back(r.Caption);
+        for (const auto& r : m.Rows) c.emplace_back(r.Caption());
         return c;
     };
     EXPECT_EQ(captions(), (std::vector<std::string>{"-- SysLog --", "alpha", "beta", "gamma"}));
@@ -192,7 +199,47 @@ TEST_F(StatisticsTest, SystemRowFirstAscendingAndLastDescending) {
     // The selection follows its test through a rebuild.
     m.Selected = 1;
     m.RefreshTestList(store());
-    EXPECT_EQ(m.Rows[static_cast<size_t>(m.Selected)].Caption, "beta");
+    EXPECT_EQ(m.Rows[static_cast<size_t>(m.Selected)].Caption(), "beta");
+}
+
+// A row keeps its texts packed in one block: each reads back whole whatever the lengths (empty ones,
+// and rows whose texts pass 64 KB together, as a name read from a damaged log may), a copy stays
+// whole after its source changes, and setting a figure past the row's end adds empty ones before it.
+TEST(TestRowTexts, EveryTextReadsBackWholeAfterCopiesAndChanges) {
+    const std::string huge(70000, 'n');
+    const struct {
+        std::string caption;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"web", {"HTTP", "1 hour", "50.00%", "30.00%", "5", "4", "6"}},
+        {"", {"", "", "", "", "", "", ""}},
+        {"-- SysLog --", {""}},
+        {huge, {"Ping", huge, "", "1.00%", "12 ms", "", std::string(65535, 'x')}},
+        {std::string(65535, 'c'), {}},
+    };
+    for (const auto& c : cases) {
+        TTestRow row(c.caption, c.items);
+        EXPECT_EQ(row.Caption(), c.caption);
+        EXPECT_EQ(SubItemsOf(row), c.items);
+        EXPECT_EQ(row.SubItem(c.items.size()), "");
+        EXPECT_EQ(row.IsSystemRow(), c.caption == "-- SysLog --");
+        TTestRow copy = row;
+        row.SetSubItem(9, "last");
+        EXPECT_EQ(copy.Caption(), c.caption);
+        EXPECT_EQ(SubItemsOf(copy), c.items);
+        std::vector<std::string> padded = c.items;
+        padded.resize(10);
+        padded[9] = "last";
+        EXPECT_EQ(row.Caption(), c.caption);
+        EXPECT_EQ(SubItemsOf(row), padded);
+        row.SetSubItem(0, huge);
+        padded[0] = huge;
+        EXPECT_EQ(SubItemsOf(row), padded);
+        copy = row;
+        EXPECT_EQ(SubItemsOf(copy), padded);
+    }
+    EXPECT_EQ(TTestRow().Caption(), "");
+    EXPECT_EQ(TTestRow().SubItem(0), "");
 }
 
 }  // namespace

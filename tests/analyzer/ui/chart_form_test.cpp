@@ -41,7 +41,7 @@ protected:
                                                              {At(2026, 3, 2, 13, 0, 5), "web", "Ok", "300 ms", "HTTP", ""}})),
                          true);
         for (const auto& r : session.TestList.Rows)
-            if (r.Caption == "web") row = r;
+            if (r.Caption() == "web") row = r;
         TChartForm::ForgetPanelPlace();
         form = std::make_unique<TChartForm>();
         form->resize(800, 500);
@@ -91,8 +91,7 @@ TEST_F(ChartFormTest, BarsByStatusAndRecolouringWithoutARefill) {
     EXPECT_EQ(Count(after, qRgb(255, 0, 0)), 0);
     EXPECT_GT(Count(after, qRgb(0, 255, 0)), 0);
 
-    TTestRow none;
-    none.Caption = "-- SysLog --";
+    const TTestRow none("-- SysLog --", {});
     EXPECT_FALSE(form->FillChart(LogStorage(), &none));
     EXPECT_EQ(form->Data().Title, "Please, select a test");
 }
