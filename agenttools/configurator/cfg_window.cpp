@@ -185,7 +185,9 @@ TForm1::~TForm1() {
 void TForm1::FormCreate() {
     model_.CheckAgentProgram();
     model_.ReadAgentInfo();
+    model_.HoldServiceMessage = true;
     model_.RefreshServiceStatus();
+    model_.HoldServiceMessage = false;
     if (!model_.RegisterMessage()) return;  // the controls keep their design values
     Listen();
     model_.BroadcastAgent(kAgentHello);

@@ -191,7 +191,15 @@ void TConfigurator::RefreshServiceStatus() {
         unknown(e.what());
     }
     Notify();
-    if (unreadable) CurrentPrompt().ShowMessage(reason);
+    if (!unreadable) return;
+    if (HoldServiceMessage) heldServiceMessage_ = reason;
+    else CurrentPrompt().ShowMessage(reason);
+}
+
+void TConfigurator::ShowHeldServiceMessage() {
+    const std::string reason = std::move(heldServiceMessage_);
+    heldServiceMessage_.clear();
+    if (!reason.empty()) CurrentPrompt().ShowMessage(reason);
 }
 
 void TConfigurator::AgentStopped() {

@@ -37,6 +37,10 @@ public:
     bool ApplySettings();
     void SetModified(bool modified);
     void RefreshServiceStatus();
+    // While set, a state that cannot be read keeps its message for ShowHeldServiceMessage: at start the
+    // window and the settings' own messages come first, and the reason shows over the window.
+    bool HoldServiceMessage = false;
+    void ShowHeldServiceMessage();
     void AgentStopped();
 
     void ServiceBtnClick();   // Install / Uninstall
@@ -93,6 +97,7 @@ private:
     }
     std::string folder_;
     bool remoteQuestionOpen_ = false;
+    std::string heldServiceMessage_;
 };
 
 }  // namespace nv::cfg

@@ -1,6 +1,7 @@
 #include "agenttools/configurator/configurator_start.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include "agenttools/configurator/cfg_window.h"
 #include "core/settings/settings_helpers.h"
@@ -21,8 +22,8 @@ int RunAgentConfigurator(int argc, char** argv) {
     SetPrompt(&prompt);
     int code = 0;
     {
-        // Caught before the window's start, which may show messages (an unreachable service manager, a
-        // settings file that cannot be read): a stop then closes the message open, shows no further one
+        // Caught before the window's start, which may show messages (a settings file that cannot be
+        // read; an unreachable service manager's once the window shows): a stop then closes the message open, shows no further one
         // and closes the window instead of killing the program.
         StopSignal stop([] { QApplication::closeAllWindows(); });
         TConfigurator model(folder);
@@ -30,6 +31,7 @@ int RunAgentConfigurator(int argc, char** argv) {
         form.FormCreate();
         if (!stop.Requested()) {
             form.show();
+            QTimer::singleShot(0, &form, [&model] { model.ShowHeldServiceMessage(); });
             code = QApplication::exec();
         }
     }

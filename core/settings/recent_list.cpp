@@ -47,7 +47,8 @@ void TRecentList::Load() {
     entries_.clear();
     // A settings file that cannot be read gives an empty list; the start-up reports the file itself.
     const TIniFile ini(fileName_, TIniFile::TUnreadable::AsEmpty);
-    const int count = StoredRecentCount(ini, section_, kMaxEntries);
+    // The monitor's list has ten places, and a Count past the stored files keeps its empty places.
+    const int count = std::clamp(ini.ReadInteger(section_, "Count", 0), 0, kMaxEntries);
     for (int n = 1; n <= count; ++n) {
         TEntry e;
         e.File = ini.ReadString(section_, "File" + std::to_string(n), "").substr(0, kMaxFileName);

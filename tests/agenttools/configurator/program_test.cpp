@@ -148,8 +148,9 @@ TEST(OxaCfgProgram, WhatTheWindowSaysAtStartWithoutAnAgentWithoutSystemdAndWithA
     const std::string title = "Remote Monitoring Agent Setup   v. 1.11\n";
     const std::string info = "#!/bin/sh\n[ \"$1\" = /info ] && exit 0\nexit 3\n";
     // Where systemd is not PID 1 (CI machines) the service's state cannot be read: the panel says
-    // Unknown and a box gives the reason before the window shows.
+    // Unknown and a box gives the reason over the window once it shows, after the settings' own boxes.
     const bool systemd = ::access("/run/systemd/system", F_OK) == 0;
+    const std::string shown = systemd ? title : "OXA Setup\n" + title;
     const std::string box = "OXA Setup\n";
     struct Case {
         const char* what;
@@ -159,11 +160,9 @@ TEST(OxaCfgProgram, WhatTheWindowSaysAtStartWithoutAnAgentWithoutSystemdAndWithA
         int boxes;                  // answered before the window showed
         std::string first, second;  // the window names at first and after the boxes were answered
     } cases[] = {
-        {"no agent in the folder", "oxa_cfg_x_no_agent", false, 0, systemd ? 0 : 1, systemd ? title : box,
-         systemd ? "(none)" : title},
-        {"an agent and its settings", "oxa_cfg_x_agent", true, 200, systemd ? 0 : 1, systemd ? title : box,
-         systemd ? "(none)" : title},
-        {"an oxa.ini of 2 MB", "oxa_cfg_x_oversized", true, 2 * 1024 * 1024, systemd ? 1 : 2, box, title},
+        {"no agent in the folder", "oxa_cfg_x_no_agent", false, 0, 0, shown, "(none)"},
+        {"an agent and its settings", "oxa_cfg_x_agent", true, 200, 0, shown, "(none)"},
+        {"an oxa.ini of 2 MB", "oxa_cfg_x_oversized", true, 2 * 1024 * 1024, 1, box, shown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
