@@ -105,17 +105,6 @@ enum TCommonField : uint32_t {
     cfScheduleTimeMonth = 1u << 12,
 };
 
-void CopyRecordField(const TRecordView& from, TRecordView& to, size_t i) {
-    switch (from.Field(i).Kind) {
-        case TFieldKind::VersionGate: break;
-        case TFieldKind::String:
-        case TFieldKind::Reserved:
-        case TFieldKind::ReservedString: to.SetText(i, from.GetText(i)); break;
-        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
-        default: to.SetInt(i, from.GetInt(i)); break;
-    }
-}
-
 class TTextImporter {
 public:
     TTextImporter(TTestList& newTests, const TTestList& existing, const TImportMessageEvent& onMessage,

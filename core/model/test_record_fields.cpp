@@ -148,4 +148,15 @@ void TRecordView::SetText(size_t i, const std::string& v) {
     }
 }
 
+void CopyRecordField(const TRecordView& from, TRecordView& to, size_t i) {
+    switch (from.Field(i).Kind) {
+        case TFieldKind::VersionGate: break;
+        case TFieldKind::String:
+        case TFieldKind::Reserved:
+        case TFieldKind::ReservedString: to.SetText(i, from.GetText(i)); break;
+        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
+        default: to.SetInt(i, from.GetInt(i)); break;
+    }
+}
+
 }  // namespace nv

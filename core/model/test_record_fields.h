@@ -157,4 +157,7 @@ private:
     void* record_;
 };
 
+// Field i of one record into the same field of another of the same layout (a version gate is no value).
+void CopyRecordField(const TRecordView& from, TRecordView& to, size_t i);
+
 }  // namespace nv

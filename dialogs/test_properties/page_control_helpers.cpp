@@ -84,16 +84,7 @@ std::string TrimmedText(const std::string& s) {
 }
 
 void CopyRecordFields(const TRecordView& from, TRecordView& to) {
-    for (size_t i = 0; i < from.Count() && i < to.Count(); ++i) {
-        switch (from.Field(i).Kind) {
-        case TFieldKind::VersionGate: break;
-        case TFieldKind::String:
-        case TFieldKind::Reserved:
-        case TFieldKind::ReservedString: to.SetText(i, from.GetText(i)); break;
-        case TFieldKind::Double: to.SetFloat(i, from.GetFloat(i)); break;
-        default: to.SetInt(i, from.GetInt(i)); break;
-        }
-    }
+    for (size_t i = 0; i < from.Count() && i < to.Count(); ++i) CopyRecordField(from, to, i);
 }
 
 }  // namespace nv::dialogs

@@ -267,27 +267,33 @@ TEST_F(CfgWindow, StoppingAServiceThatIsNotRunningShowsTheReason) {
     EXPECT_EQ(window->ServiceBtn2->text(), "Start");
 }
 
+namespace {
+
+// Whether the hourglass shows now.
+bool hourglass() {
+    const QCursor* c = QApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+// Records whether the hourglass shows while a message is up.
+struct CursorPrompt : ScriptedPrompt {
+    std::vector<bool> AtMessage;
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+        AtMessage.push_back(hourglass());
+        return ScriptedPrompt::MessageDlg(text, type, buttons);
+    }
+};
+
+}  // namespace
+
 // The wait for the service's stop shows the hourglass; the questions and the result do not.
 TEST_F(CfgWindow, TheServiceWaitShowsTheHourglass) {
     Installed(SERVICE_RUNNING);
     fake.services["OXAService.service"].stopPendingQueries = 3;
     Open();
-    const auto hourglass = [] {
-        const QCursor* c = QApplication::overrideCursor();
-        return c && c->shape() == Qt::WaitCursor;
-    };
     std::vector<bool> during;
     model->Sleep = [&](int) { during.push_back(hourglass()); };
-    // Records whether the hourglass shows while a message is up.
-    struct CursorPrompt : ScriptedPrompt {
-        std::function<bool()> Hourglass;
-        std::vector<bool> AtMessage;
-        int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
-            AtMessage.push_back(Hourglass());
-            return ScriptedPrompt::MessageDlg(text, type, buttons);
-        }
-    } watch;
-    watch.Hourglass = hourglass;
+    CursorPrompt watch;
     SetPrompt(&watch);
     window->ServiceBtn2->click();
     ASSERT_FALSE(during.empty());
@@ -310,21 +316,9 @@ TEST_F(CfgWindow, ActivateStopsTheRunningServiceUnderTheHourglass) {
     Installed(SERVICE_RUNNING);
     fake.services["OXAService.service"].stopPendingQueries = 3;
     Open();
-    const auto hourglass = [] {
-        const QCursor* c = QApplication::overrideCursor();
-        return c && c->shape() == Qt::WaitCursor;
-    };
     std::vector<bool> during;
     model->Sleep = [&](int) { during.push_back(hourglass()); };
-    struct CursorPrompt : ScriptedPrompt {
-        std::function<bool()> Hourglass;
-        std::vector<bool> AtMessage;
-        int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
-            AtMessage.push_back(Hourglass());
-            return ScriptedPrompt::MessageDlg(text, type, buttons);
-        }
-    } watch;
-    watch.Hourglass = hourglass;
+    CursorPrompt watch;
     watch.answers = {mrYes};
     SetPrompt(&watch);
     window->StartStopBtn->click();
