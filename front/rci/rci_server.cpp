@@ -176,7 +176,18 @@ void TClientThread::End() {
 TRCIForm::TRCIForm(TRciHost& host) : host_(host), processor_(host), timer_(std::make_unique<QTimer>()) {
     timer_->setInterval(1000);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
+    // The tick has work only while the server listens, sessions or refusals are about, or a request
+    // from a session is pending: a monitor with the remote control off is not woken for it.
     timer_->start();
+}
+
+void TRCIForm::WakeTimer() {
+    if (!timer_->isActive()) timer_->start();
+}
+
+bool TRCIForm::TickHasWork() {
+    return Active() || !sessions_.empty() || refusalsNotLogged_ > 0 || stopPending_ ||
+           (host_.RestartRequested() && !restartDone_) || (host_.TerminateRequested() && !terminateDone_);
 }
 
 TRCIForm::~TRCIForm() {
@@ -259,6 +270,7 @@ bool TRCIForm::StartRci() {
         return false;
     }
     openedPort_ = port;
+    WakeTimer();
     RciLogEvent("RCI enabled");
     host_.WriteSystemLog("RCI enabled");
     status_.SetActive(true);
@@ -312,6 +324,7 @@ void TRCIForm::LogRefusal(const std::string& text) {
     }
     FlushRefusals();
     host_.WriteSystemLog(text);
+    WakeTimer();
     refusalLogged_ = true;
     lastRefusalLog_ = now;
 }
@@ -365,6 +378,7 @@ void TRCIForm::Tick() {
             Listen(openedPort_);
         }
     }
+    if (!TickHasWork()) timer_->stop();
 }
 
 }  // namespace nv

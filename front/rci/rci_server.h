@@ -131,6 +131,9 @@ private:
     // and reported in one line by the next tick.
     void LogRefusal(const std::string& text);
     void FlushRefusals();
+    // The tick's timer runs only while it has work (see TickHasWork); what brings work starts it again.
+    void WakeTimer();
+    bool TickHasWork();
 
     TRciHost& host_;
     TRciCommandProcessor processor_;
