@@ -8,6 +8,7 @@
 
 #include "core/base/cipher.h"
 #include "core/base/rci_protocol.h"
+#include "tests/support/loopback_servers.h"
 
 namespace nvtest {
 
@@ -129,16 +130,8 @@ void RecordingRciServer::Notify(const std::string& text, bool close) {
     }
 }
 
-int FreeLoopbackTcpPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// Below the range of outgoing connections' local ports: the port is handed to a program started later, and
+// another test's connection could take one from that range meanwhile.
+int FreeLoopbackTcpPort() { return ClosedTcpPort(); }
 
 }  // namespace nvtest
