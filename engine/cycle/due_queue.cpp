@@ -30,6 +30,10 @@ void TDueQueue::Resync(TDateTime now) {
     heap_.reserve(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         TCustomTest& t = tests_.GetTest(i);
+        // A disabled test is neither waiting nor due, so it needs no record: enabling it counts as a change,
+        // which brings the next tick here again. A large list of disabled tests then costs the minute's
+        // look one flag each.
+        if (t.Disabled) continue;
         // A second test under an id already taken cannot be looked up by it; the list never makes one.
         auto [it, fresh] = recs_.try_emplace(t.TestId);
         if (!fresh) continue;

@@ -2,6 +2,10 @@
 
 namespace nv {
 
+namespace {
+bool OwnsReports(const TFolderRec& f) { return !f.InheritReports && f.ReportSettings.AutoCreate; }
+}  // namespace
+
 int TFoldersCycleView::Count() const { return folders_.Count(); }
 
 TFolderCycleInfo TFoldersCycleView::Get(int index) const {
@@ -14,13 +18,15 @@ TFolderCycleInfo TFoldersCycleView::Get(int index) const {
     info.LastResetTime = f.StatReset.LastResetTime;
     info.ResetRunActions = f.StatReset.ResetRunActions;
     info.ResetActionProfileId = f.StatReset.ResetActionProfileId;
-    info.OwnAutoReports = !f.InheritReports && f.ReportSettings.AutoCreate;
+    info.OwnAutoReports = OwnsReports(f);
     info.ReportInterval = f.ReportSettings.Interval;
     info.LastReportTime = f.LastReportTime;
     return info;
 }
 
 int32_t TFoldersCycleView::IdAt(int index) const { return folders_.GetFolder(index)->Id; }
+
+bool TFoldersCycleView::OwnAutoReports(int index) const { return OwnsReports(*folders_.GetFolder(index)); }
 
 void TFoldersCycleView::BeginWalk() {
     sources_.clear();

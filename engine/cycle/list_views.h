@@ -24,6 +24,7 @@ public:
     int Count() const override;
     TFolderCycleInfo Get(int index) const override;
     int32_t IdAt(int index) const override;
+    bool OwnAutoReports(int index) const override;
     void BeginWalk() override;
     void EndWalk() override;
     int IndexOfId(int32_t id) const override;

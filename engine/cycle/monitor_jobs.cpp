@@ -82,9 +82,15 @@ void TMonitor::AutoCreateReports() {
         }
     }
     if (!p_.Folders) return;
+    // Most trees have no folder with reports of its own: then the job ends here each second without
+    // copying the ids or reading any folder's inherited rules.
+    std::vector<int32_t> own;
+    for (int i = 0; i < p_.Folders->Count(); ++i)
+        if (p_.Folders->OwnAutoReports(i)) own.push_back(p_.Folders->IdAt(i));
+    if (own.empty()) return;
     // The reports of a folder run its profile when done, and its actions may change the tree.
     TFolderWalk walk(*p_.Folders);
-    for (const int32_t id : FolderIds(*p_.Folders)) {
+    for (const int32_t id : own) {
         int i = p_.Folders->IndexOfId(id);
         if (i < 0) continue;
         TFolderCycleInfo f = p_.Folders->Get(i);

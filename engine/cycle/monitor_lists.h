@@ -51,6 +51,9 @@ public:
     virtual int Count() const = 0;
     virtual TFolderCycleInfo Get(int index) const = 0;
     virtual int32_t IdAt(int index) const { return Get(index).FolderId; }
+    // Whether the folder makes its own automatic reports; the once-a-second report job asks only this of
+    // most folders, so a view may answer it without working out the inherited rules Get reads.
+    virtual bool OwnAutoReports(int index) const { return Get(index).OwnAutoReports; }
     // Between BeginWalk and EndWalk, Get may remember what it worked out of the tree (the inherited
     // rules), so that a walk over every folder costs as many steps as there are folders. Call BeginWalk
     // again after anything that may have changed the tree (an action).
