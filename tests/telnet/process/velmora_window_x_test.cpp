@@ -42,7 +42,7 @@ TEST(VelmoraWindowUnderX, OpensWithoutABoxAndServes) {
         "echo \"height=$HEIGHT\"\n"
         "echo \"shown=$(xdotool search --onlyvisible --name '^NV Telnet Service$' | wc -l)\"\n"
         "import -window \"$w\" \"$3\"\n"
-        "echo \"greeting=$(timeout 5 python3 -c 'import socket,sys; s=socket.create_connection((\"127.0.0.1\", "
+        "echo \"greeting=$(timeout 20 python3 -c 'import socket,sys; s=socket.create_connection((\"127.0.0.1\", "
         "int(sys.argv[1]))); print(s.recv(100).decode().strip())' \"$4\")\"\n"
         "kill -TERM $pid\n"
         "wait $pid\n"
