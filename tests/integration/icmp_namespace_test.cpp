@@ -192,10 +192,7 @@ TEST(IcmpRights, WithoutRightsPingAndTraceTestsAreUnknownWithTheReason) {
 
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
-    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
-    struct UnsetRegistry {
-        ~UnsetRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
-    } unsetRegistry;
+    const nvtest::HomeRegistry registry(home);
     const std::string list = home.File("icmp.nvl");
     {
         TFoldersList folders;

@@ -68,10 +68,7 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
 
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
-    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
-    struct UnsetRegistry {
-        ~UnsetRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
-    } unsetRegistry;
+    const nvtest::HomeRegistry registry(home);
     const std::string list = home.File("pages.nvl");
     {
         TFoldersList folders;
@@ -117,10 +114,7 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
 TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
-    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
-    struct UnsetRegistry {
-        ~UnsetRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
-    } unsetRegistry;
+    const nvtest::HomeRegistry registry(home);
     const std::string portFile = home.File("pages.port");
     nvtest::ChildServer server(
         {"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/endless_page_server.py", portFile});

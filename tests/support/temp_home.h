@@ -35,4 +35,14 @@ private:
     bool hadOld_ = false;
 };
 
+// NORVANE_REGISTRY at a file of a test's home while the object lives: the registry store the programs a
+// test starts read and write.
+class HomeRegistry {
+public:
+    explicit HomeRegistry(const TempHome& home) { ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1); }
+    ~HomeRegistry() { ::unsetenv("NORVANE_REGISTRY"); }
+    HomeRegistry(const HomeRegistry&) = delete;
+    HomeRegistry& operator=(const HomeRegistry&) = delete;
+};
+
 }  // namespace nvtest
