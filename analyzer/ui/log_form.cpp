@@ -23,7 +23,7 @@
 #include <QToolBar>
 #include <QTextBlock>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QUrl>
 #include <sys/utsname.h>
@@ -41,6 +41,7 @@
 #include "analyzer/ui/options_form.h"
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
+#include "analyzer/ui/test_list_item_model.h"
 #include "core/base/ini_file.h"
 #include "core/settings/program_ini.h"
 #include "core/base/product_basics.h"
@@ -77,25 +78,6 @@ std::string QuotedFileList(const std::vector<std::string>& files) {
     }
     return out;
 }
-
-// A row of the test list that keeps no texts of its own: the view asks for the texts of the rows it
-// shows, and they are read from the model's row then. A log of millions of tests would otherwise hold
-// eight strings a row twice, in the model and in the view (a kilobyte a row).
-class TTestRowItem : public QTreeWidgetItem {
-public:
-    TTestRowItem(const std::vector<TTestRow>& rows, size_t index) : rows_(rows), index_(index) {}
-    QVariant data(int column, int role) const override {
-        if (role != Qt::DisplayRole && role != Qt::EditRole) return QTreeWidgetItem::data(column, role);
-        // The rows may be rebuilt before the view lets its items go.
-        if (index_ >= rows_.size() || column < 0 || column >= kTestListColumnCount) return {};
-        const TTestRow& row = rows_[index_];
-        return DisplayText(column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1)));
-    }
-
-private:
-    const std::vector<TTestRow>& rows_;
-    size_t index_;
-};
 
 }  // namespace
 
@@ -163,10 +145,12 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
 
     splitter1_ = new QSplitter(Qt::Vertical, this);
     splitter3_ = new QSplitter(Qt::Horizontal, splitter1_);
-    ListView1 = new QTreeWidget(splitter3_);
+    ListView1 = new QTreeView(splitter3_);
     ListView1->setObjectName("ListView1");
     ListView1->setRootIsDecorated(false);
-    ListView1->setColumnCount(kTestListColumnCount);
+    ListView1->setItemsExpandable(false);
+    TestListItems = new TTestListItemModel(session_.TestList, ListView1);
+    ListView1->setModel(TestListItems);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSortingEnabled(false);
     // Rows of one height: a list of millions of rows is laid out without asking each row.
@@ -217,7 +201,7 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     BuildMenus();
     session_.TestList.OnChanged = [this] { RowsChanged(); };
     connect(ListView1->header(), &QHeaderView::sectionClicked, this, [this](int c) { SortByColumn(c); });
-    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] { RowSelected(); });
+    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { RowSelected(); });
     RowsChanged();
     ApplyViewSettings();
     UpdateActions();
@@ -526,14 +510,7 @@ void TLogForm::SortByColumn(int column) { session_.TestList.SortByColumn(column)
 void TLogForm::RowsChanged() {
     const auto& model = session_.TestList;
     filling_ = true;
-    QStringList captions;
-    for (int i = 0; i < kTestListColumnCount; ++i) captions << QString::fromStdString(model.ColumnCaption(i));
-    ListView1->setHeaderLabels(captions);
-    ListView1->clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(model.Rows.size()));
-    for (size_t i = 0; i < model.Rows.size(); ++i) items << new TTestRowItem(model.Rows, i);
-    ListView1->addTopLevelItems(items);
+    TestListItems->Reset();
     filling_ = false;
     if (model.Rows.empty()) {
         // Emptied for a rebuild: the panes show nothing of the rows that went.
@@ -541,10 +518,10 @@ void TLogForm::RowsChanged() {
         memoLines_.clear();
         YQMonitor1->Clear();
     }
-    if (model.Selected >= 0 && model.Selected < ListView1->topLevelItemCount()) {
-        QTreeWidgetItem* item = ListView1->topLevelItem(model.Selected);
-        ListView1->setCurrentItem(item);
-        ListView1->scrollToItem(item);
+    if (model.Selected >= 0 && model.Selected < TestListItems->rowCount()) {
+        const QModelIndex row = TestListItems->index(model.Selected, 0);
+        ListView1->setCurrentIndex(row);
+        ListView1->scrollTo(row);
     }
     RowSelected();
 }
@@ -552,10 +529,10 @@ void TLogForm::RowsChanged() {
 void TLogForm::RowSelected() {
     if (filling_) return;
     auto& model = session_.TestList;
-    QTreeWidgetItem* item = ListView1->currentItem();
-    const int index = item && item->isSelected() ? ListView1->indexOfTopLevelItem(item) : -1;
-    FullChartAction->setEnabled(item && item->isSelected() && ListView1->indexOfTopLevelItem(item) > 0);
-    if (index < 0 || session_.LoadedFiles.empty() || session_.Busy) return;
+    const QModelIndex current = ListView1->currentIndex();
+    const int index = current.isValid() && ListView1->selectionModel()->isSelected(current) ? current.row() : -1;
+    FullChartAction->setEnabled(index > 0);
+    if (index < 0 || index >= static_cast<int>(model.Rows.size()) || session_.LoadedFiles.empty() || session_.Busy) return;
     model.Selected = index;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     YQMonitor1->Clear();
@@ -604,9 +581,9 @@ void TLogForm::SelectTest(const std::string& name, const std::string& method) {
     for (size_t i = 0; i < rows.size(); ++i)
         if (rows[i].Caption() == name && rows[i].SubItem(0) == method) {
             ListView1->setFocus();
-            QTreeWidgetItem* item = ListView1->topLevelItem(static_cast<int>(i));
-            ListView1->setCurrentItem(item);
-            ListView1->scrollToItem(item);
+            const QModelIndex row = TestListItems->index(static_cast<int>(i), 0);
+            ListView1->setCurrentIndex(row);
+            ListView1->scrollTo(row);
             return;
         }
     CurrentPrompt().MessageDlg("Sorry, no log data avilable for this test (logfile: " +
@@ -625,8 +602,7 @@ void TLogForm::EraseLine(int k) {
     ReplyStatistics(session_.Store, *list, average, max, min);
     const auto texts = ReplyFigureTexts(session_.Store, *list, average, min, max);
     for (size_t i = 0; i < texts.size(); ++i) row.SetSubItem(4 + i, texts[i]);
-    if (QTreeWidgetItem* item = ListView1->topLevelItem(index))
-        for (int c = 5; c <= 7; ++c) item->setText(c, DisplayText(row.SubItem(static_cast<size_t>(c - 1))));
+    TestListItems->RowChanged(index);
     RowSelected();
     const int line = std::min(k, LogMemo->blockCount() - 1);
     QTextCursor cursor(LogMemo->document()->findBlockByNumber(line));

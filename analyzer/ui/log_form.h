@@ -12,7 +12,7 @@
 #include "analyzer/analyzer_session.h"
 #include "analyzer/report_profiles.h"
 
-class QTreeWidget;
+class QTreeView;
 class QPlainTextEdit;
 class QSplitter;
 class QToolBar;
@@ -30,6 +30,7 @@ namespace nv::tessaly {
 
 class TProgressForm;
 class TChartForm;
+class TTestListItemModel;
 
 // Fills the chart pane for a test row: Max read as an integer scales the samples (by 0.001 from 65535),
 // line 1 holds the replies (a record without a value far below the scale) and line 2 marks, at the
@@ -109,7 +110,9 @@ public:
     // already, and the test (when named) is selected.
     void ReceiveHandover(const std::string& logFile, const std::string& testName, const std::string& method);
 
-    QTreeWidget* ListView1 = nullptr;
+    // The test list: a view over the session's rows (TestListItems), without an item object per row.
+    QTreeView* ListView1 = nullptr;
+    TTestListItemModel* TestListItems = nullptr;
     QPlainTextEdit* LogMemo = nullptr;
     TYQMonitor* YQMonitor1 = nullptr;
     QToolBar* Panel1 = nullptr;

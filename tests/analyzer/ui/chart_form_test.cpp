@@ -12,7 +12,6 @@
 #include <QPrinter>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
 #include <filesystem>
 
 #include "analyzer/analyzer_session.h"
@@ -23,6 +22,7 @@
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -271,9 +271,9 @@ TEST_F(ChartFormTest, PrintingToPdfKeepsTheTitleAndTheHourLabels) {
 TEST_F(ChartFormTest, TheMainWindowOpensTheChartOfTheSelectedRow) {
     TLogForm window(session);
     window.show();
-    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(0));
+    nvtest::SetCurrentRow(window.ListView1, 0);
     EXPECT_FALSE(window.FullChartAction->isEnabled());
-    window.ListView1->setCurrentItem(window.ListView1->topLevelItem(1));
+    nvtest::SetCurrentRow(window.ListView1, 1);
     EXPECT_TRUE(window.FullChartAction->isEnabled());
     ASSERT_TRUE(window.FillChartWindow());
     EXPECT_EQ(window.ChartWindow()->Data().Title, "web");

@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 #include <sys/utsname.h>
@@ -33,6 +32,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/window_activation.h"
 #include "tests/support/qt_app.h"
+#include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -73,14 +73,12 @@ protected:
     }
     std::vector<std::string> Captions() const {
         std::vector<std::string> out;
-        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
-            out.push_back(form->ListView1->topLevelItem(i)->text(0).toStdString());
+        for (int i = 0; i < nvtest::ViewRows(form->ListView1); ++i) out.push_back(nvtest::ViewText(form->ListView1, i, 0));
         return out;
     }
     void Select(const std::string& caption) {
-        for (int i = 0; i < form->ListView1->topLevelItemCount(); ++i)
-            if (form->ListView1->topLevelItem(i)->text(0).toStdString() == caption)
-                form->ListView1->setCurrentItem(form->ListView1->topLevelItem(i));
+        for (int i = 0; i < nvtest::ViewRows(form->ListView1); ++i)
+            if (nvtest::ViewText(form->ListView1, i, 0) == caption) nvtest::SetCurrentRow(form->ListView1, i);
     }
     QStringList MemoLines() const { return form->LogMemo->toPlainText().split('\n'); }
 
@@ -188,7 +186,7 @@ TEST_F(LogFormTest, EraseLineWithTheFilterOnRemovesTheRecordShown) {
     ASSERT_EQ(list.Count(), 5);
     for (int i = 2; i < list.Count(); ++i) EXPECT_EQ(std::string(list[i]).find("12 ms"), std::string::npos);
     EXPECT_EQ(MemoLines().size(), 4);
-    EXPECT_EQ(form->ListView1->currentItem()->text(7).toStdString(), "30");
+    EXPECT_EQ(nvtest::CurrentText(form->ListView1, 7), "30");
     EXPECT_EQ(form->LogMemo->textCursor().blockNumber(), 3);
 
     // The pane menu: erase only on a result line of the text pane, find only for the text panes.
@@ -222,8 +220,8 @@ TEST_F(LogFormTest, TwoClicksOnAliveTimePutTheSystemRowLast) {
     form->ListView1->header()->sectionClicked(3);
     form->ListView1->header()->sectionClicked(3);
     EXPECT_EQ(Captions().back(), "-- SysLog --");
-    EXPECT_EQ(form->ListView1->headerItem()->text(3).toStdString(), "Alive time >>");
-    EXPECT_EQ(form->ListView1->headerItem()->text(0).toStdString(), "Test");
+    EXPECT_EQ(nvtest::HeaderText(form->ListView1, 3), "Alive time >>");
+    EXPECT_EQ(nvtest::HeaderText(form->ListView1, 0), "Test");
 }
 
 TEST(TessalySupportMail, NamesTheProgramVersionAndKernelRelease) {
@@ -255,7 +253,7 @@ TEST_F(LogFormTest, ViewMenuSwitchesPanesAndSavesTheSettings) {
 TEST_F(LogFormTest, SelectTestFindsTheRowOrNamesTheLoadedFiles) {
     form->LoadFile(first, true);
     form->SelectTest("gateway", "Ping");
-    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "gateway");
+    EXPECT_EQ(nvtest::CurrentText(form->ListView1, 0), "gateway");
     form->SelectTest("gateway", "ping");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Sorry, no log data avilable for this test (logfile: " + first + ")");
@@ -269,7 +267,7 @@ TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
     form->FirstMethod = "Disk";
     form->FirstActivation();
     EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{first});
-    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    EXPECT_EQ(nvtest::CurrentText(form->ListView1, 0), "files");
     // Closing saves the layout and the latest log for the next run.
     form->close();
     // Started with two empty quoted parameters: the log is loaded and no test is looked for.
@@ -279,7 +277,7 @@ TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
     next->FirstLog = first;
     next->FirstActivation();
     EXPECT_TRUE(Messages().empty());
-    EXPECT_EQ(next->ListView1->currentItem()->text(0).toStdString(), "-- SysLog --");
+    EXPECT_EQ(nvtest::CurrentText(next->ListView1, 0), "-- SysLog --");
     next.reset();
     {
         const TIniFile ini(AnalyzerIniPath());
@@ -316,7 +314,7 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
     std::vector<TLogEntry> entries = ManyTests(40);
     std::stable_sort(entries.begin(), entries.end(), [](const TLogEntry& a, const TLogEntry& b) { return a.Time < b.Time; });
     form->LoadFile(Write("many.txt", nvtest::TextLogOf(entries)), true);
-    ASSERT_EQ(form->ListView1->topLevelItemCount(), 41);
+    ASSERT_EQ(nvtest::ViewRows(form->ListView1), 41);
     // What the status panel shows whenever the rebuild lets the window work.
     struct TSeen {
         bool Visible;
@@ -330,7 +328,7 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         seen.push_back({form->StatusPanel->isVisible(), form->StatusPanel->Label1->text().toStdString(), form->StatusPanel->ProgressBar->value(),
-                        form->ListView1->topLevelItemCount(), form->LogMemo->toPlainText().isEmpty()});
+                        nvtest::ViewRows(form->ListView1), form->LogMemo->toPlainText().isEmpty()});
         if (seen.size() == 20) nvtest::SaveShot(*form, "tessaly_analyzing");
     });
     for (const bool range : {true, false}) {  // the filter switched on, then off
@@ -357,7 +355,7 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
         EXPECT_FALSE(session.Busy);
         // One record a test in the range: no period.
         Select("t120");
-        EXPECT_EQ(form->ListView1->currentItem()->text(2).isEmpty(), range);
+        EXPECT_EQ(nvtest::CurrentText(form->ListView1, 2).empty(), range);
     }
 }
 
@@ -442,12 +440,12 @@ TEST_F(LogFormTest, FindSearchesTheActivePaneAndOffersToStartOver) {
     // The test list when it is the active control; the selection moves to the row found.
     form->ListView1->setFocus();
     find("files");
-    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    EXPECT_EQ(nvtest::CurrentText(form->ListView1, 0), "files");
     EXPECT_TRUE(form->ListView1->hasFocus());
     find("nowhere");
     ASSERT_EQ(Messages().size(), 2u);
     EXPECT_EQ(Messages()[1], "Could not find \"nowhere\"");
-    EXPECT_EQ(form->ListView1->currentItem()->text(0).toStdString(), "files");
+    EXPECT_EQ(nvtest::CurrentText(form->ListView1, 0), "files");
 }
 
 // Ctrl+Y in the text pane erases the record under the caret, as the pane menu's "Erase line" does.

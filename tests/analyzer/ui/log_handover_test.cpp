@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QTimer>
-#include <QTreeWidget>
 #include <chrono>
 #include <thread>
 
@@ -16,6 +15,7 @@
 #include "platform/msgbus.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -80,15 +80,15 @@ TEST_F(HandoverWindowTest, AWindowTakesAHandOverFromItsSenderOnly) {
     EXPECT_EQ(result, kCopyDataAccepted);
     for (int i = 0; i < 100 && session.LoadedFiles.empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{log});
-    ASSERT_NE(form.ListView1->currentItem(), nullptr);
-    EXPECT_EQ(form.ListView1->currentItem()->text(0).toStdString(), "mail");
+    ASSERT_TRUE(form.ListView1->currentIndex().isValid());
+    EXPECT_EQ(nvtest::CurrentText(form.ListView1, 0), "mail");
 
     // The log loaded already: only the test is selected, nothing is loaded again.
     form.AppendFile(Write("b.txt", nvtest::TextLogOf({{At(2026, 3, 3, 9, 0, 0), "dns", "Ok", "3 ms", "DNS", ""}})));
     ASSERT_EQ(session.LoadedFiles.size(), 2u);
     form.ReceiveHandover(log, "gateway", "Ping");
     EXPECT_EQ(session.LoadedFiles.size(), 2u);
-    EXPECT_EQ(form.ListView1->currentItem()->text(0).toStdString(), "gateway");
+    EXPECT_EQ(nvtest::CurrentText(form.ListView1, 0), "gateway");
 
     THandoverReceiver none(form, 0, folders);
     EXPECT_FALSE(none.Listening());
@@ -120,15 +120,15 @@ TEST_F(HandoverWindowTest, AHandOverDuringARebuildWaitsForItsEnd) {
     probe.stop();
     ASSERT_TRUE(sent);
     EXPECT_EQ(loadedDuringRebuild, std::vector<std::string>{many});
-    EXPECT_EQ(form.ListView1->topLevelItemCount(), 41);
+    EXPECT_EQ(nvtest::ViewRows(form.ListView1), 41);
     // Afterwards it is taken.
     for (int i = 0; i < 250 && session.LoadedFiles != std::vector<std::string>{other}; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         QApplication::processEvents();
     }
     EXPECT_EQ(session.LoadedFiles, std::vector<std::string>{other});
-    ASSERT_NE(form.ListView1->currentItem(), nullptr);
-    EXPECT_EQ(form.ListView1->currentItem()->text(0).toStdString(), "mail");
+    ASSERT_TRUE(form.ListView1->currentIndex().isValid());
+    EXPECT_EQ(nvtest::CurrentText(form.ListView1, 0), "mail");
 }
 
 // The real program, started as the monitor starts it.
