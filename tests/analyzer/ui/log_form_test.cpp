@@ -19,6 +19,11 @@
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QUrl>
+#include <QPrinter>
+#include <sstream>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QTreeView>
 #include <filesystem>
 #include <sys/utsname.h>
 
@@ -28,10 +33,13 @@
 #include "analyzer/ui/options_form.h"
 #include "core/base/ini_file.h"
 #include "widgets/monitor_chart.h"
+#include "widgets/printing.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/window_activation.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/x_input.h"
 #include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
@@ -309,6 +317,89 @@ QAction* ItemOf(QMenu* menu, const char* text) {
     return nullptr;
 }
 
+// A test far down a long list, selected by name or found with Find, is scrolled into view and selected.
+TEST_F(LogFormTest, ATestSelectedOrFoundFarDownTheListIsScrolledIntoView) {
+    form->LoadFile(Write("many.txt", nvtest::TextLogOf(ManyTests(400))), true);
+    QTreeView* view = form->ListView1;
+    ASSERT_EQ(nvtest::ViewRows(view), 401);
+    const auto inView = [&](int row) { return view->viewport()->rect().contains(view->visualRect(view->model()->index(row, 0))); };
+    EXPECT_FALSE(inView(351));
+    form->SelectTest("t450", "Ping");
+    ASSERT_EQ(nvtest::CurrentText(view, 0), "t450");
+    EXPECT_EQ(nvtest::SelectedRow(view), 351);
+    EXPECT_TRUE(inView(351));
+    EXPECT_EQ(MemoLines().value(0), "Test: t450");
+
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    view->setFocus();
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        w->findChild<QComboBox*>("FindText")->setEditText("t120");
+        w->findChild<QPushButton*>("FindBtn")->click();
+    });
+    form->FindItem->trigger();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(nvtest::SelectedRow(view), 21);
+    EXPECT_TRUE(inView(21));
+    EXPECT_EQ(MemoLines().value(0), "Test: t120");
+}
+
+// Ctrl+P with the test list active prints its rows as the view shows them, captions with the sort mark.
+TEST_F(LogFormTest, PrintingTheTestListPrintsItsRows) {
+    const std::string pdf = home.File("list.pdf");
+    Printer().setOutputFormat(QPrinter::PdfFormat);
+    Printer().setOutputFileName(QString::fromStdString(pdf));
+    form->LoadFile(first, true);
+    form->SortByColumn(0);  // name, descending
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    form->ListView1->setFocus();
+    nvtest::ModalDriver driver;
+    QString caption;
+    driver.Then([&](QWidget* w) {
+        caption = w->windowTitle();
+        qobject_cast<QDialog*>(w)->accept();
+    });
+    QTest::keyClick(form->ListView1, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(caption, "Print  [Quillet]");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    // The text as pdftotext reads it, the font's "fi" ligature spelt out.
+    std::string all = nvtest::RunTool("pdftotext -layout '" + pdf + "' -");
+    for (size_t p = all.find("\xEF\xAC\x81"); p != std::string::npos; p = all.find("\xEF\xAC\x81", p)) all.replace(p, 3, "fi");
+    std::istringstream text(all);
+    std::vector<std::string> words;
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream in(line);
+        std::string first;
+        if (in >> first) words.push_back(first);
+    }
+    // The first word of each printed line: the header, then the rows in the view's order.
+    EXPECT_EQ(words, (std::vector<std::string>{"Test", "gateway", "files", "--"})) << all;
+    EXPECT_NE(all.find("Test >>"), std::string::npos) << all;
+    EXPECT_NE(all.find("Alive time"), std::string::npos) << all;
+    EXPECT_NE(all.find("Disk"), std::string::npos) << all;
+    EXPECT_NE(all.find("68 Mb"), std::string::npos) << all;
+    EXPECT_NE(all.find("2 days 01:00"), std::string::npos) << all;
+}
+
+// The list's column widths are kept in the layout file and given back to the next window.
+TEST_F(LogFormTest, ColumnWidthsAreSavedAndRestored) {
+    form->ListView1->setColumnWidth(0, 211);
+    form->ListView1->setColumnWidth(3, 57);
+    form->close();
+    form.reset();
+    {
+        const TIniFile ini(AnalyzerIniPath());
+        EXPECT_EQ(ini.ReadInteger("LogViewer", "Column0Width", 0), 211);
+        EXPECT_EQ(ini.ReadInteger("LogViewer", "Column3Width", 0), 57);
+    }
+    form = std::make_unique<TLogForm>(session);
+    form->LoadFile(first, true);
+    EXPECT_EQ(form->ListView1->columnWidth(0), 211);
+    EXPECT_EQ(form->ListView1->columnWidth(3), 57);
+    EXPECT_EQ(form->ListView1->model()->columnCount(), 8);
+}
+
 TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
     // Records sorted by time as a log holds them.
     std::vector<TLogEntry> entries = ManyTests(40);
@@ -575,3 +666,138 @@ TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithItsKindFirst) {
     EXPECT_TRUE(seen.filters.contains("HTML log Files (*.htm)"));
     EXPECT_EQ(seen.filters.back(), "All files (*)");
 }
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+// How much of a row of the list, as the X server shows it on the screen, is in the selection colour.
+double HighlightShare(QTreeView* view, int row) {
+    const QRect r = view->visualRect(view->model()->index(row, 0));
+    const QRect line(view->viewport()->mapToGlobal(QPoint(0, r.top())), QSize(view->viewport()->width(), r.height()));
+    const QImage shot = view->screen()->grabWindow(0, line.x(), line.y(), line.width(), line.height()).toImage();
+    const QColor want = view->palette().color(QPalette::Active, QPalette::Highlight);
+    int hits = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            hits += std::abs(c.red() - want.red()) < 12 && std::abs(c.green() - want.green()) < 12 && std::abs(c.blue() - want.blue()) < 12;
+        }
+    return shot.isNull() ? 0 : static_cast<double>(hits) / (shot.width() * shot.height());
+}
+
+QPoint RowPoint(QTreeView* view, int row, int column = 0) {
+    return view->viewport()->mapToGlobal(view->visualRect(view->model()->index(row, column)).center());
+}
+
+// The test list on a virtual X display, driven with real mouse clicks and keys from the window system: a
+// click selects a row, which shows in the selection colour, with its test in the text and chart panes; a
+// click on a column caption sorts by it, with the mark, and the selected test stays selected; the arrow
+// keys, Home and End move the selection; a right click opens the pane menu; a double click only selects.
+// Runs in a second run of this program (below), since this one draws off screen.
+TEST_F(LogFormTest, MouseAndKeysOnTheTestListOfTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of TestListUnderX only";
+    const std::string log = Write("three.txt", nvtest::TextLogOf({
+                                                   {At(2026, 3, 2, 10, 0, 0), "", "", "", "", "Monitoring started"},
+                                                   {At(2026, 3, 2, 10, 0, 5), "alpha", "Host is alive", "15 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 10, 0, 6), "bravo", "Ok", "40 ms", "HTTP", ""},
+                                                   {At(2026, 3, 2, 10, 0, 7), "charlie", "No answer", "", "Disk", ""},
+                                                   {At(2026, 3, 2, 10, 30, 5), "alpha", "Host is alive", "25 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 10, 30, 6), "bravo", "No answer", "", "HTTP", ""},
+                                                   {At(2026, 3, 2, 10, 30, 7), "charlie", "No answer", "", "Disk", ""},
+                                                   {At(2026, 3, 2, 11, 0, 5), "alpha", "Host is alive", "35 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 11, 0, 6), "bravo", "Ok", "30 ms", "HTTP", ""},
+                                                   {At(2026, 3, 2, 11, 0, 7), "charlie", "No answer", "", "Disk", ""},
+                                               }));
+    form->move(0, 0);
+    form->LoadFile(log, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    QTest::qWait(200);
+    QTreeView* view = form->ListView1;
+    ASSERT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "alpha", "bravo", "charlie"}));
+    // Shows the row selected: its test in both panes, the selection colour on its line only.
+    const auto shows = [&](int row, const std::string& test) {
+        return WaitUntil([&] {
+            return nvtest::SelectedRow(view) == row && nvtest::CurrentText(view, 0) == test &&
+                   MemoLines().value(0).toStdString() == (row == 0 ? MemoLines().value(0).toStdString() : "Test: " + test) &&
+                   form->FullChartAction->isEnabled() == (row > 0);
+        });
+    };
+
+    nvtest::XClick(RowPoint(view, 1, 2));
+    ASSERT_TRUE(shows(1, "alpha")) << "selected " << nvtest::SelectedRow(view);
+    EXPECT_EQ(form->YQMonitor1->Samples(1), (std::vector<int32_t>{15, 25, 35}));
+    QTest::qWait(100);
+    EXPECT_GT(HighlightShare(view, 1), 0.5);
+    EXPECT_LT(HighlightShare(view, 2), 0.05);
+    EXPECT_TRUE(view->hasFocus());
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+        nvtest::RunTool(std::string("import -window root '") + shots + "/x_tessaly_row_clicked.png' || true");
+
+    // "Alive time" ascending: the system row first, then 0 %, 50 %, 100 %; alpha selected on its new line.
+    const QHeaderView* header = view->header();
+    const int middle = header->sectionViewportPosition(3) + header->sectionSize(3) / 2;
+    nvtest::XClick(header->viewport()->mapToGlobal(QPoint(middle, header->height() / 2)));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::string>{"-- SysLog --", "charlie", "bravo", "alpha"}; }))
+        << ::testing::PrintToString(Captions());
+    EXPECT_EQ(nvtest::HeaderText(view, 3), "Alive time <<");
+    EXPECT_EQ(nvtest::HeaderText(view, 0), "Test");
+    ASSERT_TRUE(shows(3, "alpha"));
+    QTest::qWait(100);
+    EXPECT_GT(HighlightShare(view, 3), 0.5);
+    EXPECT_LT(HighlightShare(view, 1), 0.05);
+
+    // The keys, in the list that has the focus.
+    nvtest::XKey("Home");
+    ASSERT_TRUE(shows(0, "-- SysLog --"));
+    EXPECT_TRUE(MemoLines().value(0).contains("Monitoring started"));
+    nvtest::XKey("Down");
+    ASSERT_TRUE(shows(1, "charlie"));
+    nvtest::XKey("End");
+    ASSERT_TRUE(shows(3, "alpha"));
+    nvtest::XKey("Up");
+    ASSERT_TRUE(shows(2, "bravo"));
+    EXPECT_EQ(form->YQMonitor1->Samples(1).size(), 3u);
+
+    // A right click selects its row and opens the pane menu for the list.
+    bool menuShown = false;
+    QTimer::singleShot(800, form.get(), [&] {
+        menuShown = form->PaneMenu->isVisible();
+        form->PaneMenu->close();
+    });
+    nvtest::XClick(RowPoint(view, 1), 1, 3);
+    ASSERT_TRUE(WaitUntil([&] { return menuShown; }));
+    EXPECT_TRUE(form->FindItem->isVisible());
+    EXPECT_FALSE(form->EraseItem->isVisible());
+    ASSERT_TRUE(shows(1, "charlie"));
+
+    // A double click selects and opens nothing.
+    nvtest::XClick(RowPoint(view, 3), 2);
+    ASSERT_TRUE(shows(3, "alpha"));
+    QTest::qWait(300);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(TestListUnderX, MouseClicksAndKeysOnTheTestList) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool missing";
+    nvtest::VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string out =
+        nvtest::RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() + " timeout 120 '" + self +
+                        "' --gtest_filter=LogFormTest.MouseAndKeysOnTheTestListOfTheVirtualDisplay 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,22 @@
+#pragma once
+// Real pointer and key events through the X server of a virtual display (xdotool), for window tests run
+// on that display: the events reach the program as a user's would, through the window system.
+#include <QPoint>
+
+#include <string>
+
+#include "tests/support/run_tool.h"
+
+namespace nvtest {
+
+// Clicks (count 1, or 2 for a double click) with a mouse button (1 left, 3 right) at a point of the
+// screen. No --sync on the move: it waits for a motion that never comes when the pointer is already there.
+inline void XClick(QPoint at, int count = 1, int button = 1) {
+    RunTool("timeout 10 xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) +
+            " sleep 0.1 click --repeat " + std::to_string(count) + " --delay 60 " + std::to_string(button));
+}
+
+// Presses and releases a key (xdotool's key names: "Home", "Down", "ctrl+f") in the focused window.
+inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
+
+}  // namespace nvtest
