@@ -344,6 +344,37 @@ TEST_F(LogFormTest, ATestSelectedOrFoundFarDownTheListIsScrolledIntoView) {
     EXPECT_EQ(MemoLines().value(0), "Test: t120");
 }
 
+// The selected test stays selected, and shown, when the list is rebuilt by a refresh or a filter change
+// and when it is sorted, though its row moves.
+TEST_F(LogFormTest, TheSelectedTestStaysSelectedAcrossRefreshFilterAndSort) {
+    form->LoadFile(first, true);
+    form->AppendFile(second);
+    Select("gateway");
+    QTreeView* view = form->ListView1;
+    using Order = std::vector<std::string>;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        Order order;
+    } cases[] = {
+        {"refresh", [&] { form->RefreshLogs(); }, {"-- SysLog --", "files", "gateway", "mail"}},
+        {"filter", [&] { form->ApplyFilterChoice(true, At(2026, 3, 2), At(2026, 3, 5, 23, 59)); }, {"-- SysLog --", "files", "gateway", "mail"}},
+        {"sort by name, descending", [&] { form->SortByColumn(0); }, {"mail", "gateway", "files", "-- SysLog --"}},
+        {"sort by Max, descending", [&] { form->SortByColumn(7); }, {"files", "mail", "gateway", "-- SysLog --"}},
+        {"sort by Max", [&] { form->SortByColumn(7); }, {"-- SysLog --", "gateway", "mail", "files"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        ASSERT_EQ(Captions(), c.order);
+        const int row = static_cast<int>(std::find(c.order.begin(), c.order.end(), "gateway") - c.order.begin());
+        EXPECT_EQ(nvtest::SelectedRow(view), row);
+        EXPECT_EQ(nvtest::CurrentText(view, 0), "gateway");
+        EXPECT_EQ(MemoLines().value(0), "Test: gateway");
+        EXPECT_TRUE(form->FullChartAction->isEnabled());
+    }
+}
+
 // Ctrl+P with the test list active prints its rows as the view shows them, captions with the sort mark.
 TEST_F(LogFormTest, PrintingTheTestListPrintsItsRows) {
     const std::string pdf = home.File("list.pdf");
