@@ -149,7 +149,7 @@ TLogForm::TLogForm(TAnalyzerSession& session, QWidget* parent) : QMainWindow(par
     ListView1->setObjectName("ListView1");
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
-    TestListItems = new TTestListItemModel(session_.TestList, ListView1);
+    TestListItems = new TTestListItemModel(session_.TestList, this);
     ListView1->setModel(TestListItems);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
     ListView1->setSortingEnabled(false);
