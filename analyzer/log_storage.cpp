@@ -494,7 +494,8 @@ public:
             __builtin_prefetch(next->lines_.End(), 1);
             if (next->next_) {
                 const char* at = reinterpret_cast<const char*>(&store_.At(next->next_));
-                for (size_t k = 0; k < sizeof(TLogList); k += 64) __builtin_prefetch(at + k);
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(TLogList) - 1);  // a list may stand across two cache lines
             }
         }
         return *list;

@@ -269,6 +269,9 @@ public:
     }
 };
 
+// Every test of a log has a list: a log of millions of tests feels each byte of it.
+static_assert(sizeof(TLogList) <= 48);
+
 // Where a load reports its progress; the window binds a label and a bar to it.
 class TLoadProgress {
 public:
