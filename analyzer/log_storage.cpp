@@ -260,42 +260,124 @@ void TLogStorage::AddLine(TLogList& list, std::string_view text) {
     list.Add(pool_, text, d, ok);
 }
 
+void TLineRefs::Grow() {
+    if (size_ == UINT32_MAX) throw EInOutError("A test of the log has more than 4294967295 lines");
+    const uint32_t bigger = capacity_ == 0 ? 8 : capacity_ > UINT32_MAX / 2 ? UINT32_MAX : capacity_ * 2;
+    if (capacity_ != 0) {
+        void* block = std::realloc(heap_, (kKeyLines + size_t{bigger}) * sizeof(heap_[0]));
+        if (!block) throw std::bad_alloc();
+        heap_ = static_cast<const TLogLine**>(block);
+    } else {
+        // The key and the lines are read out of the list's own room before the block takes its place.
+        const TLogLine* lines[kInline];
+        std::copy(inline_, inline_ + kInline, lines);
+        auto** block = static_cast<const TLogLine**>(std::malloc((kKeyLines + size_t{bigger}) * sizeof(heap_[0])));
+        if (!block) throw std::bad_alloc();
+        block[0] = size_ > 0 ? lines[0] : nullptr;
+        block[1] = size_ > 1 ? lines[1] : nullptr;
+        std::copy(lines, lines + size_, block + kKeyLines);
+        heap_ = block;
+    }
+    capacity_ = bigger;
+}
+
 void TLogList::SortByDate(int from) {
+    if (from < 0) from = 0;
     if (from >= Count()) return;
-    figures_.Valid = false;
+    Invalidate();
+    lines_.Reorder(static_cast<size_t>(from));
     // Unreadable dates have the key 0 and so come first.
-    std::stable_sort(lines_.begin() + from, lines_.end(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
+    const TLogLine** d = lines_.data();
+    std::stable_sort(d + from, d + lines_.size(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
 
 void TLogStorage::Clear() {
     lists_.clear();
-    index_.clear();
+    slots_ = {};
+    used_ = 0;
+    methodLines_.fill(nullptr);
     pool_.Clear();
 }
 
-int TLogStorage::FindTest(std::string_view name, std::string_view method) const {
-    const auto it = index_.find(TKeyView{name, method});
-    return it == index_.end() ? -1 : it->second;
+uint32_t TLogStorage::KeyHash(std::string_view name, std::string_view method, size_t& methodHash) {
+    const size_t h = std::hash<std::string_view>{}(name);
+    methodHash = std::hash<std::string_view>{}(method);
+    const uint64_t both = h ^ (methodHash + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    return static_cast<uint32_t>((both * 0x9E3779B97F4A7C15ULL) >> 32);
 }
 
-int TLogStorage::AddTest(std::string_view name, std::string_view method) {
+size_t TLogStorage::Probe(uint32_t hash, std::string_view name, std::string_view method) const {
+    const size_t mask = slots_.size() - 1;
+    // The slot from the hash's top bits, so that a larger index places its keys from their hashes alone.
+    for (size_t i = static_cast<size_t>((uint64_t{hash} * slots_.size()) >> 32);; i = (i + 1) & mask) {
+        const TSlot& slot = slots_[i];
+        if (slot.List == 0) return i;
+        if (slot.Hash == hash) {
+            const TLogList& list = lists_[slot.List];
+            if (list.Name() == name && list.Method() == method) return i;
+        }
+    }
+}
+
+void TLogStorage::GrowIndex() {
+    std::vector<TSlot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : old.size() * 2, TSlot{});
+    const size_t mask = slots_.size() - 1;
+    for (const TSlot& slot : old) {
+        if (slot.List == 0) continue;
+        size_t i = static_cast<size_t>((uint64_t{slot.Hash} * slots_.size()) >> 32);
+        while (slots_[i].List != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+int TLogStorage::FindTest(std::string_view name, std::string_view method) const {
+    if (slots_.empty()) return -1;
+    size_t methodHash;
+    const TSlot& slot = slots_[Probe(KeyHash(name, method, methodHash), name, method)];
+    return slot.List == 0 ? -1 : static_cast<int>(slot.List);
+}
+
+size_t TLogStorage::SlotFor(std::string_view name, std::string_view method, uint32_t& hash, size_t& methodHash) {
+    if ((used_ + 1) * 4 > slots_.size() * 3) GrowIndex();
+    hash = KeyHash(name, method, methodHash);
+    return Probe(hash, name, method);
+}
+
+int TLogStorage::NewTest(std::string_view name, std::string_view method, size_t slot, uint32_t hash, size_t methodHash) {
+    if (lists_.size() > INT32_MAX - 1) throw EInOutError("The log holds more tests than can be listed");
     TLogList& list = lists_.emplace_back();
-    // Name, method and the first result: room for exactly these, as many tests of a large log are
-    // logged once (growth from there doubles as before).
-    list.lines_.reserve(3);
     list.Add(pool_, name, 0, false);
-    list.Add(pool_, method, 0, false);
-    list.nameLine_ = list.lines_[0];
-    list.methodLine_ = list.lines_[1];
+    const TLogLine*& shared = methodLines_[methodHash % methodLines_.size()];
+    if (shared && shared->Text() == method) {
+        list.AddStored(shared);
+    } else {
+        list.Add(pool_, method, 0, false);
+        shared = list.lines_.back();
+    }
+    list.flags_ |= TLogList::kKeyed;
     const int index = Count() - 1;
-    index_.try_emplace(TKeyView{list.Name(), list.Method()}, index);  // the first list of a pair is the one found
+    // The first list of a pair is the one found.
+    if (slots_[slot].List == 0) {
+        slots_[slot] = {static_cast<uint32_t>(index), hash};
+        ++used_;
+    }
     return index;
 }
 
-TLogList& TLogStorage::TestList(std::string_view name, std::string_view method) {
-    const auto it = index_.find(TKeyView{name, method});
-    if (it != index_.end()) return lists_[static_cast<size_t>(it->second)];
-    return lists_[static_cast<size_t>(AddTest(name, method))];
+int TLogStorage::AddTest(std::string_view name, std::string_view method) {
+    uint32_t hash;
+    size_t methodHash;
+    const size_t slot = SlotFor(name, method, hash, methodHash);
+    return NewTest(name, method, slot, hash, methodHash);
+}
+
+uint32_t TLogStorage::TestIndex(std::string_view name, std::string_view method) {
+    uint32_t hash;
+    size_t methodHash;
+    const size_t slot = SlotFor(name, method, hash, methodHash);
+    if (const uint32_t found = slots_[slot].List) return found;
+    return static_cast<uint32_t>(NewTest(name, method, slot, hash, methodHash));
 }
 
 bool TLogStorage::InDateRange(TDateTime date, bool dateOk) const {
@@ -373,7 +455,7 @@ public:
             CopySmall(at, p.data(), p.size());
             at += p.size();
         }
-        if (!list.Figures().Valid) return;
+        if (!list.FiguresValid()) return;
         const char* line = at - n;
         if (!tabFree) return list.Written(TLogList::SecondField(std::string_view(line, n)), {});
         // The status and reply as they stand in the log, when they stand there as in the line (status,
@@ -397,20 +479,23 @@ public:
 
     // The list of the test, looked for first where the record after the last one went before.
     [[gnu::always_inline]] TLogList& ListOf(std::string_view name, std::string_view method) {
-        TLogList* list = last_ ? last_->next_ : nullptr;
+        TLogList* list = last_ && last_->next_ ? &store_.At(last_->next_) : nullptr;
         if (!list || !SameText(list->Name(), name) || !SameText(list->Method(), method)) {
-            list = &store_.TestList(name, method);
-            if (last_) last_->next_ = list;
+            const uint32_t index = store_.TestIndex(name, method);
+            list = &store_.At(index);
+            if (last_) last_->next_ = index;
         }
         last_ = list;
         // A large log's tests are more than the processor's nearest caches hold, and the record after
         // this one is most likely of the test that followed it before: that test's end of list is
         // fetched now, and the test after it, so that neither is waited for when its record comes.
-        if (const TLogList* next = list->next_) {
-            __builtin_prefetch(next->lines_.data() + next->lines_.size(), 1);
-            if (const TLogList* after = next->next_) {
-                const char* at = reinterpret_cast<const char*>(after);
-                for (size_t k = 0; k < sizeof(TLogList); k += 64) __builtin_prefetch(at + k);
+        if (list->next_) {
+            const TLogList* next = &store_.At(list->next_);
+            __builtin_prefetch(next->lines_.End(), 1);
+            if (next->next_) {
+                const char* at = reinterpret_cast<const char*>(&store_.At(next->next_));
+                __builtin_prefetch(at);
+                __builtin_prefetch(at + sizeof(TLogList) - 1);  // a list may stand across two cache lines
             }
         }
         return *list;
@@ -667,7 +752,7 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
         CurrentPrompt().ShowMessage("Sorry, the current version of Quillet does not support this type of log file (" + ext + ")");
         return false;
     }
-    if (Count() == 0) lists_.emplace_back().figures_.Valid = false;  // the system list has no figures
+    if (Count() == 0) lists_.emplace_back().Invalidate();  // the system list has no figures
 
     TLogLoader loader(*this);
     int64_t count = 0;

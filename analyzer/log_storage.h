@@ -6,6 +6,7 @@
 // Each line keeps the date-time its date text was read as when it was stored, so the date filter, the
 // sort and the statistics never parse a date again; tests are found by a hash of (name, method).
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +16,6 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/base/datetime.h"
@@ -101,7 +101,6 @@ private:
 // only while those stand as added: a deletion or a sort makes them void, and the figures are then
 // computed from the lines.
 struct TRunningFigures {
-    // The widest members first and the flags packed at the end: every test of a log has these figures.
     // Wide enough for any number of replies that each fit 64 bits.
     __int128 Sum = 0;
     int64_t Count = 0, Min = -1, Max = -1;
@@ -120,30 +119,95 @@ struct TRunningFigures {
     void Take(const TLogLine& line, std::string_view status, std::string_view ending);
 };
 
+// The lines of a list, by pointer into the pool. Most tests of a large log hold a few lines - a test
+// logged once holds three: its name, its method and one result - so up to three pointers stand in the
+// list itself and no block of memory is taken for them. A longer list keeps its pointers in a block of
+// its own, ahead of which stand the name and method lines the list had when it left its own room: a
+// list is found by those (its key) whatever happens to its lines afterwards.
+class TLineRefs {
+public:
+    TLineRefs() = default;
+    TLineRefs(const TLineRefs&) = delete;
+    TLineRefs& operator=(const TLineRefs&) = delete;
+    ~TLineRefs() {
+        if (capacity_ != 0) std::free(heap_);
+    }
+    size_t size() const { return size_; }
+    const TLogLine* operator[](size_t i) const { return data()[i]; }
+    const TLogLine* back() const { return data()[size_ - 1]; }
+    const TLogLine* const* data() const { return capacity_ == 0 ? inline_ : heap_ + kKeyLines; }
+    const TLogLine** data() { return capacity_ == 0 ? inline_ : heap_ + kKeyLines; }
+    // Where the next line's pointer goes (to fetch it ahead of its use).
+    const void* End() const { return data() + size_; }
+    [[gnu::always_inline]] void push_back(const TLogLine* line) {
+        if (size_ == (capacity_ == 0 ? kInline : capacity_)) Grow();
+        data()[size_++] = line;
+    }
+    void erase(size_t i) {
+        if (i < kKeyLines) Detach();  // the key stays where it was
+        const TLogLine** d = data();
+        std::memmove(d + i, d + i + 1, (size_ - i - 1) * sizeof(d[0]));
+        --size_;
+    }
+    // The pointers from..end may be reordered: lines 0 and 1, when among them, keep their place as the key.
+    void Reorder(size_t from) {
+        if (from < kKeyLines) Detach();
+    }
+    // Line k (0: name, 1: method) as first stored.
+    const TLogLine* Key(size_t k) const {
+        if (capacity_ != 0) return heap_[k];
+        return k < size_ ? inline_[k] : nullptr;
+    }
+
+private:
+    static constexpr uint32_t kInline = 3;
+    static constexpr size_t kKeyLines = 2;
+    void Grow();
+    // From the list's own room to a block, so that the first two lines stand apart as the key.
+    void Detach() {
+        if (capacity_ == 0) Grow();
+    }
+    union {
+        const TLogLine* inline_[kInline] = {};
+        const TLogLine** heap_;  // the key's two lines, then capacity_ lines
+    };
+    uint32_t size_ = 0;
+    uint32_t capacity_ = 0;  // 0: the lines stand in inline_
+};
+
 // List 0 holds system lines "date TAB message" from index 0; a test list holds the test name at 0, the
 // method text at 1 and result lines from 2 on.
 class TLogList {
 public:
+    TLogList() = default;
+    TLogList(const TLogList&) = delete;
+    TLogList& operator=(const TLogList&) = delete;
+    ~TLogList() { DropWide(); }
+
     int Count() const { return static_cast<int>(lines_.size()); }
     std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text(); }
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
     // The figures take the newest line: its status and ending as Take has them (an empty ending: the
     // line's own text from the status on).
     void Written(std::string_view status, std::string_view ending) {
-        if (!figures_.Valid || lines_.size() <= 2) return;
+        if (!(flags_ & kValid) || lines_.size() <= 2) return;
         if (ending.empty() && status.data()) {
             const std::string_view text = lines_.back()->Text();
             ending = text.substr(static_cast<size_t>(status.data() - text.data()));
         }
-        figures_.Take(*lines_.back(), status, ending);
+        Take(*lines_.back(), status, ending);
     }
+    // Removes line i; an index outside the list removes nothing.
     void Delete(int i) {
-        lines_.erase(lines_.begin() + i);
-        figures_.Valid = false;
+        if (i < 0 || i >= Count()) return;
+        lines_.erase(static_cast<size_t>(i));
+        Invalidate();
     }
     // Lines from..end in date order; lines of the same date keep their order; unreadable dates first.
     void SortByDate(int from);
-    const TRunningFigures& Figures() const { return figures_; }
+    // The row figures over the lines as they were added (Valid false once lines were deleted or sorted).
+    TRunningFigures Figures() const;
+    bool FiguresValid() const { return flags_ & kValid; }
 
 private:
     friend class TLogStorage;
@@ -160,17 +224,40 @@ private:
     [[gnu::always_inline]] void AddWritten(TLinePool& pool, size_t textBytes, TDateTime date, bool dateOk, char*& text) {
         lines_.push_back(pool.Add(textBytes, date, dateOk, text));
     }
-    std::vector<const TLogLine*> lines_;
+    // A line stored before (a method text many tests share).
+    void AddStored(const TLogLine* line) { lines_.push_back(line); }
+    void Take(const TLogLine& line, std::string_view status, std::string_view ending);
+    void Invalidate() {
+        DropWide();
+        flags_ &= static_cast<uint8_t>(~(kValid | kCounted));
+    }
+    void DropWide() {
+        if (flags_ & kWide) delete wide_;
+        flags_ &= static_cast<uint8_t>(~kWide);
+    }
+    TLineRefs lines_;
     // The key: the list's name and method lines as first stored (the pool keeps them however the list
-    // changes), so the key costs no copy of its own; and the test whose record followed this one's last
-    // time: monitors log their tests in the same order cycle after cycle, so the next test is usually
-    // found here.
-    std::string_view Name() const { return nameLine_ ? nameLine_->Text() : std::string_view(); }
-    std::string_view Method() const { return methodLine_ ? methodLine_->Text() : std::string_view(); }
-    const TLogLine* nameLine_ = nullptr;
-    const TLogLine* methodLine_ = nullptr;
-    TLogList* next_ = nullptr;
-    TRunningFigures figures_;
+    // changes), so the key costs no copy of its own.
+    std::string_view Name() const { return KeyText(0); }
+    std::string_view Method() const { return KeyText(1); }
+    std::string_view KeyText(size_t k) const {
+        const TLogLine* line = (flags_ & kKeyed) ? lines_.Key(k) : nullptr;
+        return line ? line->Text() : std::string_view();
+    }
+    // The test whose record followed this one's last time (its index; 0: none): monitors log their
+    // tests in the same order cycle after cycle, so the next test is usually found here.
+    uint32_t next_ = 0;
+    // The running figures. A list of one result line - most tests of a log of many tests - has them in
+    // its own few bytes: that line's value and status index; from a second result line on they are
+    // kept whole in a block of their own (wide_).
+    int8_t status_ = -1;
+    char separator_ = 0;  // the decimal separator the replies were read with
+    enum : uint8_t { kValid = 1, kCounted = 2, kWide = 4, kKeyed = 8 };
+    uint8_t flags_ = kValid;
+    union {
+        int64_t value_ = 0;  // kCounted: the reply value of the one result line
+        TRunningFigures* wide_;
+    };
 
 public:
     // The text between a line's first and second TAB: its status.
@@ -181,6 +268,9 @@ public:
         return text.substr(0, text.find('\t'));
     }
 };
+
+// Every test of a log has a list: a log of millions of tests feels each byte of it.
+static_assert(sizeof(TLogList) <= 48);
 
 // Where a load reports its progress; the window binds a label and a bar to it.
 class TLoadProgress {
@@ -232,25 +322,34 @@ public:
     TLoadProgress* Progress = nullptr;
 
 private:
-    // A test's key is (name, method), both views of the test's own lines in the pool, which stay where
-    // they are until Clear; so the index holds no copy of any name.
-    struct TKeyView {
-        std::string_view Name, Method;
-        bool operator==(const TKeyView&) const = default;
-    };
-    struct TKeyHash {
-        size_t operator()(const TKeyView& k) const {
-            const size_t h = std::hash<std::string_view>{}(k.Name);
-            return h ^ (std::hash<std::string_view>{}(k.Method) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-        }
-    };
+    // A list of the store by its index (1 .. Count-1 for tests).
+    TLogList& At(uint32_t index) { return lists_[index]; }
     // A deque keeps the lists close together and in place as tests are added.
     std::deque<TLogList> lists_;
     TLinePool pool_;
-    // The index of the test's list.
-    std::unordered_map<TKeyView, int, TKeyHash> index_;
-    // The list of the test, added when missing.
-    TLogList& TestList(std::string_view name, std::string_view method);
+    // The index of the tests: a test's key is (name, method), read back from the test's own lines in
+    // the pool, which stay where they are until Clear; so the index holds no copy of any name, only
+    // each test's list index and 32 bits of its key's hash - 8 bytes a slot, open addressing, at most
+    // three quarters full (a log of millions of tests has as many keys).
+    struct TSlot {
+        uint32_t List = 0;  // 0: empty (list 0 is no test)
+        uint32_t Hash = 0;
+    };
+    std::vector<TSlot> slots_;
+    size_t used_ = 0;
+    static uint32_t KeyHash(std::string_view name, std::string_view method, size_t& methodHash);
+    // The slot holding the test of this key, or the empty one where it would go.
+    size_t Probe(uint32_t hash, std::string_view name, std::string_view method) const;
+    void GrowIndex();
+    // The line of a method text many tests share: tests of a log have few methods, and a test's method
+    // line is stored once for each (the last stored of each of a few hash values).
+    std::array<const TLogLine*, 64> methodLines_{};
+    // The slot of the key, after making room for one more key; its hash and its method's.
+    size_t SlotFor(std::string_view name, std::string_view method, uint32_t& hash, size_t& methodHash);
+    // A new test list, indexed in slot unless a test of its key is there already.
+    int NewTest(std::string_view name, std::string_view method, size_t slot, uint32_t hash, size_t methodHash);
+    // The index of the test's list, added when missing.
+    uint32_t TestIndex(std::string_view name, std::string_view method);
     friend class TLogLoader;
 };
 

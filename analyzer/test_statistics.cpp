@@ -274,10 +274,53 @@ void TRunningFigures::Take(const TLogLine& line, std::string_view status, std::s
     HasLast = true;
 }
 
+void TLogList::Take(const TLogLine& line, std::string_view status, std::string_view ending) {
+    if (!(flags_ & kWide)) {
+        if (lines_.size() == 3) {
+            // The first result line: its figures stand in the list's own bytes.
+            separator_ = FormatSettings()->DecimalSeparator;
+            int statusIndex = -1;
+            int64_t v = 0;
+            const bool counted = RememberedLineFigures(line.Text(), status, ending, separator_, statusIndex, v) && v != -1;
+            status_ = static_cast<int8_t>(statusIndex);
+            if (counted) {
+                value_ = v;
+                flags_ |= kCounted;
+            }
+            return;
+        }
+        // A second result line: from here on the figures are kept whole.
+        wide_ = new TRunningFigures(Figures());
+        flags_ |= kWide;
+    }
+    wide_->Take(line, status, ending);
+}
+
+TRunningFigures TLogList::Figures() const {
+    if (flags_ & kWide) return *wide_;
+    TRunningFigures f;
+    f.Valid = (flags_ & kValid) != 0;
+    if (f.Valid && lines_.size() > 2) {
+        // Those of the one result line taken.
+        const TLogLine& first = *lines_[2];
+        f.DecimalSeparator = separator_;
+        f.LastStatus = status_;
+        f.LastDate = first.Date;
+        f.LastDateOk = first.DateOk;
+        f.HasLast = true;
+        if (flags_ & kCounted) {
+            f.Sum = value_;
+            f.Count = 1;
+            f.Min = f.Max = value_;
+        }
+    }
+    return f;
+}
+
 TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
     TTestFigures f;
     // Without a date filter every line counts: the figures kept up while the lines came in are these.
-    const TRunningFigures& r = list.Figures();
+    const TRunningFigures r = list.Figures();
     if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == FormatSettings()->DecimalSeparator)) {
         if (r.Count > 0) {
             f.Average = static_cast<int64_t>(r.Sum / r.Count);

@@ -8,6 +8,8 @@
 //    and the program's peak resident memory beside the file's size (rss_vs_file; target 1.5 or less);
 //  - a report with a detailed page per test for the text log beside loading that log (ratio_vs_load =
 //    report time / load time; target 1 or less);
+//  - `tessaly -script:` loading a log of 2,000,000 tests each logged once: its peak resident bytes per
+//    test over those of an empty script, beside the file's bytes per test, and the store's own part;
 //  - the window (offscreen) over a log of 2,000,000 tests each logged once: its peak resident bytes per
 //    test beside the file's bytes per test and beside the per-line cost of a log of as many lines of
 //    2,000 tests, the seconds until it is idle with the list filled, and from SIGTERM to its end;
@@ -397,6 +399,55 @@ void BM_WindowWithTwoMillionTests(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// "--store-load <log> <report file>": loads the log into the store, nothing else, and writes the
+// resident bytes the load added (the peak after it less the resident size before it).
+int StoreLoad(char** argv) {
+    const long before = StatusKb(::getpid(), "VmRSS");
+    LogStorage().LoadLog(argv[2]);
+    const long peak = StatusKb(::getpid(), "VmHWM");
+    nv::WriteFileAtomic(argv[3], std::to_string(static_cast<double>(peak - before) * 1024) + "\n");
+    return 0;
+}
+
+// What a test costs tessaly in script mode, with the log of 2,000,000 tests each logged once: the peak
+// resident bytes of `tessaly -script:` loading it, over those of the same program on an empty script,
+// per test (bytes_per_test), beside the file's bytes per test (ratio_vs_file); and the store's part, the
+// bytes a process holding nothing but the store adds when it loads the log (store_bytes_per_test).
+void BM_ScriptWithTwoMillionTests(benchmark::State& state) {
+    if (std::string(NV_TESSALY_PROGRAM).empty()) {
+        state.SkipWithError("built without the tessaly program");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    const std::string& log = PythonLog(2000000);
+    const double tests = 2000000, fileBytes = static_cast<double>(std::filesystem::file_size(log));
+    const std::string empty = Folder() + "/empty.scr", load = Folder() + "/load-many.scr", report = Folder() + "/store.txt";
+    nv::WriteFileAtomic(empty, "");
+    nv::WriteFileAtomic(load, "load " + log + "\n");
+    // The Python log's dates are in the C locale's forms.
+    const std::vector<std::string> env = {"NORVANE_HOME=" + Folder(), "LC_ALL=C"};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    TProcessRun bare, run;
+    double store = 0;
+    for (auto _ : state) {
+        bare = RunProcess({NV_TESSALY_PROGRAM, "-script:" + empty}, env);
+        run = RunProcess({NV_TESSALY_PROGRAM, "-script:" + load}, env);
+        RunProcess({self, "--store-load", log, report}, env);
+        store = std::atof(nv::ReadWholeFile(report).c_str());
+    }
+    const double perTest = (run.PeakBytes - bare.PeakBytes) / tests;
+    state.counters["tests"] = tests;
+    state.counters["load_s"] = run.Seconds;
+    state.counters["peak_rss_MB"] = run.PeakBytes / 1e6;
+    state.counters["empty_rss_MB"] = bare.PeakBytes / 1e6;
+    state.counters["bytes_per_test"] = perTest;
+    state.counters["store_bytes_per_test"] = store / tests;
+    state.counters["file_bytes_per_test"] = fileBytes / tests;
+    state.counters["ratio_vs_file"] = perTest / (fileBytes / tests);
+}
+BENCHMARK(BM_ScriptWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();
     const std::string tmpl = Folder() + "/row.htm";
@@ -486,6 +537,7 @@ BENCHMARK(BM_ChartImage)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char** argv) {
     if (argc > 3 && std::string(argv[1]) == "--launch") return Launch(argv);
+    if (argc > 3 && std::string(argv[1]) == "--store-load") return StoreLoad(argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

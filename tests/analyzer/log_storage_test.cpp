@@ -267,6 +267,72 @@ TEST_F(LogStorageTest, RecordsNearTheMonitorsLayoutMatchTheIndependentReaderAndT
     }
 }
 
+TEST_F(LogStorageTest, TestsStayFoundByTheirKeyWhateverHappensToTheirLines) {
+    // Thousands of tests (the index grows many times) of more methods than share a stored method line,
+    // holding none to six result lines (a list's first lines stand in the list itself, later ones in a
+    // block); then lines are deleted and sorted, the name and method lines too.
+    auto& s = store();
+    constexpr int kTests = 5000;
+    auto name = [](int i) { return "t" + std::to_string(i % 1700); };
+    auto method = [](int i) { return "m" + std::to_string(i % 97); };
+    auto lines = [](int i) { return i % 7; };
+    s.LoadLog(Write("empty.txt", ""));  // the system list
+    for (int i = 0; i < kTests; ++i) {
+        ASSERT_EQ(s.AddTest(name(i), method(i)), i + 1);
+        for (int k = 0; k < lines(i); ++k)
+            s.AddLine(*s.Item(i + 1), "0" + std::to_string(1 + (k * 5 + i) % 9) + "/03/2026 10:00:00\tOk\t" + std::to_string(i + k) + " ms");
+    }
+    EXPECT_EQ(s.AddTest(name(0), method(0)), kTests + 1);  // a second list of a key: the first stays the one found
+    for (int i = 0; i < kTests; ++i) {
+        ASSERT_EQ(s.FindTest(name(i), method(i)), i + 1) << i;
+        const auto& list = *s.Item(i + 1);
+        ASSERT_EQ(list.Count(), 2 + lines(i)) << i;
+        EXPECT_EQ(list[0], name(i));
+        EXPECT_EQ(list[1], method(i));
+        for (int k = 0; k < lines(i); ++k) EXPECT_EQ(Field(list[2 + k], 3), std::to_string(i + k) + " ms");
+    }
+    EXPECT_EQ(s.FindTest(name(0), method(1)), -1);
+    EXPECT_EQ(s.FindTest("t", "m0"), -1);
+
+    for (int i = 0; i < kTests; i += 3) {
+        auto& list = *s.Item(i + 1);
+        const int count = list.Count();
+        list.Delete(-1);
+        list.Delete(count);
+        ASSERT_EQ(list.Count(), count) << "an index outside the list removes nothing";
+        switch (i % 4) {
+            case 0: list.Delete(0); break;
+            case 1: list.Delete(1); break;
+            case 2: list.SortByDate(0); break;
+            default: list.Delete(count - 1); break;
+        }
+    }
+    for (int i = 0; i < kTests; ++i) {
+        const auto& list = *s.Item(i + 1);
+        EXPECT_EQ(s.FindTest(name(i), method(i)), i + 1) << i;
+        // The figures follow what the lists hold now: those of their lines from 2 on, read one by one.
+        int64_t sum = 0, count = 0, max = -1;
+        for (int k = 2; k < list.Count(); ++k)
+            if (const auto v = nv::tessaly::ReplyValue(list[k]); v && *v != -1) {
+                sum += *v;
+                ++count;
+                max = std::max(max, *v);
+            }
+        const auto f = nv::tessaly::TestFigures(s, list);
+        EXPECT_EQ(f.Average, count ? sum / count : 0) << i;
+        EXPECT_EQ(f.Max, max) << i;
+    }
+    EXPECT_EQ((*s.Item(1))[0], method(0)) << "line 0 was deleted";
+    EXPECT_EQ((*s.Item(10))[1], "01/03/2026 10:00:00\tOk\t9 ms") << "line 1 was deleted";
+
+    // A new load after Clear shares none of the lines of the last one.
+    s.Clear();
+    EXPECT_EQ(s.FindTest(name(1), method(1)), -1);
+    s.LoadLog(Write("again.txt", nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "m1", ""}})));
+    ASSERT_EQ(s.FindTest("gateway", "m1"), 1);
+    EXPECT_EQ((*s.Item(1))[1], "m1");
+}
+
 TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
     auto& s = store();
     const struct {

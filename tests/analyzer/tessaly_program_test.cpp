@@ -444,6 +444,86 @@ for path in sys.argv[1:]:
                        "Zrichgw_Ping.htm utf-8 expected-doctype-but-got-start-tag True\n");
 }
 
+// A log of thousands of tests, each logged one to five times under methods of their own (more
+// methods than tests share a method line by), in a table report of the program in script mode: every
+// row's figures are those Python computes from the log file - the reply figures exactly, the shares to
+// their last digit.
+TEST_F(TessalyProgramTest, ManyTestsReportTheFiguresPythonComputesFromTheLog) {
+    WriteFixedFormats();
+    const char* const statuses[] = {"Host is alive", "Ok", "No answer", "Bad", "Unknown"};
+    constexpr int kTests = 3000;
+    std::vector<nvtest::TLogEntry> entries;
+    int minutes = 0;
+    for (int round = 0; round < 5; ++round)
+        for (int t = 0; t < kTests; ++t) {
+            if (t % 5 < round) continue;  // test t is logged t % 5 + 1 times
+            const int v = (t * 31 + round * 17) % 1000;
+            entries.push_back({At(2026, 3, 2, 0, 0, 0) + (minutes += 1 + (t + round) % 3) / 1440.0, "host-" + std::to_string(t % 1500),
+                               statuses[(t + round * 3) % 5], (t * 7 + round * 13) % 5 == 0 ? "" : std::to_string(v) + " ms",
+                               "Ping " + std::to_string(t % 83), ""});
+        }
+    const std::string log = Write("many.txt", nvtest::TextLogOf(entries));
+    Write("row.htm", "<tr><td>%TestName%</td><td>%TestMethod%</td><td>%AverageReply%</td><td>%MinReply%</td><td>%MaxReply%</td>"
+                     "<td>%AliveRatio%</td><td>%DeadRatio%</td></tr>");
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Table', 1, 0, '" + home.File("r/t.htm") +
+                                           "', 1, '" + home.File("row.htm") + "')))\n"));
+    std::string out;
+    ASSERT_EQ(Run({"-script:" + Write("s.scr", "load " + log + "\ncreatereport table\n")}, out), 0) << Stderr();
+    ASSERT_TRUE(nv::FileExists(home.File("r/t.htm"))) << out;
+
+    const std::string expected = nvtest::DebianPython(R"PY(
+import sys, datetime
+tests = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    date, rest = line.rstrip("\r\n").split("\t   \t")
+    name, status, reply, method = [f.strip() for f in rest.split("\t")]
+    d = datetime.datetime.strptime(date.strip("[]"), "%d/%m/%Y %H:%M:%S")
+    # The date as days since 30/12/1899 and the time of day in milliseconds, as the program keeps one.
+    when = float((d.date() - datetime.date(1899, 12, 30)).days) + (d.hour * 3600000 + d.minute * 60000 + d.second * 1000) / 86400000
+    tests.setdefault((name, method), []).append((when, status, int(reply.split()[0]) if reply else None))
+for (name, method), lines in sorted(tests.items()):
+    values = [v for _, _, v in lines if v is not None]
+    figures = ["%d" % (sum(values) // len(values)), "%d" % min(values), "%d" % max(values)] if values else ["", "", ""]
+    alive = dead = total = 0.0
+    for (t0, s0, _), (t1, _, _) in zip(lines, lines[1:]):
+        total += t1 - t0
+        if s0 in ("Host is alive", "Ok"):
+            alive += t1 - t0
+        if s0 in ("No answer", "Bad"):
+            dead += t1 - t0
+    shares = ["%.2f%%" % (alive * 100 / total), "%.2f%%" % (dead * 100 / total)] if alive > 0.00001 or dead > 0.00001 else ["", ""]
+    print("|".join([name, method] + figures + shares))
+)PY", "'" + log + "'");
+    std::vector<std::string> seen;
+    for (const auto& l : nv::TextLines(Py("report_check.py", home.File("r/t.htm")))) {
+        if (l.rfind("row host-", 0) != 0) continue;
+        std::string row = l.substr(4);
+        for (size_t p; (p = row.find(" | ")) != std::string::npos;) row.replace(p, 3, "|");
+        seen.push_back(row);
+    }
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::string> want = nv::TextLines(expected);
+    std::sort(want.begin(), want.end());
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kTests));
+    ASSERT_EQ(want.size(), static_cast<size_t>(kTests));
+    // The shares may differ by one in their last digit where Python rounds a sum taken in another order.
+    auto share = [](const std::string& row, int k) {
+        std::vector<std::string> cells(1);
+        for (char c : row) {
+            if (c == '|')
+                cells.emplace_back();
+            else
+                cells.back().push_back(c);
+        }
+        return cells.size() == 7 && !cells[static_cast<size_t>(k)].empty() ? std::stod(cells[static_cast<size_t>(k)]) : -1.0;
+    };
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::string fixed = seen[i].substr(0, seen[i].rfind('|', seen[i].rfind('|') - 1));
+        EXPECT_EQ(fixed, want[i].substr(0, want[i].rfind('|', want[i].rfind('|') - 1))) << want[i];
+        for (int k : {5, 6}) EXPECT_NEAR(share(seen[i], k), share(want[i], k), 0.011) << seen[i] << " / " << want[i];
+    }
+}
+
 TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     std::string out;
     EXPECT_EQ(Run({"-script:" + home.File("none.scr"), "-log:" + home.File("x.log")}, out), 1);

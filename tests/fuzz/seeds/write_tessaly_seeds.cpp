@@ -65,6 +65,24 @@ int main(int argc, char** argv) {
         html += HtmlLogRecord(r, TLogPalette());
     }
     WriteFileAtomic(dir("tessaly_text_log") + "common.txt", text);
+    {
+        // Tests of one to six records each, names under several methods: lists that outgrow their own
+        // room, method lines shared by tests, keys that differ only in their method.
+        std::string many;
+        const TDateTime t0 = EncodeDate(2026, 3, 2) + EncodeTime(10, 0, 0);
+        const char* replies[] = {"15 ms", "", "2 Gb", "Ok", "7 ms", "1.5 Mb"};
+        for (int i = 0, n = 0; i < 40; ++i)
+            for (int k = 0; k <= i % 6; ++k) {
+                TLogRecord r;
+                r.Time = t0 + (n++ * 37 % 90) * 60 / 86400.0;
+                r.TestName = "host " + std::to_string(i % 10);
+                r.MethodText = i % 4 ? "Ping" : "HTTP " + std::to_string(i % 3);
+                r.StatusName = k % 3 ? "Host is alive" : "No answer";
+                r.Reply = replies[(i + k) % 6];
+                many += TextLogRecord(r);
+            }
+        WriteFileAtomic(dir("tessaly_text_log") + "many_tests.txt", many);
+    }
     WriteFileAtomic(dir("tessaly_html_log") + "common.htm", html);
     {
         TDbf table;
