@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 #include "core/base/exceptions.h"
 #include "core/model/custom_test.h"
@@ -63,10 +64,21 @@ bool TimeoutValueInRange(int64_t value, const TMethodTimeout& timeout) {
 }
 
 void BoundTestTimeout(TCustomTest& test) {
-    const TMethodTimeout& timeout = MethodTimeout(test.GetMethodId());
+    const int method = test.GetMethodId();
+    const TMethodTimeout& timeout = MethodTimeout(method);
     if (!timeout.Field) return;
     TRecordView view = test.Params();
-    const int f = view.Desc().IndexOf(timeout.Field);
+    // Every run bounds its copy of the test: the field's place in the method's record is looked up by
+    // name once per method, and kept as place + 1 (0: not yet; -1: none).
+    static std::atomic<int> places[kTestMethodsCount];
+    std::atomic<int>& place = places[static_cast<size_t>(method)];
+    int kept = place.load(std::memory_order_relaxed);
+    if (kept == 0) {
+        const int found = view.Desc().IndexOf(timeout.Field);
+        kept = found < 0 ? -1 : found + 1;
+        place.store(kept, std::memory_order_relaxed);
+    }
+    const int f = kept < 0 ? -1 : kept - 1;
     if (f < 0) return;
     const size_t i = static_cast<size_t>(f);
     view.SetInt(i, BoundedTimeoutValue(view.GetInt(i), timeout));

@@ -33,7 +33,8 @@ uint8_t FailureStatus(int result) {
 
 TTCPTestThread::TTCPTestThread(TCustomTest& test) : TCustomTestThread(test), rec_(RecordOf(*Clone)) {
     if (rec_.SendData) data_ = DecodeProbeRequest(rec_.DataToSend);
-    compare_ = DecodeProbeData(rec_.ExpectedReply);
+    // Only a reply that is checked is compared.
+    if (rec_.CheckReply) compare_ = DecodeProbeData(rec_.ExpectedReply);
     timeoutMs_ = rec_.Timeout ? rec_.Timeout : kDefaultTimeoutMs;
 }
 

@@ -90,23 +90,55 @@ void SetServiceLogonToken(std::optional<UserToken> token) {
     gToken = token;
 }
 
+namespace {
+
+// The file-system ids this thread is known to work as, set by the scopes below; -1 when not known (a
+// new thread inherits those of the thread that made it, and ImpersonateServiceUser changes them). A
+// check runs in a scope, and two switches and two switches back cost as much as the check's own socket
+// calls: a thread that already works as the user asked for skips them.
+struct TKnownFsIds {
+    long Uid = -1;
+    long Gid = -1;
+};
+thread_local TKnownFsIds tKnownFsIds;
+
+// The process's own account: nothing in the program changes its effective ids.
+const UserToken& ProcessIds() {
+    static const UserToken ids{::geteuid(), ::getegid()};
+    return ids;
+}
+
+}  // namespace
+
 // setfsuid and setfsgid act on the calling thread only, which is what a test thread needs.
 void ImpersonateServiceUser(const UserToken& token) {
+    tKnownFsIds = {};
     ::setfsgid(token.gid);
     ::setfsuid(token.uid);
 }
 
 TServiceUserScope::TServiceUserScope(const UserToken* token) {
-    const UserToken target = token ? *token : UserToken{::geteuid(), ::getegid()};
+    const UserToken target = token ? *token : ProcessIds();
+    if (tKnownFsIds.Uid == long(target.uid) && tKnownFsIds.Gid == long(target.gid)) return;
     oldGid_ = ::setfsgid(target.gid);
     oldUid_ = ::setfsuid(target.uid);
-    active_ = true;
+    // Back at the end only when there is anything to go back to.
+    active_ = oldUid_ != int(target.uid) || oldGid_ != int(target.gid);
+    // The switch fails without a word when it is not allowed; it is sure only for root and for the
+    // process's own ids, and otherwise left unknown so that the next scope switches again.
+    const UserToken& own = ProcessIds();
+    if (own.uid == 0 || (target.uid == own.uid && target.gid == own.gid))
+        tKnownFsIds = {long(target.uid), long(target.gid)};
+    else
+        tKnownFsIds = {};
 }
 
 TServiceUserScope::~TServiceUserScope() {
     if (!active_) return;
     ::setfsuid(static_cast<uid_t>(oldUid_));
     ::setfsgid(static_cast<gid_t>(oldGid_));
+    // Taking back the ids the thread had before is always allowed.
+    tKnownFsIds = {oldUid_, oldGid_};
 }
 
 }  // namespace nv

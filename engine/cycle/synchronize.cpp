@@ -25,6 +25,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/model/deferred_free.h"
@@ -166,6 +167,7 @@ struct TWorkerGroup::State {
     std::chrono::milliseconds RampStep{0};
     bool RampArmed = false;
     int Looking = 0;  // threads woken or made for the queue that have not reached it yet
+    int TakenInStep = 0;  // bodies the threads took from the queue since the ramp's last step
 
     int Awake() const { return ThreadCount - static_cast<int>(IdleSlots.size()); }
     // Under Lock: a thread to take from the queue, an idle one (returned, to be woken once the lock is
@@ -212,6 +214,7 @@ void TWorkerGroup::State::Spawn(const std::shared_ptr<State>& self, std::functio
             if (!st->Ready.empty()) {
                 body = std::move(st->Ready.front().Body);
                 st->Ready.pop_front();
+                ++st->TakenInStep;
                 continue;
             }
             if (st->Stopping || static_cast<int>(st->IdleSlots.size()) >= st->MaxIdle) {
@@ -248,8 +251,13 @@ void TWorkerGroup::State::Ramp(const std::weak_ptr<State>& weak) {
     {
         std::lock_guard<std::mutex> g(st->Lock);
         st->RampArmed = false;
+        const int taken = std::exchange(st->TakenInStep, 0);
         if (st->Stopping || st->Ready.empty()) return;
-        if (std::chrono::steady_clock::now() - st->Ready.front().Queued >= st->RampStep) {
+        // Threads that took at least as many bodies in the last step as are left finish the queue within
+        // about a step: waking another (which costs more than a quick check) would not start the rest
+        // sooner. Threads that took none are blocked, and the queue waits for new ones.
+        const bool keepingUp = taken > 0 && static_cast<int>(st->Ready.size()) <= taken;
+        if (!keepingUp && std::chrono::steady_clock::now() - st->Ready.front().Queued >= st->RampStep) {
             // The awake threads did not keep up (bodies that block, or just many): as many again, but
             // never more than the bodies that no thread on its way to the queue will take.
             const int unclaimed = static_cast<int>(st->Ready.size()) - st->Looking;

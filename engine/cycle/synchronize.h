@@ -31,8 +31,9 @@ public:
     // the main thread queue up: one thread is woken when none is awake, the threads that are awake take
     // the queue in order as they finish, and at each step while the oldest body has waited longer than a
     // step, as many more threads are woken as are awake already (doubling), so that bodies that block
-    // still get threads of their own within a few steps. Needs the main thread's event loop; 0 (the
-    // default) hands each body to a thread at once.
+    // still get threads of their own within a few steps; not while the awake threads took as many bodies
+    // in the last step as are left (they end the queue within about a step). Needs the main thread's
+    // event loop; 0 (the default) hands each body to a thread at once.
     void SetRampStep(std::chrono::milliseconds step);
     // Runs fn in the main thread and waits until it has run; in the main thread fn runs at once. False when
     // the group stopped before fn could run (fn is then never run). An exception of fn reaches the caller.

@@ -127,22 +127,44 @@ bool TLogFile::PositionAtEnd(bool trimTableEnd) {
     return true;
 }
 
-void TLogFile::Write(const std::string& bytes) {
-    if (fd_ < 0) throw EInOutError("File not open");
-    if (appendOnly_) writeAt_ = end_;  // only counts the length: the kernel appends
+void TLogFile::WriteOut(const char* data, size_t size) {
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = appendOnly_ ? ::write(fd_, bytes.data() + done, bytes.size() - done)
-                                      : ::pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(writeAt_));
+    while (done < size) {
+        const ssize_t n = appendOnly_ ? ::write(fd_, data + done, size - done)
+                                      : ::pwrite(fd_, data + done, size - done, off_t(writeAt_));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) throw EInOutError(n < 0 ? std::strerror(errno) : "Disk full");
         done += size_t(n);
         writeAt_ += n;
     }
+}
+
+void TLogFile::Flush() {
+    if (held_.empty()) return;
+    // Dropped whatever the write does: bytes that failed are not tried again with the next record.
+    const std::string bytes = std::move(held_);
+    held_.clear();
+    if (fd_ < 0) throw EInOutError("File not open");
+    WriteOut(bytes.data(), bytes.size());
+}
+
+void TLogFile::Write(const std::string& bytes, bool hold) {
+    if (fd_ < 0) throw EInOutError("File not open");
     if (appendOnly_) {
-        end_ = writeAt_;
+        // Only the length is counted here: the kernel appends.
+        if (hold && held_.size() + bytes.size() < kHeldBytes) {
+            held_ += bytes;
+        } else if (!held_.empty()) {
+            held_ += bytes;
+            Flush();
+        } else {
+            WriteOut(bytes.data(), bytes.size());
+        }
+        end_ += int64_t(bytes.size());
+        writeAt_ = end_;
         return;
     }
+    WriteOut(bytes.data(), bytes.size());
     constexpr size_t kEndLength = sizeof kLogTableEnd - 1;
     tailIsTableEnd_ = bytes.size() >= 10 && EqualsLower(bytes.data() + bytes.size() - 10, kLogTableEnd, kEndLength);
     // Bytes written over a trimmed table end may be fewer than those that stood there: cut the rest.
@@ -163,11 +185,23 @@ TLogFileState TLogFile::HeldState() const {
 void TLogFile::WriteLine(const std::string& text) { Write(text + kLogLineEnd); }
 
 void TLogFile::ReleaseLock() {
+    // Other writers may append once the lock goes: what this one wrote must be in the file before.
+    try {
+        Flush();
+    } catch (...) {
+        Close();
+        throw;
+    }
     if (fd_ >= 0 && locked_) ::flock(fd_, LOCK_UN);
     locked_ = false;
 }
 
 void TLogFile::Close() {
+    try {
+        Flush();
+    } catch (...) {
+        // Letting the file go cannot fail: held bytes that cannot be written now have nobody to go to.
+    }
     if (fd_ >= 0) ::close(fd_);  // closing drops the lock
     fd_ = -1;
     locked_ = false;

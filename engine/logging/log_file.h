@@ -51,22 +51,33 @@ public:
     // 10 bytes before its end read "</table>" (in any case) is written from where they begin.
     bool OpenForAppend(const std::string& path, const TLogFileState& onDisk, bool trimTableEnd);
     // Writes the bytes of the record; raises EInOutError with the system's reason when they cannot be
-    // written.
-    void Write(const std::string& bytes);
+    // written. With hold (append-only files), the bytes may wait in memory to go out in one write with
+    // the ones that follow: at the next write without hold, at Flush, when the lock goes or the file is
+    // let go, and at once when kHeldBytes are waiting. The length counts them as written.
+    void Write(const std::string& bytes, bool hold = false);
+    // Writes the bytes that wait; raises EInOutError as Write does (they are then dropped).
+    void Flush();
     // Writes the text and CR LF.
     void WriteLine(const std::string& text);
-    // Lets the writers' lock go; the file stays open for the next record.
+    // Lets the writers' lock go once the waiting bytes are written; the file stays open for the next
+    // record. When they cannot be written, the file is let go and EInOutError raised.
     void ReleaseLock();
     bool LockHeld() const { return locked_; }
     // The held file: its identity and its length after the bytes written (under the lock nobody else
     // who locks adds to it).
     TLogFileState HeldState() const;
-    // Lets the file go (after a failed write too, so it is not left blocked).
+    // Lets the file go (after a failed write too, so it is not left blocked); waiting bytes are written
+    // as far as they can be.
     void Close();
+
+    // The most bytes that wait in memory for one write.
+    static constexpr size_t kHeldBytes = 64 * 1024;
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
     bool OpenLocked(const std::string& path, int flags);
+    // Writes the bytes at writeAt_ (append-only: at the end), all of them or raises EInOutError.
+    void WriteOut(const char* data, size_t size);
     // Positions the record at the end of the locked file; false (file let go) when it cannot be read.
     bool PositionAtEnd(bool trimTableEnd);
 
@@ -78,6 +89,7 @@ private:
     int64_t writeAt_ = 0;  // where the next bytes go (not used when appendOnly_)
     int64_t end_ = 0;      // the file's length after the bytes written so far
     bool tailIsTableEnd_ = false;  // the last bytes written read "</table>" CR LF (as the trim looks for)
+    std::string held_;             // bytes of held records not written yet (append-only files)
 };
 
 // The size of a file in bytes; -1 when it does not exist.

@@ -19,6 +19,10 @@ struct TLogTargetContext {
     bool SystemLog = false;  // the separate system log (HTML: its two-column header)
     TLogPalette Palette;
     TDateTime Now = 0;
+    // The record may wait in memory until the lock goes (when the event loop of the thread that writes
+    // comes round), to go out in one write with the others of the burst; kinds that overwrite their end
+    // write at once.
+    bool Hold = false;
 };
 
 class TLogTarget {
@@ -38,8 +42,8 @@ public:
     // The file held as the records written so far left it (no other writer that locks can have changed it
     // while the lock is held); Exists is false when none is held.
     virtual TLogFileState HeldState() const = 0;
-    // Other writers may go on; the file stays open. Called with the dispatcher's list locked, so it shows
-    // nothing itself: a failure is kept for TakeReleaseError.
+    // Other writers may go on once the held records are written; the file stays open. Called with the
+    // dispatcher's list locked, so it shows nothing itself: a failure is kept for TakeReleaseError.
     virtual void ReleaseLock() = 0;
     // The failure of the last ReleaseLock (empty when none), which the dispatcher shows once the list is
     // free again.

@@ -1,5 +1,8 @@
 #include "engine/logging/log_text.h"
 
+#include <exception>
+#include <utility>
+
 #include "core/files/log_format.h"
 #include "engine/logging/log_file.h"
 #include "engine/logging/log_target.h"
@@ -59,12 +62,23 @@ public:
     bool OpenForAppend(const TLogTargetContext& c, const TLogFileState& onDisk) override {
         return file_.OpenForAppend(c.FileName, onDisk, false);
     }
-    void Write(const TLogTargetContext&, const TLogRecord& record) override { file_.Write(TextLogRecord(record)); }
+    void Write(const TLogTargetContext& c, const TLogRecord& record) override {
+        file_.Write(TextLogRecord(record), c.Hold);
+    }
     bool LockHeld() const override { return file_.LockHeld(); }
     TLogFileState HeldState() const override { return file_.HeldState(); }
-    void ReleaseLock() override { file_.ReleaseLock(); }
+    void ReleaseLock() override {
+        try {
+            file_.ReleaseLock();
+        } catch (const std::exception& e) {
+            // The held records are lost with the file let go; the next record opens it again.
+            releaseError_ = e.what();
+        }
+    }
+    std::string TakeReleaseError() override { return std::exchange(releaseError_, {}); }
 
 private:
+    std::string releaseError_;
     // Append-only: a record is one write at the end, whole, whoever else appends.
     TLogFile file_{true};
 };

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <array>
 #include <atomic>
@@ -108,6 +109,16 @@ void QueueLockRelease() {
         Qt::QueuedConnection);
 }
 
+// Whether the calling thread runs the program's event loop now: then a record may wait in memory until the
+// loop comes round (QueueLockRelease), which is as soon as the handler that writes it returns. Elsewhere
+// (another thread, before the loop starts or after it ended) nothing would come round for it.
+bool OnRunningEventLoop() {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || gExiting) return false;
+    QThread* thread = QThread::currentThread();
+    return thread == app->thread() && thread->loopLevel() > 0;
+}
+
 // Lets a target go whose file may be in an unknown state (a failed write).
 void DropTarget(const TLogTarget& target) {
     OpenLogs().Logs.remove_if([&](const TOpenLog& l) { return l.Target.get() == &target; });
@@ -157,6 +168,9 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     context.SystemLog = systemLog;
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
+    // A burst of records (the results of one turn of the event loop) goes out in one write when the lock
+    // goes at the end of the turn, instead of a write each.
+    context.Hold = OnRunningEventLoop();
 
     const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
     bool create = false;

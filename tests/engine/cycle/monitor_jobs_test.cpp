@@ -11,6 +11,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace nv;
 using namespace nvtest;
@@ -300,6 +304,60 @@ TEST_F(JobsTest, AfterTheServiceLogonTheMonitorsThreadWritesAsTheUser) {
         inScope = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
     }).join();
     EXPECT_EQ(inScope, 0u);
+}
+
+// A thread keeps the file-system ids a check ran as, and the next check of the same ids does not switch
+// again: whatever changed them in between (the logon's own switch, a check as the user) must still be
+// seen, in whatever order, nested too.
+TEST(ServiceUserScopeTest, EveryCheckWorksAsItsUserWhateverTheThreadRanBefore) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to switch to another user";
+    const UserToken user{65534, 65534};
+    const auto fsIds = [] {
+        // -1 changes nothing and answers the ids in force.
+        return std::pair<int, int>(::setfsuid(static_cast<uid_t>(-1)), ::setfsgid(static_cast<gid_t>(-1)));
+    };
+    const std::pair<int, int> root{0, 0}, nobody{65534, 65534};
+    std::vector<std::string> faults;
+    const auto expect = [&](const char* step, std::pair<int, int> want) {
+        const auto got = fsIds();
+        if (got != want)
+            faults.push_back(std::string(step) + ": " + std::to_string(got.first) + "/" + std::to_string(got.second));
+    };
+    std::thread([&] {
+        for (int run = 0; run < 2; ++run) {
+            {
+                const TServiceUserScope own(nullptr);
+                expect("own account", root);
+            }
+            expect("after own account", root);
+            {
+                const TServiceUserScope asUser(&user);
+                expect("as the user", nobody);
+                {
+                    const TServiceUserScope own(nullptr);
+                    expect("own account inside the user's", root);
+                }
+                expect("back to the user", nobody);
+            }
+            expect("after the user", root);
+        }
+        // The logon's switch of the thread, after scopes of the process's own account.
+        ImpersonateServiceUser(user);
+        expect("impersonating", nobody);
+        {
+            const TServiceUserScope own(nullptr);
+            expect("own account while impersonating", root);
+        }
+        expect("impersonating again", nobody);
+        {
+            const TServiceUserScope asUser(&user);
+            expect("as the user while impersonating", nobody);
+        }
+        expect("still impersonating", nobody);
+        ::setfsuid(0);
+        ::setfsgid(0);
+    }).join();
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
 }
 
 TEST_F(JobsTest, NoLogonConfiguredWritesNothing) {

@@ -7,16 +7,20 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "core/base/atomic_file.h"
 #include "engine/logging/log_file.h"
@@ -166,6 +170,43 @@ TEST_P(KeptOpenLogTest, ARotationIsFoundAfterALongBurstOrOnceTheEventLoopCameRou
     EXPECT_TRUE(statusBar.empty());
 }
 
+// Records written while the program's event loop runs may go out together when the loop comes round:
+// whatever was queued after them (a reader's turn, another program's) already finds them in the file,
+// whole and in order, however many a burst holds.
+TEST_P(KeptOpenLogTest, RecordsWrittenInTheEventLoopAreInTheFileBeforeWhatWasQueuedAfterThem) {
+    nvtest::EnsureCoreApp();
+    QEventLoop loop;
+    std::vector<std::vector<std::string>> seen;
+    std::vector<std::string> expected;
+    int burst = 0;
+    std::function<void()> writeBurst = [&] {
+        // A few records, then more than one write may carry (the last burst).
+        const int count = burst < 2 ? 3 : 2000;
+        for (int i = 0; i < count; ++i) {
+            const std::string m = "b" + std::to_string(burst) + "-" + std::to_string(i);
+            nv::WriteLog(m);
+            expected.push_back(m);
+        }
+        ++burst;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                seen.push_back(Messages(GetParam().kind, file));
+                if (burst < 3) writeBurst();
+                else loop.quit();
+            },
+            Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, writeBurst);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0], std::vector<std::string>(expected.begin(), expected.begin() + 3));
+    EXPECT_EQ(seen[1], std::vector<std::string>(expected.begin(), expected.begin() + 6));
+    EXPECT_EQ(seen[2], expected);
+    EXPECT_TRUE(statusBar.empty());
+}
+
 TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
     constexpr int64_t kLimit = 4096;
     settings.Norvan.LogSizeMode = 0;
@@ -221,25 +262,47 @@ TEST_F(LogWriterChild, WritesItsRecords) {
     settings.Norvan.LogFileName = shared;
     settings.Norvan.LogFormat = std::atoi(kind);
     Publish();
-    for (int i = 0; i < kChildRecords; ++i) nv::WriteLog(std::string(tag) + "-" + std::to_string(i));
-    // A program that ends without closing its logs (the last burst's lock still held).
-    if (std::getenv("NV_SHARED_LOG_EXIT")) {
+    const bool exitWithoutClosing = std::getenv("NV_SHARED_LOG_EXIT") != nullptr;
+    const auto exitNow = [&] {
         std::error_code ec;
         std::filesystem::remove_all(home.Path(), ec);  // no destructor runs after exit
         std::exit(statusBar.empty() ? 0 : 1);
+    };
+    if (std::getenv("NV_SHARED_LOG_LOOP")) {
+        // As the running program writes: bursts of records from handlers of its event loop, the last
+        // one ended by the exit when asked (its records not yet out when the handler ends the program).
+        nvtest::EnsureCoreApp();
+        QEventLoop loop;
+        int written = 0;
+        QTimer burst;
+        QObject::connect(&burst, &QTimer::timeout, [&] {
+            for (int i = 0; i < 100 && written < kChildRecords; ++i, ++written)
+                nv::WriteLog(std::string(tag) + "-" + std::to_string(written));
+            if (written < kChildRecords) return;
+            if (exitWithoutClosing) exitNow();
+            loop.quit();
+        });
+        burst.start(0);
+        loop.exec();
+    } else {
+        for (int i = 0; i < kChildRecords; ++i) nv::WriteLog(std::string(tag) + "-" + std::to_string(i));
     }
+    // A program that ends without closing its logs (the last burst's lock still held).
+    if (exitWithoutClosing) exitNow();
     nv::CloseLogFiles();
     EXPECT_TRUE(statusBar.empty()) << statusBar.front();
 }
 
 // Starts this program as a monitor writing kChildRecords records tagged tag into file.
-pid_t StartLogWriter(const std::string& file, const char* tag, nv::TLogKind kind, bool exitWithoutClosing) {
+pid_t StartLogWriter(const std::string& file, const char* tag, nv::TLogKind kind, bool exitWithoutClosing,
+                     bool fromEventLoop) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     env.push_back(std::string("NV_SHARED_LOG=") + file);
     env.push_back(std::string("NV_SHARED_LOG_TAG=") + tag);
     env.push_back("NV_SHARED_LOG_KIND=" + std::to_string(int(kind)));
     if (exitWithoutClosing) env.push_back("NV_SHARED_LOG_EXIT=1");
+    if (fromEventLoop) env.push_back("NV_SHARED_LOG_LOOP=1");
     std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LogWriterChild.WritesItsRecords"};
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -261,18 +324,24 @@ void ExpectExitedWell(pid_t pid) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid << " status " << status;
 }
 
-class SharedCommonLog : public nvtest::LogFixture, public ::testing::WithParamInterface<KindCase> {};
+// Each kind, with the records written straight or from the writers' event loops.
+class SharedCommonLog : public nvtest::LogFixture,
+                        public ::testing::WithParamInterface<std::tuple<KindCase, bool>> {
+protected:
+    const KindCase& Kind() const { return std::get<0>(GetParam()); }
+    bool FromEventLoop() const { return std::get<1>(GetParam()); }
+};
 
 TEST_P(SharedCommonLog, TwoMonitorProcessesWriteWholeRecordsAndLoseNone) {
-    const std::string file = home.File(GetParam().file);
+    const std::string file = home.File(Kind().file);
     std::vector<pid_t> children;
     for (const char* tag : {"a", "b"}) {
-        children.push_back(StartLogWriter(file, tag, GetParam().kind, false));
+        children.push_back(StartLogWriter(file, tag, Kind().kind, false, FromEventLoop()));
         ASSERT_GT(children.back(), 0);
     }
     for (pid_t pid : children) ExpectExitedWell(pid);
 
-    const std::vector<std::string> records = Messages(GetParam().kind, file);
+    const std::vector<std::string> records = Messages(Kind().kind, file);
     EXPECT_EQ(records.size(), size_t(2 * kChildRecords));
     // Every record of each monitor, whole and in that monitor's order.
     std::map<std::string, int> next;
@@ -290,14 +359,17 @@ TEST_P(SharedCommonLog, TwoMonitorProcessesWriteWholeRecordsAndLoseNone) {
 // A program that ends in the middle of a burst leaves its log complete: the DBF header counts every
 // record (the reader checks the count against the table's length).
 TEST_P(SharedCommonLog, AProgramEndingWithoutClosingLeavesTheLogComplete) {
-    const std::string file = home.File(GetParam().file);
-    const pid_t pid = StartLogWriter(file, "a", GetParam().kind, true);
+    const std::string file = home.File(Kind().file);
+    const pid_t pid = StartLogWriter(file, "a", Kind().kind, true, FromEventLoop());
     ASSERT_GT(pid, 0);
     ExpectExitedWell(pid);
-    EXPECT_EQ(Messages(GetParam().kind, file).size(), size_t(kChildRecords));
+    EXPECT_EQ(Messages(Kind().kind, file).size(), size_t(kChildRecords));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, SharedCommonLog, ::testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kinds, SharedCommonLog, ::testing::Combine(::testing::ValuesIn(kKinds), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "FromEventLoop" : "Straight");
+                         });
 
 }  // namespace

@@ -8,6 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -15,6 +21,7 @@
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "engine/logging/log_text.h"
+#include "tests/support/frame_runner.h"
 #include "tests/support/log_fixture.h"
 
 namespace {
@@ -374,6 +381,32 @@ TEST_F(LogRoutingTest, WriteErrorsReachTheCallerAndReleaseTheFile) {
     settings.Norvan.LogFileName = "/dev/full";
     Publish();
     EXPECT_THROW(WriteLog("x"), nv::EInOutError);
+    const int fd = ::open("/dev/full", O_RDWR);
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // not left held
+    ::close(fd);
+}
+
+// Written from the running event loop, text records may wait for the loop to come round: a write that
+// fails then is shown on the status bar, and the file is not left held.
+TEST_F(LogRoutingTest, WriteErrorsOfRecordsWaitingForTheEventLoopAreShownAndReleaseTheFile) {
+    nvtest::EnsureCoreApp();
+    settings.Norvan.LogFileName = "/dev/full";
+    Publish();
+    QEventLoop loop;
+    bool threw = false;
+    QTimer::singleShot(0, [&] {
+        try {
+            WriteLog("x");
+        } catch (const nv::EInOutError&) {
+            threw = true;
+        }
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(threw);
+    ASSERT_EQ(statusBar.size(), 1u);
+    EXPECT_EQ(statusBar[0], std::string("Error: ") + std::strerror(ENOSPC));
     const int fd = ::open("/dev/full", O_RDWR);
     EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // not left held
     ::close(fd);
