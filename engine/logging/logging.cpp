@@ -168,9 +168,10 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     context.SystemLog = systemLog;
     if (kind == LogFormatHTML) context.Palette = CurrentLogPalette();
     context.Now = Now();
-    // A burst of records (the results of one turn of the event loop) goes out in one write when the lock
-    // goes at the end of the turn, instead of a write each.
-    context.Hold = OnRunningEventLoop();
+    // A burst of test results (those of one turn of the event loop) goes out in one write when the lock
+    // goes at the end of the turn, instead of a write each. Messages of the program itself are rare and
+    // often read at once by whoever caused them, so they go out as they come.
+    context.Hold = test && !systemLog && OnRunningEventLoop();
 
     const int64_t limit = noSizeLimit ? INT64_MAX : int64_t(s->Norvan.LogMaxSize) * 1024;
     bool create = false;

@@ -394,9 +394,10 @@ TEST_F(LogRoutingTest, WriteErrorsOfRecordsWaitingForTheEventLoopAreShownAndRele
     Publish();
     QEventLoop loop;
     bool threw = false;
+    nv::TPingTest t;
     QTimer::singleShot(0, [&] {
         try {
-            WriteLog("x");
+            WriteLog("", &t);
         } catch (const nv::EInOutError&) {
             threw = true;
         }
