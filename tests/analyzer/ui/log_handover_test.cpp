@@ -1,6 +1,8 @@
 // The receiving side of the log hand-over: which messages a window accepts, a window receiving a real
 // message-bus packet, and the real tessaly started with -nvh: receiving one from a test sender.
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,10 +146,29 @@ TEST(TessalyHandoverProgram, StartsWithATestAndAcceptsItsSendersHandOver) {
         ::execl(NV_TESSALY_PROGRAM, "tessaly", "-nvh:1234", first.c_str(), "gateway", "Ping", static_cast<char*>(nullptr));
         ::_exit(127);
     }
+    // Whatever fails below, the program does not outlive the test (it would hold the test's output open).
+    struct TStopChild {
+        pid_t pid;
+        ~TStopChild() {
+            if (::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+        }
+    } stopChild{pid};
     const std::vector<std::string> folders{home.File("")};
     const std::string name = "Quillet-" + std::to_string(pid);
-    for (int i = 0; i < 100 && MsgBusReceivers("Quillet-", folders).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The receiver's socket is listed as soon as it is bound and answers once it listens: on a busy
+    // machine the messages below would otherwise be refused for want of a listener.
+    const auto listening = [&] {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const std::string path = folders[0] + "/" + name + ".sock";
+        if (path.size() >= sizeof addr.sun_path) return false;
+        path.copy(addr.sun_path, path.size());
+        const int s = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        const bool ok = s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+        if (s >= 0) ::close(s);
+        return ok;
+    };
+    for (int i = 0; i < 200 && !listening(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(MsgBusReceivers("Quillet-", folders), std::vector<std::string>{name});
     int64_t result = 0;
     EXPECT_FALSE(MsgBusSendForResult(name, kMsgCopyData, Body(99, {second, "dns", "DNS"}), result, folders));
