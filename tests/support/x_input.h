@@ -3,9 +3,11 @@
 // on that display: the events reach the program as a user's would, through the window system.
 #include <QPoint>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/virtual_display.h"
 
 namespace nvtest {
 
@@ -18,5 +20,17 @@ inline void XClick(QPoint at, int count = 1, int button = 1) {
 
 // Presses and releases a key (xdotool's key names: "Home", "Down", "ctrl+f") in the focused window.
 inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
+
+// Runs one case of this very test program on a virtual display of its own (Xvfb) with the xcb platform,
+// NVTEST_X_CHILD set so that the case knows it is that run; its output ends with "exit <status>". Empty
+// when xdotool or Xvfb is missing (the caller skips).
+inline std::string RunCaseOnVirtualDisplay(const std::string& filter) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) return {};
+    VirtualDisplay display;
+    if (display.Name().empty()) return {};
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    return RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() + " timeout 120 '" + self +
+                   "' --gtest_filter=" + filter + " 2>&1; echo \"exit $?\"");
+}
 
 }  // namespace nvtest

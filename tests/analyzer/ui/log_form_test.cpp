@@ -819,13 +819,8 @@ TEST_F(LogFormTest, MouseAndKeysOnTheTestListOfTheVirtualDisplay) {
 }
 
 TEST(TestListUnderX, MouseClicksAndKeysOnTheTestList) {
-    if (!std::filesystem::exists("/usr/bin/xdotool")) GTEST_SKIP() << "xdotool missing";
-    nvtest::VirtualDisplay display;
-    if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string out =
-        nvtest::RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() + " timeout 120 '" + self +
-                        "' --gtest_filter=LogFormTest.MouseAndKeysOnTheTestListOfTheVirtualDisplay 2>&1; echo \"exit $?\"");
+    const std::string out = nvtest::RunCaseOnVirtualDisplay("LogFormTest.MouseAndKeysOnTheTestListOfTheVirtualDisplay");
+    if (out.empty()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
     EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
