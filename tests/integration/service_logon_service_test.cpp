@@ -166,7 +166,11 @@ TEST(ServiceLogonService, TheLogonComesAtStartAlsoWithMonitoringStopped) {
     for (auto end = std::chrono::steady_clock::now() + 30s;
          std::chrono::steady_clock::now() < end && norvan.Output().find(said) == std::string::npos;)
         std::this_thread::sleep_for(50ms);
-    const long fsUid = FileSystemUidOf(norvan.Pid());
+    // The event is written just before the thread takes the account's ids.
+    long fsUid = FileSystemUidOf(norvan.Pid());
+    for (auto end = std::chrono::steady_clock::now() + 5s;
+         std::chrono::steady_clock::now() < end && fsUid != static_cast<long>(account.Uid());)
+        std::this_thread::sleep_for(20ms), fsUid = FileSystemUidOf(norvan.Pid());
     EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
     ::unsetenv("NORVANE_REGISTRY");
     const std::string output = norvan.Output();
