@@ -623,11 +623,8 @@ TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
 }
 
 TEST(ListEditorsUnderX, AMouseClickOnAnEntryShowsItInEveryListEditor) {
-    const std::string out = nvtest::RunCaseOnVirtualDisplay("EditorSlotsTest.ClickedListEntriesShowOnTheVirtualDisplay");
-    if (out.empty()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
-    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("EditorSlotsTest.ClickedListEntriesShowOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
 }
 
 }  // namespace

@@ -53,6 +53,23 @@ int CountLines(const std::string& path, const std::string& prefix) {
     return n;
 }
 
+#ifdef NV_NORVAN_PROGRAM
+// Starts "norvan /service" on the list, monitoring started at load; true once it says so.
+bool StartServiceOnList(const nvtest::TempHome& home, const std::string& list, nvtest::NorvanProcess& norvan) {
+    {
+        TIniFile ini(home.File("norvan.ini"));
+        nvtest::WriteListLoadingServiceSettings(ini, list);
+        // A CI machine may have no default route; the check of it is tested on its own.
+        ini.WriteBool("Norvan", "CheckInternetConnection", false);
+        ini.UpdateFile();
+    }
+    if (!norvan.Start(NV_NORVAN_PROGRAM, {"/service"})) return false;
+    const bool started = norvan.WaitForLog("\tSys\tMonitor started");
+    EXPECT_TRUE(started) << norvan.Output();
+    return started;
+}
+#endif
+
 }  // namespace
 
 #ifdef NV_NORVAN_PROGRAM
@@ -90,16 +107,8 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
         tests.AddTest(std::move(http), false);
         SaveTestListFile(list, folders, tests);
     }
-    {
-        TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteListLoadingServiceSettings(ini, list);
-        // A CI machine may have no default route; the check of it is tested on its own.
-        ini.WriteBool("Norvan", "CheckInternetConnection", false);
-        ini.UpdateFile();
-    }
     nvtest::NorvanProcess norvan(home);
-    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
-    ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     // The URL test sends the program's agent name and walks its image; the HTTP test sends its own.
     EXPECT_GE(web.CountLog({"GET ", "/url.html ", "ua=YQNorvane:/1.0 "}, 1, 30000), 1);
     EXPECT_GE(web.CountLog({"GET ", "/pic.gif ", "ua=YQNorvane:/1.0 "}, 1, 30000), 1);
@@ -144,15 +153,8 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         }
         SaveTestListFile(list, folders, tests);
     }
-    {
-        TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteListLoadingServiceSettings(ini, list);
-        ini.WriteBool("Norvan", "CheckInternetConnection", false);
-        ini.UpdateFile();
-    }
     nvtest::NorvanProcess norvan(home);
-    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
-    ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     const auto started = std::chrono::steady_clock::now();
     long largestMb = 0;
     double trickleEndedAt = -1;

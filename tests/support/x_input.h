@@ -2,6 +2,7 @@
 // Real pointer and key events through the X server of a virtual display (xdotool), for window tests run
 // on that display: the events reach the program as a user's would, through the window system.
 #include <QPoint>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -22,15 +23,19 @@ inline void XClick(QPoint at, int count = 1, int button = 1) {
 inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
 
 // Runs one case of this very test program on a virtual display of its own (Xvfb) with the xcb platform,
-// NVTEST_X_CHILD set so that the case knows it is that run; its output ends with "exit <status>". Empty
+// NVTEST_X_CHILD set so that the case knows it is that run, and expects it to have run and passed. False
 // when xdotool or Xvfb is missing (the caller skips).
-inline std::string RunCaseOnVirtualDisplay(const std::string& filter) {
-    if (!std::filesystem::exists("/usr/bin/xdotool")) return {};
+inline bool ExpectCasePassesOnVirtualDisplay(const std::string& filter) {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) return false;
     VirtualDisplay display;
-    if (display.Name().empty()) return {};
+    if (display.Name().empty()) return false;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    return RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() + " timeout 120 '" + self +
-                   "' --gtest_filter=" + filter + " 2>&1; echo \"exit $?\"");
+    const std::string out = RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() +
+                                    " timeout 120 '" + self + "' --gtest_filter=" + filter + " 2>&1; echo \"exit $?\"");
+    EXPECT_NE(out.find("exit 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    EXPECT_EQ(out.find("SKIPPED"), std::string::npos) << out;
+    return true;
 }
 
 }  // namespace nvtest
