@@ -1,6 +1,7 @@
 #include "analyzer/test_list_model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -25,13 +26,6 @@ std::string ShareText(double share) {
         for (char& c : s)
             if (c == '.') c = sep;
     return s;
-}
-
-std::string RowKey(const TTestRow& row) {
-    std::string key(row.Caption());
-    key += '\n';
-    key += row.SubItem(0);
-    return key;
 }
 
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
@@ -126,7 +120,7 @@ void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) 
         items.push_back(ShareText(f.AliveShare));
         items.push_back(ShareText(f.DeadShare));
     }
-    for (auto& text : ReplyFigureTexts(store, list, f.Average, f.Min, f.Max)) items.push_back(std::move(text));
+    for (auto& text : ReplyFigureTexts(f.Average, f.Min, f.Max)) items.push_back(std::move(text));
     row.Assign(list[0], items);
 }
 
@@ -185,6 +179,67 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
     if (OnChanged) OnChanged();
 }
 
+namespace {
+
+// A reply figure "15" or "242221056" (or a unit text "15 ms") as the unit class of its text and the
+// number before its first blank, at 64 bits: a drive's free Kb passes 32 bits from 2 TB on. -1 when
+// that is no number.
+int64_t LeadingInt64(std::string_view text) {
+    size_t b = 0, e = text.size();
+    while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
+    while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
+    const std::string_view t = text.substr(b, e - b);
+    const std::string_view word = t.substr(0, t.find(' '));
+    const char* p = word.data();
+    const char* end = p + word.size();
+    if (p != end && *p == '+' && ++p != end && *p == '-') return -1;
+    int64_t v = 0;
+    const auto r = std::from_chars(p, end, v);
+    return r.ec == std::errc() && r.ptr == end && p != end ? v : -1;
+}
+
+// What a row sorts by in one column, taken once per sort rather than on every comparison: two numbers
+// compared first (a text column's first 16 bytes, big-endian), and for a text column the whole texts
+// when those are equal.
+struct TSortKey {
+    uint64_t A = 0, B = 0;
+    uint32_t Row = 0;
+};
+
+uint64_t BigEndianBytes(std::string_view text, size_t from) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = v << 8 | (from + i < text.size() ? static_cast<unsigned char>(text[from + i]) : 0u);
+    return v;
+}
+
+// Signed numbers in the order of their unsigned images.
+uint64_t Ordered(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+
+int CompareTexts(std::string_view a, std::string_view b) { return Sign(a.compare(b)); }
+
+// A column's comparison of two test rows (neither the system row), ascending.
+int CompareTestRows(const TTestRow& a, const TTestRow& b, int column) {
+    if (column == 0) {
+        const int r = CompareTexts(a.Caption(), b.Caption());
+        return r != 0 ? r : CompareTexts(a.SubItem(0), b.SubItem(0));
+    }
+    const size_t item = static_cast<size_t>(column - 1);
+    if (column == 3 || column == 4) {
+        const int x = ShareKey(a.SubItem(item)), y = ShareKey(b.SubItem(item));
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (column >= 5 && column <= 7) {
+        const std::string x(a.SubItem(item)), y(b.SubItem(item));
+        const int r = UnitSuffixClass(x) - UnitSuffixClass(y);
+        if (r != 0) return r;
+        const int64_t u = LeadingInt64(x), v = LeadingInt64(y);
+        return u < v ? -1 : u > v ? 1 : 0;
+    }
+    return CompareTexts(a.SubItem(item), b.SubItem(item));
+}
+
+}  // namespace
+
 int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
     int r;
     if (a.IsSystemRow() && b.IsSystemRow()) {
@@ -193,36 +248,84 @@ int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
         r = -1;
     } else if (b.IsSystemRow()) {
         r = 1;
-    } else if (SortColumn == 0) {
-        r = Sign(a.Caption().compare(b.Caption()));
-        if (r == 0) r = Sign(a.SubItem(0).compare(b.SubItem(0)));
-    } else if (SortColumn == 3 || SortColumn == 4) {
-        r = ShareKey(a.SubItem(static_cast<size_t>(SortColumn - 1))) - ShareKey(b.SubItem(static_cast<size_t>(SortColumn - 1)));
-    } else if (SortColumn >= 5 && SortColumn <= 7) {
-        const std::string x(a.SubItem(static_cast<size_t>(SortColumn - 1)));
-        const std::string y(b.SubItem(static_cast<size_t>(SortColumn - 1)));
-        r = UnitSuffixClass(x) - UnitSuffixClass(y);
-        if (r == 0) r = ParseLeadingInt(x) - ParseLeadingInt(y);
     } else {
-        r = Sign(a.SubItem(static_cast<size_t>(SortColumn - 1)).compare(b.SubItem(static_cast<size_t>(SortColumn - 1))));
+        r = CompareTestRows(a, b, SortColumn);
     }
     return Descending ? -r : r;
 }
 
-void TTestListModel::Sort() {
-    std::stable_sort(Rows.begin(), Rows.end(), [this](const TTestRow& a, const TTestRow& b) { return CompareRows(a, b) < 0; });
+std::vector<uint32_t> TTestListModel::SortedOrder() const {
+    // The order CompareRows gives, stable: each row's key is read once, and rows of equal keys keep
+    // their order. A list of millions of rows sorts in a fraction of a second.
+    const int column = SortColumn;
+    const bool text = !(column >= 3 && column <= 7);
+    std::vector<uint32_t> system;
+    std::vector<TSortKey> keys;
+    keys.reserve(Rows.size());
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TTestRow& row = Rows[i];
+        if (row.IsSystemRow()) {
+            system.push_back(static_cast<uint32_t>(i));
+            continue;
+        }
+        TSortKey k;
+        k.Row = static_cast<uint32_t>(i);
+        if (text) {
+            const std::string_view t = column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1));
+            k.A = BigEndianBytes(t, 0);
+            k.B = BigEndianBytes(t, 8);
+        } else if (column <= 4) {
+            k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1))));
+        } else {
+            const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
+            k.A = Ordered(UnitSuffixClass(std::string(t)));
+            k.B = Ordered(LeadingInt64(t));
+        }
+        keys.push_back(k);
+    }
+    const bool descending = Descending;
+    auto less = [&](const TSortKey& x, const TSortKey& y) {
+        int r = 0;
+        if (x.A != y.A) {
+            r = x.A < y.A ? -1 : 1;
+        } else if (x.B != y.B) {
+            r = x.B < y.B ? -1 : 1;
+        } else if (text) {
+            // Equal first 16 bytes: the whole texts decide, then (the test column) the methods.
+            r = CompareTestRows(Rows[x.Row], Rows[y.Row], column);
+        }
+        if (descending) r = -r;
+        return r != 0 ? r < 0 : x.Row < y.Row;
+    };
+    std::sort(keys.begin(), keys.end(), less);
+    std::vector<uint32_t> order;
+    order.reserve(Rows.size());
+    // The system row is first in ascending order and last in descending order.
+    if (!descending) order.insert(order.end(), system.begin(), system.end());
+    for (const TSortKey& k : keys) order.push_back(k.Row);
+    if (descending) order.insert(order.end(), system.begin(), system.end());
+    return order;
+}
+
+void TTestListModel::Sort() { Sort(SortedOrder()); }
+
+void TTestListModel::Sort(const std::vector<uint32_t>& order) {
+    std::vector<TTestRow> sorted;
+    sorted.reserve(Rows.size());
+    int selected = -1;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (static_cast<int>(order[i]) == Selected) selected = static_cast<int>(i);
+        sorted.push_back(std::move(Rows[order[i]]));
+    }
+    Rows = std::move(sorted);
+    Selected = selected;
 }
 
 void TTestListModel::SortByColumn(int column) {
     if (column == SortColumn) Descending = !Descending;
     SortColumn = column;
-    std::string selected;
-    const bool hadSelection = Selected >= 0 && Selected < static_cast<int>(Rows.size());
-    if (hadSelection) selected = RowKey(Rows[static_cast<size_t>(Selected)]);
+    // The selected test stays selected, on its new line.
     Sort();
-    if (hadSelection)
-        for (size_t i = 0; i < Rows.size(); ++i)
-            if (RowKey(Rows[i]) == selected) Selected = static_cast<int>(i);
     if (OnChanged) OnChanged();
 }
 

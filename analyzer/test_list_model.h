@@ -67,9 +67,16 @@ public:
     int CompareRows(const TTestRow& a, const TTestRow& b) const;
     // The column-click handler: the sort column again toggles the direction.
     void SortByColumn(int column);
+    // The rows in CompareRows' order, stable (rows that compare equal keep their order); the selected
+    // row stays selected.
     void Sort();
     // The column caption with the sort mark (" >>" descending, " <<" ascending) on the sort column.
     std::string ColumnCaption(int column) const;
+
+private:
+    // The row indices in sorted order.
+    std::vector<uint32_t> SortedOrder() const;
+    void Sort(const std::vector<uint32_t>& order);
 };
 
 }  // namespace nv::tessaly

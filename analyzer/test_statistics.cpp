@@ -13,7 +13,6 @@
 #include "core/base/datetime.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
-#include "engine/probes/size_text.h"
 
 namespace nv::tessaly {
 
@@ -377,24 +376,9 @@ void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& av
     min = f.Min;
 }
 
-bool RepliesAreSizes(const TLogStorage& store, const TLogList& list) {
-    const char sep = FormatSettings()->DecimalSeparator;
-    for (int k = list.Count() - 1; k >= 2; --k) {
-        const TLogLine& line = list.Line(k);
-        if (!store.InDateRange(line)) continue;
-        std::string_view last;
-        if (!LastNumber(line.Text(), sep, last)) continue;
-        return last == "Kb" || last == "Mb" || last == "Gb";
-    }
-    return false;
-}
-
-std::array<std::string, 3> ReplyFigureTexts(const TLogStorage& store, const TLogList& list, int64_t average, int64_t min,
-                                            int64_t max) {
+std::array<std::string, 3> ReplyFigureTexts(int64_t average, int64_t min, int64_t max) {
     if (min == -1) return {};
-    // A drive or folder test logs "231 Gb"; its figures, counted in Kb, read as the monitor writes them
-    // rather than as a bare number of kilobytes.
-    if (RepliesAreSizes(store, list)) return {SizeText(average), SizeText(min), SizeText(max)};
+    // The exact figures of the log, sizes in Kb included: a unit text would round them away.
     return {std::to_string(average), std::to_string(min), std::to_string(max)};
 }
 

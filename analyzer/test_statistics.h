@@ -29,13 +29,9 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list);
 
 // Max and Min are -1 and Average 0 when no line of the list has a value.
 void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min);
-// Whether a test's figures are sizes: its last reply with a value (within the date filter) names Kb, Mb
-// or Gb; the figures are then in Kb.
-bool RepliesAreSizes(const TLogStorage& store, const TLogList& list);
-// The reply sub-items of a row (average, min, max): empty when min is -1; sizes as the monitor writes a
-// size reply ("231 Gb"), other figures as decimal integers.
-std::array<std::string, 3> ReplyFigureTexts(const TLogStorage& store, const TLogList& list, int64_t average, int64_t min,
-                                            int64_t max);
+// The reply sub-items of a row (average, min, max): empty when min is -1, else decimal integers (sizes
+// in Kb, as the statistics count them).
+std::array<std::string, 3> ReplyFigureTexts(int64_t average, int64_t min, int64_t max);
 // first: 2 for a test list, 0 for the system list.
 std::string PeriodText(const TLogStorage& store, const TLogList& list, int last, int first);
 

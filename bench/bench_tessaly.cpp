@@ -13,6 +13,8 @@
 //  - the window (offscreen) over a log of 2,000,000 tests each logged once: its peak resident bytes per
 //    test beside the file's bytes per test and beside the per-line cost of a log of as many lines of
 //    2,000 tests, the seconds until it is idle with the list filled, and from SIGTERM to its end;
+//  - the test list of that log of 2,000,000 tests sorted by each column, both directions, beside the
+//    load of the log into the store (ratio_vs_load = slowest sort / load; target: a sort within 1 s);
 //  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
 //    ours / giflib; target 5 or less).
 #include <benchmark/benchmark.h>
@@ -398,6 +400,48 @@ void BM_WindowWithTwoMillionTests(benchmark::State& state) {
     state.counters["ratio_vs_known_test_line"] = perTest / perLine;
 }
 BENCHMARK(BM_WindowWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The test list of 2,000,000 tests, each logged once (the Python log): a click on each column's
+// caption sorts the rows in both directions (the first click ascending, the second descending), each
+// sort timed, beside the load of the same log into the store in the same run (ratio_vs_load = the
+// slowest sort / the load; target: the slowest sort within a second).
+void BM_SortTwoMillionTests(benchmark::State& state) {
+    Setup();
+    const std::string& log = PythonLog(2000000);
+    // The Python log's dates are in the C locale's forms.
+    const nv::TFormatSettings saved = *nv::FormatSettings();
+    nv::TFormatSettings fs = saved;
+    fs.ShortDateFormat = "mm/dd/yy";
+    nv::SetFormatSettings(fs);
+    double load = 0, slowest = 0, total = 0;
+    int sorts = 0;
+    std::map<int, double> byColumn;
+    for (auto _ : state) {
+        LogStorage().Clear();
+        load = SecondsOf([&] { LogStorage().LoadLog(log); });
+        nv::tessaly::TTestListModel list;
+        list.RefreshTestList(LogStorage());
+        if (list.Rows.size() != 2000001) std::abort();
+        for (int column : {1, 2, 3, 4, 5, 6, 7, 0}) {
+            for (int click = 0; click < 2; ++click) {
+                const double s = SecondsOf([&] { list.SortByColumn(column); });
+                slowest = std::max(slowest, s);
+                byColumn[column] = std::max(byColumn[column], s);
+                total += s;
+                ++sorts;
+            }
+        }
+    }
+    state.counters["tests"] = static_cast<double>(LogStorage().Count() - 1);
+    state.counters["load_s"] = load;
+    for (const auto& [column, s] : byColumn) state.counters["sort_s_column" + std::to_string(column)] = s;
+    state.counters["sort_s_mean"] = total / sorts;
+    state.counters["sort_s_slowest"] = slowest;
+    state.counters["ratio_vs_load"] = slowest / load;
+    LogStorage().Clear();
+    nv::SetFormatSettings(saved);
+}
+BENCHMARK(BM_SortTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "--store-load <log> <report file>": loads the log into the store, nothing else, and writes the
 // resident bytes the load added (the peak after it less the resident size before it).

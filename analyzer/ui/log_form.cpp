@@ -103,11 +103,7 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
     try {
         size_t used = 0;
         m = std::stoll(maxText, &used);
-        // A size ("231 Gb") stands for the exact maximum in Kb, which its text has rounded.
-        if (used != maxText.size() && RepliesAreSizes(store, list) && UnitSuffixClass(maxText) >= 2)
-            m = TestFigures(store, list).Max;
-        else if (used != maxText.size())
-            throw std::invalid_argument(maxText);
+        if (used != maxText.size()) throw std::invalid_argument(maxText);
     } catch (const std::exception&) {
         chart.SetMaxValue(10);
         chart.SetListSize(2);
@@ -484,7 +480,10 @@ void TStatusPanel::ProcessMessages() { QCoreApplication::processEvents(QEventLoo
 bool TStatusPanel::Stopped() { return StopRequested(); }
 
 void TLogForm::RefreshTestList() {
-    WithStatusPanel([&] { session_.RefreshTestList(); });
+    {
+        TBusyCursor hourglass;
+        WithStatusPanel([&] { session_.RefreshTestList(); });
+    }
     UpdateActions();
 }
 
@@ -496,7 +495,9 @@ void TLogForm::ShowFilter() {
 }
 
 void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
-    // The rebuild of a large list takes a while: the status panel shows it as after a load.
+    // The rebuild of a large list takes a while: the status panel and the hourglass show it as after a
+    // load.
+    TBusyCursor hourglass;
     if (!range) {
         if (FilterActive) WithStatusPanel([&] { session_.RemoveFilter(); });
     } else if (!FilterActive || from != session_.FilterFrom || to != session_.FilterTo) {
@@ -505,7 +506,11 @@ void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
     UpdateActions();
 }
 
-void TLogForm::SortByColumn(int column) { session_.TestList.SortByColumn(column); }
+void TLogForm::SortByColumn(int column) {
+    // A list of millions of rows takes a moment to sort.
+    TBusyCursor hourglass;
+    session_.TestList.SortByColumn(column);
+}
 
 void TLogForm::RowsChanged() {
     const auto& model = session_.TestList;
@@ -532,6 +537,9 @@ void TLogForm::RowSelected() {
     const QModelIndex current = ListView1->currentIndex();
     const int index = current.isValid() && ListView1->selectionModel()->isSelected(current) ? current.row() : -1;
     FullChartAction->setEnabled(index > 0);
+    // A row deselected (Ctrl+click) is no longer the one the chart, the print and a rebuild take; the
+    // panes keep what they show.
+    if (index < 0 && !session_.Busy) model.Selected = -1;
     if (index < 0 || index >= static_cast<int>(model.Rows.size()) || session_.LoadedFiles.empty() || session_.Busy) return;
     model.Selected = index;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -600,7 +608,7 @@ void TLogForm::EraseLine(int k) {
     list->Delete(memoLines_[static_cast<size_t>(k)]);
     int64_t average = 0, max = -1, min = -1;
     ReplyStatistics(session_.Store, *list, average, max, min);
-    const auto texts = ReplyFigureTexts(session_.Store, *list, average, min, max);
+    const auto texts = ReplyFigureTexts(average, min, max);
     for (size_t i = 0; i < texts.size(); ++i) row.SetSubItem(4 + i, texts[i]);
     TestListItems->RowChanged(index);
     RowSelected();

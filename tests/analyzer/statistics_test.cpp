@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "analyzer/test_list_model.h"
+#include "core/base/strings.h"
 #include "tests/analyzer/analyzer_fixture.h"
 
 namespace {
@@ -87,20 +91,21 @@ TEST_F(StatisticsTest, ReplyStatisticsSkipLinesWithoutValue) {
     EXPECT_EQ(SubItemsOf(row), (std::vector<std::string>{"Ping", "", "", "", "", "", ""}));
 }
 
-// A test whose replies are sizes shows its average, minimum and maximum as the monitor writes such a
-// reply ("231 Gb", not the 242221056 Kb it counts); times and plain numbers stay numbers. The log is
-// written by the monitor's own text log writer and loaded as the program loads it; the rows then sort
-// by unit before number.
-TEST_F(StatisticsTest, SizeRepliesShowTheirUnitsAsTheMonitorWritesThem) {
+// Average, Min and Max are the log's own figures as decimal integers, sizes in Kb included (231 Gb is
+// 242221056): a unit text would round the exact figure away. The log is written by the monitor's own
+// text log writer and loaded as the program loads it; the rows then sort by the numbers, past 32 bits
+// too (a drive of more than 2 TB free).
+TEST_F(StatisticsTest, ReplyFiguresAreTheLogsNumbersAsDecimalIntegers) {
     using nvtest::At;
     const struct {
         const char* test;
         std::vector<std::string> replies;
         std::vector<std::string> shown;  // average, min, max
     } cases[] = {
-        {"drive", {"231 Gb", "231 Gb"}, {"231 Gb", "231 Gb", "231 Gb"}},
-        {"folder", {"512 Kb", "12 Mb", "2 Gb"}, {"686 Mb", "512 Kb", "2048 Mb"}},
-        {"share", {"900 Mb", "No answer"}, {"900 Mb", "900 Mb", "900 Mb"}},  // the last reply with a value decides
+        {"drive", {"231 Gb", "231 Gb"}, {"242221056", "242221056", "242221056"}},
+        {"big drive", {"2100 Gb", "2101 Gb"}, {"2202533888", "2202009600", "2203058176"}},
+        {"folder", {"512 Kb", "12 Mb", "2 Gb"}, {"703317", "512", "2097152"}},  // the average truncated
+        {"share", {"900 Mb", "No answer"}, {"921600", "921600", "921600"}},
         {"ping", {"10 ms", "20 ms", ""}, {"15", "10", "20"}},
         {"counter", {"250", "350"}, {"300", "250", "350"}},
         {"down", {"", ""}, {"", "", ""}},
@@ -117,19 +122,19 @@ TEST_F(StatisticsTest, SizeRepliesShowTheirUnitsAsTheMonitorWritesThem) {
         SCOPED_TRACE(c.test);
         const auto row = std::find_if(m.Rows.begin(), m.Rows.end(), [&](const TTestRow& r) { return r.Caption() == c.test; });
         ASSERT_NE(row, m.Rows.end());
-        const std::vector<std::string> items = SubItemsOf(*row);
+        const auto items = SubItemsOf(*row);
         EXPECT_EQ(std::vector<std::string>(items.begin() + 4, items.end()), c.shown);
         // The same texts when one line is erased and the figures are computed again from the lines.
         TLogList& list = *store().Item(store().FindTest(c.test, "Drive"));
         int64_t avg, max, min;
         nv::tessaly::ReplyStatistics(store(), list, avg, max, min);
-        const auto texts = nv::tessaly::ReplyFigureTexts(store(), list, avg, min, max);
+        const auto texts = nv::tessaly::ReplyFigureTexts(avg, min, max);
         EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.end()), c.shown);
     }
-    m.SortByColumn(7);  // max, ascending: numbers, then Kb, Mb and Gb
+    m.SortByColumn(7);  // max, ascending
     std::vector<std::string> order;
     for (const auto& r : m.Rows) order.emplace_back(r.Caption());
-    EXPECT_EQ(order, (std::vector<std::string>{"-- SysLog --", "down", "ping", "counter", "share", "folder", "drive"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"-- SysLog --", "down", "ping", "counter", "share", "folder", "drive", "big drive"}));
 }
 
 TEST_F(StatisticsTest, SharesCountEachIntervalByTheStatusThatBeginsIt) {
@@ -200,6 +205,106 @@ TEST_F(StatisticsTest, SystemRowFirstAscendingAndLastDescending) {
     m.Selected = 1;
     m.RefreshTestList(store());
     EXPECT_EQ(m.Rows[static_cast<size_t>(m.Selected)].Caption(), "beta");
+}
+
+namespace {
+
+// The list's comparison as the rules of the test list read, compared text by text: the system row
+// first; the test column by name, then method; the shares by their integer with the "%" and the first
+// decimal separator removed; the reply figures by unit class, then the number before the first blank
+// (-1 when none); every other column as text; negated when descending.
+int ReferenceCompare(const TTestRow& a, const TTestRow& b, int c, bool descending) {
+    auto sign = [](auto v) { return v < 0 ? -1 : v > 0 ? 1 : 0; };
+    auto leading = [](std::string t) -> int64_t {
+        t = nv::Trim(t);
+        t = t.substr(0, t.find(' '));
+        if (t.size() > 1 && t[0] == '+' && t[1] != '-') t.erase(0, 1);
+        try {
+            size_t used = 0;
+            const long long v = std::stoll(t, &used);
+            return used == t.size() && !std::isspace(static_cast<unsigned char>(t[0])) ? v : -1;
+        } catch (const std::exception&) {
+            return -1;
+        }
+    };
+    auto share = [&](std::string t) {
+        if (!t.empty()) t.pop_back();
+        if (const size_t dot = t.find('.'); dot != std::string::npos) t.erase(dot, 1);
+        return leading(t);
+    };
+    auto unit = [](const std::string& t) {
+        return t.find("Gb") != std::string::npos   ? 4
+               : t.find("Mb") != std::string::npos ? 3
+               : t.find("Kb") != std::string::npos ? 2
+               : t.find("ms") != std::string::npos ? -1
+                                                   : 0;
+    };
+    int r;
+    if (a.IsSystemRow() || b.IsSystemRow()) {
+        r = a.IsSystemRow() && b.IsSystemRow() ? 0 : a.IsSystemRow() ? -1 : 1;
+    } else if (c == 0) {
+        r = sign(a.Caption().compare(b.Caption()));
+        if (r == 0) r = sign(a.SubItem(0).compare(b.SubItem(0)));
+    } else {
+        const std::string x(a.SubItem(static_cast<size_t>(c - 1))), y(b.SubItem(static_cast<size_t>(c - 1)));
+        if (c == 3 || c == 4) {
+            r = sign(share(x) - share(y));
+        } else if (c >= 5 && c <= 7) {
+            r = unit(x) - unit(y);
+            if (r == 0) r = sign(leading(x) < leading(y) ? -1 : leading(x) > leading(y) ? 1 : 0);
+        } else {
+            r = sign(x.compare(y));
+        }
+    }
+    return descending ? -r : r;
+}
+
+}  // namespace
+
+// Every column sorts in both directions as the comparison rules say, with rows of equal keys in the
+// order they had (the sort is stable), and the selected test stays selected: rows with ties, empty
+// texts, texts whose first 16 bytes are equal, bytes above 127, two system rows, share and reply texts
+// of every form, figures past 32 bits; from a mixed order and again after each sort.
+TEST(TestListSort, EveryColumnInBothDirectionsKeepsTheRulesAndTheOrderOfTies) {
+    const std::string longName(20, 'w');
+    std::vector<TTestRow> rows = {
+        {"-- SysLog --", {""}},
+        {"web", {"HTTP", "1 hour", "50.00%", "30.00%", "15", "10", "20"}},
+        {"web", {"Ping", "1 hour", "50.00%", "30.00%", "15", "10", "20"}},
+        {"Web", {"HTTP", "45 sec", " 5.00%", "95.00%", "", "", ""}},
+        {longName + "b", {"TCP", "2 days 03:25", "100.00%", " 0.00%", "2202533888", "2202009600", "2203058176"}},
+        {longName + "a", {"TCP", "2 days 03:25", "", "", "242221056", "242221056", "242221056"}},
+        {longName, {"TCP", "", "", "", "-1", "0", "9223372036854775807"}},
+        {"\xc3\xa9t\xc3\xa9", {"Drive", "1 month 2 days ", "50.00%", "50.00%", "15 ms", "3 Gb", "+7"}},
+        {"", {"Ping", "", " 5.00%", " 5.00%", "15", "ten", "12 Mb"}},
+        {"gateway", {"", "45 sec", "50.00%", "30.00%", "703317", "512", "2097152"}},
+        {"-- SysLog --", {""}},
+        {"alpha", {"Ping", "1 hour", "50.00%", "30.00%", "15", "10", "20"}},
+        {"zulu", {"Ping", "1 hour 5 min", "12.50%", "12.50%", "9223372036854775808", "-5", " 20"}},
+    };
+    TTestListModel m;
+    std::vector<TTestRow> expected = rows;
+    m.Rows = rows;
+    auto key = [](const TTestRow& r) { return std::string(r.Caption()) + "|" + std::string(r.SubItem(0)) + "|" + std::string(r.SubItem(1)); };
+    auto keys = [&](const std::vector<TTestRow>& list) {
+        std::vector<std::string> out;
+        for (const auto& r : list) out.push_back(key(r));
+        return out;
+    };
+    for (int column = 0; column <= 8; ++column)
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "column " << column << (descending ? " descending" : " ascending"));
+            m.SortColumn = column;
+            m.Descending = descending;
+            m.Selected = 4;
+            const std::string selected = key(m.Rows[4]);
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const TTestRow& a, const TTestRow& b) { return ReferenceCompare(a, b, column, descending) < 0; });
+            m.Sort();
+            EXPECT_EQ(keys(m.Rows), keys(expected));
+            ASSERT_GE(m.Selected, 0);
+            EXPECT_EQ(key(m.Rows[static_cast<size_t>(m.Selected)]), selected);
+        }
 }
 
 // A row keeps its texts packed in one block: each reads back whole whatever the lengths (empty ones,

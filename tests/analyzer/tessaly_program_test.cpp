@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
 #include <filesystem>
 #include <map>
 
@@ -82,6 +83,35 @@ const std::vector<nvtest::TLogEntry> kLog = {
     {At(2026, 3, 5, 12, 0, 7), "gateway", "Host is alive", "99 ms", "Ping", ""},  // outside the filter
 };
 
+// Python's reading of a text log's reply figures: per test name "name|average|min|max" (the average
+// truncated), each reply's last word read as a number (else the word before it), rounded half to even,
+// times 1024 after "Mb" and 1048576 after "Gb"; the lines holding the date of the second argument, when
+// given, left out.
+const char* const kFiguresPy = R"PY(
+import sys
+skip = sys.argv[2] if len(sys.argv) > 2 else None
+tests = {}
+for line in open(sys.argv[1], encoding="utf-8"):
+    if "\t   \t" not in line or (skip and skip in line):
+        continue
+    name, status, reply, method = [f.strip() for f in line.split("\t   \t")[1].rstrip("\r\n").split("\t")[:4]]
+    words = reply.split()
+    v = None
+    for w in reversed(words[-2:]):
+        try:
+            v = round(float(w)); break
+        except ValueError:
+            pass
+    if v is not None and words and words[-1] in ("Mb", "Gb"):
+        v *= 1024 if words[-1] == "Mb" else 1048576
+    tests.setdefault(name, [])
+    if v is not None:
+        tests[name].append(v)
+for name in sorted(tests):
+    vs = tests[name]
+    print("%s|%d|%d|%d" % (name, sum(vs) // len(vs), min(vs), max(vs)))
+)PY";
+
 TEST_F(TessalyProgramTest, ScriptMakesReportsThatIndependentReadersAccept) {
     nvtest::EnsureGuiApplication();
     std::filesystem::create_directory(home.File("Logs"));
@@ -137,40 +167,7 @@ emit(frame("YqNvQlReport", 7, 3, 3) + profile("Inline", 1, 2, home + "/r/a.htm")
                         }));
 
     // Python computes the reply figures from the log file on its own.
-    const std::string figures = nvtest::DebianPython(R"PY(
-import sys
-tests, sizes = {}, {}
-for line in open(sys.argv[1], encoding="utf-8"):
-    if "\t   \t" not in line or "05/03/2026" in line:
-        continue
-    name, status, reply, method = [f.strip() for f in line.split("\t   \t")[1].rstrip("\r\n").split("\t")[:4]]
-    words = reply.split()
-    v = None
-    for w in reversed(words[-2:]):
-        try:
-            v = round(float(w)); break
-        except ValueError:
-            pass
-    if v is not None and words and words[-1] == "Mb":
-        v *= 1024
-    tests.setdefault(name, [])
-    if v is not None:
-        tests[name].append(v)
-        sizes[name] = words[-1] in ("Kb", "Mb", "Gb")  # the last reply with a value decides
-def shown(v, size):
-    # A size in Kb as the monitor writes one: whole Gb or Mb above 9 of them, else Kb.
-    if not size:
-        return "%d" % v
-    if v > 9 * 1048576:
-        return "%d Gb" % (v // 1048576)
-    if v > 9 * 1024:
-        return "%d Mb" % (v // 1024)
-    return "%d Kb" % v
-for name in sorted(tests):
-    vs = tests[name]
-    size = sizes.get(name, False)
-    print("%s|%s|%s|%s" % (name, shown(sum(vs) // len(vs), size), shown(min(vs), size), shown(max(vs), size)))
-)PY", "'" + log + "'");
+    const std::string figures = nvtest::DebianPython(kFiguresPy, "'" + log + "' 05/03/2026");
     std::string seen;
     for (const auto& l : nv::TextLines(Py("report_check.py", r + "/a.htm"))) {
         if (l.rfind("row ", 0) != 0) continue;
@@ -189,7 +186,7 @@ for name in sorted(tests):
     EXPECT_NE(inlineReport.find("img img/a-1.gif\nimg img/a-2.gif\nimg img/a-3.gif"), std::string::npos) << inlineReport;
     EXPECT_NE(Py("report_check.py", home.File("r2/a.htm")).find("click openWin('img/a-3.gif'); return false"), std::string::npos);
     const std::string templ = Py("report_check.py", r + "/t.htm");
-    EXPECT_NE(templ.find("row web server #1 | 4508 Kb | 50.00% | img/webserver1_HTTP.htm"), std::string::npos) << templ;
+    EXPECT_NE(templ.find("row web server #1 | 4508 | 50.00% | img/webserver1_HTTP.htm"), std::string::npos) << templ;
     EXPECT_TRUE(nv::FileExists(r + "/img/webserver1_HTTP.htm"));
 
     // Every chart: the layout of its blocks, and Pillow's pixels equal to the chart drawn here.
@@ -257,6 +254,52 @@ def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150):
 def profiles(*items):
     return frame("YqNvQlReport", 7, len(items), len(items)) + b"".join(items)
 )PY";
+
+// The reply figures of a report, in its table cells and through the macros of a table template, are the
+// log's exact numbers as decimal integers, sizes in Kb included: 231 Gb of free space is 242221056, as
+// Python reads the log on its own.
+TEST_F(TessalyProgramTest, ReportCellsAndMacrosHoldTheExactFiguresOfTheLog) {
+    WriteFixedFormats();
+    const std::string log = Write("sizes.txt", nvtest::TextLogOf({
+                                                   {At(2026, 3, 2, 10, 0, 0), "C: free", "Ok", "231 Gb", "Drive free space", ""},
+                                                   {At(2026, 3, 2, 10, 0, 1), "data", "Ok", "512 Kb", "Folder size", ""},
+                                                   {At(2026, 3, 2, 10, 0, 2), "gateway", "Host is alive", "15 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 10, 30, 0), "C: free", "Ok", "231 Gb", "Drive free space", ""},
+                                                   {At(2026, 3, 2, 10, 30, 1), "data", "Ok", "12 Mb", "Folder size", ""},
+                                                   {At(2026, 3, 2, 10, 30, 2), "gateway", "Host is alive", "22 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 11, 0, 1), "data", "Ok", "2 Gb", "Folder size", ""},
+                                                   {At(2026, 3, 2, 11, 0, 2), "backup", "Ok", "2100 Gb", "Drive free space", ""},
+                                               }));
+    Write("row.htm", "<tr><td>%TestName%</td><td>%AverageReply%</td><td>%MinReply%</td><td>%MaxReply%</td></tr>");
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Plain', 1, 0, '" + home.File("r/p.htm") +
+                                           "'), profile('Cells', 2, 0, '" + home.File("r/t.htm") + "', 1, '" + home.File("row.htm") +
+                                           "')))\n"));
+    const std::string script = Write("s.scr", "load " + log + "\ncreatereport plain\ncreatereport cells\n");
+    std::string out;
+    ASSERT_EQ(Run({"-script:" + script}, out), 0) << out << Stderr();
+    const std::string figures = nvtest::DebianPython(kFiguresPy, "'" + log + "'");
+    EXPECT_NE(figures.find("C: free|242221056|242221056|242221056\n"), std::string::npos) << figures;
+    EXPECT_NE(figures.find("backup|2202009600|2202009600|2202009600\n"), std::string::npos) << figures;
+    // Test name, average, min and max: columns 0, 5, 6 and 7 of the table, the four cells of the template.
+    const struct {
+        const char* file;
+        std::array<size_t, 4> cells;
+    } reports[] = {{"r/p.htm", {0, 5, 6, 7}}, {"r/t.htm", {0, 1, 2, 3}}};
+    for (const auto& [file, cells] : reports) {
+        SCOPED_TRACE(file);
+        std::string seen;
+        for (const auto& l : nv::TextLines(Py("report_check.py", home.File(file)))) {
+            if (l.rfind("row ", 0) != 0) continue;
+            std::vector<std::string> c;
+            std::string rest = l.substr(4);
+            for (size_t p; (p = rest.find(" | ")) != std::string::npos; rest.erase(0, p + 3)) c.push_back(rest.substr(0, p));
+            c.push_back(rest);
+            if (c.size() <= cells[3] || c[0] == "Test name") continue;
+            seen += c[cells[0]] + "|" + c[cells[1]] + "|" + c[cells[2]] + "|" + c[cells[3]] + "\n";
+        }
+        EXPECT_EQ(seen, figures);
+    }
+}
 
 // Where a report goes, by its name, its profile's name and the default folder: the program folder
 // (prog) is not the working folder (work); nothing lands outside the program folder, and the file that

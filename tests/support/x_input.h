@@ -19,6 +19,12 @@ inline void XClick(QPoint at, int count = 1, int button = 1) {
             " sleep 0.1 click --repeat " + std::to_string(count) + " --delay 60 " + std::to_string(button));
 }
 
+// A left click with a modifier key held ("ctrl", "shift"), as Ctrl+click on a list row.
+inline void XClickWith(const std::string& modifier, QPoint at) {
+    RunTool("timeout 10 xdotool mousemove " + std::to_string(at.x()) + " " + std::to_string(at.y()) + " sleep 0.1 keydown " + modifier +
+            " click 1 keyup " + modifier);
+}
+
 // Presses and releases a key (xdotool's key names: "Home", "Down", "ctrl+f") in the focused window.
 inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
 

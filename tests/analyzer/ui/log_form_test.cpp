@@ -1,6 +1,7 @@
 // The main window over real logs written by the monitor's own writers, offscreen: loading, appending and
 // refreshing, the selected test's pane and chart, the filter, erasing a line and sorting; where Load opens.
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -437,20 +438,22 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
     std::stable_sort(entries.begin(), entries.end(), [](const TLogEntry& a, const TLogEntry& b) { return a.Time < b.Time; });
     form->LoadFile(Write("many.txt", nvtest::TextLogOf(entries)), true);
     ASSERT_EQ(nvtest::ViewRows(form->ListView1), 41);
-    // What the status panel shows whenever the rebuild lets the window work.
+    // What the status panel and the cursor show whenever the rebuild lets the window work.
     struct TSeen {
         bool Visible;
         std::string Label;
         int Value;
         int Rows;
         bool PaneEmpty;
+        bool Hourglass;
     };
     std::vector<TSeen> seen;
     QTimer probe;
     probe.setInterval(0);
     QObject::connect(&probe, &QTimer::timeout, [&] {
         seen.push_back({form->StatusPanel->isVisible(), form->StatusPanel->Label1->text().toStdString(), form->StatusPanel->ProgressBar->value(),
-                        nvtest::ViewRows(form->ListView1), form->LogMemo->toPlainText().isEmpty()});
+                        nvtest::ViewRows(form->ListView1), form->LogMemo->toPlainText().isEmpty(),
+                        QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor});
         if (seen.size() == 20) nvtest::SaveShot(*form, "tessaly_analyzing");
     });
     for (const bool range : {true, false}) {  // the filter switched on, then off
@@ -467,6 +470,7 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
             // The old rows went first: nothing of them is shown while the new ones are made.
             EXPECT_EQ(s.Rows, 0);
             EXPECT_TRUE(s.PaneEmpty);
+            EXPECT_TRUE(s.Hourglass);
         }
         std::vector<int> values;
         for (const auto& s : seen) values.push_back(s.Value);
@@ -816,6 +820,75 @@ TEST_F(LogFormTest, MouseAndKeysOnTheTestListOfTheVirtualDisplay) {
     ASSERT_TRUE(shows(3, "alpha"));
     QTest::qWait(300);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// On the virtual X display: a click on a column caption sorts under the hourglass; Ctrl+click on the
+// selected row deselects it, and then no row counts as selected: the chart copy (View menu, by its
+// keys) puts nothing on the clipboard, and a rebuild (Ctrl+R) selects the first row, not the
+// deselected one.
+TEST_F(LogFormTest, CtrlClickDeselectsTheRowForTheChartCopyAndTheRebuild) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of TestListUnderX only";
+    const std::string log = Write("three.txt", nvtest::TextLogOf({
+                                                   {At(2026, 3, 2, 10, 0, 0), "", "", "", "", "Monitoring started"},
+                                                   {At(2026, 3, 2, 10, 0, 5), "alpha", "Host is alive", "35 ms", "Ping", ""},
+                                                   {At(2026, 3, 2, 10, 0, 6), "bravo", "Ok", "40 ms", "HTTP", ""},
+                                                   {At(2026, 3, 2, 10, 0, 7), "charlie", "No answer", "", "Disk", ""},
+                                                   {At(2026, 3, 2, 10, 30, 6), "bravo", "Ok", "30 ms", "HTTP", ""},
+                                               }));
+    form->move(0, 0);
+    form->LoadFile(log, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(*form));
+    QTest::qWait(200);
+    QTreeView* view = form->ListView1;
+
+    // "Average reply" ascending: no figure, then 35 twice (the tie in its order); the rows are sorted
+    // while the hourglass shows.
+    bool hourglass = false;
+    const auto shown = session.TestList.OnChanged;
+    session.TestList.OnChanged = [&] {
+        hourglass = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        shown();
+    };
+    const QHeaderView* header = view->header();
+    nvtest::XClick(header->viewport()->mapToGlobal(QPoint(header->sectionViewportPosition(5) + header->sectionSize(5) / 2, header->height() / 2)));
+    ASSERT_TRUE(WaitUntil([&] { return Captions() == std::vector<std::string>{"-- SysLog --", "charlie", "alpha", "bravo"}; }))
+        << ::testing::PrintToString(Captions());
+    session.TestList.OnChanged = shown;
+    EXPECT_TRUE(hourglass);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const auto copyChart = [&] {
+        clipboard->clear();
+        QTest::qWait(100);
+        nvtest::XKey("alt+v");
+        QTest::qWait(300);
+        nvtest::XKey("Up");  // the menu's last item, "Copy image to clipboard"
+        nvtest::XKey("Return");
+        return WaitUntil([&] { return !clipboard->image().isNull(); }, 2000);
+    };
+    nvtest::XClick(RowPoint(view, 3));
+    ASSERT_TRUE(WaitUntil([&] { return nvtest::SelectedRow(view) == 3 && MemoLines().value(0) == "Test: bravo"; }));
+    ASSERT_TRUE(copyChart()) << "the chart of the selected row is not copied";
+
+    nvtest::XClickWith("ctrl", RowPoint(view, 3));
+    ASSERT_TRUE(WaitUntil([&] { return nvtest::SelectedRow(view) == -1; }));
+    EXPECT_EQ(session.TestList.Selected, -1);
+    EXPECT_FALSE(form->FullChartAction->isEnabled());
+    EXPECT_FALSE(copyChart()) << "a deselected row's chart was copied";
+
+    nvtest::XKey("ctrl+r");
+    ASSERT_TRUE(WaitUntil([&] { return nvtest::SelectedRow(view) >= 0 && !session.Busy; }));
+    QTest::qWait(200);
+    EXPECT_EQ(nvtest::SelectedRow(view), 0);
+    EXPECT_EQ(nvtest::CurrentText(view, 0), "-- SysLog --");
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"-- SysLog --", "charlie", "alpha", "bravo"}));
+}
+
+TEST(TestListUnderX, CtrlClickDeselectsTheRow) {
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("LogFormTest.CtrlClickDeselectsTheRowForTheChartCopyAndTheRebuild"))
+        GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
 }
 
 TEST(TestListUnderX, MouseClicksAndKeysOnTheTestList) {
