@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "analyzer/test_statistics.h"
+#include "analyzer/worker_group.h"
 #include "core/base/datetime.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
@@ -203,8 +204,11 @@ int64_t LeadingInt64(std::string_view text) {
 // when those are equal.
 struct TSortKey {
     uint64_t A = 0, B = 0;
+    uint32_t Size = 0;  // of a text; 0 for a number
     uint32_t Row = 0;
 };
+
+constexpr uint32_t kKeyBytes = 16;
 
 uint64_t BigEndianBytes(std::string_view text, size_t from) {
     uint64_t v = 0;
@@ -256,33 +260,49 @@ int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
 
 std::vector<uint32_t> TTestListModel::SortedOrder() const {
     // The order CompareRows gives, stable: each row's key is read once, and rows of equal keys keep
-    // their order. A list of millions of rows sorts in a fraction of a second.
+    // their order. The keys are read and sorted in pieces on a few threads (the rows are only read),
+    // then merged: a list of millions of rows sorts in a fraction of a second.
     const int column = SortColumn;
     const bool text = !(column >= 3 && column <= 7);
+    const size_t n = Rows.size();
+    std::vector<TSortKey> all(n);
+    std::vector<uint8_t> isSystem(n, 0);
+    const size_t kSmall = 50000;
+    TWorkerGroup group(n < kSmall ? 1 : TWorkerGroup::DefaultThreads());
+    const size_t pieces = n < kSmall ? 1 : 16;
+    auto range = [&](size_t piece) { return std::pair<size_t, size_t>{n * piece / pieces, n * (piece + 1) / pieces}; };
+    group.Run(pieces, [&](size_t piece) {
+        const auto [from, to] = range(piece);
+        for (size_t i = from; i < to; ++i) {
+            const TTestRow& row = Rows[i];
+            TSortKey& k = all[i];
+            k.Row = static_cast<uint32_t>(i);
+            if (row.IsSystemRow()) {
+                isSystem[i] = 1;
+            } else if (text) {
+                const std::string_view t = column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1));
+                k.A = BigEndianBytes(t, 0);
+                k.B = BigEndianBytes(t, 8);
+                k.Size = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
+            } else if (column <= 4) {
+                k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1))));
+            } else {
+                const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
+                k.A = Ordered(UnitSuffixClass(std::string(t)));
+                k.B = Ordered(LeadingInt64(t));
+            }
+        }
+    });
     std::vector<uint32_t> system;
     std::vector<TSortKey> keys;
-    keys.reserve(Rows.size());
-    for (size_t i = 0; i < Rows.size(); ++i) {
-        const TTestRow& row = Rows[i];
-        if (row.IsSystemRow()) {
+    keys.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (isSystem[i])
             system.push_back(static_cast<uint32_t>(i));
-            continue;
-        }
-        TSortKey k;
-        k.Row = static_cast<uint32_t>(i);
-        if (text) {
-            const std::string_view t = column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1));
-            k.A = BigEndianBytes(t, 0);
-            k.B = BigEndianBytes(t, 8);
-        } else if (column <= 4) {
-            k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1))));
-        } else {
-            const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
-            k.A = Ordered(UnitSuffixClass(std::string(t)));
-            k.B = Ordered(LeadingInt64(t));
-        }
-        keys.push_back(k);
+        else
+            keys.push_back(all[i]);
     }
+    std::vector<TSortKey>().swap(all);
     const bool descending = Descending;
     auto less = [&](const TSortKey& x, const TSortKey& y) {
         int r = 0;
@@ -291,15 +311,36 @@ std::vector<uint32_t> TTestListModel::SortedOrder() const {
         } else if (x.B != y.B) {
             r = x.B < y.B ? -1 : 1;
         } else if (text) {
-            // Equal first 16 bytes: the whole texts decide, then (the test column) the methods.
-            r = CompareTestRows(Rows[x.Row], Rows[y.Row], column);
+            // Equal first 16 bytes (zeros past a text's end): a text that ends within them is the
+            // other's beginning, so the shorter comes first; only two longer ones, or two equal
+            // names in the test column (then their methods), need the rows themselves.
+            if (x.Size != y.Size && std::min(x.Size, y.Size) <= kKeyBytes)
+                r = x.Size < y.Size ? -1 : 1;
+            else if (x.Size > kKeyBytes || column == 0)
+                r = CompareTestRows(Rows[x.Row], Rows[y.Row], column);
         }
         if (descending) r = -r;
         return r != 0 ? r < 0 : x.Row < y.Row;
     };
-    std::sort(keys.begin(), keys.end(), less);
+    // Each piece sorted, then neighbours merged until one is left; the row index decides every tie, so
+    // the result is that of one stable sort.
+    const size_t m = keys.size();
+    std::vector<size_t> bounds;
+    for (size_t piece = 0; piece <= pieces; ++piece) bounds.push_back(m * piece / pieces);
+    group.Run(pieces, [&](size_t piece) { std::sort(keys.begin() + bounds[piece], keys.begin() + bounds[piece + 1], less); });
+    std::vector<TSortKey> merged(pieces > 1 ? m : 0);
+    for (size_t width = 1; width < pieces; width *= 2) {
+        const size_t pairs = (pieces + 2 * width - 1) / (2 * width);
+        group.Run(pairs, [&](size_t p) {
+            const size_t first = bounds[std::min(pieces, 2 * width * p)];
+            const size_t middle = bounds[std::min(pieces, 2 * width * p + width)];
+            const size_t last = bounds[std::min(pieces, 2 * width * (p + 1))];
+            std::merge(keys.begin() + first, keys.begin() + middle, keys.begin() + middle, keys.begin() + last, merged.begin() + first, less);
+        });
+        keys.swap(merged);
+    }
     std::vector<uint32_t> order;
-    order.reserve(Rows.size());
+    order.reserve(n);
     // The system row is first in ascending order and last in descending order.
     if (!descending) order.insert(order.end(), system.begin(), system.end());
     for (const TSortKey& k : keys) order.push_back(k.Row);

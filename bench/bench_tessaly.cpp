@@ -27,6 +27,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include <QGuiApplication>
@@ -401,6 +402,12 @@ void BM_WindowWithTwoMillionTests(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // The test list of 2,000,000 tests, each logged once (the Python log): a click on each column's
 // caption sorts the rows in both directions (the first click ascending, the second descending), each
 // sort timed, beside the load of the same log into the store in the same run (ratio_vs_load = the
@@ -413,7 +420,7 @@ void BM_SortTwoMillionTests(benchmark::State& state) {
     nv::TFormatSettings fs = saved;
     fs.ShortDateFormat = "mm/dd/yy";
     nv::SetFormatSettings(fs);
-    double load = 0, slowest = 0, total = 0;
+    double load = 0, slowest = 0, slowestCpu = 0, total = 0;
     int sorts = 0;
     std::map<int, double> byColumn;
     for (auto _ : state) {
@@ -424,7 +431,9 @@ void BM_SortTwoMillionTests(benchmark::State& state) {
         if (list.Rows.size() != 2000001) std::abort();
         for (int column : {1, 2, 3, 4, 5, 6, 7, 0}) {
             for (int click = 0; click < 2; ++click) {
+                const double cpu0 = ProcessCpuSeconds();
                 const double s = SecondsOf([&] { list.SortByColumn(column); });
+                slowestCpu = std::max(slowestCpu, ProcessCpuSeconds() - cpu0);
                 slowest = std::max(slowest, s);
                 byColumn[column] = std::max(byColumn[column], s);
                 total += s;
@@ -437,6 +446,9 @@ void BM_SortTwoMillionTests(benchmark::State& state) {
     for (const auto& [column, s] : byColumn) state.counters["sort_s_column" + std::to_string(column)] = s;
     state.counters["sort_s_mean"] = total / sorts;
     state.counters["sort_s_slowest"] = slowest;
+    // The processor time of the slowest sort, all its threads together: what it costs on a machine that
+    // other work keeps busy.
+    state.counters["sort_cpu_s_slowest"] = slowestCpu;
     state.counters["ratio_vs_load"] = slowest / load;
     LogStorage().Clear();
     nv::SetFormatSettings(saved);

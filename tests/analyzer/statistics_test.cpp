@@ -263,8 +263,9 @@ int ReferenceCompare(const TTestRow& a, const TTestRow& b, int c, bool descendin
 
 // Every column sorts in both directions as the comparison rules say, with rows of equal keys in the
 // order they had (the sort is stable), and the selected test stays selected: rows with ties, empty
-// texts, texts whose first 16 bytes are equal, bytes above 127, two system rows, share and reply texts
-// of every form, figures past 32 bits; from a mixed order and again after each sort.
+// texts, texts whose first 16 bytes are equal (of 16 and more bytes, some ending in NULs), bytes above
+// 127, two system rows, share and reply texts of every form, figures past 32 bits; from a mixed order
+// and again after each sort.
 TEST(TestListSort, EveryColumnInBothDirectionsKeepsTheRulesAndTheOrderOfTies) {
     const std::string longName(20, 'w');
     std::vector<TTestRow> rows = {
@@ -281,6 +282,9 @@ TEST(TestListSort, EveryColumnInBothDirectionsKeepsTheRulesAndTheOrderOfTies) {
         {"-- SysLog --", {""}},
         {"alpha", {"Ping", "1 hour", "50.00%", "30.00%", "15", "10", "20"}},
         {"zulu", {"Ping", "1 hour 5 min", "12.50%", "12.50%", "9223372036854775808", "-5", " 20"}},
+        {"sixteen", {"0123456789abcdefX", std::string("ab\0", 3), "", "", "", "", ""}},
+        {"sixteen", {"0123456789abcdef", "ab", "", "", "", "", ""}},
+        {"sixteen", {std::string("0123456789abcdef\0", 17), std::string("ab\0", 3), "", "", "", "", ""}},
     };
     TTestListModel m;
     std::vector<TTestRow> expected = rows;
@@ -304,6 +308,36 @@ TEST(TestListSort, EveryColumnInBothDirectionsKeepsTheRulesAndTheOrderOfTies) {
             EXPECT_EQ(keys(m.Rows), keys(expected));
             ASSERT_GE(m.Selected, 0);
             EXPECT_EQ(key(m.Rows[static_cast<size_t>(m.Selected)]), selected);
+        }
+}
+
+// A list long enough to be sorted in pieces on several threads and merged sorts as one stable sort: many
+// ties, and names of which only a few differ within their first 16 bytes.
+TEST(TestListSort, ALongListSortedInPiecesIsOneStableSort) {
+    std::vector<TTestRow> rows;
+    for (int i = 0; i < 60000; ++i) {
+        const int k = (i * 7919) % 60000;
+        const std::string share = std::to_string(k % 7) + ".50%";
+        rows.emplace_back((k % 3 ? "server-with-a-long-name-" : "s-") + std::to_string(k % 20000),
+                          std::vector<std::string>{k % 4 ? "Ping" : "HTTP", "", share, share, std::to_string(k % 50), std::to_string(k % 9), ""});
+        if (i == 30000) rows.emplace_back("-- SysLog --", std::vector<std::string>{""});
+    }
+    TTestListModel m;
+    m.Rows = rows;
+    std::vector<TTestRow> expected = rows;
+    for (int column : {0, 1, 3, 5, 6})
+        for (bool descending : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "column " << column << (descending ? " descending" : " ascending"));
+            m.SortColumn = column;
+            m.Descending = descending;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](const TTestRow& a, const TTestRow& b) { return ReferenceCompare(a, b, column, descending) < 0; });
+            m.Sort();
+            ASSERT_EQ(m.Rows.size(), expected.size());
+            size_t differ = 0;
+            for (size_t i = 0; i < expected.size(); ++i)
+                differ += m.Rows[i].Caption() != expected[i].Caption() || m.Rows[i].SubItem(0) != expected[i].SubItem(0);
+            EXPECT_EQ(differ, 0u);
         }
 }
 

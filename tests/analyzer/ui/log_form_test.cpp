@@ -410,7 +410,10 @@ TEST_F(LogFormTest, PrintingTheTestListPrintsItsRows) {
     EXPECT_NE(all.find("Test >>"), std::string::npos) << all;
     EXPECT_NE(all.find("Alive time"), std::string::npos) << all;
     EXPECT_NE(all.find("Disk"), std::string::npos) << all;
-    EXPECT_NE(all.find("68 Mb"), std::string::npos) << all;
+    // The figures in Kb as the log counts them, not rounded into a unit text.
+    EXPECT_NE(all.find("50000"), std::string::npos) << all;
+    EXPECT_NE(all.find("70000"), std::string::npos) << all;
+    EXPECT_EQ(all.find(" Mb"), std::string::npos) << all;
     EXPECT_NE(all.find("2 days 01:00"), std::string::npos) << all;
 }
 
