@@ -45,6 +45,18 @@ QGuiApplication* volatile keptApplication = nullptr;
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
 
+// The progress of a load in the script window: nothing is shown, but the events are taken in at each
+// step, so that a stop (SIGTERM, SIGINT) ends the load there, as in the main window.
+class TScriptLoadProgress : public TLoadProgress {
+public:
+    void SetOperation(const std::string&) override {}
+    void SetMaximum(int64_t) override {}
+    void SetPosition(int64_t) override {}
+    void SetCount(const std::string&) override {}
+    void ProcessMessages() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    bool Stopped() override { return StopRequested(); }
+};
+
 // Whether the profile file is there in any form: only a missing one is an empty list, while a folder
 // or an unreadable file in its place is a failure to read, said as such.
 bool ProfilesPresent() {
@@ -126,11 +138,14 @@ int main(int argc, char** argv) {
     }
     TAnalyzerSession session(LogStorage());
     if (display) {
+        TScriptLoadProgress loading;
+        session.Store.Progress = &loading;
         TProgressForm progress;
         TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
         const StopSignal stop([&window] { window.close(); });
         window.show();
         app->exec();
+        session.Store.Progress = nullptr;
         return window.Succeeded() ? 0 : 1;
     }
     TScriptProgress progress;
