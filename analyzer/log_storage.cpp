@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <chrono>
 #include <cstring>
+#include <endian.h>
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,79 @@ namespace nv::tessaly {
 namespace {
 
 constexpr int kProgressStep = 20;
+
+// The key of the index's hash, drawn once per process. A log's test names are outside input (operators
+// and agents gave them): under a hash anybody can compute, names chosen to share one value would make
+// every new test walk the probe chain of all the others, and a load grow with the square of its tests.
+struct TSipKey {
+    uint64_t K0, K1;
+};
+
+const TSipKey& IndexKey() {
+    static const TSipKey key = [] {
+        uint64_t k[2] = {0, 0};
+        if (::getrandom(k, sizeof k, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof k)) {
+            // No entropy yet (early at boot): what differs between processes is still no public value.
+            const uint64_t t = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+            k[0] ^= t * 0x9E3779B97F4A7C15ULL ^ static_cast<uint64_t>(::getpid());
+            k[1] ^= reinterpret_cast<uintptr_t>(&k) * 0xC2B2AE3D27D4EB4FULL ^ (t >> 17);
+        }
+        return TSipKey{k[0], k[1]};
+    }();
+    return key;
+}
+
+inline uint64_t Rotl(uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
+
+struct TSipState {
+    uint64_t V0, V1, V2, V3;
+    [[gnu::always_inline]] void Round() {
+        V0 += V1;
+        V1 = Rotl(V1, 13);
+        V1 ^= V0;
+        V0 = Rotl(V0, 32);
+        V2 += V3;
+        V3 = Rotl(V3, 16);
+        V3 ^= V2;
+        V0 += V3;
+        V3 = Rotl(V3, 21);
+        V3 ^= V0;
+        V2 += V1;
+        V1 = Rotl(V1, 17);
+        V1 ^= V2;
+        V2 = Rotl(V2, 32);
+    }
+};
+
+}  // namespace
+
+template <int C, int D>
+uint64_t SipHash(uint64_t k0, uint64_t k1, std::string_view bytes) {
+    TSipState s{0x736f6d6570736575ULL ^ k0, 0x646f72616e646f6dULL ^ k1, 0x6c7967656e657261ULL ^ k0, 0x7465646279746573ULL ^ k1};
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t n = bytes.size(), whole = n & ~size_t{7};
+    for (size_t i = 0; i < whole; i += 8) {
+        uint64_t m;
+        std::memcpy(&m, p + i, 8);
+        m = le64toh(m);
+        s.V3 ^= m;
+        for (int r = 0; r < C; ++r) s.Round();
+        s.V0 ^= m;
+    }
+    uint64_t last = static_cast<uint64_t>(n) << 56;
+    for (size_t i = whole; i < n; ++i) last |= static_cast<uint64_t>(p[i]) << (8 * (i - whole));
+    s.V3 ^= last;
+    for (int r = 0; r < C; ++r) s.Round();
+    s.V0 ^= last;
+    s.V2 ^= 0xff;
+    for (int r = 0; r < D; ++r) s.Round();
+    return s.V0 ^ s.V1 ^ s.V2 ^ s.V3;
+}
+
+template uint64_t SipHash<1, 3>(uint64_t, uint64_t, std::string_view);
+template uint64_t SipHash<2, 4>(uint64_t, uint64_t, std::string_view);
+
+namespace {
 
 // The log's bytes in pieces of whole lines, read through one buffer: the file's pages are neither
 // mapped nor held, so a large log costs the program only what the store keeps of it.
@@ -300,8 +376,9 @@ void TLogStorage::Clear() {
 }
 
 uint32_t TLogStorage::KeyHash(std::string_view name, std::string_view method, size_t& methodHash) {
-    const size_t h = std::hash<std::string_view>{}(name);
-    methodHash = std::hash<std::string_view>{}(method);
+    const TSipKey& key = IndexKey();
+    const uint64_t h = SipHash<1, 3>(key.K0, key.K1, name);
+    methodHash = SipHash<1, 3>(key.K0, key.K1, method);
     const uint64_t both = h ^ (methodHash + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     return static_cast<uint32_t>((both * 0x9E3779B97F4A7C15ULL) >> 32);
 }

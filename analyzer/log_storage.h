@@ -4,7 +4,8 @@
 // statistics, the charts, the reports and the script commands read nothing but this store.
 //
 // Each line keeps the date-time its date text was read as when it was stored, so the date filter, the
-// sort and the statistics never parse a date again; tests are found by a hash of (name, method).
+// sort and the statistics never parse a date again; tests are found by a hash of (name, method) under a
+// key of the process's own.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -355,6 +356,11 @@ private:
 
 // The one store of the program.
 TLogStorage& LogStorage();
+
+// SipHash with C compression and D finalization rounds of the bytes under the key (k0, k1); the index
+// of the tests uses SipHash-1-3 (instantiated: <1, 3> and <2, 4>).
+template <int C, int D>
+uint64_t SipHash(uint64_t k0, uint64_t k1, std::string_view bytes);
 
 // The date-time at the start of a stored line (the text before its first TAB); false when unreadable.
 bool ReadLineDate(std::string_view line, TDateTime& out);

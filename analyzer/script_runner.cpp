@@ -7,6 +7,7 @@
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "platform/stop_signal.h"
 
 namespace nv::tessaly {
 
@@ -19,7 +20,14 @@ bool TScriptRunner::Run(const std::string& scriptFile) {
         return false;
     }
     int number = 0;
-    for (const std::string& line : TextLines(bytes)) ExecuteLine(++number, line);
+    for (const std::string& line : TextLines(bytes)) {
+        // The program is ending (a stop ended the command that ran): the rest is not begun.
+        if (StopRequested()) {
+            ++Failures;
+            break;
+        }
+        ExecuteLine(++number, line);
+    }
     return Failures == 0;
 }
 

@@ -17,7 +17,8 @@ public:
         : session_(session), profiles_(profiles), progress_(progress) {}
 
     // Runs the whole file; false when it cannot be opened (reported with "Cannot open script file") or
-    // when a command failed, so that whoever started the script can tell.
+    // when a command failed, so that whoever started the script can tell. A stop of the program (see
+    // StopRequested) ends the run before its next command, and the run counts as failed.
     bool Run(const std::string& scriptFile);
     // One line as read; number counts every line of the file.
     void ExecuteLine(int number, const std::string& rawLine);

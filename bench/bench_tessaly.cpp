@@ -15,6 +15,9 @@
 //    2,000 tests, the seconds until it is idle with the list filled, and from SIGTERM to its end;
 //  - the test list of that log of 2,000,000 tests sorted by each column, both directions, beside the
 //    load of the log into the store (ratio_vs_load = slowest sort / load; target: a sort within 1 s);
+//  - `tessaly -script:` loading a log of 65,536 tests whose names share one value of the library's unkeyed
+//    string hash (std::hash), beside the same program loading as many random names of the same length
+//    (ratio_vs_random = colliding / random; target about 1: names chosen to collide cost nothing extra);
 //  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
 //    ours / giflib; target 5 or less).
 #include <benchmark/benchmark.h>
@@ -38,6 +41,7 @@
 #include <filesystem>
 #include <gif_lib.h>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -503,6 +507,95 @@ void BM_ScriptWithTwoMillionTests(benchmark::State& state) {
     state.counters["ratio_vs_file"] = perTest / (fileBytes / tests);
 }
 BENCHMARK(BM_ScriptWithTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Names of 24 printable bytes that all share one value of std::hash<std::string_view> (the library's
+// string hash: 64-bit multiply, shift and xor steps with a fixed seed, each step invertible): each name's
+// last eight bytes are solved for from its first sixteen and the value, and a name is kept when they are
+// printable. Every name is checked against std::hash itself.
+std::vector<std::string> CollidingNames(int count) {
+    constexpr uint64_t kMul = 0xc6a4a7935bd1e995ULL, kSeed = 0xc70f6907ULL;
+    uint64_t inverse = kMul;  // Newton's steps to the multiplicative inverse modulo 2^64
+    for (int i = 0; i < 5; ++i) inverse *= 2 - kMul * inverse;
+    const auto shiftMix = [](uint64_t v) { return v ^ (v >> 47); };  // its own inverse
+    const uint64_t target = std::hash<std::string_view>{}("server-0000000000000000");
+    // The state after the last block, from the value: the two finishing steps undone.
+    const uint64_t afterBlocks = shiftMix(shiftMix(target) * inverse);
+    std::vector<std::string> names;
+    names.reserve(static_cast<size_t>(count));
+    std::string name(24, ' ');
+    for (uint64_t attempt = 0; names.size() < static_cast<size_t>(count); ++attempt) {
+        std::snprintf(name.data(), 17, "srv-%012llx", static_cast<unsigned long long>(attempt));
+        uint64_t h = kSeed ^ (24 * kMul);
+        for (int block = 0; block < 2; ++block) {
+            uint64_t k;
+            std::memcpy(&k, name.data() + 8 * block, 8);
+            h = (h ^ shiftMix(k * kMul) * kMul) * kMul;
+        }
+        const uint64_t k = shiftMix((afterBlocks * inverse ^ h) * inverse) * inverse;
+        bool printable = true;
+        for (int i = 0; i < 8; ++i) {
+            const unsigned char c = static_cast<unsigned char>(k >> (8 * i));
+            printable = printable && c > ' ' && c < 0x7f;
+        }
+        if (!printable) continue;
+        std::memcpy(name.data() + 16, &k, 8);
+        if (std::hash<std::string_view>{}(name) != target) std::abort();  // the solving is wrong
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> RandomNames(int count) {
+    std::mt19937_64 random(20260302);
+    std::uniform_int_distribution<int> printable('!', '~');
+    std::vector<std::string> names(static_cast<size_t>(count), std::string(24, ' '));
+    for (std::string& name : names)
+        for (char& c : name) c = static_cast<char>(printable(random));
+    return names;
+}
+
+// A text log as the monitor writes it in the C locale, each of the names logged once.
+std::string NamesLog(const std::string& file, const std::vector<std::string>& names) {
+    std::string bytes;
+    for (size_t i = 0; i < names.size(); ++i) {
+        char stamp[32];
+        const size_t seconds = i / 33;
+        std::snprintf(stamp, sizeof stamp, "03/02/26 %02zu:%02zu:%02zu", 10 + seconds / 3600 % 14, seconds / 60 % 60, seconds % 60);
+        bytes += std::string("[") + stamp + "]\t   \t" + names[i] + "\tOk\t15 ms\tPing\r\n";
+    }
+    const std::string path = Folder() + "/" + file;
+    nv::WriteFileAtomic(path, bytes);
+    return path;
+}
+
+// A log of names chosen to share one hash value loads as fast as random names: the index of the tests
+// hashes under a key of the process's own. Both through the program itself, the fastest of the runs.
+void BM_ScriptWithCollidingNames(benchmark::State& state) {
+    if (std::string(NV_TESSALY_PROGRAM).empty()) {
+        state.SkipWithError("built without the tessaly program");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    constexpr int kNames = 65536;
+    const std::string colliding = NamesLog("colliding.txt", CollidingNames(kNames));
+    const std::string random = NamesLog("random-names.txt", RandomNames(kNames));
+    const std::string loadColliding = Folder() + "/load-colliding.scr", loadRandom = Folder() + "/load-random.scr";
+    nv::WriteFileAtomic(loadColliding, "load " + colliding + "\n");
+    nv::WriteFileAtomic(loadRandom, "load " + random + "\n");
+    const std::vector<std::string> env = {"NORVANE_HOME=" + Folder(), "LC_ALL=C"};
+    double ours = 1e9, base = 1e9;
+    for (auto _ : state) {
+        ours = std::min(ours, RunProcess({NV_TESSALY_PROGRAM, "-script:" + loadColliding}, env).Seconds);
+        base = std::min(base, RunProcess({NV_TESSALY_PROGRAM, "-script:" + loadRandom}, env).Seconds);
+    }
+    state.counters["tests"] = kNames;
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(colliding)) / 1e6;
+    state.counters["colliding_s"] = ours;
+    state.counters["random_s"] = base;
+    state.counters["ratio_vs_random"] = ours / base;
+}
+BENCHMARK(BM_ScriptWithCollidingNames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();

@@ -1,15 +1,26 @@
 #include "widgets/display_check.h"
 
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QLibraryInfo>
+#include <chrono>
+#include <condition_variable>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace nv {
@@ -21,14 +32,60 @@ std::string Value(const char* variable) {
     return v ? v : "";
 }
 
-// Whether the X server DISPLAY names accepts us (its authorization included), as the xcb platform would
-// connect; a malformed name fails here too. The connection that opened stays open (until the next one
-// opens): an X server whose last client leaves resets itself, and the platform connecting at that moment
-// would be refused.
+// How long a display has to answer. A server that accepts and then says nothing (a hung X server, a
+// stuck forwarded display) would otherwise hold the program before its first word, for ever.
+constexpr auto kAnswerTime = std::chrono::seconds(5);
+
+// xcb_connect in a thread of its own, waited for until kAnswerTime: it has no deadline of its own, and a
+// server that never sends its setup leaves it waiting in poll. The thread given up on ends (and drops
+// its connection) if the server answers after all; otherwise it stays asleep until the process ends.
+xcb_connection_t* XConnectWithin(const std::string& display) {
+    struct TAttempt {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Finished = false;
+        bool GivenUp = false;
+        xcb_connection_t* Connection = nullptr;
+    };
+    const auto attempt = std::make_shared<TAttempt>();
+    // The thread takes no signal: a stop must reach the program's own handling, never a thread that is
+    // only waiting for a server.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        std::thread([attempt, display] {
+            xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+            std::lock_guard<std::mutex> guard(attempt->Lock);
+            if (attempt->GivenUp) {
+                if (c) xcb_disconnect(c);
+                return;
+            }
+            attempt->Connection = c;
+            attempt->Finished = true;
+            attempt->Done.notify_one();
+        }).detach();
+    } catch (const std::system_error&) {
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        return xcb_connect(display.c_str(), nullptr);  // no thread to spare: tried as before, without a deadline
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    std::unique_lock<std::mutex> guard(attempt->Lock);
+    if (!attempt->Done.wait_for(guard, kAnswerTime, [&] { return attempt->Finished; })) {
+        attempt->GivenUp = true;
+        return nullptr;
+    }
+    return attempt->Connection;
+}
+
+// Whether the X server DISPLAY names accepts us (its authorization included) within kAnswerTime, as the
+// xcb platform would connect; a malformed name fails here too. The connection that opened stays open
+// (until the next one opens): an X server whose last client leaves resets itself, and the platform
+// connecting at that moment would be refused.
 bool XOpens(const std::string& display) {
     static xcb_connection_t* held = nullptr;
     if (display.empty()) return false;
-    xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+    xcb_connection_t* c = XConnectWithin(display);
     const bool ok = c && xcb_connection_has_error(c) == 0;
     if (!ok) {
         if (c) xcb_disconnect(c);
@@ -39,10 +96,61 @@ bool XOpens(const std::string& display) {
     return true;
 }
 
-// Whether a compositor listens on the socket WAYLAND_DISPLAY names (a path, or a name in
-// XDG_RUNTIME_DIR).
+// Whether Qt's Wayland platform is installed where Qt looks for its platforms: without it a compositor,
+// however well it answers, is no display for these programs.
+bool WaylandPlatformThere() {
+    std::vector<std::string> folders;
+    for (std::string_view rest = std::getenv("QT_PLUGIN_PATH") ? std::getenv("QT_PLUGIN_PATH") : ""; !rest.empty();) {
+        const size_t colon = rest.find(':');
+        if (colon != 0) folders.emplace_back(rest.substr(0, colon));
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+    folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString());
+    for (const std::string& folder : folders) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder + "/platforms", error), end; !error && it != end; it.increment(error))
+            if (it->path().filename().string().rfind("libqwayland", 0) == 0) return true;
+    }
+    return false;
+}
+
+// Whether the compositor on fd answers a round trip within kAnswerTime: the display's "sync" (object
+// 1, request 0) with a new callback object 2, whose "done" event (object 2, event 0) is the answer.
+bool WaylandAnswers(int fd) {
+    const uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
+    if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof sync)) return false;
+    const auto end = std::chrono::steady_clock::now() + kAnswerTime;
+    std::vector<unsigned char> got;
+    for (;;) {
+        // Whole messages: an object id, then the size (top half) and the code (bottom half).
+        while (got.size() >= 8) {
+            uint32_t head[2];
+            std::memcpy(head, got.data(), sizeof head);
+            const size_t size = head[1] >> 16;
+            if (size < 8) return false;  // no Wayland message
+            if (got.size() < size) break;
+            if (head[0] == 2 && (head[1] & 0xffff) == 0) return true;
+            got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(size));
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return false;
+        unsigned char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        got.insert(got.end(), buffer, buffer + n);
+        if (got.size() > 1 << 20) return false;
+    }
+}
+
+// Whether a compositor on the socket WAYLAND_DISPLAY names (a path, or a name in XDG_RUNTIME_DIR)
+// answers, and Qt has the platform that would draw on it. A socket that only listens is none.
 bool WaylandOpens(const std::string& name) {
-    if (name.empty()) return false;
+    if (name.empty() || !WaylandPlatformThere()) return false;
     std::string path = name;
     if (name[0] != '/') {
         const std::string runtime = Value("XDG_RUNTIME_DIR");
@@ -53,9 +161,10 @@ bool WaylandOpens(const std::string& name) {
     if (path.size() >= sizeof address.sun_path) return false;
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.c_str(), path.size());
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Not blocking: a compositor whose queue of connections is full is no display either.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && WaylandAnswers(fd);
     ::close(fd);
     return ok;
 }
@@ -70,6 +179,7 @@ bool OwnDrawing(std::string_view platform) {
 struct TProbe {
     bool Present = false;
     std::string Unopened;
+    bool WaylandChosen = false;  // no platform named, no X server, and the compositor answered
 };
 
 // Qt tries the platforms of QT_QPA_PLATFORM in turn (";" between them, ":" before a platform's options)
@@ -95,7 +205,11 @@ TProbe Probe(const std::string& display, const std::string& wayland, const std::
         if (OwnDrawing(name)) probe.Present = true;
         else if (name == "xcb") probe.Present = tried(display, XOpens);
         else if (name.substr(0, 7) == "wayland") probe.Present = tried(wayland, WaylandOpens);
-        else probe.Present = tried(display, XOpens) || tried(wayland, WaylandOpens);
+        else if (tried(display, XOpens)) probe.Present = true;
+        else {
+            probe.Present = tried(wayland, WaylandOpens);
+            probe.WaylandChosen = probe.Present && name.empty();
+        }
         if (probe.Present) return probe;
     }
     return probe;
@@ -114,6 +228,12 @@ TProbe ProbeNow() {
         last = Probe(display, wayland, platforms);
         lastKey = key;
         known = true;
+        if (last.WaylandChosen) {
+            // Qt on its own would pick the X platform here, which has no display and ends the process:
+            // it is told to take the compositor that answered.
+            ::setenv("QT_QPA_PLATFORM", "wayland", 1);
+            lastKey = display + '\n' + wayland + "\nwayland";
+        }
     }
     return last;
 }

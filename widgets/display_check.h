@@ -8,8 +8,11 @@
 namespace nv {
 
 // A display is there when QT_QPA_PLATFORM names a platform that draws without one (offscreen, minimal,
-// vnc, a frame buffer), or when the X server of DISPLAY or the compositor of WAYLAND_DISPLAY accepts a
-// connection; a platform named there that needs a display (xcb, wayland) needs its own to open.
+// vnc, a frame buffer), or when the X server of DISPLAY accepts a connection, or the compositor of
+// WAYLAND_DISPLAY answers and Qt's Wayland platform is installed; a platform named there that needs a
+// display (xcb, wayland) needs its own to open. A display gets a few seconds to answer: one that accepts
+// and then says nothing is no display. Without a platform named, a compositor taken for want of an X
+// server is named to Qt (QT_QPA_PLATFORM=wayland), which would otherwise try X.
 bool DisplayPresent();
 // Why there is no display, for a message: "" when there is one, "cannot open display <value>" when a
 // display named could not be opened, else that DISPLAY (or WAYLAND_DISPLAY) is not set or empty.

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <sys/stat.h>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <cstdlib>
@@ -44,6 +45,27 @@ QGuiApplication* volatile keptApplication = nullptr;
 
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
+
+// The progress of a load in the script window: nothing is shown, but the events are taken in every
+// twentieth of a second, so that a stop (SIGTERM, SIGINT) ends the load at its next step, as in the main
+// window; taking them in at every step would cost more than the load itself.
+class TScriptLoadProgress : public TLoadProgress {
+public:
+    void SetOperation(const std::string&) override {}
+    void SetMaximum(int64_t) override {}
+    void SetPosition(int64_t) override {}
+    void SetCount(const std::string&) override {}
+    void ProcessMessages() override {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < next_) return;
+        next_ = now + std::chrono::milliseconds(50);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    bool Stopped() override { return StopRequested(); }
+
+private:
+    std::chrono::steady_clock::time_point next_{};
+};
 
 // Whether the profile file is there in any form: only a missing one is an empty list, while a folder
 // or an unreadable file in its place is a failure to read, said as such.
@@ -126,11 +148,14 @@ int main(int argc, char** argv) {
     }
     TAnalyzerSession session(LogStorage());
     if (display) {
+        TScriptLoadProgress loading;
+        session.Store.Progress = &loading;
         TProgressForm progress;
         TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
         const StopSignal stop([&window] { window.close(); });
         window.show();
         app->exec();
+        session.Store.Progress = nullptr;
         return window.Succeeded() ? 0 : 1;
     }
     TScriptProgress progress;

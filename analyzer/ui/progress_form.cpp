@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/base/prompt.h"
+#include "platform/stop_signal.h"
 
 namespace nv::tessaly {
 
@@ -54,7 +55,11 @@ void TProgressForm::closeEvent(QCloseEvent* event) {
     event->ignore();
 }
 
-void TProgressForm::ProcessMessages() { QCoreApplication::processEvents(); }
+void TProgressForm::ProcessMessages() {
+    QCoreApplication::processEvents();
+    // A stop (SIGTERM, SIGINT) ends the run at this step, unasked: the program is ending.
+    if (StopRequested()) Cancelled = true;
+}
 
 void TProgressForm::SetBusy(bool busy) {
     if (busy == busy_) return;

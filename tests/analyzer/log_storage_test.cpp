@@ -333,6 +333,22 @@ TEST_F(LogStorageTest, TestsStayFoundByTheirKeyWhateverHappensToTheirLines) {
     EXPECT_EQ((*s.Item(1))[1], "m1");
 }
 
+// The hash of the test index under its key: the reference vectors of SipHash-2-4 (key 00..0f, message
+// 00 01 .. of each length) and of SipHash-1-3 (key of zeros), which the index uses.
+TEST(LogStorageIndexHash, SipHashGivesTheReferenceValues) {
+    std::string message;
+    for (int i = 0; i < 64; ++i) message += static_cast<char>(i);
+    const uint64_t k0 = 0x0706050403020100ULL, k1 = 0x0f0e0d0c0b0a0908ULL;
+    const std::pair<size_t, uint64_t> sip24[] = {
+        {0, 0x726fdb47dd0e0e31ULL}, {1, 0x74f839c593dc67fdULL}, {7, 0xab0200f58b01d137ULL},
+        {8, 0x93f5f5799a932462ULL}, {15, 0xa129ca6149be45e5ULL}, {63, 0x958a324ceb064572ULL},
+    };
+    for (const auto& [length, value] : sip24)
+        EXPECT_EQ((nv::tessaly::SipHash<2, 4>(k0, k1, std::string_view(message).substr(0, length))), value) << length;
+    EXPECT_EQ((nv::tessaly::SipHash<1, 3>(0, 0, "")), 0xd1fba762150c532cULL);
+    EXPECT_EQ((nv::tessaly::SipHash<1, 3>(0, 0, std::string_view(message).substr(0, 1))), 0x68a914128e01e473ULL);
+}
+
 TEST_F(LogStorageTest, DateFilterComparesWholeDays) {
     auto& s = store();
     const struct {

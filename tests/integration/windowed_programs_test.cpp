@@ -2,7 +2,8 @@
 // permissions bind) over a program folder whose own settings file is a folder, a file it may not read or
 // binary junk: none aborts, each says which file and why, runs on its defaults and ends on SIGTERM with
 // status 0, and the file is exactly what it was. And every program with a message box or a modal dialog
-// open ends promptly on SIGTERM, through its normal exit.
+// open ends promptly on SIGTERM, through its normal exit. And a display that accepts and never answers
+// holds none of them: each ends, or runs without windows, within a bound.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,12 +16,14 @@
 #include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/base/atomic_file.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/silent_display.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/temporary_files.h"
 
@@ -288,6 +291,112 @@ TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
         EXPECT_EQ(process.Stop(), row.status) << process.Output();
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 5s);
         EXPECT_EQ(nv::ReadWholeFile(home.File("mine.txt")), "an operator's file");
+    }
+}
+
+// A display that accepts and never says a word - an X server on a local socket or on TCP that hangs, a
+// stuck forwarded display - and a WAYLAND_DISPLAY that names a socket which only listens (and this build
+// may have no Wayland platform at all): every program with windows gives the display its few seconds and
+// then takes it for none, as it takes a display that does not open. tessaly's script mode draws offscreen
+// and does its work, the monitor and the relay run without windows (and end on the stop the test sends
+// later, with status 0), the others say "<program>: cannot open display <value>" first and end with
+// status 1; none hangs, none aborts (134).
+TEST(ProgramDisplay, ADisplayThatNeverAnswersHoldsNoProgram) {
+    struct TRow {
+        const char* name;
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        const char* message;  // the start of standard error, <value> for the display's; "" none expected
+    };
+    const std::vector<TRow> rows = {
+        {"tessaly -script:", NV_TESSALY_PROGRAM, {"-script:<home>/report.txt", "-log:<home>/script.log"}, 0, ""},
+        {"tessaly", NV_TESSALY_PROGRAM, {}, 1, "tessaly: cannot open display <value>\n"},
+        {"oxa_mgr", NV_OXA_MGR_PROGRAM, {}, 1, "oxa_mgr: cannot open display <value>\n"},
+        {"oxa_cfg", NV_OXA_CFG_PROGRAM, {}, 1, "oxa_cfg: cannot open display <value>\n"},
+        {"setup", NV_SETUP_PROGRAM, {}, 1, "setup: cannot open display <value>\n"},
+        {"uninstaller", "<home>/UnInstal", {}, 1, "The uninstaller: cannot open display <value>\n"},
+        {"norvan /nvlmanager", NV_NORVAN_PROGRAM, {"/nvlmanager"}, 1,
+         "The list manager is a window of the desktop program; it needs a display: cannot open display <value>."},
+        {"norvan", NV_NORVAN_PROGRAM, {}, 0, ""},
+        {"velmora", NV_VELMORA_PROGRAM, {}, 0, ""},
+    };
+    const nvtest::SilentXDisplay localX(nvtest::SilentXDisplay::TKind::LocalSocket);
+    const nvtest::SilentXDisplay tcpX(nvtest::SilentXDisplay::TKind::Tcp);
+    ASSERT_FALSE(localX.Name().empty());
+    ASSERT_FALSE(tcpX.Name().empty());
+    const nvtest::TempHome runtime;
+    const nvtest::SilentSocket compositor(runtime.File("wayland-0"));
+    ASSERT_TRUE(compositor.Ok());
+    const struct {
+        std::string env;  // the display's variables
+        std::string value;
+    } displays[] = {
+        {"DISPLAY=" + localX.Name(), localX.Name()},
+        {"DISPLAY=" + tcpX.Name(), tcpX.Name()},
+        {"-u DISPLAY XDG_RUNTIME_DIR=" + runtime.Path() + " WAYLAND_DISPLAY=wayland-0", "wayland-0"},
+    };
+    // The programs that run without windows are stopped this long after their start; the others must
+    // have ended by themselves before it.
+    constexpr int kStopAfter = 12;
+    for (const auto& display : displays) {
+        struct TRun {
+            nvtest::TempHome home;
+            int status = -1;
+            std::string errors;
+            std::chrono::steady_clock::duration took{};
+        };
+        std::vector<TRun> runs(rows.size());
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            TRun& run = runs[i];
+            const nvtest::TempHome& home = run.home;
+            nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " '" + home.Path() + "' >/dev/null");
+            fs::copy_file(NV_SETUP_PROGRAM, home.File("UnInstal"));
+            nv::WriteFileAtomic(home.File("common.txt"), "[02/03/2026 10:00:00]\t   \tgateway\tHost is alive\t15 ms\tPing\r\n");
+            nv::WriteFileAtomic(home.File("report.txt"), "load " + home.File("common.txt") + "\r\n");
+            std::string command = "cd '" + home.Path() + "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display.env +
+                                  " NORVANE_HOME='" + home.Path() + "' NORVANE_REGISTRY='" + home.File("registry.ini") +
+                                  "' XDG_CONFIG_HOME='" + home.File("config") + "' timeout --preserve-status -s TERM " +
+                                  std::to_string(kStopAfter) + " ";
+            std::string program = rows[i].program;
+            if (const size_t at = program.find("<home>"); at != std::string::npos) program.replace(at, 6, home.Path());
+            command += "'" + program + "'";
+            for (std::string a : rows[i].args) {
+                if (const size_t at = a.find("<home>"); at != std::string::npos) a.replace(at, 6, home.Path());
+                command += " '" + a + "'";
+            }
+            command += " </dev/null >/dev/null 2>'" + home.File("stderr.txt") + "'; echo $?";
+            threads.emplace_back([&run, command] {
+                const auto start = std::chrono::steady_clock::now();
+                run.status = std::stoi(nvtest::RunTool(command));
+                run.took = std::chrono::steady_clock::now() - start;
+                run.errors = nv::ReadWholeFile(run.home.File("stderr.txt"));
+            });
+        }
+        for (std::thread& t : threads) t.join();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TRow& row = rows[i];
+            const TRun& run = runs[i];
+            SCOPED_TRACE(display.env + " " + row.name);
+            EXPECT_EQ(run.status, row.status) << run.errors;
+            EXPECT_NE(run.status, 134) << "Qt's abort";
+            EXPECT_EQ(run.errors.find("could not connect to display"), std::string::npos) << run.errors;
+            if (row.status != 0) {
+                EXPECT_LT(run.took, std::chrono::seconds(kStopAfter - 2)) << "held by the display";
+                std::string message = row.message;
+                message.replace(message.find("<value>"), 7, display.value);
+                // The reason is the first thing said.
+                EXPECT_EQ(run.errors.find(message), 0u) << run.errors;
+            } else if (row.args.empty()) {
+                EXPECT_EQ(run.errors.find("cannot open display"), std::string::npos) << run.errors;
+            } else {
+                // The script ran through to its end: the test of the log it loaded is in no error.
+                EXPECT_LT(run.took, std::chrono::seconds(kStopAfter - 2)) << "held by the display";
+                const std::string log = fs::exists(run.home.File("script.log")) ? nv::ReadWholeFile(run.home.File("script.log")) : "";
+                EXPECT_EQ(log.find("rror"), std::string::npos) << log;
+            }
+        }
     }
 }
 

@@ -10,12 +10,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "tests/support/qt_app.h"
+#include "tests/support/silent_display.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/virtual_display.h"
 #include "widgets/display_check.h"
@@ -107,33 +109,16 @@ private:
 
 }  // namespace
 
-// A listening socket where a compositor's would be: the check only connects, as the first step of a
-// client does.
-class FakeCompositorSocket {
-public:
-    explicit FakeCompositorSocket(const std::string& path) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un a{};
-        a.sun_family = AF_UNIX;
-        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", path.c_str());
-        listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 8) == 0;
-    }
-    ~FakeCompositorSocket() { ::close(fd_); }
-    FakeCompositorSocket(const FakeCompositorSocket&) = delete;
-    FakeCompositorSocket& operator=(const FakeCompositorSocket&) = delete;
-    bool Listening() const { return listening_; }
-
-private:
-    int fd_ = -1;
-    bool listening_ = false;
-};
-
 TEST(DisplayCheck, OneRuleForEveryProgram) {
     const nvtest::VirtualDisplay x;
     if (x.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
     const nvtest::TempHome runtime;
-    const FakeCompositorSocket compositor(runtime.File("wayland-7"));
-    ASSERT_TRUE(compositor.Listening());
+    // A compositor's socket that accepts and never answers, and an X server that does the same: neither
+    // is a display, and neither holds the check longer than its few seconds.
+    const nvtest::SilentSocket compositor(runtime.File("wayland-7"));
+    ASSERT_TRUE(compositor.Ok());
+    const nvtest::SilentXDisplay silentX(nvtest::SilentXDisplay::TKind::LocalSocket);
+    ASSERT_FALSE(silentX.Name().empty());
     const std::string notSet = "DISPLAY (or WAYLAND_DISPLAY) is not set or empty";
     struct Case {
         const char *display, *wayland, *platform;  // nullptr: not set; "<x>" the X display, "<w>" the socket
@@ -145,9 +130,11 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         {"<x>", nullptr, nullptr, ""},
         {":9999", nullptr, nullptr, "cannot open display :9999"},  // no server there
         {"no display here", nullptr, nullptr, "cannot open display no display here"},  // malformed
-        {nullptr, "<w>", nullptr, ""},
+        {"<s>", nullptr, nullptr, "cannot open display <s>"},
+        {nullptr, "<w>", nullptr, "cannot open display wayland-7"},
         {nullptr, "wayland-nowhere", nullptr, "cannot open display wayland-nowhere"},
-        {":9999", "<w>", nullptr, ""},
+        {":9999", "<w>", nullptr, "cannot open display :9999"},
+        {"<x>", "<w>", nullptr, ""},
         {nullptr, nullptr, "offscreen", ""},
         {"", nullptr, "offscreen", ""},
         {":9999", nullptr, "offscreen", ""},  // an explicit platform of its own drawing is not held up
@@ -158,7 +145,7 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         {"<x>", nullptr, "xcb", ""},
         {":9999", nullptr, "xcb", "cannot open display :9999"},
         {"<x>", nullptr, "wayland", notSet},  // wayland needs its own variable
-        {":9999", "<w>", "wayland", ""},
+        {":9999", "<w>", "wayland", "cannot open display wayland-7"},
         {nullptr, nullptr, "offscreen;xcb", ""},
         {":9999", nullptr, "xcb;offscreen", ""},  // the fallback draws on its own
     };
@@ -166,13 +153,18 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         if (!v) return nullptr;
         if (std::string(v) == "<x>") return x.Name().c_str();
         if (std::string(v) == "<w>") return "wayland-7";
+        if (std::string(v) == "<s>") return silentX.Name().c_str();
         return v;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("DISPLAY=") + (c.display ? c.display : "<unset>") + " WAYLAND_DISPLAY=" +
                      (c.wayland ? c.wayland : "<unset>") + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "<unset>"));
         const TDisplayEnv env(value(c.display), value(c.wayland), c.platform, runtime.Path().c_str());
-        EXPECT_EQ(DisplayPresent(), c.reason.empty());
-        EXPECT_EQ(NoDisplayReason(), c.reason);
+        std::string reason = c.reason;
+        if (const size_t at = reason.find("<s>"); at != std::string::npos) reason.replace(at, 3, silentX.Name());
+        const auto asked = std::chrono::steady_clock::now();
+        EXPECT_EQ(DisplayPresent(), reason.empty());
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
+        EXPECT_EQ(NoDisplayReason(), reason);
     }
 }

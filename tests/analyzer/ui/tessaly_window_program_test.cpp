@@ -2,6 +2,7 @@
 // shown, keeps running, and a stop request closes the window as Exit does, saving the latest log.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,45 +249,80 @@ long ResidentKb(pid_t pid) {
 }
 
 // The real tessaly (offscreen) loading a log of 2,000,000 tests, each logged once as the monitor writes
-// its text log (written by an independent Python script): a stop request that comes while the load
-// runs ends the program within 5 s, through its normal exit.
+// its text log (written by an independent Python script), in its main window and in its script window: a
+// stop request that comes while the load runs ends the program within 5 s, through its normal exit. The
+// script's later commands are not begun, and the run counts as failed (status 1).
 TEST(TessalyWindowProgram, AStopDuringTheLoadOfALogOfTwoMillionTestsEndsTheProgramAtOnce) {
     nvtest::TempHome home;
     const std::string log = home.File("huge.txt");
     nvtest::DebianPython(nv::ReadWholeFile(NV_SOURCE_DIR "/tests/analyzer/many_tests_log.py"), "'" + log + "' 2000000");
     ASSERT_GT(std::filesystem::file_size(log), 100u << 20);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("LC_ALL", "C", 1);  // the script writes the C locale's dates
-        ::execl(NV_TESSALY_PROGRAM, "tessaly", log.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
+    const std::string script = home.File("huge.scr"), after = home.File("after.txt");
+    nv::WriteFileAtomic(after, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""}}));
+    nv::WriteFileAtomic(script, "load " + log + "\nappend " + after + "\n");
+    const struct {
+        const char* name;
+        std::string arg;
+        int status;
+    } rows[] = {
+        {"script window", "-script:" + script, 1},
+        {"main window", log, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string output = home.File("output.txt");
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("LC_ALL", "C", 1);  // the script writes the C locale's dates
+            ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            if (fd >= 0) ::dup2(fd, STDOUT_FILENO);
+            ::execl(NV_TESSALY_PROGRAM, "tessaly", row.arg.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Whatever fails below, the program does not outlive the case.
+        struct TKillLeft {
+            pid_t Pid;
+            bool Ended = false;
+            ~TKillLeft() {
+                if (Ended) return;
+                ::kill(Pid, SIGKILL);
+                ::waitpid(Pid, nullptr, 0);
+            }
+        } left{pid};
+        ASSERT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << "tessaly does not catch SIGTERM";
+        // Under way: the store has grown past what the program takes without a log (a busy machine may
+        // take minutes to get there).
+        int status = 0;
+        bool loading = false;
+        for (int i = 0; i < 3000 && !loading; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (::waitpid(pid, &status, WNOHANG) != 0) {
+                left.Ended = true;
+                FAIL() << "tessaly ended by itself, status " << status;
+            }
+            loading = ResidentKb(pid) > 200 * 1024;
+        }
+        ASSERT_TRUE(loading) << "the load did not begin";
+        const auto stop = std::chrono::steady_clock::now();
+        ::kill(pid, SIGTERM);
+        pid_t done = 0;
+        while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+        }
+        left.Ended = true;
+        std::cout << row.name << ", SIGTERM during the load to the end: " << seconds << " s\n";
+        EXPECT_LT(seconds, 5.0);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), row.status);
+        EXPECT_EQ(nv::ReadWholeFile(output).find("append"), std::string::npos) << "the script went on";
     }
-    ASSERT_TRUE(nvtest::WaitForSignalCaught(pid, SIGTERM)) << "tessaly does not catch SIGTERM";
-    // Under way: the store has grown past what the program takes without a log.
-    int status = 0;
-    bool loading = false;
-    for (int i = 0; i < 600 && !loading; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "tessaly ended by itself, status " << status;
-        loading = ResidentKb(pid) > 200 * 1024;
-    }
-    ASSERT_TRUE(loading) << "the load did not begin";
-    const auto stop = std::chrono::steady_clock::now();
-    ::kill(pid, SIGTERM);
-    pid_t done = 0;
-    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(60))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-    }
-    std::cout << "SIGTERM during the load to the end: " << seconds << " s\n";
-    EXPECT_LT(seconds, 5.0);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
