@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/base/atomic_file.h"
@@ -43,33 +45,52 @@ std::string RunningProgramFile() {
     return ec ? std::string() : self.string();
 }
 
-// Copies the file's bytes and mode bits over the target. The new file is written beside the target and
-// renamed over it, so a program that is running from the target (an upgrade) keeps its old file.
-bool CopyKeepingMode(const std::string& from, const std::string& to) {
+// Copies the file's bytes over the target, which gets the given mode bits (the source's when mode is
+// nullopt). The new file is written beside the target and renamed over it, so a program that is running
+// from the target (an upgrade) keeps its old file. Empty when it was copied, else why not.
+std::string CopyFileTo(const std::string& from, const std::string& to, std::optional<mode_t> mode = std::nullopt) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return false;
+    if (in < 0) return "Cannot open file \"" + from + "\": " + SystemErrorText(errno);
     struct stat st {};
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
-        return false;
+        return "Cannot open file \"" + from + "\": it is no file";
     }
     try {
-        TAtomicFileWriter out(to, st.st_mode & 07777, true);
+        TAtomicFileWriter out(to, mode ? *mode : (st.st_mode & 07777), true);
         char buf[1 << 16];
         for (;;) {
             const ssize_t n = ::read(in, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw EInOutError("read failed");
+            if (n < 0) throw EInOutError("Cannot read file \"" + from + "\": " + SystemErrorText(errno));
             if (n == 0) break;
             out.Append(buf, static_cast<size_t>(n));
         }
         out.Commit();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         ::close(in);
-        return false;
+        return e.what();
     }
     ::close(in);
-    return true;
+    return {};
+}
+
+// Files in the program folder that the programs keep to their owner, since they hold passwords once the
+// operator sets them (the settings, the operators, the alert actions, the proxies, the agents): an
+// installed copy gets the mode their writers give them, whatever mode the distribution's copy has (one
+// any installer can read).
+std::optional<mode_t> InstalledMode(const std::string& name) {
+    static const char* const kPrivate[] = {"norvan.ini", "users.lst", "actions.lst", "proxies.lst", "agents.lst",
+                                           "oxa.ini"};
+    for (const char* p : kPrivate)
+        if (name == p) return 0600;
+    return std::nullopt;
+}
+
+// The step of a log line: the line before its " .. " and result.
+std::string StepOfLogLine(const std::string& line) {
+    const size_t dots = line.rfind(" .. ");
+    return dots == std::string::npos ? line : line.substr(0, dots);
 }
 
 // A path as one word of the command-line split: in double quotes, quotes inside doubled.
@@ -151,18 +172,19 @@ bool TSetupInstaller::CopySetupFile(const std::string& Name) {
         return false;
     }
     if (made) Pause(400);
-    bool ok = false;
+    std::string reason = "Cannot create folder for \"" + Destination + inside + "\"";
     if (folder >= 0 && !leaf.empty() && leaf != "." && leaf != "..") {
         const std::string target = TFolderEntries::PathInFolder(folder, leaf);
-        ok = CopyKeepingMode(Source + Name, target);
-        if (!ok) {
+        const std::optional<mode_t> mode = InstalledMode(inside);
+        reason = CopyFileTo(Source + Name, target, mode);
+        if (!reason.empty()) {
             Pause(300);
-            ok = CopyKeepingMode(Source + Name, target);
+            reason = CopyFileTo(Source + Name, target, mode);
         }
     }
     if (folder >= 0) ::close(folder);
-    AppendLogResult(ok ? "Ok" : "Error");
-    return ok;
+    AppendLogResult(reason.empty() ? "Ok" : "Error: " + reason);
+    return reason.empty();
 }
 
 namespace {
@@ -305,6 +327,12 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
     Destination = WithSlash(Destination);
     UninstallerRegistered = false;
     bool failed = false;
+    // The steps that failed, named in the closing message.
+    std::vector<std::string> failures;
+    const auto fail = [&] {
+        failed = true;
+        if (!Log.empty()) failures.push_back(StepOfLogLine(Log.back()));
+    };
     std::vector<TSetupEntry> entries;
     try {
         entries = ReadSetupScript(Source + "setup.ini", Destination, Source);
@@ -312,7 +340,7 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
         // Without the script nothing can be installed: say why and leave the folder alone.
         AppendLog("reading " + Source + "setup.ini .. ");
         AppendLogResult(std::string("Error: ") + e.what());
-        if (ShowWarning) ShowWarning(kSetupErrorsWarning);
+        if (ShowWarning) ShowWarning(SetupErrorsMessage({StepOfLogLine(Log.back())}));
         return false;
     }
     // Installing over the folder setup runs from (the distribution, or a build of the programs) would
@@ -322,14 +350,14 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
     if (SameFolder(Destination, Source) || (!selfFolder.empty() && SameFolder(Destination, selfFolder))) {
         AppendLog("installing into " + Destination + " .. ");
         AppendLogResult("Error: setup runs from this folder");
-        if (ShowWarning) ShowWarning(kSetupErrorsWarning);
+        if (ShowWarning) ShowWarning(SetupErrorsMessage({StepOfLogLine(Log.back())}));
         return false;
     }
     // The program folder itself: a fresh installation's first copy or command needs it.
     if (!CreateDirectoryPath(Destination)) {
         AppendLog("Create sub-dir \"" + Destination + "\" .. ");
         AppendLogResult("Error");
-        failed = true;
+        fail();
     }
     if (OnProgressMaximum) OnProgressMaximum(static_cast<int>(entries.size()));
     int position = 0;
@@ -339,15 +367,15 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
                                 TFolderEntries(Destination).FileExists(NameInside(e.Argument));
             switch (SetupEntryAction(e.Operation, Mode, exists)) {
                 case TSetupAction::Copy:
-                    if (!CopySetupFile(e.Argument)) failed = true;
+                    if (!CopySetupFile(e.Argument)) fail();
                     break;
                 case TSetupAction::Run:
-                    if (!RunSetupCommand(e.RawArgument)) failed = true;
+                    if (!RunSetupCommand(e.RawArgument)) fail();
                     break;
                 case TSetupAction::MakeFolder:
                     // A missing folder shows in the steps that need it; one outside the program folder is
                     // a faulty script.
-                    if (MakeSetupFolder(e.Argument) == TFolderResult::LeadsOut) failed = true;
+                    if (MakeSetupFolder(e.Argument) == TFolderResult::LeadsOut) fail();
                     break;
                 case TSetupAction::None:
                     break;
@@ -358,7 +386,9 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
     }
 
     AppendLog(std::string("copying ") + kUninstallerName + " .. ");
-    if (!self.empty() && CopyKeepingMode(self, Destination + kUninstallerName)) {
+    const std::string selfCopy = self.empty() ? std::string("the running program is unknown")
+                                              : CopyFileTo(self, Destination + kUninstallerName);
+    if (selfCopy.empty()) {
         AppendLogResult("Ok");
         // The entry is what lets the operator find the uninstaller: an unwritten one is a failure too.
         AppendLog("registering uninstaller .. ");
@@ -367,14 +397,14 @@ bool TSetupInstaller::RunSetupScript(int Mode) {
             AppendLogResult("Ok");
         } else {
             AppendLogResult("Error");
-            failed = true;
+            fail();
         }
     } else {
-        AppendLogResult("Error");
-        failed = true;
+        AppendLogResult("Error: " + selfCopy);
+        fail();
     }
     AppendLog("Done");
-    if (failed && ShowWarning) ShowWarning(kSetupErrorsWarning);
+    if (failed && ShowWarning) ShowWarning(SetupErrorsMessage(failures));
     return !failed;
 }
 
@@ -421,6 +451,16 @@ std::string TSetupInstaller::CreateShortcuts(bool desktopIcon, bool programGroup
     }
     if (runNow && !StartProgramArgs({norvan}, D, false)) return "Error : " + SystemErrorText(errno);
     return {};
+}
+
+std::string SetupErrorsMessage(const std::vector<std::string>& failedSteps) {
+    std::string text = kSetupErrorsWarning;
+    if (failedSteps.empty()) return text;
+    text += "\r\rFailed:";
+    const size_t shown = std::min<size_t>(failedSteps.size(), 12);
+    for (size_t i = 0; i < shown; ++i) text += "\r  " + failedSteps[i];
+    if (failedSteps.size() > shown) text += "\r  ... and " + std::to_string(failedSteps.size() - shown) + " more";
+    return text;
 }
 
 std::string DefaultDestination() {

@@ -74,6 +74,10 @@ private:
     bool Runs(const TSetupEntry& entry) const;
 };
 
+// The message that ends an installation with failed steps: kSetupErrorsWarning, then the steps that
+// failed as their log lines name them ("copying file users.lst"), the first twelve.
+std::string SetupErrorsMessage(const std::vector<std::string>& failedSteps);
+
 // The destination field as the wizard keeps it when the field is left: trimmed, an empty field the
 // default folder, "~/" the home folder, made a full path, ending with '/'.
 std::string NormalizeDestination(const std::string& text, const std::string& defaultFolder);

@@ -1,40 +1,247 @@
 #include "setup/uninstall/installation_ownership.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace nv::setup {
 
 namespace {
 
-// The text of a small regular file (a link to one counts); empty when there is none.
-std::string SmallFileText(const std::string& path) {
+// The text of a small regular file (a link to one counts); nothing when there is none or it cannot be
+// read.
+std::optional<std::string> SmallFileText(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
     return text.str();
 }
 
-// The value of the first "key=" line (blanks around the '=' allowed) of a section-less reading.
-std::string FirstValue(const std::string& text, const std::string& key) {
-    std::istringstream lines(text);
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string TrimBlanks(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
     std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.rfind(key, 0) != 0) continue;
-        size_t i = key.size();
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        if (i >= line.size() || line[i] != '=') continue;
-        ++i;
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-        return line.substr(i);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// ---- service units, as systemd reads them ----
+
+// The logical lines of a unit file: blanks around them taken away, comments dropped, a line ending in a
+// backslash continued on the next (comment lines in between do not count).
+std::vector<std::string> UnitLogicalLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::string pending;
+    bool continuing = false;
+    for (const std::string& raw : SplitLines(text)) {
+        const std::string line = TrimBlanks(raw);
+        if (!line.empty() && (line[0] == '#' || line[0] == ';')) continue;
+        std::string joined = continuing ? pending + line : line;
+        if (!joined.empty() && joined.back() == '\\') {
+            joined.back() = ' ';
+            pending = joined;
+            continuing = true;
+            continue;
+        }
+        continuing = false;
+        pending.clear();
+        out.push_back(joined);
     }
-    return {};
+    if (continuing) out.push_back(pending);
+    return out;
+}
+
+// The first word of an ExecStart value as systemd takes it: the prefixes that change how the command
+// runs (not which program) skipped, "%%" one "%", quotes and C escapes taken away. Empty when it cannot
+// be known from the text (another specifier, an unknown escape, an open quote).
+std::string ExecStartProgram(const std::string& value) {
+    size_t i = 0;
+    while (i < value.size() && IsBlank(value[i])) ++i;
+    while (i < value.size() && (value[i] == '-' || value[i] == '@' || value[i] == ':' || value[i] == '+' || value[i] == '!'))
+        ++i;
+    std::string word;
+    char quote = 0;
+    for (; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '\0') return {};
+        if (!quote && IsBlank(c)) break;
+        if (c == '%') {
+            if (i + 1 < value.size() && value[i + 1] == '%') {
+                word += '%';
+                ++i;
+                continue;
+            }
+            return {};  // filled in by systemd from the unit's name, the host, the user...
+        }
+        if (!quote && (c == '"' || c == '\'')) {
+            quote = c;
+            continue;
+        }
+        if (quote && c == quote) {
+            quote = 0;
+            continue;
+        }
+        if (c != '\\') {
+            word += c;
+            continue;
+        }
+        if (++i >= value.size()) return {};
+        switch (const char e = value[i]) {
+            case 'a': word += '\a'; break;
+            case 'b': word += '\b'; break;
+            case 'f': word += '\f'; break;
+            case 'n': word += '\n'; break;
+            case 'r': word += '\r'; break;
+            case 't': word += '\t'; break;
+            case 'v': word += '\v'; break;
+            case 's': word += ' '; break;
+            case '\\':
+            case '"':
+            case '\'': word += e; break;
+            case 'x': {
+                if (i + 2 >= value.size()) return {};
+                const int h = HexDigit(value[i + 1]), l = HexDigit(value[i + 2]);
+                if (h < 0 || l < 0 || (h == 0 && l == 0)) return {};
+                word += static_cast<char>(h * 16 + l);
+                i += 2;
+                break;
+            }
+            default: {
+                // Three octal digits, or nothing systemd would take.
+                if (i + 2 >= value.size()) return {};
+                int v = 0;
+                for (size_t k = 0; k < 3; ++k) {
+                    const char d = value[i + k];
+                    if (d < '0' || d > '7') return {};
+                    v = v * 8 + (d - '0');
+                }
+                if (v == 0 || v > 255) return {};
+                word += static_cast<char>(v);
+                i += 2;
+                break;
+            }
+        }
+    }
+    if (quote) return {};
+    return word;
+}
+
+// ---- desktop entries, as the desktop reads them ----
+
+// A string value with its escapes taken away; nothing when it holds one the format does not have.
+std::optional<std::string> EntryString(const std::string& value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\') {
+            out += value[i];
+            continue;
+        }
+        if (++i >= value.size()) return std::nullopt;
+        switch (value[i]) {
+            case 's': out += ' '; break;
+            case 'n': out += '\n'; break;
+            case 't': out += '\t'; break;
+            case 'r': out += '\r'; break;
+            case '\\': out += '\\'; break;
+            default: return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The values of the [Desktop Entry] group (a later value of a key replaces an earlier one).
+std::optional<std::string> EntryKey(const std::string& text, const std::string& key) {
+    std::optional<std::string> found;
+    bool inGroup = false;
+    for (std::string line : SplitLines(text)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string trimmed = TrimBlanks(line);
+        if (trimmed.empty() || trimmed[0] == '#') continue;
+        if (trimmed[0] == '[') {
+            inGroup = trimmed == "[Desktop Entry]";
+            continue;
+        }
+        if (!inGroup) continue;
+        const size_t eq = trimmed.find('=');
+        if (eq == std::string::npos) continue;
+        if (TrimBlanks(trimmed.substr(0, eq)) != key) continue;
+        size_t v = eq + 1;
+        while (v < trimmed.size() && (trimmed[v] == ' ' || trimmed[v] == '\t')) ++v;
+        found = trimmed.substr(v);
+    }
+    return found;
+}
+
+// The program an Exec value starts: its first word as the desktop splits the command line (double and
+// single quotes, backslashes), "%%" one "%". Empty when a field code or an open quote leaves it unknown.
+std::string ExecProgram(const std::string& exec) {
+    size_t i = 0;
+    while (i < exec.size() && IsBlank(exec[i])) ++i;
+    std::string word;
+    char quote = 0;
+    for (; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (c == '\0') return {};
+        if (c == '%') {
+            if (i + 1 < exec.size() && exec[i + 1] == '%') {
+                word += '%';
+                ++i;
+                continue;
+            }
+            return {};
+        }
+        if (quote == '\'') {
+            if (c == '\'') quote = 0;
+            else word += c;
+            continue;
+        }
+        if (quote == '"') {
+            if (c == '"') {
+                quote = 0;
+            } else if (c == '\\' && i + 1 < exec.size() && std::string_view("\"`$\\\n").find(exec[i + 1]) != std::string_view::npos) {
+                if (exec[++i] != '\n') word += exec[i];
+            } else {
+                word += c;
+            }
+            continue;
+        }
+        if (IsBlank(c)) break;
+        if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '\\') {
+            if (++i >= exec.size()) return {};
+            if (exec[i] != '\n') word += exec[i];
+        } else {
+            word += c;
+        }
+    }
+    if (quote) return {};
+    return word;
 }
 
 }  // namespace
@@ -63,50 +270,78 @@ bool PathInsideFolder(const std::string& path, const std::string& folder) {
     return false;
 }
 
-std::string UnitProgram(const std::string& unitFile) { return UnitTextProgram(SmallFileText(unitFile)); }
-
-std::string UnitTextProgram(const std::string& unitText) {
-    const std::string exec = FirstValue(unitText, "ExecStart");
-    std::string word;
-    size_t i = 0;
-    // Prefixes that change how the command runs, not which program it is.
-    while (i < exec.size() && (exec[i] == '-' || exec[i] == '@' || exec[i] == ':' || exec[i] == '+' || exec[i] == '!'))
-        ++i;
-    if (i < exec.size() && exec[i] == '"') {
-        for (++i; i < exec.size() && exec[i] != '"'; ++i) {
-            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
-            word += exec[i];
+std::vector<std::string> UnitTextPrograms(const std::vector<std::string>& texts) {
+    std::vector<std::string> programs;
+    for (const std::string& text : texts) {
+        std::string section;
+        for (const std::string& line : UnitLogicalLines(text)) {
+            if (line.empty()) continue;
+            if (line.front() == '[') {
+                section = line.back() == ']' ? line.substr(1, line.size() - 2) : std::string();
+                continue;
+            }
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos || section != "Service") continue;
+            if (TrimBlanks(line.substr(0, eq)) != "ExecStart") continue;
+            const std::string value = TrimBlanks(line.substr(eq + 1));
+            // An empty assignment drops every command set before it (an override's usual first line).
+            if (value.empty()) programs.clear();
+            else programs.push_back(ExecStartProgram(value));
         }
-    } else {
-        while (i < exec.size() && exec[i] != ' ' && exec[i] != '\t') word += exec[i++];
     }
-    std::string out;
-    for (size_t k = 0; k < word.size(); ++k) {
-        out += word[k];
-        if (word[k] == '%' && k + 1 < word.size() && word[k + 1] == '%') ++k;
-    }
-    return out;
+    return programs;
 }
 
-std::string DesktopEntryFolder(const std::string& linkFile) { return DesktopEntryTextFolder(SmallFileText(linkFile)); }
-
-std::string DesktopEntryTextFolder(const std::string& entryText) {
-    const std::string value = FirstValue(entryText, "Path");
-    std::string out;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '\\' || i + 1 >= value.size()) {
-            out += value[i];
-            continue;
-        }
-        switch (value[++i]) {
-            case 's': out += ' '; break;
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            default: out += value[i]; break;
-        }
+std::vector<std::string> UnitPrograms(const std::string& unitFile) {
+    const std::optional<std::string> unit = SmallFileText(unitFile);
+    if (!unit) return {};
+    std::vector<std::string> texts = {*unit};
+    // Drop-ins beside the unit change it as systemd loads it; one that cannot be read leaves it unknown.
+    std::vector<std::string> dropIns;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(unitFile + ".d", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0) dropIns.push_back(e.path().string());
     }
-    return out;
+    std::sort(dropIns.begin(), dropIns.end(), [](const std::string& a, const std::string& b) {
+        return std::filesystem::path(a).filename() < std::filesystem::path(b).filename();
+    });
+    for (const std::string& file : dropIns) {
+        const std::optional<std::string> text = SmallFileText(file);
+        if (!text) return {""};
+        texts.push_back(*text);
+    }
+    return UnitTextPrograms(texts);
+}
+
+bool UnitOfFolder(const std::string& unitFile, const std::string& folder) {
+    const std::vector<std::string> programs = UnitPrograms(unitFile);
+    if (programs.empty()) return false;
+    return std::all_of(programs.begin(), programs.end(),
+                       [&](const std::string& p) { return PathInsideFolder(p, folder); });
+}
+
+std::string DesktopEntryTextPlace(const std::string& entryText) {
+    if (const auto path = EntryKey(entryText, "Path")) {
+        const std::optional<std::string> folder = EntryString(*path);
+        if (!folder) return {};
+        if (!folder->empty()) return *folder;
+    }
+    const auto exec = EntryKey(entryText, "Exec");
+    if (!exec) return {};
+    const std::optional<std::string> command = EntryString(*exec);
+    return command ? ExecProgram(*command) : std::string();
+}
+
+std::string DesktopEntryPlace(const std::string& linkFile) {
+    const std::optional<std::string> text = SmallFileText(linkFile);
+    return text ? DesktopEntryTextPlace(*text) : std::string();
+}
+
+TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder) {
+    const std::string place = DesktopEntryPlace(linkFile);
+    if (place.empty()) return TEntryOwner::Unknown;
+    return PathInsideFolder(place, folder) ? TEntryOwner::Ours : TEntryOwner::Elsewhere;
 }
 
 }  // namespace nv::setup

@@ -1,8 +1,11 @@
 #pragma once
 // Whether what the uninstaller finds outside the program folder belongs to this installation: a service
-// unit whose program, or a desktop entry whose working folder, lies inside the program folder. Another
-// installation's units and links, and the operator's own, are never this uninstaller's to remove.
+// unit whose command, as systemd runs it, starts a program inside the program folder; a desktop entry
+// whose working folder (Path), or without one the program its Exec starts, lies inside it. A unit or
+// entry that cannot be read so far is not known to be ours, and another installation's units and links,
+// and the operator's own, are never this uninstaller's to remove.
 #include <string>
+#include <vector>
 
 namespace nv::setup {
 
@@ -12,13 +15,25 @@ bool PathInsideFolder(const std::string& path, const std::string& folder);
 // True when both name the same existing file.
 bool SameExistingFile(const std::string& a, const std::string& b);
 
-// The program of a unit's ExecStart (its first word, quotes and "%%" taken away); empty when the file is
-// no readable unit or has no ExecStart. UnitTextProgram reads the unit's text.
-std::string UnitProgram(const std::string& unitFile);
-std::string UnitTextProgram(const std::string& unitText);
-// The working folder (Path) of a desktop entry, its escapes taken away; empty when it has none.
-// DesktopEntryTextFolder reads the entry's text.
-std::string DesktopEntryFolder(const std::string& linkFile);
-std::string DesktopEntryTextFolder(const std::string& entryText);
+// The programs of the ExecStart commands systemd runs for a service, read from the unit's text and then
+// its drop-ins' texts in order: "ExecStart=" with no value drops the commands before it, only the
+// [Service] section counts, lines continue after a trailing backslash. Each program is the command's
+// first word, its prefixes, quotes, escapes and "%%" taken away; a word systemd would fill in from
+// elsewhere (any other specifier) or cannot read gives an empty program. No command: an empty list.
+std::vector<std::string> UnitTextPrograms(const std::vector<std::string>& texts);
+// The unit file and the drop-ins beside it (<unit>.d/*.conf, in the order of their names).
+std::vector<std::string> UnitPrograms(const std::string& unitFile);
+// A unit of this installation: it has a command, and every command starts a program inside folder.
+bool UnitOfFolder(const std::string& unitFile, const std::string& folder);
+
+// What says where a desktop entry belongs, from its [Desktop Entry] group: its working folder when it
+// has one, else the program its Exec starts (the first word, quotes, escapes and "%%" taken away); empty
+// when neither can be read.
+std::string DesktopEntryTextPlace(const std::string& entryText);
+std::string DesktopEntryPlace(const std::string& linkFile);
+
+enum class TEntryOwner { Unknown, Ours, Elsewhere };
+// Unknown: no entry there, or none that can be read; Elsewhere: it names another folder.
+TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder);
 
 }  // namespace nv::setup

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -157,6 +158,12 @@ void TUninstDlg::StartBtnClick() {
         if (kept.size() > 8) names += ", ...";
         KeptLabel->setText(QString::fromStdString("Kept in " + model_->ProgramFolder() + ": " + names));
         KeptLabel->setVisible(true);
+        // The window is shown and does not grow by itself for a wrapped line: without room made for it
+        // the layout would take it from the step rows, cutting their letters.
+        layout()->activate();
+        const int needed = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width())
+                                                         : layout()->totalSizeHint().height();
+        if (needed > height()) resize(width(), needed);
     }
 
     StartBtn->setVisible(false);

@@ -56,34 +56,25 @@ bool TUninstallModel::IsInstallation() const {
     return SameExistingFile(reg.ReadString("UninstallString"), ownFile_) && InProgramFolder(ownFile_);
 }
 
-namespace {
-
-// A unit that starts a program outside the program folder is another installation's, or not ours at all.
-bool UnitOfAnotherFolder(const std::string& unit, const std::string& folder) {
-    const std::string program = UnitProgram(unit);
-    return !program.empty() && !PathInsideFolder(program, folder);
-}
-
-}  // namespace
-
 std::vector<std::string> TUninstallModel::InstalledServices() const {
     std::vector<std::string> installed;
-    for (const std::string& name : ServiceNames()) {
-        const std::string unit = UnitFolder() + "/" + UnitNameOf(name);
-        if (EntryExists(unit) && !UnitOfAnotherFolder(unit, folder_)) installed.push_back(name);
-    }
+    for (const std::string& name : ServiceNames())
+        if (UnitOfFolder(UnitFolder() + "/" + UnitNameOf(name), folder_)) installed.push_back(name);
     return installed;
 }
 
 bool TUninstallModel::RemoveService(const std::string& name) {
-    if (UnitOfAnotherFolder(UnitFolder() + "/" + UnitNameOf(name), folder_)) return true;
+    const std::string unit = UnitFolder() + "/" + UnitNameOf(name);
+    // A unit that is not known to start this folder's programs (another installation's, the operator's
+    // own, one that cannot be read) is not ours to stop or delete.
+    if (!UnitOfFolder(unit, folder_)) return true;
     try {
         auto control = UnitsControl();
         if (control) UninstallService(name, *control, Sleep);
     } catch (const Exception&) {
-        // Not installed, not stopping or not deletable: the service stays and the step goes on.
+        // Not stopping or not deletable: the service stays and the step goes on.
     }
-    return !EntryExists(UnitFolder() + "/" + UnitNameOf(name));
+    return !EntryExists(unit);
 }
 
 std::string TUninstallModel::RemoveServices() {
@@ -95,33 +86,28 @@ std::string TUninstallModel::RemoveServices() {
     return installed.empty() ? kServicesAbsent : kResultOk;
 }
 
-bool TUninstallModel::LinkOfThisFolder(const std::string& linkFile) const {
-    const std::string folder = DesktopEntryFolder(linkFile);
-    return folder.empty() || PathInsideFolder(folder, folder_);
-}
-
 std::string TUninstallModel::RemoveProgramGroup() {
     std::string result;
     const std::string group = GetProgramsFolder() + kProgramGroupName;
-    // The group's own links say whose it is: when its monitor and uninstaller links start another
-    // folder's programs, a later installation elsewhere made it.
+    // The group's own links say whose it is: when its monitor and uninstaller links are there and none
+    // is known to start this folder's programs, a later installation elsewhere (or the operator) made it.
     bool elsewhere = false, here = false;
     for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"}) {
-        if (DesktopEntryFolder(group + link).empty()) continue;
-        (LinkOfThisFolder(group + link) ? here : elsewhere) = true;
+        if (!EntryExists(group + link)) continue;
+        (DesktopEntryOwner(group + link, folder_) == TEntryOwner::Ours ? here : elsewhere) = true;
     }
     if (elsewhere && !here) result = kGroupElsewhere;
     else if (EntryExists(group)) result = RemoveFolderTree(group) ? kResultOk : kGroupError;
     else result = kGroupAbsent;
     const std::string startup = GetStartupFolder() + kLinkFileName;
-    if (LinkOfThisFolder(startup) && !DeleteFileEntry(startup)) result = kStartupLinkError;
+    if (DesktopEntryOwner(startup, folder_) == TEntryOwner::Ours && !DeleteFileEntry(startup)) result = kStartupLinkError;
     return result;
 }
 
 std::string TUninstallModel::RemoveDesktopIcon() {
     const std::string icon = GetDesktopFolder() + kLinkFileName;
     if (!EntryExists(icon)) return kIconAbsent;
-    if (!LinkOfThisFolder(icon)) return kIconElsewhere;
+    if (DesktopEntryOwner(icon, folder_) != TEntryOwner::Ours) return kIconElsewhere;
     return DeleteFileEntry(icon) ? kResultOk : kIconError;
 }
 
@@ -176,9 +162,10 @@ std::string TUninstallModel::RemoveProgramFiles() {
         if (!program.RemoveLinkOrEmptyFolder(folder)) complete = false;
     program.RemoveLinkOrEmptyFolder(kUninstallLogFolder);
     complete_ = complete;
-    // What the operator keeps there (a saved list, reports, logs) stays, and the step says so.
+    // What the operator keeps beside the programs or in folders of his own stays without making the
+    // removal incomplete (the folder then stays for it); the window names it.
     kept_ = LeftInFolder();
-    return complete && kept_.empty() ? kResultOk : kFilesWarning;
+    return complete ? kResultOk : kFilesWarning;
 }
 
 std::vector<std::string> TUninstallModel::LeftInFolder() const {

@@ -76,11 +76,12 @@ public:
     std::function<std::unique_ptr<ServiceControl>()> UnitsControl;
     SleepFunction Sleep;
 
-    // The services of the table whose units are installed and start a program in the program folder, in
-    // the table's order.
+    // The services of the table whose units, as systemd runs them, start programs in the program folder,
+    // in the table's order.
     std::vector<std::string> InstalledServices() const;
-    // Stops and deletes one service of this installation; a service that is not installed, will not stop
-    // or cannot be deleted stays, and one whose unit starts a program elsewhere is not touched (true).
+    // Stops and deletes one service of this installation; a service that will not stop or cannot be
+    // deleted stays, and one whose unit is not known to start this folder's programs (none installed,
+    // another installation's, one that cannot be read) is not touched (true).
     // False when its unit is still there afterwards.
     bool RemoveService(const std::string& name);
     // Every service of the table in order: kResultOk, kServicesAbsent when none was installed, or
@@ -98,8 +99,9 @@ public:
     // the event-log source and the system's product key go too without deciding the result; a
     // LastRunPath naming another folder (another installation) stays.
     bool RemoveRegistryKeys();
-    // The files of the table, the backups and the folders: kResultOk, or kFilesWarning when something
-    // stays in the program folder (a file that could not go, or the operator's own). Sets Complete()
+    // The files of the table, the backups and the folders: kResultOk, or kFilesWarning when a file of
+    // the table stays or a folder of the table is not empty. Files of the operator's own beside the
+    // programs, in folders of his own or in the log folder stay and leave the step Ok. Sets Complete()
     // and Kept().
     std::string RemoveProgramFiles();
     // What stays in the program folder after the files step besides the uninstaller, relative to the
@@ -118,8 +120,6 @@ public:
 private:
     // Whether the file lies directly in the program folder.
     bool InProgramFolder(const std::string& file) const;
-    // Whether the desktop entry's working folder is the program folder or one below it.
-    bool LinkOfThisFolder(const std::string& linkFile) const;
     // The names left in the program folder besides the uninstaller.
     std::vector<std::string> LeftInFolder() const;
 

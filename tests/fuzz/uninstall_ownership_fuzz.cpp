@@ -1,5 +1,6 @@
-// The uninstaller's reading of a service unit's ExecStart and of a desktop entry's Path, which decide
-// whether a unit or a link belongs to the installation being removed.
+// The uninstaller's reading of a service unit's ExecStart commands (with its drop-ins) and of a desktop
+// entry's working folder and program, which decide whether a unit or a link belongs to the installation
+// being removed.
 #include "tests/fuzz/fuzz_input.h"
 
 #include "setup/uninstall/installation_ownership.h"
@@ -7,8 +8,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text = nvfuzz::Bytes(data, size);
     // Quotes, escapes and "%%" only ever take characters away.
-    if (nv::setup::UnitTextProgram(text).size() > size) std::abort();
-    if (nv::setup::DesktopEntryTextFolder(text).size() > size) std::abort();
-    (void)nv::setup::PathInsideFolder(nv::setup::DesktopEntryTextFolder(text), "/opt/norvane4/");
+    for (const std::string& program : nv::setup::UnitTextPrograms({text})) {
+        if (program.size() > size) std::abort();
+        (void)nv::setup::PathInsideFolder(program, "/opt/norvane4/");
+    }
+    // The same bytes as a drop-in after a unit: the reset and the commands carry over.
+    const auto both = nv::setup::UnitTextPrograms({"[Service]\nExecStart=/opt/norvane4/norvan\n", text});
+    if (both.size() > size + 1) std::abort();
+    const std::string place = nv::setup::DesktopEntryTextPlace(text);
+    if (place.size() > size) std::abort();
+    (void)nv::setup::PathInsideFolder(place, "/opt/norvane4/");
     return 0;
 }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
@@ -32,6 +33,8 @@
 #include "tests/support/qt_app.h"
 #include "tests/setup/install/setup_sandbox.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/temp_account.h"
+#include "tests/support/temp_home.h"
 
 using namespace nv::setup;
 using namespace nvtest::setup;
@@ -39,6 +42,17 @@ using namespace nvtest::setup;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The modes the programs' own writers give the lists of a fresh program folder (written by the tool
+// that makes them), by file name.
+std::map<std::string, mode_t> WriterModes() {
+    nvtest::TempHome home;
+    nvtest::RunTool("'" NV_BUILD_DIR "/front/nv_sample_home' '" + home.Path() + "' >/dev/null");
+    std::map<std::string, mode_t> modes;
+    for (const auto& e : fs::directory_iterator(home.Path()))
+        if (e.path().extension() == ".lst") modes[e.path().filename().string()] = ModeOf(e.path().string());
+    return modes;
+}
 
 class DistInstall : public ::testing::Test {
 protected:
@@ -80,11 +94,17 @@ TEST_F(DistInstall, EveryStepSucceedsAndTheServiceUnitPassesSystemdsChecks) {
     EXPECT_TRUE(prompt.asked.empty());
     EXPECT_NE(std::find(log.begin(), log.end(), "starting norvan /installservice .. Ok"), log.end());
 
-    // Everything the script copies arrived with the distribution's mode.
+    // Everything the script copies arrived: a list with the mode the programs' own writers give it, the
+    // settings (which hold passwords) 0600, anything else with the distribution's mode.
+    const std::map<std::string, mode_t> writers = WriterModes();
+    ASSERT_EQ(writers.at("users.lst"), 0600u);
     for (const auto& e : ReadSetupScript(dist + "/setup.ini", dest, dist + "/")) {
         if (e.Operation != '0' && e.Operation != '1') continue;
         EXPECT_EQ(nv::ReadWholeFile(dest + e.Argument), nv::ReadWholeFile(dist + "/" + e.Argument)) << e.Argument;
-        EXPECT_EQ(ModeOf(dest + e.Argument), ModeOf(dist + "/" + e.Argument)) << e.Argument;
+        const mode_t expected = e.Argument == "norvan.ini"       ? 0600
+                                : writers.count(e.Argument) != 0 ? writers.at(e.Argument)
+                                                                 : ModeOf(dist + "/" + e.Argument);
+        EXPECT_EQ(ModeOf(dest + e.Argument), expected) << e.Argument;
     }
     EXPECT_EQ(ModeOf(dest + "norvan"), 0755u);
     EXPECT_EQ(nv::ReadWholeFile(dest + "UnInstal"), nv::ReadWholeFile(dist + "/setup"));
@@ -191,6 +211,104 @@ TEST_F(DistInstall, AFreshInstallationHasTheListsItNeedsAndAnUpgradeKeepsTheOper
     EXPECT_EQ(nv::ReadWholeFile(dest + "users.lst"), edited);
 }
 
+// Installs from the distribution as the account, in a child process that has become it: the log's lines,
+// then the closing message after a line "--box--" (none when nothing failed).
+std::string InstallAs(const nvtest::TempAccount& account, const std::string& dist, const std::string& dest) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "no pipe";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string out;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(account.Gid()) != 0 || ::setuid(account.Uid()) != 0) {
+            out = "no switch to the account";
+        } else {
+            TSetupInstaller in;
+            in.Source = dist + "/";
+            in.Destination = dest;
+            in.ProgramFile = dist + "/setup";
+            in.Sleep = [](int) {};
+            for (int c : {0, 1, 3, 4, 6}) in.Checked[c] = true;
+            std::string box;
+            in.ShowWarning = [&box](const std::string& text) { box = text; };
+            in.RunSetupScript(0);
+            for (const std::string& l : in.Log) out += l + "\n";
+            if (!box.empty()) out += "--box--\n" + box;
+        }
+        for (size_t done = 0; done < out.size();) {
+            const ssize_t n = ::write(fds[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return out;
+}
+
+TEST_F(DistInstall, AnOrdinaryUserInstallsFromADistributionRootLaidOut) {
+    if (::geteuid() != 0) GTEST_SKIP() << "root lays the distribution out and makes the ordinary user";
+    nvtest::TempAccount account("nvinst");
+    if (!account.Made()) GTEST_SKIP() << "no account could be made";
+    // Laid out by root with the strictest umask: every file is still readable by whoever installs.
+    nvtest::RunTool("umask 077; NV_DIST_NO_BUILD=1 bash '" NV_SOURCE_DIR "/scripts/make_dist' '" NV_BUILD_DIR "' '" +
+                    dist + "' >/dev/null");
+    EXPECT_EQ(ModeOf(dist + "/users.lst"), 0644u);
+    EXPECT_EQ(ModeOf(dist + "/Examples"), 0755u);
+    // The user reaches the distribution and owns the home the sandbox points HOME and XDG at.
+    ::chmod(box.Root().c_str(), 0755);
+    for (const auto& e : fs::recursive_directory_iterator(box.Path("home")))
+        ASSERT_EQ(::lchown(e.path().c_str(), account.Uid(), account.Gid()), 0) << e.path();
+    ASSERT_EQ(::chown(box.Path("home").c_str(), account.Uid(), account.Gid()), 0);
+    const std::string home = box.Path("home/norvane4/");
+
+    const std::string out = InstallAs(account, dist, home);
+    const std::string log = out.substr(0, out.find("--box--"));
+    // Only the service step fails (the unit folder is root's), and the closing message names it alone.
+    for (const std::string& line : nv::TextLines(log)) {
+        if (line.starts_with("starting norvan /installservice")) {
+            EXPECT_NE(line.find("Error: "), std::string::npos) << line;
+            EXPECT_NE(line.find(nv::SystemErrorText(EACCES)), std::string::npos) << line;
+        } else if (line != "Done") {
+            EXPECT_TRUE(line.ends_with(" .. Ok")) << line;
+        }
+    }
+    EXPECT_NE(log.find("copying file users.lst .. Ok\n"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(out.find("--box--") + 8), SetupErrorsMessage({"starting norvan /installservice"})) << out;
+    EXPECT_NE(out.find("Failed:\r  starting norvan /installservice"), std::string::npos) << out;
+    // The installed lists are the user's, with their writers' modes, and the operators load.
+    const std::map<std::string, mode_t> writers = WriterModes();
+    for (const char* list : {"users.lst", "actions.lst", "proxies.lst", "agents.lst", "holidays.lst"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((home + list).c_str(), &st), 0) << list;
+        EXPECT_EQ(st.st_uid, account.Uid()) << list;
+        EXPECT_EQ(st.st_mode & 07777, writers.at(list)) << list;
+        EXPECT_EQ(nv::ReadWholeFile(home + list), nv::ReadWholeFile(dist + "/" + list)) << list;
+    }
+    nv::TUsersList users;
+    users.LoadFromFile(home + "users.lst");
+    EXPECT_EQ(users.Count(), 2);
+
+    // A distribution laid out as before, its lists readable by root alone: each copy that fails says
+    // why, and the closing message names every one of them.
+    for (const char* list : {"users.lst", "agents.lst"}) ::chmod((dist + "/" + list).c_str(), 0600);
+    const std::string again = InstallAs(account, dist, box.Path("home/second/"));
+    for (const char* list : {"users.lst", "agents.lst"}) {
+        const std::string line = std::string("copying file ") + list + " .. Error: Cannot open file \"" + dist + "/" +
+                                 list + "\": " + nv::SystemErrorText(EACCES) + "\n";
+        EXPECT_NE(again.find(line), std::string::npos) << again;
+    }
+    EXPECT_EQ(again.substr(again.find("--box--") + 8),
+              SetupErrorsMessage({"copying file users.lst", "copying file agents.lst", "starting norvan /installservice"}))
+        << again;
+}
+
 TEST_F(DistInstall, TheInstalledMonitorStartsAsAServiceWithoutAnError) {
     ASSERT_EQ(Install().back(), "Done");
     // The installed program itself, in its folder (no NORVANE_HOME), for three seconds, then stopped as
@@ -281,7 +399,7 @@ TEST_F(DistInstall, AServiceThatCannotBeInstalledFailsTheInstallation) {
     ASSERT_NE(line, log.end()) << all;
     EXPECT_NE(line->find(nv::SystemErrorText(ENOTDIR)), std::string::npos) << *line;
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].text, kSetupErrorsWarning);
+    EXPECT_EQ(prompt.asked[0].text, SetupErrorsMessage({"starting norvan /installservice"}));
 }
 
 TEST_F(DistInstall, TheSetupProgramStartsTheWizardFromTheDistributionFolder) {

@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
 #include "core/base/atomic_file.h"
+#include "core/base/system_helpers.h"
 #include "platform/registry.h"
 #include "setup/install/setup_installer.h"
 #include "setup/install/setup_script.h"
@@ -140,7 +142,10 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         std::string entry;
         std::string line;
     } cases[] = {
-        {"missing source file", "1 Examples/missing.nvl", "copying file Examples/missing.nvl .. Error"},
+        // A copy's line names why it failed.
+        {"missing source file", "1 Examples/missing.nvl",
+         "copying file Examples/missing.nvl .. Error: Cannot open file \"" + dist + "Examples/missing.nvl\": " +
+             nv::SystemErrorText(ENOENT)},
         // A command's line names why it failed: what it said, else how it ended.
         {"command that runs and fails", "R false", "starting false .. Error: exit status 1"},
         {"command that cannot start", "R /nonexistent/program x",
@@ -163,7 +168,9 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         EXPECT_TRUE(Has("copying UnInstal .. Ok"));
         EXPECT_EQ(in.Log.back(), "Done");
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0], "Warning: some errors were detected during the setup process.\rSee log for details.");
+        // The message names the step that failed, as its log line does.
+        EXPECT_EQ(warnings[0], "Warning: some errors were detected during the setup process.\rSee log for details."
+                               "\r\rFailed:\r  " + c.line.substr(0, c.line.find(" .. ")));
     }
     // A failed copy was tried a second time after a pause.
     Prepare("1 missing\n");

@@ -262,7 +262,7 @@ TEST_F(Wizard, AFailedStepWarnsAndLeavesTheMainProgramChoicesUncheckedButTheGrou
     EXPECT_NE(form->LogMemo->toPlainText().toStdString().find("starting false .. Error: exit status 1\n"),
               std::string::npos);
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].text, kSetupErrorsWarning);
+    EXPECT_EQ(prompt.asked[0].text, SetupErrorsMessage({"starting false"}));
     EXPECT_TRUE(form->DesktopCheck->isEnabled());
     EXPECT_FALSE(form->DesktopCheck->isChecked());
     // The installation is there with its uninstaller: its group is what lets the operator find both.

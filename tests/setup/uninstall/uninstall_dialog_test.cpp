@@ -3,20 +3,26 @@
 // saved as a picture before and after the removal.
 #include "setup/uninstall/uninstall_dialog.h"
 
+#include <QFontMetrics>
 #include <QImage>
+#include <QLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "core/base/atomic_file.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/x_input.h"
 #include "tests/setup/uninstall/installed_tree.h"
+#include "tests/setup/uninstall/undeletable_folder.h"
 
 namespace {
 
@@ -92,43 +98,45 @@ TEST(UninstallDialog, ShowsTheStepsAndAfterStartAllOkThenClosingTakesTheFolder) 
 TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
     struct Case {
         const char* what;
-        std::function<void(nvtest::InstalledTree&)> arrange;
+        // Arranges the fault; returns a folder whose entries then cannot be deleted, or "".
+        std::function<std::string(nvtest::InstalledTree&)> arrange;
         int item;  // 0..4
         const char* text;
         bool red;
     } cases[] = {
         {"own file under Examples",
-         [](nvtest::InstalledTree& t) { std::ofstream(t.Program() + "Examples/mine.nvl") << "mine"; }, 4,
-         "Warning: Cannot delete some files", true},
+         [](nvtest::InstalledTree& t) {
+             std::ofstream(t.Program() + "Examples/mine.nvl") << "mine";
+             return std::string();
+         },
+         4, "Warning: Cannot delete some files", true},
         {"a desktop link that cannot be deleted",
-         [](nvtest::InstalledTree& t) {
-             fs::remove(t.DesktopLink());
-             fs::create_directories(t.DesktopLink() + "/inside");
-         },
-         2, "Error. Cannot delete icon", true},
-        {"no program group", [](nvtest::InstalledTree& t) { fs::remove_all(t.Group()); }, 1, "Skip (group is absent)",
-         false},
+         [](nvtest::InstalledTree& t) { return fs::path(t.DesktopLink()).parent_path().string(); }, 2,
+         "Error. Cannot delete icon", true},
+        {"no program group", [](nvtest::InstalledTree& t) { fs::remove_all(t.Group()); return std::string(); }, 1,
+         "Skip (group is absent)", false},
         {"a start-up link that cannot be deleted",
-         [](nvtest::InstalledTree& t) {
-             fs::remove(t.StartupLink());
-             fs::create_directories(t.StartupLink() + "/inside");
-         },
-         1, "Error: Cannot delete link from Startup menu", true},
-        {"a service unit that cannot be deleted",
-         [](nvtest::InstalledTree& t) {
-             const std::string unit = t.Units() + "/NorvanService.service";
-             fs::remove(unit);
-             fs::create_directories(unit + "/inside");
-         },
-         0, "Error. Cannot remove service NorvanService", true},
+         [](nvtest::InstalledTree& t) { return fs::path(t.StartupLink()).parent_path().string(); }, 1,
+         "Error: Cannot delete link from Startup menu", true},
+        {"a service unit that cannot be deleted", [](nvtest::InstalledTree& t) { return t.Units(); }, 0,
+         "Error. Cannot remove service NorvanService, NVVelmora", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         nvtest::InstalledTree tree;
         tree.LayOut();
-        c.arrange(tree);
+        const std::string locked = c.arrange(tree);
+        std::unique_ptr<nvtest::UndeletableFolder> lock;
+        if (!locked.empty()) {
+            lock = std::make_unique<nvtest::UndeletableFolder>(locked);
+            if (!lock->Held()) {
+                std::cout << "case skipped: " << locked << " cannot be made undeletable here\n";
+                continue;
+            }
+        }
         auto dlg = DialogOf(tree);
         QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+        lock.reset();
         QLabel* results[] = {dlg->Item0Result, dlg->Item1Result, dlg->Item2Result, dlg->Item3Result, dlg->Item4Result};
         for (int i = 0; i <= 4; ++i) {
             if (i == c.item) {
@@ -189,7 +197,22 @@ TEST(UninstallDialog, AFolderTheEntryDoesNotNameIsNoInstallationAndNothingIsRemo
     EXPECT_EQ(nvtest::InstalledTree::Snapshot(tree.Root()), before);
 }
 
-TEST(UninstallDialog, WhatTheOperatorKeepsInTheFolderIsNamedBelowTheSteps) {
+// Whether every step row and the kept line got the height its text needs (letters below the line
+// included), as laid out in the window now.
+void ExpectRowsNotSqueezed(TUninstDlg& dlg) {
+    for (QLabel* l : {dlg.Item0Text, dlg.Item1Text, dlg.Item2Text, dlg.Item3Text, dlg.Item4Text, dlg.Item0Result,
+                      dlg.Item1Result, dlg.Item2Result, dlg.Item3Result, dlg.Item4Result}) {
+        EXPECT_GE(l->height(), QFontMetrics(l->font()).height()) << l->objectName().toStdString();
+    }
+    if (dlg.KeptLabel->isVisible()) {
+        EXPECT_GE(dlg.KeptLabel->height(), dlg.KeptLabel->heightForWidth(dlg.KeptLabel->width()));
+    }
+    EXPECT_GE(dlg.height(), dlg.layout()->totalHeightForWidth(dlg.width()));
+}
+
+// The operator's own files beside the programs: the step is Ok, the files stay and are named below the
+// steps, and the rows keep their height. Run with the mouse on a virtual display by the case below.
+void KeptFilesAreNamedAndTheStepIsOk(bool onDisplay) {
     nvtest::InstalledTree tree;
     tree.LayOut();
     std::ofstream(tree.Program() + "mylist.nvl") << "the operator's own list";
@@ -197,18 +220,47 @@ TEST(UninstallDialog, WhatTheOperatorKeepsInTheFolderIsNamedBelowTheSteps) {
     std::ofstream(tree.Program() + "Reports/daily.htm") << "<p>report</p>";
     auto dlg = DialogOf(tree);
     EXPECT_FALSE(dlg->KeptLabel->isVisible());
-    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
-    EXPECT_EQ(dlg->Item4Result->text(), "Warning: Cannot delete some files");
-    EXPECT_TRUE(DrawnRed(dlg->Item4Result));
+    if (onDisplay) {
+        dlg->move(0, 0);
+        QTest::qWait(300);
+        nvtest::XClick(dlg->StartBtn->mapToGlobal(dlg->StartBtn->rect().center()));
+        for (int i = 0; i < 100 && !dlg->CloseBtn->isVisible(); ++i) QTest::qWait(50);
+        QTest::qWait(300);
+        if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+            nvtest::RunTool(std::string("import -window root '") + shots + "/x_uninstaller_kept_files.png' || true");
+    } else {
+        QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    }
+    ASSERT_TRUE(dlg->CloseBtn->isVisible());
+    EXPECT_EQ(dlg->Item4Result->text(), "Ok");
+    EXPECT_FALSE(DrawnRed(dlg->Item4Result));
     EXPECT_TRUE(dlg->KeptLabel->isVisible());
     EXPECT_EQ(dlg->KeptLabel->text().toStdString(), "Kept in " + tree.Program() + ": Reports/daily.htm, mylist.nvl");
+    ExpectRowsNotSqueezed(*dlg);
     nvtest::SaveShot(*dlg, "uninstaller_kept_files");
-    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
-    // The operator's files and their folder stay; everything of the installation is gone.
+    if (onDisplay) nvtest::XClick(dlg->CloseBtn->mapToGlobal(dlg->CloseBtn->rect().center()));
+    else QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    for (int i = 0; i < 100 && dlg->isVisible(); ++i) QTest::qWait(50);
+    EXPECT_FALSE(dlg->isVisible());
+    // The operator's files and their folder stay; everything of the installation, the uninstaller too,
+    // is gone.
     EXPECT_EQ(nv::ReadWholeFile(tree.Program() + "mylist.nvl"), "the operator's own list");
     EXPECT_EQ(nv::ReadWholeFile(tree.Program() + "Reports/daily.htm"), "<p>report</p>");
     EXPECT_FALSE(Exists(tree.Uninstaller()));
     for (const std::string& f : tree.Files()) EXPECT_FALSE(Exists(tree.Program() + f)) << f;
+}
+
+TEST(UninstallDialog, WhatTheOperatorKeepsInTheFolderIsNamedBelowTheSteps) { KeptFilesAreNamedAndTheStepIsOk(false); }
+
+TEST(UninstallDialog, KeptFilesOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of UninstallDialogUnderX only";
+    KeptFilesAreNamedAndTheStepIsOk(true);
+}
+
+TEST(UninstallDialogUnderX, StartWithTheMouseNamesKeptFilesWithoutSqueezingTheSteps) {
+    if (std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "the first run only";
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("UninstallDialog.KeptFilesOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no Xvfb or xdotool";
 }
 
 }  // namespace

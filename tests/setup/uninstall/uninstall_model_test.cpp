@@ -186,12 +186,12 @@ TEST(UninstallLinks, GroupStartupAndDesktopResults) {
              ::chmod(t.Group().c_str(), 0500);
          },
          "Ok", "Ok"},
-        {"a link that cannot be deleted in the icon's place",
+        {"a folder in the icon's place is no link of ours",
          [](nvtest::InstalledTree& t) {
              fs::remove(t.DesktopLink());
              fs::create_directories(t.DesktopLink() + "/inside");
          },
-         "Ok", "Error. Cannot delete icon"},
+         "Ok", "Skip (icon of another folder)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +203,7 @@ TEST(UninstallLinks, GroupStartupAndDesktopResults) {
         EXPECT_EQ(model->RemoveDesktopIcon(), c.icon);
         EXPECT_FALSE(Exists(tree.Group()));
         EXPECT_FALSE(Exists(tree.StartupLink()));
-        EXPECT_EQ(Exists(tree.DesktopLink()), c.icon == "Error. Cannot delete icon");
+        EXPECT_EQ(Exists(tree.DesktopLink()), c.icon != "Ok" && c.icon != "Skip (icon is absent)");
         // The links' targets are not touched.
         EXPECT_TRUE(Exists(tree.Program() + "norvan"));
     }
@@ -223,6 +223,16 @@ TEST(UninstallLinks, AStartupLinkInAReadOnlyFolderTurnsTheGroupResultIntoItsErro
         EXPECT_FALSE(Exists(tree.Group()));
         EXPECT_TRUE(Exists(tree.StartupLink()));
     }
+}
+
+TEST(UninstallLinks, ADesktopLinkOfOursInAReadOnlyFolderIsAnError) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    const std::string result = InReadOnlyFolder(fs::path(tree.DesktopLink()).parent_path().string(),
+                                                [&tree] { return ModelOf(tree)->RemoveDesktopIcon(); });
+    if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
+    EXPECT_EQ(result, "Error. Cannot delete icon");
+    EXPECT_TRUE(Exists(tree.DesktopLink()));
 }
 
 TEST(UninstallLinks, TheGroupDeleteNeverFollowsALink) {
@@ -432,18 +442,118 @@ TEST(UninstallOwnership, WhatStartsAnotherFoldersProgramsStays) {
     }
 }
 
-TEST(UninstallOwnership, TheProgramOfAUnitAndTheFolderOfALinkReadBackAsTheirWritersWroteThem) {
+TEST(UninstallOwnership, TheProgramOfAUnitAndThePlaceOfALinkReadBackAsTheirWritersWroteThem) {
     for (const std::string folder : {"/opt/norvane4/", "/home/u/my norvane/", "/srv/100% \"odd\" \\ $HOME 'x'/"}) {
         SCOPED_TRACE(folder);
-        EXPECT_EQ(nv::setup::UnitTextProgram(nv::UnitFileText({"NorvanService", "d", folder + "norvan", {"/service"}})),
-                  folder + "norvan");
-        EXPECT_EQ(nv::setup::DesktopEntryTextFolder(
+        EXPECT_EQ(nv::setup::UnitTextPrograms({nv::UnitFileText({"NorvanService", "d", folder + "norvan", {"/service"}})}),
+                  std::vector<std::string>{folder + "norvan"});
+        EXPECT_EQ(nv::setup::DesktopEntryTextPlace(
                       nv::ShellLinkText(folder + "UnInstal", "/x/UnInstall.desktop", folder, "UnInstaller", "", "")),
                   folder);
+        // Without a working folder the program the entry starts says where it belongs.
+        EXPECT_EQ(nv::setup::DesktopEntryTextPlace(
+                      nv::ShellLinkText(folder + "norvan", "/x/Norvane.desktop", "", "Norvane", "/NVLManager", "")),
+                  folder + "norvan");
         EXPECT_TRUE(nv::setup::PathInsideFolder(folder + "norvan", folder));
         EXPECT_TRUE(nv::setup::PathInsideFolder(folder + "sub/../norvan", folder));
         EXPECT_FALSE(nv::setup::PathInsideFolder(folder + "../norvan", folder));
         EXPECT_FALSE(nv::setup::PathInsideFolder(folder.substr(0, folder.size() - 1) + "-other/norvan", folder));
+    }
+}
+
+// Units and desktop entries crafted as other installations, the operator or an override leave them,
+// read as systemd and the desktop read them: only what is known to start this folder's programs goes.
+TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPrograms) {
+    struct UnitCase {
+        const char* what;
+        std::string text;    // of NorvanService.service; "@O" the program folder, "@X" another
+        std::string dropIn;  // of NorvanService.service.d/override.conf, when not empty
+        bool ours;
+    } units[] = {
+        {"as the installer writes it", "[Service]\nExecStart=\"@Onorvan\" \"/service\"\n", "", true},
+        {"a reset first, then another folder's program", "[Service]\nExecStart=\nExecStart=@Xnorvan /service\n", "",
+         false},
+        {"ours reset and replaced by another's", "[Service]\nExecStart=@Onorvan\nExecStart=\nExecStart=@Xnorvan\n", "",
+         false},
+        {"another's reset and replaced by ours", "[Service]\nExecStart=@Xnorvan\nExecStart=\nExecStart=@Onorvan\n", "",
+         true},
+        {"an override replaces ours", "[Service]\nExecStart=@Onorvan\n", "[Service]\nExecStart=\nExecStart=@Xnorvan\n",
+         false},
+        {"an override adds nothing to the command", "[Service]\nExecStart=@Onorvan\n", "[Service]\nNice=5\n", true},
+        {"two commands, one elsewhere", "[Service]\nType=oneshot\nExecStart=@Onorvan\nExecStart=@Xnorvan\n", "", false},
+        {"prefixes and single quotes", "[Service]\nExecStart=-@'@Onorvan' norvan /service\n", "", true},
+        {"C escapes", "[Service]\nExecStart=\"@O\\x6eorvan\"\n", "", true},
+        {"ExecStart in another section only", "[Unit]\nExecStart=@Onorvan\n[Service]\nType=simple\n", "", false},
+        {"ours commented out", "[Service]\n#ExecStart=@Onorvan\nExecStart=@Xnorvan\n", "", false},
+        {"a command continued on the next line", "[Service]\nExecStart=\\\n  @Xnorvan /service\n", "", false},
+        {"no command at all", "[Service]\nType=simple\n", "", false},
+        {"a specifier systemd fills in", "[Service]\nExecStart=%h/norvan\n", "", false},
+        {"an open quote", "[Service]\nExecStart=\"@Onorvan\n", "", false},
+        {"a program by its bare name", "[Service]\nExecStart=norvan\n", "", false},
+    };
+    struct EntryCase {
+        const char* what;
+        std::string text;  // of the desktop, start-up and group links
+        bool ours;
+    } entries[] = {
+        {"no Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\n", false},
+        {"no Path, ours quoted", "[Desktop Entry]\nType=Application\nExec=\"@Onorvan\" /NVLManager\n", true},
+        {"Path ours, a program on the search path", "[Desktop Entry]\nType=Application\nExec=xdg-open x\nPath=@O\n",
+         true},
+        {"Path elsewhere, our program", "[Desktop Entry]\nType=Application\nExec=@Onorvan\nPath=@X\n", false},
+        {"an empty Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\nPath=\n", false},
+        {"ours only in another group", "[Desktop Entry]\nExec=@Xnorvan\n[Desktop Action a]\nExec=@Onorvan\nPath=@O\n",
+         false},
+        {"a program by its bare name", "[Desktop Entry]\nType=Application\nExec=norvan\n", false},
+        {"a field code for the program", "[Desktop Entry]\nType=Application\nExec=%f\n", false},
+        {"no Exec, no Path", "[Desktop Entry]\nType=Link\nURL=file://@O\n", false},
+        {"an escape the format lacks", "[Desktop Entry]\nType=Application\nExec=@Onorvan\nPath=@O\\q\n", false},
+    };
+    const auto fill = [](std::string text, const std::string& ours, const std::string& other) {
+        for (const auto& [mark, folder] : {std::pair{std::string("@O"), ours}, std::pair{std::string("@X"), other}})
+            for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, folder);
+        return text;
+    };
+    for (const UnitCase& c : units) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string other = tree.Path("srv/other norvane/");
+        const std::string unit = tree.Units() + "/NorvanService.service";
+        nv::WriteFileAtomic(unit, fill(c.text, tree.Program(), other), 0644, true);
+        if (!c.dropIn.empty()) {
+            fs::create_directories(unit + ".d");
+            nv::WriteFileAtomic(unit + ".d/override.conf", fill(c.dropIn, tree.Program(), other), 0644, true);
+        }
+        const std::string text = nv::ReadWholeFile(unit);
+        auto model = ModelOf(tree);
+        const auto installed = model->InstalledServices();
+        EXPECT_EQ(std::find(installed.begin(), installed.end(), "NorvanService") != installed.end(), c.ours);
+        EXPECT_EQ(model->RemoveServices(), "Ok");
+        EXPECT_EQ(Exists(unit), !c.ours);
+        if (!c.ours) {
+            EXPECT_EQ(nv::ReadWholeFile(unit), text);
+        }
+        EXPECT_FALSE(Exists(tree.Units() + "/NVVelmora.service"));  // this installation's other unit goes
+    }
+    for (const EntryCase& c : entries) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string other = tree.Path("srv/other norvane/");
+        const std::string text = fill(c.text, tree.Program(), other);
+        for (const std::string& link :
+             {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop", tree.Group() + "/UnInstall.desktop"})
+            nv::WriteFileAtomic(link, text, 0755, true);
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramGroup(), c.ours ? "Ok" : "Skip (group of another folder)");
+        EXPECT_EQ(model->RemoveDesktopIcon(), c.ours ? "Ok" : "Skip (icon of another folder)");
+        for (const std::string& link : {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop"}) {
+            EXPECT_EQ(Exists(link), !c.ours) << link;
+            if (!c.ours) {
+                EXPECT_EQ(nv::ReadWholeFile(link), text) << link;
+            }
+        }
     }
 }
 
@@ -504,8 +614,9 @@ TEST(UninstallFiles, ACompleteRemovalLeavesNothingAndTheUninstallerThenGoesWithT
 }
 
 TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
-    // Whatever the operator keeps stays, and the step says so: a file beside the programs or a log does
-    // not stop the uninstaller from going (the folder stays for them), one in a folder of the table does.
+    // Whatever the operator keeps stays and is named: a file beside the programs, in a folder of his own
+    // or a log leaves the step Ok and lets the uninstaller go (the folder stays for them); one in a
+    // folder of the table keeps that folder, makes the step a warning and keeps the uninstaller.
     struct Case {
         const char* what;
         const char* ownFile;
@@ -514,10 +625,10 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         bool uninstallerStays;
         bool folderStays;
     } cases[] = {
-        {"own saved list beside the programs", "notes.nvl", "Warning: Cannot delete some files", true, false, true},
-        {"own report in a folder of his own", "Reports/daily.htm", "Warning: Cannot delete some files", true, false,
+        {"own saved list beside the programs", "notes.nvl", "Ok", true, false, true},
+        {"own report in a folder of his own", "Reports/daily.htm", "Ok", true, false,
          true},
-        {"own log in the log folder", "Logs/mine.txt", "Warning: Cannot delete some files", true, false, true},
+        {"own log in the log folder", "Logs/mine.txt", "Ok", true, false, true},
         {"own file under Examples", "Examples/mine.nvl", "Warning: Cannot delete some files", false, true, true},
         {"own file two levels down", "Examples/Scripts/mine.sh", "Warning: Cannot delete some files", false, true, true},
         {"own file in the agent's folder", "OXA-Win/agent.log", "Warning: Cannot delete some files", false, true, true},
