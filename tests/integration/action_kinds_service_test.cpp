@@ -303,6 +303,6 @@ for line in data.split(b'\r\n')[:-1]:
 )PY",
                                  {receiver.Folder() + "/" + std::to_string(n) + ".eml"});
     };
-    EXPECT_EQ(attached(1), "web No answer\n");
-    EXPECT_EQ(attached(2), "web No answer\nweb No answer\n");
+    EXPECT_EQ(attached(1), "web No answer");
+    EXPECT_EQ(attached(2), "web No answer\nweb No answer");
 }
