@@ -100,6 +100,11 @@ private:
     uint64_t instance_;
 };
 
+// A result that fires nothing leaves its records to go out with the rest of the event loop's turn.
+void WriteWaitingLogRecords() {
+    if (TActionHost* host = CurrentActionHost()) host->WriteWaitingLogRecords();
+}
+
 }  // namespace
 
 bool BadActionFired(const TCustomTest& test, int32_t goodStart, int32_t badStart) {
@@ -118,6 +123,8 @@ void ExecuteTestActions(TCustomTest& test) {
     if (!profile) return;
     TDeferFreeScope keep;
     TActionCopies copies = SelectTestActions(*profile, test);
+    if (copies.empty()) return;
+    WriteWaitingLogRecords();
     const TTestPresence presence(test);
     for (const auto& a : copies) {
         a->Execute(nullptr, &test);
@@ -133,6 +140,8 @@ void ExecuteScheduledActions(int32_t profileId, int32_t folderId) {
     for (const auto* list : {&profile->BadActions, &profile->GoodActions})
         for (const auto& a : *list)
             if (a->ConditionMode == kScheduledMode && PassesSchedule(*a)) copies.push_back(a->Clone(true));
+    if (copies.empty()) return;
+    WriteWaitingLogRecords();
     const auto findFolder = [folderId]() -> TFolderRec* {
         TActionHost* host = CurrentActionHost();
         return folderId < 0 || !host ? nullptr : host->FindFolder(folderId);

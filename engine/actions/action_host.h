@@ -23,6 +23,10 @@ public:
     // Runs a script file of the main program for a test (or none). False when this program has no
     // script runner: the script action then writes a failure line.
     virtual bool ExecuteScript(const std::string& /*scriptFile*/, TCustomTest* /*test*/) { return false; }
+    // Writes the log records that still wait in memory for the end of the event loop's turn. Called before
+    // the actions of a result or a scheduled run, so that what they send or start (a log attached to a
+    // mail, a program that reads the log) finds the record of the result that fired them.
+    virtual void WriteWaitingLogRecords() {}
 };
 
 TActionHost* CurrentActionHost();

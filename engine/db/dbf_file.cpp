@@ -336,7 +336,19 @@ int64_t TDbfFile::AppendRecord(const std::string& rec) {
     std::string bytes = rec;
     bytes.resize(size_t(recordLength_), ' ');
     bytes += kEndOfFile;
-    WriteAt(headerLength_ + i * recordLength_, bytes.data(), bytes.size());
+    const int64_t end = headerLength_ + i * recordLength_;
+    try {
+        WriteAt(end, bytes.data(), bytes.size());
+    } catch (...) {
+        // A full disk may take part of the record: the table is cut back to its old end (the mark the
+        // record began over put back), so that it still holds whole records only.
+        try {
+            Truncate(end + 1);
+            WriteAt(end, &kEndOfFile, 1);
+        } catch (...) {
+        }
+        throw;
+    }
     ++recordCount_;
     return i;
 }

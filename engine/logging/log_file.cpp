@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -127,16 +128,48 @@ bool TLogFile::PositionAtEnd(bool trimTableEnd) {
     return true;
 }
 
-void TLogFile::WriteOut(const char* data, size_t size) {
+void TLogFile::WriteAll(const char* data, size_t size, int64_t at) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = appendOnly_ ? ::write(fd_, data + done, size - done)
-                                      : ::pwrite(fd_, data + done, size - done, off_t(writeAt_));
+                                      : ::pwrite(fd_, data + done, size - done, off_t(at + int64_t(done)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw EInOutError(n < 0 ? std::strerror(errno) : "Disk full");
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "Disk full";
+            // A full disk may take part of the bytes: the cut record would run into the next one written
+            // (one line holding the start of one record and the whole of the next). What went in is taken
+            // back, under the lock no other writer appends meanwhile, so the file ends with a whole record.
+            struct stat st {};
+            if (appendOnly_ && done > 0 && ::fstat(fd_, &st) == 0 && st.st_size >= off_t(done))
+                TruncateTo(int64_t(st.st_size) - int64_t(done));
+            throw EInOutError(reason);
+        }
         done += size_t(n);
-        writeAt_ += n;
     }
+}
+
+void TLogFile::TruncateTo(int64_t length) {
+    // Nothing more can be done when this fails; the write's own failure is the one reported.
+    if (::ftruncate(fd_, off_t(length)) != 0) return;
+}
+
+void TLogFile::WriteOut(const char* data, size_t size) {
+    if (appendOnly_) {
+        WriteAll(data, size, 0);
+        return;
+    }
+    // The record may go over the table end it trimmed. The part beyond the file's end goes first, so that
+    // a write the disk cannot take leaves the old end where it was; the rest only overwrites bytes the
+    // file already holds.
+    const size_t over = size_t(std::clamp<int64_t>(end_ - writeAt_, 0, int64_t(size)));
+    try {
+        if (over < size) WriteAll(data + over, size - over, writeAt_ + int64_t(over));
+        WriteAll(data, over, writeAt_);
+    } catch (...) {
+        TruncateTo(std::max(end_, writeAt_));
+        throw;
+    }
+    writeAt_ += int64_t(size);
 }
 
 void TLogFile::Flush() {

@@ -76,8 +76,11 @@ public:
 
 private:
     bool OpenLocked(const std::string& path, int flags);
-    // Writes the bytes at writeAt_ (append-only: at the end), all of them or raises EInOutError.
+    // Writes the bytes at writeAt_ (append-only: at the end), all of them or none: a write that fails
+    // part way (a full disk) takes back what it wrote, and raises EInOutError.
     void WriteOut(const char* data, size_t size);
+    void WriteAll(const char* data, size_t size, int64_t at);
+    void TruncateTo(int64_t length);
     // Positions the record at the end of the locked file; false (file let go) when it cannot be read.
     bool PositionAtEnd(bool trimTableEnd);
 

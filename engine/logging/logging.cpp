@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -119,6 +120,16 @@ bool OnRunningEventLoop() {
     return thread == app->thread() && thread->loopLevel() > 0;
 }
 
+std::string ExceptionText(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "Unknown exception";
+    }
+}
+
 // Lets a target go whose file may be in an unknown state (a failed write).
 void DropTarget(const TLogTarget& target) {
     OpenLogs().Logs.remove_if([&](const TOpenLog& l) { return l.Target.get() == &target; });
@@ -178,6 +189,7 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
     bool ready = false;
     bool created = false;
     std::string releaseError;
+    std::exception_ptr writeError;
     {
         std::lock_guard<std::mutex> g(OpenLogs().Lock);
         TOpenLog& log = HeldLog(fileName, kind, systemLog);
@@ -227,18 +239,27 @@ void WriteLogRecord(const std::string& message, TCustomTest* test, const std::st
                 }
             } catch (...) {
                 // The file must not stay held (or locked) after a failed write: the next record opens it anew.
+                writeError = std::current_exception();
+                releaseError = target.TakeReleaseError();
                 DropTarget(target);
-                throw;
             }
         }
-        releaseError = target.TakeReleaseError();
-        if (dropped) {
-            ready = true;  // nothing to report about the file
-        } else if (!ready) {
-            DropTarget(target);
+        if (!writeError) {
+            releaseError = target.TakeReleaseError();
+            if (dropped) {
+                ready = true;  // nothing to report about the file
+            } else if (!ready) {
+                DropTarget(target);
+            }
         }
     }
     if (!releaseError.empty()) ShowLogError(releaseError);
+    if (writeError) {
+        // A result's record that cannot be written says so where a burst that cannot be written does:
+        // the caller of a result hand-over has nobody to tell. The caller hears of it too.
+        if (test) ShowLogError(ExceptionText(writeError));
+        std::rethrow_exception(writeError);
+    }
     if (!ready) {
         ShowLogError((create ? "Cannot create log file \"" : "Cannot open log file \"") + fileName + "\"");
         return;

@@ -3,7 +3,7 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 #include "engine/actions/action_dispatcher.h"
-#include "engine/logging/logging.h"  // ShowLogError
+#include "engine/logging/logging.h"  // ShowLogError, ReleaseLogLocks
 #include "front/main_form/main_form.h"
 #include "front/main_form/monitor_parts.h"
 
@@ -37,6 +37,11 @@ void TAlertActions::WriteLog(const std::string& text) {
         // A log that cannot be written must not stop the actions that follow.
         ShowLogError(e.what());
     }
+}
+
+void TAlertActions::WriteWaitingLogRecords() {
+    // The writers' locks go with them, as at the end of the turn: a reader that locks sees them too.
+    ReleaseLogLocks();
 }
 
 void TAlertActions::NotifyTestEdited(TCustomTest& test) { form_.Tests().NotifyTestEdited(test); }

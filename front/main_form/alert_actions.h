@@ -24,6 +24,7 @@ public:
     void NotifyTestEdited(TCustomTest& test) override;
     TFolderRec* FindFolder(int32_t id) override;
     bool ExecuteScript(const std::string& scriptFile, TCustomTest* test) override;
+    void WriteWaitingLogRecords() override;
 
 private:
     TMainForm& form_;

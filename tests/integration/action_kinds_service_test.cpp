@@ -12,6 +12,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
 #include "core/files/test_list_file.h"
+#include "core/lists/user_list.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -200,4 +201,108 @@ TEST(ActionKindsService, ABadResultPagesThroughTheModem) {
     EXPECT_TRUE(pages[0]["page"].toObject()["message"].toString().startsWith("Host changed status\r\n\r\nTest : web\r\n"));
     EXPECT_EQ(peer.With("logon").at(0)["password"].toString(), "s3c");
     EXPECT_TRUE(peer.With("cmd").at(0)["seven_bits"].toBool());  // parity "E,7,1"
+}
+
+// A mail that attaches the common log holds the record of the result that sent it: "norvan /service"
+// logs every result of a failing TCP test (log mode Full) and mails on every bad result with the log
+// attached; the first mail carries the first record, the one after a refresh over the remote control
+// both, read back with Python's email package. The monitor's other writes wait in memory for the end of
+// the event loop's turn; the actions of a result must not.
+TEST(ActionKindsService, AMailedLogHoldsTheRecordOfTheResultThatSentIt) {
+    if (!nvtest::MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const std::string common = home.File("common.txt");
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        auto mail = BadAction<nv::TMailAction>("mail");
+        mail->RepeatCount = -1;  // every bad result
+        mail->Rec.From = "nv@x.test";
+        mail->Rec.To = "ops@x.test";
+        mail->Rec.Subject = "%TestName% is %Status%";
+        mail->Rec.MailTemplateId = -1;
+        mail->Rec.AttachMode = 2;
+        mail->Rec.AttachFile = common;
+        actions.Item(0)->AddAction(std::move(mail));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TTCPTest>();
+        t->Title = "web";
+        t->Interval = 3600.0 / 86400;  // the second result comes from the refresh only
+        t->AlertProfileId = profileId;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // Full: a record for every result
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = static_cast<uint16_t>(nvtest::ClosedTcpPort());
+        t->Rec.Timeout = 3;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TUsersList users;
+        nv::TUserRec admin;
+        admin.Name = "admin";
+        admin.Password = "adm1n";
+        admin.Rights = 0x1FFF;
+        admin.Addresses = "127.0.0.1";
+        admin.AddressMarks = "1";
+        admin.Status = nv::usEnabled;
+        users.Add(admin, false);
+        users.SaveToFile(home.File("users.lst"));
+    }
+    const int rciPort = nvtest::ClosedTcpPort();
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        nvtest::WriteServiceStartSettings(ini, list);
+        ini.WriteString("Norvan", "LogFileName", common);
+        ini.WriteInteger("Norvan", "LogFormat", 1);
+        ini.WriteString("SMTP", "SMTPServer", "127.0.0.1");
+        ini.WriteInteger("SMTP", "SMTPPort", receiver.Port());
+        ini.WriteInteger("SMTP", "ShowMailWin", 0);
+        ini.WriteBool("RCI", "Enabled", true);
+        ini.WriteInteger("RCI", "Port", rciPort);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    ASSERT_TRUE(receiver.WaitForMail(1, 30000)) << norvan.SystemLog() << norvan.Output();
+    ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled")) << norvan.SystemLog();
+    // "refreshtest" LF "web" LF CR, in hex as the independent client takes it.
+    const std::string refresh = "72656672657368746573740a7765620a0d";
+    const std::string replies =
+        nvtest::RunTool(std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl 127.0.0.1 " +
+                        std::to_string(rciPort) + " admin adm1n " + refresh);
+    EXPECT_NE(replies.find("REPLY 323030"), std::string::npos) << replies;  // "200"
+    ASSERT_TRUE(receiver.WaitForMail(2, 30000)) << norvan.SystemLog() << replies;
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    ::unsetenv("NORVANE_REGISTRY");
+
+    // Each mail's attachment, one line per record: the test's name and status.
+    const auto attached = [&](int n) {
+        return nvtest::RunPython(R"PY(
+import email, email.policy, sys
+msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+parts = list(msg.iter_attachments())
+assert len(parts) == 1, len(parts)
+data = parts[0].get_content()
+data = data if isinstance(data, bytes) else data.encode()
+assert data.endswith(b'\r\n') or not data, data
+for line in data.split(b'\r\n')[:-1]:
+    f = line.decode().split('\t')
+    print(f[2].rstrip() + ' ' + f[3])
+)PY",
+                                 {receiver.Folder() + "/" + std::to_string(n) + ".eml"});
+    };
+    EXPECT_EQ(attached(1), "web No answer");
+    EXPECT_EQ(attached(2), "web No answer\nweb No answer");
 }

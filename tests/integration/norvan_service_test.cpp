@@ -11,18 +11,27 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <filesystem>
 #include <thread>
 
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
+#include "engine/logging/log_file.h"
 #include "core/files/test_list_file.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "tests/integration/service_start_settings.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_home.h"
 
 extern char** environ;
@@ -364,5 +373,105 @@ TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {
     EXPECT_NE(log.find("Monitor started"), log.rfind("Monitor started")) << log;
     EXPECT_EQ(StopWithSigterm(), 0);
 }
+
+// A disk that fills up under the common log of the running program (a small tmpfs; the system log on
+// another disk): records the disk cannot take are said lost in the system log, and the log holds whole
+// records only, also after room came back and the records went on (judged by Python on the file's
+// bytes: the text log's lines, the HTML log's rows, the DBF table's length against its count).
+struct DiskKind {
+    const char* name;
+    int format;
+    const char* file;
+};
+
+class NorvanServiceFullDisk : public NorvanService, public ::testing::WithParamInterface<DiskKind> {};
+
+TEST_P(NorvanServiceFullDisk, TheCommonLogKeepsWholeRecords) {
+    nvtest::SmallDisk disk(home.File("disk"), 64 * 1024);
+    if (!disk.Ok()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    std::ofstream(disk.File("room")) << std::string(16 * 1024, 'x');  // freed once the disk is full
+    const std::string common = disk.File(GetParam().file);
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        const int port = nvtest::ClosedTcpPort();
+        for (int i = 0; i < 100; ++i) {
+            auto t = std::make_unique<nv::TTCPTest>();
+            char title[8];
+            std::snprintf(title, sizeof title, "t%03d", i);
+            t->Title = title;
+            t->Interval = 1.0 / 86400;
+            t->UseCommonLog = true;
+            t->CommLogMode = 2;  // a record for every result
+            t->Rec.Host = "127.0.0.1";
+            t->Rec.Port = static_cast<uint16_t>(port);
+            t->Rec.Timeout = 3;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    WriteSettings(false, 0);
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteString("Norvan", "LogFileName", common);
+        ini.WriteInteger("Norvan", "LogFormat", GetParam().format);
+        ini.WriteInteger("Norvan", "MaxThreads", 100);
+        ini.UpdateFile();
+    }
+    const std::string full = std::strerror(ENOSPC);
+    Start();
+    ASSERT_TRUE(WaitForLog(full)) << SystemLog() << Output();
+    std::this_thread::sleep_for(1500ms);  // more results on the full disk
+    const int64_t sizeWhenFull = nv::LogFileSize(common);
+    std::filesystem::remove(disk.File("room"));
+    for (auto end = std::chrono::steady_clock::now() + 20s;
+         std::chrono::steady_clock::now() < end && nv::LogFileSize(common) <= sizeWhenFull;)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_GT(nv::LogFileSize(common), sizeWhenFull);
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+
+    const std::string verdict = nvtest::RunPython(R"PY(
+import re, struct, sys
+kind, b = sys.argv[1], open(sys.argv[2], 'rb').read()
+bad = []
+if kind == 'Text':
+    assert b.endswith(b'\r\n'), b[-80:]
+    lines = b[:-2].split(b'\r\n')
+    rec = re.compile(rb'\[[^\]\t]+\]\t   \tt\d{3} {16}\t[^\t]+\t[^\t]*\t[^\t]+')
+    bad = [l for l in lines if not rec.fullmatch(l)]
+    n = len(lines)
+elif kind == 'Html':
+    body = b[b.index(b'  </tr>\r\n') + 9:]
+    row = rb'  <tr>\r\n(?:    <td [^\r\n]*<!--YQIM-->[^\r\n]*\r\n){5}  </tr>\r\n'
+    n = len(re.findall(row, body))
+    if not re.fullmatch(rb'(?:' + row + rb')*</table>\r\n', body):
+        bad = [body[-200:]]
+else:
+    n, hl, rl = struct.unpack('<IHH', b[4:12])
+    if len(b) != hl + n * rl + 1 or b[-1] != 26:
+        bad = [(len(b), hl, n, rl)]
+    for i in range(n):
+        r = b[hl + i * rl: hl + (i + 1) * rl]
+        if r[0] != 0x20 or not re.fullmatch(rb't\d{3} *', r[16:76]):
+            bad.append(r[:80])
+print('records', n, 'malformed', len(bad), 'bytes', len(b))
+for x in bad[:3]:
+    print(repr(x))
+)PY",
+                                                  {GetParam().name, common});
+    const std::string log = SystemLog();
+    int said = 0;
+    for (size_t at = log.find(full); at != std::string::npos; at = log.find(full, at + 1)) ++said;
+    std::cout << GetParam().name << ": " << verdict << "  lost and said in the system log " << said << " times\n";
+    EXPECT_NE(verdict.find(" malformed 0 "), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.find("records 0 "), std::string::npos) << verdict;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NorvanServiceFullDisk,
+                         ::testing::Values(DiskKind{"Text", 1, "common.txt"}, DiskKind{"Html", 0, "common.htm"},
+                                           DiskKind{"Dbf", 2, "common.dbf"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -10,7 +10,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <iostream>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,11 +26,13 @@
 #include <tuple>
 
 #include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
 #include "engine/logging/log_file.h"
 #include "engine/logging/logging.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/log_fixture.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/small_disk.h"
 
 extern char** environ;
 
@@ -45,8 +50,9 @@ const KindCase kKinds[] = {
     {"Dbf", nv::LogFormatDBF, "common.dbf"},
 };
 
-// The system messages a log holds, in file order, read without our own reader: the text log's lines,
-// the HTML log's marked cells, the DBF log's records through Python's struct.
+// The records a log holds, in file order, read without our own reader: for a system message its text,
+// for a test record the test's name. The text log's lines, the HTML log's marked cells, the DBF log's
+// records through Python's struct.
 std::vector<std::string> Messages(nv::TLogKind kind, const std::string& file) {
     std::vector<std::string> out;
     if (kind == nv::LogFormatDBF) {
@@ -66,23 +72,59 @@ for i in range(n):
     }
     const std::string bytes = nv::ReadWholeFile(file);
     if (kind == nv::LogFormatText) {
-        static const std::regex line(R"(\[[0-9/: ]+\]\tSys\t([^\r\n\t]*)\r\n)");
+        // A system message, or a test record: marker, name padded to 20, status, reply, method.
+        static const std::regex line(
+            R"(\[[0-9/: ]+\]\t(?:Sys\t([^\r\n\t]*)|   \t([^\r\n\t]*?) *\t[^\r\n\t]+\t[^\r\n\t]*\t[^\r\n\t]+)\r\n)");
         size_t at = 0;
         for (std::sregex_iterator it(bytes.begin(), bytes.end(), line), end; it != end; ++it) {
             // Whole lines only, one after the other: nothing interleaved or cut between them.
             EXPECT_EQ(size_t(it->position()), at) << file;
             at = size_t(it->position() + it->length());
-            out.push_back((*it)[1]);
+            out.push_back((*it)[1].matched ? (*it)[1] : (*it)[2]);
         }
         EXPECT_EQ(at, bytes.size()) << file;
         return out;
     }
+    // A system message's two cells, or a test record's five (the name in the second).
     static const std::regex row(
-        "  <tr>\r\n    <td [^\r\n]*\r\n    <td [^\r\n]*<!--YQSM-->([^<]*)<!--YQSM-->[^\r\n]*\r\n  </tr>\r\n");
-    for (std::sregex_iterator it(bytes.begin(), bytes.end(), row), end; it != end; ++it) out.push_back((*it)[1]);
-    // One table end, at the end of the file.
+        "  <tr>\r\n    <td [^\r\n]*\r\n    <td [^\r\n]*<!--(?:YQSM|YQIM)-->([^<]*)<!--(?:YQSM|YQIM)-->[^\r\n]*\r\n"
+        "(?:    <td [^\r\n]*\r\n){0,3}  </tr>\r\n");
+    // The records begin after the header's row (a file another program left empty has none).
+    size_t at = 0;
+    if (bytes.rfind("<html>", 0) == 0) {
+        const size_t header = bytes.find("  </tr>\r\n");
+        at = header == std::string::npos ? header : header + 9;
+    }
+    for (std::sregex_iterator it(bytes.begin(), bytes.end(), row), end; it != end; ++it) {
+        if (at != std::string::npos) {
+            EXPECT_EQ(size_t(it->position()), at) << file;
+        }
+        at = size_t(it->position() + it->length());
+        out.push_back((*it)[1]);
+    }
+    // One table end, at the end of the file, right after the last record.
     EXPECT_EQ(bytes.find("</table>"), bytes.size() - 10) << file;
+    if (!out.empty()) {
+        EXPECT_EQ(at, bytes.size() - 10) << file;
+    }
     return out;
+}
+
+// Writes a result of the test named name: the record a burst holds until the event loop comes round.
+void WriteResult(const std::string& name) {
+    nv::TPingTest t;
+    t.Title = name;
+    t.Status = 2;
+    t.Reply = "No answer";
+    nv::WriteLog("", &t);
+}
+
+// Writes record i of a run tagged tag: a test's result, and every tenth a system message (written at
+// once, between the results the burst holds).
+void WriteNumbered(const std::string& tag, int i) {
+    const std::string name = tag + "-" + std::to_string(i);
+    if (i % 10 == 9) nv::WriteLog(name);
+    else WriteResult(name);
 }
 
 class KeptOpenLogTest : public nvtest::LogFixture, public ::testing::WithParamInterface<KindCase> {
@@ -183,9 +225,8 @@ TEST_P(KeptOpenLogTest, RecordsWrittenInTheEventLoopAreInTheFileBeforeWhatWasQue
         // A few records, then more than one write may carry (the last burst).
         const int count = burst < 2 ? 3 : 2000;
         for (int i = 0; i < count; ++i) {
-            const std::string m = "b" + std::to_string(burst) + "-" + std::to_string(i);
-            nv::WriteLog(m);
-            expected.push_back(m);
+            WriteNumbered("b" + std::to_string(burst), i);
+            expected.push_back("b" + std::to_string(burst) + "-" + std::to_string(i));
         }
         ++burst;
         QMetaObject::invokeMethod(
@@ -243,6 +284,85 @@ TEST_P(KeptOpenLogTest, SizeLimitWhileTheFileIsHeld) {
     EXPECT_TRUE(statusBar.empty());
 }
 
+// A disk that fills up under the log (a small tmpfs): a record the disk cannot take, or a burst of text
+// records, is lost with the error on the status line and nothing of it stays in the file, so the file
+// holds whole records only; once there is room again the next records follow the last whole one.
+TEST_P(KeptOpenLogTest, OnAFullDiskWholeRecordsAreLostAndSaid) {
+    nvtest::SmallDisk disk(home.File("disk"), 64 * 1024);
+    if (!disk.Ok()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    const std::string log = disk.File(GetParam().file);
+    settings.Norvan.LogFileName = log;
+    Publish();
+    std::ofstream(disk.File("room")) << std::string(16 * 1024, 'x');  // freed later
+
+    nvtest::EnsureCoreApp();
+    QEventLoop loop;
+    std::vector<std::string> kept;  // what the file must hold: the records that were not said lost
+    int lost = 0, turns = 0, fullTurns = 0, keptAfterRoom = 0;
+    bool room = false;
+    // Text records wait for the end of the turn (or the hold time) and go out together; the other kinds
+    // are written one by one.
+    const bool holds = GetParam().kind == nv::LogFormatText;
+    std::function<void()> burst = [&] {
+        std::vector<std::string> held;
+        const size_t before = statusBar.size();
+        const size_t keptBefore = kept.size();
+        for (int i = 0; i < 7; ++i) {
+            const std::string name = "r" + std::to_string(turns) + "-" + std::to_string(i);
+            const size_t shown = statusBar.size();
+            try {
+                WriteResult(name);
+            } catch (const nv::EInOutError&) {
+                ++lost;
+                EXPECT_EQ(statusBar.size(), shown + 1) << name;  // each lost record is said
+                continue;
+            }
+            if (!holds) {
+                kept.push_back(name);
+                continue;
+            }
+            held.push_back(name);
+            if (statusBar.size() > shown) {  // the hold time ran out and the records could not go out
+                lost += int(held.size());
+                held.clear();
+            }
+        }
+        const size_t written = statusBar.size();
+        ++turns;
+        // After the writers' lock went at the end of this turn (the held records are written then).
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&, held, before, written, keptBefore] {
+                if (statusBar.size() > written) {
+                    EXPECT_EQ(statusBar.size(), written + 1);  // the burst, said once
+                    lost += int(held.size());
+                } else {
+                    kept.insert(kept.end(), held.begin(), held.end());
+                }
+                if (room) keptAfterRoom += int(kept.size() - keptBefore);
+                if (statusBar.size() > before) ++fullTurns;
+                if (fullTurns == 3 && !room) {
+                    std::filesystem::remove(disk.File("room"));
+                    room = true;
+                }
+                if ((room && keptAfterRoom >= 7) || turns >= 3000) loop.quit();
+                else burst();
+            },
+            Qt::QueuedConnection);
+    };
+    QTimer::singleShot(0, burst);
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    loop.exec();
+
+    ASSERT_TRUE(room) << turns << " bursts did not fill the disk";
+    EXPECT_GE(keptAfterRoom, 7);
+    EXPECT_GT(lost, 0);
+    for (const std::string& e : statusBar) EXPECT_NE(e.find(std::strerror(ENOSPC)), std::string::npos) << e;
+    EXPECT_EQ(In(log), kept);
+    std::cout << GetParam().name << ": " << kept.size() << " records kept, " << lost << " lost and said in "
+              << statusBar.size() << " errors, " << nv::LogFileSize(log) << " bytes\n";
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, KeptOpenLogTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -276,8 +396,7 @@ TEST_F(LogWriterChild, WritesItsRecords) {
         int written = 0;
         QTimer burst;
         QObject::connect(&burst, &QTimer::timeout, [&] {
-            for (int i = 0; i < 100 && written < kChildRecords; ++i, ++written)
-                nv::WriteLog(std::string(tag) + "-" + std::to_string(written));
+            for (int i = 0; i < 100 && written < kChildRecords; ++i, ++written) WriteNumbered(tag, written);
             if (written < kChildRecords) return;
             if (exitWithoutClosing) exitNow();
             loop.quit();
@@ -285,7 +404,7 @@ TEST_F(LogWriterChild, WritesItsRecords) {
         burst.start(0);
         loop.exec();
     } else {
-        for (int i = 0; i < kChildRecords; ++i) nv::WriteLog(std::string(tag) + "-" + std::to_string(i));
+        for (int i = 0; i < kChildRecords; ++i) WriteNumbered(tag, i);
     }
     // A program that ends without closing its logs (the last burst's lock still held).
     if (exitWithoutClosing) exitNow();
