@@ -153,8 +153,12 @@ std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, cons
     return t;
 }
 
-// The column of a common-log line: 0 the time, then the title ... the status and the reply last.
-std::string ReplyOf(const std::string& line) { return line.substr(line.rfind('\t') + 1); }
+// The reply of a common-log line: the column before the last (the method's name).
+std::string ReplyOf(const std::string& line) {
+    const size_t last = line.rfind('\t');
+    const size_t before = last == std::string::npos || last == 0 ? std::string::npos : line.rfind('\t', last - 1);
+    return before == std::string::npos ? std::string() : line.substr(before + 1, last - before - 1);
+}
 #endif
 
 #ifdef NV_NORVAN_PROGRAM
@@ -267,14 +271,19 @@ TEST(PageChecksService, WalksOfHugeFramesAndImagesStopAtTheirBound) {
         TFoldersList folders;
         TTestList tests;
         NewTestList(folders, tests);
-        auto url = PageTest(2, "url frames", base + "/chain/0");
+        // Once each: a second run would add its requests to the count below.
+        const auto once = [](std::unique_ptr<TCustomTest> t) {
+            t->Interval = 3600.0 / 86400.0;
+            return t;
+        };
+        auto url = once(PageTest(2, "url frames", base + "/chain/0"));
         dynamic_cast<TURLTest&>(*url).Rec.UseFrames = true;
         dynamic_cast<TURLTest&>(*url).Rec.CheckContents = false;
         tests.AddTest(std::move(url), false);
-        auto http = PageTest(36, "http frames", base + "/chain/1000");
+        auto http = once(PageTest(36, "http frames", base + "/chain/1000"));
         dynamic_cast<THTTPTest&>(*http).Rec.UseFrames = true;
         tests.AddTest(std::move(http), false);
-        auto images = PageTest(2, "url images", base + "/gallery");
+        auto images = once(PageTest(2, "url images", base + "/gallery"));
         dynamic_cast<TURLTest&>(*images).Rec.UseImages = true;
         dynamic_cast<TURLTest&>(*images).Rec.CheckContents = false;
         tests.AddTest(std::move(images), false);
