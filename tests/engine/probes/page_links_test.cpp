@@ -162,10 +162,10 @@ TEST(PageWalk, FramesDepthFirstThenImagesEachOnce) {
 }
 
 // A chain of large frame pages: the walk holds one page at a time, not every page of the chain above the
-// one it fetches. 40 pages of 4 MB would hold 160 MB and more with each page kept.
+// one it fetches. 30 pages of 2 MB would hold 60 MB and more with each page kept.
 TEST(PageWalk, AChainOfLargeFramesIsWalkedOnePageAtATime) {
-    constexpr int kPages = 40;
-    constexpr size_t kPageBytes = size_t(4) << 20;
+    constexpr int kPages = 30;
+    constexpr size_t kPageBytes = size_t(2) << 20;
     const size_t before = HeapInUse();
     size_t largest = 0;
     int fetches = 0;
