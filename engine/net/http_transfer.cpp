@@ -30,6 +30,7 @@ long long SteadyMs() {
 }
 
 std::string Seconds(long long ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+
 thread_local THttpSessionScope* t_session = nullptr;
 
 // The one CA store of the process. Each transfer's TLS context takes a reference to it, so a store that is
@@ -380,8 +381,8 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedUs);
         curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &totalUs);
         if (connectedUs <= 0 && connectMs < wholeMs) {
+            // The default connect limit, shorter than the whole request's (a shorter own one is the whole).
             result.ErrorText = "No connection within " + Seconds(connectMs);
-            result.OwnLimit = own && request.TimeoutMs <= kDefaultConnectMs;
         } else if (totalUs / 1000 + 500 >= wholeMs || connectedUs <= 0) {
             if (checkTime) {
                 result.ErrorText = check->Met(kHttpErrTimeout);
