@@ -102,7 +102,7 @@ TPageDesc UrlPage() {
         {.Field = nullptr, .Control = "EditUrlBtn", .Label = "...", .Kind = TRowControl::Button,
          .Clicked = EditUrlClick, .Beside = true},
         {.Field = "UseTimeout", .Control = "URLTimeOutRadio", .Label = " Timeout  ", .Kind = TRowControl::Radio,
-         .Items = {"use  default  time-outs (60 s to connect, 60 s without data)", "set timeout to"}, .Values = {0, 1},
+         .Items = {"use  default  time-outs (60 s to connect, 60 s without data, 120 s in all)", "set timeout to"}, .Values = {0, 1},
          .ObjectNames = {"URLTimeOutRadio0", "URLTimeOutRadio1"}},
         // A test stored without a time-out waits 15 seconds.
         {.Field = "Timeout", .Control = "URLTimeoutEdit", .Label = "", .Kind = TRowControl::Spin, .Min = 1, .Max = 600,

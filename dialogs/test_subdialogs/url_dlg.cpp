@@ -20,6 +20,7 @@
 #include "core/base/strings.h"
 #include "core/text/expressions.h"
 #include "engine/agent/agent_protocol.h"
+#include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
 #include "front/ui/port_list_form.h"
 #include "widgets/busy_cursor.h"
@@ -377,6 +378,8 @@ void TURLDlg::GetCrc() {
         std::string message;
         {
             const TBusyCursor wait;
+            // The page with its frames and images has the same bound of time and bytes as the test's run.
+            const THttpSessionScope check(kDefaultHttpTimeoutMs, kHttpCheckByteLimit);
             std::string body;
             const std::string url = Url();
             if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), 0, body) != 1) {

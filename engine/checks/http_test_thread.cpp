@@ -43,8 +43,10 @@ void THttpTestThread::DoLocalTest() {
         // The program's stop ends a transfer that is still running.
         const THttpSessionScope session([this] { return Terminated(); });
         Status = HttpCheckPage(rec, &FetchUrlRoutine, proxy_ ? &*proxy_ : nullptr, nullptr, error, &errorCode);
-        if (errorCode == kHttpErrTooLarge) Reply = error;
+        // A page or a walk over its bound says so; a time-out the test did not set says which one it was.
+        if (errorCode == kHttpErrTooLarge || (Status == 10 && errorCode == kHttpErrTimeout)) Reply = error;
         else if (Status == 1 || Status == 7 || Status == 8 || Status == 10) Reply = elapsed.MsText();
+        else if (errorCode == kHttpErrTimeout && rec.Timeout <= 0) Reply = "Error #" + std::to_string(errorCode) + ": " + error;
         else if (errorCode != 0) Reply = "Error #" + std::to_string(errorCode);
         rec_ = rec;
     } catch (...) {

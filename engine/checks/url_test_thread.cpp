@@ -25,14 +25,17 @@ void TURLTestThread::DoLocalTest() {
     // The program's stop ends a transfer that is still running.
     const THttpSessionScope session([this] { return Terminated(); });
     Reply.clear();
+    // The reply of a failure is its reason when it has one (a time-out the test did not set, a page or a
+    // walk over its bound), else empty.
     Status = UrlCheck(rec_, &Reply);
     if (Status != 1 && Status != 10) return;
     const int64_t ms = elapsed.Ms();
     if (rec_.UseTimeout && ms > rec_.Timeout) {
         Status = 2;
+        Reply.clear();
         return;
     }
-    Reply = std::to_string(ms) + " ms";
+    if (Reply.empty()) Reply = std::to_string(ms) + " ms";
 }
 
 std::unique_ptr<TCustomTestThread> CreateURLTestThread(TCustomTest& test) {

@@ -6,6 +6,7 @@
 #include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,18 @@ namespace nv {
 
 namespace {
 
-constexpr long kMaxConnectMs = 60000;
-constexpr long kStallSeconds = 60;
 constexpr size_t kMaxCombinedUrl = 2048;
 constexpr const char* kSystemCaFile = "/etc/ssl/certs/ca-certificates.crt";
 
 std::once_flag g_initOnce;
+
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Seconds(long long ms) { return std::to_string((ms + 999) / 1000) + " s"; }
+
 thread_local THttpSessionScope* t_session = nullptr;
 
 // The one CA store of the process. Each transfer's TLS context takes a reference to it, so a store that is
@@ -106,6 +113,8 @@ struct TTransferState {
     const THttpSessionScope* Session;
     bool StoppedAfterHeader = false;
     bool TooLarge = false;
+    size_t BodyLimit = kHttpBodyLimit;  // this transfer's: the page limit or what the check has left
+    bool CheckBytes = false;            // BodyLimit is the check's
 };
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
@@ -135,7 +144,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     const size_t n = size * count;
-    if (st->Result->Body.size() + n > kHttpBodyLimit) {
+    if (st->Result->Body.size() + n > st->BodyLimit) {
         st->TooLarge = true;
         return 0;  // libcurl ends the transfer with a write error
     }
@@ -254,6 +263,31 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         result.ErrorText = "Cancelled";
         return result;
     }
+    // The limits of this transfer: its own time-out or the defaults, each cut to what its check has left.
+    THttpSessionScope* check = t_session;
+    while (check && !check->bounded_) check = check->outer_;
+    const bool own = request.TimeoutMs > 0;
+    long long wholeMs = own ? request.TimeoutMs : kDefaultHttpTimeoutMs;
+    bool checkTime = false;
+    state.BodyLimit = kHttpBodyLimit;
+    if (check) {
+        const long long left = check->MsLeft();
+        if (left < 1 || !check->met_.empty()) {
+            // The check is over its bound already: nothing more is fetched.
+            result.ErrorCode = check->met_.empty() ? kHttpErrTimeout : check->metCode_;
+            result.ErrorText = check->Met(result.ErrorCode);
+            return result;
+        }
+        if (left < wholeMs) {
+            wholeMs = left;
+            checkTime = true;
+        }
+        if (check->bytesLeft_ < state.BodyLimit) {
+            state.BodyLimit = check->bytesLeft_;
+            state.CheckBytes = true;
+        }
+    }
+    const long long connectMs = std::min<long long>(wholeMs, kDefaultConnectMs);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const std::string& line : request.HeaderLines) {
@@ -306,14 +340,13 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
 
     // Without a time-out a dead server, or one that sends a byte now and then, must still not hold the
     // thread for ever.
-    const long timeoutMs = request.TimeoutMs > 0 ? request.TimeoutMs : kDefaultHttpTimeoutMs;
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, std::min<long>(timeoutMs, kMaxConnectMs));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeoutMs);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectMs));
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(wholeMs));
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kDefaultSilenceMs / 1000));
 
     // The shared store replaces libcurl's own loading of the CA files for every transfer.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
@@ -331,14 +364,35 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     long connectStatus = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     result.StatusCode = status;
+    if (check) check->Spent(result.Body.size());
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
         result.Ok = true;
     } else if (code == CURLE_WRITE_ERROR && state.TooLarge) {
         // What came is dropped: a page cut at the limit is not the page.
         result.ErrorCode = kHttpErrTooLarge;
-        result.ErrorText = "Page too large: over " + std::to_string(kHttpBodyLimit >> 20) + " MB";
+        result.ErrorText = state.CheckBytes ? check->Met(kHttpErrTooLarge)
+                                            : "Page too large: over " + std::to_string(kHttpBodyLimit >> 20) + " MB";
         result.Body.clear();
         result.Body.shrink_to_fit();
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        // Which limit it was: the connection's, the whole request's, or the one for a silent server.
+        result.ErrorCode = kHttpErrTimeout;
+        curl_off_t connectedUs = 0, totalUs = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedUs);
+        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &totalUs);
+        if (connectedUs <= 0 && connectMs < wholeMs) {
+            // The default connect limit, shorter than the whole request's (a shorter own one is the whole).
+            result.ErrorText = "No connection within " + Seconds(connectMs);
+        } else if (totalUs / 1000 + 500 >= wholeMs || connectedUs <= 0) {
+            if (checkTime) {
+                result.ErrorText = check->Met(kHttpErrTimeout);
+            } else {
+                result.ErrorText = "Not complete within " + Seconds(wholeMs);
+                result.OwnLimit = own;
+            }
+        } else {
+            result.ErrorText = "No data for " + Seconds(kDefaultSilenceMs);
+        }
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.ErrorCode = kHttpErrCancelled;
         result.ErrorText = "Cancelled";
@@ -362,6 +416,24 @@ THttpSessionScope::THttpSessionScope(std::function<bool()> cancelled)
     : outer_(t_session), cancelled_(std::move(cancelled)) {
     if (!cancelled_ && outer_) cancelled_ = outer_->cancelled_;
     t_session = this;
+}
+
+THttpSessionScope::THttpSessionScope(int totalMs, size_t totalBytes) : THttpSessionScope() {
+    bounded_ = true;
+    totalMs_ = totalMs;
+    deadlineMs_ = SteadyMs() + totalMs;
+    totalBytes_ = bytesLeft_ = totalBytes;
+}
+
+long long THttpSessionScope::MsLeft() const { return deadlineMs_ - SteadyMs(); }
+
+std::string THttpSessionScope::Met(int code) {
+    if (met_.empty()) {
+        metCode_ = code;
+        met_ = code == kHttpErrTooLarge ? "Over " + std::to_string(totalBytes_ >> 20) + " MB with frames and images"
+                                        : "Not complete within " + Seconds(totalMs_);
+    }
+    return met_;
 }
 
 THttpSessionScope::~THttpSessionScope() {

@@ -2,9 +2,12 @@
 // One request over libcurl for the page checks: one URL, no automatic redirects (the callers follow them
 // themselves, so their header and cookie rules run per request), the status line's code and reason, the
 // header text and the body up to kHttpBodyLimit. Every transfer has an overall time limit, and one made
-// inside a session that can be cancelled ends within about a second of the cancel. Certificates are checked against one CA store loaded once for the
-// process; each ignore flag lets exactly its one certificate error pass.
+// inside a session that can be cancelled ends within about a second of the cancel. A check's session
+// may also bound what all its transfers take together (time and body bytes). Certificates are checked
+// against one CA store loaded once for the process; each ignore flag lets exactly its one certificate
+// error pass.
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,7 +37,8 @@ struct THttpTransferRequest {
     bool ProxyAuth = false;
     std::string ProxyUser;
     std::string ProxyPassword;
-    int TimeoutMs = 0;       // whole request; 0 or below: kDefaultHttpTimeoutMs
+    // The whole request's own limit. 0 or below: none of its own, the default time-outs hold (below).
+    int TimeoutMs = 0;
     bool ReadBody = true;    // false: the transfer ends once the header is in
     bool AllowGopher = false;
     bool IgnoreCertName = false;
@@ -46,23 +50,32 @@ struct THttpTransferRequest {
 
 // The most body bytes one transfer keeps: a server that never stops sending must not fill the memory.
 constexpr size_t kHttpBodyLimit = size_t(16) << 20;
-// The whole request's limit when the request sets none: a server that sends a byte now and then must not
+// The default time-outs of a request, also what one with a limit of its own keeps where that is longer:
+// to connect, and without data (under one byte a second for that long).
+constexpr int kDefaultConnectMs = 60000;
+constexpr int kDefaultSilenceMs = 60000;
+// A request without a limit of its own, and a page check (the page with its frames and images) whose test
+// sets no longer time-out, end after this much in all: a server that sends a byte now and then must not
 // hold a thread for ever.
-constexpr int kDefaultHttpTimeoutMs = 60000;
+constexpr int kDefaultHttpTimeoutMs = 120000;
+// The most body bytes one page check fetches, its page with all its frames and images.
+constexpr size_t kHttpCheckByteLimit = size_t(256) << 20;
 
 // Error codes of a failed transfer, as the page checks know them.
 constexpr int kHttpErrResolve = 1003;
 constexpr int kHttpErrConnect = 1004;
 constexpr int kHttpErrTransfer = 1005;  // send, receive or TLS
-constexpr int kHttpErrTimeout = 1006;
-constexpr int kHttpErrTooLarge = 1007;   // the body went past kHttpBodyLimit; the transfer was ended there
+constexpr int kHttpErrTimeout = 1006;   // ErrorText says which limit ("No data for 60 s")
+constexpr int kHttpErrTooLarge = 1007;  // the body went past kHttpBodyLimit or the check's bytes; ended there
 constexpr int kHttpErrCancelled = 1008;  // the session's cancel ended it
 constexpr int kHttpErrOther = -1;
 
 struct THttpTransferResult {
     bool Ok = false;         // a response came (whatever its status)
     int ErrorCode = 0;       // one of kHttpErr* when not Ok
-    std::string ErrorText;   // libcurl's message when not Ok
+    std::string ErrorText;   // libcurl's message when not Ok; for kHttpErrTimeout and kHttpErrTooLarge our reason
+    // kHttpErrTimeout: the request's own TimeoutMs ended it (not a default time-out or the check's bound).
+    bool OwnLimit = false;
     long StatusCode = 0;     // HTTP status, FTP reply code
     std::string Reason;      // the status line's reason phrase
     std::string HeaderText;  // the final response's header lines, CR LF after each
@@ -88,17 +101,39 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
 class THttpSessionScope {
 public:
     explicit THttpSessionScope(std::function<bool()> cancelled = {});
+    // A page check's scope: its transfers together end totalMs from now and take at most totalBytes of
+    // bodies. The transfer that meets either ends there (kHttpErrTimeout, kHttpErrTooLarge) and so does
+    // every later one; LimitMet() then says which.
+    THttpSessionScope(int totalMs, size_t totalBytes);
     ~THttpSessionScope();
     THttpSessionScope(const THttpSessionScope&) = delete;
     THttpSessionScope& operator=(const THttpSessionScope&) = delete;
     void* Handle();
     // Whether the transfers of this scope are to end now.
     bool Cancelled() const { return cancelled_ && cancelled_(); }
+    // The reason a transfer of this check met the check's bound ("Not complete within 120 s", "Over 256 MB
+    // with frames and images"), empty while none has; LimitMetCode() is its error code.
+    const std::string& LimitMet() const { return met_; }
+    int LimitMetCode() const { return metCode_; }
 
 private:
+    friend THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
+    // The check's time left in ms (below 1 once passed).
+    long long MsLeft() const;
+    void Spent(size_t bytes) { bytesLeft_ -= std::min(bytes, bytesLeft_); }
+    // Records that the check's bound ended a transfer; returns the reason text.
+    std::string Met(int code);
+
     THttpSessionScope* outer_;
     std::function<bool()> cancelled_;
     void* handle_ = nullptr;
+    bool bounded_ = false;
+    long long deadlineMs_ = 0;  // on the steady clock
+    int totalMs_ = 0;
+    size_t totalBytes_ = 0;
+    size_t bytesLeft_ = 0;
+    std::string met_;
+    int metCode_ = 0;
 };
 
 // The value of a header ("Location", case-insensitive) from header lines, empty when absent.

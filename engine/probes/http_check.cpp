@@ -1,5 +1,7 @@
 #include "engine/probes/http_check.h"
 
+#include <algorithm>
+
 #include "core/base/crc.h"
 #include "core/base/strings.h"
 #include "core/model/test_records.h"
@@ -182,39 +184,23 @@ uint8_t FetchUrlRoutine(const THTTPRec& rec, std::string& headers, std::string& 
 
 bool ScanPageLinks(const THTTPRec& rec, std::string page, std::set<std::string>& visited, const THttpFetch& fetch,
                    void* data, uint32_t& crc) {
-    if (visited.count(rec.URL)) return true;
-    if (page.empty()) {
-        // Links the walk must not follow (file:, data: ...) and links beyond its limit are not fetched.
-        if (!LinkFetchable(rec.URL) || visited.size() > kMaxPageLinks) return true;
-        std::string headers, error;
-        int statusCode = 0, errorCode = 0;
-        if (fetch(rec, headers, page, error, statusCode, errorCode, data) != 1) return false;
-    }
-    visited.insert(rec.URL);
-    CrcUpdateBuffer(page.data(), page.size(), crc);
-    if (rec.UseFrames || rec.UseImages) StripHtmlComments(page);
-    if (LowerAscii(page).find("<html>") == std::string::npos) return true;
-    bool result = true;
-    const auto walk = [&](const char* tag, bool nested) {
-        size_t pos = 0;
-        for (std::string link = ResolveLinkAt(tag, page, pos, rec.URL); result && !link.empty();
-             link = ResolveLinkAt(tag, page, pos, rec.URL)) {
-            THTTPRec linked = rec;
-            linked.URL = link;
-            linked.Request = 1;
-            if (!nested) linked.UseFrames = linked.UseImages = false;
-            result = ScanPageLinks(linked, {}, visited, fetch, data, crc);
-        }
-    };
-    if (rec.UseFrames) walk("<frame ", true);
-    if (rec.UseImages) walk("<img ", false);
-    return result;
+    // Every link is fetched with GET by a copy of the record that names it.
+    return WalkPageLinks(rec.URL, std::move(page), visited, rec.UseFrames, rec.UseImages, crc,
+                         [&](const std::string& link, std::string& body) {
+                             THTTPRec linked = rec;
+                             linked.URL = link;
+                             linked.Request = 1;
+                             std::string headers, error;
+                             int statusCode = 0, errorCode = 0;
+                             return fetch(linked, headers, body, error, statusCode, errorCode, data) == 1;
+                         });
 }
 
 uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::vector<std::string>* lines,
                       std::string& error, int* errorCode) {
     const TElapsed elapsed;
-    const THttpSessionScope session;
+    // The page with its frames and images has one bound of time and of bytes.
+    const THttpSessionScope session(std::max(rec.Timeout, kDefaultHttpTimeoutMs), kHttpCheckByteLimit);
     std::string headers, body;
     int statusCode = 0, code = 0;
     uint8_t status = fetch(rec, headers, body, error, statusCode, code, data);
@@ -233,9 +219,15 @@ uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::v
         if (rec.UseFrames || rec.UseImages) {
             CrcInit(crc);
             std::set<std::string> visited;
-            if (!ScanPageLinks(rec, body, visited, fetch, data, crc)) {
-                error = "Page " + rec.URL + " contains invalid link";
+            if (!ScanPageLinks(rec, std::move(body), visited, fetch, data, crc)) {
                 status = 10;
+                if (session.LimitMet().empty()) {
+                    error = "Page " + rec.URL + " contains invalid link";
+                } else {
+                    // The walk went over the check's bound: that is what to tell.
+                    error = session.LimitMet();
+                    if (errorCode) *errorCode = session.LimitMetCode();
+                }
             }
         } else {
             crc = CrcOfString(body);

@@ -82,8 +82,9 @@ using THttpFetch = std::function<uint8_t(const THTTPRec&, std::string&, std::str
 uint8_t FetchUrlRoutine(const THTTPRec& rec, std::string& headers, std::string& body, std::string& error,
                         int& statusCode, int& errorCode, void* data);
 
-// The whole check. rec.CRC is rewritten with ResetCRC. errorCode receives the first fetch's error code.
-// Status 1, 2, 3, 4, 8 or 10.
+// The whole check. rec.CRC is rewritten with ResetCRC. errorCode receives the first fetch's error code,
+// or, when the frames and images went over the check's bound of time or bytes, kHttpErrTimeout or
+// kHttpErrTooLarge with the reason in error. Status 1, 2, 3, 4, 8 or 10.
 uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::vector<std::string>* lines,
                       std::string& error, int* errorCode = nullptr);
 // The frame and image walk of the HTTP test; true when every fetched frame and image answered.

@@ -1,6 +1,7 @@
 #include "engine/probes/url_check.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "core/base/crc.h"
 #include "core/base/strings.h"
@@ -20,21 +21,36 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return LowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
-// The value after "src" in a tag's attribute text: quoted or the first word; false when there is none.
-bool SrcValue(const std::string& attributes, std::string& value) {
-    const size_t src = LowerAscii(attributes).find("src");
-    if (src == std::string::npos) return false;
+bool SameLetter(char a, char lowerB) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == lowerB; }
+
+// Where lowerText (lower case) first stands in text[from, to), ignoring case; to when nowhere.
+size_t FindNoCase(const std::string& text, size_t from, size_t to, const std::string& lowerText) {
+    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                text.begin() + static_cast<std::ptrdiff_t>(to), lowerText.begin(), lowerText.end(),
+                                SameLetter);
+    return static_cast<size_t>(at - text.begin());
+}
+
+// The value after "src" in the attribute text text[from, to): quoted or the first word. noSrc tells
+// that the text holds no "src" at all.
+bool SrcValue(const std::string& text, size_t from, size_t to, std::string& value, bool& noSrc) {
+    const size_t src = FindNoCase(text, from, to, "src");
+    noSrc = src == to;
+    if (noSrc) return false;
     size_t i = src + 3;
-    while (i < attributes.size() && (attributes[i] == ' ' || attributes[i] == '=')) ++i;
-    if (i >= attributes.size()) return false;
-    const char quote = attributes[i];
+    while (i < to && (text[i] == ' ' || text[i] == '=')) ++i;
+    if (i >= to) return false;
+    const char quote = text[i];
     if (quote == '"' || quote == '\'') {
-        const size_t end = attributes.find(quote, i + 1);
-        if (end == std::string::npos) return false;
-        value = attributes.substr(i + 1, end - i - 1);
+        const size_t end = text.find(quote, i + 1);
+        if (end == std::string::npos || end >= to) return false;
+        value = text.substr(i + 1, end - i - 1);
         return true;
     }
-    value = GetWord(attributes.substr(i), 1);
+    // The first blank-separated word (a tab separates words too).
+    size_t end = text.find_first_of(" \t", i);
+    if (end == std::string::npos || end > to) end = to;
+    value = text.substr(i, end - i);
     return true;
 }
 
@@ -44,49 +60,55 @@ void AddToCrc(const std::string& page, uint32_t& crc) { CrcUpdateBuffer(page.dat
 }  // namespace
 
 void StripHtmlComments(std::string& text) {
-    // One pass: each comment block is skipped; the first "<!--" without a "-->" after it ends the removal.
-    std::string kept;
-    kept.reserve(text.size());
+    // Both steps work in place (the text only gets shorter), so a page of many MB is not copied.
+    // Each comment block is skipped; the first "<!--" without a "-->" after it ends the removal.
+    size_t write = 0;
     size_t from = 0;
     for (;;) {
         const size_t open = text.find("<!--", from);
         const size_t close = open == std::string::npos ? open : text.find("-->", open + 4);
         if (close == std::string::npos) break;
-        kept.append(text, from, open - from);
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(open),
+                  text.begin() + static_cast<std::ptrdiff_t>(write));
+        write += open - from;
         from = close + 3;
     }
-    kept.append(text, from, std::string::npos);
-    std::string out;
-    out.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const char c = kept[i];
-        if (c == '\r' && i + 1 < kept.size() && kept[i + 1] == '\n') {
-            out += ' ';
+    std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
+              text.begin() + static_cast<std::ptrdiff_t>(write));
+    text.resize(write + (text.size() - from));
+    size_t out = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            text[out++] = ' ';
             ++i;
         } else if (c == '\t' || c == '\r' || c == '\n') {
-            out += ' ';
+            text[out++] = ' ';
         } else {
-            out += c;
+            text[out++] = c;
         }
     }
-    text.swap(out);
+    text.resize(out);
 }
 
 std::string ResolveLinkAt(const std::string& tag, const std::string& text, size_t& pos, const std::string& baseURL) {
     const std::string lowerTag = LowerAscii(tag);
-    const auto sameLetter = [](char a, char b) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == b; };
     for (;;) {
-        const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(pos), text.end(), lowerTag.begin(),
-                                    lowerTag.end(), sameLetter);
-        if (at == text.end()) {
+        const size_t at = FindNoCase(text, pos, text.size(), lowerTag);
+        if (at == text.size()) {
             pos = text.size();
             return {};
         }
-        pos = static_cast<size_t>(at - text.begin()) + lowerTag.size();
+        pos = at + lowerTag.size();
         const size_t close = text.find('>', pos);
         if (close == std::string::npos) return {};
         std::string value;
-        if (!SrcValue(text.substr(pos, close - pos), value)) continue;
+        bool noSrc = false;
+        if (!SrcValue(text, pos, close, value, noSrc)) {
+            // A later tag before this ">" has a part of this attribute text as its own: no "src" either.
+            if (noSrc) pos = close;
+            continue;
+        }
         std::string link = CombineUrl(baseURL, value);
         if (!link.empty()) return link;
     }
@@ -140,7 +162,7 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     }
     r.Url = url;
     r.UserAgent = settings->Misc.DefAgentName;
-    r.TimeoutMs = timeoutMs > 0 ? timeoutMs : kUrlDefaultTimeoutMs;
+    r.TimeoutMs = timeoutMs;
     r.ReadBody = readBody;
     r.AllowGopher = true;
     r.IgnoreCertName = settings->Misc.IGNORE_CERT_CN_INVALID;
@@ -157,6 +179,8 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
             if (why) *why = got.ErrorText;
             return 8;
         }
+        // A time-out the test did not set itself says which one it was.
+        if (got.ErrorCode == kHttpErrTimeout && !got.OwnLimit && why) *why = got.ErrorText;
         // A response that broke off in its body is a bad page; everything before it is no answer.
         if (!ftpLike && got.StatusCode > 0 && readBody && got.ErrorCode != kHttpErrTimeout &&
             got.ErrorCode != kHttpErrCancelled)
@@ -172,41 +196,88 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     return status;
 }
 
+bool WalkPageLinks(const std::string& url, std::string page, std::set<std::string>& visited, bool frames,
+                   bool images, uint32_t& crc, const TLinkFetch& fetch) {
+    if (visited.count(url)) return true;
+    if (page.empty()) {
+        // Links the walk must not follow (file:, data: ...) and links beyond its limit are not fetched.
+        if (!LinkFetchable(url) || visited.size() > kMaxPageLinks) return true;
+        if (!fetch(url, page)) return false;
+    }
+    // A walked page's links, frames first; Nested: a frame, whose own links are walked in turn.
+    struct TLink {
+        std::string Url;
+        bool Nested;
+    };
+    struct TLevel {
+        std::vector<TLink> Links;
+        size_t Next = 0;
+    };
+    std::vector<TLevel> levels;
+    size_t pending = 0;  // links taken and not yet reached, on every level
+    // Takes what the walk needs of a fetched page and lets the page go. Only links the walk may still
+    // fetch are kept (fetchable, not seen, within the limit with those already waiting), so what waits
+    // stays within kMaxPageLinks addresses whatever the pages hold.
+    const auto take = [&](const std::string& at, std::string& body, bool walkFrames, bool walkImages) {
+        visited.insert(at);
+        AddToCrc(body, crc);
+        std::vector<TLink> links;
+        if (walkFrames || walkImages) {
+            StripHtmlComments(body);
+            if (FindNoCase(body, 0, body.size(), "<html>") < body.size()) {
+                const size_t room = kMaxPageLinks + 1 - std::min(kMaxPageLinks + 1, visited.size() + pending);
+                std::set<std::string> seen;
+                const struct {
+                    const char* Tag;
+                    bool Walk;
+                    bool Nested;
+                } kinds[] = {{"<frame ", walkFrames, true}, {"<img ", walkImages, false}};
+                for (const auto& kind : kinds) {
+                    size_t pos = 0;
+                    while (kind.Walk && links.size() < room) {
+                        std::string link = ResolveLinkAt(kind.Tag, body, pos, at);
+                        if (link.empty()) break;
+                        if (!LinkFetchable(link) || visited.count(link) || !seen.insert(link).second) continue;
+                        links.push_back({std::move(link), kind.Nested});
+                    }
+                }
+            }
+        }
+        std::string().swap(body);
+        if (links.empty()) return;
+        pending += links.size();
+        levels.push_back({std::move(links)});
+    };
+    take(url, page, frames, images);
+    while (!levels.empty()) {
+        TLevel& level = levels.back();
+        if (level.Next == level.Links.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const TLink link = std::move(level.Links[level.Next++]);
+        --pending;
+        if (visited.count(link.Url) || visited.size() > kMaxPageLinks) continue;
+        std::string body;
+        if (!fetch(link.Url, body)) return false;
+        take(link.Url, body, link.Nested && frames, link.Nested && images);
+    }
+    return true;
+}
+
 bool CheckPageLinks(const std::string& url, std::string page, std::set<std::string>* visited, bool ignoreCA,
                     int timeoutMs, uint32_t& crc, bool images, bool frames, bool accept302) {
     std::set<std::string> own;
-    if (!visited) visited = &own;
-    if (visited->count(url)) return true;
-    if (page.empty()) {
-        // Links the walk must not follow (file:, data: ...) and links beyond its limit are not fetched.
-        if (!LinkFetchable(url) || visited->size() > kMaxPageLinks) return true;
-        if (InetCheckUrl(url, accept302, true, ignoreCA, timeoutMs, page) != 1) return false;
-    }
-    visited->insert(url);
-    AddToCrc(page, crc);
-    if (images || frames) StripHtmlComments(page);
-    if (LowerAscii(page).find("<html>") == std::string::npos) return true;
-    bool result = true;
-    if (frames) {
-        size_t pos = 0;
-        for (std::string link = ResolveLinkAt("<frame ", page, pos, url); result && !link.empty();
-             link = ResolveLinkAt("<frame ", page, pos, url)) {
-            result = CheckPageLinks(link, {}, visited, ignoreCA, timeoutMs, crc, images, frames, accept302);
-        }
-    }
-    if (images) {
-        size_t pos = 0;
-        for (std::string link = ResolveLinkAt("<img ", page, pos, url); result && !link.empty();
-             link = ResolveLinkAt("<img ", page, pos, url)) {
-            result = CheckPageLinks(link, {}, visited, ignoreCA, timeoutMs, crc, false, false, accept302);
-        }
-    }
-    return result;
+    return WalkPageLinks(url, std::move(page), visited ? *visited : own, frames, images, crc,
+                         [&](const std::string& link, std::string& body) {
+                             return InetCheckUrl(link, accept302, true, ignoreCA, timeoutMs, body) == 1;
+                         });
 }
 
 uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
-    const THttpSessionScope session;
     const int timeoutMs = rec.UseTimeout ? rec.Timeout : 0;
+    // The page with its frames and images has one bound of time and of bytes.
+    const THttpSessionScope session(std::max(timeoutMs, kDefaultHttpTimeoutMs), kHttpCheckByteLimit);
     const bool readBody = rec.CheckCRC || rec.CheckContents || rec.UseFrames || rec.UseImages;
     std::string body;
     uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body, why);
@@ -225,9 +296,11 @@ uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
     if ((status == 1 || status == 10) && (rec.UseFrames || rec.UseImages)) {
         CrcInit(crc);
         std::set<std::string> visited;
-        if (!CheckPageLinks(rec.URL, body, &visited, rec.IgnoreUnknCA, timeoutMs, crc, rec.UseImages, rec.UseFrames,
-                            rec.is302ok))
+        if (!CheckPageLinks(rec.URL, std::move(body), &visited, rec.IgnoreUnknCA, timeoutMs, crc, rec.UseImages,
+                            rec.UseFrames, rec.is302ok)) {
             status = 10;
+            if (why) *why = session.LimitMet();
+        }
     }
     if (status == 1 && rec.CheckCRC && static_cast<uint64_t>(rec.CRC) != crc) status = 10;
     return status;

@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +22,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 
@@ -117,69 +120,124 @@ TEST(PageChecksService, ListedTestsFetchTheirPages) {
 #endif
 
 #ifdef NV_NORVAN_PROGRAM
-// A page that floods without end is cut at the size limit and said to be too large; one that sends a byte
-// now and then ends at the method's default time-out although the test sets none; a stop while such a
-// transfer runs is served at once. The monitor's memory stays far below what the pages would fill.
+// Starts the endless page server; its base address, or empty when it did not start.
+std::string StartPageServer(const nvtest::TempHome& home, std::unique_ptr<nvtest::ChildServer>& server) {
+    const std::string portFile = home.File("pages.port");
+    server = std::make_unique<nvtest::ChildServer>(std::vector<std::string>{
+        "/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/endless_page_server.py", portFile});
+    for (auto end = std::chrono::steady_clock::now() + 60s; !FileExists(portFile) && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(50ms);
+    return FileExists(portFile) ? "http://127.0.0.1:" + ReadWholeFile(portFile) : "";
+}
+
+// A URL (method 2) or HTTP (36) test without a time-out of its own, logging every result to the common log.
+std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, const std::string& url) {
+    auto t = CreateTestByMethod(method);
+    t->Title = title;
+    t->Interval = 10.0 / 86400.0;
+    t->UseCommonLog = true;
+    t->CommLogMode = 2;  // every result
+    if (method == 2) {
+        auto& rec = dynamic_cast<TURLTest&>(*t).Rec;
+        rec.URL = url;
+        rec.CheckContents = true;  // the body is read
+        rec.Expression = "never there";
+        rec.UseTimeout = false;
+    } else {
+        auto& rec = dynamic_cast<THTTPTest&>(*t).Rec;
+        rec.URL = url;
+        rec.Request = 1;
+        rec.ProxyId = -1;
+        rec.Timeout = 0;
+    }
+    return t;
+}
+
+// The reply of a common-log line: the column before the last (the method's name).
+std::string ReplyOf(const std::string& line) {
+    const size_t last = line.rfind('\t');
+    const size_t before = last == std::string::npos || last == 0 ? std::string::npos : line.rfind('\t', last - 1);
+    return before == std::string::npos ? std::string() : line.substr(before + 1, last - before - 1);
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+// A page that floods without end is cut at the size limit and said to be too large. Tests without a
+// time-out of their own, URL and HTTP alike, keep the default ones and say which ended them: a server that
+// takes the connection and never answers, after 60 s without data; one that sends a byte now and then,
+// after 120 s in all. A stop while such a transfer runs is served at once. The monitor's memory stays far
+// below what the pages would fill.
 TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
     const nvtest::HomeRegistry registry(home);
-    const std::string portFile = home.File("pages.port");
-    nvtest::ChildServer server(
-        {"/usr/bin/python3", std::string(NV_SOURCE_DIR) + "/tests/support/endless_page_server.py", portFile});
-    for (auto end = std::chrono::steady_clock::now() + 60s; !FileExists(portFile) && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(FileExists(portFile)) << "the page server did not start";
-    const std::string base = "http://127.0.0.1:" + ReadWholeFile(portFile);
-    const std::string requests = portFile + ".log";
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const std::string requests = home.File("pages.port.log");
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    const std::string silentUrl = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
 
     const std::string list = home.File("pages.nvl");
     {
         TFoldersList folders;
         TTestList tests;
         NewTestList(folders, tests);
-        for (const char* page : {"flood", "trickle"}) {
-            auto t = CreateTestByMethod(2);
-            t->Title = std::string(page) + " page";
-            t->Interval = 10.0 / 86400.0;
-            t->UseCommonLog = true;
-            t->CommLogMode = 2;  // every result
-            auto& rec = dynamic_cast<TURLTest&>(*t).Rec;
-            rec.URL = base + "/" + page;
-            rec.CheckContents = true;  // the body is read
-            rec.Expression = "never there";
-            rec.UseTimeout = false;
-            tests.AddTest(std::move(t), false);
-        }
+        tests.AddTest(PageTest(2, "flood page", base + "/flood"), false);
+        tests.AddTest(PageTest(2, "trickle page", base + "/trickle"), false);
+        tests.AddTest(PageTest(36, "trickle http", base + "/trickle-http"), false);
+        tests.AddTest(PageTest(2, "silent page", silentUrl), false);
+        tests.AddTest(PageTest(36, "silent http", silentUrl), false);
         SaveTestListFile(list, folders, tests);
     }
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     const auto started = std::chrono::steady_clock::now();
+    const char* titles[] = {"flood page", "trickle page", "trickle http", "silent page", "silent http"};
+    std::map<std::string, double> endedAt;
     long largestMb = 0;
-    double trickleEndedAt = -1;
-    for (auto end = started + 60s; std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(100ms)) {
+    for (auto end = started + 180s; std::chrono::steady_clock::now() < end && endedAt.size() < std::size(titles);
+         std::this_thread::sleep_for(100ms)) {
         largestMb = std::max(largestMb, ResidentMb(norvan.Pid()));
-        if (trickleEndedAt < 0 && !CommonLogLines(home, "trickle page").empty())
-            trickleEndedAt = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (trickleEndedAt >= 0 && !CommonLogLines(home, "flood page").empty()) break;
+        for (const char* title : titles)
+            if (!endedAt.count(title) && !CommonLogLines(home, title).empty())
+                endedAt[title] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    const auto flood = CommonLogLines(home, "flood page");
+    const auto first = [&](const char* title) {
+        const auto lines = CommonLogLines(home, title);
+        return lines.empty() ? std::string() : lines.front();
+    };
+    const std::string flood = first("flood page");
     ASSERT_FALSE(flood.empty()) << norvan.SystemLog();
-    EXPECT_NE(flood.front().find("\tBad\t"), std::string::npos) << flood.front();
-    EXPECT_NE(flood.front().find("Page too large: over 16 MB"), std::string::npos) << flood.front();
-    // The trickle had no time-out of its own: it ended at the URL test's default of 15 s.
-    const auto trickle = CommonLogLines(home, "trickle page");
-    ASSERT_FALSE(trickle.empty());
-    EXPECT_NE(trickle.front().find("\tNo answer\t"), std::string::npos) << trickle.front();
-    EXPECT_GE(trickleEndedAt, 14.0);
-    EXPECT_LE(trickleEndedAt, 40.0);
+    EXPECT_NE(flood.find("\tBad\t"), std::string::npos) << flood;
+    EXPECT_NE(flood.find("Page too large: over 16 MB"), std::string::npos) << flood;
+    // No answer, with the default that ended it as the reply; the HTTP test keeps its error number first.
+    const struct {
+        const char* title;
+        const char* reply;
+        double from, to;  // seconds after the start
+    } ends[] = {
+        {"silent page", "No data for 60 s", 59, 100},
+        {"silent http", "Error #1006: No data for 60 s", 59, 100},
+        {"trickle page", "Not complete within 120 s", 119, 170},
+        {"trickle http", "Error #1006: Not complete within 120 s", 119, 170},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.title);
+        const std::string line = first(e.title);
+        ASSERT_FALSE(line.empty());
+        EXPECT_NE(line.find("\tNo answer\t"), std::string::npos) << line;
+        EXPECT_EQ(ReplyOf(line), e.reply) << line;
+        EXPECT_GE(endedAt[e.title], e.from);
+        EXPECT_LE(endedAt[e.title], e.to);
+    }
 
     // The trickle's next run is under way: a stop now must not wait for it.
     for (auto end = std::chrono::steady_clock::now() + 30s;
-         CountLines(requests, "/trickle") < 2 && std::chrono::steady_clock::now() < end;)
+         CountLines(requests, "/trickle") < 3 && std::chrono::steady_clock::now() < end;)
         std::this_thread::sleep_for(50ms);
-    ASSERT_GE(CountLines(requests, "/trickle"), 2);
+    ASSERT_GE(CountLines(requests, "/trickle"), 3);
     std::this_thread::sleep_for(1s);
     largestMb = std::max(largestMb, ResidentMb(norvan.Pid()));
     ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
@@ -192,5 +250,71 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     // The flood ran many times over the limit by now; the monitor kept a page at most per test.
     EXPECT_GT(largestMb, 0);
     EXPECT_LT(largestMb, 500) << "resident size grew with the endless page";
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+// Frames and images of huge pages: a chain of 15.5 MB frame pages that never ends, walked by a URL and an
+// HTTP test, and a page of 1000 images of 15.5 MB each. Each walk holds one page at a time and stops at
+// its bound of bytes, saying so; the monitor's memory stays flat where holding the chain would take GBs.
+TEST(PageChecksService, WalksOfHugeFramesAndImagesStopAtTheirBound) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const std::string requests = home.File("pages.port.log");
+
+    const std::string list = home.File("pages.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        // Once each: a second run would add its requests to the count below.
+        const auto once = [](std::unique_ptr<TCustomTest> t) {
+            t->Interval = 3600.0 / 86400.0;
+            return t;
+        };
+        auto url = once(PageTest(2, "url frames", base + "/chain/0"));
+        dynamic_cast<TURLTest&>(*url).Rec.UseFrames = true;
+        dynamic_cast<TURLTest&>(*url).Rec.CheckContents = false;
+        tests.AddTest(std::move(url), false);
+        auto http = once(PageTest(36, "http frames", base + "/chain/1000"));
+        dynamic_cast<THTTPTest&>(*http).Rec.UseFrames = true;
+        tests.AddTest(std::move(http), false);
+        auto images = once(PageTest(2, "url images", base + "/gallery"));
+        dynamic_cast<TURLTest&>(*images).Rec.UseImages = true;
+        dynamic_cast<TURLTest&>(*images).Rec.CheckContents = false;
+        tests.AddTest(std::move(images), false);
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    const long startMb = ResidentMb(norvan.Pid());
+    const char* titles[] = {"url frames", "http frames", "url images"};
+    long largestMb = 0;
+    const auto allEnded = [&] {
+        for (const char* title : titles)
+            if (CommonLogLines(home, title).empty()) return false;
+        return true;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < end && !allEnded();
+         std::this_thread::sleep_for(20ms))
+        largestMb = std::max(largestMb, ResidentMb(norvan.Pid()));
+    RecordProperty("start_resident_mb", static_cast<int>(startMb));
+    RecordProperty("largest_resident_mb", static_cast<int>(largestMb));
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        const auto lines = CommonLogLines(home, title);
+        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+        EXPECT_NE(lines.front().find("\tBad contents\t"), std::string::npos) << lines.front();
+        EXPECT_EQ(ReplyOf(lines.front()), "Over 256 MB with frames and images") << lines.front();
+    }
+    // 256 MB is 16 pages and a part: the walks fetched no more than that, far from their 1000 links.
+    EXPECT_LE(CountLines(requests, "/chain/"), 2 * 18);
+    EXPECT_LE(CountLines(requests, "/picture/"), 18);
+    // Three walks at once, each holding one page and the one coming in.
+    EXPECT_LT(largestMb, startMb + 400) << "the walks held their pages";
 }
 #endif

@@ -716,7 +716,8 @@ TEST(PageChecksNetwork, NoConnectionGivesUnknownHost) {
 namespace {
 
 // Pages by path: "/exact" is as large as a page may be, "/over" one byte more (both with their length),
-// "/endless" never ends; "/trickle" sends a byte every 50 ms until the client goes. Each is HTML.
+// "/endless" never ends; "/trickle" sends a byte every 50 ms until the client goes; "/walk" has the
+// trickle as its frame. Each is HTML.
 void ServeSizedPages(int fd) {
     const std::string request = ReadLine(fd, 3000);
     // The whole request is read first: unread bytes at our close would reset the connection.
@@ -729,6 +730,11 @@ void ServeSizedPages(int fd) {
     };
     if (request.find(" /exact ") != std::string::npos) return sized(kHttpBodyLimit);
     if (request.find(" /over ") != std::string::npos) return sized(kHttpBodyLimit + 1);
+    if (request.find(" /walk ") != std::string::npos) {
+        const std::string page = "<html><frame src=/trickle></html>";
+        return SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(page.size()) +
+                               "\r\nConnection: close\r\n\r\n" + page);
+    }
     SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n<html>");
     const bool trickle = request.find(" /trickle ") != std::string::npos;
     const std::string piece(trickle ? 1 : 65536, 'x');
@@ -795,15 +801,24 @@ TEST(PageSizeLimit, PagesPastTheLimitAreBadAndSaySo) {
     EXPECT_EQ(RunHttp(rec, &error, &code), 8);
     EXPECT_EQ(code, kHttpErrTooLarge);
     EXPECT_EQ(error, tooLarge);
+    {
+        // A check's bound of bytes cuts a page that the page limit lets through, and so it says.
+        const THttpSessionScope check(60000, size_t(1) << 20);
+        std::string body, why;
+        EXPECT_EQ(InetCheckUrl(base + "/exact", false, true, false, 0, body, &why), 8);
+        EXPECT_EQ(why, "Over 1 MB with frames and images");
+        EXPECT_EQ(check.LimitMetCode(), kHttpErrTooLarge);
+    }
 }
 
 // A test thread's stop reaches the transfer of the check it runs: a page that trickles on for ever ends
-// within about a second of the cancel, well before any time-out; without a time-out of its own the URL
-// test still ends at its method's default.
-TEST(PageSizeLimit, ACancelOrTheDefaultTimeOutEndsAnEndlessTransfer) {
+// within about a second of the cancel, well before any time-out. A check's bound of time ends such a
+// transfer too, and a walk whose frame trickles, each saying so.
+TEST(PageSizeLimit, ACancelOrTheChecksBoundEndsAnEndlessTransfer) {
     UseSettings([](TSettings&) {});
     FakeTcpServer pages(&ServeSizedPages);
-    TURLRec rec = UrlRec("http://127.0.0.1:" + std::to_string(pages.Port()) + "/trickle");
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    TURLRec rec = UrlRec(base + "/trickle");
     rec.CheckContents = true;
     rec.Expression = "<html>";
     std::atomic<bool> cancel{false};
@@ -822,9 +837,29 @@ TEST(PageSizeLimit, ACancelOrTheDefaultTimeOutEndsAnEndlessTransfer) {
     EXPECT_EQ(status, 2);
     EXPECT_LT(took, std::chrono::milliseconds(3000));
 
-    start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UrlCheck(rec), 2);
-    took = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(kUrlDefaultTimeoutMs - 500));
-    EXPECT_LT(took, std::chrono::milliseconds(kUrlDefaultTimeoutMs + 10000));
+    for (const bool walk : {false, true}) {
+        SCOPED_TRACE(walk ? "a walk to the trickle" : "the trickle itself");
+        const THttpSessionScope check(2000, kHttpCheckByteLimit);
+        start = std::chrono::steady_clock::now();
+        std::string body, why;
+        if (walk) {
+            uint32_t crc = 0;
+            EXPECT_FALSE(CheckPageLinks(base + "/walk", {}, nullptr, false, 0, crc, true, true, false));
+        } else {
+            EXPECT_EQ(InetCheckUrl(base + "/trickle", false, true, false, 0, body, &why), 2);
+            EXPECT_EQ(why, "Not complete within 2 s");
+        }
+        took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, std::chrono::milliseconds(1900));
+        EXPECT_LT(took, std::chrono::milliseconds(6000));
+        EXPECT_EQ(check.LimitMet(), "Not complete within 2 s");
+        EXPECT_EQ(check.LimitMetCode(), kHttpErrTimeout);
+        // Once over, the check fetches nothing more.
+        EXPECT_EQ(InetCheckUrl(base + "/exact", false, true, false, 0, body, &why), 2);
+        EXPECT_EQ(why, "Not complete within 2 s");
+    }
+    // A time-out the test set itself gives no reason: the test knows its own time-out.
+    std::string body, why = "untouched";
+    EXPECT_EQ(InetCheckUrl(base + "/trickle", false, true, false, 1000, body, &why), 2);
+    EXPECT_EQ(why, "");
 }

@@ -3,8 +3,11 @@
 
   /flood...    "200 OK", then 64 KiB pieces of HTML as fast as the client takes them, for ever
   /trickle...  "200 OK", then one byte every 50 ms, for ever
+  /chain/N     a 15.5 MB page whose one frame is /chain/N+1, for ever down
+  /gallery     a page of 1000 images /picture/1 ... /picture/1000
+  /picture/N   15.5 MB of image bytes
 
-No Content-Length is sent, so only the client can end a transfer. The port it listens on is written to
+The first two send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
 
 usage: endless_page_server.py PORT_FILE
@@ -16,12 +19,18 @@ import sys
 import time
 
 
+PADDING = b"x" * (31 * 512 * 1024)  # 15.5 MB
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.0"
 
     def do_GET(self):
         with open(sys.argv[1] + ".log", "a") as log:
             log.write(self.path + "\n")
+        if self.path.startswith(("/chain/", "/gallery", "/picture/")):
+            self.send_sized()
+            return
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
         self.end_headers()
@@ -35,6 +44,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.05)
         except OSError:
             pass  # the client went away
+
+    def send_sized(self):
+        if self.path.startswith("/chain/"):
+            head = b"<html><frame src=/chain/%d>" % (int(self.path[7:]) + 1)
+            body = head + PADDING[len(head):]
+        elif self.path.startswith("/gallery"):
+            body = b"<html>" + b"".join(b"<img src=/picture/%d>" % i for i in range(1, 1001)) + b"</html>"
+        else:
+            body = PADDING
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.write(body)
+        except OSError:
+            pass
 
     def log_message(self, *args):
         pass

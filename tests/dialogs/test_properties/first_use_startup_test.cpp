@@ -101,7 +101,7 @@ TEST_F(FirstUseStartUp, ANewUrlTestIsNamedAfterItsPageOrSite) {
     for (const auto& c : cases) {
         NewTest(bar, 2, [&](dialogs::TNorvanDlg& d) {
             EXPECT_EQ(d.findChild<QRadioButton*>("URLTimeOutRadio0")->text().toStdString(),
-                      "use  default  time-outs (60 s to connect, 60 s without data)");
+                      "use  default  time-outs (60 s to connect, 60 s without data, 120 s in all)");
             d.findChild<QLineEdit*>("URLEdit")->setText(c.url);
             if (std::string(c.title) == "www.example.com") nvtest::SaveShot(d, "first_use_new_url_test");
             d.OkButton()->click();

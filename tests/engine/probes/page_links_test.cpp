@@ -1,6 +1,10 @@
 // The HTML helpers of the page checks and the URL rules under them: comment removal, link resolution
 // against the page's address, the proxy-bypass patterns and which links a walk may fetch.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <map>
+#include <set>
 
 #include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
@@ -93,4 +97,122 @@ TEST(PageLinks, WalkSkipsForbiddenLinksWithoutFetching) {
     std::set<std::string> visited;
     EXPECT_TRUE(CheckPageLinks("http://127.0.0.1:1/p.html", page, &visited, false, 1000, crc, true, true, false));
     EXPECT_EQ(visited.size(), 1u);
+}
+
+namespace {
+
+// A site in memory for the walk: each address's page, and the addresses in the order they were fetched.
+struct MemorySite {
+    std::map<std::string, std::string> pages;
+    std::vector<std::string> fetched;
+    TLinkFetch Fetch() {
+        return [this](const std::string& url, std::string& page) {
+            fetched.push_back(url);
+            const auto it = pages.find(url);
+            if (it == pages.end()) return false;
+            page = it->second;
+            return true;
+        };
+    }
+};
+
+// The heap in use now: the main arena and the blocks mapped on their own (large pages).
+size_t HeapInUse() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+}  // namespace
+
+// The order of the walk: a frame's own frames and images before the next frame, a page's images after
+// all its frames; a page met twice is fetched once; an image's page is not walked; the first link that
+// does not answer ends the walk.
+TEST(PageWalk, FramesDepthFirstThenImagesEachOnce) {
+    const std::string h = "http://site/";
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> pages;
+        bool frames, images;
+        bool result;
+        std::vector<std::string> fetched;
+    } cases[] = {
+        {"nested frames and images",
+         {{h + "a", "<html><frame src=c><img src=i2></html>"},
+          {h + "b", "<html><img src=i1><img src=i3></html>"},
+          {h + "c", "<html><img src=i4></html>"},
+          {h + "i1", "GIF"}, {h + "i2", "GIF"}, {h + "i3", "GIF"}, {h + "i4", "<html><img src=never></html>"}},
+         true, true, true,
+         {h + "a", h + "c", h + "i4", h + "i2", h + "b", h + "i1", h + "i3"}},
+        {"frames only", {{h + "a", "<html><frame src=c><img src=i2></html>"}, {h + "b", "x"}, {h + "c", "y"}},
+         true, false, true, {h + "a", h + "c", h + "b"}},
+        {"a frame that does not answer ends the walk",
+         {{h + "a", "<html><frame src=missing><img src=i2></html>"}, {h + "b", "x"}, {h + "i2", "GIF"}},
+         true, true, false, {h + "a", h + "missing"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemorySite site;
+        site.pages = c.pages;
+        std::set<std::string> visited;
+        uint32_t crc = 0;
+        const std::string index = "<html><frame src=a><frame src=b><frame src=index><img src=i1></html>";
+        EXPECT_EQ(WalkPageLinks(h + "index", index, visited, c.frames, c.images, crc, site.Fetch()), c.result);
+        EXPECT_EQ(site.fetched, c.fetched);
+    }
+}
+
+// A chain of large frame pages: the walk holds one page at a time, not every page of the chain above the
+// one it fetches. 30 pages of 2 MB would hold 60 MB and more with each page kept.
+TEST(PageWalk, AChainOfLargeFramesIsWalkedOnePageAtATime) {
+    constexpr int kPages = 30;
+    constexpr size_t kPageBytes = size_t(2) << 20;
+    const size_t before = HeapInUse();
+    size_t largest = 0;
+    int fetches = 0;
+    const auto page = [&](int n) {
+        std::string p = "<html><frame src=/chain/" + std::to_string(n + 1) + ">";
+        p.resize(kPageBytes, 'x');
+        return p;
+    };
+    std::set<std::string> visited;
+    uint32_t crc = 0;
+    const bool ok = WalkPageLinks("http://site/chain/0", page(0), visited, true, true, crc,
+                                  [&](const std::string& url, std::string& body) {
+                                      largest = std::max(largest, HeapInUse());
+                                      const int n = std::stoi(url.substr(url.rfind('/') + 1));
+                                      if (n >= kPages) return false;
+                                      ++fetches;
+                                      body = page(n);
+                                      return true;
+                                  });
+    EXPECT_FALSE(ok);  // the chain's last link does not answer
+    EXPECT_EQ(fetches, kPages - 1);
+    const size_t grew = largest > before ? largest - before : 0;
+    RecordProperty("largest_heap_growth_mb", static_cast<int>(grew >> 20));
+    EXPECT_LT(grew, 4 * kPageBytes) << "the walk held the pages above the one it fetched";
+}
+
+// However many links the pages hold, the walk fetches at most its limit and keeps at most that many
+// addresses waiting: a page of 1000 frames, each with 1000 images of its own.
+TEST(PageWalk, FetchesAndWaitingLinksStayWithinTheLimit) {
+    std::string index = "<html>";
+    for (int i = 0; i < 1000; ++i) index += "<frame src=f" + std::to_string(i) + "/>";
+    std::string framePage = "<html>";
+    for (int j = 0; j < 1000; ++j) framePage += "<img src=img" + std::to_string(j) + ">";
+    std::set<std::string> fetched;
+    int fetches = 0;
+    std::set<std::string> visited;
+    uint32_t crc = 0;
+    EXPECT_TRUE(WalkPageLinks("http://site/index", index, visited, true, true, crc,
+                              [&](const std::string& url, std::string& body) {
+                                  ++fetches;
+                                  fetched.insert(url);
+                                  // Each frame page sits in a folder of its own, so its images are its own.
+                                  // The frames fill the limit: none of their images is fetched.
+                                  body = url.find("/img") == std::string::npos ? framePage : "GIF";
+                                  return true;
+                              }));
+    EXPECT_EQ(fetches, static_cast<int>(kMaxPageLinks));
+    EXPECT_EQ(fetched.size(), kMaxPageLinks);
+    EXPECT_EQ(visited.size(), kMaxPageLinks + 1);
 }
