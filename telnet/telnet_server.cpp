@@ -115,10 +115,15 @@ void TTelnetServer::TurnAway(int fd) {
 bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
     std::vector<TTelnetThread*> sessions;
     std::vector<TWaitingConnection> waiting;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& s : items) {
         if (!s->Pending()) continue;
         sessions.push_back(s.get());
-        waiting.push_back({s->PeerIp, s->ConnectOrder, s->Named()});
+        // A name that has come counts before the session has read it: a connection that types its name
+        // and stops must not rank as one whose name is still on its way while its thread starts.
+        const bool named = s->NameGiven();
+        waiting.push_back({s->PeerIp, s->ConnectOrder, named,
+                           s->Named() ? s->SinceNamed(now) : std::chrono::milliseconds(0)});
     }
     const TRoomChoice choice = ChooseLoginRoom(waiting, address);
     // Its thread sees the connection end and forgets the session.
