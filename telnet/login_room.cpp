@@ -21,14 +21,14 @@ std::pair<int, uint64_t> GiveWayRank(const TWaitingConnection& w) {
     return {1, UINT64_MAX - w.Order};
 }
 
-// The one to give way among those chosen, never a protected one; -1 when none can.
+// The one to give way among those chosen, never a protected one nor one logging in; -1 when none can.
 template <typename Chosen>
 int FirstToGiveWay(const std::vector<TWaitingConnection>& waiting, const std::vector<bool>& protectedOnes,
                    Chosen chosen) {
     int found = -1;
     for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
         const auto at = static_cast<std::size_t>(i);
-        if (protectedOnes[at] || !chosen(waiting[at])) continue;
+        if (protectedOnes[at] || waiting[at].LoggingIn || !chosen(waiting[at])) continue;
         if (found < 0 || GiveWayRank(waiting[at]) < GiveWayRank(waiting[static_cast<std::size_t>(found)])) found = i;
     }
     return found;

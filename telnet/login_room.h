@@ -9,7 +9,9 @@
 // and an operator who types name and password at once always gets in. The one that gives way is, first,
 // a named connection whose protection has run out (it stopped in the middle of its login), the oldest
 // first; then a named one past the protected places, the newest first; then one without a name, the
-// oldest first. Past the bound in all, the network holding the most gives one up.
+// oldest first. Past the bound in all, the network holding the most gives one up. A connection whose
+// password has come as well never gives way: it is logging in at once and holds its place no longer
+// than its thread takes to read the two lines, while it would otherwise be the newest name of all.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -32,6 +34,7 @@ struct TWaitingConnection {
     uint64_t Order = 0;    // the server's count when it came: lower came earlier
     bool Named = false;    // has given its user name (its line has come)
     std::chrono::milliseconds SinceNamed{0};  // how long ago, when named
+    bool LoggingIn = false;  // its password has come too: it logs in at once and never gives way
 };
 
 struct TRoomChoice {

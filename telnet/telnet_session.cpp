@@ -98,13 +98,19 @@ void TTelnetThread::MarkNamed() {
     named_ = true;
 }
 
-bool TTelnetThread::NameGiven() {
+int TTelnetThread::LoginLinesGiven() {
     std::lock_guard<std::mutex> guard(lock_);
-    if (named_) return true;
-    if (telnetFd_ < 0) return false;
+    int given = std::max(linesRead_, named_ ? 1 : 0);
+    if (given >= 2 || telnetFd_ < 0) return given;
+    // What waits in the socket is read ahead as the session will read it (telnet commands and all),
+    // from where its reader stands.
     char buf[512];
     const ssize_t n = ::recv(telnetFd_, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-    return n > 0 && std::find_if(buf, buf + n, [](char c) { return c == '\r' || c == '\n'; }) != buf + n;
+    if (n <= 0) return given;
+    TTelnetLineReader ahead = reader_;
+    std::vector<std::string> lines;
+    ahead.Feed(buf, static_cast<std::size_t>(n), lines);
+    return std::min(given + static_cast<int>(lines.size()), 2);
 }
 
 void TTelnetThread::CloseTelnet() {
@@ -210,20 +216,23 @@ bool TTelnetThread::HandleTelnetLine(const std::string* line) {
     }
     char buf[4096];
     ssize_t n;
+    std::vector<std::string> lines;
+    bool fits = true;
     {
-        // Taken and marked in one step under the lock that NameGiven reads under: to the server a
-        // user name that has come is never, for a moment, neither waiting nor given.
+        // Taken, split and counted in one step under the lock that LoginLinesGiven reads under: to the
+        // server a line that has come is never, for a moment, neither waiting nor taken.
         std::lock_guard<std::mutex> guard(lock_);
         do {
             n = ::recv(telnetFd_, buf, sizeof buf, MSG_DONTWAIT);
         } while (n < 0 && errno == EINTR);
-        if (n > 0 && State == 0 && std::find_if(buf, buf + n, [](char c) { return c == '\r' || c == '\n'; }) != buf + n)
-            MarkNamed();
+        if (n > 0) {
+            fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
+            linesRead_ = std::min(linesRead_ + static_cast<int>(lines.size()), 2);
+            if (State == 0 && !lines.empty()) MarkNamed();
+        }
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
-    std::vector<std::string> lines;
-    const bool fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
     // Every whole line in turn, each a command of its own.
     for (const std::string& l : lines) {
         if (!open_ || stopping_) break;

@@ -104,8 +104,9 @@ public:
     bool Pending() const { return !placeTaken_ && !stopping_; }
     // Has given its user name; and how long ago, as of now.
     bool Named() const { return named_; }
-    // Any thread: has given its user name, or its line has come and waits to be read.
-    bool NameGiven();
+    // Any thread: how many of the login's two lines (user name, password) have come, read or waiting to
+    // be read: 0, 1 or 2. With both come the session logs in at once, whatever the client does next.
+    int LoginLinesGiven();
     std::chrono::milliseconds SinceNamed(std::chrono::steady_clock::time_point now) const {
         return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) -
                std::chrono::milliseconds(namedAtMs_.load());
@@ -142,7 +143,9 @@ private:
     std::atomic<bool> named_{false};
     std::atomic<int64_t> namedAtMs_{0};  // the steady clock's milliseconds when named
     bool open_ = true;
+    // Fed, and its whole lines counted, under lock_: LoginLinesGiven reads ahead with a copy of it.
     TTelnetLineReader reader_;
+    int linesRead_ = 0;  // whole lines taken from the connection, counted up to 2
     std::string userName_;
     std::string password_;
     TSyncSocket RciSocket;

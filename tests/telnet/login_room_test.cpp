@@ -3,6 +3,7 @@
 // paying for a full server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -159,6 +160,53 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         EXPECT_EQ(got.Admit, r.expected.Admit);
         EXPECT_EQ(got.GiveWay, r.expected.GiveWay);
     }
+}
+
+// The order of events that closed an operator from its own /24 before it could log in: eight there typed
+// a name and stopped, each renewed at once when closed. The operator's arrival makes one of them give way;
+// the operator's name and password come in one piece, and before its thread has read them the renewal
+// of the one that gave way comes. The operator was then the newest name past the four places the network
+// protects, and gave way.
+TEST(LoginRoom, AnOperatorWhosePasswordHasComeNeverGivesWay) {
+    std::vector<TWaitingConnection> room;
+    uint64_t order = 1;
+    const uint32_t operatorAddress = Ip(10, 0, 0, 1);
+    for (uint32_t host = 2; host <= 9; ++host) room.push_back({Ip(10, 0, 0, host), order++, true, milliseconds(1000)});
+    // A newcomer comes: the one that gives way leaves (its address returned), the newcomer joins.
+    auto arrive = [&](uint32_t address, bool named) {
+        const TRoomChoice choice = ChooseLoginRoom(room, address);
+        EXPECT_TRUE(choice.Admit);
+        uint32_t gone = 0;
+        if (choice.GiveWay >= 0) {
+            gone = room[static_cast<size_t>(choice.GiveWay)].Address;
+            room.erase(room.begin() + choice.GiveWay);
+        }
+        room.push_back({address, order++, named, milliseconds(0)});
+        return gone;
+    };
+    auto operatorAt = [&] {
+        return static_cast<int>(
+            std::find_if(room.begin(), room.end(), [&](const auto& w) { return w.Address == operatorAddress; }) -
+            room.begin());
+    };
+    uint32_t renewing = arrive(operatorAddress, false);
+    ASSERT_NE(renewing, 0u);
+    // Both of the operator's lines wait in its socket: its name counts, and so does its password.
+    TWaitingConnection& op = room[static_cast<size_t>(operatorAt())];
+    op.Named = true;
+    op.LoggingIn = true;
+    {
+        std::vector<TWaitingConnection> nameOnly = room;
+        nameOnly[static_cast<size_t>(operatorAt())].LoggingIn = false;
+        EXPECT_EQ(ChooseLoginRoom(nameOnly, renewing).GiveWay, operatorAt()) << "counted by its name alone";
+    }
+    // The renewal, and every one after it, makes an attacker give way.
+    for (int i = 0; i < 2 * kTelnetMaxPendingPerNetwork; ++i) {
+        renewing = arrive(renewing, true);
+        ASSERT_NE(renewing, operatorAddress) << "renewal " << i;
+        ASSERT_NE(renewing, 0u) << "renewal " << i;
+    }
+    EXPECT_LT(operatorAt(), static_cast<int>(room.size()));
 }
 
 // Whatever connections that typed a name and stopped hold, in whatever mix of addresses and networks,

@@ -3,6 +3,8 @@
 // received and what the client saw.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -310,6 +312,37 @@ TEST_F(TelnetSessions, ANameProtectsForAFewSecondsAndOneAddressHoldsTwoSuchPlace
     w.push_back(connect());
     EXPECT_TRUE(w[0]->WaitClosed());
     for (const size_t i : {2u, 6u, 7u, 8u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+}
+
+// What the server sees of a login whose lines wait in the socket, its thread not having read them: the
+// lines are counted as the session will split them, from where its reader stands.
+TEST_F(TelnetSessions, LoginLinesAreCountedBeforeTheSessionReadsThem) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int client = ends[1];
+    auto context = std::make_shared<TTelnetContext>();
+    TTelnetThread session(ends[0], context);  // no thread: nothing is read unless the test reads it
+    auto type = [&](const std::string& bytes) {
+        ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    };
+    EXPECT_EQ(session.LoginLinesGiven(), 0);
+    type("adm");
+    EXPECT_EQ(session.LoginLinesGiven(), 0);
+    type("in\r");  // a line ends on CR alone
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    EXPECT_FALSE(session.Named());
+    // The session reads the name; the LF that follows its CR ends no second line, nor does a telnet
+    // command whose option byte is a CR.
+    ASSERT_TRUE(session.HandleTelnetLine());
+    EXPECT_TRUE(session.Named());
+    EXPECT_EQ(session.State, 1);
+    type(std::string("\n\xff\xfb\r", 4));
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    type("s3cret");
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    type("\r\n");
+    EXPECT_EQ(session.LoginLinesGiven(), 2);
+    ::close(client);
 }
 
 TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {
