@@ -1,7 +1,9 @@
 #include "telnet/login_room.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <map>
+#include <utility>
 
 namespace nv {
 
@@ -9,14 +11,25 @@ namespace {
 
 uint32_t NetworkOf(uint32_t address) { return address & 0xFFFFFF00u; }
 
-// The oldest connection that has not given its name among those chosen; -1 when none.
+// Which gives way first: a named connection whose protection has run out (it stopped in the middle of
+// its login), the oldest first; then a named one past the protected places, the newest first: the newest
+// are the ones that came to push others out, while an operator already there is about to send the
+// password; then one without a name, the oldest first, as it may be an operator whose name is on its way.
+std::pair<int, uint64_t> GiveWayRank(const TWaitingConnection& w) {
+    if (!w.Named) return {2, w.Order};
+    if (w.SinceNamed >= kTelnetNamedProtection) return {0, w.Order};
+    return {1, UINT64_MAX - w.Order};
+}
+
+// The one to give way among those chosen, never a protected one nor one logging in; -1 when none can.
 template <typename Chosen>
-int OldestUnnamed(const std::vector<TWaitingConnection>& waiting, Chosen chosen) {
+int FirstToGiveWay(const std::vector<TWaitingConnection>& waiting, const std::vector<bool>& protectedOnes,
+                   Chosen chosen) {
     int found = -1;
     for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
-        const TWaitingConnection& w = waiting[static_cast<std::size_t>(i)];
-        if (w.Named || !chosen(w)) continue;
-        if (found < 0 || w.Order < waiting[static_cast<std::size_t>(found)].Order) found = i;
+        const auto at = static_cast<std::size_t>(i);
+        if (protectedOnes[at] || waiting[at].LoggingIn || !chosen(waiting[at])) continue;
+        if (found < 0 || GiveWayRank(waiting[at]) < GiveWayRank(waiting[static_cast<std::size_t>(found)])) found = i;
     }
     return found;
 }
@@ -24,6 +37,30 @@ int OldestUnnamed(const std::vector<TWaitingConnection>& waiting, Chosen chosen)
 TRoomChoice GiveWayOrRefuse(int index) { return index < 0 ? TRoomChoice{false, -1} : TRoomChoice{true, index}; }
 
 }  // namespace
+
+std::vector<bool> ProtectedConnections(const std::vector<TWaitingConnection>& waiting) {
+    std::vector<std::size_t> named;
+    for (std::size_t i = 0; i < waiting.size(); ++i)
+        if (waiting[i].Named && waiting[i].SinceNamed < kTelnetNamedProtection) named.push_back(i);
+    // The earliest named keep the places: a later name does not take one away from an operator typing.
+    std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) {
+        if (waiting[a].SinceNamed != waiting[b].SinceNamed) return waiting[a].SinceNamed > waiting[b].SinceNamed;
+        return waiting[a].Order < waiting[b].Order;
+    });
+    std::vector<bool> result(waiting.size(), false);
+    std::map<uint32_t, int> ofPeer;
+    std::map<uint32_t, int> ofNetwork;
+    int inAll = 0;
+    for (const std::size_t i : named) {
+        int& peer = ofPeer[waiting[i].Address];
+        int& network = ofNetwork[NetworkOf(waiting[i].Address)];
+        if (peer >= kTelnetMaxProtectedPerPeer || network >= kTelnetMaxProtectedPerNetwork || inAll >= kTelnetMaxProtected)
+            continue;
+        ++peer, ++network, ++inAll;
+        result[i] = true;
+    }
+    return result;
+}
 
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address) {
     const uint32_t network = NetworkOf(address);
@@ -33,25 +70,29 @@ TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint
         ofPeer += w.Address == address;
         ofNetwork += NetworkOf(w.Address) == network;
     }
+    const std::vector<bool> protectedOnes = ProtectedConnections(waiting);
     // Past its own share an address, then a network, makes room out of its own connections only.
     if (ofPeer >= kTelnetMaxPendingPerPeer)
-        return GiveWayOrRefuse(OldestUnnamed(waiting, [&](const auto& w) { return w.Address == address; }));
+        return GiveWayOrRefuse(FirstToGiveWay(waiting, protectedOnes, [&](const auto& w) { return w.Address == address; }));
     if (ofNetwork >= kTelnetMaxPendingPerNetwork)
-        return GiveWayOrRefuse(OldestUnnamed(waiting, [&](const auto& w) { return NetworkOf(w.Address) == network; }));
+        return GiveWayOrRefuse(
+            FirstToGiveWay(waiting, protectedOnes, [&](const auto& w) { return NetworkOf(w.Address) == network; }));
     if (static_cast<int>(waiting.size()) < kTelnetMaxPending) return {};
 
     // All places taken: the network that holds the most of them (the newcomer counted with its own) gives
-    // up its oldest unnamed connection; between networks holding as many, the one whose connection is older.
+    // up one; between networks holding as many, the one whose connection would give way first anyway.
     std::map<uint32_t, int> held;
     for (const TWaitingConnection& w : waiting) ++held[NetworkOf(w.Address)];
     ++held[network];
     int best = -1;
     int bestHeld = 0;
     for (const auto& [net, count] : held) {
-        const int candidate = OldestUnnamed(waiting, [net = net](const auto& w) { return NetworkOf(w.Address) == net; });
+        const int candidate =
+            FirstToGiveWay(waiting, protectedOnes, [net = net](const auto& w) { return NetworkOf(w.Address) == net; });
         if (candidate < 0) continue;
         if (best < 0 || count > bestHeld ||
-            (count == bestHeld && waiting[static_cast<std::size_t>(candidate)].Order < waiting[static_cast<std::size_t>(best)].Order)) {
+            (count == bestHeld && GiveWayRank(waiting[static_cast<std::size_t>(candidate)]) <
+                                      GiveWayRank(waiting[static_cast<std::size_t>(best)]))) {
             best = candidate;
             bestHeld = count;
         }

@@ -2,8 +2,17 @@
 // Which connection not yet logged in gives way when a new one comes. Such connections cost a thread and
 // a socket each, so they are bounded per peer address, per /24 network and in all; past a bound one of
 // them must go. The oldest is not simply the one: a flood of idle connections from many addresses would
-// then push out an operator who is still typing. So a connection that has given its user name never gives
-// way, and past the bound in all the network holding the most places gives up one of its own.
+// then push out an operator who is still typing. So a connection that has just given its user name is
+// protected for a few seconds, its password being on the way. That protection must not become a way to
+// hold the places: an address, a network and the server as a whole hold few protected places (the
+// earliest named keep them), fewer than their bounds, so a newcomer always finds one that can give way
+// and an operator who types name and password at once always gets in. The one that gives way is, first,
+// a named connection whose protection has run out (it stopped in the middle of its login), the oldest
+// first; then a named one past the protected places, the newest first; then one without a name, the
+// oldest first. Past the bound in all, the network holding the most gives one up. A connection whose
+// password has come as well never gives way: it is logging in at once and holds its place no longer
+// than its thread takes to read the two lines, while it would otherwise be the newest name of all.
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -13,18 +22,28 @@ namespace nv {
 inline constexpr int kTelnetMaxPendingPerPeer = 4;
 inline constexpr int kTelnetMaxPendingPerNetwork = 8;
 inline constexpr int kTelnetMaxPending = 32;
+// Of those, the protected ones: named no longer ago than kTelnetNamedProtection.
+inline constexpr int kTelnetMaxProtectedPerPeer = 2;
+inline constexpr int kTelnetMaxProtectedPerNetwork = 4;
+inline constexpr int kTelnetMaxProtected = 16;
+inline constexpr std::chrono::milliseconds kTelnetNamedProtection{5000};
 
 // A connection not logged in, as the choice sees it.
 struct TWaitingConnection {
     uint32_t Address = 0;  // IPv4, host byte order
     uint64_t Order = 0;    // the server's count when it came: lower came earlier
-    bool Named = false;    // has given its user name
+    bool Named = false;    // has given its user name (its line has come)
+    std::chrono::milliseconds SinceNamed{0};  // how long ago, when named
+    bool LoggingIn = false;  // its password has come too: it logs in at once and never gives way
 };
 
 struct TRoomChoice {
     bool Admit = true;  // false: nothing can give way, the new connection is turned away
     int GiveWay = -1;   // index into the waiting connections of the one to end; -1 for none
 };
+
+// Which of the waiting connections are protected (same order as waiting).
+std::vector<bool> ProtectedConnections(const std::vector<TWaitingConnection>& waiting);
 
 // What a new connection from address does, given the connections waiting now.
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address);

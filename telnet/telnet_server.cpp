@@ -115,10 +115,16 @@ void TTelnetServer::TurnAway(int fd) {
 bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
     std::vector<TTelnetThread*> sessions;
     std::vector<TWaitingConnection> waiting;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& s : items) {
         if (!s->Pending()) continue;
         sessions.push_back(s.get());
-        waiting.push_back({s->PeerIp, s->ConnectOrder, s->Named()});
+        // Lines that have come count before the session has read them: a connection that types its name
+        // and stops must not rank as one whose name is still on its way while its thread starts, and one
+        // whose password has come too is logging in, however slow its thread is to read it.
+        const int lines = s->LoginLinesGiven();
+        waiting.push_back({s->PeerIp, s->ConnectOrder, lines >= 1,
+                           s->Named() ? s->SinceNamed(now) : std::chrono::milliseconds(0), lines >= 2});
     }
     const TRoomChoice choice = ChooseLoginRoom(waiting, address);
     // Its thread sees the connection end and forgets the session.

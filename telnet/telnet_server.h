@@ -2,9 +2,9 @@
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
 // thread per connection. At most MaxClients operators are logged in; a connection past them is told
 // that the server is busy and closed. Connections not logged in are bounded per peer address, per network
-// and in all: past a bound one of them that has not given its user name gives way (login_room.h), and
-// when none can the new connection is turned away. Opened and closed in the main thread; closing ends
-// every session.
+// and in all: past a bound one of them gives way, never one that has just given its user name while it
+// holds one of the few protected places, nor one whose password has come too (login_room.h); when none
+// can the new connection is turned away. Opened and closed in the main thread; closing ends every session.
 #include <atomic>
 #include <chrono>
 #include <functional>

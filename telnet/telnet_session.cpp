@@ -1,5 +1,7 @@
 #include "telnet/telnet_session.h"
 
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -16,6 +18,27 @@
 #include "engine/net/rci_client.h"
 
 namespace nv {
+
+namespace {
+
+// The remote control's own reply to a wrong user name or password: a login velmora refuses itself reads
+// the same, so a client cannot tell which of the two refused it.
+constexpr const char* kRefusedLoginReply = "602\nInvalid user name or password";
+
+}  // namespace
+
+bool IsAddressOfThisComputer(uint32_t address) {
+    if ((address >> 24) == 127) return true;
+    ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0) return false;
+    bool found = false;
+    for (const ifaddrs* a = list; a && !found; a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET) continue;
+        found = ntohl(reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr) == address;
+    }
+    ::freeifaddrs(list);
+    return found;
+}
 
 int TRciTarget::TimeoutMs() const { return (Timeout < 1 ? kDefaultTimeout : std::min(Timeout, INT_MAX / 1000)) * 1000; }
 
@@ -66,6 +89,28 @@ void TTelnetThread::Shutdown() {
     std::lock_guard<std::mutex> guard(lock_);
     if (telnetFd_ >= 0) ::shutdown(telnetFd_, SHUT_RDWR);
     if (rciFdForStop_ >= 0) ::shutdown(rciFdForStop_, SHUT_RDWR);
+}
+
+void TTelnetThread::MarkNamed() {
+    if (named_) return;
+    namedAtMs_ =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    named_ = true;
+}
+
+int TTelnetThread::LoginLinesGiven() {
+    std::lock_guard<std::mutex> guard(lock_);
+    int given = std::max(linesRead_, named_ ? 1 : 0);
+    if (given >= 2 || telnetFd_ < 0) return given;
+    // What waits in the socket is read ahead as the session will read it (telnet commands and all),
+    // from where its reader stands.
+    char buf[512];
+    const ssize_t n = ::recv(telnetFd_, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return given;
+    TTelnetLineReader ahead = reader_;
+    std::vector<std::string> lines;
+    ahead.Feed(buf, static_cast<std::size_t>(n), lines);
+    return std::min(given + static_cast<int>(lines.size()), 2);
 }
 
 void TTelnetThread::CloseTelnet() {
@@ -171,12 +216,23 @@ bool TTelnetThread::HandleTelnetLine(const std::string* line) {
     }
     char buf[4096];
     ssize_t n;
-    do {
-        n = ::recv(telnetFd_, buf, sizeof buf, 0);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) return false;
     std::vector<std::string> lines;
-    const bool fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
+    bool fits = true;
+    {
+        // Taken, split and counted in one step under the lock that LoginLinesGiven reads under: to the
+        // server a line that has come is never, for a moment, neither waiting nor taken.
+        std::lock_guard<std::mutex> guard(lock_);
+        do {
+            n = ::recv(telnetFd_, buf, sizeof buf, MSG_DONTWAIT);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) {
+            fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
+            linesRead_ = std::min(linesRead_ + static_cast<int>(lines.size()), 2);
+            if (State == 0 && !lines.empty()) MarkNamed();
+        }
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (n <= 0) return false;
     // Every whole line in turn, each a command of its own.
     for (const std::string& l : lines) {
         if (!open_ || stopping_) break;
@@ -190,7 +246,7 @@ void TTelnetThread::HandleLine(const std::string& line) {
         case 0:
             userName_ = CleanLine(line);
             State = 1;
-            named_ = true;
+            MarkNamed();
             Send("\r\n" + kTelnetWillEcho + "Password: ");
             break;
         case 1:
@@ -216,6 +272,14 @@ std::string SocketFailureText(const EYQSyncSockError& e) {
 void TTelnetThread::Login() {
     const TRciTarget target = context_->Target();
     std::string error;
+    // The remote control sees every login through the relay come from this computer, where operators
+    // without a password (such as "local", whoever works at the machine) are let in. A client elsewhere
+    // must not become one of them: its empty password is refused as a wrong one.
+    if (password_.empty() && !IsAddressOfThisComputer(PeerIp)) {
+        Send("\r\n" + TelnetShortReplyText(kRefusedLoginReply) + "\r\n");
+        CloseTelnet();
+        return;
+    }
     // MaxClients counts operators; the place is held from here so that many logins at once cannot
     // pass it.
     if (!context_->TakeLoginPlace(limits_.MaxClients)) {

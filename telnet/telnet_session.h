@@ -44,6 +44,10 @@ struct TTelnetLimits {
     int IdleTimeout = 300;
 };
 
+// Whether an IPv4 address (host byte order) is one of this computer's own: loopback (127.0.0.0/8) or an
+// address of one of its network interfaces, as the calling thread's network namespace has them now.
+bool IsAddressOfThisComputer(uint32_t address);
+
 // The line a connection past MaxClients gets before it is closed.
 inline constexpr const char* kTelnetBusyText = "Server is busy. Try again later.";
 // The lines a session ends with when its time runs out.
@@ -98,15 +102,24 @@ public:
 
     // Not logged in, not logging in and not ending: a connection that may give way to a new one.
     bool Pending() const { return !placeTaken_ && !stopping_; }
-    // Has given its user name: an operator at work, not a connection to push out for a new one.
+    // Has given its user name; and how long ago, as of now.
     bool Named() const { return named_; }
+    // Any thread: how many of the login's two lines (user name, password) have come, read or waiting to
+    // be read: 0, 1 or 2. With both come the session logs in at once, whatever the client does next.
+    int LoginLinesGiven();
+    std::chrono::milliseconds SinceNamed(std::chrono::steady_clock::time_point now) const {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) -
+               std::chrono::milliseconds(namedAtMs_.load());
+    }
 
     uint8_t State = 0;  // 0 waiting for the user name, 1 for the password, 2 logged in
     std::string PeerAddress;  // dotted, set by the server before the session starts
-    uint32_t PeerIp = 0;      // the same, in host byte order
+    uint32_t PeerIp = 0;      // the same, in host byte order (0, no address of this computer, until set)
     uint64_t ConnectOrder = 0;  // the server's count of connections when this one came
 
 private:
+    // The user name has been given (its line has come): from now on, at the first time only.
+    void MarkNamed();
     void SessionStarted();
     void SessionEnded();
     void HandleLine(const std::string& line);
@@ -128,8 +141,11 @@ private:
     std::atomic<bool> stopping_{false};
     std::atomic<bool> placeTaken_{false};
     std::atomic<bool> named_{false};
+    std::atomic<int64_t> namedAtMs_{0};  // the steady clock's milliseconds when named
     bool open_ = true;
+    // Fed, and its whole lines counted, under lock_: LoginLinesGiven reads ahead with a copy of it.
     TTelnetLineReader reader_;
+    int linesRead_ = 0;  // whole lines taken from the connection, counted up to 2
     std::string userName_;
     std::string password_;
     TSyncSocket RciSocket;

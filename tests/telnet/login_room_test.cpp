@@ -1,21 +1,30 @@
 // Which connection not logged in gives way to a new one: the bounds per address, per /24 network and in
-// all, a named connection never giving way, and the busiest network paying for a full server.
+// all, the few protected places of connections that have just given their name, and the busiest network
+// paying for a full server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "telnet/login_room.h"
 
 using namespace nv;
+using std::chrono::milliseconds;
 
 namespace {
 
 constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a << 24 | b << 16 | c << 8 | d; }
 
-// count connections from address, orders from first on, none named unless named says so.
-void Add(std::vector<TWaitingConnection>& w, uint32_t address, int count, uint64_t& order, bool named = false) {
-    for (int i = 0; i < count; ++i) w.push_back({address, order++, named});
+constexpr milliseconds kUnnamed{-1};
+constexpr milliseconds kJustNamed{100};
+constexpr milliseconds kStalled = kTelnetNamedProtection;  // named as long ago as protection lasts
+
+// count connections from address, orders from first on; sinceNamed kUnnamed for none named.
+void Add(std::vector<TWaitingConnection>& w, uint32_t address, int count, uint64_t& order,
+         milliseconds sinceNamed = kUnnamed) {
+    for (int i = 0; i < count; ++i) w.push_back({address, order++, sinceNamed >= milliseconds(0), sinceNamed});
 }
 
 TEST(LoginRoom, ChoosesWhoGivesWay) {
@@ -39,16 +48,54 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"one address past its share, its oldest named: the next of its own", {}, Ip(10, 0, 0, 1), {true, 2}};
-        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, true);
+        Row r{"one address past its share, its oldest just named: the next of its own", {}, Ip(10, 0, 0, 1), {true, 2}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, kJustNamed);
         Add(r.waiting, Ip(10, 0, 0, 9), 1, order);
         Add(r.waiting, Ip(10, 0, 0, 1), 3, order);
         rows.push_back(r);
     }
     {
-        Row r{"one address past its share, all named: turned away", {}, Ip(10, 0, 0, 1), {false, -1}};
-        Add(r.waiting, Ip(10, 0, 0, 9), 1, order);
-        Add(r.waiting, Ip(10, 0, 0, 1), 4, order, true);
+        Row r{"a name given too long ago protects no more, and goes before the unnamed", {}, Ip(10, 0, 0, 1), {true, 2}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, kStalled);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order);
+        rows.push_back(r);
+    }
+    {
+        // The attack on one address: four that typed a name and stopped. The two named first keep
+        // their places; the newest of the other two makes room.
+        Row r{"one address, all four just named: two are protected", {}, Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(4000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order, milliseconds(1000));
+        rows.push_back(r);
+    }
+    {
+        Row r{"one address: an unprotected name goes before an older connection without one", {}, Ip(10, 0, 0, 1),
+              {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order);
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order, milliseconds(2000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(1000));
+        rows.push_back(r);
+    }
+    {
+        // An operator (first) has sent the name just now, past the two protected places; the attacker
+        // keeps renewing one more. The newest without protection gives way, not the operator.
+        Row r{"one address, two without protection: the newer gives way", {}, Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order, milliseconds(3000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(0));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(200));
+        rows.push_back(r);
+    }
+    {
+        // The operator ([2]) has just sent the name; a connection that came after it but named itself
+        // earlier holds the second protected place. One whose protection ran out goes first, not the
+        // operator, although the operator's connection is newer.
+        Row r{"one address: a run-out name before one past the protected places", {}, Ip(10, 0, 0, 1), {true, 0}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, kStalled);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(0));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(200));
         rows.push_back(r);
     }
     {
@@ -58,8 +105,10 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"one network past its share, all named: turned away", {}, Ip(10, 0, 0, 5), {false, -1}};
-        for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 2, order, true);
+        // Eight of the newcomer's /24 that typed a name: the network protects four, the first named.
+        Row r{"one network, all eight just named: four are protected", {}, Ip(10, 0, 0, 9), {true, 7}};
+        for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, milliseconds(4000));
+        for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, kJustNamed);
         rows.push_back(r);
     }
     {
@@ -83,14 +132,26 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"full, the busiest network's all named: the next busiest", {}, Ip(10, 1, 0, 1), {true, 8}};
-        for (uint32_t host = 1; host <= 8; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, true);
-        for (uint32_t net = 1; net <= 12; ++net) Add(r.waiting, Ip(10, 0, net, 1), 2, order);
+        // 32 that typed a name, 8 from each of four /24s: each network protects four, and the network
+        // holding the most gives up an unprotected one.
+        Row r{"full, four networks all just named: a busiest network's newest unprotected", {}, Ip(10, 1, 0, 1),
+              {true, 31}};
+        for (uint32_t net = 1; net <= 4; ++net)
+            for (uint32_t host = 1; host <= 8; ++host)
+                Add(r.waiting, Ip(10, 0, net, host), 1, order, milliseconds(host <= 4 ? 3000 : 1000));
         rows.push_back(r);
     }
     {
-        Row r{"full and all named: turned away", {}, Ip(10, 1, 0, 1), {false, -1}};
-        for (uint32_t net = 1; net <= 8; ++net) Add(r.waiting, Ip(10, 0, net, 1), 4, order, true);
+        // 32 that typed a name from 32 networks: the server as a whole protects 16, the first named.
+        Row r{"full, 32 networks all just named: the newest unprotected", {}, Ip(10, 1, 0, 1), {true, 31}};
+        for (uint32_t net = 1; net <= 32; ++net)
+            Add(r.waiting, Ip(10, 0, net, 1), 1, order, milliseconds(net <= 16 ? 3000 : 1000));
+        rows.push_back(r);
+    }
+    {
+        Row r{"full, the busiest network's all protected: the next busiest", {}, Ip(10, 1, 0, 1), {true, 4}};
+        for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, kJustNamed);
+        for (uint32_t net = 1; net <= 14; ++net) Add(r.waiting, Ip(10, 0, net, 1), 2, order);
         rows.push_back(r);
     }
     for (const Row& r : rows) {
@@ -98,6 +159,87 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         const TRoomChoice got = ChooseLoginRoom(r.waiting, r.newcomer);
         EXPECT_EQ(got.Admit, r.expected.Admit);
         EXPECT_EQ(got.GiveWay, r.expected.GiveWay);
+    }
+}
+
+// The order of events that closed an operator from its own /24 before it could log in: eight there typed
+// a name and stopped, each renewed at once when closed. The operator's arrival makes one of them give way;
+// the operator's name and password come in one piece, and before its thread has read them the renewal
+// of the one that gave way comes. The operator was then the newest name past the four places the network
+// protects, and gave way.
+TEST(LoginRoom, AnOperatorWhosePasswordHasComeNeverGivesWay) {
+    std::vector<TWaitingConnection> room;
+    uint64_t order = 1;
+    const uint32_t operatorAddress = Ip(10, 0, 0, 1);
+    for (uint32_t host = 2; host <= 9; ++host) room.push_back({Ip(10, 0, 0, host), order++, true, milliseconds(1000)});
+    // A newcomer comes: the one that gives way leaves (its address returned), the newcomer joins.
+    auto arrive = [&](uint32_t address, bool named) {
+        const TRoomChoice choice = ChooseLoginRoom(room, address);
+        EXPECT_TRUE(choice.Admit);
+        uint32_t gone = 0;
+        if (choice.GiveWay >= 0) {
+            gone = room[static_cast<size_t>(choice.GiveWay)].Address;
+            room.erase(room.begin() + choice.GiveWay);
+        }
+        room.push_back({address, order++, named, milliseconds(0)});
+        return gone;
+    };
+    auto operatorAt = [&] {
+        return static_cast<int>(
+            std::find_if(room.begin(), room.end(), [&](const auto& w) { return w.Address == operatorAddress; }) -
+            room.begin());
+    };
+    uint32_t renewing = arrive(operatorAddress, false);
+    ASSERT_NE(renewing, 0u);
+    // Both of the operator's lines wait in its socket: its name counts, and so does its password.
+    TWaitingConnection& op = room[static_cast<size_t>(operatorAt())];
+    op.Named = true;
+    op.LoggingIn = true;
+    {
+        std::vector<TWaitingConnection> nameOnly = room;
+        nameOnly[static_cast<size_t>(operatorAt())].LoggingIn = false;
+        EXPECT_EQ(ChooseLoginRoom(nameOnly, renewing).GiveWay, operatorAt()) << "counted by its name alone";
+    }
+    // The renewal, and every one after it, makes an attacker give way.
+    for (int i = 0; i < 2 * kTelnetMaxPendingPerNetwork; ++i) {
+        renewing = arrive(renewing, true);
+        ASSERT_NE(renewing, operatorAddress) << "renewal " << i;
+        ASSERT_NE(renewing, 0u) << "renewal " << i;
+    }
+    EXPECT_LT(operatorAt(), static_cast<int>(room.size()));
+}
+
+// Whatever connections that typed a name and stopped hold, in whatever mix of addresses and networks,
+// a newcomer is never turned away: each bound holds more places than may be protected under it.
+TEST(LoginRoom, StalledNamesNeverTurnANewcomerAway) {
+    const std::vector<uint32_t> newcomers = {Ip(10, 0, 0, 1), Ip(10, 0, 0, 200), Ip(10, 0, 7, 1), Ip(192, 168, 0, 1)};
+    for (const int addressesPerNetwork : {1, 2, 4, 8}) {
+        for (const int networks : {1, 4, 8, 32}) {
+            std::vector<TWaitingConnection> waiting;
+            uint64_t order = 1;
+            // Up to each bound, every connection named in the last moments, the earliest first.
+            for (int n = 0; n < networks && static_cast<int>(waiting.size()) < kTelnetMaxPending; ++n)
+                for (int a = 0; a < addressesPerNetwork; ++a)
+                    for (int c = 0; c < kTelnetMaxPendingPerPeer; ++c) {
+                        if (static_cast<int>(waiting.size()) >= kTelnetMaxPending) break;
+                        int ofNetwork = 0;
+                        for (const auto& w : waiting) ofNetwork += (w.Address >> 8) == (Ip(10, 0, n, 0) >> 8);
+                        if (ofNetwork >= kTelnetMaxPendingPerNetwork) break;
+                        const auto since = milliseconds(4000 - static_cast<int>(order) * 10);
+                        waiting.push_back({Ip(10, 0, static_cast<uint32_t>(n), static_cast<uint32_t>(a + 1)), order++,
+                                           true, since});
+                    }
+            for (const uint32_t newcomer : newcomers) {
+                SCOPED_TRACE(std::to_string(networks) + " networks of " + std::to_string(addressesPerNetwork) +
+                             " addresses, " + std::to_string(waiting.size()) + " waiting, newcomer " +
+                             std::to_string(newcomer));
+                const TRoomChoice got = ChooseLoginRoom(waiting, newcomer);
+                EXPECT_TRUE(got.Admit);
+                if (got.GiveWay >= 0) {
+                    EXPECT_FALSE(ProtectedConnections(waiting)[static_cast<size_t>(got.GiveWay)]);
+                }
+            }
+        }
     }
 }
 

@@ -2,13 +2,20 @@
 // relays into a recording stand-in of the remote control, and the test compares what the stand-in
 // received and what the client saw.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/cycle/synchronize.h"
 #include "telnet/telnet_server.h"
+#include "tests/support/child_process.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_rci_server.h"
 #include "tests/telnet/raw_telnet_client.h"
@@ -260,33 +267,82 @@ TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheOldestThatHasNotLoggedIn)
     EXPECT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Rest();
 }
 
-TEST_F(TelnetSessions, AConnectionThatHasGivenItsNameNeverGivesWay) {
+TEST_F(TelnetSessions, ANameProtectsForAFewSecondsAndOneAddressHoldsTwoSuchPlaces) {
+    const char* from = "127.0.0.7";
+    auto connect = [&] {
+        auto c = std::make_unique<RawTelnetClient>(port, from);
+        EXPECT_TRUE(c->WaitFor("User name: ")) << c->Received();
+        return c;
+    };
+    auto name = [](RawTelnetClient& c) {
+        c.Send("admin\r\n");
+        EXPECT_TRUE(c.WaitFor("Password: ")) << c.Received();
+    };
     // Four of one address, the oldest named: the next takes the place of the oldest without a name.
-    std::vector<std::unique_ptr<RawTelnetClient>> waiting;
-    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
-        waiting.push_back(std::make_unique<RawTelnetClient>(port, "127.0.0.7"));
-        ASSERT_TRUE(waiting.back()->WaitFor("User name: "));
-    }
-    waiting[0]->Send("admin\r\n");
-    ASSERT_TRUE(waiting[0]->WaitFor("Password: "));
-    auto fifth = std::make_unique<RawTelnetClient>(port, "127.0.0.7");
-    ASSERT_TRUE(fifth->WaitFor("User name: "));
-    EXPECT_TRUE(waiting[1]->WaitClosed());
-    EXPECT_FALSE(waiting[0]->WaitClosed(200));
+    std::vector<std::unique_ptr<RawTelnetClient>> w;
+    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) w.push_back(connect());
+    name(*w[0]);
+    w.push_back(connect());
+    EXPECT_TRUE(w[1]->WaitClosed());
+    EXPECT_FALSE(w[0]->WaitClosed(200));
 
-    // All four named: nothing can give way, so the newcomer is told the server is busy and closed.
-    for (size_t i = 2; i < waiting.size(); ++i) waiting[i]->Send("admin\r\n");
-    fifth->Send("admin\r\n");
-    for (size_t i = 2; i < waiting.size(); ++i) ASSERT_TRUE(waiting[i]->WaitFor("Password: "));
-    ASSERT_TRUE(fifth->WaitFor("Password: "));
-    RawTelnetClient sixth(port, "127.0.0.7");
-    EXPECT_TRUE(sixth.WaitClosed());
-    EXPECT_EQ(sixth.Received(), "Server is busy. Try again later.\r\n");
-    // Another address still has its places, and the named ones log in.
-    RawTelnetClient other(port, "127.0.0.8");
-    EXPECT_TRUE(other.WaitFor("User name: "));
-    waiting[0]->Send("s3cret\r\n");
-    EXPECT_TRUE(waiting[0]->WaitFor("\r\n\r\n>")) << waiting[0]->Rest();
+    // All four named, one after the other, and stopped: the two named first keep their places, and of
+    // the other two the newer makes room, then the other.
+    for (const size_t i : {2u, 3u, 4u}) name(*w[i]);
+    w.push_back(connect());
+    EXPECT_TRUE(w[4]->WaitClosed());
+    w.push_back(connect());
+    EXPECT_TRUE(w[3]->WaitClosed());
+    for (const size_t i : {0u, 2u, 5u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+
+    // An operator who types name and password at once gets in among them.
+    {
+        RawTelnetClient op(port, from);
+        op.Send("admin\r\ns3cret\r\n");
+        EXPECT_TRUE(op.WaitFor("Ok. Hello admin")) << op.Received();
+        EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Rest();
+    }
+    EXPECT_TRUE(w[5]->WaitClosed());  // the oldest without a name made room for the operator
+
+    // Past the protection time the two named first protect no more: the older of these stalled logins
+    // gives way before the connection still without a name.
+    w[0]->Idle(static_cast<int>(kTelnetNamedProtection.count()));
+    w.push_back(connect());  // three of the address were waiting: room for a fourth
+    for (const size_t i : {0u, 2u, 6u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+    w.push_back(connect());
+    EXPECT_TRUE(w[0]->WaitClosed());
+    for (const size_t i : {2u, 6u, 7u, 8u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+}
+
+// What the server sees of a login whose lines wait in the socket, its thread not having read them: the
+// lines are counted as the session will split them, from where its reader stands.
+TEST_F(TelnetSessions, LoginLinesAreCountedBeforeTheSessionReadsThem) {
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const int client = ends[1];
+    auto context = std::make_shared<TTelnetContext>();
+    TTelnetThread session(ends[0], context);  // no thread: nothing is read unless the test reads it
+    auto type = [&](const std::string& bytes) {
+        ASSERT_EQ(::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+    };
+    EXPECT_EQ(session.LoginLinesGiven(), 0);
+    type("adm");
+    EXPECT_EQ(session.LoginLinesGiven(), 0);
+    type("in\r");  // a line ends on CR alone
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    EXPECT_FALSE(session.Named());
+    // The session reads the name; the LF that follows its CR ends no second line, nor does a telnet
+    // command whose option byte is a CR.
+    ASSERT_TRUE(session.HandleTelnetLine());
+    EXPECT_TRUE(session.Named());
+    EXPECT_EQ(session.State, 1);
+    type(std::string("\n\xff\xfb\r", 4));
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    type("s3cret");
+    EXPECT_EQ(session.LoginLinesGiven(), 1);
+    type("\r\n");
+    EXPECT_EQ(session.LoginLinesGiven(), 2);
+    ::close(client);
 }
 
 TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {
@@ -308,6 +364,39 @@ TEST_F(TelnetSessions, ClosingTheServerEndsEverySession) {
     EXPECT_TRUE(one.WaitClosed());
     EXPECT_TRUE(two.WaitClosed());
     EXPECT_FALSE(server.Active());
+}
+
+// Which peers are on this computer, against the addresses `ip` lists for its interfaces.
+TEST(PeerAddress, OnThisComputerAreLoopbackAndTheInterfacesAddresses) {
+    auto ip = [](const std::string& dotted) {
+        in_addr a{};
+        EXPECT_EQ(::inet_pton(AF_INET, dotted.c_str(), &a), 1) << dotted;
+        return ntohl(a.s_addr);
+    };
+    const nvtest::ProgramResult listed = nvtest::RunProgram({"/usr/sbin/ip", "-o", "-4", "addr", "show"});
+    ASSERT_EQ(listed.ExitCode, 0) << listed.Output;
+    std::vector<std::string> own;
+    std::istringstream lines(listed.Output);
+    const std::regex inet(R"(\binet (\d+\.\d+\.\d+\.\d+)/)");
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_search(line, m, inet)) own.push_back(m[1]);
+    }
+    ASSERT_FALSE(own.empty()) << listed.Output;
+    for (const std::string& a : own) EXPECT_TRUE(IsAddressOfThisComputer(ip(a))) << a;
+    for (const char* a : {"127.0.0.1", "127.0.0.2", "127.255.255.254"}) EXPECT_TRUE(IsAddressOfThisComputer(ip(a))) << a;
+    // Addresses no interface holds: the documentation networks, and the neighbour of each own one.
+    std::vector<std::string> foreign = {"192.0.2.1", "198.51.100.7", "203.0.113.200", "0.0.0.0"};
+    for (const std::string& a : own) {
+        in_addr next{htonl(ip(a) ^ 1u)};
+        char text[INET_ADDRSTRLEN] = "";
+        ::inet_ntop(AF_INET, &next, text, sizeof text);
+        foreign.push_back(text);
+    }
+    for (const std::string& a : foreign) {
+        if ((ip(a) >> 24) == 127 || std::find(own.begin(), own.end(), a) != own.end()) continue;
+        EXPECT_FALSE(IsAddressOfThisComputer(ip(a))) << a;
+    }
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 // The relay's bounds and the values of its settings file through the real velmora program: connections
-// that never log in cannot lock the operators out, not even pouring in from many addresses; operators past
+// that never log in cannot lock the operators out, not even pouring in from many addresses, nor
+// connections that type a name and stop, renewed from the operator's own address or network; operators past
 // [Telnet] MaxClients are turned away; the login and idle time-outs; and what velmora says and does (exit
 // status, listening or not) for values it cannot take.
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -176,6 +180,175 @@ expect {
         // The flood did fill the places: many of its connections had to give way meanwhile.
         EXPECT_GT(flood.Opened(), 100);
         EXPECT_GT(flood.Closed(), 50);
+    }
+}
+
+// Keeps perSource connections from each source address that type a user name at once and stop there;
+// each one the relay closes is opened again at once, as fast as it can, and types its name again.
+// Counts the connections opened, those the relay closed, and those it told the server is busy.
+class StalledNames {
+public:
+    StalledNames(int port, std::vector<std::string> sources, int perSource)
+        : thread_([this, port, sources, perSource] { Run(port, sources, perSource); }) {}
+    ~StalledNames() {
+        stop_ = true;
+        thread_.join();
+    }
+    int Opened() const { return opened_; }
+    int Closed() const { return closed_; }
+    int Busy() const { return busy_; }
+    // Whether every slot holds a connection asked for its name and answered: the places are taken.
+    bool Holding() const { return holding_; }
+
+private:
+    struct Slot {
+        std::string source;
+        int fd = -1;
+        std::string received;
+    };
+    static int Open(int port, const std::string& source) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        (void)!::send(fd, "admin\r\n", 7, MSG_NOSIGNAL);
+        return fd;
+    }
+    void Run(int port, const std::vector<std::string>& sources, int perSource) {
+        std::vector<Slot> slots;
+        for (const auto& source : sources)
+            for (int i = 0; i < perSource; ++i) slots.push_back({source, -1, {}});
+        while (!stop_) {
+            std::vector<pollfd> fds;
+            bool holding = true;
+            for (Slot& slot : slots) {
+                if (slot.fd < 0) {
+                    slot.fd = Open(port, slot.source);
+                    slot.received.clear();
+                    if (slot.fd >= 0) ++opened_;
+                }
+                holding = holding && slot.received.find("Password: ") != std::string::npos;
+                fds.push_back({slot.fd, POLLIN, 0});
+            }
+            holding_ = holding;
+            ::poll(fds.data(), fds.size(), 1);
+            for (size_t i = 0; i < slots.size(); ++i) {
+                if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+                char buf[256];
+                const ssize_t got = ::recv(slots[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+                if (got > 0) {
+                    slots[i].received.append(buf, static_cast<size_t>(got));
+                    continue;
+                }
+                if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+                ++closed_;
+                busy_ += slots[i].received.find("Server is busy") != std::string::npos;
+                ::close(slots[i].fd);
+                slots[i].fd = -1;
+            }
+        }
+        for (const Slot& slot : slots)
+            if (slot.fd >= 0) ::close(slot.fd);
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> holding_{false};
+    std::atomic<int> opened_{0};
+    std::atomic<int> closed_{0};
+    std::atomic<int> busy_{0};
+    std::thread thread_;
+};
+
+// The script of an operator at 127.0.0.1 with the system's telnet client, who types the name and the
+// password at once (pause: 0) or pauses that many seconds before each, then leaves.
+std::string OperatorScript(int pause) {
+    const std::string wait = pause > 0 ? "sleep " + std::to_string(pause) + "\n" : "";
+    const std::string name = pause > 0 ? "send \"admin\\r\"\nexpect {\n  \"Password: \" {}\n"
+                                         "  eof { fail \"closed before the password\" }\n"
+                                         "  timeout { fail \"Password\" }\n}\n"
+                                       : "send \"admin\\radm1n\\r\"\n";
+    return R"(
+spawn telnet 127.0.0.1 $port
+expect {
+  "User name: " {}
+  eof { fail "closed before the user name" }
+  timeout { fail "User name" }
+}
+)" + wait + name + (pause > 0 ? wait + "send \"adm1n\\r\"\n" : "") +
+           R"(expect {
+  -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  "Server is busy" { fail "busy" }
+  eof { fail "closed before the login" }
+  timeout { fail "login and status" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "disconnect\r"
+expect {
+  eof {}
+  timeout { fail "disconnect" }
+}
+)";
+}
+
+std::vector<std::string> Addresses(const std::string& prefix, int first, int last) {
+    std::vector<std::string> out;
+    for (int i = first; i <= last; ++i) out.push_back(prefix + std::to_string(i));
+    return out;
+}
+
+TEST_F(VelmoraBounds, ConnectionsThatTypeANameAndStopDoNotLockTheOperatorOut) {
+    StartNorvan();
+    StartVelmora();
+    std::vector<std::string> fourNetworks;
+    for (int net = 1; net <= 4; ++net)
+        for (const auto& a : Addresses("127.0." + std::to_string(net) + ".", 1, 8)) fourNetworks.push_back(a);
+    // Each place not logged in that the attacker can take it holds with a name typed, and renews at once
+    // whatever the relay closes; the operator comes from 127.0.0.1.
+    const struct {
+        const char* what;
+        std::vector<std::string> sources;
+        int perSource;
+        int pause;  // the operator's seconds before the name and before the password; 0: both at once
+    } rows[] = {
+        {"four from the operator's own address", {"127.0.0.1"}, 4, 0},
+        {"eight from the operator's /24", Addresses("127.0.0.", 2, 9), 1, 0},
+        {"32 from four other /24s", fourNetworks, 1, 0},
+        {"32 from four other /24s, the operator typing slowly", fourNetworks, 1, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        StalledNames attacker(telnetPort, row.sources, row.perSource);
+        bool holding = false;
+        for (int i = 0; i < 500 && !(holding = attacker.Holding()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(holding) << attacker.Opened();
+        const int attempts = row.pause > 0 ? 1 : 5;
+        std::vector<double> seconds;
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            const auto start = std::chrono::steady_clock::now();
+            const nvtest::ProgramResult r = Expect(OperatorScript(row.pause));
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            EXPECT_EQ(r.ExitCode, 0) << "attempt " << attempt << "\n" << r.Output;
+        }
+        // A newcomer always finds a place: nobody, not even the attacker, reads the busy line.
+        EXPECT_EQ(attacker.Busy(), 0);
+        std::string figures;
+        for (const double s : seconds) figures += " " + std::to_string(s);
+        std::cout << "[ figures  ] " << row.what << ": operator's sessions (s):" << figures
+                  << "; attacker's connections opened " << attacker.Opened() << ", closed by the relay "
+                  << attacker.Closed() << std::endl;
     }
 }
 

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/base/ini_file.h"
+#include "core/lists/user_list.h"
+#include "tests/support/trace_namespaces.h"
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
 
@@ -114,6 +116,161 @@ TEST_F(VelmoraWithNorvan, EndsOfASession) {
         EXPECT_TRUE(two.WaitClosed());
         EXPECT_EQ(one.Rest(), "");
     }
+}
+
+// Two network namespaces joined by a veth pair: this computer (10.203.1.1), where norvan and velmora
+// run, and another computer (10.203.1.2) with a telnet client. Needs root and iproute2.
+class TwoComputers {
+public:
+    TwoComputers() {
+        const std::string id = std::to_string(::getpid());
+        here_ = "nvvhere" + id;
+        there_ = "nvvthere" + id;
+        const std::string& ip = nvtest::kIp;
+        const std::vector<std::vector<std::string>> steps = {
+            {ip, "netns", "add", here_},
+            {ip, "netns", "add", there_},
+            {ip, "-n", here_, "link", "add", "nvvh" + id, "type", "veth", "peer", "name", "nvvt" + id, "netns", there_},
+            {ip, "-n", here_, "addr", "add", "10.203.1.1/24", "dev", "nvvh" + id},
+            {ip, "-n", there_, "addr", "add", "10.203.1.2/24", "dev", "nvvt" + id},
+            {ip, "-n", here_, "link", "set", "nvvh" + id, "up"},
+            {ip, "-n", there_, "link", "set", "nvvt" + id, "up"},
+            {ip, "-n", here_, "link", "set", "lo", "up"},
+            {ip, "-n", there_, "link", "set", "lo", "up"},
+        };
+        for (const auto& step : steps) {
+            const nvtest::ProgramResult r = nvtest::RunProgram(step);
+            if (r.ExitCode != 0) {
+                error_ = "ip " + step[1] + " " + step[2] + " ... failed: " + r.Output;
+                return;
+            }
+        }
+        ok_ = true;
+    }
+    ~TwoComputers() {
+        for (const auto& n : {here_, there_}) nvtest::RunProgram({nvtest::kIp, "netns", "del", n});
+    }
+    bool Ok() const { return ok_; }
+    const std::string& Error() const { return error_; }
+    const std::string& Here() const { return here_; }
+    const std::string& There() const { return there_; }
+
+private:
+    std::string here_, there_, error_;
+    bool ok_ = false;
+};
+
+// README's recipe for telnet clients elsewhere (passwords set, velmora on every address): the operator
+// "local", who has no password and stands for whoever works at the machine, and any other operator
+// without a password, cannot be had from another computer through the relay, although the remote control
+// sees every login through it come from 127.0.0.1. The refusal reads as the remote control's own reply to
+// a wrong password, which the test gets from norvan itself.
+TEST_F(VelmoraWithNorvan, AnEmptyPasswordFromAnotherComputerIsRefusedAsAWrongOne) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for the network namespaces";
+    TwoComputers net;
+    ASSERT_TRUE(net.Ok()) << net.Error();
+    {
+        nv::TUsersList users;
+        users.LoadFromFile(home.File("users.lst"));
+        nv::TUserRec local;
+        local.Name = "local";
+        local.Rights = 0x1FFF;
+        local.Addresses = "127.0.0.1";
+        local.AddressMarks = "1";
+        local.Status = nv::usEnabled;
+        users.Add(local, false);
+        users.SaveToFile(home.File("users.lst"));
+    }
+    nvtest::InNamespace onThisComputer(net.Here());
+    ASSERT_TRUE(onThisComputer.Entered());
+    StartNorvan();
+    StartVelmora();  // every address of the computer
+
+    const std::string refused = R"(
+expect {
+  "\r\nAuthorization failed. Invalid user name or password\r\n" {}
+  "Ok. Hello" { fail "let in" }
+  timeout { fail "refusal" }
+}
+expect {
+  eof {}
+  timeout { fail "not closed" }
+}
+)";
+    const std::string admitted = R"(
+expect {
+  -re {Ok\. Hello [^\r]*\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
+  "Authorization failed" { fail "refused" }
+  timeout { fail "login" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt" }
+}
+send "disconnect\r"
+expect {
+  eof {}
+  timeout { fail "disconnect" }
+}
+)";
+    const struct {
+        const char* what;
+        bool elsewhere;
+        const char* telnet;  // the client's command line; $port is velmora's
+        const char* user;
+        const char* password;
+        bool in;
+    } rows[] = {
+        {"local, no password, from another computer", true, "telnet 10.203.1.1 $port", "local", "", false},
+        {"admin, no password, from another computer", true, "telnet 10.203.1.1 $port", "admin", "", false},
+        {"admin, blanks for a password, from another computer", true, "telnet 10.203.1.1 $port", "admin", "  ", false},
+        {"admin, wrong password, from another computer: norvan's refusal", true, "telnet 10.203.1.1 $port", "admin",
+         "nope", false},
+        {"admin with its password from another computer", true, "telnet 10.203.1.1 $port", "admin", "adm1n", true},
+        {"local, no password, from 127.0.0.1", false, "telnet 127.0.0.1 $port", "local", "", true},
+        {"local, no password, from 127.0.0.2", false, "telnet -b 127.0.0.2 127.0.0.1 $port", "local", "", true},
+        {"local, no password, from this computer's own interface address", false, "telnet 10.203.1.1 $port", "local",
+         "", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const int refusalsBefore = norvan.LogCount("RCI Authorization failed");
+        nvtest::ProgramResult r;
+        {
+            std::unique_ptr<nvtest::InNamespace> elsewhere;
+            if (row.elsewhere) {
+                elsewhere = std::make_unique<nvtest::InNamespace>(net.There());
+                ASSERT_TRUE(elsewhere->Entered());
+            }
+            r = Expect(std::string("spawn ") + row.telnet + R"(
+expect {
+  "User name: " {}
+  timeout { fail "User name" }
+}
+send ")" + row.user + R"(
+"
+expect {
+  "Password: " {}
+  timeout { fail "Password" }
+}
+send ")" + row.password + R"(
+"
+)" + (row.in ? admitted : refused));
+        }
+        EXPECT_EQ(r.ExitCode, 0) << r.Output;
+        // Only the wrong password reached the remote control; velmora refused the empty ones itself.
+        const bool wrongPassword = std::string(row.password) == "nope";
+        if (wrongPassword) {
+            EXPECT_TRUE(norvan.WaitForLog("RCI Authorization failed", refusalsBefore + 1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(wrongPassword ? 0 : 200));
+        EXPECT_EQ(norvan.LogCount("RCI Authorization failed"), refusalsBefore + (wrongPassword ? 1 : 0))
+            << norvan.SystemLog();
+    }
+    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: local", 3)) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: local"), 3) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 1) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("RCI Authorization failed"), 1) << norvan.SystemLog();
 }
 
 TEST_F(VelmoraWithNorvan, RefusedRemoteControlPortEndsTheSession) {
