@@ -4,10 +4,31 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace nv::dialogs {
+
+namespace {
+
+// In columns the names stand on a grid; each name fills its cell (the list already gives it the
+// column's width), so a click anywhere on its row hits it, none falls between two rows, and its
+// highlight spans the row.
+class TCellFillingDelegate : public QStyledItemDelegate {
+public:
+    explicit TCellFillingDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (view_->gridSize().isValid()) size.setHeight(view_->gridSize().height());
+        return size;
+    }
+
+private:
+    QListView* view_;
+};
+
+}  // namespace
 
 TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name, const QString& caption,
                                    const std::string& helpPage, const QString& listLabel, QWidget* parent)
@@ -16,6 +37,7 @@ TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name,
     list_->viewport()->installEventFilter(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setItemDelegate(new TCellFillingDelegate(list_));
     auto* label = new QLabel(listLabel, this);
     label->setBuddy(list_);
 
@@ -36,11 +58,17 @@ TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name,
     // A mouse press makes the entry current first and selects it after; a key selects first and moves
     // the current entry after. Each signal comes half-way through one of them: the entry is shown once
     // the current entry is the selected one (or nothing is selected), whichever signal comes last.
+    // Only the window empties the list's selection (an empty list, an entry deleted): a click on empty
+    // space, a Ctrl+click or Ctrl+Space on the selected name leaves the shown entry selected and shown.
     const auto changed = [this] {
         if (quiet_) return;
         const int selected = SelectedIndex();
         if (selected == shownIndex_) return;
         if (selected < 0 && !list_->selectedItems().isEmpty()) return;
+        if (selected < 0 && shownIndex_ >= 0) {
+            SelectQuietly(shownIndex_);
+            return;
+        }
         ShowSelected();
     };
     connect(list_, &QListWidget::currentRowChanged, this, changed);

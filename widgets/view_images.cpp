@@ -50,22 +50,29 @@ QIcon FolderPicture() {
     return QIcon(pm);
 }
 
-// A method picture: a rounded tile in one of eight hues with the method keyword's first letter.
+static_assert(kMethodPictureCount == kTestMethodsCount, "one picture per test method");
+
+// The two letters on each method's picture, by method id; no two methods share them.
+constexpr std::array<const char*, kMethodPictureCount> kMethodTags{
+    "PI", "TC", "UR", "DS", "FS", "FE", "EX", "DL", "CR", "OR", "UN", "IB", "MS", "MY", "PG", "SY", "PR", "SV", "SN",
+    "NL", "CP", "CF", "OD", "SM", "P3", "IM", "DN", "LD", "TR", "CN", "RA", "PC", "SC", "UD", "NT", "RD", "HT", "TL"};
+
+// A method picture: a rounded tile in a hue of its own (the step is prime to the number of methods, so
+// every method gets another one and neighbours differ widely) with the method's two letters.
 QIcon MethodPicture(int index) {
     QPixmap pm = Canvas(16);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor::fromHsv((index * 45) % 360, 120, 200));
-    p.drawRoundedRect(QRectF(1, 1, 14, 14), 3, 3);
-    const auto& methods = TestMethods();
-    const char* kw = index < static_cast<int>(methods.size()) ? methods[static_cast<size_t>(index)].Keyword : "?";
+    p.setBrush(QColor::fromHsv(index * 11 * 360 / kMethodPictureCount % 360, 110, 215));
+    p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
     p.setPen(Qt::black);
     QFont f = p.font();
-    f.setPixelSize(10);
+    f.setPixelSize(8);
     f.setBold(true);
+    f.setStretch(QFont::SemiCondensed);
     p.setFont(f);
-    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString(QChar(kw && *kw ? kw[0] : '?')).toUpper());
+    p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(kMethodTags[static_cast<size_t>(index)]));
     return QIcon(pm);
 }
 
@@ -89,15 +96,14 @@ QPixmap TrayPicture(const QColor& fill, int frame) {
 }  // namespace
 
 int MethodImageIndex(int methodId) {
-    // Methods past the last picture share it; the folder picture is never a method's.
-    if (methodId < 0) return 0;
-    return methodId < kFolderImageIndex ? methodId : kFolderImageIndex - 1;
+    // Every method has its own picture; an id out of range shows the first, never the folder's.
+    return methodId >= 0 && methodId < kMethodPictureCount ? methodId : 0;
 }
 
 const std::vector<QIcon>& TestImageList() {
     static const std::vector<QIcon> list = [] {
         std::vector<QIcon> v;
-        for (int i = 0; i < kFolderImageIndex; ++i) v.push_back(MethodPicture(i));
+        for (int i = 0; i < kMethodPictureCount; ++i) v.push_back(MethodPicture(i));
         v.push_back(FolderPicture());
         return v;
     }();

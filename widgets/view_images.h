@@ -9,12 +9,14 @@
 namespace nv::ui {
 
 constexpr int kFolderRowImage = 13;
-constexpr int kFolderImageIndex = 35;
+constexpr int kMethodPictureCount = 38;
+constexpr int kFolderImageIndex = kMethodPictureCount;
 constexpr int kTrayImageCount = 15;
 
-// Picture index in TestImageList (0..34) of method id 0..37; folders use kFolderImageIndex.
+// Picture index in TestImageList of method id 0..37: each method its own picture, at its id; folders use
+// kFolderImageIndex.
 int MethodImageIndex(int methodId);
-// 36 pictures: the methods' 0..34 and the folder's 35.
+// 39 pictures: the methods' 0..37 and the folder's 38.
 const std::vector<QIcon>& TestImageList();
 // Status 0..12, or kFolderRowImage.
 const QIcon& StatusImage(int index);

@@ -151,18 +151,27 @@ void TProxyForm::Begin(int index) {
     else list_->setFocus();
 }
 
-int TProxyForm::Finish(bool ok) {
-    // A file that cannot be written or read back is said so; it must not end the program. Cancel
-    // without a file yet means there were no proxies before the editing.
-    if (ok) {
-        try {
-            StoreShown();
-            ProxiesList->SaveToFile(FileName);
-        } catch (const std::exception& e) {
-            CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
-        }
-        return list_->currentRow();
+bool TProxyForm::Save() {
+    // A file that cannot be written is said so; it must not end the program, and the window stays open
+    // with the operator's edits so that nothing typed is lost.
+    try {
+        StoreShown();
+        ProxiesList->SaveToFile(FileName);
+        return true;
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+        return false;
     }
+}
+
+void TProxyForm::accept() {
+    if (Save()) QDialog::accept();
+}
+
+int TProxyForm::Finish(bool ok) {
+    // OK wrote the file before the window closed. Cancel without a file yet means there were no proxies
+    // before the editing.
+    if (ok) return list_->currentRow();
     // The file is read into a list of its own, so a read that fails half-way never leaves a cleared or
     // partly read list behind for a later save elsewhere: the window's changes are undone all the same,
     // back to the proxies as they were when it opened, and the reason is said.

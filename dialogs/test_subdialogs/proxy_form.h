@@ -39,9 +39,13 @@ public:
 
     // Shows the list with the profile at index selected; the index chosen after OK, -2 after Cancel.
     int Execute(int index);
-    // Execute in parts: Begin fills and selects, Finish(true) is OK, Finish(false) Cancel.
+    // Execute in parts: Begin fills and selects, Finish(true) follows OK (which wrote the file before
+    // the window closed), Finish(false) is Cancel.
     void Begin(int index);
     int Finish(bool ok);
+    // OK: stores the shown record and writes the file; a file that cannot be written is said and the
+    // window stays open.
+    void accept() override;
 
     void NewRecord();
     void RenameRecord();
@@ -60,6 +64,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    bool Save();
     void StoreShown();
     void ShowRecord();
     void UpdateEnabled();

@@ -20,6 +20,9 @@
 #include <QTreeWidget>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
 
 #include "core/lists/global_lists.h"
 #include "core/lists/mail_list.h"
@@ -519,7 +522,9 @@ TEST_F(EditorSlotsTest, FirstActivationAsksOnceAndOpensTheOptionsAtTheFirstPage)
 
 // The list editors opened from the main window's menu on a virtual X display, each entry clicked with
 // real pointer events from the window system (xdotool): the clicked entry's details show and Rename,
-// Delete and Copy are enabled; a second click and a double click on it change nothing. The editors run
+// Delete and Copy are enabled; a second click and a double click on it change nothing; the highlight
+// spans the row, a click past the name selects the entry, a click where two rows meet selects one, and
+// clicks on empty space keep the entry shown. The editors run
 // in a second run of this program (below) on that display, since this one draws off screen.
 struct TClickedEditor {
     const char* item;     // the main window's menu item
@@ -550,6 +555,25 @@ bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
         QTest::qWait(10);
     }
     return true;
+}
+
+// The share of the screen's pixels along a list entry's row (the lines just inside its top and bottom
+// edge, from end to end) that have the list's selection colour (the style shades it a little).
+double HighlightShare(QListWidget& list, int row) {
+    QTest::qWait(100);
+    const QRect rect = list.visualItemRect(list.item(row));
+    const QPoint origin = list.viewport()->mapToGlobal(rect.topLeft());
+    const QImage shot =
+        QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height()).toImage();
+    const QRgb highlight = list.palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    int hits = 0, all = 0;
+    for (int y : {1, shot.height() - 2})
+        for (int x = 1; x < shot.width() - 1; ++x, ++all)
+            if (std::abs(qRed(shot.pixel(x, y)) - qRed(highlight)) <= 16 &&
+                std::abs(qGreen(shot.pixel(x, y)) - qGreen(highlight)) <= 16 &&
+                std::abs(qBlue(shot.pixel(x, y)) - qBlue(highlight)) <= 16)
+                ++hits;
+    return all == 0 ? 0.0 : static_cast<double>(hits) / all;
 }
 
 TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
@@ -590,13 +614,15 @@ TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
             ASSERT_NE(frame->SelectedIndex(), row);
             auto* details = w->findChild<QWidget*>(e.details);
             ASSERT_NE(details, nullptr) << e.details;
-            const auto shown = [&] {
-                return frame->SelectedIndex() == row && list->currentRow() == row && details->isEnabled() &&
+            const auto shownRow = [&](int r) {
+                return frame->SelectedIndex() == r && list->currentRow() == r && details->isEnabled() &&
                        frame->RenameButton()->isEnabled() && frame->DeleteButton()->isEnabled() &&
                        frame->CopyButton()->isEnabled() &&
-                       (!e.name || w->findChild<QLineEdit*>(e.name)->text() == list->item(row)->text()) &&
-                       (!e.body || w->findChild<QPlainTextEdit*>(e.body)->toPlainText() == "Body of " + list->item(row)->text());
+                       (!e.name || w->findChild<QLineEdit*>(e.name)->text() == list->item(r)->text()) &&
+                       (!e.body || w->findChild<QPlainTextEdit*>(e.body)->toPlainText() == "Body of " + list->item(r)->text());
             };
+            const auto shown = [&] { return shownRow(row); };
+            const auto onScreen = [&](int x, int y) { return list->viewport()->mapToGlobal(QPoint(x, y)); };
             const QPoint at = list->viewport()->mapToGlobal(list->visualItemRect(list->item(row)).center());
             XClick(at, 1);
             EXPECT_TRUE(WaitFor(shown)) << "after a click: selected " << frame->SelectedIndex() << ", details "
@@ -612,6 +638,30 @@ TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
             XClick(at, 2);
             QTest::qWait(300);
             EXPECT_TRUE(shown()) << "after a double click";
+
+            // The highlight spans the selected entry's row: what the screen shows along it is the selection colour.
+            EXPECT_GE(HighlightShare(*list, row), 0.9);
+            // A click at the far end of another entry's row, past its name, selects and shows that entry.
+            const QRect before = list->visualItemRect(list->item(row - 1));
+            XClick(onScreen(before.right() - 2, before.center().y()), 1);
+            EXPECT_TRUE(WaitFor([&] { return shownRow(row - 1); })) << "after a click at the end of a row";
+            EXPECT_GE(HighlightShare(*list, row - 1), 0.9);
+            // A click just below the previous entry's row, where the next row begins, selects that next entry:
+            // no click falls between two rows.
+            const QRect last = list->visualItemRect(list->item(row));
+            XClick(onScreen(last.center().x(), before.bottom() + 1), 1);
+            EXPECT_TRUE(WaitFor([&] { return shownRow(row); })) << "after a click between rows";
+            // A click and a double click on empty space below the last name keep the entry shown.
+            const int kept = frame->SelectedIndex();
+            const QPoint empty(last.center().x(), last.bottom() + 2 * last.height());
+            ASSERT_TRUE(list->viewport()->rect().contains(empty));
+            ASSERT_FALSE(list->indexAt(empty).isValid());
+            XClick(onScreen(empty.x(), empty.y()), 1);
+            XClick(onScreen(empty.x(), empty.y()), 2);
+            QTest::qWait(300);
+            EXPECT_TRUE(shownRow(kept)) << "after clicks on empty space: selected " << frame->SelectedIndex()
+                                        << ", details " << details->isEnabled();
+            if (shots && *shots) nvtest::SaveShot(*w, (std::string("list_editor_empty_click_") + e.item).c_str());
             if (QApplication::activeModalWidget() == w) qobject_cast<QDialog*>(w)->reject();
         });
         ui::FindMenuItem(bar, e.item)->trigger();

@@ -1,6 +1,5 @@
 #include "agenttools/manager/ui/cfg_form.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -17,6 +16,7 @@
 
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/busy_cursor.h"
 
 namespace nv::mgr {
 
@@ -86,7 +86,7 @@ TCfgForm::TCfgForm(TAgentManager& manager, QWidget* parent) : QDialog(parent), m
     pair(0, "Successful audit log to", LogOkChk, LogOkEdit);
     pair(1, "Failure audit log to", LogBadChk, LogBadEdit);
     pair(2, "Enable remote updates from address(es)", UpdateChk, UpdateIPEdit);
-    pair(3, "Enable remote management from address(es)", ManagmentChk, ManageIPEdit);
+    pair(3, "Enable remote managment from address(es)", ManagmentChk, ManageIPEdit);
     const QString hint = "122.22.13.1, 122.22.13.5, 192.168.10.1-192.168.10.100";
     UpdateIPEdit->setToolTip(hint);
     ManageIPEdit->setToolTip(hint);
@@ -184,9 +184,13 @@ void TCfgForm::TakeControls() {
 
 void TCfgForm::OkBtnClick() {
     TakeControls();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const TSettingsCheck check = editor_.Apply();
-    QApplication::restoreOverrideCursor();
+    TSettingsCheck check;
+    {
+        // The hourglass goes at the first message (a refused value, the result), so the operator reads
+        // it with the normal cursor, and at the end of the scope whatever happens.
+        const TBusyCursor busy;
+        check = editor_.Apply();
+    }
     switch (check.Control) {
         case TSettingsControl::Password: PswdEdit->setFocus(); break;
         case TSettingsControl::IPList: IPListBox->setFocus(); break;

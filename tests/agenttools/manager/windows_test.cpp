@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QKeyEvent>
@@ -13,8 +14,10 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -32,6 +35,8 @@
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/wait_cursor_watch.h"
+#include "tests/support/x_input.h"
 
 using namespace nv;
 using nv::mgr::TAgentsForm;
@@ -233,6 +238,108 @@ TEST(AgentsWindow, SettingsEditorControlsAndAddressList) {
     back.LoadFromFile(fx.home.File("agents.lst"));
     EXPECT_EQ(back.FindByName("a")->Password, "654321");
     form.close();
+}
+
+namespace {
+
+bool Hourglass() {
+    const QCursor* c = QApplication::overrideCursor();
+    return c && c->shape() == Qt::WaitCursor;
+}
+
+// Records whether the hourglass shows while a message is up.
+struct CursorPrompt : ScriptedPrompt {
+    std::vector<bool> AtMessage;
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+        AtMessage.push_back(Hourglass());
+        return ScriptedPrompt::MessageDlg(text, type, buttons);
+    }
+};
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QPoint CentreOnScreen(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+
+void TypeInto(QLineEdit* edit, const std::string& text) {
+    nvtest::XClick(CentreOnScreen(edit));
+    nvtest::XKey("ctrl+a");
+    nvtest::RunTool("timeout 10 xdotool type '" + text + "'");
+    ASSERT_TRUE(WaitFor([&] { return edit->text().toStdString() == text; })) << edit->text().toStdString();
+}
+
+}  // namespace
+
+// On a virtual X display: the agent's row clicked, Ctrl+C opens the settings editor, whose check box
+// reads as the configurator's does; Apply clicked with a short password, then with a good one: the
+// hourglass shows while the agent is asked, and both messages come under the arrow; the editor stays
+// open until Close.
+TEST(AgentsWindow, SettingsApplyClickedOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of SettingsEditorUnderX only";
+    WindowFixture fx;
+    CursorPrompt prompt;
+    SetPrompt(&prompt);
+    FakeAgent a("secret1");
+    nvtest::FakeAgentBehaviour slow;
+    slow.DelayMs = 300;  // long enough for the hourglass to be seen
+    a.SetBehaviour(slow);
+    fx.WriteAgents({{"a", a.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTreeWidget* view = form.ListView1();
+    nvtest::XClick(view->viewport()->mapToGlobal(view->visualItemRect(view->topLevelItem(0)).center()));
+    ASSERT_TRUE(WaitFor([&] { return form.SelectedIds().size() == 1; }));
+    bool stepped = false;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        stepped = true;
+        auto* cfg = qobject_cast<mgr::TCfgForm*>(w);
+        ASSERT_NE(cfg, nullptr) << w->windowTitle().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(cfg));
+        QTest::qWait(200);
+        EXPECT_EQ(cfg->ManagmentChk->text(), "Enable remote managment from address(es)");
+        nvtest::SaveShot(*cfg, "oxa_mgr_settings_editor_x");
+        TypeInto(cfg->PswdEdit, "12345");
+        nvtest::XClick(CentreOnScreen(cfg->OkBtn));
+        ASSERT_TRUE(WaitFor([&] { return prompt.asked.size() == 1; }));
+        EXPECT_EQ(prompt.asked[0].text, "Password must contain 6 characters or more");
+        TypeInto(cfg->PswdEdit, "654321");
+        const bool during = nvtest::HourglassSeenDuring([&] {
+            nvtest::XClick(CentreOnScreen(cfg->OkBtn));
+            ASSERT_TRUE(WaitFor([&] { return prompt.asked.size() == 2; }));
+        });
+        EXPECT_TRUE(during);
+        ASSERT_EQ(prompt.asked.size(), 2u);
+        EXPECT_EQ(prompt.asked[1].text, "Operation: Applying settings\r\nResult: Ok");
+        EXPECT_EQ(prompt.AtMessage, (std::vector<bool>{false, false}));
+        QTest::qWait(100);
+        EXPECT_FALSE(Hourglass());
+        EXPECT_EQ(nv::WaitCursorDepth(), 0);
+        EXPECT_TRUE(cfg->isVisible());
+        for (QPushButton* b : cfg->findChildren<QPushButton*>())
+            if (b->text() == "Close") nvtest::XClick(CentreOnScreen(b));
+        EXPECT_TRUE(WaitFor([&] { return !cfg->isVisible(); }));
+    });
+    nvtest::XKey("ctrl+c");
+    EXPECT_TRUE(WaitFor([&] { return stepped && driver.Done(); }, 30000));
+    EXPECT_TRUE(driver.unexpected.empty());
+    EXPECT_EQ(a.Settings().Password, "654321");
+    SetPrompt(&fx.prompt);
+    form.close();
+}
+
+TEST(SettingsEditorUnderX, ApplyClickedShowsItsMessagesUnderTheArrow) {
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("AgentsWindow.SettingsApplyClickedOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
 }
 
 TEST(AgentsWindow, AboutBox) {

@@ -4,12 +4,14 @@
 #include "dialogs/test_properties/test_pickers.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <map>
 
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
@@ -143,6 +145,7 @@ TEST_F(PickersTest, NodesShowTheirMethodsOrTheFoldersPicture) {
     const QIcon& folderPicture = ui::TestImageList()[ui::kFolderImageIndex];
     TTestsTreeWin win;
     int leaves = 0;
+    std::map<int, QImage> drawn;
     for (QTreeWidgetItemIterator it(win.Tree()); *it; ++it) {
         const int method = TTestsTreeWin::MethodOfNode(*it);
         SCOPED_TRACE((*it)->text(0).toStdString());
@@ -151,9 +154,20 @@ TEST_F(PickersTest, NodesShowTheirMethodsOrTheFoldersPicture) {
         } else {
             ++leaves;
             EXPECT_TRUE(same((*it)->icon(0), ui::TestImageList()[static_cast<size_t>(ui::MethodImageIndex(method))]));
+            drawn[method] = (*it)->icon(0).pixmap(16, 16).toImage();
         }
     }
     EXPECT_EQ(leaves, 38);
+    // Each method's picture is its own: no two methods draw the same pixels, nor a method the folder's.
+    ASSERT_EQ(drawn.size(), 38u);
+    const QImage folderPixels = folderPicture.pixmap(16, 16).toImage();
+    for (const auto& [method, pixels] : drawn) {
+        EXPECT_NE(pixels, folderPixels) << "method " << method;
+        for (const auto& [other, otherPixels] : drawn)
+            if (other > method) {
+                EXPECT_NE(pixels, otherPixels) << "methods " << method << " and " << other;
+            }
+    }
 
     TFolderRec servers;
     servers.Name = "Servers";

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
+#include "tests/support/x_input.h"
 
 using namespace nv;
 
@@ -60,6 +62,18 @@ struct Fixture {
         DestroyGlobalLists();
     }
 };
+
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond()) {
+        if (t.elapsed() > ms) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QPoint CentreOnScreen(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 
 std::string FileBytes(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -311,6 +325,8 @@ TEST(ProxyForm, OkStoresAndSavesNamesAreUniqueModeTwoIsKept) {
     EXPECT_EQ(fx.prompt.asked[0].text, "Proxy record \"LAB\" already exists");
     EXPECT_EQ(fx.prompt.asked[1].text, "Proxy record \"Office\" already exists");
     f.Port()->setValue(9090);
+    f.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    EXPECT_EQ(f.result(), QDialog::Accepted);
     EXPECT_EQ(f.Finish(true), 1);
     TProxiesList reread;
     reread.LoadFromFile(fx.file);
@@ -324,4 +340,59 @@ TEST(ProxyForm, OkStoresAndSavesNamesAreUniqueModeTwoIsKept) {
     f.DeleteRecord();
     EXPECT_EQ(ProxiesList->Count(), 1);
     EXPECT_EQ(f.List()->currentRow(), 0);
+}
+
+// OK clicked with the mouse on a virtual X display while proxies.lst cannot be written (a folder stands in
+// its place): the reason is said and the window stays open with what was typed; once the file can be
+// written, the same OK writes it and closes the window, and the HTTP dialog takes the chosen proxy.
+TEST(ProxyForm, OkThatCannotWriteTheFileKeepsTheWindowOpenOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of ProxyFormUnderX only";
+    Fixture fx;
+    ThttpTestForm http;
+    http.ProxiesFileName = fx.file;
+    http.LoadFrom(nvtest::BuilderRecord<THTTPRec>(36));
+    std::filesystem::remove(fx.file);
+    std::filesystem::create_directory(fx.file);
+    bool stepped = false;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        stepped = true;
+        auto* form = qobject_cast<TProxyForm*>(w);
+        ASSERT_NE(form, nullptr) << w->windowTitle().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(200);
+        nvtest::XClick(form->List()->viewport()->mapToGlobal(form->List()->visualItemRect(form->List()->item(1)).center()));
+        ASSERT_TRUE(WaitFor([&] { return form->List()->currentRow() == 1; }));
+        nvtest::XClick(CentreOnScreen(form->Address()));
+        nvtest::XKey("ctrl+a");
+        nvtest::RunTool("timeout 10 xdotool type 10.9.9.9");
+        ASSERT_TRUE(WaitFor([&] { return form->Address()->text() == "10.9.9.9"; }));
+        QPushButton* ok = form->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        nvtest::XClick(CentreOnScreen(ok));
+        ASSERT_TRUE(WaitFor([&] { return fx.prompt.asked.size() == 1; }));
+        QTest::qWait(200);
+        EXPECT_FALSE(fx.prompt.asked[0].text.empty());
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(QApplication::activeModalWidget(), form);
+        EXPECT_EQ(form->List()->currentRow(), 1);
+        EXPECT_EQ(form->Address()->text(), "10.9.9.9");
+        nvtest::SaveShot(*form, "proxy_form_ok_unwritable");
+        std::filesystem::remove(fx.file);
+        nvtest::XClick(CentreOnScreen(ok));
+        EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }));
+    });
+    http.EditProxies();
+    EXPECT_TRUE(stepped);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(fx.prompt.asked.size(), 1u);
+    TProxiesList reread;
+    reread.LoadFromFile(fx.file);
+    ASSERT_EQ(reread.Count(), 2);
+    EXPECT_EQ(reread.Item(1)->Address, "10.9.9.9");
+    EXPECT_EQ(http.Proxy()->currentText(), "lab");
+}
+
+TEST(ProxyFormUnderX, AnOkThatCannotWriteTheFileKeepsTheWindowOpen) {
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("ProxyForm.OkThatCannotWriteTheFileKeepsTheWindowOpenOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
 }
