@@ -514,7 +514,7 @@ void TMainWindow::UpdateMenuStates() {
     enable("StopMonitoring1", monitoring);
     enable("EnableAlerts1", alertsOff);
     enable("DisableAlerts1", !alertsOff);
-    enable("Save1", form_.FModified);
+    enable("Save1", form_.FModified || form_.HoldsDamagedList());
     if (testCommands_) testCommands_->UpdateMenuStates(nullptr);
     for (QAction* a : trayMenu_ ? trayMenu_->actions() : QList<QAction*>())
         if (a->objectName() == "SetBlueIcon1") a->setEnabled(form_.TrayIconSet() != 0);
