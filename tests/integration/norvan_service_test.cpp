@@ -376,7 +376,9 @@ TEST_F(NorvanService, AStopAtSystemShutdownIsToldApartFromAStop) {
     WriteSettings(true, 1);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        // The bus's own folder; NORVANE_HOME stays the program folder's.
         nvtest::TempHome busHome;
+        ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
         std::optional<nvtest::DbusMockBus> bus;
         if (c.bus) {
             bus.emplace(busHome);
