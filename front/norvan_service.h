@@ -1,7 +1,8 @@
 #pragma once
 // The monitor as the service "NorvanService": the service's life-cycle handlers, which write their event
 // and call the main controller. systemd drives them through signals: SIGTERM (and SIGINT) stop, SIGUSR1
-// pauses and SIGUSR2 continues, since systemd has no pause or continue of its own.
+// pauses and SIGUSR2 continues, since systemd has no pause or continue of its own. A stop while the
+// computer shuts down is the shutdown handler's (start-up asks the system which it is).
 #include <functional>
 
 namespace nv {

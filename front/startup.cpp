@@ -40,6 +40,7 @@
 #include "front/startup_status.h"
 #include "platform/app_exceptions.h"
 #include "platform/event_log.h"
+#include "platform/logind_power.h"
 #include "platform/msgbus.h"
 #include "platform/registry.h"
 #include "platform/service_prompt.h"
@@ -151,7 +152,12 @@ int RunService(QCoreApplication& app, const std::vector<std::string>& args) {
         // Caught from here on, so a stop that comes during start-up waits for the event loop.
         ServiceSignals sigs({
             [&] {
-                service.ServiceStop();
+                // systemd stops a service the same way when the computer goes down: the system's state
+                // tells the two apart.
+                if (SystemShuttingDown())
+                    service.ServiceShutdown();
+                else
+                    service.ServiceStop();
                 app.quit();
             },
             [&] { service.ServicePause(); },

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 
 #include "core/base/system_helpers.h"
 #include "platform/event_log.h"
@@ -124,6 +125,28 @@ void LogindScheduleShutdown(const std::string& computer, const std::string& mess
     const uint64_t when = static_cast<uint64_t>(now) + static_cast<uint64_t>(seconds) * 1000000ULL;
     call.Check(sd_bus_call_method(call.bus(), kLogin, kLoginPath, kManager, "ScheduleShutdown", call.error(),
                                   call.reply(), "st", reboot ? "reboot" : "poweroff", when));
+}
+
+bool SystemShuttingDown() {
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    if ((!address || !*address) && sd_booted() <= 0) return false;
+    sd_bus* raw = nullptr;
+    if (sd_bus_open_system(&raw) < 0) return false;
+    const std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> bus(raw, &sd_bus_flush_close_unref);
+    // Asked while the program stops: a bus that does not answer must not hold the stop up.
+    sd_bus_set_method_call_timeout(bus.get(), 1000000);
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    int preparing = 0;
+    const int rc = sd_bus_get_property_trivial(bus.get(), kLogin, kLoginPath, kManager, "PreparingForShutdown", &error,
+                                               'b', &preparing);
+    sd_bus_error_free(&error);
+    if (rc >= 0 && preparing) return true;
+    char* state = nullptr;
+    const int src = sd_bus_get_property_string(bus.get(), "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                               "org.freedesktop.systemd1.Manager", "SystemState", &error, &state);
+    sd_bus_error_free(&error);
+    const std::unique_ptr<char, decltype(&std::free)> hold(state, &std::free);
+    return src >= 0 && state && std::string(state) == "stopping";
 }
 
 }  // namespace nv

@@ -31,4 +31,10 @@ void LogindPowerAction(const std::string& computer, TPowerMethod method, bool fo
 void LogindScheduleShutdown(const std::string& computer, const std::string& message, int seconds, bool force,
                             bool reboot);
 
+// Whether this computer is shutting down (or restarting): logind prepares for a shutdown (it has sent
+// PrepareForShutdown and holds PreparingForShutdown true until the power goes), or the service manager's
+// state is "stopping". Asked over the system bus (the one DBUS_SYSTEM_BUS_ADDRESS names, when set) with a
+// short time-out; false when neither can be asked, so a stop whose cause cannot be learnt is a plain stop.
+bool SystemShuttingDown();
+
 }  // namespace nv

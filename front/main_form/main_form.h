@@ -196,6 +196,9 @@ public:
     void StoreColumnWidths(int32_t folderId, const std::vector<int>& widths);
     // Counts the lists loaded, cleared or appended: folder ids of another generation name other folders.
     uint64_t ListGeneration() const { return listGeneration_; }
+    // The list is what could be read of its damaged file, kept under that file's name: a save writes it
+    // whole (keeping the damaged bytes aside), even without a change since.
+    bool HoldsDamagedList() const { return !damagedListFile_.empty() && damagedListFile_ == FListFileName; }
     // A click on the header of the column showing field: it becomes the current folder's first sort key
     // with its direction inverted (one descending key is made first when the folder has none).
     void SortByColumnField(int field);

@@ -4,6 +4,7 @@
 #include "core/settings/settings_helpers.h"
 #include "core/model/custom_test.h"
 #include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
 #include "core/model/folders_list.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
@@ -33,14 +34,29 @@ private:
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
 
-// The damaged file's bytes, kept beside it with the extension of the list's backups before a save
-// replaces them with the part that could be read. A backup that cannot be written stops the save.
-void BackUpDamagedList(const std::string& fileName) {
-    if (!FileExists(fileName)) return;
-    const std::string backup = ChangeFileExt(fileName, ".~nv");
+// The damaged file's bytes, kept beside it before a save replaces them with the part that could be
+// read: in "<name>.~nv", the list's backup, unless that holds something else (the operator's own older
+// backup), which is never written over; then in "<name>.damaged.~nv", "<name>.damaged-2.~nv" and so on,
+// the first that is free or already holds these bytes. Returns where they are (empty when the file is
+// gone). A copy that cannot be written stops the save.
+std::string BackUpDamagedList(const std::string& fileName) {
+    if (!FileExists(fileName)) return {};
     const std::string bytes = ReadWholeFile(fileName);
-    if (FileExists(backup) && ReadWholeFile(backup) == bytes) return;
-    WriteFileAtomic(backup, bytes, 0600, true);
+    const std::string stem = ChangeFileExt(fileName, "");
+    constexpr int kNames = 100;
+    for (int n = 0; n < kNames; ++n) {
+        const std::string name = n == 0   ? stem + ".~nv"
+                                 : n == 1 ? stem + ".damaged.~nv"
+                                          : stem + ".damaged-" + std::to_string(n) + ".~nv";
+        if (FileExists(name)) {
+            if (ReadWholeFile(name) == bytes) return name;
+            continue;
+        }
+        WriteFileAtomic(name, bytes, 0600, true);
+        return name;
+    }
+    throw Exception("Cannot keep a copy of the damaged file \"" + fileName + "\": the names " + stem +
+                    ".~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
 }
 
 }  // namespace
@@ -141,9 +157,15 @@ bool TMainForm::SaveList() {
     }
     bool saved = false;
     try {
-        if (name == damagedListFile_) BackUpDamagedList(name);
+        std::string damagedCopy;
+        if (name == damagedListFile_) damagedCopy = BackUpDamagedList(name);
         TestListFileIO().Save(name, folders_, tests_);
-        if (name == damagedListFile_) damagedListFile_.clear();
+        if (name == damagedListFile_) {
+            damagedListFile_.clear();
+            if (!damagedCopy.empty())
+                WriteLog("The damaged list file \"" + name + "\" was saved whole; its former bytes are kept in \"" +
+                         damagedCopy + "\"");
+        }
         StampListFile(true);
         FModified = false;
         saved = true;

@@ -19,6 +19,20 @@ namespace nv {
 
 namespace {
 
+// A reply in the test listing: its first 20 characters (a UTF-8 character is never cut), each line break
+// and tab a blank in its place, so every test keeps one line and the columns stay where they are.
+std::string ListingReply(const std::string& reply) {
+    constexpr int kCharacters = 20;
+    std::string out;
+    int count = 0;
+    for (const char c : reply) {
+        const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+        if (!continuation && ++count > kCharacters) break;
+        out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
+    }
+    return out;
+}
+
 bool ParseId(const std::string& text, int32_t& id) {
     if (text.empty() || text.size() > 11) return false;
     size_t i = text[0] == '-' ? 1 : 0;
@@ -349,11 +363,8 @@ std::string TRciCommandProcessor::ShowTests(TRequest& r) {
         const TCustomTest& t = *host_.Tests().GetTest(i);
         const uint8_t status = t.GetStatus();
         const std::string statusName = status < kStatusCount ? StatusNames[status] : "";
-        // The reply is the line's last column: whole, on the one line (its own line breaks as blanks).
-        std::string reply = t.Reply;
-        for (char& c : reply)
-            if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + Trim(reply) + "\r\n";
+        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + ListingReply(t.Reply) +
+                 "\r\n";
     }
     return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
                                 lines);

@@ -514,7 +514,7 @@ void TMainWindow::UpdateMenuStates() {
     enable("StopMonitoring1", monitoring);
     enable("EnableAlerts1", alertsOff);
     enable("DisableAlerts1", !alertsOff);
-    enable("Save1", form_.FModified);
+    enable("Save1", form_.FModified || form_.HoldsDamagedList());
     if (testCommands_) testCommands_->UpdateMenuStates(nullptr);
     for (QAction* a : trayMenu_ ? trayMenu_->actions() : QList<QAction*>())
         if (a->objectName() == "SetBlueIcon1") a->setEnabled(form_.TrayIconSet() != 0);
@@ -540,8 +540,8 @@ void TMainWindow::ListReplaced() {
     if (!form_.Folders().FindById(form_.FCurrentFolderId)) model_->RebuildList();
     SizeColumns();
     const TFolderRec* current = form_.Folders().FindById(form_.FCurrentFolderId);
-    // As Folder > "New folder...": beside the current folder, or inside the top folder, which has no siblings.
-    newFolderBtn_->setEnabled(current != nullptr);
+    // "New folder" makes a sibling of the current folder: the top folder has none.
+    newFolderBtn_->setEnabled(current && current->ParentId != -1);
     folderPath_->setText(Q(form_.Folders().FindById(form_.FCurrentFolderId)
                                ? form_.Folders().GetFolderPath(form_.FCurrentFolderId)
                                : std::string()));

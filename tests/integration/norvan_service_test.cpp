@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "core/base/atomic_file.h"
@@ -29,6 +30,7 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "tests/integration/service_start_settings.h"
+#include "tests/support/dbus_mock.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/small_disk.h"
@@ -355,6 +357,74 @@ TEST_F(NorvanService, StartsAndMonitorsWithoutTheShareLibraryLoaded) {
     ASSERT_NE(maps.find("libc.so"), std::string::npos);
     EXPECT_EQ(maps.find("libsmbclient"), std::string::npos);
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
+}
+
+// systemd stops a service with SIGTERM whether the operator stopped it or the computer goes down; the
+// system's state tells the two apart. On a private bus, python3-dbusmock's fakes of logind and of the
+// service manager say it: logind preparing for a shutdown, or the manager's state "stopping", make the
+// stop the service's shutdown ("Service shutdown"); a running system, or no bus at all, a plain stop
+// ("Service stopped"). Either way the list is saved by the same rules.
+TEST_F(NorvanService, AStopAtSystemShutdownIsToldApartFromAStop) {
+    if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) == 0)
+        GTEST_SKIP() << "the service's events go to this computer's log, not to standard error";
+    if (!nvtest::DbusMockBus::Available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+    struct TCase {
+        const char* name;
+        bool bus;
+        bool logindPreparing;
+        const char* managerState;  // nullptr: the fake manager has no such property
+        const char* event;
+    } const cases[] = {
+        {"logind prepares for a shutdown", true, true, "running", "Service shutdown"},
+        {"the service manager is stopping", true, false, "stopping", "Service shutdown"},
+        {"both, the manager without a state", true, true, nullptr, "Service shutdown"},
+        {"a running system", true, false, "running", "Service stopped"},
+        {"a running system, the manager without a state", true, false, nullptr, "Service stopped"},
+        {"no system bus", false, false, nullptr, "Service stopped"},
+    };
+    WriteSettings(true, 1);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The bus's own folder; NORVANE_HOME stays the program folder's.
+        nvtest::TempHome busHome;
+        ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
+        std::optional<nvtest::DbusMockBus> bus;
+        if (c.bus) {
+            bus.emplace(busHome);
+            ASSERT_EQ(bus->StartLogind(), "");
+            ASSERT_EQ(bus->StartSystemd(), "");
+            ASSERT_EQ(bus->Call("org.freedesktop.login1", "/org/freedesktop/login1",
+                                std::string("dbus.Interface(bus.get_object('org.freedesktop.login1', "
+                                            "'/org/freedesktop/login1'), 'org.freedesktop.DBus.Properties').Set("
+                                            "'org.freedesktop.login1.Manager', 'PreparingForShutdown', ") +
+                                    (c.logindPreparing ? "True" : "False") + ")"),
+                      "");
+            if (c.managerState) {
+                ASSERT_EQ(bus->Call("org.freedesktop.systemd1", "/org/freedesktop/systemd1",
+                                    std::string("mock().AddProperty('org.freedesktop.systemd1.Manager', "
+                                                "'SystemState', '") +
+                                        c.managerState + "')"),
+                          "");
+            }
+        } else {
+            // A bus named but not there: asked, no answer, a plain stop.
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + busHome.File("none")).c_str(), 1);
+        }
+        SetFileTime(list, 1600000000);
+        std::filesystem::remove(home.File("Logs/system.txt"));
+        Start();
+        ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+        EXPECT_EQ(StopWithSigterm(), 0) << Output();
+        if (!c.bus) ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        const std::string out = Output();
+        EXPECT_NE(out.find("Service started"), std::string::npos) << out;
+        EXPECT_NE(out.find(c.event), std::string::npos) << out;
+        const char* other = std::string(c.event) == "Service stopped" ? "Service shutdown" : "Service stopped";
+        EXPECT_EQ(out.find(other), std::string::npos) << out;
+        // The stop request runs as at a stop: monitoring ends and the statistics are saved.
+        EXPECT_NE(SystemLog().find("\tSys\tMonitor stopped"), std::string::npos);
+        EXPECT_GT(FileSeconds(list), 1600000000);
+    }
 }
 
 TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {

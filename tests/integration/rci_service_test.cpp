@@ -427,6 +427,35 @@ TEST_F(RciService, HelpFolderTestAndTestInfoTexts) {
     EXPECT_EQ(run.replies[8], "300\ntest \"nothing\" not found\n\r");
 }
 
+// The test listing of a real service as the Perl client reads it: each reply's first 20 characters,
+// a blank in place of each CR, LF and TAB, so each test keeps its one line.
+TEST_F(RciService, TheTestListingGivesTheFirstTwentyCharactersOfEachReply) {
+    {
+        TFoldersList folders;
+        TTestList tests;
+        LoadTestListFile(list, folders, tests, false);
+        for (int i = 0; i < tests.Count(); ++i) {
+            TCustomTest& t = *tests.GetTest(i);
+            if (t.Title == "gateway") t.Reply = "12 ms, IP: 127.0.0.1, TTL 64";
+            if (t.Title == "db1") t.Reply = "Access denied\r\nfor user\tnorvan";
+            if (t.Title == "web1" && t.GetStatus() == 2) t.Reply = "\tno answer";
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    Start();
+    const PerlRun run = Perl("viewer", "v", {Request("tl", {"-r", "-s:name"})});
+    ASSERT_EQ(run.replies.size(), 1u);
+    const std::string crlf = "%0D%0A";
+    auto line = [&](const std::string& title, const std::string& status, const std::string& reply) {
+        return Pad(title, 30) + "  " + Pad(status, 18) + reply + crlf;
+    };
+    EXPECT_EQ(run.replies[0], "200\nCurrent folder is Root\\" + crlf + "Tests:" + crlf + crlf +
+                                  line("db1", "Unknown", "Access denied  for u") +
+                                  line("gateway", "Host is alive", "12 ms, IP: 127.0.0.1") +
+                                  line("pc1", "Disabled", "") + line("web1", "Not tested", "") +
+                                  line("web1", "No answer", " no answer") + line("web2", "Not tested", "") + "\n\r");
+}
+
 // --- the list bodies, decoded by the Perl client ---
 
 TEST_F(RciService, ListBodiesDecodeToTheLoadedList) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
@@ -270,6 +271,59 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
     form->ServiceStopRequest();
     EXPECT_EQ(ReadWholeFile(file), original);
     EXPECT_FALSE(std::filesystem::exists(backup));
+}
+
+// The damaged bytes never go over a different file: an older backup of the operator's in "<name>.~nv"
+// stays, and they take the first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or
+// already holds them; the system log says where. A save needs no change first: the list in memory is
+// not what the file holds.
+TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
+    struct TCase {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> before;  // file, contents ("*" the damaged bytes)
+        const char* keptIn;
+    } const cases[] = {
+        {"no backup yet", {}, "cut.~nv"},
+        {"the same bytes in the backup already", {{"cut.~nv", "*"}}, "cut.~nv"},
+        {"an older backup of the operator's", {{"cut.~nv", "older backup"}}, "cut.damaged.~nv"},
+        {"that name taken too", {{"cut.~nv", "older backup"}, {"cut.damaged.~nv", "other"}}, "cut.damaged-2.~nv"},
+        {"an earlier save's copy", {{"cut.~nv", "older backup"}, {"cut.damaged.~nv", "*"}}, "cut.damaged.~nv"},
+    };
+    const std::string file = Path("cut.nvl");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : {"cut.~nv", "cut.damaged.~nv", "cut.damaged-2.~nv"}) std::filesystem::remove(Path(name));
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        "' 8 12");
+        const std::string damaged = ReadWholeFile(file);
+        for (const auto& [name, contents] : c.before)
+            WriteFileAtomic(Path(name), std::string(contents) == "*" ? damaged : std::string(contents));
+        prompt.answers = {mrYes};
+        systemLog.clear();
+        form->LoadList(file);
+        ASSERT_EQ(tests.Count(), 12);
+        EXPECT_TRUE(form->HoldsDamagedList());
+        ASSERT_TRUE(form->SaveList());
+        EXPECT_FALSE(form->HoldsDamagedList());
+        EXPECT_EQ(ReadWholeFile(Path(c.keptIn)), damaged);
+        for (const auto& [name, contents] : c.before)
+            if (std::string(contents) != "*") {
+                EXPECT_EQ(ReadWholeFile(Path(name)), contents) << name;
+            }
+        for (const char* name : {"cut.~nv", "cut.damaged.~nv", "cut.damaged-2.~nv"}) {
+            const bool given = std::any_of(c.before.begin(), c.before.end(),
+                                           [&](const auto& b) { return std::string(b.first) == name; });
+            EXPECT_EQ(std::filesystem::exists(Path(name)), given || std::string(name) == c.keptIn) << name;
+        }
+        EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
+        EXPECT_EQ(systemLog, std::vector<std::string>{"The damaged list file \"" + file +
+                                                      "\" was saved whole; its former bytes are kept in \"" +
+                                                      Path(c.keptIn) + "\""});
+        // Saved whole: a second save writes the list only, and says nothing.
+        systemLog.clear();
+        ASSERT_TRUE(form->SaveList());
+        EXPECT_TRUE(systemLog.empty());
+    }
 }
 
 // A backup that cannot be written stops the save over the damaged file: the file keeps its bytes and

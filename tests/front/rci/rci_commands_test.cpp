@@ -234,13 +234,12 @@ TEST_F(RciCommandsTest, FolderListing) {
 
 TEST_F(RciCommandsTest, TestListingSortAndRecursion) {
     session.CurrentFolder = tree.servers;
-    // A reply is shown whole, its line breaks as blanks, so the listing keeps one line per test.
-    Test("web1", tree.servers).Reply = "12 ms, IP: 127.0.0.1, a reply much longer than twenty\r\nsecond line";
+    Test("web1", tree.servers).Reply = "a reply much longer than twenty";
     auto line = [](const std::string& title, const std::string& status, const std::string& reply) {
         return PadRight(title, 30) + "  " + PadRight(status, 18) + reply + "\r\n";
     };
     const std::string head = "Current folder is Root\\Servers\\\r\nTests:\r\n\r\n";
-    const std::string web1 = line("web1", StatusNames[0], "12 ms, IP: 127.0.0.1, a reply much longer than twenty  second line");
+    const std::string web1 = line("web1", StatusNames[0], "a reply much longer ");
     const std::string db1 = line("db1", StatusNames[0], "");
     const std::string mail1 = line("mail1", StatusNames[0], "");
     EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf(head + web1 + db1 + mail1));
@@ -257,6 +256,36 @@ TEST_F(RciCommandsTest, TestListingSortAndRecursion) {
     EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf("Current folder is Root\\Desktops\\\r\nTests:\r\n\r\n" +
                                               line("pc1", "Disabled", "") + line(std::string(30, 'x'), "Disabled", "")));
     EXPECT_EQ(std::string(StatusNames[9]), "Disabled");
+}
+
+// The listing's reply column: the reply's first 20 characters, its CR, LF and TAB each a blank in place
+// (nothing trimmed), a UTF-8 character counted as one and never cut.
+TEST_F(RciCommandsTest, TestListingGivesTheReplysFirstTwentyCharacters) {
+    struct TCase {
+        const char* reply;
+        const char* shown;
+    } const cases[] = {
+        {"", ""},
+        {"15 ms", "15 ms"},
+        {"exactly twenty chars", "exactly twenty chars"},
+        {"12 ms, IP: 127.0.0.1, and more", "12 ms, IP: 127.0.0.1"},
+        {"line one\r\nline two and three", "line one  line two a"},
+        {"\tTAB first, then text", " TAB first, then tex"},
+        {"  blanks   kept  ", "  blanks   kept  "},
+        {"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nafter", "                    "},
+        {"nineteen characters\xC3\xA9\xC3\xA9", "nineteen characters\xC3\xA9"},
+        {"\xE2\x82\xAC 5 \xE2\x82\xAC 10 \xE2\x82\xAC 15 \xE2\x82\xAC 20 \xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC",
+         "\xE2\x82\xAC 5 \xE2\x82\xAC 10 \xE2\x82\xAC 15 \xE2\x82\xAC 20 \xE2\x82\xAC"},
+    };
+    session.CurrentFolder = tree.desktops;
+    TCustomTest& pc1 = Test("pc1", tree.desktops);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.reply);
+        pc1.Reply = c.reply;
+        EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf("Current folder is Root\\Desktops\\\r\nTests:\r\n\r\n" +
+                                                  PadRight("pc1", 30) + "  " + PadRight(StatusNames[pc1.GetStatus()], 18) +
+                                                  c.shown + "\r\n"));
+    }
 }
 
 TEST_F(RciCommandsTest, TestInfoPrefersTheCurrentFolder) {

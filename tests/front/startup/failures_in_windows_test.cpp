@@ -42,6 +42,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temporary_files.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -168,6 +169,83 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
             EXPECT_EQ(nv::ReadWholeFile(list), original);
             EXPECT_FALSE(fs::exists(home.File("cut.~nv")));
         }
+    }
+}
+
+// The system log's text in the program folder (wherever the settings put it there), empty without one.
+std::string SystemLogOf(const nvtest::TempHome& home) {
+    for (const auto& e : fs::recursive_directory_iterator(home.Path()))
+        if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
+    return {};
+}
+
+// The same list on a real window system (a virtual X display): after Yes the list, unchanged, is saved
+// by a real click on File > Save, or by the keys Ctrl+S, and is whole on disk (the independent reader
+// reads its twelve), so the next start asks nothing. The operator's older backup in "cut.~nv" stays as
+// it was: the damaged bytes go to "cut.damaged.~nv", and the system log says so.
+TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "Ctrl+S" : "File > Save");
+        nvtest::TempHome home;
+        const std::string list = home.File("cut.nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                        "' 8 12");
+        const std::string damaged = nv::ReadWholeFile(list);
+        const std::string olderBackup = "the operator's own older backup\n";
+        nv::WriteFileAtomic(home.File("cut.~nv"), olderBackup);
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                                   {"Environ", "LoadFileName", list},
+                                   {"Logging", "SysLogSameFile", "0"},
+                                   {"Logging", "SysLogFileName", "system.txt"}});
+        nvtest::NorvanWindowRun run(home);
+        run.Platform = "xcb";
+        run.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("question", "", "Yes")); };
+        run.OnMainWindow = [byKeys](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+            QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
+            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+            Note("before", save->isEnabled() ? "enabled" : "disabled");
+            if (byKeys)
+                nvtest::XKey("ctrl+s");
+            else
+                Note("clicked", nvtest::ClickMenuItem(*w.menuBar(), "File1", "Save1") ? "yes" : "no");
+            // Saved whole: nothing left to save.
+            nvtest::WaitUntil([save] { return !save->isEnabled(); }, 10000);
+            Note("after", save->isEnabled() ? "enabled" : "disabled");
+            if (!byKeys) nvtest::SaveShot(w, "main_window_damaged_list_saved");
+        };
+        ASSERT_TRUE(run.Run({}));
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Note("active"), "yes");
+        EXPECT_NE(run.Note("question").find("Only 12 tests was loaded"), std::string::npos) << run.Note("question");
+        EXPECT_EQ(run.Note("before"), "enabled");
+        if (!byKeys) {
+            EXPECT_EQ(run.Note("clicked"), "yes");
+        }
+        EXPECT_EQ(run.Note("after"), "disabled");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        // On disk: the list whole, the older backup untouched, the damaged bytes under a name of their own.
+        EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+        EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), olderBackup);
+        EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), damaged);
+        EXPECT_NE(SystemLogOf(home).find("The damaged list file \"" + list +
+                                         "\" was saved whole; its former bytes are kept in \"" +
+                                         home.File("cut.damaged.~nv") + "\""),
+                  std::string::npos)
+            << SystemLogOf(home);
+
+        // The next start loads the list without a question.
+        nvtest::NorvanWindowRun again(home);
+        again.Platform = "xcb";
+        again.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+            Note("title", w.windowTitle().toStdString());
+        };
+        ASSERT_TRUE(again.Run({}));
+        EXPECT_EQ(again.ExitCode, 0);
+        EXPECT_EQ(again.Note("modal.seen"), "");
+        EXPECT_EQ(again.Note("title"), "YQ-Norvane  [" + list + "]");
+        EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
     }
 }
 

@@ -5,7 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -18,7 +21,10 @@
 #include "front/ui/main_window.h"
 #include "front/ui/main_window_face.h"
 #include "front/ui/nvl_window.h"
+#include "front/ui/main_menu.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/virtual_display.h"
+#include "tests/support/x_input.h"
 
 namespace nvtest {
 namespace {
@@ -173,6 +179,52 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
         if (tab != std::string::npos) Notes[line.substr(0, tab)] = line.substr(tab + 1);
     }
     return ended;
+}
+
+VirtualDisplayForRuns::VirtualDisplayForRuns() {
+    if (!std::filesystem::exists("/usr/bin/xdotool")) return;
+    auto display = std::make_shared<VirtualDisplay>();
+    if (display->Name().empty()) return;
+    const char* old = std::getenv("DISPLAY");
+    hadDisplay_ = old != nullptr;
+    oldDisplay_ = old ? old : "";
+    ::setenv("DISPLAY", display->Name().c_str(), 1);
+    display_ = display;
+    usable_ = true;
+}
+
+VirtualDisplayForRuns::~VirtualDisplayForRuns() {
+    if (!usable_) return;
+    if (hadDisplay_)
+        ::setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
+bool ActivateOnDisplay(QWidget& window) {
+    WaitUntil([&] { return window.isVisible(); }, 5000);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        window.raise();
+        window.activateWindow();
+        if (WaitUntil([&] { return QApplication::activeWindow() == &window; }, 500)) return true;
+    }
+    return false;
+}
+
+bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item) {
+    QAction* top = nv::ui::FindMenuItem(bar, menu);
+    if (!top || !top->menu()) return false;
+    XClick(bar.mapToGlobal(bar.actionGeometry(top).center()));
+    QMenu* popup = top->menu();
+    if (!WaitUntil([popup] { return popup->isVisible(); }, 5000)) return false;
+    WaitUntil([] { return false; }, 200);  // the popup placed and drawn
+    for (QAction* a : popup->actions())
+        if (a->objectName() == item) {
+            XClick(popup->mapToGlobal(popup->actionGeometry(a).center()));
+            return WaitUntil([popup] { return !popup->isVisible(); }, 5000);
+        }
+    popup->close();
+    return false;
 }
 
 }  // namespace nvtest

@@ -9,11 +9,14 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/modal_driver.h"
 #include "tests/support/temp_home.h"
+
+class QMenuBar;
 
 namespace nv::ui {
 class TMainWindow;
@@ -61,6 +64,32 @@ private:
 void Note(const std::string& key, const std::string& value);
 // In the child: runs the event loop until cond holds; false after ms milliseconds.
 bool WaitUntil(const std::function<bool()>& cond, int ms = 10000);
+
+// A virtual X display (Xvfb) named in DISPLAY while the object lives, for runs with Platform "xcb": the
+// windows on a real window system, driven by real pointer and key events. Usable() is false when Xvfb
+// or xdotool is missing (the test skips).
+class VirtualDisplayForRuns {
+public:
+    VirtualDisplayForRuns();
+    ~VirtualDisplayForRuns();
+    VirtualDisplayForRuns(const VirtualDisplayForRuns&) = delete;
+    VirtualDisplayForRuns& operator=(const VirtualDisplayForRuns&) = delete;
+    bool Usable() const { return usable_; }
+
+private:
+    std::shared_ptr<void> display_;
+    bool usable_ = false;
+    bool hadDisplay_ = false;
+    std::string oldDisplay_;
+};
+
+// In the child on a virtual display: makes the window the active one (the window system's input focus);
+// false when it did not become so.
+bool ActivateOnDisplay(QWidget& window);
+// In the child on a virtual display: opens the menu of the menu bar's item `menu` with a real click and
+// clicks its item `item` (object names, e.g. "File1", "Save1"); false when the menu did not open or the
+// item is not in it.
+bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item);
 
 // Gives the program folder and everything in it to the user an unprivileged run becomes (as root).
 void HandOverHome(const TempHome& home);

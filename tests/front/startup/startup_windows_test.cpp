@@ -19,6 +19,8 @@
 #include <fstream>
 
 #include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
 #include "core/lists/palette_list.h"
 #include "core/settings/settings.h"
 #include "dialogs/test_properties/norvan_dlg.h"
@@ -34,6 +36,7 @@
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/x_input.h"
 
 namespace {
 
@@ -277,11 +280,81 @@ TEST(NorvanStart, TheFolderTreesPopupMenuHidesTheTree) {
         Note("check", nv::ui::FindMenuItem(*w.menuBar(), "FoldersTree1")->isChecked() ? "on" : "off");
     };
     ASSERT_TRUE(run.Run({}));
-    EXPECT_EQ(run.Note("menu"), "New folder|New subfolder...|Rename|Delete|Properties...|"
+    // The root is current: "New folder" makes a sibling, and the root has none.
+    EXPECT_EQ(run.Note("menu"), "New folder (disabled)|New subfolder...|Rename|Delete|Properties...|"
                                 "Resort alphabetically|Hide this pane|");
     EXPECT_EQ(run.Note("tree"), "hidden");
     EXPECT_EQ(run.Note("check"), "off");
     EXPECT_EQ(IniValue(home.File("norvan.ini"), "Interface", "ViewFolders"), "0\n");
+}
+
+// On a real window system (a virtual X display), with real clicks on the folder tree of the started
+// program: "New folder" makes a sibling of the current folder, so with the root current the tool button
+// and the tree menu's item are disabled (a click on the button does nothing), and with a subfolder
+// current both are enabled.
+TEST(NorvanStartUnderX, NewFolderIsDisabledAtTheRootByRealClicks) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    const std::string list = home.File("folders.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        nv::TFolderRec servers;
+        servers.Name = "Servers";
+        servers.ParentId = folders.GetFolder(0)->Id;
+        servers.InheritColumns = true;
+        folders.AddCopy(servers, false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        nv::ui::TFolderTreeView& tree = w.FoldersTree();
+        tree.expandAll();
+        auto* button = w.findChild<QToolButton*>("NewFolderBtn");
+        const auto at = [&tree](const char* name) {
+            const auto found = tree.findItems(name, Qt::MatchRecursive | Qt::MatchExactly);
+            return found.isEmpty() ? QPoint()
+                                   : tree.viewport()->mapToGlobal(tree.visualItemRect(found.front()).center());
+        };
+        const auto look = [&](const std::string& key, const char* node) {
+            nvtest::XClick(at(node));
+            nvtest::WaitUntil([&] { return tree.currentItem() && tree.currentItem()->text(0) == node; }, 5000);
+            nvtest::WaitUntil([] { return false; }, 200);
+            std::string seen = tree.currentItem() ? tree.currentItem()->text(0).toStdString() : "<none>";
+            seen += button->isEnabled() ? ",button enabled" : ",button disabled";
+            nvtest::XClick(at(node), 1, 3);
+            QMenu* menu = nullptr;
+            nvtest::WaitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }, 5000);
+            for (QAction* a : menu ? menu->actions() : QList<QAction*>())
+                if (a->objectName() == "NewFolder2") seen += a->isEnabled() ? ",item enabled" : ",item disabled";
+            nvtest::XKey("Escape");
+            nvtest::WaitUntil([] { return QApplication::activePopupWidget() == nullptr; }, 5000);
+            Note(key, seen);
+        };
+        look("root", "Root");
+        // A click on the disabled button: no question for a name, no new folder.
+        const int before = tree.topLevelItem(0)->childCount();
+        nvtest::XClick(button->mapToGlobal(button->rect().center()));
+        nvtest::WaitUntil([] { return false; }, 500);
+        Note("rootClick", std::to_string(tree.topLevelItem(0)->childCount() - before) + " new," +
+                              (QApplication::activeModalWidget() ? "a window" : "no window"));
+        look("servers", "Servers");
+        look("rootAgain", "Root");
+        nvtest::SaveShot(w, "main_window_root_new_folder_disabled");
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("root"), "Root,button disabled,item disabled");
+    EXPECT_EQ(run.Note("rootClick"), "0 new,no window");
+    EXPECT_EQ(run.Note("servers"), "Servers,button enabled,item enabled");
+    EXPECT_EQ(run.Note("rootAgain"), "Root,button disabled,item disabled");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
 
 // The Add button of the started program drops down one "New" item per method; the TCP item opens the

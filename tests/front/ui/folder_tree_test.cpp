@@ -214,14 +214,17 @@ TEST_F(FolderTreeTest, FolderChooserStartsOnTheGivenFolderAndReturnsTheChoice) {
     EXPECT_EQ(ui::TFoldersDlg(folders, -1, "Move to").windowTitle(), "Move to");
 }
 
-TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFolderServesTheRootToo) {
+TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFoldersAreNotForTheRoot) {
     OpenWindow();
     const auto* newFolder = window->findChild<QWidget*>("NewFolderBtn");
     ASSERT_NE(newFolder, nullptr);
-    EXPECT_TRUE(newFolder->isEnabled());  // the root is current: the new folder goes into it
+    EXPECT_FALSE(newFolder->isEnabled());  // the root is current: it has no siblings
     window->FoldersTree().setCurrentItem(Node(rack));
     EXPECT_EQ(form->FCurrentFolderId, rack);
     EXPECT_TRUE(newFolder->isEnabled());
+    window->FoldersTree().setCurrentItem(Node(0));
+    EXPECT_FALSE(newFolder->isEnabled());
+    window->FoldersTree().setCurrentItem(Node(rack));
     form->AddFolder(rack, true, "Shelf");
     EXPECT_NE(window->FoldersTree().findItems("Shelf", Qt::MatchRecursive).size(), 0);
     EXPECT_EQ(window->FoldersTree().currentItem(), Node(rack));
