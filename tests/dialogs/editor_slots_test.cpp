@@ -50,6 +50,7 @@
 #include "tests/support/list_file_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/x_input.h"
+#include "tests/support/qt_wait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -547,15 +548,7 @@ void XClick(QPoint at, int count) {
     nvtest::RunTool(command);
 }
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int ms = 3000) { return nvtest::ProcessEventsUntil(cond, ms); }
 
 // The share of the screen's pixels along a list entry's row (the lines just inside its top and bottom
 // edge, from end to end) that have the list's selection colour (the style shades it a little).

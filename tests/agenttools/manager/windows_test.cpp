@@ -37,6 +37,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/wait_cursor_watch.h"
 #include "tests/support/x_input.h"
+#include "tests/support/qt_wait.h"
 
 using namespace nv;
 using nv::mgr::TAgentsForm;
@@ -256,15 +257,7 @@ struct CursorPrompt : ScriptedPrompt {
     }
 };
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return nvtest::ProcessEventsUntil(cond, ms); }
 
 QPoint CentreOnScreen(const QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 

@@ -41,6 +41,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/x_input.h"
+#include "tests/support/qt_wait.h"
 #include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
@@ -707,15 +708,7 @@ TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithItsKindFirst) {
 
 namespace {
 
-bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+bool WaitUntil(const std::function<bool()>& cond, int ms = 5000) { return nvtest::ProcessEventsUntil(cond, ms); }
 
 // How much of a row of the list, as the X server shows it on the screen, is in the selection colour.
 double HighlightShare(QTreeView* view, int row) {

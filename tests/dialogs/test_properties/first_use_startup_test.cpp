@@ -180,22 +180,20 @@ TEST_F(FirstUseStartUp, ALintoraLineThatCannotBeReadIsNamedWithWhatItShouldHold)
     EXPECT_EQ(tests.GetTest(0)->Title, "web1");
 }
 
-TEST_F(FirstUseStartUp, NewFolderOfTheToolBarServesTheTopFolder) {
+// The top folder has no siblings: the tool bar's "New folder" waits for a folder below it, and a click on
+// it while disabled asks nothing and adds nothing.
+TEST_F(FirstUseStartUp, NewFolderOfTheToolBarIsDisabledAtTheTopFolder) {
     dialogs::InstallEditorSlots();
     ui::TMainWindow& w = OpenAsProgram();
     ASSERT_EQ(form->FCurrentFolderId, 0);
     auto* button = w.findChild<QToolButton*>("NewFolderBtn");
     ASSERT_NE(button, nullptr);
-    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    const int before = folders.Count();
     prompt.inputAnswers = {std::string("Branch")};
     button->click();
-    ASSERT_EQ(prompt.inputRequests.size(), 1u);
-    EXPECT_EQ(prompt.inputRequests[0].title, "New folder");
-    const TFolderRec* branch = nullptr;
-    for (int i = 0; i < folders.Count(); ++i)
-        if (folders.GetFolder(i)->Name == "Branch") branch = folders.GetFolder(i);
-    ASSERT_NE(branch, nullptr);
-    EXPECT_EQ(branch->ParentId, 0);
+    EXPECT_TRUE(prompt.inputRequests.empty());
+    EXPECT_EQ(folders.Count(), before);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 #include "tests/support/x_input.h"
+#include "tests/support/qt_wait.h"
 
 using namespace nv;
 
@@ -63,15 +64,7 @@ struct Fixture {
     }
 };
 
-bool WaitFor(const std::function<bool()>& cond, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!cond()) {
-        if (t.elapsed() > ms) return false;
-        QTest::qWait(10);
-    }
-    return true;
-}
+bool WaitFor(const std::function<bool()>& cond, int ms = 5000) { return nvtest::ProcessEventsUntil(cond, ms); }
 
 QPoint CentreOnScreen(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
 

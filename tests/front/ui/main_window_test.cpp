@@ -324,7 +324,7 @@ TEST_F(MainWindowTest, EachPanesPopupMenuHidesThatPane) {
             if (a->objectName() == name) return a;
         return static_cast<QAction*>(nullptr);
     };
-    EXPECT_TRUE(item(*tree, "NewFolder2")->isEnabled());  // at the root it adds inside it, as the toolbar's does
+    EXPECT_FALSE(item(*tree, "NewFolder2")->isEnabled());  // the root has no siblings, as the toolbar's button says
     EXPECT_TRUE(item(*tree, "NewSubfolder2")->isEnabled());
     nvtest::SaveShot(*tree, "folders_tree_popup");
     ASSERT_TRUE(checked("FoldersTree1"));
