@@ -32,10 +32,12 @@ std::string ShareText(double share) {
 int Sign(long long v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
 
 // A share "50.00%" compared as the integer 5000.
-int ShareKey(std::string_view text) {
+// The separator is read by the caller once: the settings' snapshot is shared by every sorting thread,
+// and taking it for each row made them contend for its count.
+int ShareKey(std::string_view text, char decimalSeparator) {
     std::string s(text);
     if (!s.empty()) s.pop_back();
-    const size_t sep = s.find(FormatSettings()->DecimalSeparator);
+    const size_t sep = s.find(decimalSeparator);
     if (sep != std::string::npos) s.erase(sep, 1);
     return ParseLeadingInt(s);
 }
@@ -229,7 +231,8 @@ int CompareTestRows(const TTestRow& a, const TTestRow& b, int column) {
     }
     const size_t item = static_cast<size_t>(column - 1);
     if (column == 3 || column == 4) {
-        const int x = ShareKey(a.SubItem(item)), y = ShareKey(b.SubItem(item));
+        const char sep = FormatSettings()->DecimalSeparator;
+        const int x = ShareKey(a.SubItem(item), sep), y = ShareKey(b.SubItem(item), sep);
         return x < y ? -1 : x > y ? 1 : 0;
     }
     if (column >= 5 && column <= 7) {
@@ -265,6 +268,7 @@ std::vector<uint32_t> TTestListModel::SortedOrder() const {
     const int column = SortColumn;
     const bool text = !(column >= 3 && column <= 7);
     const size_t n = Rows.size();
+    const char decimalSeparator = FormatSettings()->DecimalSeparator;
     std::vector<TSortKey> all(n);
     std::vector<uint8_t> isSystem(n, 0);
     const size_t kSmall = 50000;
@@ -285,7 +289,7 @@ std::vector<uint32_t> TTestListModel::SortedOrder() const {
                 k.B = BigEndianBytes(t, 8);
                 k.Size = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
             } else if (column <= 4) {
-                k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1))));
+                k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1)), decimalSeparator));
             } else {
                 const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
                 k.A = Ordered(UnitSuffixClass(std::string(t)));
