@@ -98,6 +98,7 @@ int RunProgram(const nvtest::InstalledTree& tree, const std::string& program, co
         }
     } else {
         output = "the uninstaller's window server did not come up\n";
+        ::kill(pid, SIGKILL);
     }
     bool ended = false;
     for (int i = 0; i < 600 && !ended; ++i) {
@@ -113,8 +114,16 @@ int RunProgram(const nvtest::InstalledTree& tree, const std::string& program, co
     return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The free port can be taken by another test before the window server binds it: the program is then
+// started again on another port (it had shown nothing, so it did nothing).
 int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
-    return RunProgram(tree, tree.Uninstaller(), keys, output);
+    int status = -1;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        output.clear();
+        status = RunProgram(tree, tree.Uninstaller(), keys, output);
+        if (output.rfind("the uninstaller's window server did not come up", 0) != 0) break;
+    }
+    return status;
 }
 
 // What an uninstaller could touch: the program folders, the units, the links, the registry stores and
