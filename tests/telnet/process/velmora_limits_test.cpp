@@ -224,40 +224,40 @@ private:
         return fd;
     }
     void Run(int port, const std::vector<std::string>& sources, int perSource) {
-        std::vector<Slot> slots;
+        std::vector<Slot> connections;
         for (const auto& source : sources)
-            for (int i = 0; i < perSource; ++i) slots.push_back({source, -1, {}});
+            for (int i = 0; i < perSource; ++i) connections.push_back({source, -1, {}});
         while (!stop_) {
             std::vector<pollfd> fds;
             bool holding = true;
-            for (Slot& slot : slots) {
-                if (slot.fd < 0) {
-                    slot.fd = Open(port, slot.source);
-                    slot.received.clear();
-                    if (slot.fd >= 0) ++opened_;
+            for (Slot& conn : connections) {
+                if (conn.fd < 0) {
+                    conn.fd = Open(port, conn.source);
+                    conn.received.clear();
+                    if (conn.fd >= 0) ++opened_;
                 }
-                holding = holding && slot.received.find("Password: ") != std::string::npos;
-                fds.push_back({slot.fd, POLLIN, 0});
+                holding = holding && conn.received.find("Password: ") != std::string::npos;
+                fds.push_back({conn.fd, POLLIN, 0});
             }
             holding_ = holding;
             ::poll(fds.data(), fds.size(), 1);
-            for (size_t i = 0; i < slots.size(); ++i) {
+            for (size_t i = 0; i < connections.size(); ++i) {
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 char buf[256];
-                const ssize_t got = ::recv(slots[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+                const ssize_t got = ::recv(connections[i].fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (got > 0) {
-                    slots[i].received.append(buf, static_cast<size_t>(got));
+                    connections[i].received.append(buf, static_cast<size_t>(got));
                     continue;
                 }
                 if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 ++closed_;
-                busy_ += slots[i].received.find("Server is busy") != std::string::npos;
-                ::close(slots[i].fd);
-                slots[i].fd = -1;
+                busy_ += connections[i].received.find("Server is busy") != std::string::npos;
+                ::close(connections[i].fd);
+                connections[i].fd = -1;
             }
         }
-        for (const Slot& slot : slots)
-            if (slot.fd >= 0) ::close(slot.fd);
+        for (const Slot& conn : connections)
+            if (conn.fd >= 0) ::close(conn.fd);
     }
 
     std::atomic<bool> stop_{false};
