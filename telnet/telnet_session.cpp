@@ -19,14 +19,6 @@
 
 namespace nv {
 
-namespace {
-
-// The remote control's own reply to a wrong user name or password: a login velmora refuses itself reads
-// the same, so a client cannot tell which of the two refused it.
-constexpr const char* kRefusedLoginReply = "602\nInvalid user name or password";
-
-}  // namespace
-
 bool IsAddressOfThisComputer(uint32_t address) {
     if ((address >> 24) == 127) return true;
     ifaddrs* list = nullptr;
@@ -276,7 +268,7 @@ void TTelnetThread::Login() {
     // without a password (such as "local", whoever works at the machine) are let in. A client elsewhere
     // must not become one of them: its empty password is refused as a wrong one.
     if (password_.empty() && !IsAddressOfThisComputer(PeerIp)) {
-        Send("\r\n" + TelnetShortReplyText(kRefusedLoginReply) + "\r\n");
+        Send("\r\n" + TelnetShortReplyText(kRciReplyBadUserOrPassword) + "\r\n");
         CloseTelnet();
         return;
     }

@@ -150,7 +150,7 @@ void TLogFile::WriteAll(const char* data, size_t size, int64_t at) {
 
 void TLogFile::TruncateTo(int64_t length) {
     // Nothing more can be done when this fails; the write's own failure is the one reported.
-    if (::ftruncate(fd_, off_t(length)) != 0) return;
+    (void)!::ftruncate(fd_, off_t(length));
 }
 
 void TLogFile::WriteOut(const char* data, size_t size) {

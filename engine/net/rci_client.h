@@ -7,6 +7,9 @@
 
 namespace nv {
 
+// The remote control's refusal of an unknown name, a wrong password or a disabled operator (one reply
+// for all three); velmora gives the same when it refuses a login itself.
+inline constexpr const char* kRciReplyBadUserOrPassword = "602\nInvalid user name or password";
 inline constexpr const char* kRciErrorWrongReplyPacket = "Wrong reply packet received";
 inline constexpr const char* kRciErrorRequestTimedOut = "Request timed out";
 inline constexpr const char* kRciErrorIncompleteReply = "Not complete reply received";

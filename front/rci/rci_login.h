@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/lists/user_list.h"
+#include "engine/net/rci_client.h"  // kRciReplyBadUserOrPassword
 
 namespace nv {
 
-inline constexpr const char* kRciReplyBadUserOrPassword = "602\nInvalid user name or password";
 inline constexpr const char* kRciReplyUnacceptableAddress = "602\nUnacceptable IP address";
 
 // Whether the operator accepts a login from peerAddress (dotted IPv4 text): some address line whose
