@@ -114,35 +114,33 @@ bool WaylandPlatformThere() {
     return false;
 }
 
-// Whether the compositor on fd answers a round trip within kAnswerTime: the display's "sync" (object
-// 1, request 0) with a new callback object 2, whose "done" event (object 2, event 0) is the answer.
+// Whether the compositor on fd answers a round trip within kAnswerTime: the display's "sync" with a new
+// callback object 2, whose "done" event is the answer.
 bool WaylandAnswers(int fd) {
     const uint32_t sync[3] = {1, (12u << 16) | 0u, 2};
     if (::send(fd, sync, sizeof sync, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof sync)) return false;
     const auto end = std::chrono::steady_clock::now() + kAnswerTime;
-    std::vector<unsigned char> got;
+    std::string got;
+    std::size_t at = 0;
     for (;;) {
-        // Whole messages: an object id, then the size (top half) and the code (bottom half).
-        while (got.size() >= 8) {
-            uint32_t head[2];
-            std::memcpy(head, got.data(), sizeof head);
-            const size_t size = head[1] >> 16;
-            if (size < 8) return false;  // no Wayland message
-            if (got.size() < size) break;
-            if (head[0] == 2 && (head[1] & 0xffff) == 0) return true;
-            got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(size));
+        switch (ScanWaylandSyncReply(got, at)) {
+            case TWaylandSyncReply::Done: return true;
+            case TWaylandSyncReply::NotWayland: return false;
+            case TWaylandSyncReply::NeedMore: break;
         }
+        got.erase(0, at);
+        at = 0;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
         if (left <= 0) return false;
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, static_cast<int>(left));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) return false;
-        unsigned char buffer[4096];
+        char buffer[4096];
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
-        got.insert(got.end(), buffer, buffer + n);
+        got.append(buffer, static_cast<std::size_t>(n));
         if (got.size() > 1 << 20) return false;
     }
 }
@@ -263,6 +261,19 @@ bool OffscreenWithoutDisplay() {
     if (DisplayPresent()) return true;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     return false;
+}
+
+TWaylandSyncReply ScanWaylandSyncReply(std::string_view got, std::size_t& at) {
+    while (at <= got.size() && got.size() - at >= 8) {
+        uint32_t head[2];
+        std::memcpy(head, got.data() + at, sizeof head);
+        const std::size_t size = head[1] >> 16;
+        if (size < 8) return TWaylandSyncReply::NotWayland;
+        if (got.size() - at < size) break;
+        if (head[0] == 2 && (head[1] & 0xffff) == 0) return TWaylandSyncReply::Done;
+        at += size;
+    }
+    return TWaylandSyncReply::NeedMore;
 }
 
 }  // namespace nv

@@ -3,7 +3,9 @@
 // it creates its application object: Qt ends the process (status 134) when the platform it picks cannot
 // connect, so the display is tried as that platform would connect, and a DISPLAY that is set but empty,
 // names no X server or is malformed is no display.
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace nv {
 
@@ -29,5 +31,12 @@ bool DisplayForWindows(const std::string& program);
 // For a run that draws without showing anything (script mode): without a display Qt draws offscreen.
 // True when there is a display.
 bool OffscreenWithoutDisplay();
+
+// The compositor's bytes read since the display's "sync" (object 1, request 0, new callback object 2)
+// was sent, from at on, as whole messages: each an object id, then its size (top half) and code (bottom
+// half). Done: the callback's "done" event came; NeedMore: not yet (at is past the whole messages read);
+// NotWayland: something no Wayland message can be.
+enum class TWaylandSyncReply { NeedMore, Done, NotWayland };
+TWaylandSyncReply ScanWaylandSyncReply(std::string_view got, std::size_t& at);
 
 }  // namespace nv

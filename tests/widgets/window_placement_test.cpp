@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -166,5 +167,39 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         EXPECT_EQ(DisplayPresent(), reason.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
         EXPECT_EQ(NoDisplayReason(), reason);
+    }
+}
+
+// The compositor's answer to the display check's "sync": whole messages are passed over until the
+// callback's "done"; a message cut short waits for the rest, a size below a message's header is no Wayland.
+TEST(DisplayCheck, TheCompositorsAnswerIsReadAsWholeMessages) {
+    const auto message = [](uint32_t object, uint32_t code, std::string payload) {
+        std::string out(8, '\0');
+        const uint32_t head[2] = {object, static_cast<uint32_t>((8 + payload.size()) << 16) | code};
+        std::memcpy(out.data(), head, sizeof head);
+        return out + payload;
+    };
+    const std::string global = message(1, 1, std::string(4, '\3'));
+    const std::string done = message(2, 0, std::string(4, '\7'));
+    const std::string otherEvent = message(2, 1, std::string(4, '\0'));
+    struct Case {
+        std::string bytes;
+        nv::TWaylandSyncReply reply;
+        std::size_t at;  // where a NeedMore leaves the scan
+    } cases[] = {
+        {"", nv::TWaylandSyncReply::NeedMore, 0},
+        {done, nv::TWaylandSyncReply::Done, 0},
+        {global + done, nv::TWaylandSyncReply::Done, 0},
+        {global + done.substr(0, 6), nv::TWaylandSyncReply::NeedMore, global.size()},
+        {global + done.substr(0, 10), nv::TWaylandSyncReply::NeedMore, global.size()},
+        {otherEvent, nv::TWaylandSyncReply::NeedMore, otherEvent.size()},
+        {message(1, 1, "").substr(0, 4) + std::string("\x04\x00\x00\x00", 4), nv::TWaylandSyncReply::NotWayland, 0},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        EXPECT_EQ(nv::ScanWaylandSyncReply(c.bytes, at), c.reply) << c.bytes.size();
+        if (c.reply == nv::TWaylandSyncReply::NeedMore) {
+            EXPECT_EQ(at, c.at) << c.bytes.size();
+        }
     }
 }
