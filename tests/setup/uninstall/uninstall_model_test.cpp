@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -690,6 +693,52 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         EXPECT_TRUE(Exists(own));
         EXPECT_EQ(Exists(tree.Uninstaller()), c.uninstallerStays);
         EXPECT_EQ(Exists(tree.Program()), c.folderStays);
+    }
+}
+
+// Binds a unix socket at path (left behind, as by a program that did not end cleanly).
+bool MakeSocket(const std::string& path) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return bound;
+}
+
+// The message-bus sockets go by their pattern; anything else under such a name is the operator's.
+TEST(UninstallFiles, OnlySocketsGoUnderASocketsName) {
+    struct Case {
+        const char* what;
+        std::function<bool(nvtest::InstalledTree&, const std::string&)> make;  // makes the entry at the path
+        bool goes;
+    } cases[] = {
+        {"a socket", [](nvtest::InstalledTree&, const std::string& p) { return MakeSocket(p); }, true},
+        {"a regular file",
+         [](nvtest::InstalledTree&, const std::string& p) { return static_cast<bool>(std::ofstream(p) << "notes"); },
+         false},
+        {"a link to a socket elsewhere",
+         [](nvtest::InstalledTree& t, const std::string& p) {
+             return MakeSocket(t.Path("home/elsewhere.sock")) && ::symlink(t.Path("home/elsewhere.sock").c_str(), p.c_str()) == 0;
+         },
+         false},
+        {"a named pipe", [](nvtest::InstalledTree&, const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string path = tree.Program() + "session.sock";
+        ASSERT_TRUE(c.make(tree, path));
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
+        EXPECT_EQ(Exists(path), !c.goes);
+        EXPECT_EQ(model->Kept(), c.goes ? std::vector<std::string>() : std::vector<std::string>(1, "session.sock"));
+        // The socket the link leads to is not touched.
+        if (Exists(tree.Path("home/elsewhere.sock"))) {
+            EXPECT_TRUE(fs::is_socket(tree.Path("home/elsewhere.sock")));
+        }
     }
 }
 
