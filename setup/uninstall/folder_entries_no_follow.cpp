@@ -109,7 +109,25 @@ bool TFolderEntries::RemoveLinkOrEmptyFolder(const std::string& rel) const {
     return ::unlinkat(parent.fd, leaf.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
 }
 
+bool TFolderEntries::RemoveSocket(const std::string& rel) const {
+    std::string leaf;
+    const FdGuard parent{OpenParent(rel, leaf)};
+    if (parent.fd < 0) return true;
+    struct stat st {};
+    if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (!S_ISSOCK(st.st_mode)) return true;
+    return ::unlinkat(parent.fd, leaf.c_str(), 0) == 0 || errno == ENOENT;
+}
+
 std::vector<std::string> TFolderEntries::MatchNonFolders(const std::string& pattern) const {
+    return Match(pattern, [](unsigned mode) { return !S_ISDIR(mode); });
+}
+
+std::vector<std::string> TFolderEntries::MatchSockets(const std::string& pattern) const {
+    return Match(pattern, [](unsigned mode) { return S_ISSOCK(mode); });
+}
+
+std::vector<std::string> TFolderEntries::Match(const std::string& pattern, bool (*accept)(unsigned mode)) const {
     std::vector<std::string> found;
     std::string leafPattern;
     const FdGuard parent{OpenParent(pattern, leafPattern)};
@@ -128,7 +146,7 @@ std::vector<std::string> TFolderEntries::MatchNonFolders(const std::string& patt
         if (name == "." || name == "..") continue;
         if (::fnmatch(leafPattern.c_str(), name.c_str(), FNM_PERIOD) != 0) continue;
         struct stat st {};
-        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode))
+        if (::fstatat(::dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && accept(st.st_mode))
             found.push_back(prefix + name);
     }
     ::closedir(dir);

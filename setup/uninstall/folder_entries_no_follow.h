@@ -39,11 +39,17 @@ public:
     // The entries that are no folder matching the pattern (its last part may hold the wildcards of
     // fnmatch; a leading dot is matched only by a dot), relative to this folder.
     std::vector<std::string> MatchNonFolders(const std::string& pattern) const;
+    // The sockets matching the pattern, as above: a file or a link under a socket's name is no socket.
+    std::vector<std::string> MatchSockets(const std::string& pattern) const;
+    // Deletes the entry only when it is a socket; true when no socket is left under the name.
+    bool RemoveSocket(const std::string& rel) const;
 
 private:
     // The folder holding rel's last part, opened without following links, and that part; -1 when a
     // folder on the way is missing, a link or no folder.
     int OpenParent(const std::string& rel, std::string& leaf) const;
+    // The entries matching the pattern whose type (as lstat gives it) the test accepts.
+    std::vector<std::string> Match(const std::string& pattern, bool (*accept)(unsigned mode)) const;
 
     int fd_ = -1;
 };

@@ -321,27 +321,23 @@ bool UnitOfFolder(const std::string& unitFile, const std::string& folder) {
                        [&](const std::string& p) { return PathInsideFolder(p, folder); });
 }
 
-std::string DesktopEntryTextPlace(const std::string& entryText) {
-    if (const auto path = EntryKey(entryText, "Path")) {
-        const std::optional<std::string> folder = EntryString(*path);
-        if (!folder) return {};
-        if (!folder->empty()) return *folder;
-    }
+std::string DesktopEntryTextProgram(const std::string& entryText) {
     const auto exec = EntryKey(entryText, "Exec");
     if (!exec) return {};
     const std::optional<std::string> command = EntryString(*exec);
     return command ? ExecProgram(*command) : std::string();
 }
 
-std::string DesktopEntryPlace(const std::string& linkFile) {
+std::string DesktopEntryProgram(const std::string& linkFile) {
     const std::optional<std::string> text = SmallFileText(linkFile);
-    return text ? DesktopEntryTextPlace(*text) : std::string();
+    return text ? DesktopEntryTextProgram(*text) : std::string();
 }
 
 TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder) {
-    const std::string place = DesktopEntryPlace(linkFile);
-    if (place.empty()) return TEntryOwner::Unknown;
-    return PathInsideFolder(place, folder) ? TEntryOwner::Ours : TEntryOwner::Elsewhere;
+    // The working folder says nothing: a link that only starts there runs another folder's program.
+    const std::string program = DesktopEntryProgram(linkFile);
+    if (program.empty()) return TEntryOwner::Unknown;
+    return PathInsideFolder(program, folder) ? TEntryOwner::Ours : TEntryOwner::Elsewhere;
 }
 
 }  // namespace nv::setup

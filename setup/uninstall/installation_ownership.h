@@ -1,7 +1,7 @@
 #pragma once
 // Whether what the uninstaller finds outside the program folder belongs to this installation: a service
 // unit whose command, as systemd runs it, starts a program inside the program folder; a desktop entry
-// whose working folder (Path), or without one the program its Exec starts, lies inside it. A unit or
+// whose Exec starts a program inside it (its working folder, Path, decides nothing). A unit or
 // entry that cannot be read so far is not known to be ours, and another installation's units and links,
 // and the operator's own, are never this uninstaller's to remove.
 #include <string>
@@ -26,14 +26,13 @@ std::vector<std::string> UnitPrograms(const std::string& unitFile);
 // A unit of this installation: it has a command, and every command starts a program inside folder.
 bool UnitOfFolder(const std::string& unitFile, const std::string& folder);
 
-// What says where a desktop entry belongs, from its [Desktop Entry] group: its working folder when it
-// has one, else the program its Exec starts (the first word, quotes, escapes and "%%" taken away); empty
-// when neither can be read.
-std::string DesktopEntryTextPlace(const std::string& entryText);
-std::string DesktopEntryPlace(const std::string& linkFile);
+// The program a desktop entry starts, from the Exec of its [Desktop Entry] group (the first word, quotes,
+// escapes and "%%" taken away); empty when it cannot be read.
+std::string DesktopEntryTextProgram(const std::string& entryText);
+std::string DesktopEntryProgram(const std::string& linkFile);
 
 enum class TEntryOwner { Unknown, Ours, Elsewhere };
-// Unknown: no entry there, or none that can be read; Elsewhere: it names another folder.
+// Unknown: no entry there, or none whose program can be read; Elsewhere: its program lies elsewhere.
 TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder);
 
 }  // namespace nv::setup

@@ -150,13 +150,16 @@ void TUninstDlg::StartBtnClick() {
     ShowResult(2, Item2Text, Item2Result, model_->RemoveDesktopIcon());
     ShowResult(3, Item3Text, Item3Result, model_->RemoveRegistryKeys() ? kResultOk : kKeysError);
     ShowResult(4, Item4Text, Item4Result, model_->RemoveProgramFiles());
-    // The operator's own files stay where they are; the window names them so none is taken for lost.
-    const std::vector<std::string>& kept = model_->Kept();
+    // The uninstall entry goes with the uninstaller: after an incomplete removal both stay, so that
+    // starting the uninstaller again finishes the removal.
+    if (model_->Complete() && !model_->RemoveUninstallEntry()) ShowResult(3, Item3Text, Item3Result, kKeysError);
+    // The operator's own files, and links that are not this installation's, stay where they are; the
+    // window names them so none is taken for lost.
+    const std::vector<std::string> kept = model_->KeptLines();
     if (!kept.empty()) {
-        std::string names;
-        for (size_t i = 0; i < kept.size() && i < 8; ++i) names += (i ? ", " : "") + kept[i];
-        if (kept.size() > 8) names += ", ...";
-        KeptLabel->setText(QString::fromStdString("Kept in " + model_->ProgramFolder() + ": " + names));
+        std::string lines;
+        for (const std::string& line : kept) lines += (lines.empty() ? "" : "\n") + line;
+        KeptLabel->setText(QString::fromStdString(lines));
         KeptLabel->setVisible(true);
         // The window is shown and does not grow by itself for a wrapped line: without room made for it
         // the layout would take it from the step rows, cutting their letters.

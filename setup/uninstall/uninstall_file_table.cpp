@@ -36,7 +36,12 @@ const std::vector<std::string>& UninstallFileTable() {
 
 const std::vector<std::string>& UninstallFilePatterns() {
     static const std::vector<std::string> patterns = {"*.~ls", "Examples/*.~ls", "*.~nv", "Examples/*.~nv",
-                                                      "dialup-*.params", "dialup-*.params.new", "*.sock"};
+                                                      "dialup-*.params", "dialup-*.params.new"};
+    return patterns;
+}
+
+const std::vector<std::string>& UninstallSocketPatterns() {
+    static const std::vector<std::string> patterns = {"*.sock"};
     return patterns;
 }
 

@@ -10,9 +10,13 @@ namespace nv::setup {
 const std::vector<std::string>& UninstallFileTable();
 
 // Files whose names the programs make up, by pattern relative to the program folder (only files match):
-// backup copies of list files and test lists, the saved dial-up parameters (with their passwords) of
-// each dial-up entry, and the message-bus sockets a program that did not end cleanly left behind.
+// backup copies of list files and test lists, and the saved dial-up parameters (with their passwords) of
+// each dial-up entry.
 const std::vector<std::string>& UninstallFilePatterns();
+
+// The message-bus sockets a program that did not end cleanly left behind, by pattern as above. Only
+// sockets match: a file of the operator's under such a name is his.
+const std::vector<std::string>& UninstallSocketPatterns();
 
 // Sub-folders removed after the files, in this order (children first), each only when empty. One that
 // stays means the removal was not complete.

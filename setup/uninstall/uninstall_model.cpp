@@ -96,27 +96,34 @@ std::string TUninstallModel::RemoveProgramGroup() {
         if (!EntryExists(group + link)) continue;
         (DesktopEntryOwner(group + link, folder_) == TEntryOwner::Ours ? here : elsewhere) = true;
     }
-    if (elsewhere && !here) result = kGroupElsewhere;
-    else if (EntryExists(group)) result = RemoveFolderTree(group) ? kResultOk : kGroupError;
-    else result = kGroupAbsent;
+    if (elsewhere && !here) {
+        result = kGroupElsewhere;
+        keptLinks_.push_back(group + "/");
+    } else if (EntryExists(group)) {
+        result = RemoveFolderTree(group) ? kResultOk : kGroupError;
+    } else {
+        result = kGroupAbsent;
+    }
     const std::string startup = GetStartupFolder() + kLinkFileName;
-    if (DesktopEntryOwner(startup, folder_) == TEntryOwner::Ours && !DeleteFileEntry(startup)) result = kStartupLinkError;
+    if (DesktopEntryOwner(startup, folder_) == TEntryOwner::Ours) {
+        if (!DeleteFileEntry(startup)) result = kStartupLinkError;
+    } else if (EntryExists(startup)) {
+        keptLinks_.push_back(startup);
+    }
     return result;
 }
 
 std::string TUninstallModel::RemoveDesktopIcon() {
     const std::string icon = GetDesktopFolder() + kLinkFileName;
     if (!EntryExists(icon)) return kIconAbsent;
-    if (DesktopEntryOwner(icon, folder_) != TEntryOwner::Ours) return kIconElsewhere;
-    return DeleteFileEntry(icon) ? kResultOk : kIconError;
+    const TEntryOwner owner = DesktopEntryOwner(icon, folder_);
+    if (owner == TEntryOwner::Ours) return DeleteFileEntry(icon) ? kResultOk : kIconError;
+    keptLinks_.push_back(icon);
+    return owner == TEntryOwner::Elsewhere ? kIconElsewhere : kIconUnreadable;
 }
 
 bool TUninstallModel::RemoveRegistryKeys() {
     bool ok = true;
-    {
-        TRegistry reg(UninstallEntryScope());
-        if (reg.KeyExists(kUninstallRegistryKey) && !reg.DeleteKey(kUninstallRegistryKey)) ok = false;
-    }
     {
         TRegistry reg(TRegistryScope::User);
         if (reg.OpenKey(kUserProductRegistryKey, false)) {
@@ -145,6 +152,15 @@ bool TUninstallModel::RemoveRegistryKeys() {
     return ok;
 }
 
+bool TUninstallModel::RemoveUninstallEntry() {
+    TRegistry reg(UninstallEntryScope());
+    if (!reg.OpenKey(kUninstallRegistryKey, false)) return true;
+    // The uninstaller file may be gone already: the entry names it by its path in this folder.
+    const std::string named = reg.ReadString("UninstallString");
+    if (!SameExistingFile(named, ownFile_) && named != ownFile_) return true;
+    return TRegistry(UninstallEntryScope()).DeleteKey(kUninstallRegistryKey);
+}
+
 std::string TUninstallModel::RemoveProgramFiles() {
     // Every name is reached from the program folder without following a link on the way: a sub-folder
     // that is a link to a folder elsewhere goes as a link, and what it points to is never entered.
@@ -158,6 +174,8 @@ std::string TUninstallModel::RemoveProgramFiles() {
         if (!program.RemoveNonFolder(name)) complete = false;  // a folder under a file's name stays the operator's
     for (const std::string& pattern : UninstallFilePatterns())
         for (const std::string& name : program.MatchNonFolders(pattern)) program.RemoveNonFolder(name);
+    for (const std::string& pattern : UninstallSocketPatterns())
+        for (const std::string& name : program.MatchSockets(pattern)) program.RemoveSocket(name);
     for (const std::string& folder : UninstallFolders())
         if (!program.RemoveLinkOrEmptyFolder(folder)) complete = false;
     program.RemoveLinkOrEmptyFolder(kUninstallLogFolder);
@@ -186,6 +204,31 @@ std::vector<std::string> TUninstallModel::LeftInFolder() const {
     }
     std::sort(left.begin(), left.end());
     return left;
+}
+
+std::vector<std::string> TUninstallModel::KeptLines() const {
+    std::vector<std::string> lines;
+    const auto line = [&lines](const std::string& folder, const std::vector<std::string>& names) {
+        std::string text = "Kept in " + folder + ": ";
+        for (size_t i = 0; i < names.size() && i < kKeptShown; ++i) text += (i ? ", " : "") + names[i];
+        if (names.size() > kKeptShown) text += ", ...";
+        lines.push_back(text);
+    };
+    if (!kept_.empty()) line(folder_, kept_);
+    // The links outside, by their folders in the order the steps met them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> outside;
+    for (std::string path : keptLinks_) {
+        const bool isFolder = !path.empty() && path.back() == '/';
+        if (isFolder) path.pop_back();
+        const size_t slash = path.rfind('/');
+        const std::string folder = path.substr(0, slash + 1);
+        const std::string name = path.substr(slash + 1) + (isFolder ? "/" : "");
+        auto it = std::find_if(outside.begin(), outside.end(), [&](const auto& f) { return f.first == folder; });
+        if (it == outside.end()) outside.push_back({folder, {name}});
+        else it->second.push_back(name);
+    }
+    for (const auto& [folder, names] : outside) line(folder, names);
+    return lines;
 }
 
 bool TUninstallModel::InProgramFolder(const std::string& file) const {

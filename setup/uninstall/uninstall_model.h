@@ -51,6 +51,8 @@ inline constexpr char kNoInstallation[] = "There is no installation of \"Norvane
 // Results of the link steps when the group or the icon there starts another folder's programs.
 inline constexpr char kGroupElsewhere[] = "Skip (group of another folder)";
 inline constexpr char kIconElsewhere[] = "Skip (icon of another folder)";
+// Result of the desktop step when the link there cannot be read (no entry file, or no program in it).
+inline constexpr char kIconUnreadable[] = "Skip (icon cannot be read)";
 
 }  // namespace uninst
 
@@ -89,16 +91,22 @@ public:
     std::string RemoveServices();
     // The program group, then the start-up link, each only when it starts this folder's programs:
     // kResultOk, kGroupError, kGroupAbsent or kGroupElsewhere, turned into kStartupLinkError when a
-    // start-up link of this folder is there and cannot be deleted.
+    // start-up link of this folder is there and cannot be deleted. What stays for not being ours is
+    // added to KeptLinks().
     std::string RemoveProgramGroup();
-    // The desktop link, only when it starts this folder's monitor: kResultOk, kIconError, kIconAbsent or
-    // kIconElsewhere.
+    // The desktop link, only when it starts this folder's monitor: kResultOk, kIconError, kIconAbsent,
+    // kIconElsewhere or kIconUnreadable (the last two stay and are added to KeptLinks()).
     std::string RemoveDesktopIcon();
-    // True when the uninstall entry, the first-run mark and a LastRunPath naming this program folder
-    // are gone (or were not there). The user's product key (the telnet service's window placement),
-    // the event-log source and the system's product key go too without deciding the result; a
-    // LastRunPath naming another folder (another installation) stays.
+    // True when the first-run mark and a LastRunPath naming this program folder are gone (or were not
+    // there). The user's product key (the telnet service's window placement), the event-log source and
+    // the system's product key go too without deciding the result; a LastRunPath naming another folder
+    // (another installation) stays. The uninstall entry stays: it goes with the uninstaller
+    // (RemoveUninstallEntry), so that an uninstaller left in place by an incomplete removal is still
+    // this folder's and can finish the removal when started again.
     bool RemoveRegistryKeys();
+    // After a complete removal of the program files: the uninstall entry naming this uninstaller. True
+    // when no such entry is left (one naming another uninstaller is that installation's and stays).
+    bool RemoveUninstallEntry();
     // The files of the table, the backups and the folders: kResultOk, or kFilesWarning when a file of
     // the table stays or a folder of the table is not empty. Files of the operator's own beside the
     // programs, in folders of his own or in the log folder stay and leave the step Ok. Sets Complete()
@@ -108,6 +116,14 @@ public:
     // folder (an empty folder ends with '/'), sorted; at most kKeptListed names.
     const std::vector<std::string>& Kept() const { return kept_; }
     static constexpr size_t kKeptListed = 100;
+    // The group and links outside the program folder that stayed because they are not this
+    // installation's (another folder's, or unreadable), by their full paths; a folder ends with '/'.
+    const std::vector<std::string>& KeptLinks() const { return keptLinks_; }
+    // The window's lines naming what stays: "Kept in <folder>: <names>" for the program folder (at most
+    // kKeptShown names, then ", ...") and then for each folder holding a group or link of KeptLinks().
+    // No lines when nothing stays.
+    std::vector<std::string> KeptLines() const;
+    static constexpr size_t kKeptShown = 8;
 
     // Whether the program files went completely; only then does Finish delete anything.
     bool Complete() const { return complete_; }
@@ -127,6 +143,7 @@ private:
     std::string ownFile_;
     bool complete_ = false;
     std::vector<std::string> kept_;
+    std::vector<std::string> keptLinks_;
 };
 
 // Which result labels are shown in red: the services (item 0) and the next three steps when their text

@@ -1,5 +1,5 @@
-// The uninstaller's reading of a service unit's ExecStart commands (with its drop-ins) and of a desktop
-// entry's working folder and program, which decide whether a unit or a link belongs to the installation
+// The uninstaller's reading of a service unit's ExecStart commands (with its drop-ins) and of the program
+// a desktop entry starts, which decide whether a unit or a link belongs to the installation
 // being removed.
 #include "tests/fuzz/fuzz_input.h"
 
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same bytes as a drop-in after a unit: the reset and the commands carry over.
     const auto both = nv::setup::UnitTextPrograms({"[Service]\nExecStart=/opt/norvane4/norvan\n", text});
     if (both.size() > size + 1) std::abort();
-    const std::string place = nv::setup::DesktopEntryTextPlace(text);
-    if (place.size() > size) std::abort();
-    (void)nv::setup::PathInsideFolder(place, "/opt/norvane4/");
+    const std::string program = nv::setup::DesktopEntryTextProgram(text);
+    if (program.size() > size) std::abort();
+    (void)nv::setup::PathInsideFolder(program, "/opt/norvane4/");
     return 0;
 }

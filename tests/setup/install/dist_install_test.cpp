@@ -153,6 +153,7 @@ TEST_F(DistInstall, TheInstalledUninstallerTakesBackEverythingTheInstallationPut
     EXPECT_TRUE(uninstall.RemoveRegistryKeys());
     EXPECT_EQ(uninstall.RemoveProgramFiles(), uninst::kResultOk);
     ASSERT_TRUE(uninstall.Complete());
+    EXPECT_TRUE(uninstall.RemoveUninstallEntry());
     uninstall.Finish();
 
     EXPECT_FALSE(fs::exists(dest));

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "core/base/atomic_file.h"
+#include "platform/registry.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/x_input.h"
 #include "tests/setup/uninstall/installed_tree.h"
@@ -120,6 +121,12 @@ TEST(UninstallDialog, FaultsAreShownInRedAndKeepTheUninstaller) {
          "Error: Cannot delete link from Startup menu", true},
         {"a service unit that cannot be deleted", [](nvtest::InstalledTree& t) { return t.Units(); }, 0,
          "Error. Cannot remove service NorvanService, NVVelmora", true},
+        // The entry goes after the files; the step's result then turns into the error.
+        {"an uninstall entry that cannot be deleted",
+         [](nvtest::InstalledTree& t) {
+             return fs::path(::geteuid() == 0 ? t.SystemRegistry() : t.UserRegistry()).parent_path().string();
+         },
+         3, "Error. Cannot delete key", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -208,6 +215,74 @@ void ExpectRowsNotSqueezed(TUninstDlg& dlg) {
         EXPECT_GE(dlg.KeptLabel->height(), dlg.KeptLabel->heightForWidth(dlg.KeptLabel->width()));
     }
     EXPECT_GE(dlg.height(), dlg.layout()->totalHeightForWidth(dlg.width()));
+}
+
+// The uninstall entry names the tree's uninstaller.
+bool Registered(const nvtest::InstalledTree& tree) {
+    nv::TRegistry reg(nv::setup::UninstallEntryScope());
+    return reg.OpenKey(nv::setup::uninst::kUninstallRegistryKey, false) &&
+           reg.ReadString("UninstallString") == tree.Uninstaller();
+}
+
+std::vector<std::string> Results(TUninstDlg& dlg) {
+    std::vector<std::string> out;
+    for (QLabel* r : {dlg.Item0Result, dlg.Item1Result, dlg.Item2Result, dlg.Item3Result, dlg.Item4Result})
+        out.push_back(r->text().toStdString());
+    return out;
+}
+
+TEST(UninstallDialog, AnUninstallerLeftInPlaceFinishesTheRemovalOnceTheOperatorsFileIsMoved) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    std::ofstream(tree.Program() + "Examples/mine.nvl") << "mine";
+    {
+        auto dlg = DialogOf(tree);
+        QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+        EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Ok", "Ok", "Ok", "Warning: Cannot delete some files"}));
+        EXPECT_EQ(dlg->KeptLabel->text().toStdString(), "Kept in " + tree.Program() + ": Examples/mine.nvl");
+        QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    }
+    // The uninstaller stays, and with it the entry that makes its folder an installation.
+    EXPECT_TRUE(Exists(tree.Uninstaller()));
+    EXPECT_TRUE(Registered(tree));
+    fs::rename(tree.Program() + "Examples/mine.nvl", tree.Path("home/mine.nvl"));
+    {
+        auto dlg = DialogOf(tree);
+        EXPECT_EQ(dlg->Label2->text().toStdString(), "This program will remove software \"Norvane\" from your computer.");
+        EXPECT_TRUE(dlg->StartBtn->isVisible());
+        QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+        EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Skip (no service installed)", "Skip (group is absent)",
+                                                           "Skip (icon is absent)", "Ok", "Ok"}));
+        EXPECT_FALSE(dlg->KeptLabel->isVisible());
+        QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    }
+    EXPECT_FALSE(Exists(tree.Program()));
+    EXPECT_FALSE(Registered(tree));
+    EXPECT_EQ(nv::ReadWholeFile(tree.Path("home/mine.nvl")), "mine");
+}
+
+TEST(UninstallDialog, AFileUnderASocketsNameAndAnotherFoldersDesktopLinkStayAndAreNamed) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    std::ofstream(tree.Program() + "session.sock") << "the operator's session notes";
+    // Named as ours and started in our folder, but it runs another folder's monitor.
+    const std::string other = tree.Path("srv/other norvane/");
+    const std::string link = "[Desktop Entry]\nType=Application\nName=Norvane\nExec=\"" + other + "norvan\"\nPath=" +
+                             tree.Program() + "\n";
+    nv::WriteFileAtomic(tree.DesktopLink(), link, 0755, true);
+    auto dlg = DialogOf(tree);
+    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Ok", "Skip (icon of another folder)", "Ok", "Ok"}));
+    EXPECT_TRUE(dlg->KeptLabel->isVisible());
+    EXPECT_EQ(dlg->KeptLabel->text().toStdString(), "Kept in " + tree.Program() + ": session.sock\nKept in " +
+                                                        tree.Path("home/Desk top/") + ": Norvane.desktop");
+    ExpectRowsNotSqueezed(*dlg);
+    nvtest::SaveShot(*dlg, "uninstaller_kept_socket_name_and_link");
+    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    EXPECT_EQ(nv::ReadWholeFile(tree.Program() + "session.sock"), "the operator's session notes");
+    EXPECT_EQ(nv::ReadWholeFile(tree.DesktopLink()), link);
+    EXPECT_FALSE(Exists(tree.Program() + "NorvaneMonitor.sock"));
+    EXPECT_FALSE(Exists(tree.Uninstaller()));
 }
 
 // The operator's own files beside the programs: the step is Ok, the files stay and are named below the

@@ -15,6 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nv::setup::UninstallFilePatterns;
+using nv::setup::UninstallSocketPatterns;
 using nv::setup::UninstallFileTable;
 using nv::setup::UninstallFolders;
 
@@ -83,8 +84,9 @@ TEST(UninstallFileTable, NamesEveryFileTheProgramsPutIntoTheirFolder) {
         if (name[0] == '.') {
             // An extension alone: names the programs make up (backups, per-entry files) are cleared by a
             // pattern; settings, lists and logs by such an extension are named one by one.
+            // (Sockets by a pattern that takes sockets only.)
             if (name == ".~ls" || name == ".~nv" || name == ".params" || name == ".sock") {
-                const auto& p = UninstallFilePatterns();
+                const auto& p = name == ".sock" ? UninstallSocketPatterns() : UninstallFilePatterns();
                 EXPECT_TRUE(std::any_of(p.begin(), p.end(), [&](const std::string& pat) {
                     return pat.size() >= name.size() && pat.compare(pat.size() - name.size(), name.size(), name) == 0;
                 })) << name;

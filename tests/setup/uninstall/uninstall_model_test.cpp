@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -186,12 +189,21 @@ TEST(UninstallLinks, GroupStartupAndDesktopResults) {
              ::chmod(t.Group().c_str(), 0500);
          },
          "Ok", "Ok"},
-        {"a folder in the icon's place is no link of ours",
+        {"a folder in the icon's place cannot be read as a link",
          [](nvtest::InstalledTree& t) {
              fs::remove(t.DesktopLink());
              fs::create_directories(t.DesktopLink() + "/inside");
          },
-         "Ok", "Skip (icon of another folder)"},
+         "Ok", "Skip (icon cannot be read)"},
+        {"a link in the icon's place that leads nowhere",
+         [](nvtest::InstalledTree& t) {
+             fs::remove(t.DesktopLink());
+             fs::create_symlink(t.Path("gone.desktop"), t.DesktopLink());
+         },
+         "Ok", "Skip (icon cannot be read)"},
+        {"an icon that starts nothing it names",
+         [](nvtest::InstalledTree& t) { std::ofstream(t.DesktopLink()) << "[Desktop Entry]\nType=Application\nExec=%f\n"; },
+         "Ok", "Skip (icon cannot be read)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,7 +215,10 @@ TEST(UninstallLinks, GroupStartupAndDesktopResults) {
         EXPECT_EQ(model->RemoveDesktopIcon(), c.icon);
         EXPECT_FALSE(Exists(tree.Group()));
         EXPECT_FALSE(Exists(tree.StartupLink()));
-        EXPECT_EQ(Exists(tree.DesktopLink()), c.icon != "Ok" && c.icon != "Skip (icon is absent)");
+        const bool iconStays = c.icon != "Ok" && c.icon != "Skip (icon is absent)";
+        EXPECT_EQ(Exists(tree.DesktopLink()), iconStays);
+        // What stays for not being ours is named.
+        EXPECT_EQ(model->KeptLinks(), iconStays ? std::vector<std::string>(1, tree.DesktopLink()) : std::vector<std::string>());
         // The links' targets are not touched.
         EXPECT_TRUE(Exists(tree.Program() + "norvan"));
     }
@@ -282,13 +297,19 @@ TEST(UninstallRegistry, TheEntryTheMarkAndTheProductKeysGoOtherKeysAndValuesStay
     const std::string before = nvtest::InstalledTree::RegistrySections(tree.UserRegistry());
     ASSERT_NE(before.find("OptWizardVer"), std::string::npos);
     ASSERT_NE(before.find("Velmora\\Placement:Left,Top"), std::string::npos) << before;
+    const std::string entryStore = ::geteuid() == 0 ? tree.SystemRegistry() : tree.UserRegistry();
     EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+    // The uninstall entry stays with the uninstaller until the files are gone.
+    const std::string kept = nvtest::InstalledTree::RegistrySections(entryStore);
+    EXPECT_NE(kept.find("Uninstall\\Norvane 4:DisplayName,UninstallString"), std::string::npos) << kept;
+    EXPECT_TRUE(ModelOf(tree)->RemoveUninstallEntry());
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.SystemRegistry()), "Software\\Tarnwell\\Other:Kept");
     // The first-run mark, the path of the monitor that ran from this folder and the telnet service's
     // window placement go; another program's key stays.
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()), "Software\\Tarnwell\\Lintora:LastRunPath");
     // Nothing left to delete is success too.
     EXPECT_TRUE(ModelOf(tree)->RemoveRegistryKeys());
+    EXPECT_TRUE(ModelOf(tree)->RemoveUninstallEntry());
 }
 
 TEST(UninstallRegistry, LastRunPathGoesOnlyWhenItNamesThisProgramFolder) {
@@ -331,12 +352,15 @@ TEST(UninstallRegistry, AnEntryThatCannotBeDeletedIsAFailureButTheProductKeysAre
     // The entry's store is read-only (a bind mount, for root too): deleting from it fails.
     const std::string entryStore = ::geteuid() == 0 ? tree.SystemRegistry() : tree.UserRegistry();
     const std::string folder = fs::path(entryStore).parent_path().string();
-    const std::string result =
-        InReadOnlyFolder(folder, [&tree] { return ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false"; });
+    const std::string result = InReadOnlyFolder(folder, [&tree] {
+        auto model = ModelOf(tree);
+        return std::string("keys ") + (model->RemoveRegistryKeys() ? "true" : "false") + ", entry " +
+               (model->RemoveUninstallEntry() ? "true" : "false");
+    });
     if (result == kNoReadOnlyFolder) GTEST_SKIP() << "no mount namespace for a read-only folder here";
-    EXPECT_EQ(result, "false");
     // As root the entry is in the system's store and the first-run mark in the user's could still go.
     const bool markGone = ::geteuid() == 0;
+    EXPECT_EQ(result, markGone ? "keys true, entry false" : "keys false, entry false");
     EXPECT_EQ(nvtest::InstalledTree::RegistrySections(tree.UserRegistry()).find("OptWizardVer") == std::string::npos,
               markGone);
     EXPECT_NE(nvtest::InstalledTree::RegistrySections(entryStore).find("Uninstall\\Norvane 4"), std::string::npos);
@@ -362,7 +386,10 @@ TEST(UninstallRegistry, AnotherUserRemovesTheEntryOfHisOwnStoreAndLeavesTheSyste
     const pid_t pid = ::fork();
     if (pid == 0) {
         const bool switched = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
-        const char* out = !switched ? "no switch" : ModelOf(tree)->RemoveRegistryKeys() ? "true" : "false";
+        auto model = ModelOf(tree);
+        const char* out = !switched                                                       ? "no switch"
+                          : model->RemoveRegistryKeys() && model->RemoveUninstallEntry() ? "true"
+                                                                                          : "false";
         [[maybe_unused]] auto n = ::write(fds[1], out, std::strlen(out));
         ::_exit(0);
     }
@@ -447,11 +474,10 @@ TEST(UninstallOwnership, TheProgramOfAUnitAndThePlaceOfALinkReadBackAsTheirWrite
         SCOPED_TRACE(folder);
         EXPECT_EQ(nv::setup::UnitTextPrograms({nv::UnitFileText({"NorvanService", "d", folder + "norvan", {"/service"}})}),
                   std::vector<std::string>{folder + "norvan"});
-        EXPECT_EQ(nv::setup::DesktopEntryTextPlace(
+        EXPECT_EQ(nv::setup::DesktopEntryTextProgram(
                       nv::ShellLinkText(folder + "UnInstal", "/x/UnInstall.desktop", folder, "UnInstaller", "", "")),
-                  folder);
-        // Without a working folder the program the entry starts says where it belongs.
-        EXPECT_EQ(nv::setup::DesktopEntryTextPlace(
+                  folder + "UnInstal");
+        EXPECT_EQ(nv::setup::DesktopEntryTextProgram(
                       nv::ShellLinkText(folder + "norvan", "/x/Norvane.desktop", "", "Norvane", "/NVLManager", "")),
                   folder + "norvan");
         EXPECT_TRUE(nv::setup::PathInsideFolder(folder + "norvan", folder));
@@ -491,23 +517,29 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         {"an open quote", "[Service]\nExecStart=\"@Onorvan\n", "", false},
         {"a program by its bare name", "[Service]\nExecStart=norvan\n", "", false},
     };
+    // Only the program an entry starts says whose it is: its working folder (Path) says nothing.
+    using nv::setup::TEntryOwner;
     struct EntryCase {
         const char* what;
         std::string text;  // of the desktop, start-up and group links
-        bool ours;
+        TEntryOwner owner;
     } entries[] = {
-        {"no Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\n", false},
-        {"no Path, ours quoted", "[Desktop Entry]\nType=Application\nExec=\"@Onorvan\" /NVLManager\n", true},
+        {"no Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\n", TEntryOwner::Elsewhere},
+        {"no Path, ours quoted", "[Desktop Entry]\nType=Application\nExec=\"@Onorvan\" /NVLManager\n", TEntryOwner::Ours},
+        {"Path ours, another folder's program", "[Desktop Entry]\nType=Application\nExec=\"@Xnorvan\"\nPath=@O\n",
+         TEntryOwner::Elsewhere},
         {"Path ours, a program on the search path", "[Desktop Entry]\nType=Application\nExec=xdg-open x\nPath=@O\n",
-         true},
-        {"Path elsewhere, our program", "[Desktop Entry]\nType=Application\nExec=@Onorvan\nPath=@X\n", false},
-        {"an empty Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\nPath=\n", false},
+         TEntryOwner::Elsewhere},
+        {"Path elsewhere, our program", "[Desktop Entry]\nType=Application\nExec=@Onorvan\nPath=@X\n", TEntryOwner::Ours},
+        {"an empty Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\nPath=\n",
+         TEntryOwner::Elsewhere},
         {"ours only in another group", "[Desktop Entry]\nExec=@Xnorvan\n[Desktop Action a]\nExec=@Onorvan\nPath=@O\n",
-         false},
-        {"a program by its bare name", "[Desktop Entry]\nType=Application\nExec=norvan\n", false},
-        {"a field code for the program", "[Desktop Entry]\nType=Application\nExec=%f\n", false},
-        {"no Exec, no Path", "[Desktop Entry]\nType=Link\nURL=file://@O\n", false},
-        {"an escape the format lacks", "[Desktop Entry]\nType=Application\nExec=@Onorvan\nPath=@O\\q\n", false},
+         TEntryOwner::Elsewhere},
+        {"a program by its bare name", "[Desktop Entry]\nType=Application\nExec=norvan\n", TEntryOwner::Elsewhere},
+        {"a field code for the program", "[Desktop Entry]\nType=Application\nExec=%f\nPath=@O\n", TEntryOwner::Unknown},
+        {"no Exec, Path ours", "[Desktop Entry]\nType=Link\nURL=file://@O\nPath=@O\n", TEntryOwner::Unknown},
+        {"an escape the format lacks", "[Desktop Entry]\nType=Application\nExec=@Onorvan\\q\nPath=@O\n",
+         TEntryOwner::Unknown},
     };
     const auto fill = [](std::string text, const std::string& ours, const std::string& other) {
         for (const auto& [mark, folder] : {std::pair{std::string("@O"), ours}, std::pair{std::string("@X"), other}})
@@ -546,14 +578,21 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
              {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop", tree.Group() + "/UnInstall.desktop"})
             nv::WriteFileAtomic(link, text, 0755, true);
         auto model = ModelOf(tree);
-        EXPECT_EQ(model->RemoveProgramGroup(), c.ours ? "Ok" : "Skip (group of another folder)");
-        EXPECT_EQ(model->RemoveDesktopIcon(), c.ours ? "Ok" : "Skip (icon of another folder)");
+        const bool ours = c.owner == TEntryOwner::Ours;
+        EXPECT_EQ(nv::setup::DesktopEntryOwner(tree.DesktopLink(), tree.Program()), c.owner);
+        EXPECT_EQ(model->RemoveProgramGroup(), ours ? "Ok" : "Skip (group of another folder)");
+        EXPECT_EQ(model->RemoveDesktopIcon(), ours                                ? "Ok"
+                                              : c.owner == TEntryOwner::Elsewhere ? "Skip (icon of another folder)"
+                                                                                  : "Skip (icon cannot be read)");
         for (const std::string& link : {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop"}) {
-            EXPECT_EQ(Exists(link), !c.ours) << link;
-            if (!c.ours) {
+            EXPECT_EQ(Exists(link), !ours) << link;
+            if (!ours) {
                 EXPECT_EQ(nv::ReadWholeFile(link), text) << link;
             }
         }
+        // What stays is named: the group, the start-up link and the desktop link.
+        const std::vector<std::string> kept = {tree.Group() + "/", tree.StartupLink(), tree.DesktopLink()};
+        EXPECT_EQ(model->KeptLinks(), ours ? std::vector<std::string>() : kept);
     }
 }
 
@@ -634,6 +673,8 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         {"own file in the agent's folder", "OXA-Win/agent.log", "Warning: Cannot delete some files", false, true, true},
         {"a folder under a backup's name is no backup", "Examples/old.~nv/x", "Warning: Cannot delete some files", false,
          true, true},
+        {"own file under a socket's name", "session.sock", "Ok", true, false, true},
+        {"own folder under a socket's name", "old.sock/x", "Ok", true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -652,6 +693,52 @@ TEST(UninstallFiles, WhatTheOperatorKeepsDecidesWhetherTheUninstallerStays) {
         EXPECT_TRUE(Exists(own));
         EXPECT_EQ(Exists(tree.Uninstaller()), c.uninstallerStays);
         EXPECT_EQ(Exists(tree.Program()), c.folderStays);
+    }
+}
+
+// Binds a unix socket at path (left behind, as by a program that did not end cleanly).
+bool MakeSocket(const std::string& path) {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return bound;
+}
+
+// The message-bus sockets go by their pattern; anything else under such a name is the operator's.
+TEST(UninstallFiles, OnlySocketsGoUnderASocketsName) {
+    struct Case {
+        const char* what;
+        std::function<bool(nvtest::InstalledTree&, const std::string&)> make;  // makes the entry at the path
+        bool goes;
+    } cases[] = {
+        {"a socket", [](nvtest::InstalledTree&, const std::string& p) { return MakeSocket(p); }, true},
+        {"a regular file",
+         [](nvtest::InstalledTree&, const std::string& p) { return static_cast<bool>(std::ofstream(p) << "notes"); },
+         false},
+        {"a link to a socket elsewhere",
+         [](nvtest::InstalledTree& t, const std::string& p) {
+             return MakeSocket(t.Path("home/elsewhere.sock")) && ::symlink(t.Path("home/elsewhere.sock").c_str(), p.c_str()) == 0;
+         },
+         false},
+        {"a named pipe", [](nvtest::InstalledTree&, const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut();
+        const std::string path = tree.Program() + "session.sock";
+        ASSERT_TRUE(c.make(tree, path));
+        auto model = ModelOf(tree);
+        EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
+        EXPECT_EQ(Exists(path), !c.goes);
+        EXPECT_EQ(model->Kept(), c.goes ? std::vector<std::string>() : std::vector<std::string>(1, "session.sock"));
+        // The socket the link leads to is not touched.
+        if (Exists(tree.Path("home/elsewhere.sock"))) {
+            EXPECT_TRUE(fs::is_socket(tree.Path("home/elsewhere.sock")));
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // The real setup program copied into an installed tree as "UnInstal": started without a display (Qt's
-// VNC platform, so that keys can be typed into it over loopback), Enter presses "&Start" and then
-// "&Close". What it removed is judged by systemctl, Python's configparser and the file system.
+// VNC platform, so that keys can be typed into it over loopback) or on a virtual X display (Xvfb, keys
+// by xdotool), Enter presses "&Start" and then "&Close". What it removed is judged by systemctl,
+// Python's configparser and the file system.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -12,14 +13,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <map>
 #include <thread>
 
 #include "core/base/atomic_file.h"
+#include "platform/registry.h"
 
 #include "tests/setup/uninstall/installed_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/virtual_display.h"
 
 namespace {
 
@@ -124,6 +129,63 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
         if (output.rfind("the uninstaller's window server did not come up", 0) != 0) break;
     }
     return status;
+}
+
+// Starts the uninstaller of the tree on a virtual X display of its own (Xvfb, Qt's xcb platform), waits
+// for its window and types the keys into it with xdotool as RunProgram does, then waits for it to end;
+// its exit status, -1 when it did not end within a minute (it is then killed). Pictures of the screen
+// are taken with ImageMagick's import. Empty output and -2 when there is no Xvfb or xdotool.
+int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
+    output.clear();
+    if (!fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/import")) return -2;
+    nvtest::VirtualDisplay display;
+    if (display.Name().empty()) return -2;
+    const std::string log = tree.Path("uninstaller.log");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DISPLAY", display.Name().c_str(), 1);
+        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+        ::freopen(log.c_str(), "w", stdout);
+        ::dup2(::fileno(stdout), 2);
+        if (::chdir(tree.Root().c_str()) != 0) ::_exit(126);
+        ::execl(tree.Uninstaller().c_str(), "UnInstal", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const std::string x = "DISPLAY=" + display.Name() + " ";
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    try {
+        const std::string window =
+            nvtest::RunTool(x + "timeout 20 xdotool search --sync --onlyvisible --name '^UnInstall$' | head -1");
+        if (window.size() < 2) throw std::runtime_error("the uninstaller's window did not come up\n");
+        const std::string id = window.substr(0, window.size() - 1);
+        for (const std::string& k : keys) {
+            if (k == "window") {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));  // drawn, not only mapped
+            } else if (k.rfind("wait:", 0) == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(std::stod(k.substr(5)) * 1000)));
+            } else if (k.rfind("shot:", 0) == 0) {
+                if (shots && *shots) nvtest::RunTool(x + "import -window root '" + shots + "/" + k.substr(5) + ".png'");
+            } else {
+                nvtest::RunTool(x + "timeout 10 xdotool windowfocus --sync " + id + " key " + k);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+        }
+    } catch (const std::exception& e) {
+        output = e.what();
+    }
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 600 && !ended; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    std::ifstream in(log);
+    output += std::string(std::istreambuf_iterator<char>(in), {});
+    return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // What an uninstaller could touch: the program folders, the units, the links, the registry stores and
@@ -271,6 +333,88 @@ TEST(UninstallerProgram, AnUninstallerInAFolderThatIsNoInstallationSaysSoAndRemo
     EXPECT_EQ(RunUninstaller(tree, {"window", "Return", "wait:1", "Return"}, out), 0) << out;
     EXPECT_FALSE(Exists(tree.Program())) << out;
     EXPECT_EQ(nv::ReadWholeFile(tree.Path("home/Downloads/mylist.nvl")), "the operator's own mylist.nvl\n");
+}
+
+// Starts of the uninstaller on a virtual display, each after what the operator did before it, and
+// what is on disk after each: the files that stay (byte for byte as before that start), those that are
+// gone, and whether the uninstall entry still names the uninstaller (so that a later start is still
+// this installation's uninstaller).
+TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
+    struct Start {
+        std::function<void(nvtest::InstalledTree&)> before;
+        std::vector<std::string> stay, gone;  // relative to the root
+        bool registered;
+    };
+    struct Case {
+        const char* what;
+        const char* shot;
+        std::function<void(nvtest::InstalledTree&)> arrange;
+        std::vector<Start> starts;
+    };
+    const std::string program = "opt/norvane4/";
+    const std::vector<std::string> links = {"home/Desk top/Norvane.desktop", "config/autostart/Norvane.desktop",
+                                            "data/applications/Norvane"};
+    const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"an own file under Examples keeps the uninstaller, which finishes once the file is moved",
+         "uninstaller_left_in_place",
+         [](nvtest::InstalledTree& t) { std::ofstream(t.Program() + "Examples/mine.nvl") << "the operator's list\n"; },
+         {{nullptr,
+           {program + "UnInstal", program + "Examples/mine.nvl"},
+           with({program + "norvan", program + "Examples/sample.nvl", program + "Logs"}, links),
+           true},
+          {[](nvtest::InstalledTree& t) { fs::rename(t.Program() + "Examples/mine.nvl", t.Path("home/mine.nvl")); },
+           {"home/mine.nvl"},
+           {"opt/norvane4"},
+           false}}},
+        {"a regular file under a socket's name and another folder's desktop link named like ours stay",
+         "uninstaller_not_ours",
+         [](nvtest::InstalledTree& t) {
+             std::ofstream(t.Program() + "session.sock") << "the operator's session notes\n";
+             // Started in our folder, but running another folder's monitor.
+             std::ofstream(t.DesktopLink()) << "[Desktop Entry]\nType=Application\nName=Norvane\nExec=\""
+                                            << t.Path("srv/other/norvan") << "\"\nPath=" << t.Program() << "\n";
+         },
+         {{nullptr,
+           {program + "session.sock", "home/Desk top/Norvane.desktop"},
+           {program + "UnInstal", program + "NorvaneMonitor.sock", program + "norvan", "config/autostart/Norvane.desktop",
+            "data/applications/Norvane"},
+           false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::InstalledTree tree;
+        tree.LayOut(NV_SETUP_PROGRAM);
+        c.arrange(tree);
+        for (size_t n = 0; n < c.starts.size(); ++n) {
+            const Start& start = c.starts[n];
+            SCOPED_TRACE("start " + std::to_string(n + 1));
+            if (start.before) start.before(tree);
+            std::map<std::string, std::string> before;
+            for (const std::string& rel : start.stay) before[rel] = nv::ReadWholeFile(tree.Path(rel));
+            const std::string shot = "shot:" + std::string(c.shot) + "_" + std::to_string(n + 1);
+            std::string out;
+            const int status =
+                RunOnVirtualDisplay(tree, {"window", shot + "_before", "Return", "wait:1", shot + "_after", "Return"}, out);
+            if (status == -2) GTEST_SKIP() << "no Xvfb, xdotool or import";
+            EXPECT_EQ(status, 0) << out;
+            for (const std::string& rel : start.stay) EXPECT_EQ(nv::ReadWholeFile(tree.Path(rel)), before[rel]) << rel;
+            for (const std::string& rel : start.gone) EXPECT_FALSE(Exists(tree.Path(rel))) << rel;
+            nv::TRegistry reg(::geteuid() == 0 ? nv::TRegistryScope::System : nv::TRegistryScope::User);
+            EXPECT_EQ(reg.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4", false) &&
+                          reg.ReadString("UninstallString") == tree.Uninstaller(),
+                      start.registered);
+            // What is left in the program folder, for the log.
+            std::string left = Exists(tree.Program()) ? "" : " (no program folder)";
+            if (Exists(tree.Program()))
+                for (const auto& e : fs::recursive_directory_iterator(tree.Program()))
+                    left += " " + fs::relative(e.path(), tree.Program()).string();
+            std::cout << c.shot << ", left after start " << n + 1 << ":" << left << std::endl;  // before the next fork
+        }
+    }
 }
 
 }  // namespace
