@@ -5,6 +5,7 @@
 #include <systemd/sd-login.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -127,26 +128,92 @@ void LogindScheduleShutdown(const std::string& computer, const std::string& mess
                                   call.reply(), "st", reboot ? "reboot" : "poweroff", when));
 }
 
-bool SystemShuttingDown() {
-    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    if ((!address || !*address) && sd_booted() <= 0) return false;
-    sd_bus* raw = nullptr;
-    if (sd_bus_open_system(&raw) < 0) return false;
-    const std::unique_ptr<sd_bus, decltype(&sd_bus_flush_close_unref)> bus(raw, &sd_bus_flush_close_unref);
-    // Asked while the program stops: a bus that does not answer must not hold the stop up.
-    sd_bus_set_method_call_timeout(bus.get(), 1000000);
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+namespace {
+
+// The answers to the two questions of a stop, filled in by their replies.
+struct TShutdownAnswers {
+    int waiting = 2;
+    bool preparing = false;  // logind prepares for a shutdown
+    bool stopping = false;   // the service manager's state is "stopping"
+};
+
+// The value of a property Get reply of type `type` ("b" or "s"); false for an error or another type.
+bool ReadVariant(sd_bus_message* reply, char type, void* value) {
+    const char contents[2] = {type, '\0'};
+    return !sd_bus_message_is_method_error(reply, nullptr) &&
+           sd_bus_message_enter_container(reply, SD_BUS_TYPE_VARIANT, contents) > 0 &&
+           sd_bus_message_read_basic(reply, type, value) > 0;
+}
+
+int OnPreparingForShutdown(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    auto* answers = static_cast<TShutdownAnswers*>(userdata);
+    --answers->waiting;
     int preparing = 0;
-    const int rc = sd_bus_get_property_trivial(bus.get(), kLogin, kLoginPath, kManager, "PreparingForShutdown", &error,
-                                               'b', &preparing);
-    sd_bus_error_free(&error);
-    if (rc >= 0 && preparing) return true;
-    char* state = nullptr;
-    const int src = sd_bus_get_property_string(bus.get(), "org.freedesktop.systemd1", "/org/freedesktop/systemd1",
-                                               "org.freedesktop.systemd1.Manager", "SystemState", &error, &state);
-    sd_bus_error_free(&error);
-    const std::unique_ptr<char, decltype(&std::free)> hold(state, &std::free);
-    return src >= 0 && state && std::string(state) == "stopping";
+    answers->preparing = ReadVariant(reply, SD_BUS_TYPE_BOOLEAN, &preparing) && preparing;
+    return 0;
+}
+
+int OnSystemState(sd_bus_message* reply, void* userdata, sd_bus_error*) {
+    auto* answers = static_cast<TShutdownAnswers*>(userdata);
+    --answers->waiting;
+    const char* state = nullptr;
+    answers->stopping = ReadVariant(reply, SD_BUS_TYPE_STRING, &state) && state && std::string(state) == "stopping";
+    return 0;
+}
+
+}  // namespace
+
+bool SystemShuttingDown() {
+    // The stop waits for this answer, so the whole question (connecting, authenticating, the bus's
+    // greeting and both replies) keeps one deadline: a bus that takes a connection and then says nothing,
+    // at any step, costs at most this, and the stop is then a plain stop.
+    constexpr auto kLimit = std::chrono::seconds(1);
+    const auto deadline = std::chrono::steady_clock::now() + kLimit;
+
+    const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+    const bool named = address && *address;
+    if (!named && sd_booted() <= 0) return false;
+    sd_bus* raw = nullptr;
+    if (sd_bus_new(&raw) < 0) return false;
+    // Closed without a flush: a flush waits, unbounded, for a bus that never finished its greeting.
+    const std::unique_ptr<sd_bus, decltype(&sd_bus_close_unref)> bus(raw, &sd_bus_close_unref);
+    // The connection is made here by hand rather than by sd_bus_open_system, whose first call waits for
+    // the authentication and the greeting with no bound of ours. The socket connects without a
+    // wait for the peer; everything after is driven below.
+    if (sd_bus_set_address(bus.get(), named ? address : "unix:path=/run/dbus/system_bus_socket") < 0 ||
+        sd_bus_set_bus_client(bus.get(), 1) < 0 ||
+        sd_bus_set_method_call_timeout(bus.get(), std::chrono::microseconds(kLimit).count()) < 0 ||
+        sd_bus_start(bus.get()) < 0)
+        return false;
+
+    // Both questions are queued at once; they go out after the greeting and are answered in any order.
+    TShutdownAnswers answers;
+    sd_bus_slot* rawLogind = nullptr;
+    sd_bus_slot* rawManager = nullptr;
+    constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+    const int lrc = sd_bus_call_method_async(bus.get(), &rawLogind, kLogin, kLoginPath, kProperties, "Get",
+                                             OnPreparingForShutdown, &answers, "ss", kManager, "PreparingForShutdown");
+    // Released before the bus (declared after it), so no reply reaches the answers once this returns.
+    const std::unique_ptr<sd_bus_slot, decltype(&sd_bus_slot_unref)> logindSlot(rawLogind, &sd_bus_slot_unref);
+    const int mrc = sd_bus_call_method_async(bus.get(), &rawManager, "org.freedesktop.systemd1",
+                                             "/org/freedesktop/systemd1", kProperties, "Get",
+                                             OnSystemState, &answers, "ss", "org.freedesktop.systemd1.Manager",
+                                             "SystemState");
+    const std::unique_ptr<sd_bus_slot, decltype(&sd_bus_slot_unref)> managerSlot(rawManager, &sd_bus_slot_unref);
+    if (lrc < 0 || mrc < 0) return false;
+
+    while (answers.waiting > 0 && !answers.preparing && !answers.stopping) {
+        const int rc = sd_bus_process(bus.get(), nullptr);
+        if (rc < 0) break;  // the connection failed or closed: what was answered stands
+        // Checked after every step, so a bus that keeps sending other messages cannot hold the stop either.
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline -
+                                                                                std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (rc > 0) continue;
+        const int wrc = sd_bus_wait(bus.get(), static_cast<uint64_t>(left.count()));
+        if (wrc < 0 && wrc != -EINTR) break;
+    }
+    return answers.preparing || answers.stopping;
 }
 
 }  // namespace nv

@@ -33,8 +33,9 @@ void LogindScheduleShutdown(const std::string& computer, const std::string& mess
 
 // Whether this computer is shutting down (or restarting): logind prepares for a shutdown (it has sent
 // PrepareForShutdown and holds PreparingForShutdown true until the power goes), or the service manager's
-// state is "stopping". Asked over the system bus (the one DBUS_SYSTEM_BUS_ADDRESS names, when set) with a
-// short time-out; false when neither can be asked, so a stop whose cause cannot be learnt is a plain stop.
+// state is "stopping". Asked over the system bus (the one DBUS_SYSTEM_BUS_ADDRESS names, when set) within
+// about a second from the call, the connection and its authentication included; false when neither
+// answers by then, so a stop whose cause cannot be learnt is a plain stop.
 bool SystemShuttingDown();
 
 }  // namespace nv

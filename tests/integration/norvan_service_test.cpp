@@ -30,6 +30,7 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "tests/integration/service_start_settings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/dbus_mock.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
@@ -363,33 +364,46 @@ TEST_F(NorvanService, StartsAndMonitorsWithoutTheShareLibraryLoaded) {
 // system's state tells the two apart. On a private bus, python3-dbusmock's fakes of logind and of the
 // service manager say it: logind preparing for a shutdown, or the manager's state "stopping", make the
 // stop the service's shutdown ("Service shutdown"); a running system, or no bus at all, a plain stop
-// ("Service stopped"). Either way the list is saved by the same rules.
+// ("Service stopped"). A bus that takes the connection and then says nothing (a fake: silent from the
+// start, or silent after the authentication, at its greeting) costs the stop about a second and no more:
+// it is a plain stop, done well within the unit's stop time-out. Either way the list is saved by the same
+// rules.
 TEST_F(NorvanService, AStopAtSystemShutdownIsToldApartFromAStop) {
     if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) == 0)
         GTEST_SKIP() << "the service's events go to this computer's log, not to standard error";
-    if (!nvtest::DbusMockBus::Available()) GTEST_SKIP() << "dbus-daemon or python3-dbusmock is not installed";
+    enum class TBus { Mock, None, Silent, NoHello };
     struct TCase {
         const char* name;
-        bool bus;
+        TBus bus;
         bool logindPreparing;
         const char* managerState;  // nullptr: the fake manager has no such property
         const char* event;
+        const char* fakeReached;  // the last step the mute fake bus saw; nullptr for the other buses
     } const cases[] = {
-        {"logind prepares for a shutdown", true, true, "running", "Service shutdown"},
-        {"the service manager is stopping", true, false, "stopping", "Service shutdown"},
-        {"both, the manager without a state", true, true, nullptr, "Service shutdown"},
-        {"a running system", true, false, "running", "Service stopped"},
-        {"a running system, the manager without a state", true, false, nullptr, "Service stopped"},
-        {"no system bus", false, false, nullptr, "Service stopped"},
+        {"logind prepares for a shutdown", TBus::Mock, true, "running", "Service shutdown", nullptr},
+        {"the service manager is stopping", TBus::Mock, false, "stopping", "Service shutdown", nullptr},
+        {"both, the manager without a state", TBus::Mock, true, nullptr, "Service shutdown", nullptr},
+        {"a running system", TBus::Mock, false, "running", "Service stopped", nullptr},
+        {"a running system, the manager without a state", TBus::Mock, false, nullptr, "Service stopped", nullptr},
+        {"no system bus", TBus::None, false, nullptr, "Service stopped", nullptr},
+        {"a bus that accepts and never answers", TBus::Silent, false, nullptr, "Service stopped", "accepted"},
+        {"a bus that authenticates and never answers Hello", TBus::NoHello, false, nullptr, "Service stopped",
+         "message bytes"},
     };
+    const bool mockable = nvtest::DbusMockBus::Available();
     WriteSettings(true, 1);
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.bus == TBus::Mock && !mockable) {
+            std::cout << c.name << ": skipped, dbus-daemon or python3-dbusmock is not installed\n";
+            continue;
+        }
         // The bus's own folder; NORVANE_HOME stays the program folder's.
         nvtest::TempHome busHome;
         ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
         std::optional<nvtest::DbusMockBus> bus;
-        if (c.bus) {
+        std::optional<nvtest::ChildServer> fakeBus;
+        if (c.bus == TBus::Mock) {
             bus.emplace(busHome);
             ASSERT_EQ(bus->StartLogind(), "");
             ASSERT_EQ(bus->StartSystemd(), "");
@@ -406,16 +420,36 @@ TEST_F(NorvanService, AStopAtSystemShutdownIsToldApartFromAStop) {
                                         c.managerState + "')"),
                           "");
             }
-        } else {
+        } else if (c.bus == TBus::None) {
             // A bus named but not there: asked, no answer, a plain stop.
             ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + busHome.File("none")).c_str(), 1);
+        } else {
+            const std::string fake = std::string(NV_SOURCE_DIR) + "/tests/support/fake_mute_bus.py";
+            fakeBus.emplace(std::vector<std::string>{"/usr/bin/python3", fake, busHome.File("bus"),
+                                                     c.bus == TBus::Silent ? "silent" : "no-hello"},
+                            busHome.File("fake-bus.log"));
+            for (int i = 0; i < 100 && !std::filesystem::exists(busHome.File("bus")); ++i)
+                std::this_thread::sleep_for(50ms);
+            ASSERT_TRUE(std::filesystem::exists(busHome.File("bus")));
+            ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + busHome.File("bus")).c_str(), 1);
         }
         SetFileTime(list, 1600000000);
         std::filesystem::remove(home.File("Logs/system.txt"));
         Start();
         ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
-        EXPECT_EQ(StopWithSigterm(), 0) << Output();
-        if (!c.bus) ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        // Well within the installed unit's stop time-out, whatever the bus does.
+        const auto asked = std::chrono::steady_clock::now();
+        const int status = StopWithSigterm(5s);
+        const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+        std::cout << c.name << ": SIGTERM to exit " << took << " s\n";
+        if (c.bus != TBus::Mock) ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        EXPECT_EQ(status, 0) << Output();
+        if (status == -1) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+            continue;
+        }
         const std::string out = Output();
         EXPECT_NE(out.find("Service started"), std::string::npos) << out;
         EXPECT_NE(out.find(c.event), std::string::npos) << out;
@@ -424,6 +458,11 @@ TEST_F(NorvanService, AStopAtSystemShutdownIsToldApartFromAStop) {
         // The stop request runs as at a stop: monitoring ends and the statistics are saved.
         EXPECT_NE(SystemLog().find("\tSys\tMonitor stopped"), std::string::npos);
         EXPECT_GT(FileSeconds(list), 1600000000);
+        if (c.fakeReached) {
+            // The question did reach the step where the fake bus fell silent.
+            const std::string seen = nv::ReadWholeFile(busHome.File("fake-bus.log"));
+            EXPECT_NE(seen.find(c.fakeReached), std::string::npos) << seen;
+        }
     }
 }
 
