@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
-#include <utility>
+#include <tuple>
 
 namespace nv {
 
@@ -11,14 +11,15 @@ namespace {
 
 uint32_t NetworkOf(uint32_t address) { return address & 0xFFFFFF00u; }
 
-// Which gives way first: a named connection whose protection has run out (it stopped in the middle of
-// its login), the oldest first; then a named one past the protected places, the newest first: the newest
-// are the ones that came to push others out, while an operator already there is about to send the
-// password; then one without a name, the oldest first, as it may be an operator whose name is on its way.
-std::pair<int, uint64_t> GiveWayRank(const TWaitingConnection& w) {
-    if (!w.Named) return {2, w.Order};
-    if (w.SinceNamed >= kTelnetNamedProtection) return {0, w.Order};
-    return {1, UINT64_MAX - w.Order};
+// Which gives way first (the lowest), of those not protected: a named connection silent longer than a
+// person takes to answer, the one silent longest first: it stopped in the middle of its login (a name is
+// all it can have said); then one named a moment ago, the newest first; then one without a name, the
+// newest first. The newest are the ones that came to push others out, while one that came earlier, such
+// as an operator typing, is the nearer to its next line.
+std::tuple<int, int64_t, uint64_t> GiveWayRank(const TWaitingConnection& w) {
+    if (w.Named && w.SinceNamed >= kTelnetQuickestTypedName)
+        return {0, -static_cast<int64_t>(w.SinceNamed.count()), w.Order};
+    return {w.Named ? 1 : 2, 0, UINT64_MAX - w.Order};
 }
 
 // The one to give way among those chosen, never a protected one nor one logging in; -1 when none can.
@@ -41,7 +42,9 @@ TRoomChoice GiveWayOrRefuse(int index) { return index < 0 ? TRoomChoice{false, -
 std::vector<bool> ProtectedConnections(const std::vector<TWaitingConnection>& waiting) {
     std::vector<std::size_t> named;
     for (std::size_t i = 0; i < waiting.size(); ++i)
-        if (waiting[i].Named && waiting[i].SinceNamed < kTelnetNamedProtection) named.push_back(i);
+        if (waiting[i].Named && waiting[i].SinceNamed < kTelnetNamedProtection &&
+            waiting[i].NameTook >= kTelnetQuickestTypedName)
+            named.push_back(i);
     // The earliest named keep the places: a later name does not take one away from an operator typing.
     std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) {
         if (waiting[a].SinceNamed != waiting[b].SinceNamed) return waiting[a].SinceNamed > waiting[b].SinceNamed;

@@ -2,14 +2,17 @@
 // Which connection not yet logged in gives way when a new one comes. Such connections cost a thread and
 // a socket each, so they are bounded per peer address, per /24 network and in all; past a bound one of
 // them must go. The oldest is not simply the one: a flood of idle connections from many addresses would
-// then push out an operator who is still typing. So a connection that has just given its user name is
-// protected for a few seconds, its password being on the way. That protection must not become a way to
-// hold the places: an address, a network and the server as a whole hold few protected places (the
+// then push out an operator who is still typing. So a connection whose user name a person has just typed
+// is protected for a few seconds, its password being on the way. That protection must not become a way
+// to hold the places: an address, a network and the server as a whole hold few protected places (the
 // earliest named keep them), fewer than their bounds, so a newcomer always finds one that can give way
-// and an operator who types name and password at once always gets in. The one that gives way is, first,
-// a named connection whose protection has run out (it stopped in the middle of its login), the oldest
-// first; then a named one past the protected places, the newest first; then one without a name, the
-// oldest first. Past the bound in all, the network holding the most gives one up. A connection whose
+// and an operator who types name and password at once always gets in. A name that comes sooner after
+// its prompt than a person can type one protects nothing: a program that logs in sends its password as
+// soon, and one that does not has stalled. Of the rest, a named connection that has been silent longer
+// than a person takes to answer gives way first, the one silent longest first: it stopped in the middle
+// of its login. Then the newest first, a connection named a moment ago before one without a name: the
+// newest came to push others out, while one asked earlier, such as an operator typing, is the nearer to
+// its answer. Past the bound in all, the network holding the most gives one up. A connection whose
 // password has come as well never gives way: it is logging in at once and holds its place no longer
 // than its thread takes to read the two lines, while it would otherwise be the newest name of all.
 #include <chrono>
@@ -27,6 +30,9 @@ inline constexpr int kTelnetMaxProtectedPerPeer = 2;
 inline constexpr int kTelnetMaxProtectedPerNetwork = 4;
 inline constexpr int kTelnetMaxProtected = 16;
 inline constexpr std::chrono::milliseconds kTelnetNamedProtection{5000};
+// No person answers a prompt sooner: a name that comes sooner after "User name: " protects nothing, and a
+// named connection without protection that has been silent longer has stalled.
+inline constexpr std::chrono::milliseconds kTelnetQuickestTypedName{100};
 
 // A connection not logged in, as the choice sees it.
 struct TWaitingConnection {
@@ -35,6 +41,7 @@ struct TWaitingConnection {
     bool Named = false;    // has given its user name (its line has come)
     std::chrono::milliseconds SinceNamed{0};  // how long ago, when named
     bool LoggingIn = false;  // its password has come too: it logs in at once and never gives way
+    std::chrono::milliseconds NameTook{0};  // when named, how long after it was asked for the name
 };
 
 struct TRoomChoice {

@@ -124,11 +124,12 @@ bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
         // whose password has come too is logging in, however slow its thread is to read it.
         const int lines = s->LoginLinesGiven();
         waiting.push_back({s->PeerIp, s->ConnectOrder, lines >= 1,
-                           s->Named() ? s->SinceNamed(now) : std::chrono::milliseconds(0), lines >= 2});
+                           s->Named() ? s->SinceNamed(now) : std::chrono::milliseconds(0), lines >= 2,
+                           lines >= 1 ? s->NameTook(now) : std::chrono::milliseconds(0)});
     }
     const TRoomChoice choice = ChooseLoginRoom(waiting, address);
-    // Its thread sees the connection end and forgets the session.
-    if (choice.GiveWay >= 0) sessions[static_cast<size_t>(choice.GiveWay)]->Shutdown();
+    // Told that the server is busy; its thread sees the connection end and forgets the session.
+    if (choice.GiveWay >= 0) sessions[static_cast<size_t>(choice.GiveWay)]->GiveWay();
     return choice.Admit;
 }
 

@@ -83,11 +83,36 @@ void TTelnetThread::Shutdown() {
     if (rciFdForStop_ >= 0) ::shutdown(rciFdForStop_, SHUT_RDWR);
 }
 
+void TTelnetThread::GiveWay() {
+    // Under the lock: the session's thread cannot end and close the connection before the line is sent.
+    std::lock_guard<std::mutex> guard(lock_);
+    stopping_ = true;
+    if (telnetFd_ < 0) return;
+    // One short line fits the send buffer of a connection not logged in: the caller never waits here.
+    const std::string line = std::string("\r\n") + kTelnetBusyText + "\r\n";
+    (void)!::send(telnetFd_, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(telnetFd_, SHUT_RDWR);
+}
+
+namespace {
+
+int64_t SteadyMs(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+}  // namespace
+
 void TTelnetThread::MarkNamed() {
     if (named_) return;
-    namedAtMs_ =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    namedAtMs_ = SteadyMs(std::chrono::steady_clock::now());
     named_ = true;
+}
+
+std::chrono::milliseconds TTelnetThread::NameTook(std::chrono::steady_clock::time_point now) const {
+    const int64_t asked = askedAtMs_;
+    if (asked == 0) return std::chrono::milliseconds(0);
+    const int64_t came = named_ ? namedAtMs_.load() : SteadyMs(now);
+    return std::chrono::milliseconds(std::max<int64_t>(came - asked, 0));
 }
 
 int TTelnetThread::LoginLinesGiven() {
@@ -108,7 +133,12 @@ int TTelnetThread::LoginLinesGiven() {
 void TTelnetThread::CloseTelnet() {
     open_ = false;
     std::lock_guard<std::mutex> guard(lock_);
-    if (telnetFd_ >= 0) ::close(telnetFd_);
+    if (telnetFd_ < 0) return;
+    // Bytes left unread would make the close a reset, which may cost the client the last line it was
+    // sent ("Server is busy", a time-out): they are read away first, a bounded amount.
+    char buf[4096];
+    for (int i = 0; i < 16 && ::recv(telnetFd_, buf, sizeof buf, MSG_DONTWAIT) > 0; ++i) {}
+    ::close(telnetFd_);
     telnetFd_ = -1;
 }
 
@@ -138,6 +168,7 @@ void TTelnetThread::SessionStarted() {
     if (group_ && context_->SessionStarted) group_->Synchronize(context_->SessionStarted);
     State = 0;
     loginBy_ = std::chrono::steady_clock::now() + std::chrono::seconds(std::max(limits_.LoginTimeout, 1));
+    askedAtMs_ = std::max<int64_t>(SteadyMs(std::chrono::steady_clock::now()), 1);
     Send("User name: ");
 }
 

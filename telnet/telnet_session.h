@@ -92,6 +92,9 @@ public:
     void ClientExecute();
     // Any thread: ends the session by shutting both of its connections down.
     void Shutdown();
+    // Any thread: ends a session not logged in that gives way to a new connection, telling its client
+    // that the server is busy first.
+    void GiveWay();
 
     // Handles input: with no line, what the telnet connection holds (every whole line in turn); with a
     // line, that line. False once the telnet connection is to be closed.
@@ -111,6 +114,9 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) -
                std::chrono::milliseconds(namedAtMs_.load());
     }
+    // How long after "User name: " the name came: with a name that has come but not been read yet, as
+    // of now; 0 for a name that came before it was asked for.
+    std::chrono::milliseconds NameTook(std::chrono::steady_clock::time_point now) const;
 
     uint8_t State = 0;  // 0 waiting for the user name, 1 for the password, 2 logged in
     std::string PeerAddress;  // dotted, set by the server before the session starts
@@ -142,6 +148,7 @@ private:
     std::atomic<bool> placeTaken_{false};
     std::atomic<bool> named_{false};
     std::atomic<int64_t> namedAtMs_{0};  // the steady clock's milliseconds when named
+    std::atomic<int64_t> askedAtMs_{0};  // the same when "User name: " was sent; 0 until then
     bool open_ = true;
     // Fed, and its whole lines counted, under lock_: LoginLinesGiven reads ahead with a copy of it.
     TTelnetLineReader reader_;

@@ -1,5 +1,5 @@
 // Which connection not logged in gives way to a new one: the bounds per address, per /24 network and in
-// all, the few protected places of connections that have just given their name, and the busiest network
+// all, the few protected places of connections whose name a person has just typed, and the busiest network
 // paying for a full server.
 #include <gtest/gtest.h>
 
@@ -20,11 +20,15 @@ constexpr uint32_t Ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) { return a
 constexpr milliseconds kUnnamed{-1};
 constexpr milliseconds kJustNamed{100};
 constexpr milliseconds kStalled = kTelnetNamedProtection;  // named as long ago as protection lasts
+constexpr milliseconds kTyped{400};                         // a person's time to type a name
+constexpr milliseconds kAtOnce{2};                          // a program's
 
-// count connections from address, orders from first on; sinceNamed kUnnamed for none named.
+// count connections from address, orders from first on; sinceNamed kUnnamed for none named; nameTook how
+// long the name took after its prompt.
 void Add(std::vector<TWaitingConnection>& w, uint32_t address, int count, uint64_t& order,
-         milliseconds sinceNamed = kUnnamed) {
-    for (int i = 0; i < count; ++i) w.push_back({address, order++, sinceNamed >= milliseconds(0), sinceNamed});
+         milliseconds sinceNamed = kUnnamed, milliseconds nameTook = kTyped) {
+    for (int i = 0; i < count; ++i)
+        w.push_back({address, order++, sinceNamed >= milliseconds(0), sinceNamed, false, nameTook});
 }
 
 TEST(LoginRoom, ChoosesWhoGivesWay) {
@@ -42,13 +46,14 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"one address past its share: its own oldest", {}, Ip(10, 0, 0, 1), {true, 1}};
+        Row r{"one address past its share: its own newest", {}, Ip(10, 0, 0, 1), {true, 4}};
         Add(r.waiting, Ip(10, 0, 0, 2), 1, order);
         Add(r.waiting, Ip(10, 0, 0, 1), 4, order);
         rows.push_back(r);
     }
     {
-        Row r{"one address past its share, its oldest just named: the next of its own", {}, Ip(10, 0, 0, 1), {true, 2}};
+        Row r{"one address past its share, its oldest just named: its newest without a name", {}, Ip(10, 0, 0, 1),
+              {true, 4}};
         Add(r.waiting, Ip(10, 0, 0, 1), 1, order, kJustNamed);
         Add(r.waiting, Ip(10, 0, 0, 9), 1, order);
         Add(r.waiting, Ip(10, 0, 0, 1), 3, order);
@@ -62,12 +67,13 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        // The attack on one address: four that typed a name and stopped. The two named first keep
-        // their places; the newest of the other two makes room.
+        // Four on one address whose names were typed and that stopped. The two named first keep
+        // their places; of the other two the one silent longer makes room.
         Row r{"one address, all four just named: two are protected", {}, Ip(10, 0, 0, 1), {true, 3}};
         Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000));
         Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(4000));
-        Add(r.waiting, Ip(10, 0, 0, 1), 2, order, milliseconds(1000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(1000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(1500));
         rows.push_back(r);
     }
     {
@@ -79,9 +85,9 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        // An operator (first) has sent the name just now, past the two protected places; the attacker
-        // keeps renewing one more. The newest without protection gives way, not the operator.
-        Row r{"one address, two without protection: the newer gives way", {}, Ip(10, 0, 0, 1), {true, 3}};
+        // An operator ([2]) has sent the name just now, past the two protected places; another name came
+        // before it. The one silent longer gives way, not the operator.
+        Row r{"one address, two without protection: the one silent longer gives way", {}, Ip(10, 0, 0, 1), {true, 3}};
         Add(r.waiting, Ip(10, 0, 0, 1), 2, order, milliseconds(3000));
         Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(0));
         Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(200));
@@ -99,22 +105,55 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"one network past its share: its oldest, not another network's", {}, Ip(10, 0, 0, 5), {true, 1}};
+        // A program on one address sends names at once and stops; an operator's name, typed after
+        // them, holds a protected place and the program's silent longest makes room.
+        Row r{"one address, names sent at once protect nothing", {}, Ip(10, 0, 0, 1), {true, 0}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000), kAtOnce);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(2000), kAtOnce);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(1000), kAtOnce);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(200));
+        rows.push_back(r);
+    }
+    {
+        // The operator ([1]) is typing its name; the program's connections that came after it have not
+        // yet sent theirs, or have and stopped.
+        Row r{"one address, an operator typing its name: a name sent at once, then the newest without one", {},
+              Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(1), kAtOnce);
+        rows.push_back(r);
+        Row unnamed = r;
+        unnamed.what = "one address, an operator typing its name: the newest without one";
+        unnamed.waiting.back().Named = false;
+        rows.push_back(unnamed);
+    }
+    {
+        // A program on one address sends its name at once and its password a moment later; its own
+        // renewed connections, named at once after it, give way before it, the newest first.
+        Row r{"one address, all named a moment ago: the newest", {}, Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(5), kAtOnce);
+        Add(r.waiting, Ip(10, 0, 0, 1), 3, order, milliseconds(1), kAtOnce);
+        rows.push_back(r);
+    }
+    {
+        Row r{"one network past its share: its newest, not another network's", {}, Ip(10, 0, 0, 5), {true, 8}};
         Add(r.waiting, Ip(10, 0, 1, 1), 1, order);
         for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 2, order);
         rows.push_back(r);
     }
     {
-        // Eight of the newcomer's /24 that typed a name: the network protects four, the first named.
-        Row r{"one network, all eight just named: four are protected", {}, Ip(10, 0, 0, 9), {true, 7}};
+        // Eight of the newcomer's /24 that typed a name: the network protects four, the first named; of
+        // the others the first, all silent as long.
+        Row r{"one network, all eight just named: four are protected", {}, Ip(10, 0, 0, 9), {true, 4}};
         for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, milliseconds(4000));
         for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, kJustNamed);
         rows.push_back(r);
     }
     {
         // 31 connections of 16 networks and one operator's, who came first: a newcomer of a 17th network
-        // takes the place of the oldest of a network holding two, never the operator's.
-        Row r{"full: the busiest network gives way, not the oldest connection", {}, Ip(192, 168, 9, 1), {true, 1}};
+        // takes the place of the newest of a network holding two, never the operator's.
+        Row r{"full: the busiest network gives way, not the oldest connection", {}, Ip(192, 168, 9, 1), {true, 30}};
         Add(r.waiting, Ip(172, 16, 0, 1), 1, order);
         for (uint32_t net = 1; net <= 16; ++net) Add(r.waiting, Ip(10, 0, net, 1), net == 16 ? 1 : 2, order);
         rows.push_back(r);
@@ -127,15 +166,14 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
-        Row r{"full of one connection per network: the oldest", {}, Ip(10, 1, 0, 1), {true, 0}};
+        Row r{"full of one connection per network: the newest", {}, Ip(10, 1, 0, 1), {true, 31}};
         for (uint32_t net = 1; net <= 32; ++net) Add(r.waiting, Ip(10, 0, net, 1), 1, order);
         rows.push_back(r);
     }
     {
         // 32 that typed a name, 8 from each of four /24s: each network protects four, and the network
-        // holding the most gives up an unprotected one.
-        Row r{"full, four networks all just named: a busiest network's newest unprotected", {}, Ip(10, 1, 0, 1),
-              {true, 31}};
+        // holding the most gives up an unprotected one, the first of those silent as long.
+        Row r{"full, four networks all just named: a busiest network's unprotected", {}, Ip(10, 1, 0, 1), {true, 4}};
         for (uint32_t net = 1; net <= 4; ++net)
             for (uint32_t host = 1; host <= 8; ++host)
                 Add(r.waiting, Ip(10, 0, net, host), 1, order, milliseconds(host <= 4 ? 3000 : 1000));
@@ -143,13 +181,13 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
     }
     {
         // 32 that typed a name from 32 networks: the server as a whole protects 16, the first named.
-        Row r{"full, 32 networks all just named: the newest unprotected", {}, Ip(10, 1, 0, 1), {true, 31}};
+        Row r{"full, 32 networks all just named: the first unprotected", {}, Ip(10, 1, 0, 1), {true, 16}};
         for (uint32_t net = 1; net <= 32; ++net)
             Add(r.waiting, Ip(10, 0, net, 1), 1, order, milliseconds(net <= 16 ? 3000 : 1000));
         rows.push_back(r);
     }
     {
-        Row r{"full, the busiest network's all protected: the next busiest", {}, Ip(10, 1, 0, 1), {true, 4}};
+        Row r{"full, the busiest network's all protected: the next busiest", {}, Ip(10, 1, 0, 1), {true, 31}};
         for (uint32_t host = 1; host <= 4; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order, kJustNamed);
         for (uint32_t net = 1; net <= 14; ++net) Add(r.waiting, Ip(10, 0, net, 1), 2, order);
         rows.push_back(r);
@@ -196,8 +234,10 @@ TEST(LoginRoom, AnOperatorWhosePasswordHasComeNeverGivesWay) {
     op.Named = true;
     op.LoggingIn = true;
     {
+        // Counted by its name alone, the operator would give way once silent longest.
         std::vector<TWaitingConnection> nameOnly = room;
         nameOnly[static_cast<size_t>(operatorAt())].LoggingIn = false;
+        nameOnly[static_cast<size_t>(operatorAt())].SinceNamed = milliseconds(2000);
         EXPECT_EQ(ChooseLoginRoom(nameOnly, renewing).GiveWay, operatorAt()) << "counted by its name alone";
     }
     // The renewal, and every one after it, makes an attacker give way.
@@ -227,7 +267,7 @@ TEST(LoginRoom, StalledNamesNeverTurnANewcomerAway) {
                         if (ofNetwork >= kTelnetMaxPendingPerNetwork) break;
                         const auto since = milliseconds(4000 - static_cast<int>(order) * 10);
                         waiting.push_back({Ip(10, 0, static_cast<uint32_t>(n), static_cast<uint32_t>(a + 1)), order++,
-                                           true, since});
+                                           true, since, false, kTyped});
                     }
             for (const uint32_t newcomer : newcomers) {
                 SCOPED_TRACE(std::to_string(networks) + " networks of " + std::to_string(addressesPerNetwork) +

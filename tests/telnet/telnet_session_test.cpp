@@ -240,18 +240,25 @@ TEST_F(TelnetSessions, OperatorsPastMaxClientsAreTurnedAwayUntilOneLeaves) {
     EXPECT_TRUE(loggedIn);
 }
 
-TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheOldestThatHasNotLoggedIn) {
+constexpr const char* kGaveWay = "\r\nServer is busy. Try again later.\r\n";
+
+// Whether the client was told that the server is busy and closed: a connection that gave way.
+bool GaveWay(RawTelnetClient& c) { return c.WaitFor(kGaveWay) && c.WaitClosed(); }
+
+TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheNewestThatHasNotLoggedIn) {
     std::vector<std::unique_ptr<RawTelnetClient>> waiting;
     for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
         waiting.push_back(std::make_unique<RawTelnetClient>(port));
         ASSERT_TRUE(waiting.back()->WaitFor("User name: "));
     }
-    // One past the bound of one address: the oldest is closed, the others and the new one stay.
+    // One past the bound of one address: the newest is told the server is busy and closed, the others
+    // and the new one stay.
     RawTelnetClient newest(port);
     ASSERT_TRUE(newest.WaitFor("User name: "));
-    EXPECT_TRUE(waiting.front()->WaitClosed());
-    for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(200)) << i;
-    // A session that has logged in never gives way: four more connections close the three left waiting.
+    EXPECT_TRUE(GaveWay(*waiting.back())) << waiting.back()->Received();
+    for (size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(200)) << i;
+    // A session that has logged in never gives way: of four more connections each of the first three
+    // gives way to the next, and the three that waited before stay.
     newest.Send("admin\r\n");
     ASSERT_TRUE(newest.WaitFor("Password: "));
     newest.Send("s3cret\r\n");
@@ -261,57 +268,73 @@ TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheOldestThatHasNotLoggedIn)
         more.push_back(std::make_unique<RawTelnetClient>(port));
         ASSERT_TRUE(more.back()->WaitFor("User name: "));
     }
-    for (size_t i = 1; i < waiting.size(); ++i) EXPECT_TRUE(waiting[i]->WaitClosed()) << i;
-    EXPECT_FALSE(newest.WaitClosed(200));
+    for (size_t i = 0; i + 1 < more.size(); ++i) EXPECT_TRUE(GaveWay(*more[i])) << i;
+    for (size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(100)) << i;
+    EXPECT_FALSE(newest.WaitClosed(100));
     newest.Send("getstatus\r\n");
     EXPECT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Rest();
 }
 
-TEST_F(TelnetSessions, ANameProtectsForAFewSecondsAndOneAddressHoldsTwoSuchPlaces) {
+TEST_F(TelnetSessions, ANameTypedByAPersonProtectsForAFewSecondsAndOneAddressHoldsTwoSuchPlaces) {
     const char* from = "127.0.0.7";
     auto connect = [&] {
         auto c = std::make_unique<RawTelnetClient>(port, from);
         EXPECT_TRUE(c->WaitFor("User name: ")) << c->Received();
         return c;
     };
-    auto name = [](RawTelnetClient& c) {
+    // A name typed as a person types, no sooner after the prompt than a person can.
+    auto typeName = [](RawTelnetClient& c) {
+        c.Idle(static_cast<int>(kTelnetQuickestTypedName.count()) + 50);
         c.Send("admin\r\n");
         EXPECT_TRUE(c.WaitFor("Password: ")) << c.Received();
     };
-    // Four of one address, the oldest named: the next takes the place of the oldest without a name.
-    std::vector<std::unique_ptr<RawTelnetClient>> w;
-    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) w.push_back(connect());
-    name(*w[0]);
-    w.push_back(connect());
-    EXPECT_TRUE(w[1]->WaitClosed());
-    EXPECT_FALSE(w[0]->WaitClosed(200));
+    auto stillThere = [](std::vector<RawTelnetClient*> clients) {
+        for (RawTelnetClient* c : clients) EXPECT_FALSE(c->WaitClosed(50)) << c->Received();
+    };
+    // A name sent at once when asked, as a program sends it, protects nothing; one typed does. Past the
+    // bound of the address the name that has stalled gives way first, before those without a name.
+    auto program = connect();
+    program->Send("admin\r\n");
+    ASSERT_TRUE(program->WaitFor("Password: "));
+    auto person = connect();
+    typeName(*person);
+    auto quiet1 = connect();
+    auto quiet2 = connect();
+    auto quiet3 = connect();
+    EXPECT_TRUE(GaveWay(*program)) << program->Received();
+    stillThere({person.get(), quiet1.get(), quiet2.get(), quiet3.get()});
 
-    // All four named, one after the other, and stopped: the two named first keep their places, and of
-    // the other two the newer makes room, then the other.
-    for (const size_t i : {2u, 3u, 4u}) name(*w[i]);
-    w.push_back(connect());
-    EXPECT_TRUE(w[4]->WaitClosed());
-    w.push_back(connect());
-    EXPECT_TRUE(w[3]->WaitClosed());
-    for (const size_t i : {0u, 2u, 5u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+    // Of those without a name the newest gives way.
+    auto quiet4 = connect();
+    EXPECT_TRUE(GaveWay(*quiet3)) << quiet3->Received();
+    stillThere({person.get(), quiet1.get(), quiet2.get(), quiet4.get()});
 
-    // An operator who types name and password at once gets in among them.
+    // A second typed name holds the address's second protected place; a third, past them, gives way
+    // before a connection without a name.
+    typeName(*quiet1);
+    typeName(*quiet2);
+    auto quiet5 = connect();
+    EXPECT_TRUE(GaveWay(*quiet2)) << quiet2->Received();
+    stillThere({person.get(), quiet1.get(), quiet4.get(), quiet5.get()});
+
+    // An operator who types name and password at once gets in among them, in the place of the newest
+    // without a name.
     {
         RawTelnetClient op(port, from);
         op.Send("admin\r\ns3cret\r\n");
         EXPECT_TRUE(op.WaitFor("Ok. Hello admin")) << op.Received();
         EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Rest();
+        EXPECT_TRUE(GaveWay(*quiet5)) << quiet5->Received();
     }
-    EXPECT_TRUE(w[5]->WaitClosed());  // the oldest without a name made room for the operator
 
-    // Past the protection time the two named first protect no more: the older of these stalled logins
-    // gives way before the connection still without a name.
-    w[0]->Idle(static_cast<int>(kTelnetNamedProtection.count()));
-    w.push_back(connect());  // three of the address were waiting: room for a fourth
-    for (const size_t i : {0u, 2u, 6u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
-    w.push_back(connect());
-    EXPECT_TRUE(w[0]->WaitClosed());
-    for (const size_t i : {2u, 6u, 7u, 8u}) EXPECT_FALSE(w[i]->WaitClosed(100)) << i;
+    // Past the protection time the two typed names protect no more: the one silent longest gives way
+    // before the connections still without a name.
+    person->Idle(static_cast<int>(kTelnetNamedProtection.count()));
+    auto quiet6 = connect();  // three of the address were waiting: room for a fourth
+    stillThere({person.get(), quiet1.get(), quiet4.get(), quiet6.get()});
+    auto quiet7 = connect();
+    EXPECT_TRUE(GaveWay(*person)) << person->Received();
+    stillThere({quiet1.get(), quiet4.get(), quiet6.get(), quiet7.get()});
 }
 
 // What the server sees of a login whose lines wait in the socket, its thread not having read them: the

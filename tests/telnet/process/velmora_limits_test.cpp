@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -183,13 +184,14 @@ expect {
     }
 }
 
-// Keeps perSource connections from each source address that type a user name at once and stop there;
-// each one the relay closes is opened again at once, as fast as it can, and types its name again.
-// Counts the connections opened, those the relay closed, and those it told the server is busy.
+// Keeps perSource connections from each source address that type a user name and stop there: at once on
+// connecting, or (whenAsked) when "User name: " has come; each one the relay closes is opened again at
+// once, as fast as it can, and types its name again. Counts the connections opened and those the relay
+// closed: told the server is busy, told the login time ran out, or closed without a word.
 class StalledNames {
 public:
-    StalledNames(int port, std::vector<std::string> sources, int perSource)
-        : thread_([this, port, sources, perSource] { Run(port, sources, perSource); }) {}
+    StalledNames(int port, std::vector<std::string> sources, int perSource, bool whenAsked = false)
+        : thread_([this, port, sources, perSource, whenAsked] { Run(port, sources, perSource, whenAsked); }) {}
     ~StalledNames() {
         stop_ = true;
         thread_.join();
@@ -197,6 +199,8 @@ public:
     int Opened() const { return opened_; }
     int Closed() const { return closed_; }
     int Busy() const { return busy_; }
+    int TimedOut() const { return timedOut_; }
+    int WithoutAWord() const { return closed_ - busy_ - timedOut_; }
     // Whether every slot holds a connection asked for its name and answered: the places are taken.
     bool Holding() const { return holding_; }
 
@@ -205,6 +209,7 @@ private:
         std::string source;
         int fd = -1;
         std::string received;
+        bool named = false;
     };
     static int Open(int port, const std::string& source) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -220,13 +225,16 @@ private:
             ::close(fd);
             return -1;
         }
-        (void)!::send(fd, "admin\r\n", 7, MSG_NOSIGNAL);
         return fd;
     }
-    void Run(int port, const std::vector<std::string>& sources, int perSource) {
+    static void Name(Slot& conn) {
+        (void)!::send(conn.fd, "admin\r\n", 7, MSG_NOSIGNAL);
+        conn.named = true;
+    }
+    void Run(int port, const std::vector<std::string>& sources, int perSource, bool whenAsked) {
         std::vector<Slot> connections;
         for (const auto& source : sources)
-            for (int i = 0; i < perSource; ++i) connections.push_back({source, -1, {}});
+            for (int i = 0; i < perSource; ++i) connections.push_back({source, -1, {}, false});
         while (!stop_) {
             std::vector<pollfd> fds;
             bool holding = true;
@@ -234,7 +242,11 @@ private:
                 if (conn.fd < 0) {
                     conn.fd = Open(port, conn.source);
                     conn.received.clear();
-                    if (conn.fd >= 0) ++opened_;
+                    conn.named = false;
+                    if (conn.fd >= 0) {
+                        ++opened_;
+                        if (!whenAsked) Name(conn);
+                    }
                 }
                 holding = holding && conn.received.find("Password: ") != std::string::npos;
                 fds.push_back({conn.fd, POLLIN, 0});
@@ -242,18 +254,21 @@ private:
             holding_ = holding;
             ::poll(fds.data(), fds.size(), 1);
             for (size_t i = 0; i < connections.size(); ++i) {
+                Slot& conn = connections[i];
                 if (fds[i].fd < 0 || fds[i].revents == 0) continue;
                 char buf[256];
-                const ssize_t got = ::recv(connections[i].fd, buf, sizeof buf, MSG_DONTWAIT);
+                const ssize_t got = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (got > 0) {
-                    connections[i].received.append(buf, static_cast<size_t>(got));
+                    conn.received.append(buf, static_cast<size_t>(got));
+                    if (!conn.named && conn.received.find("User name: ") != std::string::npos) Name(conn);
                     continue;
                 }
                 if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
                 ++closed_;
-                busy_ += connections[i].received.find("Server is busy") != std::string::npos;
-                ::close(connections[i].fd);
-                connections[i].fd = -1;
+                busy_ += conn.received.find("Server is busy. Try again later.\r\n") != std::string::npos;
+                timedOut_ += conn.received.find("\r\nLogin time-out\r\n") != std::string::npos;
+                ::close(conn.fd);
+                conn.fd = -1;
             }
         }
         for (const Slot& conn : connections)
@@ -265,31 +280,45 @@ private:
     std::atomic<int> opened_{0};
     std::atomic<int> closed_{0};
     std::atomic<int> busy_{0};
+    std::atomic<int> timedOut_{0};
     std::thread thread_;
 };
 
-// The script of an operator at 127.0.0.1 with the system's telnet client, who types the name and the
-// password at once (pause: 0) or pauses that many seconds before each, then leaves.
-std::string OperatorScript(int pause) {
-    const std::string wait = pause > 0 ? "sleep " + std::to_string(pause) + "\n" : "";
-    const std::string name = pause > 0 ? "send \"admin\\r\"\nexpect {\n  \"Password: \" {}\n"
-                                         "  eof { fail \"closed before the password\" }\n"
-                                         "  timeout { fail \"Password\" }\n}\n"
-                                       : "send \"admin\\radm1n\\r\"\n";
+// How the operator at 127.0.0.1 types, with the system's telnet client: name and password at once, or
+// after each prompt a pause of pauseMs to pauseMs + spreadMs (drawn anew each time).
+struct Typing {
+    int pauseMs = 0;  // 0: both lines at once
+    int spreadMs = 0;
+};
+
+// The script of that operator: logs in, prints "login took N ms" (from starting the client to the
+// status after the login), then leaves.
+std::string OperatorScript(Typing typing) {
+    const std::string wait = typing.pauseMs > 0 ? "after [expr {" + std::to_string(typing.pauseMs) +
+                                                      " + int(rand() * " + std::to_string(typing.spreadMs + 1) +
+                                                      ")}]\n"
+                                                : "";
+    const std::string name = typing.pauseMs > 0 ? "send \"admin\\r\"\nexpect {\n  \"Password: \" {}\n"
+                                                  "  \"Server is busy\" { fail \"busy before the password\" }\n"
+                                                  "  eof { fail \"closed before the password\" }\n"
+                                                  "  timeout { fail \"Password\" }\n}\n"
+                                                : "send \"admin\\radm1n\\r\"\n";
     return R"(
+set started [clock milliseconds]
 spawn telnet 127.0.0.1 $port
 expect {
   "User name: " {}
   eof { fail "closed before the user name" }
   timeout { fail "User name" }
 }
-)" + wait + name + (pause > 0 ? wait + "send \"adm1n\\r\"\n" : "") +
+)" + wait + name + (typing.pauseMs > 0 ? wait + "send \"adm1n\\r\"\n" : "") +
            R"(expect {
   -re {Ok\. Hello Ann Admin\r\n\r\nNV Status: \r\nOk\. nv version=[^\r]*\r\n} {}
   "Server is busy" { fail "busy" }
   eof { fail "closed before the login" }
   timeout { fail "login and status" }
 }
+puts "\nlogin took [expr {[clock milliseconds] - $started}] ms"
 expect {
   "\r\n\r\n>" {}
   timeout { fail "prompt" }
@@ -315,40 +344,48 @@ TEST_F(VelmoraBounds, ConnectionsThatTypeANameAndStopDoNotLockTheOperatorOut) {
     for (int net = 1; net <= 4; ++net)
         for (const auto& a : Addresses("127.0." + std::to_string(net) + ".", 1, 8)) fourNetworks.push_back(a);
     // Each place not logged in that the attacker can take it holds with a name typed, and renews at once
-    // whatever the relay closes; the operator comes from 127.0.0.1.
+    // whatever the relay closes; the operator comes from 127.0.0.1, and logs in attempts times in a row.
     const struct {
         const char* what;
         std::vector<std::string> sources;
         int perSource;
-        int pause;  // the operator's seconds before the name and before the password; 0: both at once
+        bool whenAsked;  // the attacker types its names when asked, not at once on connecting
+        Typing typing;
+        int attempts;
     } rows[] = {
-        {"four from the operator's own address", {"127.0.0.1"}, 4, 0},
-        {"eight from the operator's /24", Addresses("127.0.0.", 2, 9), 1, 0},
-        {"32 from four other /24s", fourNetworks, 1, 0},
-        {"32 from four other /24s, the operator typing slowly", fourNetworks, 1, 2},
+        {"four from the operator's own address", {"127.0.0.1"}, 4, false, {}, 5},
+        {"eight from the operator's /24", Addresses("127.0.0.", 2, 9), 1, false, {}, 5},
+        {"32 from four other /24s", fourNetworks, 1, false, {}, 5},
+        {"32 from four other /24s, the operator typing slowly", fourNetworks, 1, false, {2000, 0}, 1},
+        // Every local user shares 127.0.0.1. The operator waits for each prompt and answers at a
+        // person's pace, the moments in between being where a renewed name could push it out.
+        {"four asked for a name from the operator's own address, the operator typing at a person's pace",
+         {"127.0.0.1"}, 4, true, {150, 150}, 20},
+        {"eight asked for a name from the operator's /24, the operator typing at a person's pace",
+         Addresses("127.0.0.", 2, 9), 1, true, {150, 150}, 5},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        StalledNames attacker(telnetPort, row.sources, row.perSource);
+        StalledNames attacker(telnetPort, row.sources, row.perSource, row.whenAsked);
         bool holding = false;
         for (int i = 0; i < 500 && !(holding = attacker.Holding()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ASSERT_TRUE(holding) << attacker.Opened();
-        const int attempts = row.pause > 0 ? 1 : 5;
-        std::vector<double> seconds;
-        for (int attempt = 0; attempt < attempts; ++attempt) {
-            const auto start = std::chrono::steady_clock::now();
-            const nvtest::ProgramResult r = Expect(OperatorScript(row.pause));
-            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        std::vector<int> loginMs;
+        for (int attempt = 0; attempt < row.attempts; ++attempt) {
+            const nvtest::ProgramResult r = Expect(OperatorScript(row.typing));
             EXPECT_EQ(r.ExitCode, 0) << "attempt " << attempt << "\n" << r.Output;
+            const size_t at = r.Output.find("login took ");
+            if (r.ExitCode == 0 && at != std::string::npos) loginMs.push_back(std::atoi(r.Output.c_str() + at + 11));
         }
-        // A newcomer always finds a place: nobody, not even the attacker, reads the busy line.
-        EXPECT_EQ(attacker.Busy(), 0);
-        std::string figures;
-        for (const double s : seconds) figures += " " + std::to_string(s);
-        std::cout << "[ figures  ] " << row.what << ": operator's sessions (s):" << figures
-                  << "; attacker's connections opened " << attacker.Opened() << ", closed by the relay "
-                  << attacker.Closed() << std::endl;
+        // Every connection the relay closed was told why: those that gave way that the server is busy.
+        EXPECT_EQ(attacker.WithoutAWord(), 0) << attacker.Closed() << " closed";
+        std::sort(loginMs.begin(), loginMs.end());
+        const int median = loginMs.empty() ? 0 : loginMs[loginMs.size() / 2];
+        std::cout << "[ figures  ] " << row.what << ": " << loginMs.size() << " of " << row.attempts
+                  << " logins, median " << median << " ms (from starting the client to the status); attacker's "
+                  << "connections opened " << attacker.Opened() << ", closed by the relay " << attacker.Closed()
+                  << " (told busy " << attacker.Busy() << ", timed out " << attacker.TimedOut() << ")" << std::endl;
     }
 }
 
