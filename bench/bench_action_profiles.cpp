@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QListWidget>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -87,6 +88,44 @@ void BM_OpenActionProfilesEditor(benchmark::State& state) {
     state.counters["ratio_vs_load_actions_file"] = baseline > 0 ? ours / baseline : 0;
 }
 BENCHMARK(BM_OpenActionProfilesEditor)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Drawing the editor's list of the 500 profile names in its columns ([Misc] APColumns 3), whose rows
+// run on to the list's right end, and finding the name at the right end of each row, against a plain
+// list of the same names on the same grid in the same run. Target: at most 2x.
+void BM_PaintProfileNames(benchmark::State& state) {
+    static TBench bench;
+    nv::TActionsList list;
+    list.LoadActionsFile(bench.file, false);
+    nv::dialogs::TActionProfilesModel model(list, bench.file);
+    TOpenedForm form(model);
+    form.Open();
+    form.show();
+    QListWidget& names = *form.List();
+    QListWidget plain;
+    for (int i = 0; i < names.count(); ++i) plain.addItem(names.item(i)->text());
+    plain.setFlow(names.flow());
+    plain.setWrapping(names.isWrapping());
+    plain.setResizeMode(names.resizeMode());
+    plain.resize(names.size());
+    plain.show();
+    QApplication::processEvents();
+    plain.setGridSize(names.gridSize());
+    QApplication::processEvents();
+    const auto draw = [](QListWidget& l) {
+        l.viewport()->repaint();
+        for (int y = 0; y < l.viewport()->height(); y += 4)
+            benchmark::DoNotOptimize(l.indexAt(QPoint(l.viewport()->width() - 3, y)));
+    };
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        baseline += SecondsOf([&] { draw(plain); });
+        ours += SecondsOf([&] { draw(names); });
+    }
+    state.counters["names_ms"] = ours * 1000 / static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = baseline * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio_vs_plain_list"] = baseline > 0 ? ours / baseline : 0;
+}
+BENCHMARK(BM_PaintProfileNames)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 }  // namespace
 

@@ -1,43 +1,23 @@
 #include "dialogs/list_editor_frame.h"
 
+#include "dialogs/list_editor_names.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace nv::dialogs {
 
-namespace {
-
-// In columns the names stand on a grid; each name fills its cell (the list already gives it the
-// column's width), so a click anywhere on its row hits it, none falls between two rows, and its
-// highlight spans the row.
-class TCellFillingDelegate : public QStyledItemDelegate {
-public:
-    explicit TCellFillingDelegate(QListView* view) : QStyledItemDelegate(view), view_(view) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        if (view_->gridSize().isValid()) size.setHeight(view_->gridSize().height());
-        return size;
-    }
-
-private:
-    QListView* view_;
-};
-
-}  // namespace
-
 TListEditorFrame::TListEditorFrame(TListEditorModel& model, const QString& name, const QString& caption,
                                    const std::string& helpPage, const QString& listLabel, QWidget* parent)
     : TEditorDialog(name, caption, helpPage, parent), model_(model) {
-    list_ = new QListWidget(this);
+    list_ = new TListEditorNames(this);
     list_->viewport()->installEventFilter(this);
     list_->setObjectName(QStringLiteral("ListBox1"));
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setItemDelegate(new TCellFillingDelegate(list_));
     auto* label = new QLabel(listLabel, this);
     label->setBuddy(list_);
 

@@ -1,5 +1,6 @@
 #pragma once
-// The window of every profile-list editor: the list of names (ListBox1) with New, Copy, Rename and
+// The window of every profile-list editor: the list of names (ListBox1, dialogs/list_editor_names.h: a
+// row of it belongs to its name across the whole width) with New, Copy, Rename and
 // Delete, the editor's own panel beside it, and OK / Cancel / Help below (TEditorDialog).
 //
 // How a new list editor uses it (the operators editor, dialogs/users_form.*, is the worked example):

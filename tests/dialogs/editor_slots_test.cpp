@@ -523,9 +523,11 @@ TEST_F(EditorSlotsTest, FirstActivationAsksOnceAndOpensTheOptionsAtTheFirstPage)
 
 // The list editors opened from the main window's menu on a virtual X display, each entry clicked with
 // real pointer events from the window system (xdotool): the clicked entry's details show and Rename,
-// Delete and Copy are enabled; a second click and a double click on it change nothing; the highlight
-// spans the row, a click past the name selects the entry, a click where two rows meet selects one, and
-// clicks on empty space keep the entry shown. The editors run
+// Delete and Copy are enabled; a second click and a double click on it change nothing; an entry's row
+// is the list's whole width, whatever columns the editor's names stand in: its highlight spans it and a
+// click anywhere in it (at the list's right end, 150 px right of the name) shows the entry; a click where
+// two rows meet selects one; the arrow keys move; clicks on empty space below the last row keep the
+// entry shown. The editors run
 // in a second run of this program (below) on that display, since this one draws off screen.
 struct TClickedEditor {
     const char* item;     // the main window's menu item
@@ -551,13 +553,15 @@ void XClick(QPoint at, int count) {
 bool WaitFor(const std::function<bool()>& cond, int ms = 3000) { return nvtest::ProcessEventsUntil(cond, ms); }
 
 // The share of the screen's pixels along a list entry's row (the lines just inside its top and bottom
-// edge, from end to end) that have the list's selection colour (the style shades it a little).
+// edge, across the whole width of the list) that have the list's selection colour (the style shades it
+// a little).
 double HighlightShare(QListWidget& list, int row) {
     QTest::qWait(100);
-    const QRect rect = list.visualItemRect(list.item(row));
-    const QPoint origin = list.viewport()->mapToGlobal(rect.topLeft());
-    const QImage shot =
-        QGuiApplication::primaryScreen()->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height()).toImage();
+    const QRect cell = list.visualItemRect(list.item(row));
+    const QPoint origin = list.viewport()->mapToGlobal(QPoint(0, cell.top()));
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, origin.x(), origin.y(), list.viewport()->width(), cell.height())
+                            .toImage();
     const QRgb highlight = list.palette().color(QPalette::Active, QPalette::Highlight).rgb();
     int hits = 0, all = 0;
     for (int y : {1, shot.height() - 2})
@@ -568,6 +572,31 @@ double HighlightShare(QListWidget& list, int row) {
                 ++hits;
     return all == 0 ? 0.0 : static_cast<double>(hits) / all;
 }
+
+// Cancels the editor when its step ends, a failed assertion included, so that the run goes on.
+struct TRejectOnExit {
+    QWidget* window;
+    ~TRejectOnExit() {
+        if (QApplication::activeModalWidget() == window) qobject_cast<QDialog*>(window)->reject();
+    }
+};
+
+// Where in an entry's row a click lands, as a distance from the list's left edge: the row belongs to
+// its entry across the whole width of the list, whatever columns the editor's names stand in.
+struct TRowClick {
+    const char* where;
+    int (*x)(QListWidget& list, int row);
+};
+
+constexpr TRowClick kRowClicks[] = {
+    {"at the far right end of its row", [](QListWidget& list, int) { return list.viewport()->width() - 3; }},
+    {"150 px right of its name",
+     [](QListWidget& list, int row) {
+         // The text starts a few pixels into the cell (the style's margin), 4 at most.
+         return list.visualItemRect(list.item(row)).left() + 4 +
+                list.fontMetrics().horizontalAdvance(list.item(row)->text()) + 150;
+     }},
+};
 
 TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
     if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of ListEditorsUnderX only";
@@ -597,6 +626,7 @@ TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
         nvtest::ModalDriver driver;
         driver.Then([&](QWidget* w) {
             stepped = true;
+            const TRejectOnExit cancel{w};
             auto* frame = qobject_cast<dialogs::TListEditorFrame*>(w);
             ASSERT_NE(frame, nullptr) << w->windowTitle().toStdString();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
@@ -632,36 +662,128 @@ TEST_F(EditorSlotsTest, ClickedListEntriesShowOnTheVirtualDisplay) {
             QTest::qWait(300);
             EXPECT_TRUE(shown()) << "after a double click";
 
-            // The highlight spans the selected entry's row: what the screen shows along it is the selection colour.
+            // The highlight spans the selected entry's row across the list: what the screen shows along it is
+            // the selection colour.
             EXPECT_GE(HighlightShare(*list, row), 0.9);
-            // A click at the far end of another entry's row, past its name, selects and shows that entry.
+            // A click in another entry's row, past its name, selects and shows that entry, and its highlight
+            // spans the list's width.
+            for (const TRowClick& place : kRowClicks) {
+                SCOPED_TRACE(place.where);
+                const int target = frame->SelectedIndex() == row ? row - 1 : row;
+                const QRect cell = list->visualItemRect(list->item(target));
+                const QPoint at(place.x(*list, target), cell.center().y());
+                ASSERT_LT(at.x(), list->viewport()->width()) << "the list is too narrow for the click";
+                ASSERT_GT(at.x(), list->fontMetrics().horizontalAdvance(list->item(target)->text()));
+                XClick(onScreen(at.x(), at.y()), 1);
+                EXPECT_TRUE(WaitFor([&] { return shownRow(target); }))
+                    << "selected " << frame->SelectedIndex() << " after a click at " << at.x() << " of "
+                    << list->viewport()->width();
+                EXPECT_GE(HighlightShare(*list, target), 0.9);
+                if (shots && *shots) {
+                    const std::string name = std::string("x_list_editor_row_click_") + e.item + "_" +
+                                             std::to_string(&place - kRowClicks);
+                    nvtest::RunTool(std::string("import -window root '") + shots + "/" + name + ".png' || true");
+                }
+            }
             const QRect before = list->visualItemRect(list->item(row - 1));
-            XClick(onScreen(before.right() - 2, before.center().y()), 1);
-            EXPECT_TRUE(WaitFor([&] { return shownRow(row - 1); })) << "after a click at the end of a row";
-            EXPECT_GE(HighlightShare(*list, row - 1), 0.9);
+            XClick(onScreen(list->viewport()->width() - 3, before.center().y()), 1);
+            ASSERT_TRUE(WaitFor([&] { return shownRow(row - 1); }));
             // A click just below the previous entry's row, where the next row begins, selects that next entry:
             // no click falls between two rows.
             const QRect last = list->visualItemRect(list->item(row));
             XClick(onScreen(last.center().x(), before.bottom() + 1), 1);
             EXPECT_TRUE(WaitFor([&] { return shownRow(row); })) << "after a click between rows";
-            // A click and a double click on empty space below the last name keep the entry shown.
+            // The arrow keys still move the shown entry.
+            nvtest::XKey("Up");
+            EXPECT_TRUE(WaitFor([&] { return shownRow(row - 1); })) << "after the Up key";
+            nvtest::XKey("Down");
+            EXPECT_TRUE(WaitFor([&] { return shownRow(row); })) << "after the Down key";
+            // A click and a double click on empty space below the last row, under the names and at the list's
+            // right end, keep the entry shown.
             const int kept = frame->SelectedIndex();
-            const QPoint empty(last.center().x(), last.bottom() + 2 * last.height());
-            ASSERT_TRUE(list->viewport()->rect().contains(empty));
-            ASSERT_FALSE(list->indexAt(empty).isValid());
-            XClick(onScreen(empty.x(), empty.y()), 1);
-            XClick(onScreen(empty.x(), empty.y()), 2);
-            QTest::qWait(300);
-            EXPECT_TRUE(shownRow(kept)) << "after clicks on empty space: selected " << frame->SelectedIndex()
-                                        << ", details " << details->isEnabled();
+            for (const int x : {last.left() + 10, list->viewport()->width() - 3}) {
+                const QPoint empty(x, last.bottom() + 2 * last.height());
+                ASSERT_TRUE(list->viewport()->rect().contains(empty));
+                ASSERT_FALSE(list->indexAt(empty).isValid());
+                XClick(onScreen(empty.x(), empty.y()), 1);
+                XClick(onScreen(empty.x(), empty.y()), 2);
+                QTest::qWait(300);
+                EXPECT_TRUE(shownRow(kept)) << "after clicks on empty space at " << x << ": selected "
+                                            << frame->SelectedIndex() << ", details " << details->isEnabled();
+            }
             if (shots && *shots) nvtest::SaveShot(*w, (std::string("list_editor_empty_click_") + e.item).c_str());
-            if (QApplication::activeModalWidget() == w) qobject_cast<QDialog*>(w)->reject();
         });
         ui::FindMenuItem(bar, e.item)->trigger();
         QTest::qWait(20);
         EXPECT_TRUE(stepped);
         EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     }
+
+    // Names enough to fill the report profiles' first column ([Misc] RPColumns 2): a row with a name in
+    // each column gives each its own column; a row the second column does not reach belongs to its first
+    // name across the whole width.
+    for (int i = 1; i <= 40; ++i) {
+        TReportProfile report;
+        report.Name = "Profile " + std::to_string(100 + i);
+        ReportsList->Add(report, false);
+    }
+    bool stepped = false;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        stepped = true;
+        const TRejectOnExit cancel{w};
+        auto* frame = qobject_cast<dialogs::TListEditorFrame*>(w);
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(200);
+        QListWidget* list = frame->List();
+        const auto cell = [&](int r) { return list->visualItemRect(list->item(r)); };
+        int perColumn = 1;
+        while (perColumn < list->count() && cell(perColumn).left() == cell(0).left()) ++perColumn;
+        const int second = list->count() - perColumn;  // names in the second column
+        ASSERT_GT(second, 1);
+        ASSERT_LT(second + 2, perColumn);
+        ASSERT_EQ(list->gridSize().width() * 2, list->viewport()->width());
+        const auto onScreen = [&](int x, int y) { return list->viewport()->mapToGlobal(QPoint(x, y)); };
+        const auto shows = [&](int r) {
+            return WaitFor([&] { return frame->SelectedIndex() == r && list->currentRow() == r; });
+        };
+        struct TColumnClick {
+            const char* where;
+            int row;        // the row of the list clicked in, counted from the top
+            bool rightEnd;  // at the list's right end, else in the first column past the name
+            int shown;      // the entry then shown
+        };
+        const TColumnClick clicks[] = {
+            {"first column of a full row", 1, false, 1},
+            {"right end of a full row", 1, true, perColumn + 1},
+            {"first column of the second column's last row", second - 1, false, second - 1},
+            {"right end of the second column's last row", second - 1, true, list->count() - 1},
+            {"right end of a row the second column does not reach", second, true, second},
+            {"right end of the last row", perColumn - 1, true, perColumn - 1},
+        };
+        for (const TColumnClick& c : clicks) {
+            SCOPED_TRACE(c.where);
+            const QRect first = cell(c.row);
+            const int x = c.rightEnd ? list->viewport()->width() - 3 : first.left() + list->gridSize().width() - 6;
+            XClick(onScreen(x, first.center().y()), 1);
+            EXPECT_TRUE(shows(c.shown)) << "selected " << frame->SelectedIndex();
+        }
+        // Its highlight spans the row the second column does not reach.
+        XClick(onScreen(list->viewport()->width() - 3, cell(second).center().y()), 1);
+        ASSERT_TRUE(shows(second));
+        EXPECT_GE(HighlightShare(*list, second), 0.9);
+        if (shots && *shots) nvtest::RunTool(std::string("import -window root '") + shots + "/x_list_editor_columns.png' || true");
+        // The arrow keys move down a column and across to the next one.
+        nvtest::XKey("Up");
+        EXPECT_TRUE(shows(second - 1));
+        nvtest::XKey("Right");
+        EXPECT_TRUE(shows(list->count() - 1));
+    });
+    ui::FindMenuItem(bar, "Reportprofiles1")->trigger();
+    QTest::qWait(20);
+    EXPECT_TRUE(stepped);
+    EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
     ActionsList = savedActions;
 }
 
