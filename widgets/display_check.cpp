@@ -36,16 +36,28 @@ std::string Value(const char* variable) {
 // stuck forwarded display) would otherwise hold the program before its first word, for ever.
 constexpr auto kAnswerTime = std::chrono::seconds(5);
 
+// Whether the connection opened and its server has the screen DISPLAY names (the first when it names
+// none). An X server can answer the setup well and list no screen at all, or fewer than the number
+// DISPLAY names; Qt's platform would then end the process. libxcb refuses a screen number past the list
+// itself when asked for the number; the list is read here all the same, for a libxcb that does not.
+bool HasScreen(xcb_connection_t* c, int screen) {
+    if (!c || xcb_connection_has_error(c) != 0) return false;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    return setup && screen >= 0 && screen < xcb_setup_roots_length(setup);
+}
+
 // xcb_connect in a thread of its own, waited for until kAnswerTime: it has no deadline of its own, and a
 // server that never sends its setup leaves it waiting in poll. The thread given up on ends (and drops
 // its connection) if the server answers after all; otherwise it stays asleep until the process ends.
-xcb_connection_t* XConnectWithin(const std::string& display) {
+// screen: the screen number DISPLAY names.
+xcb_connection_t* XConnectWithin(const std::string& display, int& screen) {
     struct TAttempt {
         std::mutex Lock;
         std::condition_variable Done;
         bool Finished = false;
         bool GivenUp = false;
         xcb_connection_t* Connection = nullptr;
+        int Screen = 0;
     };
     const auto attempt = std::make_shared<TAttempt>();
     // The thread takes no signal: a stop must reach the program's own handling, never a thread that is
@@ -55,19 +67,21 @@ xcb_connection_t* XConnectWithin(const std::string& display) {
     pthread_sigmask(SIG_SETMASK, &all, &before);
     try {
         std::thread([attempt, display] {
-            xcb_connection_t* c = xcb_connect(display.c_str(), nullptr);
+            int number = 0;
+            xcb_connection_t* c = xcb_connect(display.c_str(), &number);
             std::lock_guard<std::mutex> guard(attempt->Lock);
             if (attempt->GivenUp) {
                 if (c) xcb_disconnect(c);
                 return;
             }
             attempt->Connection = c;
+            attempt->Screen = number;
             attempt->Finished = true;
             attempt->Done.notify_one();
         }).detach();
     } catch (const std::system_error&) {
         pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        return xcb_connect(display.c_str(), nullptr);  // no thread to spare: tried as before, without a deadline
+        return xcb_connect(display.c_str(), &screen);  // no thread to spare: tried as before, without a deadline
     }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
     std::unique_lock<std::mutex> guard(attempt->Lock);
@@ -75,19 +89,20 @@ xcb_connection_t* XConnectWithin(const std::string& display) {
         attempt->GivenUp = true;
         return nullptr;
     }
+    screen = attempt->Screen;
     return attempt->Connection;
 }
 
-// Whether the X server DISPLAY names accepts us (its authorization included) within kAnswerTime, as the
-// xcb platform would connect; a malformed name fails here too. The connection that opened stays open
-// (until the next one opens): an X server whose last client leaves resets itself, and the platform
-// connecting at that moment would be refused.
+// Whether the X server DISPLAY names accepts us (its authorization included) within kAnswerTime and has
+// the screen DISPLAY names, as the xcb platform would connect; a malformed name fails here too. The
+// connection that opened stays open (until the next one opens): an X server whose last client leaves
+// resets itself, and the platform connecting at that moment would be refused.
 bool XOpens(const std::string& display) {
     static xcb_connection_t* held = nullptr;
     if (display.empty()) return false;
-    xcb_connection_t* c = XConnectWithin(display);
-    const bool ok = c && xcb_connection_has_error(c) == 0;
-    if (!ok) {
+    int screen = 0;
+    xcb_connection_t* c = XConnectWithin(display, screen);
+    if (!HasScreen(c, screen)) {
         if (c) xcb_disconnect(c);
         return false;
     }

@@ -10,7 +10,8 @@
 namespace nv {
 
 // A display is there when QT_QPA_PLATFORM names a platform that draws without one (offscreen, minimal,
-// vnc, a frame buffer), or when the X server of DISPLAY accepts a connection, or the compositor of
+// vnc, a frame buffer), or when the X server of DISPLAY accepts a connection and has the screen DISPLAY
+// names (the first when it names none: a server with no screen is no display), or the compositor of
 // WAYLAND_DISPLAY answers and Qt's Wayland platform is installed; a platform named there that needs a
 // display (xcb, wayland) needs its own to open. A display gets a few seconds to answer: one that accepts
 // and then says nothing is no display. Without a platform named, a compositor taken for want of an X

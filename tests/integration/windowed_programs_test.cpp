@@ -22,6 +22,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/fake_x_server.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/silent_display.h"
 #include "tests/support/temp_home.h"
@@ -297,11 +298,12 @@ TEST(ProgramStop, EveryProgramWithABoxOpenEndsPromptlyOnSigterm) {
 // A display that accepts and never says a word - an X server on a local socket or on TCP that hangs, a
 // stuck forwarded display - and a WAYLAND_DISPLAY that names a socket which only listens (and this build
 // may have no Wayland platform at all): every program with windows gives the display its few seconds and
-// then takes it for none, as it takes a display that does not open. tessaly's script mode draws offscreen
+// then takes it for none, as it takes a display that does not open. So is an X server that answers well
+// and has no screen (a fake: no real one starts without a screen). tessaly's script mode draws offscreen
 // and does its work, the monitor and the relay run without windows (and end on the stop the test sends
 // later, with status 0), the others say "<program>: cannot open display <value>" first and end with
 // status 1; none hangs, none aborts (134).
-TEST(ProgramDisplay, ADisplayThatNeverAnswersHoldsNoProgram) {
+TEST(ProgramDisplay, ADisplayThatNeverAnswersOrHasNoScreenHoldsNoProgram) {
     struct TRow {
         const char* name;
         const char* program;
@@ -325,6 +327,8 @@ TEST(ProgramDisplay, ADisplayThatNeverAnswersHoldsNoProgram) {
     const nvtest::SilentXDisplay tcpX(nvtest::SilentXDisplay::TKind::Tcp);
     ASSERT_FALSE(localX.Name().empty());
     ASSERT_FALSE(tcpX.Name().empty());
+    const nvtest::FakeXServerNoScreen noScreenX;
+    ASSERT_FALSE(noScreenX.Name().empty());
     const nvtest::TempHome runtime;
     const nvtest::SilentSocket compositor(runtime.File("wayland-0"));
     ASSERT_TRUE(compositor.Ok());
@@ -334,6 +338,7 @@ TEST(ProgramDisplay, ADisplayThatNeverAnswersHoldsNoProgram) {
     } displays[] = {
         {"DISPLAY=" + localX.Name(), localX.Name()},
         {"DISPLAY=" + tcpX.Name(), tcpX.Name()},
+        {"DISPLAY=" + noScreenX.Name(), noScreenX.Name()},
         {"-u DISPLAY XDG_RUNTIME_DIR=" + runtime.Path() + " WAYLAND_DISPLAY=wayland-0", "wayland-0"},
     };
     // The programs that run without windows are stopped this long after their start; the others must

@@ -51,25 +51,36 @@ private:
     std::string path_;
 };
 
-// A silent X display of a free number: its socket in /tmp/.X11-unix with the lock file an X server
-// leaves, so that no X server started meanwhile takes the number, or the TCP port of the number on
-// loopback. Name() is "" when none could be made.
+// The folder of local X sockets, made (open to all, as an X server makes it) when missing.
+inline void MakeXSocketFolder() {
+    if (::mkdir("/tmp/.X11-unix", 01777) == 0) ::chmod("/tmp/.X11-unix", 01777);
+}
+
+// Takes display number n for a test's own server with the lock file an X server leaves, so that no X
+// server started meanwhile takes the number: the lock's path, "" when the number is taken.
+inline std::string LockXDisplayNumber(int n) {
+    const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+    const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+    if (fd < 0) return "";
+    ::close(fd);
+    return lock;
+}
+
+// A silent X display of a free number: its socket in /tmp/.X11-unix with the lock file of the number, or
+// the TCP port of the number on loopback. Name() is "" when none could be made.
 class SilentXDisplay {
 public:
     enum class TKind { LocalSocket, Tcp };
     explicit SilentXDisplay(TKind kind) {
-        if (kind == TKind::LocalSocket && ::mkdir("/tmp/.X11-unix", 01777) == 0) ::chmod("/tmp/.X11-unix", 01777);
+        if (kind == TKind::LocalSocket) MakeXSocketFolder();
         for (int n = 631; n < 700 && name_.empty(); ++n) {
             if (kind == TKind::Tcp) {
                 socket_ = std::make_unique<SilentSocket>(6000 + n);
                 if (socket_->Ok()) name_ = "127.0.0.1:" + std::to_string(n);
                 continue;
             }
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
-            if (fd < 0) continue;
-            ::close(fd);
-            lock_ = lock;
+            lock_ = LockXDisplayNumber(n);
+            if (lock_.empty()) continue;
             socket_ = std::make_unique<SilentSocket>("/tmp/.X11-unix/X" + std::to_string(n));
             if (socket_->Ok()) {
                 name_ = ":" + std::to_string(n);

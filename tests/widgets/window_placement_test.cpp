@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/fake_x_server.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/silent_display.h"
 #include "tests/support/temp_home.h"
@@ -120,6 +121,10 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
     ASSERT_TRUE(compositor.Ok());
     const nvtest::SilentXDisplay silentX(nvtest::SilentXDisplay::TKind::LocalSocket);
     ASSERT_FALSE(silentX.Name().empty());
+    // An X server that answers well and has no screen at all is none either.
+    const nvtest::FakeXServerNoScreen noScreenX;
+    ASSERT_FALSE(noScreenX.Name().empty());
+    const std::string xScreen0 = x.Name() + ".0", xScreen1 = x.Name() + ".1";
     const std::string notSet = "DISPLAY (or WAYLAND_DISPLAY) is not set or empty";
     struct Case {
         const char *display, *wayland, *platform;  // nullptr: not set; "<x>" the X display, "<w>" the socket
@@ -132,6 +137,11 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         {":9999", nullptr, nullptr, "cannot open display :9999"},  // no server there
         {"no display here", nullptr, nullptr, "cannot open display no display here"},  // malformed
         {"<s>", nullptr, nullptr, "cannot open display <s>"},
+        {"<n>", nullptr, nullptr, "cannot open display <n>"},  // no screen
+        {"<n>", nullptr, "xcb", "cannot open display <n>"},
+        {"<n>", nullptr, "xcb;offscreen", ""},
+        {"<x0>", nullptr, nullptr, ""},  // the screen named is there
+        {"<x1>", nullptr, nullptr, "cannot open display <x1>"},  // the server has one screen, not that one
         {nullptr, "<w>", nullptr, "cannot open display wayland-7"},
         {nullptr, "wayland-nowhere", nullptr, "cannot open display wayland-nowhere"},
         {":9999", "<w>", nullptr, "cannot open display :9999"},
@@ -155,6 +165,9 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
         if (std::string(v) == "<x>") return x.Name().c_str();
         if (std::string(v) == "<w>") return "wayland-7";
         if (std::string(v) == "<s>") return silentX.Name().c_str();
+        if (std::string(v) == "<n>") return noScreenX.Name().c_str();
+        if (std::string(v) == "<x0>") return xScreen0.c_str();
+        if (std::string(v) == "<x1>") return xScreen1.c_str();
         return v;
     };
     for (const Case& c : cases) {
@@ -162,7 +175,10 @@ TEST(DisplayCheck, OneRuleForEveryProgram) {
                      (c.wayland ? c.wayland : "<unset>") + " QT_QPA_PLATFORM=" + (c.platform ? c.platform : "<unset>"));
         const TDisplayEnv env(value(c.display), value(c.wayland), c.platform, runtime.Path().c_str());
         std::string reason = c.reason;
-        if (const size_t at = reason.find("<s>"); at != std::string::npos) reason.replace(at, 3, silentX.Name());
+        for (const auto& [mark, name] : {std::pair<std::string, std::string>{"<s>", silentX.Name()},
+                                         {"<n>", noScreenX.Name()},
+                                         {"<x1>", xScreen1}})
+            if (const size_t at = reason.find(mark); at != std::string::npos) reason.replace(at, mark.size(), name);
         const auto asked = std::chrono::steady_clock::now();
         EXPECT_EQ(DisplayPresent(), reason.empty());
         EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(15));
