@@ -1,7 +1,8 @@
 // The frame and image link scan of the URL and HTTP tests over pages of about 15 MB, in ms per MB beside
 // one memchr pass over the same bytes (the least any reading of them costs) measured in the same run, as
 // a ratio: a page of "<frame src " pieces with one ">" at its end, one of many tags before a shared "src",
-// an ordinary page of text and images, and the whole walk of the tag page (comments, CRC, scan, its one
+// an ordinary page of text and images, one of two image links taking turns (each tag a link to resolve:
+// the most a page can cost per byte), and the whole walk of the tag page (comments, CRC, scan, its one
 // link). The former tag-by-tag scan (the tests' oracle) is measured on the tag page's first 512 KB and
 // 2 MB: its time per MB grows with the page, the one-pass scan's does not.
 #include <benchmark/benchmark.h>
@@ -37,11 +38,12 @@ const std::string& Page(int which) {
                         std::to_string(n % 5000) + ".gif\" alt=\"picture\">\n";
             return page + "</body></html>";
         }(),
+        Repeated("<html>", "<img src=a><img src=b>", "", kPageBytes),
     };
     return pages[which];
 }
 
-const char* const kPageNames[] = {"tag_flood", "shared_src", "ordinary"};
+const char* const kPageNames[] = {"tag_flood", "shared_src", "ordinary", "alternating"};
 
 double SecondsOf(auto&& fn) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -81,7 +83,7 @@ void BM_ScanFramesAndImages(benchmark::State& state) {
     benchmark::DoNotOptimize(links);
     Report(state, ours, baseline, page.size());
 }
-BENCHMARK(BM_ScanFramesAndImages)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ScanFramesAndImages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The walk of the tag page as a URL test with frames makes it: comments, CRC, scan, its one frame.
 void BM_WalkTagPage(benchmark::State& state) {
