@@ -2,9 +2,9 @@
 // one memchr pass over the same bytes (the least any reading of them costs) measured in the same run, as
 // a ratio: a page of "<frame src " pieces with one ">" at its end, one of many tags before a shared "src",
 // an ordinary page of text and images, one of two image links taking turns (each tag a link to resolve:
-// the most a page can cost per byte), and the whole walk of the tag page (comments, CRC, scan, its one
-// link). The former tag-by-tag scan (the tests' oracle) is measured on the tag page's first 512 KB and
-// 2 MB: its time per MB grows with the page, the one-pass scan's does not.
+// the most a page can cost per byte), and the whole walk of the tag page and of the turns page (comments,
+// CRC, scan, fetches of their links). The former tag-by-tag scan (the tests' oracle) is measured on the tag
+// page's first 512 KB and 2 MB: its time per MB grows with the page, the one-pass scan's does not.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -85,9 +85,11 @@ void BM_ScanFramesAndImages(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanFramesAndImages)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// The walk of the tag page as a URL test with frames makes it: comments, CRC, scan, its one frame.
-void BM_WalkTagPage(benchmark::State& state) {
-    const std::string& page = Page(0);
+// The walk of a page as a URL test with frames and images makes it: comments, CRC, scan, its links (each
+// fetched as a small page).
+void BM_WalkPage(benchmark::State& state) {
+    const std::string& page = Page(static_cast<int>(state.range(0)));
+    state.SetLabel(kPageNames[state.range(0)]);
     double ours = 0, baseline = 0;
     for (auto _ : state) {
         std::string copy = page;
@@ -99,7 +101,7 @@ void BM_WalkTagPage(benchmark::State& state) {
                                                   body = "<html>frame</html>";
                                                   return true;
                                               });
-            if (!ok || visited.size() != 2) state.SkipWithError("the walk did not reach the page's one link");
+            if (!ok || visited.size() < 2) state.SkipWithError("the walk did not reach the page's links");
         });
         state.PauseTiming();
         baseline += MemchrSeconds(page);
@@ -107,7 +109,7 @@ void BM_WalkTagPage(benchmark::State& state) {
     }
     Report(state, ours, baseline, page.size());
 }
-BENCHMARK(BM_WalkTagPage)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_WalkPage)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 // The former scan on the tag page's first range(0) KB: the square of the page.
 void BM_FormerScanOfTheTagPage(benchmark::State& state) {
