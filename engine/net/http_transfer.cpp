@@ -436,6 +436,16 @@ std::string THttpSessionScope::Met(int code) {
     return met_;
 }
 
+bool THttpSessionScope::CheckOver() {
+    THttpSessionScope* scope = t_session;
+    if (!scope) return false;
+    if (scope->Cancelled()) return true;
+    while (scope && !scope->bounded_) scope = scope->outer_;
+    if (!scope) return false;
+    if (scope->met_.empty() && scope->MsLeft() < 1) scope->Met(kHttpErrTimeout);
+    return !scope->met_.empty();
+}
+
 THttpSessionScope::~THttpSessionScope() {
     t_session = outer_;
     if (handle_) curl_easy_cleanup(static_cast<CURL*>(handle_));

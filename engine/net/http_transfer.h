@@ -111,6 +111,10 @@ public:
     void* Handle();
     // Whether the transfers of this scope are to end now.
     bool Cancelled() const { return cancelled_ && cancelled_(); }
+    // For work a check does between its transfers (reading a large page): whether the check running on
+    // this thread is to end now, by its cancel or its bound (a time that has passed is then recorded as
+    // met, as a transfer would, so LimitMet() tells it). False on a thread without a scope.
+    static bool CheckOver();
     // The reason a transfer of this check met the check's bound ("Not complete within 120 s", "Over 256 MB
     // with frames and images"), empty while none has; LimitMetCode() is its error code.
     const std::string& LimitMet() const { return met_; }

@@ -21,105 +21,10 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
     return LowerAscii(text.substr(0, prefix.size())) == prefix;
 }
 
-bool SameLetter(char a, char lowerB) { return (a >= 'A' && a <= 'Z' ? static_cast<char>(a + 32) : a) == lowerB; }
-
-// Where lowerText (lower case) first stands in text[from, to), ignoring case; to when nowhere.
-size_t FindNoCase(const std::string& text, size_t from, size_t to, const std::string& lowerText) {
-    const auto at = std::search(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                text.begin() + static_cast<std::ptrdiff_t>(to), lowerText.begin(), lowerText.end(),
-                                SameLetter);
-    return static_cast<size_t>(at - text.begin());
-}
-
-// The value after "src" in the attribute text text[from, to): quoted or the first word. noSrc tells
-// that the text holds no "src" at all.
-bool SrcValue(const std::string& text, size_t from, size_t to, std::string& value, bool& noSrc) {
-    const size_t src = FindNoCase(text, from, to, "src");
-    noSrc = src == to;
-    if (noSrc) return false;
-    size_t i = src + 3;
-    while (i < to && (text[i] == ' ' || text[i] == '=')) ++i;
-    if (i >= to) return false;
-    const char quote = text[i];
-    if (quote == '"' || quote == '\'') {
-        const size_t end = text.find(quote, i + 1);
-        if (end == std::string::npos || end >= to) return false;
-        value = text.substr(i + 1, end - i - 1);
-        return true;
-    }
-    // The first blank-separated word (a tab separates words too).
-    size_t end = text.find_first_of(" \t", i);
-    if (end == std::string::npos || end > to) end = to;
-    value = text.substr(i, end - i);
-    return true;
-}
-
 // The page's bytes in the walk's CRC register.
 void AddToCrc(const std::string& page, uint32_t& crc) { CrcUpdateBuffer(page.data(), page.size(), crc); }
 
 }  // namespace
-
-void StripHtmlComments(std::string& text) {
-    // Both steps work in place (the text only gets shorter), so a page of many MB is not copied.
-    // Each comment block is skipped; the first "<!--" without a "-->" after it ends the removal.
-    size_t write = 0;
-    size_t from = 0;
-    for (;;) {
-        const size_t open = text.find("<!--", from);
-        const size_t close = open == std::string::npos ? open : text.find("-->", open + 4);
-        if (close == std::string::npos) break;
-        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(open),
-                  text.begin() + static_cast<std::ptrdiff_t>(write));
-        write += open - from;
-        from = close + 3;
-    }
-    std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),
-              text.begin() + static_cast<std::ptrdiff_t>(write));
-    text.resize(write + (text.size() - from));
-    size_t out = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            text[out++] = ' ';
-            ++i;
-        } else if (c == '\t' || c == '\r' || c == '\n') {
-            text[out++] = ' ';
-        } else {
-            text[out++] = c;
-        }
-    }
-    text.resize(out);
-}
-
-std::string ResolveLinkAt(const std::string& tag, const std::string& text, size_t& pos, const std::string& baseURL) {
-    const std::string lowerTag = LowerAscii(tag);
-    for (;;) {
-        const size_t at = FindNoCase(text, pos, text.size(), lowerTag);
-        if (at == text.size()) {
-            pos = text.size();
-            return {};
-        }
-        pos = at + lowerTag.size();
-        const size_t close = text.find('>', pos);
-        if (close == std::string::npos) return {};
-        std::string value;
-        bool noSrc = false;
-        if (!SrcValue(text, pos, close, value, noSrc)) {
-            // A later tag before this ">" has a part of this attribute text as its own: no "src" either.
-            if (noSrc) pos = close;
-            continue;
-        }
-        std::string link = CombineUrl(baseURL, value);
-        if (!link.empty()) return link;
-    }
-}
-
-std::string ResolveLink(const std::string& tag, std::string& text, const std::string& baseURL) {
-    size_t pos = 0;
-    std::string link = ResolveLinkAt(tag, text, pos, baseURL);
-    text.erase(0, pos);
-    return link;
-}
 
 bool LinkFetchable(const std::string& url) {
     const std::string scheme = UrlScheme(url);
@@ -217,14 +122,16 @@ bool WalkPageLinks(const std::string& url, std::string page, std::set<std::strin
     size_t pending = 0;  // links taken and not yet reached, on every level
     // Takes what the walk needs of a fetched page and lets the page go. Only links the walk may still
     // fetch are kept (fetchable, not seen, within the limit with those already waiting), so what waits
-    // stays within kMaxPageLinks addresses whatever the pages hold.
+    // stays within kMaxPageLinks addresses whatever the pages hold. False when the check's stop or its
+    // bound of time came while the page was read: the walk ends there.
     const auto take = [&](const std::string& at, std::string& body, bool walkFrames, bool walkImages) {
         visited.insert(at);
         AddToCrc(body, crc);
         std::vector<TLink> links;
+        bool stopped = false;
         if (walkFrames || walkImages) {
             StripHtmlComments(body);
-            if (FindNoCase(body, 0, body.size(), "<html>") < body.size()) {
+            if (FindNoCase(body, 0, "<html>") != std::string::npos) {
                 const size_t room = kMaxPageLinks + 1 - std::min(kMaxPageLinks + 1, visited.size() + pending);
                 std::set<std::string> seen;
                 const struct {
@@ -233,22 +140,29 @@ bool WalkPageLinks(const std::string& url, std::string page, std::set<std::strin
                     bool Nested;
                 } kinds[] = {{"<frame ", walkFrames, true}, {"<img ", walkImages, false}};
                 for (const auto& kind : kinds) {
-                    size_t pos = 0;
-                    while (kind.Walk && links.size() < room) {
-                        std::string link = ResolveLinkAt(kind.Tag, body, pos, at);
+                    if (!kind.Walk || links.size() >= room) continue;
+                    TPageLinkScanner scan(body, kind.Tag, at, &THttpSessionScope::CheckOver);
+                    while (links.size() < room) {
+                        std::string link = scan.Next();
                         if (link.empty()) break;
                         if (!LinkFetchable(link) || visited.count(link) || !seen.insert(link).second) continue;
                         links.push_back({std::move(link), kind.Nested});
+                    }
+                    if (scan.Stopped()) {
+                        stopped = true;
+                        break;
                     }
                 }
             }
         }
         std::string().swap(body);
-        if (links.empty()) return;
+        if (stopped) return false;
+        if (links.empty()) return true;
         pending += links.size();
         levels.push_back({std::move(links)});
+        return true;
     };
-    take(url, page, frames, images);
+    if (!take(url, page, frames, images)) return false;
     while (!levels.empty()) {
         TLevel& level = levels.back();
         if (level.Next == level.Links.size()) {
@@ -260,7 +174,7 @@ bool WalkPageLinks(const std::string& url, std::string page, std::set<std::strin
         if (visited.count(link.Url) || visited.size() > kMaxPageLinks) continue;
         std::string body;
         if (!fetch(link.Url, body)) return false;
-        take(link.Url, body, link.Nested && frames, link.Nested && images);
+        if (!take(link.Url, body, link.Nested && frames, link.Nested && images)) return false;
     }
     return true;
 }

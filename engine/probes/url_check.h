@@ -1,11 +1,13 @@
 #pragma once
 // The URL test's page check: one URL fetched with the program's own proxy and certificate settings, its
 // status judged, its body searched, its frames and images walked and a CRC of everything fetched compared.
-// The HTML helpers (comments removed, links resolved) serve the HTTP test's walk too.
+// The walk of frames and images serves the HTTP test too.
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
+
+#include "engine/probes/html_links.h"
 
 namespace nv {
 
@@ -35,19 +37,12 @@ bool CheckPageLinks(const std::string& url, std::string page, std::set<std::stri
 // when the page holds "<html>", its frame links walked the same way one after another, then its image
 // links fetched. Each page is let go once its links are taken, so the walk holds one page at a time;
 // a link already visited is not fetched again, and past kMaxPageLinks fetched none is. Stops at the first
-// link that did not answer (false).
+// link that did not answer (false), and when the stop or the bound of time of the check running on this
+// thread (THttpSessionScope) comes while a page is read (false).
 using TLinkFetch = std::function<bool(const std::string& url, std::string& page)>;
 bool WalkPageLinks(const std::string& url, std::string page, std::set<std::string>& visited, bool frames,
                    bool images, uint32_t& crc, const TLinkFetch& fetch);
 
-// Removes "<!--" ... "-->" blocks, then turns tabs and line ends into blanks.
-void StripHtmlComments(std::string& text);
-// The next link of tag ("<frame " or "<img ") in text as an absolute URL, or empty when there is none;
-// text loses everything up to that tag's name, so the next call finds the next link.
-std::string ResolveLink(const std::string& tag, std::string& text, const std::string& baseURL);
-// The same from a position instead of cutting the text: pos moves past the tag found (to the end when
-// there is none), so a walk over a large page stays linear.
-std::string ResolveLinkAt(const std::string& tag, const std::string& text, size_t& pos, const std::string& baseURL);
 // Whether a walk may fetch a link: http, https and ftp only.
 bool LinkFetchable(const std::string& url);
 

@@ -1,19 +1,30 @@
 // The page walk's HTML handling on arbitrary page bytes: comments removed, then every frame and image
-// link resolved against a base address, as the URL and HTTP tests do with a fetched page.
+// link resolved against a base address, as the URL and HTTP tests do with a fetched page. The one-pass
+// scanner must give the links the former tag-by-tag scan (the oracle) gave, in the same order, and never
+// one link twice in a row.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "engine/probes/url_check.h"
+#include "engine/probes/html_links.h"
+#include "tests/support/link_scan_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string page(reinterpret_cast<const char*>(data), size);
     nv::StripHtmlComments(page);
+    const std::string base = "http://127.0.0.1:8080/dir/page.html";
     for (const char* tag : {"<frame ", "<img "}) {
-        std::string rest = page;
-        int links = 0;
-        while (!nv::ResolveLink(tag, rest, "http://127.0.0.1:8080/dir/page.html").empty() && ++links < 10000) {
+        nv::TPageLinkScanner scan(page, tag, base);
+        std::vector<std::string> links;
+        for (std::string link = scan.Next(); !link.empty(); link = scan.Next()) {
+            if (!links.empty() && links.back() == link) std::abort();
+            links.push_back(link);
         }
+        // The oracle takes the square of the page: it checks the inputs a fuzzer makes, not large ones.
+        if (page.size() <= 65536 && links != nvtest::WithoutRepeats(nvtest::OracleLinks(page, tag, base)))
+            std::abort();
     }
     return 0;
 }

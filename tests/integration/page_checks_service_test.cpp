@@ -1,6 +1,7 @@
 // URL and HTTP tests in a real "norvan /service" process: the program's start-up wires the page checks
 // in, runs them from the test list against nginx on loopback, and nginx's access log shows the requests.
-// Pages that never end (a small Python server) keep the monitor's memory bounded and its stop prompt.
+// Pages that never end (a small Python server) keep the monitor's memory bounded and its stop prompt, and a
+// page full of frame tags is read in one pass.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -22,6 +23,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
@@ -316,5 +318,74 @@ TEST(PageChecksService, WalksOfHugeFramesAndImagesStopAtTheirBound) {
     EXPECT_LE(CountLines(requests, "/picture/"), 18);
     // Three walks at once, each holding one page and the one coming in.
     EXPECT_LT(largestMb, startMb + 400) << "the walks held their pages";
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+// A page of 15.4 MB that is nothing but "<frame src " pieces with one ">" at its end, walked for frames by
+// a URL and an HTTP test: the scan of its tags reads the page once, so each record follows the page within
+// seconds and its one frame link is fetched. Read tag by tag from each tag to the ">", the page held a
+// core for about three minutes per test and ended past the check's bound. The monitor's CPU for both
+// checks is recorded beside the time.
+TEST(PageChecksService, APageFullOfFrameTagsIsScannedInOnePass) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const std::string requests = home.File("pages.port.log");
+
+    const std::string list = home.File("pages.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        auto url = PageTest(2, "url tags", base + "/tags");
+        url->Interval = 3600.0 / 86400.0;
+        dynamic_cast<TURLTest&>(*url).Rec.UseFrames = true;
+        dynamic_cast<TURLTest&>(*url).Rec.CheckContents = false;
+        tests.AddTest(std::move(url), false);
+        auto http = PageTest(36, "http tags", base + "/tags");
+        http->Interval = 3600.0 / 86400.0;
+        dynamic_cast<THTTPTest&>(*http).Rec.UseFrames = true;
+        tests.AddTest(std::move(http), false);
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    const double cpuAtStart = nvtest::CpuSeconds(norvan.Pid());
+    // From the first request for the page until both records are in.
+    for (auto end = std::chrono::steady_clock::now() + 60s;
+         CountLines(requests, "/tags") < 1 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_GE(CountLines(requests, "/tags"), 1);
+    const auto served = std::chrono::steady_clock::now();
+    const char* titles[] = {"url tags", "http tags"};
+    const auto allIn = [&] {
+        for (const char* title : titles)
+            if (CommonLogLines(home, title).empty()) return false;
+        return true;
+    };
+    // Generous for a loaded machine; the tag-by-tag reading took about 173 s here.
+    for (auto end = served + 60s; std::chrono::steady_clock::now() < end && !allIn();)
+        std::this_thread::sleep_for(20ms);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - served).count();
+    const double cpu = nvtest::CpuSeconds(norvan.Pid()) - cpuAtStart;
+    RecordProperty("records_after_ms", static_cast<int>(seconds * 1000));
+    RecordProperty("monitor_cpu_ms", static_cast<int>(cpu * 1000));
+    ASSERT_TRUE(allIn()) << "no record within 60 s of the page";
+    for (const char* title : titles) {
+        SCOPED_TRACE(title);
+        const std::string line = CommonLogLines(home, title).front();
+        EXPECT_NE(line.find("\tHost is alive\t"), std::string::npos) << line;
+        EXPECT_NE(ReplyOf(line).find(" ms"), std::string::npos) << line;
+    }
+    // The walk got past the page to its one link, the word after a "src": "<frame".
+    EXPECT_GE(CountLines(requests, "/<frame") + CountLines(requests, "/%3Cframe") + CountLines(requests, "/%3cframe"),
+              2);
+    EXPECT_LT(cpu, 60.0) << "the monitor spent " << cpu << " s of CPU on two scans of the page";
+    ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(norvan.Ended(5000)) << "SIGTERM was not served within 5 s";
 }
 #endif

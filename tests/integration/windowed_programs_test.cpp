@@ -23,6 +23,7 @@
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_x_server.h"
+#include "tests/support/process_cpu.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/silent_display.h"
 #include "tests/support/temp_home.h"
@@ -32,6 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using nvtest::CpuTicks;
 
 // A variable of the test's environment (which the programs inherit) for the life of the object.
 class EnvVar {
@@ -58,22 +60,6 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit 
         std::this_thread::sleep_for(50ms);
     }
     return done();
-}
-
-// The process's CPU time in clock ticks, -1 when it is gone.
-long CpuTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
 }
 
 // Waits until the process has used no CPU for half a second: its start-up is over and it waits, at a

@@ -6,6 +6,8 @@
   /chain/N     a 15.5 MB page whose one frame is /chain/N+1, for ever down
   /gallery     a page of 1000 images /picture/1 ... /picture/1000
   /picture/N   15.5 MB of image bytes
+  /tags        a 15.4 MB HTML page of 1,400,000 "<frame src " pieces and one ">" at its end: its one frame link
+               is the word after each "src", the next tag's "<frame", which comes back as a small page
 
 The first two send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
@@ -20,6 +22,7 @@ import time
 
 
 PADDING = b"x" * (31 * 512 * 1024)  # 15.5 MB
+TAGS = b"<html>" + b"<frame src " * 1400000 + b">"
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -28,7 +31,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(sys.argv[1] + ".log", "a") as log:
             log.write(self.path + "\n")
-        if self.path.startswith(("/chain/", "/gallery", "/picture/")):
+        if self.path.startswith(("/chain/", "/gallery", "/picture/", "/tags")) or self.tag_frame():
             self.send_sized()
             return
         self.send_response(200)
@@ -45,12 +48,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
         except OSError:
             pass  # the client went away
 
+    def tag_frame(self):
+        return self.path.lower().startswith(("/<frame", "/%3cframe"))
+
     def send_sized(self):
         if self.path.startswith("/chain/"):
             head = b"<html><frame src=/chain/%d>" % (int(self.path[7:]) + 1)
             body = head + PADDING[len(head):]
         elif self.path.startswith("/gallery"):
             body = b"<html>" + b"".join(b"<img src=/picture/%d>" % i for i in range(1, 1001)) + b"</html>"
+        elif self.path.startswith("/tags"):
+            body = TAGS
+        elif self.tag_frame():
+            body = b"<html>the frame of the tag page</html>"
         else:
             body = PADDING
         self.send_response(200)

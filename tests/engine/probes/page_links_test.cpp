@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <map>
+#include <random>
 #include <set>
+#include <thread>
 
 #include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
+#include "tests/support/link_scan_oracle.h"
 
 using namespace nv;
 
@@ -33,11 +37,16 @@ TEST(StripHtmlComments, RemovesBlocksAndFoldsLineEnds) {
     }
 }
 
-TEST(ResolveLink, TableOfTagsAgainstTheBase) {
+TEST(PageLinkScanner, TableOfTagsAgainstTheBase) {
     const std::string base = "http://127.0.0.1:8080/dir/page.html";
+    const std::string many = [] {
+        std::string p;
+        for (int i = 0; i < 50; ++i) p += "<frame ";
+        return p;
+    }();
     struct Case {
         const char* tag;
-        const char* page;
+        std::string page;
         std::vector<std::string> links;
     } cases[] = {
         {"<img ", "<img src=pic.gif>", {"http://127.0.0.1:8080/dir/pic.gif"}},
@@ -47,20 +56,105 @@ TEST(ResolveLink, TableOfTagsAgainstTheBase) {
          {"http://127.0.0.1:8080/up.gif", "http://other/x.gif"}},
         {"<img ", "<img alt=nothing><img src=b.gif>", {"http://127.0.0.1:8080/dir/b.gif"}},  // no src: next tag
         {"<img ", "<img src=\"unterminated>", {}},
+        {"<img ", "<img src=\"a>\" src=b>", {}},                         // the quote must close before ">"
         {"<img ", "<img src=a.gif", {}},                                  // no '>': no link
         {"<img ", "<img src=>", {}},                                      // nothing after src
+        {"<img ", "<img src=a.gif><img src=b.gif", {"http://127.0.0.1:8080/dir/a.gif"}},  // the last has no '>'
+        {"<img ", "<img src=a\tb.gif c>", {"http://127.0.0.1:8080/dir/a"}},  // a tab ends the word
         {"<frame ", "<frameset><frame src=f1.html><frame src='f2.html'></frameset>",
          {"http://127.0.0.1:8080/dir/f1.html", "http://127.0.0.1:8080/dir/f2.html"}},
         {"<frame ", "<iframe src=x.html>", {}},
         {"<img ", "<img src=//cdn.example/x.gif>", {"http://cdn.example/x.gif"}},
+        // Many tags before one "src" and one ">": one link, however many tags share it.
+        {"<frame ", many + "src=one.html>" + many + "src=two.html>",
+         {"http://127.0.0.1:8080/dir/one.html", "http://127.0.0.1:8080/dir/two.html"}},
+        // Each of these tags has its own "src"; the value is the next tag's name, the same link each time.
+        {"<frame ", "<html><frame src <frame src <frame src >", {"http://127.0.0.1:8080/dir/<frame"}},
+        // The same link apart is given each time; the walk keeps the first.
+        {"<img ", "<img src=a><img src=b><img src=a>",
+         {"http://127.0.0.1:8080/dir/a", "http://127.0.0.1:8080/dir/b", "http://127.0.0.1:8080/dir/a"}},
+        // A "src" past the ">" is another tag's, and a tag without one gives none.
+        {"<img ", "<img alt=x><p src=no.gif><img src=yes.gif>", {"http://127.0.0.1:8080/dir/yes.gif"}},
     };
     for (const auto& c : cases) {
-        std::string rest = c.page;
+        TPageLinkScanner scan(c.page, c.tag, base);
         std::vector<std::string> got;
-        for (std::string link = ResolveLink(c.tag, rest, base); !link.empty(); link = ResolveLink(c.tag, rest, base))
-            got.push_back(link);
+        for (std::string link = scan.Next(); !link.empty(); link = scan.Next()) got.push_back(link);
         EXPECT_EQ(got, c.links) << c.page;
+        EXPECT_EQ(got, nvtest::WithoutRepeats(nvtest::OracleLinks(c.page, c.tag, base))) << c.page;
+        EXPECT_FALSE(scan.Stopped());
     }
+}
+
+// Random pages made of the pieces the scan reacts to: the one-pass scanner gives the links the former
+// scan (the oracle, which takes the square of the page) gave, in the same order, only without a link
+// repeated right after itself, which the walk skips anyway.
+TEST(PageLinkScanner, SameLinksInTheSameOrderAsTheFormerScan) {
+    const char* pieces[] = {"<frame ", "<FRAME ", "<img ", "<iMg ", "<frameset>", "src", "SRC", "Src", "=", " ",
+                            "  ", "\t", "\"", "'", ">", "<", "a.gif", "b", "../up/", "//other.host/x",
+                            "http://h/p", "mailto:x", "?q=1", "#f", "<html>", "sr", "c", "<!--", "-->", "\n",
+                            "\r\n", "%41", "\xc3\xa9", "<frame src ", "<img src="};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 120);
+    const std::string base = "http://127.0.0.1:8080/dir/page.html";
+    size_t linksSeen = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::string page;
+        for (int i = length(random); i > 0; --i) page += pieces[piece(random)];
+        if (n % 2) StripHtmlComments(page);
+        for (const char* tag : {"<frame ", "<img "}) {
+            TPageLinkScanner scan(page, tag, base);
+            std::vector<std::string> got;
+            for (std::string link = scan.Next(); !link.empty(); link = scan.Next()) got.push_back(link);
+            const std::vector<std::string> want = nvtest::WithoutRepeats(nvtest::OracleLinks(page, tag, base));
+            ASSERT_EQ(got, want) << "page: " << page << " tag: " << tag;
+            linksSeen += got.size();
+        }
+    }
+    // The pages are not all empty of links: the comparison saw many.
+    EXPECT_GT(linksSeen, 3000u);
+}
+
+// A walk reads a page's links under the check running on its thread: the check's stop, or its bound of
+// time passing, ends the scan of a page of tags where it is, before any link is fetched, and the bound
+// says so as a transfer would.
+TEST(PageWalk, TheChecksStopOrBoundEndsTheScanOfAPage) {
+    // Each tag's value is the next tag's name: one link for the whole page.
+    std::string page = "<html>";
+    for (int i = 0; i < 100000; ++i) page += "<frame src ";
+    page += ">";
+    int fetches = 0;
+    const TLinkFetch fetch = [&](const std::string&, std::string& body) {
+        ++fetches;
+        body = "x";
+        return true;
+    };
+    {
+        int asked = 0;
+        const THttpSessionScope session([&] { return ++asked > 3; });  // a stop while the page is read
+        std::set<std::string> visited;
+        uint32_t crc = 0;
+        EXPECT_FALSE(WalkPageLinks("http://site/index", page, visited, true, true, crc, fetch));
+        EXPECT_EQ(fetches, 0);
+        EXPECT_EQ(asked, 4);
+    }
+    {
+        const THttpSessionScope check(1, kHttpCheckByteLimit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::set<std::string> visited;
+        uint32_t crc = 0;
+        EXPECT_FALSE(WalkPageLinks("http://site/index", page, visited, true, true, crc, fetch));
+        EXPECT_EQ(fetches, 0);
+        EXPECT_EQ(check.LimitMet(), "Not complete within 1 s");
+        EXPECT_EQ(check.LimitMetCode(), kHttpErrTimeout);
+    }
+    // Without a check the same page is read to its end and its one link fetched.
+    std::set<std::string> visited;
+    uint32_t crc = 0;
+    EXPECT_TRUE(WalkPageLinks("http://site/index", page, visited, true, true, crc, fetch));
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(visited.count("http://site/<frame"), 1u);
 }
 
 TEST(ProxyBypass, PatternsOfTheList) {
