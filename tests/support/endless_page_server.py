@@ -6,6 +6,7 @@
   /chain/N     a 15.5 MB page whose one frame is /chain/N+1, for ever down
   /gallery     a page of 1000 images /picture/1 ... /picture/1000
   /picture/N   15.5 MB of image bytes
+  /late/N      nothing for N seconds, then "200 OK" and a short page holding "late page"
 
 The first two send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
@@ -30,6 +31,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(self.path + "\n")
         if self.path.startswith(("/chain/", "/gallery", "/picture/")):
             self.send_sized()
+            return
+        if self.path.startswith("/late/"):
+            time.sleep(float(self.path[6:]))
+            body = b"<html>late page</html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
             return
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
