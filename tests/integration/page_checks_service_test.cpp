@@ -247,8 +247,11 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
             EXPECT_EQ(ReplyOf(line), e.reply) << line;
         } else {
             const std::string reply = ReplyOf(line);
-            ASSERT_TRUE(reply.size() > 3 && reply.compare(reply.size() - 3, 3, " ms") == 0) << line;
-            EXPECT_GE(std::stol(reply), e.from * 1000) << line;
+            if (reply.size() > 3 && reply.compare(reply.size() - 3, 3, " ms") == 0) {
+                EXPECT_GE(std::stol(reply), e.from * 1000) << line;
+            } else {
+                ADD_FAILURE() << "no reply time: " << line;
+            }
         }
         EXPECT_GE(endedAt[e.title], e.from);
         EXPECT_LE(endedAt[e.title], e.to);
