@@ -673,10 +673,14 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
     // A time-out the program would not wait as written (below 0, or above the longest wait) is named
     // and gives the method's default.
     const TMethodTimeout& timeout = MethodTimeout(method_);
+    bool noOwnTimeout = false;
     if (timeout.Field && std::string_view(row->Field) == timeout.Field && ok &&
         !TimeoutValueInRange(rec.GetInt(f), timeout)) {
         rec.SetInt(f, 0);
         Error(std::string("  Wrong ") + row->Key + " value in line #");
+        // Where 0 is no time-out at all (a URL test's, beside its flag), the test keeps none of its own:
+        // the flag on with 0 would end every run past its time-out at once.
+        noOwnTimeout = timeout.Default == 0;
     }
 
     if (row->Range.Used) {
@@ -690,6 +694,10 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
     if (row->Effect == TImportEffect::None) return;
     const size_t a = KeyFieldIndex(rec, row->Aux);
     recordGiven_[a] = true;
+    if (noOwnTimeout && row->Effect == TImportEffect::OnWhenRead) {
+        rec.SetInt(a, 0);
+        return;
+    }
     switch (row->Effect) {
         case TImportEffect::None: break;
         case TImportEffect::OnWhenRead:

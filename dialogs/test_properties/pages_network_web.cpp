@@ -36,6 +36,10 @@ void EditUrlClick(TPageBinder& b) {
     TURLRec rec = TypedRecord<TURLRec>(*record);
     TURLDlg dlg(b.Page());
     dlg.SetUrl(url->text().toStdString());
+    // "Get CRC" waits as the test will: the time-out the page shows now, when one of its own is chosen.
+    auto* own = b.Page()->findChild<QRadioButton*>("URLTimeOutRadio1");
+    auto* seconds = PageControl<QSpinBox>(b, "URLTimeoutEdit");
+    if (own && seconds && own->isChecked()) dlg.SetTimeout(seconds->value() * 1000);
     dlg.LoadAdvanced(rec);
     if (dlg.exec() != QDialog::Accepted) return;
     dlg.StoreAdvanced(rec);
@@ -104,7 +108,8 @@ TPageDesc UrlPage() {
         {.Field = "UseTimeout", .Control = "URLTimeOutRadio", .Label = " Timeout  ", .Kind = TRowControl::Radio,
          .Items = {"use  default  time-outs (60 s to connect, 60 s without data, 120 s in all)", "set timeout to"}, .Values = {0, 1},
          .ObjectNames = {"URLTimeOutRadio0", "URLTimeOutRadio1"}},
-        // A test stored without a time-out waits 15 seconds.
+        // A stored 0 is shown, and stored on OK, as 15 seconds; unless "set timeout to" is chosen the test
+        // keeps the default time-outs named above.
         {.Field = "Timeout", .Control = "URLTimeoutEdit", .Label = "", .Kind = TRowControl::Spin, .Min = 1, .Max = 600,
          .Initial = 5, .Suffix = "sec", .ToControl = [](int64_t ms) -> int64_t { return ms == 0 ? 15 : ms / 1000; },
          .ToField = [](int64_t sec) -> int64_t { return sec * 1000; }, .Beside = true},

@@ -378,20 +378,24 @@ void TURLDlg::GetCrc() {
         std::string message;
         {
             const TBusyCursor wait;
-            // The page with its frames and images has the same bound of time and bytes as the test's run.
-            const THttpSessionScope check(kDefaultHttpTimeoutMs, kHttpCheckByteLimit);
+            // The fetches wait as the test's run does (its own time-out, else the defaults), and the page
+            // with its frames and images has the same bound of time and bytes: a CRC taken here is one the
+            // test can reach.
+            const THttpSessionScope check(PageCheckBoundMs(timeoutMs_), kHttpCheckByteLimit);
             std::string body;
             const std::string url = Url();
-            if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), 0, body) != 1) {
+            if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), timeoutMs_, body) != 1) {
                 message = "Error: cannot retrieve data from URL: " + url;
             } else {
                 uint32_t crc = 0;
                 if (frames_->isChecked() || images_->isChecked()) {
                     CrcInit(crc);
                     std::set<std::string> visited;
-                    if (!CheckPageLinks(url, body, &visited, ignoreCa_->isChecked(), 0, crc, images_->isChecked(),
-                                        frames_->isChecked(), is302_->isChecked()))
-                        message = "Error: page \"" + url + "\" contains invalid link";
+                    if (!CheckPageLinks(url, body, &visited, ignoreCa_->isChecked(), timeoutMs_, crc,
+                                        images_->isChecked(), frames_->isChecked(), is302_->isChecked()))
+                        // A walk stopped by the bound says which one; the links it reached answered.
+                        message = check.LimitMet().empty() ? "Error: page \"" + url + "\" contains invalid link"
+                                                           : "Error: " + check.LimitMet();
                 } else {
                     crc = CrcOfString(body);
                 }

@@ -46,6 +46,9 @@ public:
     void StoreAdvanced(TURLRec& rec) const;
     // The OK checks; false (with a message and the control focused) keeps the dialog open.
     bool TryAccept();
+    // The time-out "Get CRC" fetches with: the test's own in ms, 0 for none (the default ones).
+    void SetTimeout(int ms) { timeoutMs_ = ms; }
+    int Timeout() const { return timeoutMs_; }
     // "Get CRC": fetches the URL and puts its CRC into the CRC field.
     void GetCrc();
 
@@ -108,6 +111,7 @@ private:
     QCheckBox* images_;
     QCheckBox* ignoreCa_;
     TURLRec loaded_{};
+    int timeoutMs_ = 0;
 };
 
 }  // namespace nv

@@ -43,10 +43,10 @@ void THttpTestThread::DoLocalTest() {
         // The program's stop ends a transfer that is still running.
         const THttpSessionScope session([this] { return Terminated(); });
         Status = HttpCheckPage(rec, &FetchUrlRoutine, proxy_ ? &*proxy_ : nullptr, nullptr, error, &errorCode);
-        // A page or a walk over its bound says so; a time-out the test did not set says which one it was.
-        if (errorCode == kHttpErrTooLarge || (Status == 10 && errorCode == kHttpErrTimeout)) Reply = error;
+        // A page, or its frames and images, over the bound of bytes says so. A failed request gives its
+        // error number alone (a time-out: "Error #1006"), so the reply holds no other number.
+        if (errorCode == kHttpErrTooLarge) Reply = error;
         else if (Status == 1 || Status == 7 || Status == 8 || Status == 10) Reply = elapsed.MsText();
-        else if (errorCode == kHttpErrTimeout && rec.Timeout <= 0) Reply = "Error #" + std::to_string(errorCode) + ": " + error;
         else if (errorCode != 0) Reply = "Error #" + std::to_string(errorCode);
         rec_ = rec;
     } catch (...) {

@@ -25,12 +25,12 @@ void TURLTestThread::DoLocalTest() {
     // The program's stop ends a transfer that is still running.
     const THttpSessionScope session([this] { return Terminated(); });
     Reply.clear();
-    // The reply of a failure is its reason when it has one (a time-out the test did not set, a page or a
-    // walk over its bound), else empty.
+    // The reply of a failure is empty, or the reason of a page or a walk over the bound of bytes.
     Status = UrlCheck(rec_, &Reply);
     if (Status != 1 && Status != 10) return;
     const int64_t ms = elapsed.Ms();
-    if (rec_.UseTimeout && ms > rec_.Timeout) {
+    // A flag without a time-out (0) is no time-out of its own, as in the check.
+    if (rec_.UseTimeout && rec_.Timeout > 0 && ms > rec_.Timeout) {
         Status = 2;
         Reply.clear();
         return;

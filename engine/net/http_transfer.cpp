@@ -287,7 +287,9 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
             state.CheckBytes = true;
         }
     }
-    const long long connectMs = std::min<long long>(wholeMs, kDefaultConnectMs);
+    // A request with a time-out of its own waits that long to connect and for data; one without keeps
+    // the default connect limit (and the silence limit below).
+    const long long connectMs = own ? wholeMs : std::min<long long>(wholeMs, kDefaultConnectMs);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const std::string& line : request.HeaderLines) {
@@ -345,8 +347,10 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kDefaultSilenceMs / 1000));
+    if (!own) {
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kDefaultSilenceMs / 1000));
+    }
 
     // The shared store replaces libcurl's own loading of the CA files for every transfer.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
@@ -391,6 +395,7 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
                 result.OwnLimit = own;
             }
         } else {
+            // Only a request without a time-out of its own has this limit.
             result.ErrorText = "No data for " + Seconds(kDefaultSilenceMs);
         }
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {

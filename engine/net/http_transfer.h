@@ -50,8 +50,8 @@ struct THttpTransferRequest {
 
 // The most body bytes one transfer keeps: a server that never stops sending must not fill the memory.
 constexpr size_t kHttpBodyLimit = size_t(16) << 20;
-// The default time-outs of a request, also what one with a limit of its own keeps where that is longer:
-// to connect, and without data (under one byte a second for that long).
+// The default time-outs of a request without a limit of its own: to connect, and without data (under one
+// byte a second for that long). A request with its own limit waits that long to connect and for data.
 constexpr int kDefaultConnectMs = 60000;
 constexpr int kDefaultSilenceMs = 60000;
 // A request without a limit of its own, and a page check (the page with its frames and images) whose test
@@ -60,6 +60,9 @@ constexpr int kDefaultSilenceMs = 60000;
 constexpr int kDefaultHttpTimeoutMs = 120000;
 // The most body bytes one page check fetches, its page with all its frames and images.
 constexpr size_t kHttpCheckByteLimit = size_t(256) << 20;
+// The time bound of a page check (its page with its frames and images) for a test whose own time-out is
+// ownTimeoutMs (0: none): the default, or the test's own where that is longer.
+constexpr int PageCheckBoundMs(int ownTimeoutMs) { return std::max(ownTimeoutMs, kDefaultHttpTimeoutMs); }
 
 // Error codes of a failed transfer, as the page checks know them.
 constexpr int kHttpErrResolve = 1003;

@@ -200,7 +200,7 @@ uint8_t HttpCheckPage(THTTPRec& rec, const THttpFetch& fetch, void* data, std::v
                       std::string& error, int* errorCode) {
     const TElapsed elapsed;
     // The page with its frames and images has one bound of time and of bytes.
-    const THttpSessionScope session(std::max(rec.Timeout, kDefaultHttpTimeoutMs), kHttpCheckByteLimit);
+    const THttpSessionScope session(PageCheckBoundMs(rec.Timeout), kHttpCheckByteLimit);
     std::string headers, body;
     int statusCode = 0, code = 0;
     uint8_t status = fetch(rec, headers, body, error, statusCode, code, data);

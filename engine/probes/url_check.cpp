@@ -189,12 +189,16 @@ bool CheckPageLinks(const std::string& url, std::string page, std::set<std::stri
 }
 
 uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
-    const int timeoutMs = rec.UseTimeout ? rec.Timeout : 0;
+    if (why) why->clear();
+    // A flag without a time-out (0) is no time-out of its own.
+    const int timeoutMs = rec.UseTimeout && rec.Timeout > 0 ? rec.Timeout : 0;
     // The page with its frames and images has one bound of time and of bytes.
-    const THttpSessionScope session(std::max(timeoutMs, kDefaultHttpTimeoutMs), kHttpCheckByteLimit);
+    const THttpSessionScope session(PageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
     const bool readBody = rec.CheckCRC || rec.CheckContents || rec.UseFrames || rec.UseImages;
-    std::string body;
-    uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body, why);
+    std::string body, fetchWhy;
+    uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body, &fetchWhy);
+    // A time-out has no reason to tell: No answer is the whole verdict.
+    if (why && status == 8) *why = fetchWhy;
     if (status == 1 && rec.CheckContents) {
         bool ok = true;
         if (rec.ContentsMode == 0 || rec.ContentsMode == 1) {
@@ -213,7 +217,7 @@ uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
         if (!CheckPageLinks(rec.URL, std::move(body), &visited, rec.IgnoreUnknCA, timeoutMs, crc, rec.UseImages,
                             rec.UseFrames, rec.is302ok)) {
             status = 10;
-            if (why) *why = session.LimitMet();
+            if (why && session.LimitMetCode() == kHttpErrTooLarge) *why = session.LimitMet();
         }
     }
     if (status == 1 && rec.CheckCRC && static_cast<uint64_t>(rec.CRC) != crc) status = 10;

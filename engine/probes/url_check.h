@@ -24,8 +24,9 @@ constexpr size_t kMaxPageLinks = 1000;
 // the test's own time-out passing has none.
 uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool ignoreCA, int timeoutMs,
                      std::string& body, std::string* why = nullptr);
-// why as for InetCheckUrl, for the test's own page; and when its frames and images went over the
-// check's bound of time or bytes (status 10).
+// why (when given) receives the reason the test's reply tells: its page over the size limit (status 8),
+// its frames and images over the check's bound of bytes (status 10). A time-out, its own, a default or
+// the check's bound, has none: it ends No answer, or Bad contents for a walk.
 uint8_t UrlCheck(const TURLRec& rec, std::string* why = nullptr);
 // Walks the frames and images of a page (fetched when page is empty), adding every fetched byte to crc.
 // visited may be null. True when every fetched frame and image answered.

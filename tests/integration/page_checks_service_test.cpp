@@ -132,8 +132,9 @@ std::string StartPageServer(const nvtest::TempHome& home, std::unique_ptr<nvtest
     return FileExists(portFile) ? "http://127.0.0.1:" + ReadWholeFile(portFile) : "";
 }
 
-// A URL (method 2) or HTTP (36) test without a time-out of its own, logging every result to the common log.
-std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, const std::string& url) {
+// A URL (method 2) or HTTP (36) test, logging every result to the common log; ownMs > 0 is its own
+// time-out, else it has none.
+std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, const std::string& url, int ownMs = 0) {
     auto t = CreateTestByMethod(method);
     t->Title = title;
     t->Interval = 10.0 / 86400.0;
@@ -144,13 +145,14 @@ std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, cons
         rec.URL = url;
         rec.CheckContents = true;  // the body is read
         rec.Expression = "never there";
-        rec.UseTimeout = false;
+        rec.UseTimeout = ownMs > 0;
+        rec.Timeout = ownMs;
     } else {
         auto& rec = dynamic_cast<THTTPTest&>(*t).Rec;
         rec.URL = url;
         rec.Request = 1;
         rec.ProxyId = -1;
-        rec.Timeout = 0;
+        rec.Timeout = ownMs;
     }
     return t;
 }
@@ -165,10 +167,13 @@ std::string ReplyOf(const std::string& line) {
 
 #ifdef NV_NORVAN_PROGRAM
 // A page that floods without end is cut at the size limit and said to be too large. Tests without a
-// time-out of their own, URL and HTTP alike, keep the default ones and say which ended them: a server that
-// takes the connection and never answers, after 60 s without data; one that sends a byte now and then,
-// after 120 s in all. A stop while such a transfer runs is served at once. The monitor's memory stays far
-// below what the pages would fill.
+// time-out of their own, URL and HTTP alike, keep the default ones: a server that takes the connection
+// and never answers ends them No answer after 60 s without data; one that sends a byte now and then,
+// after 120 s in all. Their reply holds no reason (the URL test's is empty, the HTTP test's "Error #1006"),
+// so no figure in it reads as a reply time. Tests with their own time-out of 100 s wait that long: a page
+// that answers after 70 s of silence is alive, a server that never answers is No answer at 100 s. A stop
+// while such a transfer runs is served at once. The monitor's memory stays far below what the pages would
+// fill.
 TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
@@ -191,12 +196,18 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         tests.AddTest(PageTest(36, "trickle http", base + "/trickle-http"), false);
         tests.AddTest(PageTest(2, "silent page", silentUrl), false);
         tests.AddTest(PageTest(36, "silent http", silentUrl), false);
+        auto late = PageTest(2, "own late page", base + "/late/70", 100000);
+        dynamic_cast<TURLTest&>(*late).Rec.Expression = "late page";
+        tests.AddTest(std::move(late), false);
+        tests.AddTest(PageTest(36, "own late http", base + "/late/70", 100000), false);
+        tests.AddTest(PageTest(2, "own silent page", silentUrl, 100000), false);
         SaveTestListFile(list, folders, tests);
     }
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     const auto started = std::chrono::steady_clock::now();
-    const char* titles[] = {"flood page", "trickle page", "trickle http", "silent page", "silent http"};
+    const char* titles[] = {"flood page",    "trickle page",  "trickle http",   "silent page",
+                            "silent http",   "own late page", "own late http",  "own silent page"};
     std::map<std::string, double> endedAt;
     long largestMb = 0;
     for (auto end = started + 180s; std::chrono::steady_clock::now() < end && endedAt.size() < std::size(titles);
@@ -214,23 +225,36 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     ASSERT_FALSE(flood.empty()) << norvan.SystemLog();
     EXPECT_NE(flood.find("\tBad\t"), std::string::npos) << flood;
     EXPECT_NE(flood.find("Page too large: over 16 MB"), std::string::npos) << flood;
-    // No answer, with the default that ended it as the reply; the HTTP test keeps its error number first.
+    // Each test's first result, and when it came. A reply nullptr: the time taken, at least from seconds.
     const struct {
         const char* title;
+        const char* status;
         const char* reply;
         double from, to;  // seconds after the start
     } ends[] = {
-        {"silent page", "No data for 60 s", 59, 100},
-        {"silent http", "Error #1006: No data for 60 s", 59, 100},
-        {"trickle page", "Not complete within 120 s", 119, 170},
-        {"trickle http", "Error #1006: Not complete within 120 s", 119, 170},
+        {"silent page", "No answer", "", 59, 100},
+        {"silent http", "No answer", "Error #1006", 59, 100},
+        {"trickle page", "No answer", "", 119, 170},
+        {"trickle http", "No answer", "Error #1006", 119, 170},
+        {"own late page", "Host is alive", nullptr, 69, 100},
+        {"own late http", "Host is alive", nullptr, 69, 100},
+        {"own silent page", "No answer", "", 99, 140},
     };
     for (const auto& e : ends) {
         SCOPED_TRACE(e.title);
         const std::string line = first(e.title);
         ASSERT_FALSE(line.empty());
-        EXPECT_NE(line.find("\tNo answer\t"), std::string::npos) << line;
-        EXPECT_EQ(ReplyOf(line), e.reply) << line;
+        EXPECT_NE(line.find(std::string("\t") + e.status + "\t"), std::string::npos) << line;
+        if (e.reply) {
+            EXPECT_EQ(ReplyOf(line), e.reply) << line;
+        } else {
+            const std::string reply = ReplyOf(line);
+            if (reply.size() > 3 && reply.compare(reply.size() - 3, 3, " ms") == 0) {
+                EXPECT_GE(std::stol(reply), e.from * 1000) << line;
+            } else {
+                ADD_FAILURE() << "no reply time: " << line;
+            }
+        }
         EXPECT_GE(endedAt[e.title], e.from);
         EXPECT_LE(endedAt[e.title], e.to);
     }

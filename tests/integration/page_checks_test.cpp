@@ -535,6 +535,14 @@ TEST_F(PageChecks, ThroughTheTestFrame) {
     FrameResult r = RunThroughFrame(url);
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Reply.find(" ms"), std::string::npos);
+    // The time-out flag with 0 (as an earlier import left a time-out out of range) is no time-out of its
+    // own, not one that every run passes.
+    url.Rec.UseTimeout = true;
+    url.Rec.Timeout = 0;
+    r = RunThroughFrame(url);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Reply.find(" ms"), std::string::npos);
+    url.Rec.UseTimeout = false;
     url.Rec.URL = site.Url("/nope.html");
     r = RunThroughFrame(url);
     EXPECT_EQ(r.Status, 8);

@@ -8,6 +8,7 @@
   /picture/N   15.5 MB of image bytes
   /tags        a 15.4 MB HTML page of 1,400,000 "<frame src " pieces and one ">" at its end: its one frame link
                is the word after each "src", the next tag's "<frame", which comes back as a small page
+  /late/N      nothing for N seconds, then "200 OK" and a short page holding "late page"
 
 The first two send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
@@ -33,6 +34,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             log.write(self.path + "\n")
         if self.path.startswith(("/chain/", "/gallery", "/picture/", "/tags")) or self.tag_frame():
             self.send_sized()
+            return
+        if self.path.startswith("/late/"):
+            time.sleep(float(self.path[6:]))
+            body = b"<html>late page</html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
             return
         self.send_response(200)
         self.send_header("Content-Type", "text/html")

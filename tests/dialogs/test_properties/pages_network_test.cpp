@@ -427,12 +427,16 @@ TEST_F(NetworkPagesTest, UrlAdvancedEditsTheOptionsOnOkOnly) {
     TCustomTest& test = AddFixtureTest(2, "url options");
     ASSERT_EQ(Field(test, "IgnoreUnknCA"), 1);
     RunEdit(test, [&](TNorvanDlg& d) {
+        // Get CRC in the options dialog fetches with the time-out the page shows: none of its own while
+        // "use default time-outs" is chosen, the seconds once a time-out is set.
+        Find<QRadioButton>(d, "URLTimeOutRadio0")->setChecked(true);
         // Cancel drops what was changed in the options dialog.
         {
             nvtest::ModalDriver inner;
             inner.Then([](QWidget* w) {
             auto* dlg = qobject_cast<TURLDlg*>(w);
             ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->Timeout(), 0);
             // The dialog shows the URL with its parts (the port made explicit).
                 EXPECT_NE(dlg->Url().find("url.example.org"), std::string::npos) << dlg->Url();
             dlg->IgnoreCa()->setChecked(false);
@@ -442,11 +446,14 @@ TEST_F(NetworkPagesTest, UrlAdvancedEditsTheOptionsOnOkOnly) {
             EXPECT_TRUE(inner.Done());
         }
         // OK brings the options and the URL back.
+        auto* seconds = Find<QSpinBox>(d, "URLTimeoutEdit");
+        seconds->setValue(seconds->value() + 1);  // selects "set timeout to"
         {
             nvtest::ModalDriver inner;
-            inner.Then([](QWidget* w) {
+            inner.Then([seconds](QWidget* w) {
             auto* dlg = qobject_cast<TURLDlg*>(w);
             ASSERT_NE(dlg, nullptr);
+            EXPECT_EQ(dlg->Timeout(), seconds->value() * 1000);
             EXPECT_TRUE(dlg->IgnoreCa()->isChecked());
             dlg->IgnoreCa()->setChecked(false);
             dlg->Frames()->setChecked(false);

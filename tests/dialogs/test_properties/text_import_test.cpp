@@ -495,13 +495,16 @@ TEST(TextImportLines, KeyAndValue) {
 
 TEST_F(TextImport, TimeOutsThatWouldNotBeWaitedAsWrittenAreNamedAndGiveTheDefault) {
     // Each test's time-out as written and what the import keeps: a value below 0 or past the longest wait
-    // (a day) is named with its line and stored as 0, the method's default.
+    // (a day) is named with its line and stored as 0, the method's default. Where the line also switches
+    // a flag on: a URL test given a wrong one has no time-out of its own (with the flag and 0 every run
+    // would end No answer); an external program still ends, at the default.
     const struct {
         const char* method;
         const char* key;
         const char* value;
         int64_t stored;
         bool named;
+        int flag = -1;  // the flag the line switches: 0 off, 1 on, -1 none
     } rows[] = {
         {"tcp", "timeout", "-1", 0, true},
         {"tcp", "timeout", "0", 0, false},
@@ -514,8 +517,11 @@ TEST_F(TextImport, TimeOutsThatWouldNotBeWaitedAsWrittenAreNamedAndGiveTheDefaul
         {"dns", "timeout", "100000", 0, true},
         {"snmp", "timeout", "100000", 100000, false},  // milliseconds
         {"radius", "timeout", "-5", 0, true},
-        {"externalprg", "killafter", "-5", 0, true},
+        {"externalprg", "killafter", "-5", 0, true, 1},
         {"script", "timeout", "30000", 30000, false},
+        {"url", "timeout", "-1", 0, true, 0},
+        {"url", "timeout", "86400001", 0, true, 0},
+        {"url", "timeout", "100000", 100000, false, 1},
     };
     std::string text;
     std::vector<std::string> problems;
@@ -537,7 +543,12 @@ TEST_F(TextImport, TimeOutsThatWouldNotBeWaitedAsWrittenAreNamedAndGiveTheDefaul
     for (int i = 0; i < imported_.Count(); ++i) {
         SCOPED_TRACE(std::string(rows[i].method) + " " + rows[i].value);
         TRecordView v = Test(i).Params();
-        const std::string field = std::string(rows[i].key) == "killafter" ? "KillAfter" : "Timeout";
+        const bool kill = std::string(rows[i].key) == "killafter";
+        const std::string field = kill ? "KillAfter" : "Timeout";
         EXPECT_EQ(v.GetInt(static_cast<size_t>(v.Desc().IndexOf(field))), rows[i].stored);
+        if (rows[i].flag >= 0) {
+            EXPECT_EQ(v.GetInt(static_cast<size_t>(v.Desc().IndexOf(kill ? "UseKillAfter" : "UseTimeout"))),
+                      rows[i].flag);
+        }
     }
 }

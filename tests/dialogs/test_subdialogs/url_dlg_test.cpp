@@ -9,14 +9,17 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "core/base/prompt.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/ui/port_list_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -249,4 +252,54 @@ TEST(UrlDialog, GetCrcOfARealPage) {
     d.GetCrcButton()->click();
     ASSERT_EQ(p.prompt.asked.size(), 1u);
     EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: http://127.0.0.1:" + std::to_string(port) + "/missing.html");
+}
+
+// Get CRC fetches as the test will run: with the test's own time-out when it has one, else the default
+// ones. A walk stopped by the check's bound names the bound, not an invalid link, and still shows the
+// register of what it fetched.
+TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
+    nvtest::QtApp();
+    nvtest::FakeTcpServer slow([](int fd) {
+        nvtest::ReadLine(fd, 3000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        nvtest::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    });
+    const std::string url = "http://127.0.0.1:" + std::to_string(slow.Port()) + "/";
+    for (const int timeoutMs : {1000, 0}) {
+        SCOPED_TRACE(timeoutMs);
+        PromptScope p;
+        TURLDlg d;
+        d.SetTimeout(timeoutMs);
+        d.SetUrl(url);
+        d.OpenUrl();
+        d.CheckCrc()->setChecked(true);
+        d.GetCrcButton()->click();
+        if (timeoutMs) {
+            ASSERT_EQ(p.prompt.asked.size(), 1u);
+            EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: " + d.Url());
+        } else {
+            EXPECT_TRUE(p.prompt.asked.empty());
+            EXPECT_EQ(d.CrcEdit()->text().toStdString(), "2250449592");  // zlib.crc32(b"ok") ^ 0xFFFFFFFF
+        }
+    }
+
+    if (!nvtest::NginxServer::Available()) GTEST_SKIP() << "nginx is not installed";
+    // 30 images of 15.5 MB each: the 17th goes past the 256 MB of one check.
+    nvtest::NginxServer web;
+    const int port = web.NewPort();
+    web.WriteFile("big.bin", std::string(31 * 512 * 1024, 'x'));
+    std::string gallery = "<html>";
+    for (int i = 1; i <= 30; ++i) gallery += "<img src=big.bin?" + std::to_string(i) + ">";
+    web.WriteFile("gallery.html", gallery + "</html>");
+    web.Start("server { listen 127.0.0.1:" + std::to_string(port) + "; }");
+    PromptScope p;
+    TURLDlg d;
+    d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/gallery.html");
+    d.OpenUrl();
+    d.CheckCrc()->setChecked(true);
+    d.Images()->setChecked(true);
+    d.GetCrcButton()->click();
+    ASSERT_EQ(p.prompt.asked.size(), 1u);
+    EXPECT_EQ(p.prompt.asked[0].text, "Error: Over 256 MB with frames and images");
+    EXPECT_FALSE(d.CrcEdit()->text().isEmpty());
 }
