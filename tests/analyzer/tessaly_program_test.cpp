@@ -575,24 +575,8 @@ for (name, method), lines in sorted(tests.items()):
 // that begins it) - empty where the day holds too few records.
 TEST_F(TessalyProgramTest, AFilteredListOfManyTestsHoldsWhatPythonReadsInTheRange) {
     WriteFixedFormats();
-    const char* const statuses[] = {"Host is alive", "Ok", "No answer", "Bad", "Unknown", "Bad contents"};
-    const char* const methods[] = {"Ping", "HTTP", "Drive", "TCP", "DNS"};
-    const char* const units[] = {" ms", " Kb", " Mb", " Gb", ""};
     constexpr int kTests = 12000;
-    std::vector<nvtest::TLogEntry> entries;
-    for (int day = 0; day < 3; ++day)
-        for (int round = 0; round < 3; ++round)
-            for (int t = 0; t < kTests; ++t) {
-                // Test t is logged on some days only, some rounds of them.
-                if ((t + day) % 4 == 0 || (t * 7 + round + day) % 5 == 0) continue;
-                const int v = (t * 31 + round * 17 + day * 5) % 997;
-                const int u = (t + round) % 5;
-                entries.push_back({At(2026, 3, 2 + day, 8 + round * 3, t % 60, (t / 60) % 60), "host-" + std::to_string(t % 9001),
-                                   statuses[(t + round * 3 + day) % 6], (t + day) % 7 == 0 ? "" : std::to_string(v) + units[u],
-                                   methods[t % 5], ""});
-            }
-    std::stable_sort(entries.begin(), entries.end(), [](const nvtest::TLogEntry& a, const nvtest::TLogEntry& b) { return a.Time < b.Time; });
-    const std::string log = Write("days.txt", nvtest::TextLogOf(entries));
+    const std::string log = Write("days.txt", nvtest::TextLogOf(nvtest::ThreeDaysOfManyTests(kTests)));
     Write("row.htm", "<tr><td>%TestName%</td><td>%TestMethod%</td><td>%Period%</td><td>%AverageReply%</td><td>%MinReply%</td>"
                      "<td>%MaxReply%</td><td>%AliveRatio%</td><td>%DeadRatio%</td></tr>");
     Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Table', 1, 0, '" + home.File("r/t.htm") +
@@ -601,51 +585,7 @@ TEST_F(TessalyProgramTest, AFilteredListOfManyTestsHoldsWhatPythonReadsInTheRang
     ASSERT_EQ(Run({"-script:" + Write("s.scr", "filter 03032026 03032026\nload " + log + "\ncreatereport table\n")}, out), 0) << Stderr();
     ASSERT_TRUE(nv::FileExists(home.File("r/t.htm"))) << out;
 
-    const std::string expected = nvtest::DebianPython(R"PY(
-import sys, datetime
-day = datetime.date(2026, 3, 3)
-tests = {}
-for line in open(sys.argv[1], encoding="utf-8"):
-    date, rest = line.rstrip("\r\n").split("\t   \t")
-    name, status, reply, method = [f.strip() for f in rest.split("\t")]
-    d = datetime.datetime.strptime(date.strip("[]"), "%d/%m/%Y %H:%M:%S")
-    words = reply.split()
-    value = None
-    if words:
-        value = int(words[0]) * {"Mb": 1024, "Gb": 1048576}.get(words[-1], 1)
-    tests.setdefault((name, method), []).append((d, status, value))
-def period(seconds):
-    days, rest = divmod(seconds, 86400)
-    hours, rest = divmod(rest, 3600)
-    minutes, secs = divmod(rest, 60)
-    unit = lambda n, w: "%d%s%s" % (n, w, " " if n == 1 else "s ") if n else ""
-    text = unit(days, " day")
-    if days:
-        return text + "%02d:%02d" % (hours, minutes)
-    text += unit(hours, " hour") + ("%d min" % minutes if minutes else "")
-    return text or ("%d sec" % secs if secs else "")
-kept = 0
-for (name, method) in sorted(tests, key=lambda k: (k[0].encode(), k[1].encode())):
-    lines = tests[(name, method)]
-    inside = [l for l in lines if l[0].date() == day]
-    kept += bool(inside)
-    span = period(int((inside[-1][0] - inside[0][0]).total_seconds())) if len(inside) > 1 else ""
-    values = [v for _, _, v in inside if v is not None]
-    figures = ["%d" % (sum(values) // len(values)), "%d" % min(values), "%d" % max(values)] if values else ["", "", ""]
-    alive = dead = total = 0.0
-    for (t0, s0, _), (t1, _, _) in zip(lines, lines[1:]):
-        if t1.date() != day:
-            continue
-        seconds = (t1 - t0).total_seconds() / 86400
-        total += seconds
-        if s0 in ("Host is alive", "Ok"):
-            alive += seconds
-        if s0 in ("No answer", "Bad", "Bad contents"):
-            dead += seconds
-    shares = ["%.2f%%" % (alive * 100 / total), "%.2f%%" % (dead * 100 / total)] if alive > 0.00001 or dead > 0.00001 else ["", ""]
-    print("|".join([name, method, span.strip()] + figures + shares))
-print("tests with records that day: %d of %d" % (kept, len(tests)), file=sys.stderr)
-)PY", "'" + log + "'");
+    const std::string expected = Py("filtered_rows.py", "'" + log + "' 2026-03-03");
     std::vector<std::string> seen;
     for (const auto& l : nv::TextLines(Py("report_check.py", home.File("r/t.htm")))) {
         if (l.rfind("row host-", 0) != 0) continue;
