@@ -1,6 +1,7 @@
 #include "analyzer/worker_group.h"
 
 #include <algorithm>
+#include <exception>
 #include <sched.h>
 
 namespace nv::tessaly {
@@ -73,12 +74,20 @@ bool TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job, std
     next_ = completed_ = 0;
     if (!threads_.empty()) start_.notify_all();
     bool whole = true;
+    // A failure of between gives up the jobs, and passes on once none runs: the jobs use what the
+    // caller holds.
+    std::exception_ptr failure;
     auto due = Clock::now() + interval;
     // Called with the lock held; between runs without it.
     auto breakOff = [&] {
         const size_t done = completed_;
         lock.unlock();
-        const bool goOn = between(done);
+        bool goOn = false;
+        try {
+            goOn = between(done);
+        } catch (...) {
+            failure = std::current_exception();
+        }
         lock.lock();
         due = Clock::now() + interval;
         if (!goOn) {
@@ -108,6 +117,10 @@ bool TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job, std
     }
     job_ = nullptr;
     count_ = next_ = completed_ = 0;
+    if (failure) {
+        lock.unlock();
+        std::rethrow_exception(failure);
+    }
     return whole;
 }
 

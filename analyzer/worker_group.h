@@ -25,8 +25,8 @@ public:
     void Run(size_t count, const std::function<void(size_t)>& job);
     // The same, the caller breaking off at least every interval (between its own jobs, and while it
     // waits for the others') to call between(done), done being the jobs finished so far: a window
-    // takes in its events there. When between returns false the jobs not yet begun are skipped; the
-    // call returns once those begun are done, false then.
+    // takes in its events there. When between returns false (or throws) the jobs not yet begun are
+    // skipped; the call returns once those begun are done, false then (or passes the failure on).
     bool Run(size_t count, const std::function<void(size_t)>& job, std::chrono::milliseconds interval,
              const std::function<bool(size_t)>& between);
 

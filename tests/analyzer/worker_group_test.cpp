@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -64,6 +65,22 @@ TEST(WorkerGroup, ACallerBreakingOffIsCalledWhileTheJobsRunAndMayGiveUp) {
         }
         EXPECT_GE(ran, 1u);
         EXPECT_LT(ran, runs.size() / 2);
+        // A failure in between gives up as well, and comes out of Run once no job runs.
+        std::atomic<int> running{0};
+        size_t afterwards = 0;
+        const std::function<void(size_t)> counted = [&](size_t i) {
+            ++running;
+            job(i);
+            --running;
+        };
+        EXPECT_THROW(group.Run(runs.size(), counted, 1ms,
+                               [&](size_t) -> bool {
+                                   throw std::runtime_error("the window failed");
+                               }),
+                     std::runtime_error);
+        EXPECT_EQ(running.load(), 0);
+        for (auto& r : runs) afterwards += static_cast<size_t>(r.exchange(0));
+        EXPECT_LT(afterwards, runs.size() / 2);
         // The group takes a whole batch afterwards.
         group.Run(runs.size(), job);
         for (auto& r : runs) EXPECT_EQ(r.exchange(0), 1);
