@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -18,11 +19,10 @@ const char* const kTestListColumns[kTestListColumnCount] = {"Test",          "Me
 
 namespace {
 
-std::string ShareText(double share) {
+std::string ShareText(double share, char sep) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%5.2f%%", share);
     std::string s = buf;
-    const char sep = FormatSettings()->DecimalSeparator;
     if (sep != '.')
         for (char& c : s)
             if (c == '.') c = sep;
@@ -111,20 +111,37 @@ void TTestRow::SetSubItem(size_t i, std::string_view text) {
     Assign(std::string(Caption()), items);
 }
 
-void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) {
+namespace {
+
+// A row from the store, read only: the rows of a large list are made side by side on a few threads.
+void FillTestRow(const TLogStorage& store, const TLogList& list, char decimalSeparator, TTestRow& row) {
     std::vector<std::string> items;
     items.reserve(7);
     items.emplace_back(list[1]);
     items.push_back(PeriodText(store, list, list.Count() - 1, 2));
-    const TTestFigures f = TestFigures(store, list);
+    const TTestFigures f = TestFigures(store, list, decimalSeparator);
     if (f.AliveShare <= 0.0001 && f.DeadShare <= 0.0001) {
         items.insert(items.end(), {"", ""});
     } else {
-        items.push_back(ShareText(f.AliveShare));
-        items.push_back(ShareText(f.DeadShare));
+        items.push_back(ShareText(f.AliveShare, decimalSeparator));
+        items.push_back(ShareText(f.DeadShare, decimalSeparator));
     }
     for (auto& text : ReplyFigureTexts(f.Average, f.Min, f.Max)) items.push_back(std::move(text));
     row.Assign(list[0], items);
+}
+
+// From this many tests on, the rows are made on a few threads in pieces of kRowsPerPiece, the window
+// taking in its events every kEventInterval meanwhile: one by one, with the events taken in after each
+// row, a list of 2,000,000 tests took 8 s to rebuild, most of it in the event loop. Shorter lists are
+// made one row at a time, the events taken in after each.
+constexpr size_t kParallelRows = 10000;
+constexpr size_t kRowsPerPiece = 2048;
+constexpr std::chrono::milliseconds kEventInterval{20};
+
+}  // namespace
+
+void FillTestRow(const TLogStorage& store, const TLogList& list, TTestRow& row) {
+    FillTestRow(store, list, FormatSettings()->DecimalSeparator, row);
 }
 
 void TTestListModel::RefreshTestList(const TLogStorage& store) {
@@ -139,7 +156,13 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
     if (const TLogList* sys = store.SystemList()) {
         if (sys->Count() > 0) systemItems.push_back(PeriodText(store, *sys, sys->Count() - 1, 0));
     }
-    Rows.emplace_back(kSystemRowCaption, systemItems);
+    // The rows are made apart and taken over whole: the window reads Rows while it takes in its events,
+    // and half a list would be taken for the whole one. They are made where the old ones stood, memory
+    // already in use.
+    std::vector<TTestRow> rows;
+    rows.swap(Rows);
+    rows.resize(store.SystemList() ? static_cast<size_t>(store.Count()) : 1);
+    rows[0].Assign(kSystemRowCaption, systemItems);
     // The store's progress hook shows the rebuild while the window has it set (a load, a filter change).
     TLoadProgress* progress = store.Progress;
     if (progress) {
@@ -147,24 +170,39 @@ void TTestListModel::RefreshTestList(const TLogStorage& store) {
         progress->SetMaximum(store.Count());
         progress->SetPosition(0);
     }
-    if (store.SystemList()) {
-        Rows.reserve(static_cast<size_t>(store.Count()));
-        for (int i = 1; i < store.Count(); ++i) {
-            TTestRow row;
-            FillTestRow(store, *store.Item(i), row);
-            Rows.push_back(std::move(row));
+    const char decimalSeparator = FormatSettings()->DecimalSeparator;
+    const size_t tests = rows.size() - 1;
+    if (tests < kParallelRows) {
+        for (size_t i = 1; i <= tests; ++i) {
+            FillTestRow(store, *store.Item(static_cast<int>(i)), decimalSeparator, rows[i]);
             if (progress) {
-                progress->SetPosition(i);
+                progress->SetPosition(static_cast<int64_t>(i));
                 progress->ProcessMessages();
-                if (progress->Stopped()) {
-                    // Half a list would be taken for the whole one.
-                    Rows.clear();
-                    Selected = -1;
-                    throw ELoadStopped();
-                }
+                if (progress->Stopped()) throw ELoadStopped();
             }
         }
+    } else {
+        // Each row is made from its own test's lines and written to its own place: the pieces share
+        // nothing but the store, which they only read.
+        const size_t pieces = (tests + kRowsPerPiece - 1) / kRowsPerPiece;
+        TWorkerGroup group(TWorkerGroup::DefaultThreads());
+        const bool whole = group.Run(
+            pieces,
+            [&](size_t piece) {
+                const size_t last = std::min(tests, (piece + 1) * kRowsPerPiece);
+                for (size_t i = piece * kRowsPerPiece + 1; i <= last; ++i)
+                    FillTestRow(store, *store.Item(static_cast<int>(i)), decimalSeparator, rows[i]);
+            },
+            kEventInterval,
+            [&](size_t done) {
+                if (!progress) return true;
+                progress->SetPosition(static_cast<int64_t>(std::min(tests, done * kRowsPerPiece)));
+                progress->ProcessMessages();
+                return !progress->Stopped();
+            });
+        if (!whole) throw ELoadStopped();
     }
+    Rows = std::move(rows);
     Sort();
     Selected = 0;
     if (!remembered.empty()) {
@@ -205,9 +243,9 @@ int64_t LeadingInt64(std::string_view text) {
 // compared first (a text column's first 16 bytes, big-endian), and for a text column the whole texts
 // when those are equal.
 struct TSortKey {
-    uint64_t A = 0, B = 0;
-    uint32_t Size = 0;  // of a text; 0 for a number
-    uint32_t Row = 0;
+    uint64_t A, B;
+    uint32_t Size;  // of a text; 0 for a number
+    uint32_t Row;
 };
 
 constexpr uint32_t kKeyBytes = 16;
@@ -262,51 +300,37 @@ int TTestListModel::CompareRows(const TTestRow& a, const TTestRow& b) const {
 }
 
 std::vector<uint32_t> TTestListModel::SortedOrder() const {
-    // The order CompareRows gives, stable: each row's key is read once, and rows of equal keys keep
-    // their order. The keys are read and sorted in pieces on a few threads (the rows are only read),
-    // then merged: a list of millions of rows sorts in a fraction of a second.
+    // The order CompareRows gives, stable: each row's key is read once for the sorting, and rows of
+    // equal keys keep their order (the row index decides every tie, so any correct sort gives the same
+    // order). Memory taken afresh costs more than the sorting itself (every page is cleared by the
+    // system on first touch), so a long list is sorted in place by ranges rather than in pieces that
+    // are then merged into another array: splitters taken from a sample of the keys divide the rows into
+    // ranges, a few threads read the keys and count them per range, read them again into their range's
+    // place, and sort the ranges side by side.
     const int column = SortColumn;
     const bool text = !(column >= 3 && column <= 7);
     const size_t n = Rows.size();
     const char decimalSeparator = FormatSettings()->DecimalSeparator;
-    std::vector<TSortKey> all(n);
-    std::vector<uint8_t> isSystem(n, 0);
-    const size_t kSmall = 50000;
-    TWorkerGroup group(n < kSmall ? 1 : TWorkerGroup::DefaultThreads());
-    const size_t pieces = n < kSmall ? 1 : 16;
-    auto range = [&](size_t piece) { return std::pair<size_t, size_t>{n * piece / pieces, n * (piece + 1) / pieces}; };
-    group.Run(pieces, [&](size_t piece) {
-        const auto [from, to] = range(piece);
-        for (size_t i = from; i < to; ++i) {
-            const TTestRow& row = Rows[i];
-            TSortKey& k = all[i];
-            k.Row = static_cast<uint32_t>(i);
-            if (row.IsSystemRow()) {
-                isSystem[i] = 1;
-            } else if (text) {
-                const std::string_view t = column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1));
-                k.A = BigEndianBytes(t, 0);
-                k.B = BigEndianBytes(t, 8);
-                k.Size = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
-            } else if (column <= 4) {
-                k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1)), decimalSeparator));
-            } else {
-                const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
-                k.A = Ordered(UnitSuffixClass(std::string(t)));
-                k.B = Ordered(LeadingInt64(t));
-            }
+    // Row i's key; false for the system row, which sorts apart.
+    auto keyOf = [&](size_t i, TSortKey& k) {
+        const TTestRow& row = Rows[i];
+        if (row.IsSystemRow()) return false;
+        k = TSortKey{};
+        k.Row = static_cast<uint32_t>(i);
+        if (text) {
+            const std::string_view t = column == 0 ? row.Caption() : row.SubItem(static_cast<size_t>(column - 1));
+            k.A = BigEndianBytes(t, 0);
+            k.B = BigEndianBytes(t, 8);
+            k.Size = static_cast<uint32_t>(std::min<size_t>(t.size(), UINT32_MAX));
+        } else if (column <= 4) {
+            k.B = Ordered(ShareKey(row.SubItem(static_cast<size_t>(column - 1)), decimalSeparator));
+        } else {
+            const std::string_view t = row.SubItem(static_cast<size_t>(column - 1));
+            k.A = Ordered(UnitSuffixClass(std::string(t)));
+            k.B = Ordered(LeadingInt64(t));
         }
-    });
-    std::vector<uint32_t> system;
-    std::vector<TSortKey> keys;
-    keys.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        if (isSystem[i])
-            system.push_back(static_cast<uint32_t>(i));
-        else
-            keys.push_back(all[i]);
-    }
-    std::vector<TSortKey>().swap(all);
+        return true;
+    };
     const bool descending = Descending;
     auto less = [&](const TSortKey& x, const TSortKey& y) {
         int r = 0;
@@ -326,43 +350,109 @@ std::vector<uint32_t> TTestListModel::SortedOrder() const {
         if (descending) r = -r;
         return r != 0 ? r < 0 : x.Row < y.Row;
     };
-    // Each piece sorted, then neighbours merged until one is left; the row index decides every tie, so
-    // the result is that of one stable sort.
-    const size_t m = keys.size();
-    std::vector<size_t> bounds;
-    for (size_t piece = 0; piece <= pieces; ++piece) bounds.push_back(m * piece / pieces);
-    group.Run(pieces, [&](size_t piece) { std::sort(keys.begin() + bounds[piece], keys.begin() + bounds[piece + 1], less); });
-    std::vector<TSortKey> merged(pieces > 1 ? m : 0);
-    for (size_t width = 1; width < pieces; width *= 2) {
-        const size_t pairs = (pieces + 2 * width - 1) / (2 * width);
-        group.Run(pairs, [&](size_t p) {
-            const size_t first = bounds[std::min(pieces, 2 * width * p)];
-            const size_t middle = bounds[std::min(pieces, 2 * width * p + width)];
-            const size_t last = bounds[std::min(pieces, 2 * width * (p + 1))];
-            std::merge(keys.begin() + first, keys.begin() + middle, keys.begin() + middle, keys.begin() + last, merged.begin() + first, less);
+    std::vector<uint32_t> system;
+    std::unique_ptr<TSortKey[]> keys;
+    size_t m = 0;
+    const size_t kSmall = 50000;
+    if (n < kSmall) {
+        keys.reset(new TSortKey[n]);
+        for (size_t i = 0; i < n; ++i) {
+            if (keyOf(i, keys[m]))
+                ++m;
+            else
+                system.push_back(static_cast<uint32_t>(i));
+        }
+        std::sort(keys.get(), keys.get() + m, less);
+    } else {
+        // The splitters: every 32nd key of a sample of 32 keys a range, sorted.
+        constexpr size_t kRanges = 64, kSamples = kRanges * 32;
+        std::vector<TSortKey> sample;
+        for (size_t j = 0; j < kSamples; ++j) {
+            TSortKey k;
+            if (keyOf(j * n / kSamples, k)) sample.push_back(k);
+        }
+        std::sort(sample.begin(), sample.end(), less);
+        std::vector<TSortKey> splitters;
+        for (size_t r = 1; r < kRanges && !sample.empty(); ++r) splitters.push_back(sample[r * sample.size() / kRanges]);
+        const size_t ranges = splitters.size() + 1;
+        constexpr uint8_t kSystem = 0xFF;
+        static_assert(kRanges < kSystem);
+        std::vector<uint8_t> rangeOf(n);
+        TWorkerGroup group(TWorkerGroup::DefaultThreads());
+        constexpr size_t pieces = 16;
+        auto piece = [&](size_t p) { return std::pair<size_t, size_t>{n * p / pieces, n * (p + 1) / pieces}; };
+        std::vector<size_t> at(pieces * ranges, 0);  // each piece's count, then its next place, per range
+        std::vector<std::vector<uint32_t>> systemOf(pieces);
+        group.Run(pieces, [&](size_t p) {
+            const auto [from, to] = piece(p);
+            TSortKey k;
+            for (size_t i = from; i < to; ++i) {
+                if (!keyOf(i, k)) {
+                    rangeOf[i] = kSystem;
+                    systemOf[p].push_back(static_cast<uint32_t>(i));
+                    continue;
+                }
+                const size_t r = static_cast<size_t>(std::upper_bound(splitters.begin(), splitters.end(), k, less) - splitters.begin());
+                rangeOf[i] = static_cast<uint8_t>(r);
+                ++at[p * ranges + r];
+            }
         });
-        keys.swap(merged);
+        // Range by range, and within a range piece by piece.
+        std::vector<size_t> rangeStart(ranges + 1, 0);
+        for (size_t r = 0; r < ranges; ++r) {
+            rangeStart[r] = m;
+            for (size_t p = 0; p < pieces; ++p) {
+                const size_t count = at[p * ranges + r];
+                at[p * ranges + r] = m;
+                m += count;
+            }
+        }
+        rangeStart[ranges] = m;
+        for (const auto& s : systemOf) system.insert(system.end(), s.begin(), s.end());
+        keys.reset(new TSortKey[m]);
+        group.Run(pieces, [&](size_t p) {
+            const auto [from, to] = piece(p);
+            for (size_t i = from; i < to; ++i)
+                if (rangeOf[i] != kSystem) keyOf(i, keys[at[p * ranges + rangeOf[i]]++]);
+        });
+        std::vector<uint8_t>().swap(rangeOf);
+        group.Run(ranges, [&](size_t r) { std::sort(keys.get() + rangeStart[r], keys.get() + rangeStart[r + 1], less); });
     }
     std::vector<uint32_t> order;
     order.reserve(n);
     // The system row is first in ascending order and last in descending order.
     if (!descending) order.insert(order.end(), system.begin(), system.end());
-    for (const TSortKey& k : keys) order.push_back(k.Row);
+    for (size_t i = 0; i < m; ++i) order.push_back(keys[i].Row);
     if (descending) order.insert(order.end(), system.begin(), system.end());
     return order;
 }
 
-void TTestListModel::Sort() { Sort(SortedOrder()); }
+void TTestListModel::Sort() {
+    std::vector<uint32_t> order = SortedOrder();
+    Sort(order);
+}
 
-void TTestListModel::Sort(const std::vector<uint32_t>& order) {
-    std::vector<TTestRow> sorted;
-    sorted.reserve(Rows.size());
+void TTestListModel::Sort(std::vector<uint32_t>& order) {
+    // Row i takes the row at order[i]; the rows move along the cycles of the order, in place (a second
+    // array of rows would be memory taken afresh). Each place done is marked in the order itself.
     int selected = -1;
-    for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t i = 0; i < order.size(); ++i)
         if (static_cast<int>(order[i]) == Selected) selected = static_cast<int>(i);
-        sorted.push_back(std::move(Rows[order[i]]));
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        TTestRow held = std::move(Rows[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = order[at];
+            order[at] = static_cast<uint32_t>(at);
+            if (from == start) {
+                Rows[at] = std::move(held);
+                break;
+            }
+            Rows[at] = std::move(Rows[from]);
+            at = from;
+        }
     }
-    Rows = std::move(sorted);
     Selected = selected;
 }
 

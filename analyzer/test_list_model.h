@@ -76,7 +76,8 @@ public:
 private:
     // The row indices in sorted order.
     std::vector<uint32_t> SortedOrder() const;
-    void Sort(const std::vector<uint32_t>& order);
+    // Puts the rows in this order (row i the one at order[i]); the order is used up.
+    void Sort(std::vector<uint32_t>& order);
 };
 
 }  // namespace nv::tessaly

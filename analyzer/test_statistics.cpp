@@ -317,10 +317,14 @@ TRunningFigures TLogList::Figures() const {
 }
 
 TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
+    return TestFigures(store, list, FormatSettings()->DecimalSeparator);
+}
+
+TTestFigures TestFigures(const TLogStorage& store, const TLogList& list, const char sep) {
     TTestFigures f;
     // Without a date filter every line counts: the figures kept up while the lines came in are these.
     const TRunningFigures r = list.Figures();
-    if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == FormatSettings()->DecimalSeparator)) {
+    if (store.DateFrom == 0 && store.DateTo == 0 && r.Valid && (r.Count == 0 || r.DecimalSeparator == sep)) {
         if (r.Count > 0) {
             f.Average = static_cast<int64_t>(r.Sum / r.Count);
             f.Max = r.Max;
@@ -337,7 +341,6 @@ TTestFigures TestFigures(const TLogStorage& store, const TLogList& list) {
     int64_t count = 0;
     double alive = 0, dead = 0, total = 0;
     bool ratiosEnded = false;
-    const char sep = FormatSettings()->DecimalSeparator;
     for (int k = 2; k < list.Count(); ++k) {
         const TLogLine& line = list.Line(k);
         if (!store.InDateRange(line)) continue;

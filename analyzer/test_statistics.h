@@ -26,6 +26,9 @@ struct TTestFigures {
     double AliveShare = -1, DeadShare = -1;   // -1 when they cannot be computed
 };
 TTestFigures TestFigures(const TLogStorage& store, const TLogList& list);
+// With the decimal separator read once by the caller: the test list's rows are made on several threads,
+// which would otherwise contend for the settings' snapshot at every test.
+TTestFigures TestFigures(const TLogStorage& store, const TLogList& list, char decimalSeparator);
 
 // Max and Min are -1 and Average 0 when no line of the list has a value.
 void ReplyStatistics(const TLogStorage& store, const TLogList& list, int64_t& average, int64_t& max, int64_t& min);

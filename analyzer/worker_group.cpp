@@ -1,6 +1,7 @@
 #include "analyzer/worker_group.h"
 
 #include <algorithm>
+#include <exception>
 #include <sched.h>
 
 namespace nv::tessaly {
@@ -61,6 +62,66 @@ void TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job) {
     done_.wait(lock, [this] { return completed_ == count_; });
     job_ = nullptr;
     count_ = next_ = completed_ = 0;
+}
+
+bool TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job, std::chrono::milliseconds interval,
+                       const std::function<bool(size_t)>& between) {
+    if (count == 0) return true;
+    using Clock = std::chrono::steady_clock;
+    std::unique_lock lock(mutex_);
+    job_ = &job;
+    count_ = count;
+    next_ = completed_ = 0;
+    if (!threads_.empty()) start_.notify_all();
+    bool whole = true;
+    // A failure of between gives up the jobs, and passes on once none runs: the jobs use what the
+    // caller holds.
+    std::exception_ptr failure;
+    auto due = Clock::now() + interval;
+    // Called with the lock held; between runs without it.
+    auto breakOff = [&] {
+        const size_t done = completed_;
+        lock.unlock();
+        bool goOn = false;
+        try {
+            goOn = between(done);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        lock.lock();
+        due = Clock::now() + interval;
+        if (!goOn) {
+            // No further job begins: the skipped ones count as done for the threads' wait.
+            whole = false;
+            completed_ += count_ - next_;
+            next_ = count_;
+        }
+    };
+    while (next_ < count_) {
+        const size_t i = next_++;
+        lock.unlock();
+        job(i);
+        lock.lock();
+        ++completed_;
+        if (Clock::now() >= due) breakOff();
+    }
+    while (completed_ != count_) {
+        // A worker that finishes the last job wakes this one; otherwise it breaks off when due, until
+        // it has given up.
+        if (!whole) {
+            done_.wait(lock, [this] { return completed_ == count_; });
+            break;
+        }
+        if (done_.wait_until(lock, due, [this] { return completed_ == count_; })) break;
+        breakOff();
+    }
+    job_ = nullptr;
+    count_ = next_ = completed_ = 0;
+    if (failure) {
+        lock.unlock();
+        std::rethrow_exception(failure);
+    }
+    return whole;
 }
 
 }  // namespace nv::tessaly

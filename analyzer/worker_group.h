@@ -1,6 +1,8 @@
 #pragma once
 // A few threads that run batches of independent jobs; the calling thread takes part. The report
-// writes its detailed pages with it: each page is a separate file made from the store, read only.
+// writes its detailed pages with it: each page is a separate file made from the store, read only; the
+// test list makes and sorts its rows with it.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
@@ -21,6 +23,12 @@ public:
     // Runs job(0) .. job(count - 1), each once, in any order and on any of the threads; returns when
     // all are done. A job must not throw.
     void Run(size_t count, const std::function<void(size_t)>& job);
+    // The same, the caller breaking off at least every interval (between its own jobs, and while it
+    // waits for the others') to call between(done), done being the jobs finished so far: a window
+    // takes in its events there. When between returns false (or throws) the jobs not yet begun are
+    // skipped; the call returns once those begun are done, false then (or passes the failure on).
+    bool Run(size_t count, const std::function<void(size_t)>& job, std::chrono::milliseconds interval,
+             const std::function<bool(size_t)>& between);
 
     // The threads a batch of pages is worth on this machine.
     static unsigned DefaultThreads();

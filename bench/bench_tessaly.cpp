@@ -15,6 +15,9 @@
 //    2,000 tests, the seconds until it is idle with the list filled, and from SIGTERM to its end;
 //  - the test list of that log of 2,000,000 tests sorted by each column, both directions, beside the
 //    load of the log into the store (ratio_vs_load = slowest sort / load; target: a sort within 1 s);
+//  - the date filter of that list in the window (offscreen) switched on, to another day and off, each
+//    change rebuilding the list, beside the load of the log into the store (ratio_vs_load = slowest change /
+//    load; target: a filter change within 1.5 s);
 //  - `tessaly -script:` loading a log of 65,536 tests whose names share one value of the library's unkeyed
 //    string hash (std::hash), beside the same program loading as many random names of the same length
 //    (ratio_vs_random = colliding / random; target about 1: names chosen to collide cost nothing extra);
@@ -33,7 +36,7 @@
 #include <ctime>
 #include <thread>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QImage>
 #include <chrono>
 #include <cstdio>
@@ -45,12 +48,14 @@
 #include <string>
 #include <vector>
 
+#include "analyzer/analyzer_session.h"
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/chart_data.h"
 #include "analyzer/gif_image.h"
 #include "analyzer/log_storage.h"
 #include "analyzer/report_generator.h"
 #include "analyzer/test_list_model.h"
+#include "analyzer/ui/log_form.h"
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "engine/logging/log_html.h"
@@ -86,7 +91,7 @@ void Setup() {
         static int argc = 1;
         static char name[] = "bench_tessaly";
         static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
+        static QApplication app(argc, argv);
         nv::TFormatSettings fs = *nv::FormatSettings();
         fs.ShortDateFormat = "dd/mm/yyyy";
         fs.DateSeparator = '/';
@@ -458,6 +463,62 @@ void BM_SortTwoMillionTests(benchmark::State& state) {
     nv::SetFormatSettings(saved);
 }
 BENCHMARK(BM_SortTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A filter change over the test list of 2,000,000 tests, each logged once (the Python log), in the
+// main window (offscreen) as the filter dialog's OK makes it: the filter switched on for the day of the
+// records (every record passes), for another day (none passes) and off again, each change rebuilding the
+// list under the status panel and showing the selected test again, timed, beside the load of the same
+// log into the store in the same run (ratio_vs_load = the slowest change / the load; target: a filter
+// change within 1.5 s).
+void BM_FilterTwoMillionTests(benchmark::State& state) {
+    Setup();
+    const std::string& log = PythonLog(2000000);
+    const nv::TFormatSettings saved = *nv::FormatSettings();
+    nv::TFormatSettings fs = saved;
+    fs.ShortDateFormat = "mm/dd/yy";
+    nv::SetFormatSettings(fs);
+    double load = 0, slowest = 0, slowestCpu = 0;
+    std::map<std::string, double> byChange;
+    for (auto _ : state) {
+        LogStorage().Clear();
+        load = SecondsOf([&] { LogStorage().LoadLog(log); });
+        LogStorage().Clear();
+        nv::tessaly::TAnalyzerSession session(LogStorage());
+        nv::tessaly::TLogForm form(session);
+        form.resize(1000, 600);
+        form.show();
+        form.LoadFile(log, true);
+        if (session.TestList.Rows.size() != 2000001) std::abort();
+        const struct {
+            const char* name;
+            bool range;
+            nv::TDateTime day;
+        } changes[] = {
+            {"on", true, nv::EncodeDate(2026, 3, 2)},
+            {"other_day", true, nv::EncodeDate(2026, 3, 3)},
+            {"off", false, 0},
+        };
+        for (const auto& c : changes) {
+            const double cpu0 = ProcessCpuSeconds();
+            const double s = SecondsOf([&] { form.ApplyFilterChoice(c.range, c.day, c.day); });
+            if (session.TestList.Rows.size() != 2000001 || nv::tessaly::FilterActive != c.range) std::abort();
+            slowestCpu = std::max(slowestCpu, ProcessCpuSeconds() - cpu0);
+            slowest = std::max(slowest, s);
+            byChange[c.name] = s;
+        }
+        form.close();
+    }
+    state.counters["tests"] = static_cast<double>(LogStorage().Count() - 1);
+    state.counters["load_s"] = load;
+    for (const auto& [name, s] : byChange) state.counters["filter_s_" + name] = s;
+    state.counters["filter_s_slowest"] = slowest;
+    // The processor time of the slowest change, all its threads together.
+    state.counters["filter_cpu_s_slowest"] = slowestCpu;
+    state.counters["ratio_vs_load"] = slowest / load;
+    LogStorage().Clear();
+    nv::SetFormatSettings(saved);
+}
+BENCHMARK(BM_FilterTwoMillionTests)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // "--store-load <log> <report file>": loads the log into the store, nothing else, and writes the
 // resident bytes the load added (the peak after it less the resident size before it).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,6 +56,28 @@ inline std::string TextLogOf(const std::vector<TLogEntry>& entries) {
     std::string out;
     for (const auto& e : entries) out += nv::TextLogRecord(RecordOf(e));
     return out;
+}
+
+// Records of more tests than the test list makes one at a time (from 10,000 on it makes them on several
+// threads): tests of five methods, six statuses and replies in every unit, logged over three days
+// (2 to 4 March 2026) three times a day or less, some not at all on a day; names shared by tests of
+// other methods. In time order, as a log holds them.
+inline std::vector<TLogEntry> ThreeDaysOfManyTests(int tests) {
+    const char* const statuses[] = {"Host is alive", "Ok", "No answer", "Bad", "Unknown", "Bad contents"};
+    const char* const methods[] = {"Ping", "HTTP", "Drive", "TCP", "DNS"};
+    const char* const units[] = {" ms", " Kb", " Mb", " Gb", ""};
+    std::vector<TLogEntry> entries;
+    for (int day = 0; day < 3; ++day)
+        for (int round = 0; round < 3; ++round)
+            for (int t = 0; t < tests; ++t) {
+                if ((t + day) % 4 == 0 || (t * 7 + round + day) % 5 == 0) continue;
+                const int v = (t * 31 + round * 17 + day * 5) % 997;
+                entries.push_back({At(2026, 3, 2 + day, 8 + round * 3, t % 60, (t / 60) % 60), "host-" + std::to_string(t % (tests * 3 / 4 + 1)),
+                                   statuses[(t + round * 3 + day) % 6], (t + day) % 7 == 0 ? "" : std::to_string(v) + units[(t + round) % 5],
+                                   methods[t % 5], ""});
+            }
+    std::stable_sort(entries.begin(), entries.end(), [](const TLogEntry& a, const TLogEntry& b) { return a.Time < b.Time; });
+    return entries;
 }
 
 // The HTML log as the writer leaves it: the header, then each record replacing the closing "</table>"

@@ -311,21 +311,28 @@ TEST(TestListSort, EveryColumnInBothDirectionsKeepsTheRulesAndTheOrderOfTies) {
         }
 }
 
-// A list long enough to be sorted in pieces on several threads and merged sorts as one stable sort: many
-// ties, and names of which only a few differ within their first 16 bytes.
+// A list long enough to be sorted by ranges on several threads sorts as one stable sort, in every column
+// and both directions: many ties (rows that differ only where the sort does not look), names of which
+// only a few differ within their first 16 bytes, and two system rows.
 TEST(TestListSort, ALongListSortedInPiecesIsOneStableSort) {
     std::vector<TTestRow> rows;
     for (int i = 0; i < 60000; ++i) {
         const int k = (i * 7919) % 60000;
         const std::string share = std::to_string(k % 7) + ".50%";
         rows.emplace_back((k % 3 ? "server-with-a-long-name-" : "s-") + std::to_string(k % 20000),
-                          std::vector<std::string>{k % 4 ? "Ping" : "HTTP", "", share, share, std::to_string(k % 50), std::to_string(k % 9), ""});
-        if (i == 30000) rows.emplace_back("-- SysLog --", std::vector<std::string>{""});
+                          std::vector<std::string>{k % 4 ? "Ping" : "HTTP", k % 5 ? "1 hour" : "", share, share, std::to_string(k % 50),
+                                                   std::to_string(k % 9), k % 11 ? std::to_string(i) : ""});
+        if (i == 30000 || i == 59000) rows.emplace_back("-- SysLog --", std::vector<std::string>{""});
     }
     TTestListModel m;
     m.Rows = rows;
     std::vector<TTestRow> expected = rows;
-    for (int column : {0, 1, 3, 5, 6})
+    auto same = [](const TTestRow& a, const TTestRow& b) {
+        for (size_t k = 0; k < 7; ++k)
+            if (a.SubItem(k) != b.SubItem(k)) return false;
+        return a.Caption() == b.Caption();
+    };
+    for (int column = 0; column <= 7; ++column)
         for (bool descending : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "column " << column << (descending ? " descending" : " ascending"));
             m.SortColumn = column;
@@ -335,8 +342,7 @@ TEST(TestListSort, ALongListSortedInPiecesIsOneStableSort) {
             m.Sort();
             ASSERT_EQ(m.Rows.size(), expected.size());
             size_t differ = 0;
-            for (size_t i = 0; i < expected.size(); ++i)
-                differ += m.Rows[i].Caption() != expected[i].Caption() || m.Rows[i].SubItem(0) != expected[i].SubItem(0);
+            for (size_t i = 0; i < expected.size(); ++i) differ += !same(m.Rows[i], expected[i]);
             EXPECT_EQ(differ, 0u);
         }
 }

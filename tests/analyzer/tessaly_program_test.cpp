@@ -567,6 +567,73 @@ for (name, method), lines in sorted(tests.items()):
     }
 }
 
+// A date filter over a log of more tests than the list makes one at a time (they are then made on
+// several threads): tests of several methods and statuses logged over three days, the script filtering
+// on the middle day before it loads the log and makes a table report. Every test keeps its row, in the
+// order of names and then methods, byte by byte; its period, reply figures and shares are those Python
+// computes from the records of that day (the shares from each interval that ends on it, by the status
+// that begins it) - empty where the day holds too few records.
+TEST_F(TessalyProgramTest, AFilteredListOfManyTestsHoldsWhatPythonReadsInTheRange) {
+    WriteFixedFormats();
+    constexpr int kTests = 12000;
+    const std::string log = Write("days.txt", nvtest::TextLogOf(nvtest::ThreeDaysOfManyTests(kTests)));
+    Write("row.htm", "<tr><td>%TestName%</td><td>%TestMethod%</td><td>%Period%</td><td>%AverageReply%</td><td>%MinReply%</td>"
+                     "<td>%MaxReply%</td><td>%AliveRatio%</td><td>%DeadRatio%</td></tr>");
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Table', 1, 0, '" + home.File("r/t.htm") +
+                                           "', 1, '" + home.File("row.htm") + "')))\n"));
+    std::string out;
+    ASSERT_EQ(Run({"-script:" + Write("s.scr", "filter 03032026 03032026\nload " + log + "\ncreatereport table\n")}, out), 0) << Stderr();
+    ASSERT_TRUE(nv::FileExists(home.File("r/t.htm"))) << out;
+
+    const std::string expected = Py("filtered_rows.py", "'" + log + "' 2026-03-03");
+    std::vector<std::string> seen;
+    for (const auto& l : nv::TextLines(Py("report_check.py", home.File("r/t.htm")))) {
+        if (l.rfind("row host-", 0) != 0) continue;
+        std::string row = l.substr(4);
+        for (size_t p; (p = row.find(" | ")) != std::string::npos;) row.replace(p, 3, "|");
+        seen.push_back(row);
+    }
+    const std::vector<std::string> want = nv::TextLines(expected);
+    ASSERT_EQ(want.size(), static_cast<size_t>(kTests));
+    ASSERT_EQ(seen.size(), want.size());
+    auto cells = [](const std::string& row) {
+        std::vector<std::string> c(1);
+        for (char ch : row) {
+            if (ch == '|')
+                c.emplace_back();
+            else
+                c.back().push_back(ch);
+        }
+        return c;
+    };
+    size_t withFigures = 0, withPeriod = 0, withShares = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const auto got = cells(seen[i]), exp = cells(want[i]);
+        ASSERT_EQ(got.size(), 8u) << seen[i];
+        ASSERT_EQ(exp.size(), 8u) << want[i];
+        // Name, method, period and reply figures exactly, in this order.
+        EXPECT_EQ(std::vector<std::string>(got.begin(), got.begin() + 6), std::vector<std::string>(exp.begin(), exp.begin() + 6))
+            << "row " << i << ": " << seen[i] << " / " << want[i];
+        // The shares to their last digit (Python sums the intervals in another order).
+        for (size_t k : {6, 7}) {
+            ASSERT_EQ(got[k].empty(), exp[k].empty()) << seen[i] << " / " << want[i];
+            if (!exp[k].empty()) {
+                EXPECT_NEAR(std::stod(got[k]), std::stod(exp[k]), 0.011) << seen[i] << " / " << want[i];
+            }
+        }
+        withFigures += !exp[3].empty();
+        withPeriod += !exp[2].empty();
+        withShares += !exp[6].empty();
+    }
+    // The fixture holds every case: tests with and without records that day, a period or none, shares
+    // or none.
+    EXPECT_GT(withFigures, 1000u);
+    EXPECT_LT(withFigures, want.size() - 1000);
+    EXPECT_GT(withPeriod, 1000u);
+    EXPECT_GT(withShares, 1000u);
+    EXPECT_LT(withShares, want.size() - 1000);
+}
+
 TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     std::string out;
     EXPECT_EQ(Run({"-script:" + home.File("none.scr"), "-log:" + home.File("x.log")}, out), 1);

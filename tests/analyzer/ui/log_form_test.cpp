@@ -2,6 +2,8 @@
 // refreshing, the selected test's pane and chart, the filter, erasing a line and sorting; where Load opens.
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
+#include <QRadioButton>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -33,6 +35,7 @@
 #include "analyzer/ui/log_form.h"
 #include "analyzer/ui/options_form.h"
 #include "core/base/ini_file.h"
+#include "core/base/strings.h"
 #include "widgets/monitor_chart.h"
 #include "widgets/printing.h"
 #include "tests/analyzer/analyzer_fixture.h"
@@ -487,6 +490,94 @@ TEST_F(LogFormTest, ARebuildAfterAFilterChangeShowsTheAnalysisAndItsProgress) {
         Select("t120");
         EXPECT_EQ(nvtest::CurrentText(form->ListView1, 2).empty(), range);
     }
+}
+
+// A filter chosen in the dialog as an operator does, over a list of more tests than are made one at a
+// time (they are then made on several threads): every test keeps its row, in the order of names and then
+// methods, with the period, reply figures and shares that Python reads from that day's records in the
+// log file; the selected test stays selected and shown, and a sort by Max that follows orders the new
+// figures with the test still selected.
+TEST_F(LogFormTest, AFilterOverManyTestsShowsWhatPythonReadsFromTheLogForThatDay) {
+    const std::string log = Write("days.txt", nvtest::TextLogOf(nvtest::ThreeDaysOfManyTests(12000)));
+    form->LoadFile(log, true);
+    QTreeView* view = form->ListView1;
+    ASSERT_EQ(nvtest::ViewRows(view), 12001);
+    nvtest::SetCurrentRow(view, 7000);
+    const std::string name = nvtest::CurrentText(view, 0), method = nvtest::CurrentText(view, 1);
+    nvtest::ModalDriver driver;
+    driver.Then([](QWidget* w) {
+        auto* filter = qobject_cast<TFilterForm*>(w);
+        ASSERT_NE(filter, nullptr);
+        filter->RangeButton->click();
+        filter->FromEdit->setText("03/03/2026");
+        filter->ToEdit->setText("03/03/2026");
+        filter->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    form->FilterAction->trigger();
+    ASSERT_TRUE(driver.Done());
+    EXPECT_TRUE(FilterActive);
+    EXPECT_TRUE(form->FilterAction->isChecked());
+
+    const std::vector<std::string> want =
+        nv::TextLines(nvtest::DebianPython(nv::ReadWholeFile(NV_SOURCE_DIR "/tests/analyzer/filtered_rows.py"), "'" + log + "' 2026-03-03"));
+    ASSERT_EQ(static_cast<int>(want.size()) + 1, nvtest::ViewRows(view));
+    EXPECT_EQ(nvtest::ViewText(view, 0, 0), "-- SysLog --");
+    auto cells = [](const std::string& row) {
+        std::vector<std::string> c(1);
+        for (char ch : row) {
+            if (ch == '|')
+                c.emplace_back();
+            else
+                c.back().push_back(ch);
+        }
+        return c;
+    };
+    size_t differ = 0, withFigures = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const std::vector<std::string> exp = cells(want[i]);
+        ASSERT_EQ(exp.size(), 8u) << want[i];
+        // Python's fields: name, method, period, average, min, max, alive, dead.
+        constexpr int kColumnOf[] = {0, 1, 2, 5, 6, 7, 3, 4};
+        std::string got, wanted;
+        for (size_t k = 0; k < 6; ++k) {
+            got += nv::Trim(nvtest::ViewText(view, static_cast<int>(i) + 1, kColumnOf[k])) + "|";
+            wanted += exp[k] + "|";
+        }
+        // The shares to their last digit (Python sums the intervals in another order).
+        for (size_t k : {6, 7}) {
+            const std::string share = nvtest::ViewText(view, static_cast<int>(i) + 1, kColumnOf[k]);
+            const std::string& expected = exp[k];
+            const bool close = share.empty() == expected.empty() && (expected.empty() || std::abs(std::stod(share) - std::stod(expected)) < 0.011);
+            got += close ? expected : share;
+            wanted += expected;
+        }
+        if (got != wanted && ++differ < 5) ADD_FAILURE() << "row " << i + 1 << ": " << got << " / " << wanted;
+        withFigures += !exp[3].empty();
+    }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_GT(withFigures, 1000u);
+    EXPECT_LT(withFigures, want.size() - 1000);
+    // The test selected before is selected and shown: its lines of that day only.
+    EXPECT_EQ(nvtest::CurrentText(view, 0), name);
+    EXPECT_EQ(nvtest::CurrentText(view, 1), method);
+    EXPECT_EQ(MemoLines().value(0).toStdString(), "Test: " + name);
+    for (const QString& line : MemoLines().mid(3)) EXPECT_TRUE(line.startsWith("03/03/2026")) << line.toStdString();
+
+    // Sorted by Max: the day's maxima in order (none first), the selection kept.
+    form->SortByColumn(7);
+    ASSERT_EQ(nvtest::ViewRows(view), 12001);
+    EXPECT_EQ(nvtest::ViewText(view, 0, 0), "-- SysLog --");
+    int64_t last = -2;
+    size_t unordered = 0;
+    for (int i = 1; i < nvtest::ViewRows(view); ++i) {
+        const std::string max = nvtest::ViewText(view, i, 7);
+        const int64_t v = max.empty() ? -1 : std::stoll(max);
+        unordered += v < last;
+        last = v;
+    }
+    EXPECT_EQ(unordered, 0u);
+    EXPECT_EQ(nvtest::CurrentText(view, 0), name);
+    EXPECT_EQ(nvtest::CurrentText(view, 1), method);
 }
 
 TEST_F(LogFormTest, TheViewMenuOpensWithTheMarksOfTheSettingsAfterTheOptions) {
