@@ -11,15 +11,21 @@ namespace {
 
 uint32_t NetworkOf(uint32_t address) { return address & 0xFFFFFF00u; }
 
-// Which gives way first (the lowest), of those not protected: a named connection silent longer than a
-// person takes to answer, the one silent longest first: it stopped in the middle of its login (a name is
-// all it can have said); then one named a moment ago, the newest first; then one without a name, the
-// newest first. The newest are the ones that came to push others out, while one that came earlier, such
-// as an operator typing, is the nearer to its next line.
+// Which gives way first (the lowest), of those not protected: a named connection that has stalled, the
+// one silent longest first: a name sent at once that no password followed as soon, or a name typed that
+// no password followed within a person's answer (a name is all either can have said); then one named at
+// once a moment ago, the newest first; then one without a name, the newest first; last a name a person
+// typed a moment ago that found the protected places taken, silent longest first. The newest are the ones
+// that came to push others out, while one that came earlier, such as an operator typing, is the nearer to
+// its next line; and a person answering the prompts stays behind every connection that a program renews,
+// however the computer's load makes one of those look slow now and then and take a protected place.
 std::tuple<int, int64_t, uint64_t> GiveWayRank(const TWaitingConnection& w) {
-    if (w.Named && w.SinceNamed >= kTelnetQuickestTypedName)
-        return {0, -static_cast<int64_t>(w.SinceNamed.count()), w.Order};
-    return {w.Named ? 1 : 2, 0, UINT64_MAX - w.Order};
+    const int64_t silentLongest = -static_cast<int64_t>(w.SinceNamed.count());
+    if (!w.Named) return {2, 0, UINT64_MAX - w.Order};
+    if (w.NameTook >= kTelnetQuickestTypedName)
+        return {w.SinceNamed >= kTelnetTypedAnswer ? 0 : 3, silentLongest, w.Order};
+    if (w.SinceNamed >= kTelnetQuickestTypedName) return {0, silentLongest, w.Order};
+    return {1, 0, UINT64_MAX - w.Order};
 }
 
 // The one to give way among those chosen, never a protected one nor one logging in; -1 when none can.

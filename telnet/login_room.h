@@ -8,13 +8,15 @@
 // earliest named keep them), fewer than their bounds, so a newcomer always finds one that can give way
 // and an operator who types name and password at once always gets in. A name that comes sooner after
 // its prompt than a person can type one protects nothing: a program that logs in sends its password as
-// soon, and one that does not has stalled. Of the rest, a named connection that has been silent longer
-// than a person takes to answer gives way first, the one silent longest first: it stopped in the middle
-// of its login. Then the newest first, a connection named a moment ago before one without a name: the
-// newest came to push others out, while one asked earlier, such as an operator typing, is the nearer to
-// its answer. Past the bound in all, the network holding the most gives one up. A connection whose
-// password has come as well never gives way: it is logging in at once and holds its place no longer
-// than its thread takes to read the two lines, while it would otherwise be the newest name of all.
+// soon, and one that does not has stalled. Of the rest, a named connection that has stalled gives way
+// first, the one silent longest first: it stopped in the middle of its login. Then the newest first, a
+// connection named a moment ago before one without a name: the newest came to push others out, while one
+// asked earlier, such as an operator typing, is the nearer to its answer. A name a person typed a moment
+// ago that found the protected places taken gives way last: a program's name that the computer's load
+// delayed may hold its place, and the program's renewed connections must not push the person out. Past
+// the bound in all, the network holding the most gives one up. A connection whose password has come as
+// well never gives way: it is logging in at once and holds its place no longer than its thread takes to
+// read the two lines, while it would otherwise be the newest name of all.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -33,6 +35,9 @@ inline constexpr std::chrono::milliseconds kTelnetNamedProtection{5000};
 // No person answers a prompt sooner: a name that comes sooner after "User name: " protects nothing, and a
 // named connection without protection that has been silent longer has stalled.
 inline constexpr std::chrono::milliseconds kTelnetQuickestTypedName{100};
+// A person who typed a name answers the password prompt within this; silent longer, the connection has
+// stalled, whether or not it holds a protected place.
+inline constexpr std::chrono::milliseconds kTelnetTypedAnswer{1000};
 
 // A connection not logged in, as the choice sees it.
 struct TWaitingConnection {

@@ -105,6 +105,30 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         rows.push_back(r);
     }
     {
+        // The computer's load made two of a program's names look typed: they hold the address's
+        // protected places. The operator ([2]) typed its name after them; the program's renewed
+        // connection gives way, named or not, while the operator may be typing its password, and the
+        // operator only once it has been silent longer than a person takes.
+        Row r{"one address, places held by delayed names: the renewed connection, not the operator", {},
+              Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(3000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(2000));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(200));
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order);
+        rows.push_back(r);
+        Row named = r;
+        named.what = "one address, places held by delayed names: the renewed connection named at once";
+        named.waiting.back().Named = true;
+        named.waiting.back().SinceNamed = milliseconds(1);
+        named.waiting.back().NameTook = kAtOnce;
+        rows.push_back(named);
+        Row stalled = r;
+        stalled.what = "one address, places held by delayed names: a typed name silent past a person's answer";
+        stalled.waiting[2].SinceNamed = kTelnetTypedAnswer;
+        stalled.expected = {true, 2};
+        rows.push_back(stalled);
+    }
+    {
         // A program on one address sends names at once and stops; an operator's name, typed after
         // them, holds a protected place and the program's silent longest makes room.
         Row r{"one address, names sent at once protect nothing", {}, Ip(10, 0, 0, 1), {true, 0}};

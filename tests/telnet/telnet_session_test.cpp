@@ -310,9 +310,11 @@ TEST_F(TelnetSessions, ANameTypedByAPersonProtectsForAFewSecondsAndOneAddressHol
     stillThere({person.get(), quiet1.get(), quiet2.get(), quiet4.get()});
 
     // A second typed name holds the address's second protected place; a third, past them, gives way
-    // before a connection without a name.
+    // after the connections without a name while a person may be typing its password, and before them
+    // once it has been silent longer than a person takes.
     typeName(*quiet1);
     typeName(*quiet2);
+    quiet2->Idle(static_cast<int>(kTelnetTypedAnswer.count()) + 50);
     auto quiet5 = connect();
     EXPECT_TRUE(GaveWay(*quiet2)) << quiet2->Received();
     stillThere({person.get(), quiet1.get(), quiet4.get(), quiet5.get()});
