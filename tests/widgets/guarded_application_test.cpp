@@ -4,12 +4,16 @@
 // dialog too, and the event loop goes on. The same for the application object of service mode.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -70,10 +74,24 @@ nvtest::ModalDriver::Step AnswerBox(std::string& seen, const char* shot) {
     });
     driver.Then(AnswerBox(last, nullptr));
     PostClick(button);
-    QTimer::singleShot(50, &button, [&] {
+    // Each next step waits for the box before it to be answered and its loop left, however late a loaded
+    // computer shows it: a step taken inside the box's own loop would throw while its message is still
+    // being shown, and be told on standard error instead.
+    const auto once = [&](const std::string& answered, std::function<void()> step) {
+        auto wait = std::make_shared<std::function<void()>>();
+        *wait = [&answered, &button, step, wait] {
+            if (answered.empty() || QApplication::activeModalWidget() || QThread::currentThread()->loopLevel() > 1) {
+                QTimer::singleShot(20, &button, *wait);
+                return;
+            }
+            step();
+        };
+        QTimer::singleShot(20, &button, *wait);
+    };
+    once(first, [&] {
         dialog.exec();
         PostClick(button);  // after the dialog, the window's button again
-        QTimer::singleShot(100, &app, &QCoreApplication::quit);
+        once(last, [] { QCoreApplication::quit(); });
     });
     QTimer::singleShot(10000, &app, [] { QCoreApplication::exit(3); });
     const int rc = app.exec();
