@@ -46,22 +46,8 @@ void TWorkerGroup::Work() {
 }
 
 void TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job) {
-    if (count == 0) return;
-    std::unique_lock lock(mutex_);
-    job_ = &job;
-    count_ = count;
-    next_ = completed_ = 0;
-    if (!threads_.empty()) start_.notify_all();
-    while (next_ < count_) {
-        const size_t i = next_++;
-        lock.unlock();
-        job(i);
-        lock.lock();
-        ++completed_;
-    }
-    done_.wait(lock, [this] { return completed_ == count_; });
-    job_ = nullptr;
-    count_ = next_ = completed_ = 0;
+    // The break-off form, never due within the run: one way of handing out and awaiting the jobs.
+    Run(count, job, std::chrono::hours(24), [](size_t) { return true; });
 }
 
 bool TWorkerGroup::Run(size_t count, const std::function<void(size_t)>& job, std::chrono::milliseconds interval,

@@ -37,15 +37,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if self.path.startswith("/late/"):
             time.sleep(float(self.path[6:]))
-            body = b"<html>late page</html>"
-            self.send_response(200)
-            self.send_header("Content-Type", "text/html")
-            self.send_header("Content-Length", str(len(body)))
-            self.end_headers()
-            try:
-                self.wfile.write(body)
-            except OSError:
-                pass
+            self.send_sized()
             return
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
@@ -74,6 +66,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = TAGS
         elif self.tag_frame():
             body = b"<html>the frame of the tag page</html>"
+        elif self.path.startswith("/late/"):
+            body = b"<html>late page</html>"
         else:
             body = PADDING
         self.send_response(200)
