@@ -285,7 +285,9 @@ std::optional<std::string> ResolvedPath(const std::string& path) {
     if (ec) return std::nullopt;
     // Below it nothing exists, so no link can change where the rest lies.
     for (size_t i = found; i < parts.size(); ++i) real /= parts[i];
-    return real.lexically_normal().string();
+    std::string resolved = real.lexically_normal().string();
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();  // "missing/.." leaves one
+    return resolved;
 }
 
 bool PathInsideFolder(const std::string& path, const std::string& folder) {
