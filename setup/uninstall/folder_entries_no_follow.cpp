@@ -116,6 +116,9 @@ bool TFolderEntries::RemoveSocket(const std::string& rel) const {
     struct stat st {};
     if (::fstatat(parent.fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
     if (!S_ISSOCK(st.st_mode)) return true;
+    // Another account's socket is that account's program's way in (a monitor it runs from this folder):
+    // not the uninstaller's to take away.
+    if (st.st_uid != ::geteuid()) return false;
     return ::unlinkat(parent.fd, leaf.c_str(), 0) == 0 || errno == ENOENT;
 }
 

@@ -41,7 +41,8 @@ public:
     std::vector<std::string> MatchNonFolders(const std::string& pattern) const;
     // The sockets matching the pattern, as above: a file or a link under a socket's name is no socket.
     std::vector<std::string> MatchSockets(const std::string& pattern) const;
-    // Deletes the entry only when it is a socket; true when no socket is left under the name.
+    // Deletes the entry only when it is a socket owned by the account running this program; true when no
+    // socket is left under the name.
     bool RemoveSocket(const std::string& rel) const;
 
 private:

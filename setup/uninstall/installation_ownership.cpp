@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -252,17 +253,56 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool PathInsideFolder(const std::string& path, const std::string& folder) {
+std::optional<std::string> ResolvedPath(const std::string& path) {
     namespace fs = std::filesystem;
-    if (path.empty() || folder.empty() || path[0] != '/') return false;
-    const fs::path p = fs::path(path).lexically_normal();
-    const fs::path f = (fs::path(folder) / "").lexically_normal();
-    const std::string ps = p.string(), fs_ = f.string();
-    if (ps == fs_ || (ps + "/") == fs_ || ps.rfind(fs_, 0) == 0) return true;
-    // Another spelling of the same folder: one of the folders on the way is it.
+    if (path.empty() || path[0] != '/') return std::nullopt;
+    // The longest beginning of the path that names an entry, as the system walks it (a ".." after a
+    // link climbs from where the link leads, so nothing is taken away by spelling before this).
+    std::vector<std::string> parts;
+    for (size_t start = 1; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > start) parts.push_back(path.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string known = "/";
+    size_t found = 0;
+    for (; found < parts.size(); ++found) {
+        const std::string next = (known == "/" ? "/" : known + "/") + parts[found];
+        struct stat st {};
+        if (::lstat(next.c_str(), &st) != 0) {
+            // A missing name may still be ours to judge by its place; no access, or a file where a folder
+            // should be, leaves the program unknown.
+            if (errno != ENOENT) return std::nullopt;
+            break;
+        }
+        known = next;
+    }
+    // Every link on the way to what is there resolved; a link that leads nowhere or in a circle fails
+    // here, and so does the missing name behind one (the system would look for it behind the link).
+    std::error_code ec;
+    fs::path real = fs::canonical(known, ec);
+    if (ec) return std::nullopt;
+    // Below it nothing exists, so no link can change where the rest lies.
+    for (size_t i = found; i < parts.size(); ++i) real /= parts[i];
+    std::string resolved = real.lexically_normal().string();
+    while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();  // "missing/.." leaves one
+    return resolved;
+}
+
+bool PathInsideFolder(const std::string& path, const std::string& folder) {
+    // Judged where the path really leads: a link inside the folder may start another folder's program,
+    // and a link elsewhere may start one of ours.
+    const std::optional<std::string> p = ResolvedPath(path);
+    const std::optional<std::string> f = ResolvedPath(folder);
+    if (!p || !f) return false;
+    const std::string under = *f == "/" ? *f : *f + "/";
+    if (*p == *f || p->rfind(under, 0) == 0) return true;
+    // The same folder reached another way (mounted there a second time): one of the folders on the way,
+    // all of them real folders now, is it.
     struct stat target {};
-    if (::stat(folder.c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
-    for (fs::path up = p; !up.empty(); up = up.parent_path()) {
+    if (::stat(f->c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return false;
+    for (std::filesystem::path up = *p; !up.empty(); up = up.parent_path()) {
         struct stat st {};
         if (::stat(up.c_str(), &st) == 0 && st.st_dev == target.st_dev && st.st_ino == target.st_ino) return true;
         if (up == up.root_path()) break;
@@ -337,6 +377,10 @@ TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& fo
     // The working folder says nothing: a link that only starts there runs another folder's program.
     const std::string program = DesktopEntryProgram(linkFile);
     if (program.empty()) return TEntryOwner::Unknown;
+    // A bare name is found on the search path, never in the program folder.
+    if (program[0] != '/') return TEntryOwner::Elsewhere;
+    // A link on the way that leads nowhere (or in a circle) hides whose program it was.
+    if (!ResolvedPath(program)) return TEntryOwner::Unknown;
     return PathInsideFolder(program, folder) ? TEntryOwner::Ours : TEntryOwner::Elsewhere;
 }
 

@@ -4,13 +4,19 @@
 // whose Exec starts a program inside it (its working folder, Path, decides nothing). A unit or
 // entry that cannot be read so far is not known to be ours, and another installation's units and links,
 // and the operator's own, are never this uninstaller's to remove.
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace nv::setup {
 
-// True when path names folder itself or something below it, by spelling or by the folders' identity (a
-// link to the folder, "//" and "." on the way).
+// An absolute path with every link on its way resolved, "." and ".." taken as the system takes them; a
+// missing name at the end (and below it) kept as spelled. Nothing for a relative path, or when a link on
+// the way leads nowhere or in a circle, or a part cannot be looked at.
+std::optional<std::string> ResolvedPath(const std::string& path);
+// True when path, every link on its way resolved, names folder itself or something below it (the folder
+// too is taken where it really is, or by its identity when it is mounted a second time). False when
+// either cannot be resolved.
 bool PathInsideFolder(const std::string& path, const std::string& folder);
 // True when both name the same existing file.
 bool SameExistingFile(const std::string& a, const std::string& b);
@@ -32,7 +38,9 @@ std::string DesktopEntryTextProgram(const std::string& entryText);
 std::string DesktopEntryProgram(const std::string& linkFile);
 
 enum class TEntryOwner { Unknown, Ours, Elsewhere };
-// Unknown: no entry there, or none whose program can be read; Elsewhere: its program lies elsewhere.
+// Ours: its program, every link on the way resolved, lies in folder. Unknown: no entry there, none whose
+// program can be read, or a link on the way to the program that leads nowhere. Elsewhere: its program
+// lies elsewhere (a bare name is looked for on the search path).
 TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder);
 
 }  // namespace nv::setup

@@ -15,7 +15,8 @@ const std::vector<std::string>& UninstallFileTable();
 const std::vector<std::string>& UninstallFilePatterns();
 
 // The message-bus sockets a program that did not end cleanly left behind, by pattern as above. Only
-// sockets match: a file of the operator's under such a name is his.
+// sockets match: a file of the operator's under such a name is his, and a socket of another account is
+// that account's (only the running account's own go).
 const std::vector<std::string>& UninstallSocketPatterns();
 
 // Sub-folders removed after the files, in this order (children first), each only when empty. One that

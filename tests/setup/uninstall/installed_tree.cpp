@@ -1,5 +1,6 @@
 #include "tests/setup/uninstall/installed_tree.h"
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -162,6 +163,37 @@ void InstalledTree::LayOut(const std::string& setupProgram) {
     nv::OfflineServiceControl control(Units());
     for (const std::string& s : InstalledServices())
         nv::InstallService({s, "Advanced " + s, p + "norvan", {"/service"}}, &control);
+}
+
+void InstalledTree::LinkThroughSymlinks() {
+    fs::create_directories(fs::path(OtherMonitor()).parent_path());
+    std::ofstream(OtherMonitor()) << "another folder's monitor\n";
+    ::chmod(OtherMonitor().c_str(), 0755);
+    fs::create_symlink(OtherMonitor(), Program() + "norvan-beta");
+    fs::create_directories(Path("home/bin"));
+    fs::create_symlink(Path("home/bin/nv"), Path("home/bin/norvan"));
+    fs::create_symlink(Program() + "norvan", Path("home/bin/nv"));
+    fs::create_symlink(Program() + "norvan.gone", Path("home/bin/norvan-old"));
+    const std::string p = Program();
+    bool made = nv::CreateShellLink(p + "norvan-beta", StartupLink(), p, "Norvane", "", "");
+    made = nv::CreateShellLink(Path("home/bin/norvan"), DesktopLink(), p, "Norvane", "", "") && made;
+    for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"})
+        made = nv::CreateShellLink(Path("home/bin/norvan-old"), Group() + link, p, "Norvane", "", "") && made;
+    if (!made) throw std::runtime_error("links not made");
+}
+
+bool InstalledTree::OtherAccountsSocket(const std::string& name) const {
+    if (::geteuid() != 0) return false;
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t uid = nobody ? nobody->pw_uid : 65534;
+    const int s = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = Program() + name;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(s);
+    return bound && ::lchown(path.c_str(), uid, -1) == 0;
 }
 
 std::string InstalledTree::RegistrySections(const std::string& store) {

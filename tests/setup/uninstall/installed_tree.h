@@ -33,6 +33,16 @@ public:
     std::string SystemRegistry() const { return root_ + "/etc/norvane/registry.ini"; }
     std::string UserRegistry() const { return root_ + "/config/norvane/registry.ini"; }
 
+    // The links made again to start programs through symbolic links: the start-up link starts
+    // "norvan-beta" in the program folder, a link to another folder's monitor (OtherMonitor()); the
+    // desktop link starts our monitor through a chain of two links under home/bin; the program group's
+    // links start it through home/bin/norvan-old, a link into the program folder that leads nowhere.
+    void LinkThroughSymlinks();
+    std::string OtherMonitor() const { return root_ + "/srv/other norvane/norvan"; }
+    // A socket in the program folder owned by another account (nobody), as its monitor leaves it; false
+    // when it cannot be given away (only root can).
+    bool OtherAccountsSocket(const std::string& name) const;
+
     // The files laid out in the program folder, relative to it (the uninstaller not among them).
     const std::vector<std::string>& Files() const { return files_; }
     // The services whose units were installed and enabled.

@@ -285,6 +285,33 @@ TEST(UninstallDialog, AFileUnderASocketsNameAndAnotherFoldersDesktopLinkStayAndA
     EXPECT_FALSE(Exists(tree.Uninstaller()));
 }
 
+// A link is this installation's only when what it starts, every symbolic link on the way resolved, lies
+// in the program folder; a socket only when it is the running account's. What stays is named.
+TEST(UninstallDialog, LinksThroughSymbolicLinksAndAnotherAccountsSocketAreJudgedWhereTheyLeadAndNamed) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    tree.LinkThroughSymlinks();
+    if (!tree.OtherAccountsSocket("monitor-nobody.sock")) GTEST_SKIP() << "only root can give a socket to another account";
+    const std::string startup = nv::ReadWholeFile(tree.StartupLink());
+    const std::string group = nvtest::InstalledTree::Snapshot(tree.Group());
+    auto dlg = DialogOf(tree);
+    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    // The group's links lead nowhere and the start-up link to another folder's monitor; the desktop
+    // link's chain ends at ours.
+    EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Skip (group of another folder)", "Ok", "Ok", "Ok"}));
+    EXPECT_EQ(dlg->KeptLabel->text().toStdString(),
+              "Kept in " + tree.Program() + ": monitor-nobody.sock, norvan-beta\nKept in " + tree.Path("data/applications/") +
+                  ": Norvane/\nKept in " + tree.Path("config/autostart/") + ": Norvane.desktop");
+    ExpectRowsNotSqueezed(*dlg);
+    nvtest::SaveShot(*dlg, "uninstaller_links_resolved");
+    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    EXPECT_EQ(nv::ReadWholeFile(tree.StartupLink()), startup);
+    EXPECT_EQ(nvtest::InstalledTree::Snapshot(tree.Group()), group);
+    EXPECT_TRUE(fs::is_socket(tree.Program() + "monitor-nobody.sock"));
+    EXPECT_FALSE(Exists(tree.DesktopLink()));
+    EXPECT_FALSE(Exists(tree.Uninstaller()));
+}
+
 // The operator's own files beside the programs: the step is Ok, the files stay and are named below the
 // steps, and the rows keep their height. Run with the mouse on a virtual display by the case below.
 void KeptFilesAreNamedAndTheStepIsOk(bool onDisplay) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 
 #include "core/base/atomic_file.h"
@@ -495,6 +497,8 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         std::string text;    // of NorvanService.service; "@O" the program folder, "@X" another
         std::string dropIn;  // of NorvanService.service.d/override.conf, when not empty
         bool ours;
+        // Symbolic links laid out before, by the marks of the texts ("@R" the root with a '/').
+        std::vector<std::pair<std::string, std::string>> links = {};  // link, target
     } units[] = {
         {"as the installer writes it", "[Service]\nExecStart=\"@Onorvan\" \"/service\"\n", "", true},
         {"a reset first, then another folder's program", "[Service]\nExecStart=\nExecStart=@Xnorvan /service\n", "",
@@ -516,6 +520,12 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         {"a specifier systemd fills in", "[Service]\nExecStart=%h/norvan\n", "", false},
         {"an open quote", "[Service]\nExecStart=\"@Onorvan\n", "", false},
         {"a program by its bare name", "[Service]\nExecStart=norvan\n", "", false},
+        {"a link in our folder to another folder's program", "[Service]\nExecStart=@Onorvan-beta /service\n", "", false,
+         {{"@Onorvan-beta", "@Xnorvan"}}},
+        {"a chain of links from elsewhere into our folder", "[Service]\nExecStart=@Rbin/norvan /service\n", "", true,
+         {{"@Rbin/norvan", "@Rbin/nv"}, {"@Rbin/nv", "@Onorvan"}}},
+        {"a link on the way that leads nowhere", "[Service]\nExecStart=@Onorvan-old\n", "", false,
+         {{"@Onorvan-old", "@Onorvan.gone"}}},
     };
     // Only the program an entry starts says whose it is: its working folder (Path) says nothing.
     using nv::setup::TEntryOwner;
@@ -523,6 +533,7 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         const char* what;
         std::string text;  // of the desktop, start-up and group links
         TEntryOwner owner;
+        std::vector<std::pair<std::string, std::string>> links = {};  // symbolic links laid out before
     } entries[] = {
         {"no Path, another folder's program", "[Desktop Entry]\nType=Application\nExec=@Xnorvan\n", TEntryOwner::Elsewhere},
         {"no Path, ours quoted", "[Desktop Entry]\nType=Application\nExec=\"@Onorvan\" /NVLManager\n", TEntryOwner::Ours},
@@ -540,11 +551,46 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         {"no Exec, Path ours", "[Desktop Entry]\nType=Link\nURL=file://@O\nPath=@O\n", TEntryOwner::Unknown},
         {"an escape the format lacks", "[Desktop Entry]\nType=Application\nExec=@Onorvan\\q\nPath=@O\n",
          TEntryOwner::Unknown},
+        // The program is judged where it really is, every link on the way to it resolved.
+        {"a link in our folder to another folder's monitor", "[Desktop Entry]\nType=Application\nExec=@Onorvan-beta\n",
+         TEntryOwner::Elsewhere, {{"@Onorvan-beta", "@Xnorvan"}}},
+        {"a relative link in our folder to our monitor", "[Desktop Entry]\nType=Application\nExec=@Onorvan-current\n",
+         TEntryOwner::Ours, {{"@Onorvan-current", "norvan"}}},
+        {"a chain of links from elsewhere into our folder", "[Desktop Entry]\nType=Application\nExec=@Rbin/norvan\n",
+         TEntryOwner::Ours, {{"@Rbin/norvan", "@Rbin/nv"}, {"@Rbin/nv", "@Onorvan"}}},
+        {"a chain from our folder out to another folder", "[Desktop Entry]\nType=Application\nExec=@Onorvan-beta\n",
+         TEntryOwner::Elsewhere, {{"@Onorvan-beta", "@Rbin/nv"}, {"@Rbin/nv", "@Xnorvan"}}},
+        {"a sub-folder of ours that is a link elsewhere", "[Desktop Entry]\nType=Application\nExec=@Obin/norvan\n",
+         TEntryOwner::Elsewhere, {{"@Obin", "@X"}}},
+        {"\"..\" after a link climbs from where it leads", "[Desktop Entry]\nType=Application\nExec=@Obin/../norvan\n",
+         TEntryOwner::Elsewhere, {{"@Obin", "@Xsub"}}},
+        {"our folder reached through a link", "[Desktop Entry]\nType=Application\nExec=@Rlinked/norvan\n",
+         TEntryOwner::Ours, {{"@Rlinked", "@O"}}},
+        {"a chain with a link that leads nowhere", "[Desktop Entry]\nType=Application\nExec=@Rbin/norvan\n",
+         TEntryOwner::Unknown, {{"@Rbin/norvan", "@Rbin/nv"}, {"@Rbin/nv", "@Rbin/gone"}}},
+        {"a link that leads nowhere in our folder", "[Desktop Entry]\nType=Application\nExec=@Onorvan-old\n",
+         TEntryOwner::Unknown, {{"@Onorvan-old", "@Onorvan.gone"}}},
+        {"links in a circle", "[Desktop Entry]\nType=Application\nExec=@Rbin/a\n", TEntryOwner::Unknown,
+         {{"@Rbin/a", "@Rbin/b"}, {"@Rbin/b", "@Rbin/a"}}},
+        {"a missing program in our folder, no link on the way", "[Desktop Entry]\nType=Application\nExec=@Onorvan-6\n",
+         TEntryOwner::Ours},
     };
-    const auto fill = [](std::string text, const std::string& ours, const std::string& other) {
-        for (const auto& [mark, folder] : {std::pair{std::string("@O"), ours}, std::pair{std::string("@X"), other}})
+    const auto fill = [](std::string text, const std::string& ours, const std::string& other, const std::string& root) {
+        for (const auto& [mark, folder] : {std::pair{std::string("@O"), ours}, std::pair{std::string("@X"), other},
+                                           std::pair{std::string("@R"), root}})
             for (size_t at; (at = text.find(mark)) != std::string::npos;) text.replace(at, 2, folder);
         return text;
+    };
+    // The other folder's monitor, and the links of a case.
+    const auto layOut = [&fill](nvtest::InstalledTree& tree, const std::string& other,
+                                const std::vector<std::pair<std::string, std::string>>& links) {
+        fs::create_directories(other + "sub");
+        std::ofstream(other + "norvan") << "another folder's monitor\n";
+        for (const auto& [link, target] : links) {
+            const std::string at = fill(link, tree.Program(), other, tree.Root() + "/");
+            fs::create_directories(fs::path(at).parent_path());
+            fs::create_symlink(fill(target, tree.Program(), other, tree.Root() + "/"), at);
+        }
     };
     for (const UnitCase& c : units) {
         SCOPED_TRACE(c.what);
@@ -552,10 +598,12 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         tree.LayOut();
         const std::string other = tree.Path("srv/other norvane/");
         const std::string unit = tree.Units() + "/NorvanService.service";
-        nv::WriteFileAtomic(unit, fill(c.text, tree.Program(), other), 0644, true);
+        layOut(tree, other, c.links);
+        nv::WriteFileAtomic(unit, fill(c.text, tree.Program(), other, tree.Root() + "/"), 0644, true);
         if (!c.dropIn.empty()) {
             fs::create_directories(unit + ".d");
-            nv::WriteFileAtomic(unit + ".d/override.conf", fill(c.dropIn, tree.Program(), other), 0644, true);
+            nv::WriteFileAtomic(unit + ".d/override.conf", fill(c.dropIn, tree.Program(), other, tree.Root() + "/"), 0644,
+                                true);
         }
         const std::string text = nv::ReadWholeFile(unit);
         auto model = ModelOf(tree);
@@ -573,7 +621,8 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         nvtest::InstalledTree tree;
         tree.LayOut();
         const std::string other = tree.Path("srv/other norvane/");
-        const std::string text = fill(c.text, tree.Program(), other);
+        layOut(tree, other, c.links);
+        const std::string text = fill(c.text, tree.Program(), other, tree.Root() + "/");
         for (const std::string& link :
              {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop", tree.Group() + "/UnInstall.desktop"})
             nv::WriteFileAtomic(link, text, 0755, true);
@@ -707,12 +756,20 @@ bool MakeSocket(const std::string& path) {
     return bound;
 }
 
-// The message-bus sockets go by their pattern; anything else under such a name is the operator's.
+// The account called nobody, which no test runs as.
+uid_t NobodyUid() {
+    const passwd* pw = ::getpwnam("nobody");
+    return pw ? pw->pw_uid : 65534;
+}
+
+// The message-bus sockets go by their pattern; anything else under such a name is the operator's, and
+// another account's socket is that account's.
 TEST(UninstallFiles, OnlySocketsGoUnderASocketsName) {
     struct Case {
         const char* what;
         std::function<bool(nvtest::InstalledTree&, const std::string&)> make;  // makes the entry at the path
         bool goes;
+        bool asRoot = false;  // only root can give a socket to another account
     } cases[] = {
         {"a socket", [](nvtest::InstalledTree&, const std::string& p) { return MakeSocket(p); }, true},
         {"a regular file",
@@ -724,16 +781,39 @@ TEST(UninstallFiles, OnlySocketsGoUnderASocketsName) {
          },
          false},
         {"a named pipe", [](nvtest::InstalledTree&, const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, false},
+        {"another account's socket",
+         [](nvtest::InstalledTree&, const std::string& p) { return MakeSocket(p) && ::lchown(p.c_str(), NobodyUid(), -1) == 0; },
+         false, true},
+        {"a socket of this account in another account's group",
+         [](nvtest::InstalledTree&, const std::string& p) {
+             const group* g = ::getgrnam("nogroup");
+             return g && MakeSocket(p) && ::lchown(p.c_str(), -1, g->gr_gid) == 0;
+         },
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.what << std::endl;
+            continue;
+        }
         nvtest::InstalledTree tree;
         tree.LayOut();
         const std::string path = tree.Program() + "session.sock";
         ASSERT_TRUE(c.make(tree, path));
+        struct stat before {};
+        ::lstat(path.c_str(), &before);
         auto model = ModelOf(tree);
         EXPECT_EQ(model->RemoveProgramFiles(), "Ok");
         EXPECT_EQ(Exists(path), !c.goes);
+        if (!c.goes) {
+            // As it was: the same entry, its owner and its mode.
+            struct stat after {};
+            EXPECT_EQ(::lstat(path.c_str(), &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
         EXPECT_EQ(model->Kept(), c.goes ? std::vector<std::string>() : std::vector<std::string>(1, "session.sock"));
         // The socket the link leads to is not touched.
         if (Exists(tree.Path("home/elsewhere.sock"))) {

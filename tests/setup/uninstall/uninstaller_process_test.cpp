@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -197,6 +198,18 @@ std::string TouchableState(const nvtest::InstalledTree& tree) {
     return out;
 }
 
+// An entry as it is, for a comparison before and after: a file's bytes, a link's target (never
+// followed), a folder's whole tree, a socket's identity, owner and mode.
+std::string AsItIs(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return "(none)";
+    if (S_ISLNK(st.st_mode)) return "-> " + fs::read_symlink(path).string();
+    if (S_ISDIR(st.st_mode)) return nvtest::InstalledTree::Snapshot(path);
+    if (S_ISREG(st.st_mode)) return nv::ReadWholeFile(path);
+    return "entry " + std::to_string(st.st_ino) + " of " + std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) +
+           " mode " + std::to_string(st.st_mode);
+}
+
 // A downloads folder of the operator's: files under the installation's own names, and beside them the
 // setup program saved under the name given.
 std::string LayOutDownloads(const nvtest::InstalledTree& tree, const std::string& setupName) {
@@ -350,6 +363,7 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
         const char* shot;
         std::function<void(nvtest::InstalledTree&)> arrange;
         std::vector<Start> starts;
+        bool asRoot = false;  // only root can give a file to another account
     };
     const std::string program = "opt/norvane4/";
     const std::vector<std::string> links = {"home/Desk top/Norvane.desktop", "config/autostart/Norvane.desktop",
@@ -383,9 +397,29 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
            {program + "UnInstal", program + "NorvaneMonitor.sock", program + "norvan", "config/autostart/Norvane.desktop",
             "data/applications/Norvane"},
            false}}},
+        {"what a link starts is judged with every link on the way resolved, and another account's socket stays",
+         "uninstaller_links_resolved",
+         [](nvtest::InstalledTree& t) {
+             t.LinkThroughSymlinks();
+             if (!t.OtherAccountsSocket("monitor-nobody.sock")) throw std::runtime_error("no socket for nobody");
+         },
+         {{nullptr,
+           // The start-up link to another folder's monitor through "norvan-beta" in ours, the group whose
+           // links lead nowhere, the links on the way and the other account's socket.
+           {program + "monitor-nobody.sock", program + "norvan-beta", "config/autostart/Norvane.desktop",
+            "data/applications/Norvane", "srv/other norvane/norvan", "home/bin/norvan", "home/bin/nv",
+            "home/bin/norvan-old"},
+           // The desktop link whose chain of links ends at our monitor goes with it.
+           {program + "UnInstal", program + "norvan", program + "NorvaneMonitor.sock", "home/Desk top/Norvane.desktop"},
+           false}},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.asRoot && ::geteuid() != 0) {
+            std::cout << "skipped without root: " << c.what << std::endl;
+            continue;
+        }
         nvtest::InstalledTree tree;
         tree.LayOut(NV_SETUP_PROGRAM);
         c.arrange(tree);
@@ -394,14 +428,14 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
             SCOPED_TRACE("start " + std::to_string(n + 1));
             if (start.before) start.before(tree);
             std::map<std::string, std::string> before;
-            for (const std::string& rel : start.stay) before[rel] = nv::ReadWholeFile(tree.Path(rel));
+            for (const std::string& rel : start.stay) before[rel] = AsItIs(tree.Path(rel));
             const std::string shot = "shot:" + std::string(c.shot) + "_" + std::to_string(n + 1);
             std::string out;
             const int status =
                 RunOnVirtualDisplay(tree, {"window", shot + "_before", "Return", "wait:1", shot + "_after", "Return"}, out);
             if (status == -2) GTEST_SKIP() << "no Xvfb, xdotool or import";
             EXPECT_EQ(status, 0) << out;
-            for (const std::string& rel : start.stay) EXPECT_EQ(nv::ReadWholeFile(tree.Path(rel)), before[rel]) << rel;
+            for (const std::string& rel : start.stay) EXPECT_EQ(AsItIs(tree.Path(rel)), before[rel]) << rel;
             for (const std::string& rel : start.gone) EXPECT_FALSE(Exists(tree.Path(rel))) << rel;
             nv::TRegistry reg(::geteuid() == 0 ? nv::TRegistryScope::System : nv::TRegistryScope::User);
             EXPECT_EQ(reg.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4", false) &&
@@ -411,7 +445,7 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
             std::string left = Exists(tree.Program()) ? "" : " (no program folder)";
             if (Exists(tree.Program()))
                 for (const auto& e : fs::recursive_directory_iterator(tree.Program()))
-                    left += " " + fs::relative(e.path(), tree.Program()).string();
+                    left += " " + e.path().lexically_relative(tree.Program()).string();
             std::cout << c.shot << ", left after start " << n + 1 << ":" << left << std::endl;  // before the next fork
         }
     }
