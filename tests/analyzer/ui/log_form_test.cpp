@@ -773,28 +773,28 @@ LoadDialogSeen OpenLoadDialog(TLogForm& form) {
 
 }  // namespace
 
-TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithItsKindFirst) {
-    const QString all = "All log files (*.htm *.txt *.dbf *.plg)";
-    // Nothing loaded yet: the program folder's Logs, every log kind at once.
+// The log kinds of the log viewer's file field, in their order, each showing its patterns once; "All
+// files" lists every file. The first kind is chosen when the dialog opens, whatever was loaded last.
+const QStringList kLogKinds = {"HTML log Files (*.htm)",    "Text log files (*.txt)",
+                               "DBF log files (*.dbf)",     "Plug-in log files (*.plg)",
+                               "All log formats (*.htm *.txt *dbf *.plg)", "All files (*)"};
+
+TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithTheLogKindsInTheirOrder) {
+    // Nothing loaded yet: the program folder's Logs.
     std::filesystem::create_directories(home.File("Logs"));
     LoadDialogSeen seen = OpenLoadDialog(*form);
     EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("Logs"))).canonicalPath());
-    ASSERT_FALSE(seen.filters.isEmpty());
-    EXPECT_EQ(seen.filters.front(), all);
+    EXPECT_EQ(seen.filters, kLogKinds);
+    EXPECT_EQ(seen.selected, kLogKinds.front());
 
-    // A text log elsewhere: its folder, the text filter first and all logs beside it.
+    // A text log elsewhere: its folder, the same kinds in the same order, the first one chosen.
     std::filesystem::create_directories(home.File("kept/old"));
     const std::string kept = Write("kept/old/march.txt", nvtest::TextLogOf(kFirstLog));
     form->LoadFile(kept, true);
     seen = OpenLoadDialog(*form);
     EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("kept/old"))).canonicalPath());
-    ASSERT_GE(seen.filters.size(), 3);
-    EXPECT_EQ(seen.filters[0], "Text log files (*.txt)");
-    EXPECT_EQ(seen.filters[1], all);
-    EXPECT_EQ(seen.selected, "Text log files (*.txt)");
-    EXPECT_EQ(seen.filters.count("Text log files (*.txt)"), 1);
-    EXPECT_TRUE(seen.filters.contains("HTML log Files (*.htm)"));
-    EXPECT_EQ(seen.filters.back(), "All files (*)");
+    EXPECT_EQ(seen.filters, kLogKinds);
+    EXPECT_EQ(seen.selected, kLogKinds.front());
 }
 
 namespace {
