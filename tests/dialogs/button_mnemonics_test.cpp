@@ -127,6 +127,7 @@ TEST_F(ButtonMnemonicsTest, EachWindowsButtonsCarryTheirOwnMnemonicsAndNoOthers)
     for (const TWindowTexts& w : windows) {
         SCOPED_TRACE(w.window);
         const std::unique_ptr<QWidget> window = w.make();
+        nvtest::SaveShot(*window, ("buttons_" + QString(w.window).replace(' ', '_')).toUtf8().constData());
         ExpectTexts(*window, w.buttons, ButtonsReading);
         ExpectTexts(*window, w.menuItems, MenuItemsReading);
     }

@@ -342,6 +342,7 @@ TEST_F(RepFormTest, TheWindowsButtonsAndMenuItemsCarryTheirOwnMnemonics) {
     for (const TWindowTexts& w : windows) {
         SCOPED_TRACE(w.window);
         const std::unique_ptr<QWidget> window = w.make();
+        nvtest::SaveShot(*window, ("buttons_" + QString(w.window).replace(' ', '_')).toUtf8().constData());
         for (const bool menus : {false, true})
             for (const QString& text : menus ? w.menuItems : w.buttons) {
                 const QStringList found = Reading(*window, text, menus);
