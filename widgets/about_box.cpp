@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -55,6 +56,8 @@ TAboutBox::TAboutBox(const TAboutTexts& texts, QWidget* parent) : QDialog(parent
     layout->addWidget(Address("WebLabel", "www.example.org", kMakerUrl));
     layout->addWidget(Address("MailLabel", "support@example.org", kSupportMail));
     auto* ok = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    // The text is the box's own, whatever the desktop's theme would give (a mnemonic, another word).
+    ok->button(QDialogButtonBox::Ok)->setText("OK");
     connect(ok, &QDialogButtonBox::accepted, this, &QDialog::accept);
     layout->addWidget(ok);
 

@@ -49,6 +49,7 @@
 #include "core/settings/settings_helpers.h"
 #include "platform/stop_signal.h"
 #include "widgets/about_box.h"
+#include "widgets/qt_prompt.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/find_dialog.h"
 #include "widgets/monitor_chart.h"
@@ -361,26 +362,13 @@ void TLogForm::UpdateActions() {
 }
 
 TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& programFolder) {
-    static const struct {
-        const char* Ext;
-        const char* Filter;
-    } kinds[] = {{".htm", "HTML log Files (*.htm)"},
-                 {".txt", "Text log files (*.txt)"},
-                 {".dbf", "DBF log files (*.dbf)"},
-                 {".plg", "Plug-in log files (*.plg)"}};
-    const QString all = "All log files (*.htm *.txt *.dbf *.plg)";
     TLogOpenChoice c;
     const QFileInfo last(QString::fromStdString(lastLog));
     c.Folder = !lastLog.empty() && last.dir().exists() ? last.absolutePath()
                                                        : QDir(QString::fromStdString(programFolder)).filePath("Logs");
-    const QString ext = "." + last.suffix().toLower();
-    // The kind of the log loaded last first, "All log files" beside it, then the other kinds.
-    for (const auto& k : kinds)
-        if (!lastLog.empty() && ext == k.Ext) c.Filters << k.Filter;
-    c.Filters << all;
-    for (const auto& k : kinds)
-        if (!c.Filters.contains(k.Filter)) c.Filters << k.Filter;
-    c.Filters << "All files (*)";
+    // The log kinds of the log viewer's file field, in their order, the first one chosen.
+    c.Filters = QtFileFilter(LogFileFilter).split(";;");
+    c.Selected = c.Filters.front();
     return c;
 }
 
@@ -388,7 +376,7 @@ void TLogForm::OpenLog(bool append) {
     const TLogOpenChoice choice =
         LogOpenChoice(lastLog_.empty() && !session_.LoadedFiles.empty() ? session_.LoadedFiles.back() : lastLog_,
                       ProgramFolder());
-    QString selected = choice.Filters.front();
+    QString selected = choice.Selected;
     const QString name = QFileDialog::getOpenFileName(this, append ? "Append" : "Load", choice.Folder,
                                                       choice.Filters.join(";;"), &selected);
     if (name.isEmpty()) return;

@@ -206,6 +206,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setText("Ok");
+    buttons->button(QDialogButtonBox::Help)->setText("Help");
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         StoreSettings();

@@ -146,6 +146,10 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     for (QPushButton* b : {currentButton_, selectedButton_, allButton_}) makeLayout->addWidget(b);
     left->addWidget(make);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    // The texts are the window's own, whatever the desktop's theme would give (mnemonics, other words).
+    buttons->button(QDialogButtonBox::Save)->setText("Save");
+    buttons->button(QDialogButtonBox::Cancel)->setText("Cancel");
+    buttons->button(QDialogButtonBox::Help)->setText("Help");
     auto* settings = buttons->addButton("Settings...", QDialogButtonBox::ActionRole);
     left->addWidget(buttons);
     top->addLayout(left, 2);

@@ -78,6 +78,7 @@ TZoomForm::TZoomForm(QWidget* parent) : QDialog(parent) {
     form->addRow("Min", MinValue);
     form->addRow("Max", MaxValue);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->button(QDialogButtonBox::Ok)->setText("Ok");
     buttons->button(QDialogButtonBox::Help)->setText("&Help");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

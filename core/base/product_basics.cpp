@@ -32,6 +32,10 @@ const std::array<const char*, kTestMethodCount> TestMethodNames = {
 
 const std::array<const char*, kLogFormatCount> LogFileExtensions = {".htm", ".txt", ".dbf", ".plg"};
 
+const char* const LogFileFilter =
+    "HTML log Files (*.htm)|*.htm|Text log files (*.txt)|*.txt|DBF log files (*.dbf)|*.dbf|Plug-in log files "
+    "(*.plg)|*.plg|All log formats|*.htm;*.txt;*dbf;*.plg |All files (*.*)|*.*";
+
 namespace {
 
 constexpr int kMaxTextLine = 99;

@@ -22,6 +22,12 @@ extern const std::array<const char*, kStatusCount> StatusNames;
 extern const std::array<const char*, kTestMethodCount> TestMethodNames;
 // Indexed by the log format number: 0 HTML, 1 text, 2 DBF, 3 plug-in log.
 extern const std::array<const char*, kLogFormatCount> LogFileExtensions;
+// The file dialog's list of log kinds ("description|patterns|..."), in this order: HTML, text, DBF and
+// plug-in logs, all log formats, all files. The log viewer's file field and tessaly's Load and Append
+// share it.
+extern const char* const LogFileFilter;
+// The entry of LogFileFilter that stands for every log kind, counted from 1.
+constexpr int kLogFileFilterAllLogs = 5;
 
 // Status groups; 0, 9, 11 and 12 belong to none.
 bool IsStatusGood(int status);

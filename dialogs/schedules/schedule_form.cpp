@@ -66,6 +66,8 @@ TScheduleForm::TScheduleForm(TSchedulesModel& model, QWidget* parent)
       schedules_(model) {
     // Schedules are not copied.
     CopyButton()->hide();
+    // This editor's OK has a mnemonic of its own (Alt+O); the other editors' OK has none.
+    OkButton()->setText("&OK");
     auto* panel = new QWidget(this);
     name_ = new QLineEdit(panel);
     name_->setObjectName("ScheduleName");

@@ -24,6 +24,7 @@
 
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
+#include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
@@ -281,10 +282,8 @@ void TTxtLogViewer::Browse() {
     OpenDialogRequest r;
     r.title = "Select Log file";
     r.fileName = Trim(S(fileEdit_->text()));
-    r.filter =
-        "HTML log Files (*.htm)|*.htm|Text log files (*.txt)|*.txt|DBF log files (*.dbf)|*.dbf|Plug-in log files "
-        "(*.plg)|*.plg|All log formats|*.htm;*.txt;*dbf;*.plg |All files (*.*)|*.*";
-    r.filterIndex = 5;
+    r.filter = LogFileFilter;
+    r.filterIndex = kLogFileFilterAllLogs;
     std::string chosen;
     if (!CurrentPrompt().OpenDialog(r, chosen)) return;
     fileEdit_->setText(Q(chosen));

@@ -145,6 +145,9 @@ TEST(QtPromptTest, SaveDialogTakesTheFilterAndAddsTheExtension) {
     nvtest::QtApp();
     EXPECT_EQ(QtFileFilter("Text files|*.txt|Logs|*.log;*.htm"), "Text files (*.txt);;Logs (*.log *.htm)");
     EXPECT_EQ(QtFileFilter(""), "");
+    // A name that shows its own patterns shows them once; "*.*" is every file, a trailing blank is dropped.
+    EXPECT_EQ(QtFileFilter("HTML log Files (*.htm)|*.htm|All log formats|*.htm;*dbf;*.plg |All files (*.*)|*.*"),
+              "HTML log Files (*.htm);;All log formats (*.htm *dbf *.plg);;All files (*)");
 
     nvtest::TempHome home;
     QtPrompt prompt;
@@ -156,7 +159,7 @@ TEST(QtPromptTest, SaveDialogTakesTheFilterAndAddsTheExtension) {
     driver.Then([&](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->nameFilters(), QStringList({"Text files (*.txt)", "All files (*.*)"}));
+        EXPECT_EQ(dialog->nameFilters(), QStringList({"Text files (*.txt)", "All files (*)"}));
         QMetaObject::invokeMethod(dialog, "accept");  // the Save button
     });
     std::string chosen;

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QDir>
 #include <QFileDialog>
+#include <QAbstractItemView>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
@@ -773,28 +774,68 @@ LoadDialogSeen OpenLoadDialog(TLogForm& form) {
 
 }  // namespace
 
-TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithItsKindFirst) {
-    const QString all = "All log files (*.htm *.txt *.dbf *.plg)";
-    // Nothing loaded yet: the program folder's Logs, every log kind at once.
+// The log kinds of the log viewer's file field, in their order, each showing its patterns once; "All
+// files" lists every file. The first kind is chosen when the dialog opens, whatever was loaded last.
+const QStringList kLogKinds = {"HTML log Files (*.htm)",    "Text log files (*.txt)",
+                               "DBF log files (*.dbf)",     "Plug-in log files (*.plg)",
+                               "All log formats (*.htm *.txt *dbf *.plg)", "All files (*)"};
+
+TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithTheLogKindsInTheirOrder) {
+    // Nothing loaded yet: the program folder's Logs.
     std::filesystem::create_directories(home.File("Logs"));
     LoadDialogSeen seen = OpenLoadDialog(*form);
     EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("Logs"))).canonicalPath());
-    ASSERT_FALSE(seen.filters.isEmpty());
-    EXPECT_EQ(seen.filters.front(), all);
+    EXPECT_EQ(seen.filters, kLogKinds);
+    EXPECT_EQ(seen.selected, kLogKinds.front());
 
-    // A text log elsewhere: its folder, the text filter first and all logs beside it.
+    // A text log elsewhere: its folder, the same kinds in the same order, the first one chosen.
     std::filesystem::create_directories(home.File("kept/old"));
     const std::string kept = Write("kept/old/march.txt", nvtest::TextLogOf(kFirstLog));
     form->LoadFile(kept, true);
     seen = OpenLoadDialog(*form);
     EXPECT_EQ(seen.folder, QDir(QString::fromStdString(home.File("kept/old"))).canonicalPath());
-    ASSERT_GE(seen.filters.size(), 3);
-    EXPECT_EQ(seen.filters[0], "Text log files (*.txt)");
-    EXPECT_EQ(seen.filters[1], all);
-    EXPECT_EQ(seen.selected, "Text log files (*.txt)");
-    EXPECT_EQ(seen.filters.count("Text log files (*.txt)"), 1);
-    EXPECT_TRUE(seen.filters.contains("HTML log Files (*.htm)"));
-    EXPECT_EQ(seen.filters.back(), "All files (*)");
+    EXPECT_EQ(seen.filters, kLogKinds);
+    EXPECT_EQ(seen.selected, kLogKinds.front());
+}
+
+// What Load lists under each kind of a folder with logs of every kind, files of other names and one
+// without a dot: each kind its own logs, "All log formats" the four kinds, "All files" everything.
+TEST_F(LogFormTest, EachKindOfTheLoadDialogListsItsOwnFiles) {
+    std::filesystem::create_directories(home.File("Logs"));
+    for (const char* name : {"a.htm", "b.txt", "c.dbf", "d.plg", "e.log", "f", "g.txt"}) Write(std::string("Logs/") + name, "x");
+    std::map<QString, QStringList> listed;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        ASSERT_NE(files, nullptr);
+        auto* view = files->findChild<QAbstractItemView*>("listView");
+        ASSERT_NE(view, nullptr);
+        for (const QString& kind : kLogKinds) {
+            files->selectNameFilter(kind);
+            QStringList names;
+            // The folder is read in the background: the list is taken once it stays the same for a while.
+            for (int same = 0, round = 0; same < 5 && round < 200; ++round) {
+                QTest::qWait(20);
+                QStringList now;
+                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                    now << view->model()->index(r, 0, view->rootIndex()).data().toString();
+                now.sort();
+                same = now == names && !now.isEmpty() ? same + 1 : 0;
+                names = now;
+            }
+            listed[kind] = names;
+        }
+        files->reject();
+    });
+    for (QAction* a : form->menuBar()->actions()[0]->menu()->actions())
+        if (a->text() == "&Load...") a->trigger();
+    ASSERT_TRUE(driver.Done());
+    EXPECT_EQ(listed[kLogKinds[0]], QStringList({"a.htm"}));
+    EXPECT_EQ(listed[kLogKinds[1]], QStringList({"b.txt", "g.txt"}));
+    EXPECT_EQ(listed[kLogKinds[2]], QStringList({"c.dbf"}));
+    EXPECT_EQ(listed[kLogKinds[3]], QStringList({"d.plg"}));
+    EXPECT_EQ(listed[kLogKinds[4]], QStringList({"a.htm", "b.txt", "c.dbf", "d.plg", "g.txt"}));
+    EXPECT_EQ(listed[kLogKinds[5]], QStringList({"a.htm", "b.txt", "c.dbf", "d.plg", "e.log", "f", "g.txt"}));
 }
 
 namespace {

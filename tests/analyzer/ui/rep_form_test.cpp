@@ -1,6 +1,7 @@
 // The report manager over real profiles and a loaded log: New, Copy, Rename, Delete, the exclusion
 // picker, Save and Cancel against qlrep.lst, and making reports (checked by Python's html.parser); and
 // the main window's Reports menu.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
 #include <QProgressBar>
@@ -15,9 +16,12 @@
 #include <QTreeWidget>
 #include <filesystem>
 
+#include "analyzer/ui/chart_form.h"
 #include "analyzer/ui/log_form.h"
+#include "analyzer/ui/options_form.h"
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
+#include "analyzer/ui/zoom_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
@@ -290,6 +294,62 @@ TEST_F(RepFormTest, TheProgressWindowStaysUntilCancelledAndACancelledReportLeave
     reports->actions().at(0)->trigger();
     EXPECT_EQ(Messages().back(), "1 report generated\r\nDestination file: " + home.File("out/night.htm") + "\r\n\r\nShow report?");
     EXPECT_NE(nv::ReadWholeFile(home.File("out/night.htm")).find("t129"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+QString WithoutMnemonic(QString text) { return text.remove('&'); }
+
+// The buttons, or the items of the menus, of a window that read text without their mnemonics.
+QStringList Reading(const QWidget& window, const QString& text, bool menus) {
+    QStringList out;
+    if (!menus)
+        for (const QAbstractButton* b : window.findChildren<QAbstractButton*>())
+            if (WithoutMnemonic(b->text()) == WithoutMnemonic(text)) out << b->text();
+    if (menus)
+        for (const QMenu* m : window.findChildren<QMenu*>())
+            for (const QAction* a : m->actions())
+                if (WithoutMnemonic(a->text()) == WithoutMnemonic(text)) out << a->text();
+    return out;
+}
+
+// tessaly's windows carry their own button and menu texts, with the mnemonic where the window gives one
+// and none where it gives none, whatever the desktop's theme would make of standard buttons.
+TEST_F(RepFormTest, TheWindowsButtonsAndMenuItemsCarryTheirOwnMnemonics) {
+    struct TWindowTexts {
+        const char* window;
+        std::function<std::unique_ptr<QWidget>()> make;
+        std::vector<QString> buttons;
+        std::vector<QString> menuItems;
+    };
+    const std::vector<TWindowTexts> windows = {
+        {"report manager", [&] { return std::make_unique<TRepForm>(session, progress); },
+         {"&New", "&Copy", "&Rename", "&Delete", "Save", "Cancel", "Help", "Settings...", "Current profile",
+          "Selected profiles", "All profiles", "Add"},
+         {}},
+        {"options", [] { return std::make_unique<TOptionsForm>(); }, {"Ok", "Help"}, {}},
+        {"bounds", [] { return std::make_unique<TZoomForm>(); }, {"Ok", "&Help"}, {}},
+        {"chart window", [] { return std::make_unique<TChartForm>(); }, {},
+         {"3D", "&Statistics", "&Options...", "Set bounds...", "Adjust", "&Copy image to Clipboard", "Save to file...",
+          "&Print...", "Close"}},
+        {"main window", [&] { return std::make_unique<TLogForm>(session); }, {},
+         {"&Load...", "&Append...", "&Refresh", "&Exit", "&Find...", "&Search again", "Filter...", "&Toolbar",
+          "Log pane", "Chart pane", "&Interface...", "&Chart...", "&Reports...", "Report Manager...", "&Help",
+          "Home &page", "&WWW Forum", "&Support", "&About...", "Erase line"}},
+    };
+    for (const TWindowTexts& w : windows) {
+        SCOPED_TRACE(w.window);
+        const std::unique_ptr<QWidget> window = w.make();
+        nvtest::SaveShot(*window, ("buttons_" + QString(w.window).replace(' ', '_')).toUtf8().constData());
+        for (const bool menus : {false, true})
+            for (const QString& text : menus ? w.menuItems : w.buttons) {
+                const QStringList found = Reading(*window, text, menus);
+                EXPECT_FALSE(found.isEmpty()) << text.toStdString() << " is missing";
+                for (const QString& f : found) EXPECT_EQ(f.toStdString(), text.toStdString());
+            }
+    }
 }
 
 }  // namespace

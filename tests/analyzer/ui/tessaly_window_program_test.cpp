@@ -130,6 +130,52 @@ TEST(TessalyWindowProgram, AReportCancelledFromItsProgressWindowLeavesThePreviou
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// The real tessaly under a virtual X display, driven by its keys: Ctrl+O opens "Load" in the program
+// folder's Logs with the HTML kind chosen; the kinds' list (seen on the screen shot) is opened on the
+// dialog's type box, Down and Enter choose "Text log files" (the second kind), and the first file the
+// dialog then lists, chosen with Home and Space and opened with Enter, is the folder's only text log,
+// although an HTML log, a DBF log, a plug-in log and files of other names come before it by name.
+TEST(TessalyWindowProgram, LoadsTextKindListsTheTextLogOnly) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    std::filesystem::create_directories(home.File("config"));
+    for (const char* other : {"a.htm", "b.dbf", "c.plg", "d", "e.log"}) nv::WriteFileAtomic(home.File(std::string("Logs/") + other), "x");
+    const std::string text = home.File("Logs/m.txt");
+    nv::WriteFileAtomic(text, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""}}));
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "XDG_CONFIG_HOME=\"$2/config\" NORVANE_HOME=\"$2\" \"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        "xdotool key ctrl+o\n"
+        "d=$(timeout 20 xdotool search --sync --onlyvisible --name '^Load$' | head -1)\n"
+        "[ -n \"$d\" ] && echo dialog shown\n"
+        // The file name has the focus; the type box is next.
+        "sleep 1; xdotool key Tab; sleep 0.3; xdotool key alt+Down; sleep 0.5\n"
+        "import -window root \"$2/kinds.png\"\n"
+        "xdotool key Down; sleep 0.2; xdotool key Return; sleep 0.5\n"
+        "import -window root \"$2/text_kind.png\"\n"
+        // Back past the file name to the list of files: its first file, chosen and opened.
+        "xdotool key shift+Tab; sleep 0.2; xdotool key shift+Tab; sleep 0.2\n"
+        "xdotool key End; sleep 0.2; xdotool key Home; sleep 0.2; xdotool key space; sleep 0.3; xdotool key Return\n"
+        "l=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "[ -n \"$l\" ] && xdotool getwindowname \"$l\"\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "dialog shown\nQuillet - " + text + "\nrc=0\n")
+        << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+        for (const char* shot : {"kinds", "text_kind"})
+            if (nv::FileExists(home.File(std::string(shot) + ".png")))
+                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
+                                           std::string(shots) + "/tessaly_load_" + shot + "_x.png",
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
 // F1 in the report manager and in the options dialog of the real program opens their help topics in the
 // desktop's browser (a recording xdg-open here).
 TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {

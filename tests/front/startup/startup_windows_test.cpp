@@ -5,6 +5,12 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -34,6 +40,7 @@
 #include "front/ui/nvl_window.h"
 #include "front/ui/status_window.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/list_file_reader.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/x_input.h"
@@ -355,6 +362,86 @@ TEST(NorvanStartUnderX, NewFolderIsDisabledAtTheRootByRealClicks) {
     EXPECT_EQ(run.Note("servers"), "Servers,button enabled,item enabled");
     EXPECT_EQ(run.Note("rootAgain"), "Root,button disabled,item disabled");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// On a real window system, with the keys a user presses: Options > Schedules... of the started program
+// opens the schedules editor; Alt+N asks for a new schedule's name and adds it, Alt+O saves the list and
+// closes the editor. The saved schedule.lst, as Python reads it, holds the new schedule active at every
+// hour of all eight days.
+TEST(NorvanStartUnderX, TheSchedulesEditorsAltNAndAltOCreateAndSave) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        static QWidget* editor = nullptr;
+        driver.Then([](QWidget* win) {
+            editor = win;
+            Note("editor", win->windowTitle().toStdString());
+            Note("editor.active", nvtest::ActivateOnDisplay(*win) ? "yes" : "no");
+            nvtest::WaitUntil([] { return false; }, 300);  // drawn
+            nvtest::XKey("alt+n");
+        });
+        driver.Then([](QWidget* ask) {
+            auto* input = qobject_cast<QInputDialog*>(ask);
+            Note("ask", ask->windowTitle().toStdString() + "/" + (input ? input->labelText().toStdString() : "?"));
+            nvtest::ActivateOnDisplay(*ask);
+            nvtest::RunTool("timeout 10 xdotool type --delay 40 Night");
+            nvtest::XKey("Return");
+            // Once the question has gone and the editor shows the new schedule, Alt+O in the editor.
+            auto* poll = new QTimer(editor);
+            auto* started = new QElapsedTimer;
+            started->start();
+            poll->setInterval(50);
+            QObject::connect(poll, &QTimer::timeout, editor, [poll, started] {
+                auto* list = editor->findChild<QListWidget*>("ListBox1");
+                const bool shown = list && list->currentItem() && list->currentItem()->text() == "Night" &&
+                                   QApplication::activeModalWidget() == editor;
+                if (!shown && started->elapsed() < 20000) return;
+                poll->stop();
+                delete started;
+                Note("new", shown ? "selected" : "<not shown>");
+                nvtest::ActivateOnDisplay(*editor);
+                nvtest::SaveShot(*editor, "schedules_editor_new_by_keys");
+                if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+                    nvtest::RunTool(std::string("import -window root '") + shots + "/x_schedules_editor_new_by_keys.png' || true");
+                nvtest::XKey("alt+o");
+                // An editor that stays open is closed without saving after a while, so the run ends.
+                QTimer::singleShot(15000, editor, [] {
+                    if (!editor->isVisible()) return;
+                    Note("stayed", "open after Alt+O");
+                    qobject_cast<QDialog*>(editor)->reject();
+                });
+            });
+            poll->start();
+        });
+        if (!nvtest::ClickMenuItem(*w.menuBar(), "Options2", "Schedules1")) return Note("menu", "<no item>");
+        nvtest::WaitUntil([&] { return driver.Done() && !editor->isVisible(); }, 30000);
+        Note("closed", editor && !editor->isVisible() ? "yes" : "no");
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("editor"), "Schedules");
+    EXPECT_EQ(run.Note("editor.active"), "yes");
+    EXPECT_EQ(run.Note("ask"), "New Schedule/Schedule name");
+    EXPECT_EQ(run.Note("new"), "selected");
+    EXPECT_EQ(run.Note("stayed"), "<none>");
+    EXPECT_EQ(run.Note("closed"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    // The file as Python reads it: "Night" covers every day, holidays included, from 00:00 to 23:59.
+    const QJsonObject file =
+        QJsonDocument::fromJson(QByteArray::fromStdString(nvtest::ReadListFileJson("read_schedules", home.File("schedule.lst"))))
+            .object();
+    QJsonArray night;
+    for (const QJsonValue s : file["schedules"].toArray())
+        if (s.toObject()["name"].toString() == "Night") night = s.toObject()["intervals"].toArray();
+    ASSERT_EQ(night.size(), 8) << nvtest::ReadListFileJson("read_schedules", home.File("schedule.lst"));
+    for (int day = 1; day <= 8; ++day)
+        EXPECT_EQ(night[day - 1].toArray(), (QJsonArray{day, 0, 1439})) << day;
 }
 
 // The Add button of the started program drops down one "New" item per method; the TCP item opens the
