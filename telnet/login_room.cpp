@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -26,19 +27,6 @@ std::tuple<int, int64_t, uint64_t> GiveWayRank(const TWaitingConnection& w) {
         return {w.SinceNamed >= kTelnetTypedAnswer ? 0 : 3, silentLongest, w.Order};
     if (w.SinceNamed >= kTelnetQuickestTypedName) return {0, silentLongest, w.Order};
     return {1, 0, UINT64_MAX - w.Order};
-}
-
-// The one to give way among those chosen, never a protected one nor one logging in; -1 when none can.
-template <typename Chosen>
-int FirstToGiveWay(const std::vector<TWaitingConnection>& waiting, const std::vector<bool>& protectedOnes,
-                   Chosen chosen) {
-    int found = -1;
-    for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (protectedOnes[at] || waiting[at].LoggingIn || !chosen(waiting[at])) continue;
-        if (found < 0 || GiveWayRank(waiting[at]) < GiveWayRank(waiting[static_cast<std::size_t>(found)])) found = i;
-    }
-    return found;
 }
 
 TRoomChoice GiveWayOrRefuse(int index) { return index < 0 ? TRoomChoice{false, -1} : TRoomChoice{true, index}; }
@@ -73,40 +61,41 @@ std::vector<bool> ProtectedConnections(const std::vector<TWaitingConnection>& wa
 
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address) {
     const uint32_t network = NetworkOf(address);
-    int ofPeer = 0;
-    int ofNetwork = 0;
+    // The places each address and each network holds, the newcomer counted with its own.
+    std::map<uint32_t, int> ofPeer{{address, 1}};
+    std::map<uint32_t, int> ofNetwork{{network, 1}};
     for (const TWaitingConnection& w : waiting) {
-        ofPeer += w.Address == address;
-        ofNetwork += NetworkOf(w.Address) == network;
+        ++ofPeer[w.Address];
+        ++ofNetwork[NetworkOf(w.Address)];
     }
-    const std::vector<bool> protectedOnes = ProtectedConnections(waiting);
-    // Past its own share an address, then a network, makes room out of its own connections only.
-    if (ofPeer >= kTelnetMaxPendingPerPeer)
-        return GiveWayOrRefuse(FirstToGiveWay(waiting, protectedOnes, [&](const auto& w) { return w.Address == address; }));
-    if (ofNetwork >= kTelnetMaxPendingPerNetwork)
-        return GiveWayOrRefuse(
-            FirstToGiveWay(waiting, protectedOnes, [&](const auto& w) { return NetworkOf(w.Address) == network; }));
-    if (static_cast<int>(waiting.size()) < kTelnetMaxPending) return {};
+    // Past its own share an address, then a network, makes room out of its own connections only; past
+    // the bound in all, any may give way.
+    std::function<bool(const TWaitingConnection&)> chosen;
+    if (ofPeer[address] > kTelnetMaxPendingPerPeer)
+        chosen = [&](const TWaitingConnection& w) { return w.Address == address; };
+    else if (ofNetwork[network] > kTelnetMaxPendingPerNetwork)
+        chosen = [&](const TWaitingConnection& w) { return NetworkOf(w.Address) == network; };
+    else if (static_cast<int>(waiting.size()) >= kTelnetMaxPending)
+        chosen = [](const TWaitingConnection&) { return true; };
+    else
+        return {};
 
-    // All places taken: the network that holds the most of them (the newcomer counted with its own) gives
-    // up one; between networks holding as many, the one whose connection would give way first anyway.
-    std::map<uint32_t, int> held;
-    for (const TWaitingConnection& w : waiting) ++held[NetworkOf(w.Address)];
-    ++held[network];
-    int best = -1;
-    int bestHeld = 0;
-    for (const auto& [net, count] : held) {
-        const int candidate =
-            FirstToGiveWay(waiting, protectedOnes, [net = net](const auto& w) { return NetworkOf(w.Address) == net; });
-        if (candidate < 0) continue;
-        if (best < 0 || count > bestHeld ||
-            (count == bestHeld && GiveWayRank(waiting[static_cast<std::size_t>(candidate)]) <
-                                      GiveWayRank(waiting[static_cast<std::size_t>(best)]))) {
-            best = candidate;
-            bestHeld = count;
-        }
+    // Where it comes from first: never one from an address that would hold fewer places than the
+    // newcomer's; the most penalised address first, then the address and the network holding the most;
+    // then how it has typed. Within one address only the last differs.
+    const int newcomerHolds = ofPeer[address];
+    auto rank = [&](const TWaitingConnection& w) {
+        return std::make_tuple(-w.Penalty, -ofPeer[w.Address], -ofNetwork[NetworkOf(w.Address)], GiveWayRank(w));
+    };
+    const std::vector<bool> protectedOnes = ProtectedConnections(waiting);
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
+        const TWaitingConnection& w = waiting[static_cast<std::size_t>(i)];
+        if (protectedOnes[static_cast<std::size_t>(i)] || w.LoggingIn || !chosen(w) || ofPeer[w.Address] < newcomerHolds)
+            continue;
+        if (found < 0 || rank(w) < rank(waiting[static_cast<std::size_t>(found)])) found = i;
     }
-    return GiveWayOrRefuse(best);
+    return GiveWayOrRefuse(found);
 }
 
 }  // namespace nv

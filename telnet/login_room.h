@@ -13,10 +13,17 @@
 // connection named a moment ago before one without a name: the newest came to push others out, while one
 // asked earlier, such as an operator typing, is the nearer to its answer. A name a person typed a moment
 // ago that found the protected places taken gives way last: a program's name that the computer's load
-// delayed may hold its place, and the program's renewed connections must not push the person out. Past
-// the bound in all, the network holding the most gives one up. A connection whose password has come as
-// well never gives way: it is logging in at once and holds its place no longer than its thread takes to
-// read the two lines, while it would otherwise be the newest name of all.
+// delayed may hold its place, and the program's renewed connections must not push the person out. A
+// connection whose password has come as well never gives way: it is logging in at once and holds its
+// place no longer than its thread takes to read the two lines, while it would otherwise be the newest
+// name of all.
+//
+// A program can be made to type like a person, so between addresses who gives way is chosen first by
+// where it comes from. A connection never gives way to a newcomer from an address that then holds more
+// places than its own. Of the rest, an address penalised for connections closed before they logged in
+// gives way first, the most penalised first (source_penalties.h); then the address holding the most
+// places, and past the bound in all the network holding the most; only then the rules above. Within one
+// address, as when it is past its own bound, the rules above alone choose.
 #include <chrono>
 #include <cstdint>
 #include <vector>
@@ -47,6 +54,7 @@ struct TWaitingConnection {
     std::chrono::milliseconds SinceNamed{0};  // how long ago, when named
     bool LoggingIn = false;  // its password has come too: it logs in at once and never gives way
     std::chrono::milliseconds NameTook{0};  // when named, how long after it was asked for the name
+    int Penalty = 0;  // its address's penalty level (TSourcePenalties::Level); 0 for none
 };
 
 struct TRoomChoice {

@@ -55,6 +55,13 @@ void TTelnetServer::Open(int port) {
 
 void TTelnetServer::AcceptLoop(int listenFd) {
     for (;;) {
+        // A session that gave way ends in a moment, yet renewals as quick as the network carries them could
+        // start threads faster than those end: no connection is taken while the sessions running fill
+        // every place an operator, a waiting connection or an ending one may hold. Those waiting to be
+        // taken wait in the listening socket's queue, in the order they came.
+        const std::size_t most =
+            static_cast<std::size_t>(std::max(context_->Limits().MaxClients, 1)) + kTelnetMaxSessionsBesideOperators;
+        while (!stopping_ && sessions_->Count() >= most) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         sockaddr_in peer{};
         socklen_t peerLength = sizeof peer;
         const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
@@ -78,7 +85,7 @@ void TTelnetServer::AcceptLoop(int listenFd) {
         if (context_->LoginPlacesTaken() < std::max(context_->Limits().MaxClients, 1)) {
             std::lock_guard<std::mutex> guard(sessions_->lock);
             const uint32_t ip = ntohl(peer.sin_addr.s_addr);
-            if (sessions_->MakeRoom(ip)) {
+            if (sessions_->MakeRoom(ip, context_->Penalties)) {
                 session = std::make_shared<TTelnetThread>(fd, context_);
                 session->PeerAddress = dotted;
                 session->PeerIp = ip;
@@ -112,7 +119,7 @@ void TTelnetServer::TurnAway(int fd) {
     ::close(fd);
 }
 
-bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
+bool TTelnetServer::TSessionList::MakeRoom(uint32_t address, TSourcePenalties& penalties) {
     std::vector<TTelnetThread*> sessions;
     std::vector<TWaitingConnection> waiting;
     const auto now = std::chrono::steady_clock::now();
@@ -125,12 +132,23 @@ bool TTelnetServer::TSessionList::MakeRoom(uint32_t address) {
         const int lines = s->LoginLinesGiven();
         waiting.push_back({s->PeerIp, s->ConnectOrder, lines >= 1,
                            s->Named() ? s->SinceNamed(now) : std::chrono::milliseconds(0), lines >= 2,
-                           lines >= 1 ? s->NameTook(now) : std::chrono::milliseconds(0)});
+                           lines >= 1 ? s->NameTook(now) : std::chrono::milliseconds(0),
+                           penalties.Level(s->PeerIp, now)});
     }
     const TRoomChoice choice = ChooseLoginRoom(waiting, address);
-    // Told that the server is busy; its thread sees the connection end and forgets the session.
-    if (choice.GiveWay >= 0) sessions[static_cast<size_t>(choice.GiveWay)]->GiveWay();
+    if (choice.GiveWay >= 0) {
+        TTelnetThread* leaving = sessions[static_cast<size_t>(choice.GiveWay)];
+        // Its address gives way first for a while from now, before its renewal comes. Told that the
+        // server is busy; its thread sees the connection end and forgets the session.
+        penalties.ClosedBeforeLogin(leaving->PeerIp, now);
+        leaving->GiveWay();
+    }
     return choice.Admit;
+}
+
+std::size_t TTelnetServer::TSessionList::Count() {
+    std::lock_guard<std::mutex> guard(lock);
+    return items.size();
 }
 
 void TTelnetServer::TSessionList::Forget(const TTelnetThread* session) {

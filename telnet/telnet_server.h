@@ -2,11 +2,13 @@
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
 // thread per connection. At most MaxClients operators are logged in; a connection past them is told
 // that the server is busy and closed. Connections not logged in are bounded per peer address, per network
-// and in all: past a bound one of them gives way, never one that has just given its user name while it
-// holds one of the few protected places, nor one whose password has come too (login_room.h); when none
-// can the new connection is turned away. Opened and closed in the main thread; closing ends every session.
+// and in all: past a bound one of them gives way, chosen by its address first (the one penalised for
+// earlier closes first, source_penalties.h), never one that has just given its user name while it holds
+// one of the few protected places, nor one whose password has come too (login_room.h); when none can the
+// new connection is turned away. Opened and closed in the main thread; closing ends every session.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +21,10 @@
 namespace nv {
 
 class TWorkerGroup;
+
+// Sessions that may run beside the operators logged in: those waiting for a login and as many again that
+// gave way and are ending. Past MaxClients and these the server takes no new connection until one ends.
+inline constexpr std::size_t kTelnetMaxSessionsBesideOperators = 2 * kTelnetMaxPending;
 
 class TTelnetServer {
 public:
@@ -53,9 +59,11 @@ private:
         std::mutex lock;
         std::vector<std::shared_ptr<TTelnetThread>> items;
         void Forget(const TTelnetThread* session);
+        std::size_t Count();
         // Under lock: makes room for a new connection from address (host byte order) among those not
-        // logged in, ending the one that gives way; false when none can and the newcomer is turned away.
-        bool MakeRoom(uint32_t address);
+        // logged in, ending the one that gives way and penalising its address; false when none can and
+        // the newcomer is turned away.
+        bool MakeRoom(uint32_t address, TSourcePenalties& penalties);
     };
 
     void AcceptLoop(int listenFd);

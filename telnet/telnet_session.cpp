@@ -195,6 +195,7 @@ void TTelnetThread::ClientExecute() {
         const int left = MsLeft();
         if (left == 0) {
             Send(std::string("\r\n") + (State == 2 ? kTelnetIdleTimeoutText : kTelnetLoginTimeoutText) + "\r\n");
+            if (State != 2) context_->Penalties.ClosedBeforeLogin(PeerIp, std::chrono::steady_clock::now());
             break;
         }
         if (::poll(fds, count, left) < 0) {
@@ -327,6 +328,7 @@ void TTelnetThread::Login() {
             const int code = ReplyCode(reply);
             if (code >= 200 && code <= 299) {
                 State = 2;
+                context_->Penalties.LoggedIn(PeerIp);
                 lastCommand_ = std::chrono::steady_clock::now();
                 Send("\r\n" + TelnetShortReplyText(reply) + "\r\n\r\nNV Status: ");
                 const std::string status = "getstatus\r";

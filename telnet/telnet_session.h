@@ -14,6 +14,7 @@
 
 #include "engine/net/blocking_socket.h"
 #include "telnet/login_room.h"
+#include "telnet/source_penalties.h"
 #include "telnet/telnet_line.h"
 
 namespace nv {
@@ -61,6 +62,9 @@ public:
     std::function<void()> SessionStarted;  // main thread: active and served counters + 1
     std::function<void()> SessionEnded;    // main thread: active counter - 1
     TWorkerGroup* Group = nullptr;         // outlives every session of the context
+    // The addresses whose connections were closed before they logged in: the server penalises one that
+    // gives way, a session one whose login time runs out, and a login clears its address. Any thread.
+    TSourcePenalties Penalties;
 
     TRciTarget Target() const;
     void SetTarget(TRciTarget target);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "telnet/login_room.h"
+#include "telnet/source_penalties.h"
 
 using namespace nv;
 using std::chrono::milliseconds;
@@ -216,6 +217,61 @@ TEST(LoginRoom, ChoosesWhoGivesWay) {
         for (uint32_t net = 1; net <= 14; ++net) Add(r.waiting, Ip(10, 0, net, 1), 2, order);
         rows.push_back(r);
     }
+    // Where a connection comes from ranks first, between addresses.
+    {
+        // The newcomer's address will hold four; the stalled name from an address holding one, which the
+        // rules of typing alone would pick, stays, and the newest of an address holding four goes.
+        Row r{"never one from an address that would hold fewer places than the newcomer's", {}, Ip(10, 0, 0, 2),
+              {true, 7}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order, milliseconds(2000), kAtOnce);
+        Add(r.waiting, Ip(10, 0, 0, 2), 3, order);
+        Add(r.waiting, Ip(10, 0, 0, 3), 4, order);
+        rows.push_back(r);
+    }
+    {
+        // The newcomer's address will hold three: a penalised address holding one does not give way to it.
+        Row r{"never one from an address that would hold fewer, however penalised", {}, Ip(10, 0, 0, 1), {true, 5}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 2, order);
+        Add(r.waiting, Ip(10, 0, 0, 2), 1, order);
+        Add(r.waiting, Ip(10, 0, 0, 3), 3, order);
+        Add(r.waiting, Ip(10, 0, 0, 4), 2, order, milliseconds(3000));
+        r.waiting[2].Penalty = kTelnetPenaltyLongest / kTelnetPenaltyStep;
+        rows.push_back(r);
+    }
+    {
+        // The oldest connection ([0]) comes from an address penalised for its connections closed before
+        // they logged in.
+        Row r{"one network past its share, nobody penalised: the address holding the most", {}, Ip(10, 0, 0, 7),
+              {true, 4}};
+        Add(r.waiting, Ip(10, 0, 0, 3), 1, order);
+        Add(r.waiting, Ip(10, 0, 0, 1), 1, order);
+        Add(r.waiting, Ip(10, 0, 0, 2), 3, order);
+        for (uint32_t host = 4; host <= 6; ++host) Add(r.waiting, Ip(10, 0, 0, host), 1, order);
+        rows.push_back(r);
+        Row penalised = r;
+        penalised.what = "one network past its share: a penalised address first, though it came first";
+        penalised.waiting[0].Penalty = 1;
+        penalised.expected = {true, 0};
+        rows.push_back(penalised);
+    }
+    {
+        // 32 from 32 networks that named themselves at once and stalled; the rules of typing alone would
+        // pick the first. Two addresses are penalised, one more than the other.
+        Row r{"full: the most penalised address first", {}, Ip(10, 1, 0, 1), {true, 9}};
+        for (uint32_t net = 1; net <= 32; ++net) Add(r.waiting, Ip(10, 0, net, 1), 1, order, milliseconds(2000), kAtOnce);
+        r.waiting[5].Penalty = 1;
+        r.waiting[9].Penalty = 3;
+        r.waiting[9].SinceNamed = milliseconds(50);
+        rows.push_back(r);
+    }
+    {
+        // Past its own share an address makes room from its own, though another is penalised.
+        Row r{"one address past its share: its own newest, another's penalty aside", {}, Ip(10, 0, 0, 1), {true, 3}};
+        Add(r.waiting, Ip(10, 0, 0, 1), 4, order);
+        Add(r.waiting, Ip(10, 0, 0, 2), 1, order);
+        for (auto& w : r.waiting) w.Penalty = w.Address == Ip(10, 0, 0, 1) ? 1 : 60;
+        rows.push_back(r);
+    }
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         const TRoomChoice got = ChooseLoginRoom(r.waiting, r.newcomer);
@@ -305,6 +361,162 @@ TEST(LoginRoom, StalledNamesNeverTurnANewcomerAway) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::seconds;
+
+TEST(SourcePenalties, GrowWithEachCloseBeforeALoginAndRunOutWithTime) {
+    const Clock::time_point t0{std::chrono::hours(1)};
+    const uint32_t a = Ip(10, 0, 0, 1);
+    const uint32_t b = Ip(10, 0, 0, 2);
+    TSourcePenalties p;
+    EXPECT_EQ(p.Level(a, t0), 0);
+
+    p.ClosedBeforeLogin(a, t0);
+    EXPECT_EQ(p.Level(a, t0), 1);
+    EXPECT_EQ(p.Level(a, t0 + kTelnetPenaltyStep - milliseconds(1)), 1);
+    EXPECT_EQ(p.Level(a, t0 + kTelnetPenaltyStep), 0) << "one close counts for one step";
+    EXPECT_EQ(p.Level(b, t0), 0) << "only the address closed";
+
+    // Each close lengthens the while: three closes, three steps.
+    p.ClosedBeforeLogin(a, t0);
+    p.ClosedBeforeLogin(a, t0);
+    EXPECT_EQ(p.Level(a, t0), 3);
+    EXPECT_EQ(p.Level(a, t0 + kTelnetPenaltyStep), 2);
+    EXPECT_EQ(p.Level(a, t0 + 3 * kTelnetPenaltyStep), 0);
+
+    // A while that has run out starts again from the next close.
+    const Clock::time_point later = t0 + seconds(1000);
+    p.ClosedBeforeLogin(a, later);
+    EXPECT_EQ(p.Level(a, later), 1);
+
+    // However often it is closed, its while reaches no further than the longest.
+    for (int i = 0; i < 1000; ++i) p.ClosedBeforeLogin(b, t0);
+    EXPECT_EQ(p.Level(b, t0), kTelnetPenaltyLongest / kTelnetPenaltyStep);
+    EXPECT_EQ(p.Level(b, t0 + kTelnetPenaltyLongest), 0);
+
+    // A login from the address clears it at once; the other keeps its own.
+    for (int i = 0; i < 5; ++i) p.ClosedBeforeLogin(b, later);
+    p.LoggedIn(b);
+    EXPECT_EQ(p.Level(b, later), 0);
+    EXPECT_EQ(p.Level(a, later), 1);
+}
+
+TEST(SourcePenalties, TheTableIsBoundedAndTheAddressClosedLongestAgoLeavesFirst) {
+    const Clock::time_point t0{std::chrono::hours(1)};
+    TSourcePenalties p;
+    const auto address = [](std::size_t i) { return Ip(10, static_cast<uint32_t>(i >> 16), (i >> 8) & 255, i & 255); };
+    // The first address is closed first and again last: it was closed the latest of all.
+    for (std::size_t i = 0; i < kTelnetMaxPenalisedSources; ++i) p.ClosedBeforeLogin(address(i), t0 + milliseconds(i));
+    p.ClosedBeforeLogin(address(0), t0 + seconds(2));
+    for (std::size_t i = kTelnetMaxPenalisedSources; i < kTelnetMaxPenalisedSources + 10; ++i)
+        p.ClosedBeforeLogin(address(i), t0 + seconds(3));
+    EXPECT_EQ(p.Size(), kTelnetMaxPenalisedSources);
+    const Clock::time_point now = t0 + seconds(3);
+    EXPECT_EQ(p.Level(address(0), now), 2);
+    for (std::size_t i = 1; i <= 10; ++i) EXPECT_EQ(p.Level(address(i), now), 0) << i;
+    EXPECT_EQ(p.Level(address(11), now), 1);
+    EXPECT_EQ(p.Level(address(kTelnetMaxPenalisedSources + 9), now), 1);
+
+    // Addresses whose while has run out make room before any other leaves.
+    p.ClosedBeforeLogin(Ip(192, 168, 0, 1), t0 + kTelnetPenaltyLongest);
+    EXPECT_EQ(p.Size(), 1u);
+}
+
+// The attack that took an operator's place: eight addresses of the operator's /24 each keep one connection
+// that types its name 100 to 300 ms after its prompt, as a person would, and stops; each closed connection
+// is renewed a millisecond later. The operator comes from its own address, answers each prompt after
+// 400 ms and logs in; then the next comes. Each millisecond, in order: connections whose login time ran
+// out are closed, renewals and the operator come. Returns the operator's logins of attempts.
+int OperatorLoginsBesideTypedNames(bool penalties, int attempts) {
+    struct Conn {
+        uint32_t address;
+        uint64_t order;
+        int64_t came;
+        int64_t nameAt;
+        bool isOperator;
+    };
+    const uint32_t operatorAddress = Ip(10, 0, 0, 1);
+    const Clock::time_point t0{std::chrono::hours(1)};
+    TSourcePenalties table;
+    std::vector<Conn> room;
+    std::vector<std::pair<int64_t, uint32_t>> renewals;  // when, from where
+    uint64_t order = 1;
+    uint32_t draw = 12345;
+    auto typing = [&] { return 100 + static_cast<int64_t>((draw = draw * 1103515245u + 12345u) >> 16) % 201; };
+    for (uint32_t host = 2; host <= 9; ++host) renewals.push_back({0, Ip(10, 0, 0, host)});
+    int logins = 0;
+    int64_t operatorAt = 3000;  // the attack has settled
+    int done = 0;
+    for (int64_t t = 0; done < attempts && t < 600000; ++t) {
+        const Clock::time_point now = t0 + milliseconds(t);
+        auto waiting = [&] {
+            std::vector<TWaitingConnection> w;
+            for (const Conn& c : room) {
+                const bool named = t >= c.nameAt;
+                w.push_back({c.address, c.order, named, milliseconds(named ? t - c.nameAt : 0),
+                             c.isOperator && t >= c.nameAt + 400, milliseconds(named ? c.nameAt - c.came : 0),
+                             penalties ? table.Level(c.address, now) : 0});
+            }
+            return w;
+        };
+        auto close = [&](std::size_t i) {
+            if (penalties) table.ClosedBeforeLogin(room[i].address, now);
+            if (room[i].isOperator) {
+                ++done;
+                operatorAt = t + 50;
+            } else {
+                renewals.push_back({t + 1, room[i].address});
+            }
+            room.erase(room.begin() + static_cast<std::ptrdiff_t>(i));
+        };
+        for (std::size_t i = 0; i < room.size();)
+            if (t - room[i].came >= 20000) close(i); else ++i;
+        // The operator whose password came a moment ago has logged in.
+        for (std::size_t i = 0; i < room.size(); ++i)
+            if (room[i].isOperator && t >= room[i].nameAt + 401) {
+                if (penalties) table.LoggedIn(room[i].address);
+                room.erase(room.begin() + static_cast<std::ptrdiff_t>(i));
+                ++logins;
+                ++done;
+                operatorAt = t + 50;
+                break;
+            }
+        std::vector<std::pair<uint32_t, bool>> arriving;
+        for (auto it = renewals.begin(); it != renewals.end();)
+            if (it->first <= t) {
+                arriving.push_back({it->second, false});
+                it = renewals.erase(it);
+            } else {
+                ++it;
+            }
+        if (t == operatorAt) arriving.push_back({operatorAddress, true});
+        for (const auto& [address, isOperator] : arriving) {
+            const TRoomChoice choice = ChooseLoginRoom(waiting(), address);
+            if (choice.GiveWay >= 0) close(static_cast<std::size_t>(choice.GiveWay));
+            if (!choice.Admit) {
+                if (isOperator) {
+                    ++done;
+                    operatorAt = t + 50;
+                } else {
+                    renewals.push_back({t + 1, address});
+                }
+                continue;
+            }
+            room.push_back({address, order++, t, t + (isOperator ? 400 : typing()), isOperator});
+        }
+    }
+    return logins;
+}
+
+TEST(LoginRoom, AnOperatorGetsInBesideNamesTypedFromItsNetworkThatStop) {
+    EXPECT_EQ(OperatorLoginsBesideTypedNames(true, 20), 20);
+    EXPECT_LT(OperatorLoginsBesideTypedNames(false, 20), 20) << "without penalties the attack takes the place";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/cycle/synchronize.h"
@@ -337,6 +338,49 @@ TEST_F(TelnetSessions, ANameTypedByAPersonProtectsForAFewSecondsAndOneAddressHol
     auto quiet7 = connect();
     EXPECT_TRUE(GaveWay(*person)) << person->Received();
     stillThere({quiet1.get(), quiet4.get(), quiet6.get(), quiet7.get()});
+}
+
+// Between addresses of one /24, each holding one place, an address whose connection ran out of login time
+// gives way first, though its connection came first, until a login from it clears it.
+TEST_F(TelnetSessions, AnAddressClosedBeforeALoginGivesWayFirstUntilALoginFromItClearsIt) {
+    const auto from = [](int host) { return "127.0.9." + std::to_string(host); };
+    auto fillNetwork = [&] {
+        std::vector<std::unique_ptr<RawTelnetClient>> held;
+        for (int host = 1; host <= kTelnetMaxPendingPerNetwork; ++host) {
+            held.push_back(std::make_unique<RawTelnetClient>(port, from(host).c_str()));
+            EXPECT_TRUE(held.back()->WaitFor("User name: ")) << host;
+        }
+        return held;
+    };
+    server.SetLimits({32, 1, 300});
+    {
+        RawTelnetClient late(port, from(1).c_str());
+        ASSERT_TRUE(late.WaitFor("User name: "));
+        ASSERT_TRUE(late.WaitFor("\r\nLogin time-out\r\n", 5000)) << late.Rest();
+    }
+    server.SetLimits({});
+    {
+        auto held = fillNetwork();
+        RawTelnetClient newcomer(port, from(9).c_str());
+        ASSERT_TRUE(newcomer.WaitFor("User name: "));
+        EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
+        for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->WaitClosed(50)) << i;
+
+        RawTelnetClient op(port, from(1).c_str());
+        op.Send("admin\r\ns3cret\r\n");
+        EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Received();
+    }
+    for (int i = 0; i < 500 && active != 0; ++i) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(active, 0);
+    // Cleared: the newest gives way again, as between addresses never penalised.
+    auto held = fillNetwork();
+    RawTelnetClient newcomer(port, from(10).c_str());
+    ASSERT_TRUE(newcomer.WaitFor("User name: "));
+    EXPECT_TRUE(GaveWay(*held.back())) << held.back()->Received();
+    EXPECT_FALSE(held[0]->WaitClosed(50));
 }
 
 // What the server sees of a login whose lines wait in the socket, its thread not having read them: the

@@ -1,6 +1,8 @@
 // The relay's bounds and the values of its settings file through the real velmora program: connections
 // that never log in cannot lock the operators out, not even pouring in from many addresses, nor
-// connections that type a name and stop, renewed from the operator's own address or network; operators past
+// connections that type a name and stop, renewed from the operator's own address or network, nor those that
+// type it as a person would from other addresses, while velmora's threads, sockets and memory stay bounded
+// (and what such connections do from the operator's own address is measured); operators past
 // [Telnet] MaxClients are turned away; the login and idle time-outs; and what velmora says and does (exit
 // status, listening or not) for values it cannot take.
 #include <gtest/gtest.h>
@@ -14,14 +16,19 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "telnet/login_room.h"
+#include "telnet/telnet_server.h"
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
 #include "tests/support/silent_peer.h"
@@ -185,13 +192,17 @@ expect {
 }
 
 // Keeps perSource connections from each source address that type a user name and stop there: at once on
-// connecting, or (whenAsked) when "User name: " has come; each one the relay closes is opened again at
-// once, as fast as it can, and types its name again. Counts the connections opened and those the relay
-// closed: told the server is busy, told the login time ran out, or closed without a word.
+// connecting, or (whenAsked) when "User name: " has come, after a pause of typeMs to typeMs + spreadMs
+// (drawn anew each time) as a person would; each one the relay closes is opened again at once, as fast as
+// it can, and types its name again. Counts the connections opened and those the relay closed: told the
+// server is busy, told the login time ran out, or closed without a word.
 class StalledNames {
 public:
-    StalledNames(int port, std::vector<std::string> sources, int perSource, bool whenAsked = false)
-        : thread_([this, port, sources, perSource, whenAsked] { Run(port, sources, perSource, whenAsked); }) {}
+    StalledNames(int port, std::vector<std::string> sources, int perSource, bool whenAsked = false, int typeMs = 0,
+                 int spreadMs = 0)
+        : thread_([this, port, sources, perSource, whenAsked, typeMs, spreadMs] {
+              Run(port, sources, perSource, whenAsked, typeMs, spreadMs);
+          }) {}
     ~StalledNames() {
         stop_ = true;
         thread_.join();
@@ -210,6 +221,8 @@ private:
         int fd = -1;
         std::string received;
         bool named = false;
+        std::chrono::steady_clock::time_point nameAt{};  // when asked: the moment it types the name
+        bool asked = false;
     };
     static int Open(int port, const std::string& source) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -231,11 +244,16 @@ private:
         (void)!::send(conn.fd, "admin\r\n", 7, MSG_NOSIGNAL);
         conn.named = true;
     }
-    void Run(int port, const std::vector<std::string>& sources, int perSource, bool whenAsked) {
+    void Run(int port, const std::vector<std::string>& sources, int perSource, bool whenAsked, int typeMs,
+             int spreadMs) {
         std::vector<Slot> connections;
         for (const auto& source : sources)
             for (int i = 0; i < perSource; ++i) connections.push_back({source, -1, {}, false});
+        std::minstd_rand pause(static_cast<unsigned>(port));
         while (!stop_) {
+            const auto now = std::chrono::steady_clock::now();
+            for (Slot& conn : connections)
+                if (conn.fd >= 0 && conn.asked && !conn.named && now >= conn.nameAt) Name(conn);
             std::vector<pollfd> fds;
             bool holding = true;
             for (Slot& conn : connections) {
@@ -243,6 +261,7 @@ private:
                     conn.fd = Open(port, conn.source);
                     conn.received.clear();
                     conn.named = false;
+                    conn.asked = false;
                     if (conn.fd >= 0) {
                         ++opened_;
                         if (!whenAsked) Name(conn);
@@ -260,7 +279,12 @@ private:
                 const ssize_t got = ::recv(conn.fd, buf, sizeof buf, MSG_DONTWAIT);
                 if (got > 0) {
                     conn.received.append(buf, static_cast<size_t>(got));
-                    if (!conn.named && conn.received.find("User name: ") != std::string::npos) Name(conn);
+                    if (whenAsked && !conn.asked && conn.received.find("User name: ") != std::string::npos) {
+                        conn.asked = true;
+                        const int ms = typeMs + (spreadMs > 0 ? static_cast<int>(pause() % (spreadMs + 1u)) : 0);
+                        conn.nameAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+                        if (ms == 0) Name(conn);
+                    }
                     continue;
                 }
                 if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -386,6 +410,180 @@ TEST_F(VelmoraBounds, ConnectionsThatTypeANameAndStopDoNotLockTheOperatorOut) {
                   << " logins, median " << median << " ms (from starting the client to the status); attacker's "
                   << "connections opened " << attacker.Opened() << ", closed by the relay " << attacker.Closed()
                   << " (told busy " << attacker.Busy() << ", timed out " << attacker.TimedOut() << ")" << std::endl;
+    }
+}
+
+// The highest thread count, open descriptors and resident memory of a process, read from /proc every
+// 20 ms until stopped.
+class ProcessPeaks {
+public:
+    explicit ProcessPeaks(pid_t pid) : thread_([this, pid] { Run(pid); }) {}
+    ~ProcessPeaks() { Stop(); }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    long Threads() const { return threads_; }
+    long Descriptors() const { return descriptors_; }
+    long ResidentKb() const { return residentKb_; }
+
+private:
+    void Run(pid_t pid) {
+        const std::string proc = "/proc/" + std::to_string(pid);
+        while (!stop_) {
+            std::ifstream status(proc + "/status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("Threads:", 0) == 0) threads_ = std::max<long>(threads_, std::atol(line.c_str() + 8));
+                if (line.rfind("VmRSS:", 0) == 0) residentKb_ = std::max<long>(residentKb_, std::atol(line.c_str() + 6));
+            }
+            long fds = 0;
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(proc + "/fd", ec), end; !ec && it != end; it.increment(ec)) ++fds;
+            descriptors_ = std::max<long>(descriptors_, fds);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<long> threads_{0};
+    std::atomic<long> descriptors_{0};
+    std::atomic<long> residentKb_{0};
+    std::thread thread_;
+};
+
+// An operator at 127.0.0.1 who answers each prompt after 0.4 s, as a person does, logs in 20 times in a row
+// beside an attack that holds the places not logged in: connections that type a name 0.1 to 0.3 s after
+// their prompt (as a person would) and stop, each renewed at once when closed, and a flood of idle
+// connections that never name. Each row runs a velmora of its own, whose peaks are sampled, and ends with
+// SIGTERM while the attack goes on.
+struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
+    struct Attack {
+        const char* what;
+        std::vector<std::string> typing;  // one connection from each (an address may come again)
+        std::vector<std::string> flood;   // idle connections from these in turn, fifty a second
+    };
+    struct Figures {
+        int logins = 0;
+        long threads = 0;
+        long descriptors = 0;
+        long residentKb = 0;
+        long sigtermMs = -1;  // -1: it did not end within 10 s
+    };
+    static constexpr int kAttempts = 20;
+
+    Figures OperatorBeside(const Attack& attack) {
+        Figures f;
+        StartVelmora();
+        if (::testing::Test::HasFatalFailure()) return f;
+        ProcessPeaks peaks(velmora->Pid());
+        {
+            std::unique_ptr<StalledNames> typing;
+            std::unique_ptr<IdleFlood> flood;
+            if (!attack.typing.empty())
+                typing = std::make_unique<StalledNames>(telnetPort, attack.typing, 1, true, 100, 200);
+            if (!attack.flood.empty()) flood = std::make_unique<IdleFlood>(telnetPort, attack.flood);
+            // The typing connections hold their places, all of them when as many places are there.
+            bool holding = !typing;
+            for (int i = 0; i < 1000 && !(holding = holding || typing->Holding()); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (attack.typing.size() <= static_cast<size_t>(nv::kTelnetMaxPending)) {
+                EXPECT_TRUE(holding) << "the typing attack never held its places";
+            }
+            // Long enough for the names to have stalled and the flood to have filled what it can.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            for (int attempt = 0; attempt < kAttempts; ++attempt) {
+                const nvtest::ProgramResult r = Expect(OperatorScript({400, 0}));
+                f.logins += r.ExitCode == 0;
+                const size_t failed = r.Output.find("EXPECT FAILED");
+                if (r.ExitCode != 0)
+                    std::cout << "attempt " << attempt << ": "
+                              << (failed == std::string::npos ? "exit " + std::to_string(r.ExitCode)
+                                                              : r.Output.substr(failed, r.Output.find('\n', failed) - failed))
+                              << std::endl;
+            }
+            // SIGTERM while the attack goes on.
+            const auto sent = std::chrono::steady_clock::now();
+            ::kill(velmora->Pid(), SIGTERM);
+            for (int i = 0; i < 2000 && velmora->Running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!velmora->Running())
+                f.sigtermMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - sent)
+                                                    .count());
+        }
+        peaks.Stop();
+        velmora.reset();
+        f.threads = peaks.Threads();
+        f.descriptors = peaks.Descriptors();
+        f.residentKb = peaks.ResidentKb();
+        std::cout << "[ figures  ] " << attack.what << ": " << f.logins << " of " << kAttempts
+                  << " logins; velmora's peaks " << f.threads << " threads, " << f.descriptors << " descriptors, "
+                  << f.residentKb / 1024 << " MB resident; SIGTERM ended it in " << f.sigtermMs << " ms" << std::endl;
+        return f;
+    }
+
+    // Velmora stays within its bounds however hard it is pressed: a thread and a socket for each session
+    // (two sockets once logged in), at most MaxClients (32) operators and beside them the sessions waiting
+    // and ending, and the process's own few; and SIGTERM ends it at once.
+    static void ExpectBounded(const Figures& f) {
+        const long sessions = 32 + static_cast<long>(nv::kTelnetMaxSessionsBesideOperators);
+        EXPECT_LE(f.threads, sessions + 8);
+        EXPECT_LE(f.descriptors, sessions + 32 + 24);
+        EXPECT_LE(f.residentKb, 64 * 1024);
+        EXPECT_GE(f.sigtermMs, 0) << "SIGTERM did not end velmora within 10 s";
+    }
+
+    // Eight from the operator's /24, one from each of 32 other /24s, and a flood from 64 addresses of 16
+    // other /24s.
+    static std::vector<std::string> OwnNetwork() { return Addresses("127.0.0.", 2, 9); }
+    static std::vector<std::string> OtherNetworks() {
+        std::vector<std::string> out;
+        for (int net = 1; net <= 32; ++net) out.push_back("127.0." + std::to_string(net) + ".1");
+        return out;
+    }
+    static std::vector<std::string> FloodSources() {
+        std::vector<std::string> out;
+        for (int net = 101; net <= 116; ++net)
+            for (const auto& a : Addresses("127.0." + std::to_string(net) + ".", 1, 4)) out.push_back(a);
+        return out;
+    }
+    static std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+};
+
+TEST_F(VelmoraBoundsBySource, AnOperatorAnsweringEachPromptGetsInBesideConnectionsFromElsewhere) {
+    StartNorvan();
+    const Attack rows[] = {
+        {"eight from the operator's /24 that type a name and stop", OwnNetwork(), {}},
+        {"32 from 32 other /24s that type a name and stop", OtherNetworks(), {}},
+        {"a flood that never reads nor names, from 64 other addresses", {}, FloodSources()},
+        {"those three at once", Join(OwnNetwork(), OtherNetworks()), FloodSources()},
+    };
+    for (const Attack& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Figures f = OperatorBeside(row);
+        EXPECT_EQ(f.logins, kAttempts);
+        ExpectBounded(f);
+    }
+}
+
+// Every local client shares 127.0.0.1: connections from the operator's own address that type as a person
+// does cannot be told from the operator, and may take its place. Measured, not promised; velmora stays
+// bounded all the same.
+TEST_F(VelmoraBoundsBySource, ConnectionsFromTheOperatorsOwnAddressCannotBeToldFromIt) {
+    StartNorvan();
+    const std::vector<std::string> fourHere(4, "127.0.0.1");
+    const Attack rows[] = {
+        {"four at 127.0.0.1 that type a name and stop", fourHere, {}},
+        {"a flood that never reads nor names, from 64 other addresses and 127.0.0.1", {},
+         Join(FloodSources(), {"127.0.0.1"})},
+        {"all at once, with the four at 127.0.0.1", Join(Join(OwnNetwork(), OtherNetworks()), fourHere),
+         Join(FloodSources(), {"127.0.0.1"})},
+    };
+    for (const Attack& row : rows) {
+        SCOPED_TRACE(row.what);
+        ExpectBounded(OperatorBeside(row));
     }
 }
 
