@@ -4,7 +4,10 @@
 // an ordinary page of text and images, one of two image links taking turns (each tag a link to resolve:
 // the most a page can cost per byte), and the whole walk of the tag page and of the turns page (comments,
 // CRC, scan, fetches of their links). The former tag-by-tag scan (the tests' oracle) is measured on the tag
-// page's first 512 KB and 2 MB: its time per MB grows with the page, the one-pass scan's does not.
+// page's first 512 KB and 2 MB: its time per MB grows with the page, the one-pass scan's does not. The
+// comment removal is measured the same way on a page of ordinary comments and on one where each removal
+// forms the next comment where the text around it meets, beside the rule done block by block (the tests'
+// oracle) on the first 64 KB and 256 KB of the latter.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "engine/probes/url_check.h"
+#include "tests/support/comment_strip_oracle.h"
 #include "tests/support/link_scan_oracle.h"
 
 namespace {
@@ -124,6 +128,50 @@ void BM_FormerScanOfTheTagPage(benchmark::State& state) {
     Report(state, ours, baseline, page.size());
 }
 BENCHMARK(BM_FormerScanOfTheTagPage)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Pages for the comment removal of about bytes: ordinary comments among text, and a run of "<" before
+// "<!--a-->" followed by as many "!--a-->": each removal joins one "<" to the next "!--a-->".
+std::string CommentPage(int which, size_t bytes) {
+    if (which == 0) return Repeated("<html>", "<p>text of the page</p><!-- a comment <img src=x.gif> -->\n", "", bytes);
+    const size_t joins = bytes / 8;
+    std::string page(joins, '<');
+    page += "<!--a-->";
+    page.reserve(bytes + 16);
+    for (size_t i = 0; i < joins; ++i) page += "!--a-->";
+    return page;
+}
+
+const char* const kCommentPageNames[] = {"ordinary", "joins"};
+
+void BM_StripComments(benchmark::State& state) {
+    const std::string page = CommentPage(static_cast<int>(state.range(0)), kPageBytes);
+    state.SetLabel(kCommentPageNames[state.range(0)]);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        std::string copy = page;
+        ours += SecondsOf([&] { nv::StripHtmlComments(copy); });
+        if (state.range(0) == 1 && !copy.empty()) state.SkipWithError("the joined comments were not all removed");
+        state.PauseTiming();
+        baseline += MemchrSeconds(page);
+        state.ResumeTiming();
+    }
+    Report(state, ours, baseline, page.size());
+}
+BENCHMARK(BM_StripComments)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// The rule done block by block on the first range(0) KB of the page of joins: the square of the page.
+void BM_BlockByBlockStripOfJoins(benchmark::State& state) {
+    const std::string page = CommentPage(1, static_cast<size_t>(state.range(0)) << 10);
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        ours += SecondsOf([&] { benchmark::DoNotOptimize(nvtest::OracleStripComments(page)); });
+        state.PauseTiming();
+        baseline += MemchrSeconds(page);
+        state.ResumeTiming();
+    }
+    Report(state, ours, baseline, page.size());
+}
+BENCHMARK(BM_BlockByBlockStripOfJoins)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

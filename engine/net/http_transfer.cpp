@@ -115,10 +115,39 @@ struct TTransferState {
     bool TooLarge = false;
     size_t BodyLimit = kHttpBodyLimit;  // this transfer's: the page limit or what the check has left
     bool CheckBytes = false;            // BodyLimit is the check's
+    long ResponseCode = 0;              // of the response whose header is coming in (HTTP only)
+    // The default silence limit: once connected, a request without a time-out of its own ends when no
+    // byte has come for kDefaultSilenceMs.
+    bool SilenceLimit = false;
+    long long LastByteMs = 0;  // 0 until connected
+    curl_off_t Uploaded = 0;
+    bool Silent = false;  // the silence limit ended it
 };
+
+// A byte of the response (or of the request going out) came: the silence starts again.
+void Heard(TTransferState* st) {
+    if (st->LastByteMs) st->LastByteMs = SteadyMs();
+}
+
+// Whether the transfer has been silent too long; the connect limit holds until it is connected.
+bool SilentTooLong(TTransferState* st, curl_off_t uploaded) {
+    if (!st->SilenceLimit || !st->LastByteMs) return false;
+    if (uploaded != st->Uploaded) {
+        st->Uploaded = uploaded;
+        Heard(st);
+    }
+    st->Silent = SteadyMs() - st->LastByteMs > kDefaultSilenceMs;
+    return st->Silent;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+    static_cast<TTransferState*>(user)->LastByteMs = SteadyMs();
+    return CURL_PREREQFUNC_OK;
+}
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* st = static_cast<TTransferState*>(user);
+    Heard(st);
     const size_t n = size * count;
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
@@ -129,6 +158,12 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         const size_t code = line.find(' ');
         const size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
         st->Result->Reason = reason == std::string::npos ? std::string() : line.substr(reason + 1);
+        st->ResponseCode = code == std::string::npos ? 0 : std::strtol(line.c_str() + code + 1, nullptr, 10);
+    } else if (line.empty() && st->ResponseCode >= 200 && !st->Request->ReadBody) {
+        // The final response's header is in and its body is not wanted: the transfer ends here, not
+        // at the body's first byte, which a server may send much later.
+        st->StoppedAfterHeader = true;
+        return 0;
     }
     if (!line.empty()) {
         st->Result->HeaderLines.push_back(line);
@@ -139,6 +174,7 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* st = static_cast<TTransferState*>(user);
+    Heard(st);
     if (!st->Request->ReadBody) {
         st->StoppedAfterHeader = true;
         return 0;
@@ -152,8 +188,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* st = static_cast<const TTransferState*>(user);
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
+    auto* st = static_cast<TTransferState*>(user);
+    if (SilentTooLong(st, uploaded)) return 1;
     return st->Session && st->Session->Cancelled() ? 1 : 0;  // non-zero aborts the transfer
 }
 
@@ -347,10 +384,9 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    if (!own) {
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(kDefaultSilenceMs / 1000));
-    }
+    state.SilenceLimit = !own;
+    curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
+    curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
 
     // The shared store replaces libcurl's own loading of the CA files for every transfer.
     curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
@@ -365,6 +401,7 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 0 && state.StoppedAfterHeader) status = state.ResponseCode;
     long connectStatus = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     result.StatusCode = status;
@@ -379,25 +416,23 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         result.Body.clear();
         result.Body.shrink_to_fit();
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        // Which limit it was: the connection's, the whole request's, or the one for a silent server.
+        // Which limit it was: the connection's or the whole request's (a silent server's is ours, below).
         result.ErrorCode = kHttpErrTimeout;
-        curl_off_t connectedUs = 0, totalUs = 0;
+        curl_off_t connectedUs = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedUs);
-        curl_easy_getinfo(h, CURLINFO_TOTAL_TIME_T, &totalUs);
         if (connectedUs <= 0 && connectMs < wholeMs) {
             // The default connect limit, shorter than the whole request's (a shorter own one is the whole).
             result.ErrorText = "No connection within " + Seconds(connectMs);
-        } else if (totalUs / 1000 + 500 >= wholeMs || connectedUs <= 0) {
-            if (checkTime) {
-                result.ErrorText = check->Met(kHttpErrTimeout);
-            } else {
-                result.ErrorText = "Not complete within " + Seconds(wholeMs);
-                result.OwnLimit = own;
-            }
+        } else if (checkTime) {
+            result.ErrorText = check->Met(kHttpErrTimeout);
         } else {
-            // Only a request without a time-out of its own has this limit.
-            result.ErrorText = "No data for " + Seconds(kDefaultSilenceMs);
+            result.ErrorText = "Not complete within " + Seconds(wholeMs);
+            result.OwnLimit = own;
         }
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && state.Silent) {
+        // Only a request without a time-out of its own has this limit.
+        result.ErrorCode = kHttpErrTimeout;
+        result.ErrorText = "No data for " + Seconds(kDefaultSilenceMs);
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.ErrorCode = kHttpErrCancelled;
         result.ErrorText = "Cancelled";

@@ -39,7 +39,7 @@ struct THttpTransferRequest {
     std::string ProxyPassword;
     // The whole request's own limit. 0 or below: none of its own, the default time-outs hold (below).
     int TimeoutMs = 0;
-    bool ReadBody = true;    // false: the transfer ends once the header is in
+    bool ReadBody = true;    // false: the transfer ends once the final response's header is in
     bool AllowGopher = false;
     bool IgnoreCertName = false;
     bool IgnoreCertDates = false;
@@ -50,8 +50,9 @@ struct THttpTransferRequest {
 
 // The most body bytes one transfer keeps: a server that never stops sending must not fill the memory.
 constexpr size_t kHttpBodyLimit = size_t(16) << 20;
-// The default time-outs of a request without a limit of its own: to connect, and without data (under one
-// byte a second for that long). A request with its own limit waits that long to connect and for data.
+// The default time-outs of a request without a limit of its own: to connect, and without data (no byte
+// received for that long once connected, however slowly bytes came before). A request with its own limit
+// waits that long to connect and for data.
 constexpr int kDefaultConnectMs = 60000;
 constexpr int kDefaultSilenceMs = 60000;
 // A request without a limit of its own, and a page check (the page with its frames and images) whose test

@@ -16,20 +16,48 @@ constexpr unsigned kTagsPerStopQuestion = 256;
 
 char LowerByte(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
+constexpr std::string_view kOpen = "<!--";
+
+// How many characters of a "<!--" that begins in the kept text[0, write) and ends in the unread
+// text[from, end) stand in the kept text (1 to 3); 0 when none stands across the two.
+size_t OpenAcrossJoin(const std::string& text, size_t write, size_t from) {
+    for (size_t kept = 3; kept >= 1; --kept) {
+        const size_t rest = kOpen.size() - kept;
+        if (write >= kept && text.size() - from >= rest &&
+            std::string_view(text).substr(write - kept, kept) == kOpen.substr(0, kept) &&
+            std::string_view(text).substr(from, rest) == kOpen.substr(kept))
+            return kept;
+    }
+    return 0;
+}
+
 }  // namespace
 
 void StripHtmlComments(std::string& text) {
     // Both steps work in place (the text only gets shorter), so a page of many MB is not copied.
-    // Each comment block is skipped; the first "<!--" without a "-->" after it ends the removal.
-    size_t write = 0;
-    size_t from = 0;
+    // Each time the first "<!--" goes with everything up to the first "-->" after it; the first "<!--"
+    // without one ends the removal. Taking a block out joins the text before it to the text after it,
+    // and the join can form a "<!--" of its own ("<<!-- a -->!--" leaves "<!--"), which is then the first
+    // and goes too. Only the last three characters kept can start such a one, so the page is read once.
+    size_t write = 0;  // text[0, write) is kept; it holds no "<!--"
+    size_t from = 0;   // text[from, end) is not read yet
     for (;;) {
-        const size_t open = text.find("<!--", from);
-        const size_t close = open == std::string::npos ? open : text.find("-->", open + 4);
-        if (close == std::string::npos) break;
-        std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.begin() + static_cast<std::ptrdiff_t>(open),
-                  text.begin() + static_cast<std::ptrdiff_t>(write));
-        write += open - from;
+        const size_t kept = OpenAcrossJoin(text, write, from);
+        size_t open = npos;
+        if (kept == 0) {
+            open = text.find(kOpen.data(), from, kOpen.size());
+            if (open == npos) break;
+        }
+        const size_t close = text.find("-->", kept ? from + kOpen.size() - kept : open + kOpen.size());
+        if (close == npos) break;
+        if (kept) {
+            write -= kept;
+        } else {
+            std::copy(text.begin() + static_cast<std::ptrdiff_t>(from),
+                      text.begin() + static_cast<std::ptrdiff_t>(open),
+                      text.begin() + static_cast<std::ptrdiff_t>(write));
+            write += open - from;
+        }
         from = close + 3;
     }
     std::copy(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(),

@@ -1,7 +1,8 @@
 // The page walk's HTML handling on arbitrary page bytes: comments removed, then every frame and image
-// link resolved against a base address, as the URL and HTTP tests do with a fetched page. The one-pass
-// scanner must give the links the former tag-by-tag scan (the oracle) gave, in the same order, and never
-// one link twice in a row.
+// link resolved against a base address, as the URL and HTTP tests do with a fetched page. The comment
+// removal must leave what the rule done word for word (its oracle) leaves, and the one-pass scanner must
+// give the links the former tag-by-tag scan (the oracle) gave, in the same order, and never one link
+// twice in a row.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,11 +10,15 @@
 #include <vector>
 
 #include "engine/probes/html_links.h"
+#include "tests/support/comment_strip_oracle.h"
 #include "tests/support/link_scan_oracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::string page(reinterpret_cast<const char*>(data), size);
+    const std::string raw(reinterpret_cast<const char*>(data), size);
+    std::string page = raw;
     nv::StripHtmlComments(page);
+    // The oracles take the square of the page: they check the inputs a fuzzer makes, not large ones.
+    if (size <= 65536 && page != nvtest::OracleStripComments(raw)) std::abort();
     const std::string base = "http://127.0.0.1:8080/dir/page.html";
     for (const char* tag : {"<frame ", "<img "}) {
         nv::TPageLinkScanner scan(page, tag, base);
@@ -22,7 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!links.empty() && links.back() == link) std::abort();
             links.push_back(link);
         }
-        // The oracle takes the square of the page: it checks the inputs a fuzzer makes, not large ones.
         if (page.size() <= 65536 && links != nvtest::WithoutRepeats(nvtest::OracleLinks(page, tag, base)))
             std::abort();
     }

@@ -168,8 +168,9 @@ std::string ReplyOf(const std::string& line) {
 #ifdef NV_NORVAN_PROGRAM
 // A page that floods without end is cut at the size limit and said to be too large. Tests without a
 // time-out of their own, URL and HTTP alike, keep the default ones: a server that takes the connection
-// and never answers ends them No answer after 60 s without data; one that sends a byte now and then,
-// after 120 s in all. Their reply holds no reason (the URL test's is empty, the HTTP test's "Error #1006"),
+// and never answers ends them No answer after 60 s without data; one that sends a byte now and then (every
+// 50 ms, or every 5 s), after 120 s in all; one that sends a byte every 5 s for 30 s and then nothing,
+// 60 s after its last byte. Their reply holds no reason (the URL test's is empty, the HTTP test's "Error #1006"),
 // so no figure in it reads as a reply time. Tests with their own time-out of 100 s wait that long: a page
 // that answers after 70 s of silence is alive, a server that never answers is No answer at 100 s. A stop
 // while such a transfer runs is served at once. The monitor's memory stays far below what the pages would
@@ -194,6 +195,9 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         tests.AddTest(PageTest(2, "flood page", base + "/flood"), false);
         tests.AddTest(PageTest(2, "trickle page", base + "/trickle"), false);
         tests.AddTest(PageTest(36, "trickle http", base + "/trickle-http"), false);
+        tests.AddTest(PageTest(2, "drip page", base + "/drip"), false);
+        tests.AddTest(PageTest(36, "drip http", base + "/drip"), false);
+        tests.AddTest(PageTest(36, "drip pause http", base + "/drip/30"), false);
         tests.AddTest(PageTest(2, "silent page", silentUrl), false);
         tests.AddTest(PageTest(36, "silent http", silentUrl), false);
         auto late = PageTest(2, "own late page", base + "/late/70", 100000);
@@ -207,7 +211,8 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     const auto started = std::chrono::steady_clock::now();
     const char* titles[] = {"flood page",    "trickle page",  "trickle http",   "silent page",
-                            "silent http",   "own late page", "own late http",  "own silent page"};
+                            "silent http",   "own late page", "own late http",  "own silent page",
+                            "drip page",     "drip http",     "drip pause http"};
     std::map<std::string, double> endedAt;
     long largestMb = 0;
     for (auto end = started + 180s; std::chrono::steady_clock::now() < end && endedAt.size() < std::size(titles);
@@ -236,6 +241,9 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         {"silent http", "No answer", "Error #1006", 59, 100},
         {"trickle page", "No answer", "", 119, 170},
         {"trickle http", "No answer", "Error #1006", 119, 170},
+        {"drip page", "No answer", "", 119, 170},
+        {"drip http", "No answer", "Error #1006", 119, 170},
+        {"drip pause http", "No answer", "Error #1006", 89, 118},
         {"own late page", "Host is alive", nullptr, 69, 100},
         {"own late http", "Host is alive", nullptr, 69, 100},
         {"own silent page", "No answer", "", 99, 140},
@@ -257,6 +265,9 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         }
         EXPECT_GE(endedAt[e.title], e.from);
         EXPECT_LE(endedAt[e.title], e.to);
+        std::string key = std::string(e.title) + "_ended_s";
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, static_cast<int>(endedAt[e.title]));
     }
 
     // The trickle's next run is under way: a stop now must not wait for it.
@@ -411,5 +422,80 @@ TEST(PageChecksService, APageFullOfFrameTagsIsScannedInOnePass) {
     EXPECT_LT(cpu, 60.0) << "the monitor spent " << cpu << " s of CPU on two scans of the page";
     ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
     EXPECT_TRUE(norvan.Ended(5000)) << "SIGTERM was not served within 5 s";
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+// A page whose header comes at once and its body 5 s later: a URL test without a content check, CRC,
+// frames or images ends at the header, so its reply time is far below the body's 5 s; with a content
+// check it reads the body and finds its text. A page whose hidden image stands in a comment that only the
+// removal of the comment before it forms: URL and HTTP tests walking its images fetch the shown one only
+// (the server's own request log says so), and are alive, where fetching the hidden one (not found) would
+// make them Bad contents.
+TEST(PageChecksService, AUrlTestEndsAtTheHeaderAndJoinedCommentsHideTheirImages) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const std::string requests = home.File("pages.port.log");
+
+    const std::string list = home.File("pages.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        // Once each: a second run would add its requests to the counts below.
+        const auto once = [](std::unique_ptr<TCustomTest> t) {
+            t->Interval = 3600.0 / 86400.0;
+            return t;
+        };
+        auto header = once(PageTest(2, "header only", base + "/late-body/5"));
+        dynamic_cast<TURLTest&>(*header).Rec.CheckContents = false;
+        tests.AddTest(std::move(header), false);
+        auto body = once(PageTest(2, "late body", base + "/late-body/5"));
+        dynamic_cast<TURLTest&>(*body).Rec.Expression = "late body";
+        tests.AddTest(std::move(body), false);
+        auto url = once(PageTest(2, "url comments", base + "/comments"));
+        dynamic_cast<TURLTest&>(*url).Rec.CheckContents = false;
+        dynamic_cast<TURLTest&>(*url).Rec.UseImages = true;
+        tests.AddTest(std::move(url), false);
+        auto http = once(PageTest(36, "http comments", base + "/comments"));
+        dynamic_cast<THTTPTest&>(*http).Rec.UseImages = true;
+        tests.AddTest(std::move(http), false);
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    const char* titles[] = {"header only", "late body", "url comments", "http comments"};
+    const auto allIn = [&] {
+        for (const char* title : titles)
+            if (CommonLogLines(home, title).empty()) return false;
+        return true;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 90s; std::chrono::steady_clock::now() < end && !allIn();)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(allIn()) << norvan.SystemLog();
+    const auto replyMs = [&](const char* title) -> long {
+        const std::string line = CommonLogLines(home, title).front();
+        EXPECT_NE(line.find("\tHost is alive\t"), std::string::npos) << line;
+        const std::string reply = ReplyOf(line);
+        if (reply.size() <= 3 || reply.compare(reply.size() - 3, 3, " ms") != 0) {
+            ADD_FAILURE() << "no reply time: " << line;
+            return -1;
+        }
+        return std::stol(reply);
+    };
+    const long headerMs = replyMs("header only");
+    EXPECT_GE(headerMs, 0);
+    EXPECT_LT(headerMs, 4000) << "the URL test waited for the body";
+    EXPECT_GE(replyMs("late body"), 5000) << "the content check did not wait for the body";
+    replyMs("url comments");
+    replyMs("http comments");
+    RecordProperty("header_only_reply_ms", static_cast<int>(headerMs));
+    EXPECT_EQ(CountLines(requests, "/comments"), 2);
+    EXPECT_EQ(CountLines(requests, "/img/shown.gif"), 2);
+    EXPECT_EQ(CountLines(requests, "/img/hidden.gif"), 0);
 }
 #endif

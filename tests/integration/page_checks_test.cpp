@@ -3,6 +3,7 @@
 // Verdicts stand beside check_curl and check_http on the same pages; what the requests looked like is
 // read from nginx's access log; CRCs come from python3's zlib.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -611,6 +612,57 @@ TEST_F(PageChecks, SlowServerEndsAtTheTimeOut) {
     u.CheckContents = true;
     u.Expression = "only";
     EXPECT_EQ(UrlCheck(u), 8);
+}
+
+// A URL test that reads no body ends once the final response's header is in, not at the body's first
+// byte: the server below sends its body only 20 s after the header, or as soon as the client has gone.
+// An interim "100 Continue" header does not end it; the final response's code decides. With a body to
+// read the test waits for it.
+TEST_F(PageChecks, WithoutABodyToReadTheUrlCheckEndsAtTheHeader) {
+    FakeTcpServer late([](int fd) {
+        const std::string request = ReadLine(fd, 3000);
+        while (!ReadLine(fd, 3000).empty()) {
+        }
+        const auto asked = [&](const char* path) { return request.find(path) != std::string::npos; };
+        const char* status = asked(" /moved ") ? "302 Found" : asked(" /missing ") ? "404 Not Found" : "200 OK";
+        SendAll(fd, std::string(asked(" /continue ") ? "HTTP/1.1 100 Continue\r\n\r\n" : "") + "HTTP/1.1 " + status +
+                        "\r\nContent-Length: 9\r\nConnection: close\r\n\r\n");
+        // The body: 1 s after the header for /soon, else when the client closes, or after 20 s.
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, asked(" /soon ") ? 1000 : 20000) > 0) {
+            char c;
+            if (::recv(fd, &c, 1, MSG_PEEK) <= 0) return;
+        }
+        SendAll(fd, "late body");
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(late.Port());
+    const struct {
+        const char* path;
+        bool accept302;
+        uint8_t status;
+    } rows[] = {
+        {"/plain", false, 1},
+        {"/continue", false, 1},
+        {"/moved", true, 1},
+        {"/moved", false, 8},
+        {"/missing", false, 8},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        const auto start = std::chrono::steady_clock::now();
+        std::string body = "untouched";
+        EXPECT_EQ(InetCheckUrl(base + row.path, row.accept302, false, false, 0, body), row.status);
+        EXPECT_EQ(body, "");
+        // Far below the body's 20 s on any machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    }
+    TURLRec rec = UrlRec(base + "/soon");
+    rec.CheckContents = true;
+    rec.Expression = "late body";
+    EXPECT_EQ(UrlCheck(rec), 1);
+    std::string body;
+    EXPECT_EQ(InetCheckUrl(base + "/soon", false, true, false, 0, body), 1);
+    EXPECT_EQ(body, "late body");
 }
 
 TEST_F(PageChecks, ProxyWithBasicAuthorization) {

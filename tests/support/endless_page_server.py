@@ -3,14 +3,20 @@
 
   /flood...    "200 OK", then 64 KiB pieces of HTML as fast as the client takes them, for ever
   /trickle...  "200 OK", then one byte every 50 ms, for ever
+  /drip        "200 OK", then one byte every 5 s, for ever
+  /drip/N      "200 OK", then one byte every 5 s for N seconds, then nothing while the client stays
   /chain/N     a 15.5 MB page whose one frame is /chain/N+1, for ever down
   /gallery     a page of 1000 images /picture/1 ... /picture/1000
   /picture/N   15.5 MB of image bytes
   /tags        a 15.4 MB HTML page of 1,400,000 "<frame src " pieces and one ">" at its end: its one frame link
                is the word after each "src", the next tag's "<frame", which comes back as a small page
   /late/N      nothing for N seconds, then "200 OK" and a short page holding "late page"
+  /late-body/N "200 OK" and its header at once, its short body holding "late body" N seconds later
+  /comments    a page of two images, /img/shown.gif and /img/hidden.gif; the hidden one stands in a comment
+               that only the removal of the comment before it forms
+  /img/shown.gif   a small image; any other /img/... is "404 Not Found"
 
-The first two send no Content-Length, so only the client can end a transfer. The port it listens on is written to
+The first three send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
 
 usage: endless_page_server.py PORT_FILE
@@ -32,12 +38,22 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         with open(sys.argv[1] + ".log", "a") as log:
             log.write(self.path + "\n")
-        if self.path.startswith(("/chain/", "/gallery", "/picture/", "/tags")) or self.tag_frame():
+        if self.path.startswith(("/chain/", "/gallery", "/picture/", "/tags", "/comments", "/img/shown.gif")) \
+                or self.tag_frame():
             self.send_sized()
             return
         if self.path.startswith("/late/"):
             time.sleep(float(self.path[6:]))
             self.send_sized()
+            return
+        if self.path.startswith("/late-body/"):
+            self.send_late_body(float(self.path[11:]))
+            return
+        if self.path.startswith("/img/") and self.path != "/img/shown.gif":
+            self.send_error(404)
+            return
+        if self.path.startswith("/drip"):
+            self.send_drip(float(self.path[6:]) if self.path.startswith("/drip/") else None)
             return
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
@@ -68,6 +84,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             body = b"<html>the frame of the tag page</html>"
         elif self.path.startswith("/late/"):
             body = b"<html>late page</html>"
+        elif self.path.startswith("/comments"):
+            body = (b"<html><body><<!-- the comment before -->!-- <img src=/img/hidden.gif> -->"
+                    b"<img src=/img/shown.gif></body></html>")
+        elif self.path.startswith("/img/"):
+            body = b"GIF89a" + b"\x07" * 64
         else:
             body = PADDING
         self.send_response(200)
@@ -76,6 +97,36 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         try:
             self.wfile.write(body)
+        except OSError:
+            pass
+
+    def send_late_body(self, seconds):
+        body = b"<html>late body</html>"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        try:
+            self.wfile.flush()
+            time.sleep(seconds)
+            self.wfile.write(body)
+        except OSError:
+            pass
+
+    def send_drip(self, seconds):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.end_headers()
+        start = time.monotonic()
+        try:
+            self.wfile.write(b"<html>")
+            self.wfile.flush()
+            while seconds is None or time.monotonic() - start < seconds:
+                time.sleep(5)
+                self.wfile.write(b"x")
+                self.wfile.flush()
+            # Silent from now on; the connection stays until the client closes it.
+            self.connection.recv(1)
         except OSError:
             pass
 

@@ -11,6 +11,7 @@
 
 #include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
+#include "tests/support/comment_strip_oracle.h"
 #include "tests/support/link_scan_oracle.h"
 
 using namespace nv;
@@ -29,12 +30,54 @@ TEST(StripHtmlComments, RemovesBlocksAndFoldsLineEnds) {
         {"l1\r\nl2\nl3\rl4\tl5", "l1 l2 l3 l4 l5"},     // CR LF is one blank
         {"<!---->x", "x"},
         {"<!-->x-->y", "y"},
+        // A removal that joins the text around it into a new "<!--" removes that one too, with its "-->".
+        {"<<!-- a -->!-- <img src=y.gif> --><img src=x.gif>", "<img src=x.gif>"},
+        {"<!<!-- a -->-- b -->c", "c"},
+        {"<!-<!-- a -->- b -->c", "c"},
+        {"<<<!--1-->!--2-->!--3-->d", "d"},                     // joins one after another
+        {"a<<!--1-->!--b", "a<!--b"},                          // the joined one has no end: it stays
+        {"<<!--1-->!-->x-->y", "y"},                           // its end is looked for after it
+        {"<<!--1--><!--2-->!--3-->z", "z"},
+        {"<!--1-->!--2-->", "!--2-->"},                        // nothing kept before it: no join
     };
     for (const auto& c : cases) {
         std::string text = c.in;
         StripHtmlComments(text);
         EXPECT_EQ(text, c.out) << c.in;
+        EXPECT_EQ(nvtest::OracleStripComments(c.in), c.out) << c.in;
     }
+}
+
+// Random texts over the characters the rule reacts to, '<', '!', '-', '>' and 'a': the one pass over the
+// page gives what the rule done word for word (the oracle) gives. Half of them are drawn letter by letter,
+// half from pieces of the comment marks, which reach the joins far more often.
+TEST(StripHtmlComments, SameAsTheRuleDoneWordForWord) {
+    const char* pieces[] = {"<", "!", "-", ">", "a", "<!", "<!-", "<!--", "!-", "!--", "--", "-->", "->", "a"};
+    std::mt19937 random(20260118);
+    std::uniform_int_distribution<size_t> letter(0, 4);  // the first five pieces: one letter each
+    std::uniform_int_distribution<size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    int joins = 0;
+    for (int n = 0; n < 200000; ++n) {
+        std::string text;
+        for (int i = length(random); i > 0; --i) text += pieces[n % 2 ? piece(random) : letter(random)];
+        std::string got = text;
+        StripHtmlComments(got);
+        const std::string want = nvtest::OracleStripComments(text);
+        ASSERT_EQ(got, want) << "text: " << text;
+        // The texts reach the join: the former single pass (each block skipped, never looking back) differs.
+        std::string single;
+        size_t from = 0;
+        for (;;) {
+            const size_t open = text.find("<!--", from);
+            const size_t close = open == std::string::npos ? open : text.find("-->", open + 4);
+            if (close == std::string::npos) break;
+            single += text.substr(from, open - from);
+            from = close + 3;
+        }
+        joins += single + text.substr(from) != want;
+    }
+    EXPECT_GT(joins, 100);
 }
 
 TEST(PageLinkScanner, TableOfTagsAgainstTheBase) {
