@@ -358,6 +358,11 @@ bool ThttpTestForm::Fetching() const { return fetch_->Busy(); }
 
 void ThttpTestForm::CancelFetch() { fetch_->Cancel(); }
 
+void ThttpTestForm::done(int result) {
+    CancelFetch();
+    QDialog::done(result);
+}
+
 void ThttpTestForm::RunTest() {
     if (Fetching()) return;
     try {

@@ -38,6 +38,8 @@ public:
     void GetCrc();
     void CancelFetch();
     bool Fetching() const;
+    // Closing the dialog (OK, Cancel, Escape) drops a fetch under way.
+    void done(int result) override;
     // The proxies list from the proxy button; its file name for tests (program folder unless set).
     void EditProxies();
     std::string ProxiesFileName;

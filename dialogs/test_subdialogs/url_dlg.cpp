@@ -246,6 +246,11 @@ TURLDlg::~TURLDlg() = default;
 void TURLDlg::SetUrl(const std::string& url) { url_->setText(QString::fromStdString(url)); }
 std::string TURLDlg::Url() const { return url_->text().toStdString(); }
 
+void TURLDlg::done(int result) {
+    CancelFetch();
+    QDialog::done(result);
+}
+
 void TURLDlg::showEvent(QShowEvent* event) {
     OpenUrl();
     QDialog::showEvent(event);
@@ -401,7 +406,8 @@ void TURLDlg::GetCrc() {
     const bool frames = frames_->isChecked();
     const bool images = images_->isChecked();
     const int timeoutMs = timeoutMs_;
-    fetch_->Start(getCrc_, [this, url, accept302, ignoreCa, frames, images, timeoutMs] {
+    // The work, on the worker thread: the page's CRC, or the message saying why there is none.
+    auto work = [this, url, accept302, ignoreCa, frames, images, timeoutMs] {
         std::string message;
         bool fetched = false;
         uint32_t crc = 0;
@@ -436,7 +442,12 @@ void TURLDlg::GetCrc() {
             if (fetched) crc_->setText(QString::number(crc));
             if (!message.empty()) CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
         });
-    });
+    };
+    try {
+        fetch_->Start(getCrc_, std::move(work));
+    } catch (const std::exception& e) {
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
+    }
 }
 
 }  // namespace nv

@@ -82,6 +82,9 @@ public:
     QPushButton* PortListButton() const { return portList_; }
     QLabel* PortDescription() const { return portDescription_; }
 
+    // Closing the dialog (OK, Cancel, Escape) drops a fetch under way.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

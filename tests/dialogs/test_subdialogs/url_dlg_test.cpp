@@ -267,8 +267,9 @@ TEST(UrlDialog, GetCrcOfARealPage) {
 }
 
 // Get CRC fetches as the test will run: with the test's own time-out when it has one, else the default
-// ones. A walk stopped by the check's bound names the bound, not an invalid link, and still shows the
-// register of what it fetched.
+// ones. A page that the own time-out or the page limit stopped says so under the usual text; a walk
+// stopped by the check's bound names the bound, not an invalid link, and still shows the register of
+// what it fetched.
 TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
     nvtest::QtApp();
     nvtest::FakeTcpServer slow([](int fd) {
@@ -304,7 +305,21 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
     std::string gallery = "<html>";
     for (int i = 1; i <= 30; ++i) gallery += "<img src=big.bin?" + std::to_string(i) + ">";
     web.WriteFile("gallery.html", gallery + "</html>");
+    web.WriteFile("huge.bin", std::string((size_t(16) << 20) + 1, 'x'));
     web.Start("server { listen 127.0.0.1:" + std::to_string(port) + "; }");
+    {
+        // The page itself over the page limit: the message says so under the design's text.
+        PromptScope p;
+        TURLDlg d;
+        d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/huge.bin");
+        d.OpenUrl();
+        d.CheckCrc()->setChecked(true);
+        d.CrcEdit()->setText("77");
+        ASSERT_TRUE(GetCrcAndWait(d));
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: " + d.Url() + "\r\nPage too large: over 16 MB");
+        EXPECT_EQ(d.CrcEdit()->text(), "77");
+    }
     PromptScope p;
     TURLDlg d;
     d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/gallery.html");
@@ -320,14 +335,16 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
 // Get CRC runs beside the window: while a silent server keeps the fetch waiting the event loop goes on,
 // the button reads "Cancel" over a busy cursor and the CRC field keeps its value; Cancel brings the
 // dialog back at once with the field as it was and no message, and the worker's transfer ends soon
-// after. A dialog closed while its fetch runs ends the fetch too and is never touched by it again.
+// after. A dialog closed (or destroyed) while its fetch runs ends the fetch too and is never touched by
+// it again.
 TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
     nvtest::QtApp();
     nvtest::SilentPeer silent;
     ASSERT_TRUE(silent.Ok());
     const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
-    for (const bool closeDialog : {false, true}) {
-        SCOPED_TRACE(closeDialog ? "the dialog closed" : "Cancel");
+    for (const char* end : {"Cancel", "the dialog closed", "the dialog gone"}) {
+        SCOPED_TRACE(end);
+        const std::string how = end;
         PromptScope p;
         auto d = std::make_unique<TURLDlg>();
         d->SetTimeout(60000);
@@ -352,10 +369,11 @@ TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
         EXPECT_TRUE(d->GetCrcButton()->isEnabled());
         d->CheckCrc()->setChecked(true);
         const int workersBefore = ProcessWorkers().Running();
-        if (closeDialog) {
+        if (how == "the dialog gone") {
             d.reset();
         } else {
-            d->GetCrcButton()->click();
+            if (how == "Cancel") d->GetCrcButton()->click();
+            else d->reject();
             EXPECT_FALSE(d->Fetching());
             EXPECT_EQ(d->GetCrcButton()->text(), "Get CRC");
             EXPECT_EQ(d->cursor().shape(), Qt::ArrowCursor);
