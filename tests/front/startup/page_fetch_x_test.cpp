@@ -246,8 +246,12 @@ void HttpDialogStep(QWidget* w) {
         RetypeField(f->Url(), "http://127.0.0.1:" + f->property("nvtestPort").toString().toStdString() + "/ok");
         nvtest::XClick(Centre(test));
         WaitUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 20000);
-        WaitUntil([test] { return test->text() == "Test" && !QApplication::activeModalWidget()->inherits("QMessageBox"); },
-                  10000);
+        WaitUntil(
+            [test] {
+                const QWidget* modal = QApplication::activeModalWidget();
+                return test->text() == "Test" && !(modal && modal->inherits("QMessageBox"));
+            },
+            10000);
         nvtest::XClick(Centre(f->GetCrcButton()));
         WaitUntil([f] { return f->Crc()->text() == kOkCrc; }, 20000);
         WaitUntil([f] { return f->GetCrcButton()->text() == "Get CRC"; }, 5000);
