@@ -372,17 +372,21 @@ void ThttpTestForm::RunTest() {
         std::optional<TProxyRec> proxy;
         if (const TProxyRec* p = ProxiesList->FindByID(scratch.ProxyId)) proxy = *p;
         fetch_->Start(test_, [scratch, proxy]() mutable {
-            std::vector<std::string> lines;
-            std::string error;
-            int code = 0;
-            const uint8_t status =
-                HttpCheckPage(scratch, FetchUrlRoutine, proxy ? &*proxy : nullptr, &lines, error, &code);
-            std::string message = std::string("Test status: ") +
-                                  (status < StatusNames.size() ? StatusNames[status] : "?") + "\r\nError code: " +
-                                  std::to_string(code) + "\r\nError msg: " + error;
-            if ((status == 1 || status == 7 || status == 8 || status == 10) && !lines.empty()) {
-                message += "\r\n\r\n\r\nHTTP header: \r\n\r\n";
-                for (size_t i = 0; i < lines.size(); ++i) message += (i ? "\r\n" : "") + lines[i];
+            std::string message;
+            try {
+                std::vector<std::string> lines;
+                std::string error;
+                int code = 0;
+                const uint8_t status =
+                    HttpCheckPage(scratch, FetchUrlRoutine, proxy ? &*proxy : nullptr, &lines, error, &code);
+                message = std::string("Test status: ") + (status < StatusNames.size() ? StatusNames[status] : "?") +
+                          "\r\nError code: " + std::to_string(code) + "\r\nError msg: " + error;
+                if ((status == 1 || status == 7 || status == 8 || status == 10) && !lines.empty()) {
+                    message += "\r\n\r\n\r\nHTTP header: \r\n\r\n";
+                    for (size_t i = 0; i < lines.size(); ++i) message += (i ? "\r\n" : "") + lines[i];
+                }
+            } catch (const std::exception& e) {
+                message = e.what();  // shown as the result is
             }
             return TBackgroundPageFetch::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
         });
