@@ -308,7 +308,7 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
     web.WriteFile("huge.bin", std::string((size_t(16) << 20) + 1, 'x'));
     web.Start("server { listen 127.0.0.1:" + std::to_string(port) + "; }");
     {
-        // The page itself over the page limit: the message says so under the design's text.
+        // The page itself over the page limit: the reason comes on a line under the usual text.
         PromptScope p;
         TURLDlg d;
         d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/huge.bin");
