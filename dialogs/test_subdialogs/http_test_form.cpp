@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/product_basics.h"
@@ -19,6 +20,7 @@
 #include "core/base/strings.h"
 #include "core/lists/proxy_list.h"
 #include "core/text/expressions.h"
+#include "dialogs/test_subdialogs/background_page_fetch.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/http_check.h"
@@ -44,8 +46,10 @@ QComboBox* Modes(QWidget* parent) {
 
 }  // namespace
 
-ThttpTestForm::ThttpTestForm(QWidget* parent) : QDialog(parent) {
+ThttpTestForm::ThttpTestForm(QWidget* parent)
+    : QDialog(parent), fetch_(std::make_unique<TBackgroundPageFetch>(this)) {
     setWindowTitle("HTTP test properties");
+    fetch_->OnIdle = [this] { UpdateEnabled(); };
     auto* layout = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     int r = 0;
@@ -161,14 +165,20 @@ ThttpTestForm::ThttpTestForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(contents);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    auto* test = buttons->addButton("Test", QDialogButtonBox::ActionRole);
+    test_ = buttons->addButton("Test", QDialogButtonBox::ActionRole);
     ConnectHelpPage(buttons->button(QDialogButtonBox::Help), "::/HTML/mframe.htm#tests.htm#http");
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (TryAccept()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(test, &QPushButton::clicked, this, [this] { RunTest(); });
-    connect(getCrc_, &QPushButton::clicked, this, [this] { GetCrc(); });
+    connect(test_, &QPushButton::clicked, this, [this] {
+        if (fetch_->Button() == test_) CancelFetch();
+        else RunTest();
+    });
+    connect(getCrc_, &QPushButton::clicked, this, [this] {
+        if (fetch_->Button() == getCrc_) CancelFetch();
+        else GetCrc();
+    });
     connect(proxyButton, &QPushButton::clicked, this, [this] { EditProxies(); });
     layout->addWidget(buttons);
 
@@ -202,6 +212,13 @@ void ThttpTestForm::UpdateEnabled() {
     const bool crc = checkCrc_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{crc_, getCrc_, resetCrc_}) w->setEnabled(crc);
     if (!crc && crc_->text() == "0") crc_->clear();
+    // One fetch at a time: its own button stays as the way to cancel it, the other waits.
+    if (fetch_->Busy()) {
+        test_->setEnabled(fetch_->Button() == test_);
+        getCrc_->setEnabled(fetch_->Button() == getCrc_);
+    } else {
+        test_->setEnabled(true);
+    }
 }
 
 void ThttpTestForm::PostDataChanged() {
@@ -337,33 +354,50 @@ bool ThttpTestForm::Execute(THTTPRec& rec) {
     return true;
 }
 
+bool ThttpTestForm::Fetching() const { return fetch_->Busy(); }
+
+void ThttpTestForm::CancelFetch() { fetch_->Cancel(); }
+
+void ThttpTestForm::done(int result) {
+    CancelFetch();
+    QDialog::done(result);
+}
+
 void ThttpTestForm::RunTest() {
-    std::string message;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Fetching()) return;
     try {
+        // The check runs on copies: the record as the controls give it, and the proxy profile as it is now.
         THTTPRec scratch = loaded_;
         StoreTo(scratch);
-        TProxyRec* proxy = ProxiesList->FindByID(scratch.ProxyId);
-        std::vector<std::string> lines;
-        std::string error;
-        int code = 0;
-        const uint8_t status = HttpCheckPage(scratch, FetchUrlRoutine, proxy, &lines, error, &code);
-        message = std::string("Test status: ") + (status < StatusNames.size() ? StatusNames[status] : "?") +
-                  "\r\nError code: " + std::to_string(code) + "\r\nError msg: " + error;
-        if ((status == 1 || status == 7 || status == 8 || status == 10) && !lines.empty()) {
-            message += "\r\n\r\n\r\nHTTP header: \r\n\r\n";
-            for (size_t i = 0; i < lines.size(); ++i) message += (i ? "\r\n" : "") + lines[i];
-        }
+        std::optional<TProxyRec> proxy;
+        if (const TProxyRec* p = ProxiesList->FindByID(scratch.ProxyId)) proxy = *p;
+        fetch_->Start(test_, [scratch, proxy]() mutable {
+            std::string message;
+            try {
+                std::vector<std::string> lines;
+                std::string error;
+                int code = 0;
+                const uint8_t status =
+                    HttpCheckPage(scratch, FetchUrlRoutine, proxy ? &*proxy : nullptr, &lines, error, &code);
+                message = std::string("Test status: ") + (status < StatusNames.size() ? StatusNames[status] : "?") +
+                          "\r\nError code: " + std::to_string(code) + "\r\nError msg: " + error;
+                if ((status == 1 || status == 7 || status == 8 || status == 10) && !lines.empty()) {
+                    message += "\r\n\r\n\r\nHTTP header: \r\n\r\n";
+                    for (size_t i = 0; i < lines.size(); ++i) message += (i ? "\r\n" : "") + lines[i];
+                }
+            } catch (const std::exception& e) {
+                message = e.what();  // shown as the result is
+            }
+            return TBackgroundPageFetch::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
+        });
+        UpdateEnabled();
     } catch (const std::exception& e) {
-        message = e.what();
+        CurrentPrompt().ShowMessage(e.what());
     }
-    QApplication::restoreOverrideCursor();
-    CurrentPrompt().ShowMessage(message);
 }
 
 void ThttpTestForm::GetCrc() {
-    std::string message;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (Fetching()) return;
     try {
         THTTPRec scratch = loaded_;
         StoreTo(scratch);
@@ -372,16 +406,23 @@ void ThttpTestForm::GetCrc() {
         scratch.UseCheckTime = false;
         scratch.CheckCRC = true;
         scratch.ResetCRC = true;
-        TProxyRec* proxy = ProxiesList->FindByID(scratch.ProxyId);
-        std::string error;
-        const uint8_t status = HttpCheckPage(scratch, FetchUrlRoutine, proxy, nullptr, error);
-        if (error.empty()) crc_->setText(QString::number(scratch.CRC));
-        else message = status == 10 ? "Error: " + error : "Error: cannot retrieve data\r\n" + error;
+        std::optional<TProxyRec> proxy;
+        if (const TProxyRec* p = ProxiesList->FindByID(scratch.ProxyId)) proxy = *p;
+        fetch_->Start(getCrc_, [this, scratch, proxy]() mutable {
+            std::string error;
+            const uint8_t status = HttpCheckPage(scratch, FetchUrlRoutine, proxy ? &*proxy : nullptr, nullptr, error);
+            const std::string message =
+                error.empty() ? "" : status == 10 ? "Error: " + error : "Error: cannot retrieve data\r\n" + error;
+            // In the main thread, while the dialog is open and the fetch was not cancelled.
+            return TBackgroundPageFetch::TDelivery([this, message, crc = scratch.CRC] {
+                if (message.empty()) crc_->setText(QString::number(crc));
+                else CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
+            });
+        });
+        UpdateEnabled();
     } catch (const std::exception& e) {
-        message = e.what();
+        CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     }
-    QApplication::restoreOverrideCursor();
-    if (!message.empty()) CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
 }
 
 TProxyForm* ThttpTestForm::ProxyForm() {

@@ -17,6 +17,7 @@ class QSpinBox;
 
 namespace nv {
 
+class TBackgroundPageFetch;
 class TProxyForm;
 
 class ThttpTestForm : public QDialog {
@@ -31,8 +32,14 @@ public:
     void StoreTo(THTTPRec& rec) const;
     // The OK checks; false (message shown, control focused) keeps the dialog open.
     bool TryAccept();
+    // "Test" and "Get CRC" fetch beside the window: the button reads "Cancel" meanwhile, and a click on
+    // it (or CancelFetch) drops the fetch, its message and its CRC.
     void RunTest();
     void GetCrc();
+    void CancelFetch();
+    bool Fetching() const;
+    // Closing the dialog (OK, Cancel, Escape) drops a fetch under way.
+    void done(int result) override;
     // The proxies list from the proxy button; its file name for tests (program folder unless set).
     void EditProxies();
     std::string ProxiesFileName;
@@ -69,6 +76,7 @@ public:
     QCheckBox* CheckCrc() const { return checkCrc_; }
     QLineEdit* Crc() const { return crc_; }
     QPushButton* GetCrcButton() const { return getCrc_; }
+    QPushButton* TestButton() const { return test_; }
     QCheckBox* ResetCrc() const { return resetCrc_; }
 
 private:
@@ -115,6 +123,8 @@ private:
     QLineEdit* crc_;
     QPushButton* getCrc_;
     QCheckBox* resetCrc_;
+    QPushButton* test_;
+    std::unique_ptr<TBackgroundPageFetch> fetch_;
 };
 
 }  // namespace nv

@@ -19,11 +19,12 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/text/expressions.h"
+#include "dialogs/test_subdialogs/background_page_fetch.h"
 #include "engine/agent/agent_protocol.h"
+#include "engine/checks/elapsed.h"
 #include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
 #include "front/ui/port_list_form.h"
-#include "widgets/busy_cursor.h"
 
 namespace nv {
 
@@ -41,6 +42,13 @@ bool ReadInt64(const std::string& text, int64_t& value) {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+// The reason a page fetch that gave no answer has to tell when the test's own time-out ended it (the
+// fetch itself names only the limits the test did not set): no answer after the whole time-out.
+std::string OwnTimeoutMet(uint8_t status, int timeoutMs, int64_t elapsedMs) {
+    if (status != 2 || timeoutMs <= 0 || elapsedMs < timeoutMs) return {};
+    return "Not complete within " + std::to_string((timeoutMs + 999) / 1000) + " s";
 }
 
 bool ReadPort(const std::string& text, int& port) {
@@ -118,8 +126,9 @@ std::string EncodeUrlCredential(const std::string& text) {
     return out;
 }
 
-TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent) {
+TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBackgroundPageFetch>(this)) {
     setWindowTitle("URL Properties");
+    fetch_->OnIdle = [this] { UpdateCrc(); };
     auto* layout = new QVBoxLayout(this);
     url_ = new QLineEdit(this);
     url_->setReadOnly(true);
@@ -220,7 +229,10 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent) {
     });
     connect(checkCrc_, &QCheckBox::toggled, this, [this] { UpdateCrc(); });
     connect(checkContents_, &QCheckBox::toggled, this, [this] { UpdateContents(); });
-    connect(getCrc_, &QPushButton::clicked, this, [this] { GetCrc(); });
+    connect(getCrc_, &QPushButton::clicked, this, [this] {
+        if (Fetching()) CancelFetch();
+        else GetCrc();
+    });
     user_->installEventFilter(this);
     password_->installEventFilter(this);
     user_->setEnabled(false);
@@ -229,8 +241,15 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent) {
     UpdateContents();
 }
 
+TURLDlg::~TURLDlg() = default;
+
 void TURLDlg::SetUrl(const std::string& url) { url_->setText(QString::fromStdString(url)); }
 std::string TURLDlg::Url() const { return url_->text().toStdString(); }
+
+void TURLDlg::done(int result) {
+    CancelFetch();
+    QDialog::done(result);
+}
 
 void TURLDlg::showEvent(QShowEvent* event) {
     OpenUrl();
@@ -305,7 +324,8 @@ void TURLDlg::Rebuild() {
 void TURLDlg::UpdateCrc() {
     const bool on = checkCrc_->isChecked();
     crc_->setEnabled(on);
-    getCrc_->setEnabled(on);
+    // A fetch under way keeps its button: it is the way to cancel it.
+    getCrc_->setEnabled(on || Fetching());
     if (!on && crc_->text() == "0") crc_->clear();
 }
 
@@ -373,36 +393,58 @@ bool TURLDlg::TryAccept() {
     return true;
 }
 
+bool TURLDlg::Fetching() const { return fetch_->Busy(); }
+
+void TURLDlg::CancelFetch() { fetch_->Cancel(); }
+
 void TURLDlg::GetCrc() {
-    try {
+    if (Fetching()) return;
+    // The fetch works on copies of the controls: the dialog may change or close while it runs.
+    const std::string url = Url();
+    const bool accept302 = is302_->isChecked();
+    const bool ignoreCa = ignoreCa_->isChecked();
+    const bool frames = frames_->isChecked();
+    const bool images = images_->isChecked();
+    const int timeoutMs = timeoutMs_;
+    // The work, on the worker thread: the page's CRC, or the message saying why there is none.
+    auto work = [this, url, accept302, ignoreCa, frames, images, timeoutMs] {
         std::string message;
+        bool fetched = false;
+        uint32_t crc = 0;
         {
-            const TBusyCursor wait;
+            const TElapsed elapsed;
             // The fetches wait as the test's run does (its own time-out, else the defaults), and the page
-            // with its frames and images has the same bound of time and bytes: a CRC taken here is one the
-            // test can reach.
-            const THttpSessionScope check(PageCheckBoundMs(timeoutMs_), kHttpCheckByteLimit);
-            std::string body;
-            const std::string url = Url();
-            if (InetCheckUrl(url, is302_->isChecked(), true, ignoreCa_->isChecked(), timeoutMs_, body) != 1) {
-                message = "Error: cannot retrieve data from URL: " + url;
+            // with its frames and images has the same bound of time and bytes: a CRC taken here is one
+            // the test can reach.
+            const THttpSessionScope check(PageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
+            std::string body, why;
+            const uint8_t status = InetCheckUrl(url, accept302, true, ignoreCa, timeoutMs, body, &why);
+            if (status != 1) {
+                // A limit that stopped the fetch is named on a line of its own.
+                if (why.empty()) why = OwnTimeoutMet(status, timeoutMs, elapsed.Ms());
+                message = "Error: cannot retrieve data from URL: " + url + (why.empty() ? "" : "\r\n" + why);
             } else {
-                uint32_t crc = 0;
-                if (frames_->isChecked() || images_->isChecked()) {
+                fetched = true;
+                if (frames || images) {
                     CrcInit(crc);
                     std::set<std::string> visited;
-                    if (!CheckPageLinks(url, body, &visited, ignoreCa_->isChecked(), timeoutMs_, crc,
-                                        images_->isChecked(), frames_->isChecked(), is302_->isChecked()))
+                    if (!CheckPageLinks(url, body, &visited, ignoreCa, timeoutMs, crc, images, frames, accept302))
                         // A walk stopped by the bound says which one; the links it reached answered.
                         message = check.LimitMet().empty() ? "Error: page \"" + url + "\" contains invalid link"
                                                            : "Error: " + check.LimitMet();
                 } else {
                     crc = CrcOfString(body);
                 }
-                crc_->setText(QString::number(crc));
             }
         }
-        if (!message.empty()) CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
+        // In the main thread, while the dialog is open and the fetch was not cancelled.
+        return TBackgroundPageFetch::TDelivery([this, message, fetched, crc] {
+            if (fetched) crc_->setText(QString::number(crc));
+            if (!message.empty()) CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
+        });
+    };
+    try {
+        fetch_->Start(getCrc_, std::move(work));
     } catch (const std::exception& e) {
         CurrentPrompt().MessageDlg(e.what(), TMsgDlgType::mtError, mbOK);
     }

@@ -4,6 +4,7 @@
 // frame, image, redirect and certificate settings. The dialog touches no test: its owner reads and
 // writes the URL field and the advanced controls.
 #include <QDialog>
+#include <memory>
 #include <string>
 
 #include "core/model/test_records.h"
@@ -16,6 +17,8 @@ class QPushButton;
 class QSpinBox;
 
 namespace nv {
+
+class TBackgroundPageFetch;
 
 struct TUrlParts {
     int Type = 2;  // 0 ftp, 1 gopher, 2 http, 3 https
@@ -35,6 +38,7 @@ class TURLDlg : public QDialog {
     Q_OBJECT
 public:
     explicit TURLDlg(QWidget* parent = nullptr);
+    ~TURLDlg() override;
 
     // The URL field, as the owner sets and reads it.
     void SetUrl(const std::string& url);
@@ -49,8 +53,11 @@ public:
     // The time-out "Get CRC" fetches with: the test's own in ms, 0 for none (the default ones).
     void SetTimeout(int ms) { timeoutMs_ = ms; }
     int Timeout() const { return timeoutMs_; }
-    // "Get CRC": fetches the URL and puts its CRC into the CRC field.
+    // "Get CRC": fetches the URL beside the window and puts its CRC into the CRC field; the button reads
+    // "Cancel" meanwhile, and a click on it (or CancelFetch) drops the fetch and leaves the field as it was.
     void GetCrc();
+    void CancelFetch();
+    bool Fetching() const;
 
     QComboBox* TypeCombo() const { return type_; }
     QComboBox* ServerCombo() const { return server_; }
@@ -74,6 +81,9 @@ public:
     QCheckBox* IgnoreCa() const { return ignoreCa_; }
     QPushButton* PortListButton() const { return portList_; }
     QLabel* PortDescription() const { return portDescription_; }
+
+    // Closing the dialog (OK, Cancel, Escape) drops a fetch under way.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -112,6 +122,7 @@ private:
     QCheckBox* ignoreCa_;
     TURLRec loaded_{};
     int timeoutMs_ = 0;
+    std::unique_ptr<TBackgroundPageFetch> fetch_;
 };
 
 }  // namespace nv

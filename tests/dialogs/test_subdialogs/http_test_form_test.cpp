@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,10 +23,12 @@
 #include "core/lists/proxy_list.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
+#include "engine/cycle/synchronize.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 #include "tests/support/x_input.h"
@@ -218,10 +221,13 @@ TEST(HttpTestForm, TestAndGetCrcAgainstARealServer) {
     rec.ProxyId = -1;
     f.LoadFrom(rec);
     f.CheckCrc()->setChecked(true);
+    const auto ended = [&f] { return WaitFor([&f] { return !f.Fetching(); }, 30000); };
     f.GetCrcButton()->click();
+    ASSERT_TRUE(ended());
     EXPECT_TRUE(fx.prompt.asked.empty());
     EXPECT_EQ(f.Crc()->text().toStdString(), oracle);
     f.RunTest();
+    ASSERT_TRUE(ended());
     ASSERT_EQ(fx.prompt.asked.size(), 1u);
     const std::string& m = fx.prompt.asked[0].text;
     EXPECT_EQ(m.rfind("Test status: ", 0), 0u) << m;
@@ -230,8 +236,76 @@ TEST(HttpTestForm, TestAndGetCrcAgainstARealServer) {
     EXPECT_NE(m.find("200"), std::string::npos) << m;
     f.Url()->setText("http://127.0.0.1:" + QString::number(port) + "/missing.html");
     f.GetCrcButton()->click();
+    ASSERT_TRUE(ended());
     ASSERT_EQ(fx.prompt.asked.size(), 2u);
     EXPECT_EQ(fx.prompt.asked[1].text.rfind("Error: ", 0), 0u) << fx.prompt.asked[1].text;
+}
+
+// Test and Get CRC run beside the window, one at a time: at a server that never answers the event loop
+// goes on, the button that started the fetch reads "Cancel" (the other one waits, disabled) over a busy
+// cursor, and a click on it brings the dialog back at once with no message and the CRC as it was; the
+// worker's transfer ends soon after. A fetch that the test's own time-out stops says so.
+TEST(HttpTestForm, TestAndGetCrcRunBesideTheWindowAndCancel) {
+    Fixture fx;
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    THTTPRec rec{};
+    rec.URL = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    rec.Request = 1;
+    rec.Timeout = 60000;
+    rec.ProxyId = -1;
+    rec.CheckCRC = true;
+    rec.CRC = 77;
+    ThttpTestForm f;
+    f.LoadFrom(rec);
+    for (const bool crc : {false, true}) {
+        SCOPED_TRACE(crc ? "Get CRC" : "Test");
+        QPushButton* button = crc ? f.GetCrcButton() : f.TestButton();
+        QPushButton* other = crc ? f.TestButton() : f.GetCrcButton();
+        const QString caption = button->text();
+        button->click();
+        ASSERT_TRUE(f.Fetching());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        WaitFor([] { return false; }, 1500);
+        EXPECT_GE(ticks, 10);
+        EXPECT_EQ(button->text(), "Cancel");
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_FALSE(other->isEnabled());
+        EXPECT_EQ(f.cursor().shape(), Qt::BusyCursor);
+        // A second click on the waiting button starts nothing.
+        other->click();
+        EXPECT_EQ(button->text(), "Cancel");
+        button->click();
+        EXPECT_FALSE(f.Fetching());
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_TRUE(other->isEnabled());
+        EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(WaitFor([] { return ProcessWorkers().Running() == 0; }, 5000));
+        WaitFor([] { return false; }, 300);
+        EXPECT_TRUE(fx.prompt.asked.empty());
+        EXPECT_EQ(f.Crc()->text(), "77");
+    }
+
+    f.Timeout()->setValue(1);
+    const struct {
+        bool crc;
+        std::string message;
+    } limited[] = {
+        {false, "Test status: No answer\r\nError code: 1006\r\nError msg: Not complete within 1 s"},
+        {true, "Error: cannot retrieve data\r\nNot complete within 1 s"},
+    };
+    for (const auto& c : limited) {
+        SCOPED_TRACE(c.message);
+        fx.prompt.asked.clear();
+        (c.crc ? f.GetCrcButton() : f.TestButton())->click();
+        ASSERT_TRUE(WaitFor([&f] { return !f.Fetching(); }, 30000));
+        ASSERT_EQ(fx.prompt.asked.size(), 1u);
+        EXPECT_EQ(fx.prompt.asked[0].text, c.message);
+        EXPECT_EQ(f.Crc()->text(), "77");
+    }
 }
 
 TEST(ProxyForm, CancelAfterAddAndRenameLeavesTheFileAndList) {

@@ -6,22 +6,27 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include "core/base/prompt.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
+#include "engine/cycle/synchronize.h"
 #include "front/ui/port_list_form.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/web_servers.h"
 
@@ -60,6 +65,13 @@ std::vector<std::string> PythonSplit(const std::vector<std::string>& urls) {
     std::istringstream s(nvtest::RunTool(command));
     for (std::string line; std::getline(s, line);) lines.push_back(line);
     return lines;
+}
+
+// A click on Get CRC and the event loop run until the fetch beside the window has ended (its result
+// delivered); false when it did not end in time.
+bool GetCrcAndWait(TURLDlg& d, int ms = 30000) {
+    d.GetCrcButton()->click();
+    return nvtest::ProcessEventsUntil([&d] { return !d.Fetching(); }, ms);
 }
 
 std::string OurSplit(const std::string& url) {
@@ -244,19 +256,20 @@ TEST(UrlDialog, GetCrcOfARealPage) {
     d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/page.html");
     d.OpenUrl();
     d.CheckCrc()->setChecked(true);
-    d.GetCrcButton()->click();
+    ASSERT_TRUE(GetCrcAndWait(d));
     EXPECT_TRUE(p.prompt.asked.empty());
     EXPECT_EQ(d.CrcEdit()->text().toStdString(), oracle);
     // A page that is not there.
     d.PathEdit()->setText("missing.html");
-    d.GetCrcButton()->click();
+    ASSERT_TRUE(GetCrcAndWait(d));
     ASSERT_EQ(p.prompt.asked.size(), 1u);
     EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: http://127.0.0.1:" + std::to_string(port) + "/missing.html");
 }
 
 // Get CRC fetches as the test will run: with the test's own time-out when it has one, else the default
-// ones. A walk stopped by the check's bound names the bound, not an invalid link, and still shows the
-// register of what it fetched.
+// ones. A page that the own time-out or the page limit stopped says so under the usual text; a walk
+// stopped by the check's bound names the bound, not an invalid link, and still shows the register of
+// what it fetched.
 TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
     nvtest::QtApp();
     nvtest::FakeTcpServer slow([](int fd) {
@@ -273,10 +286,11 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
         d.SetUrl(url);
         d.OpenUrl();
         d.CheckCrc()->setChecked(true);
-        d.GetCrcButton()->click();
+        ASSERT_TRUE(GetCrcAndWait(d));
         if (timeoutMs) {
+            // The test's own time-out stopped the fetch, and the message names it.
             ASSERT_EQ(p.prompt.asked.size(), 1u);
-            EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: " + d.Url());
+            EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: " + d.Url() + "\r\nNot complete within 1 s");
         } else {
             EXPECT_TRUE(p.prompt.asked.empty());
             EXPECT_EQ(d.CrcEdit()->text().toStdString(), "2250449592");  // zlib.crc32(b"ok") ^ 0xFFFFFFFF
@@ -291,15 +305,87 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
     std::string gallery = "<html>";
     for (int i = 1; i <= 30; ++i) gallery += "<img src=big.bin?" + std::to_string(i) + ">";
     web.WriteFile("gallery.html", gallery + "</html>");
+    web.WriteFile("huge.bin", std::string((size_t(16) << 20) + 1, 'x'));
     web.Start("server { listen 127.0.0.1:" + std::to_string(port) + "; }");
+    {
+        // The page itself over the page limit: the reason comes on a line under the usual text.
+        PromptScope p;
+        TURLDlg d;
+        d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/huge.bin");
+        d.OpenUrl();
+        d.CheckCrc()->setChecked(true);
+        d.CrcEdit()->setText("77");
+        ASSERT_TRUE(GetCrcAndWait(d));
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text, "Error: cannot retrieve data from URL: " + d.Url() + "\r\nPage too large: over 16 MB");
+        EXPECT_EQ(d.CrcEdit()->text(), "77");
+    }
     PromptScope p;
     TURLDlg d;
     d.SetUrl("http://127.0.0.1:" + std::to_string(port) + "/gallery.html");
     d.OpenUrl();
     d.CheckCrc()->setChecked(true);
     d.Images()->setChecked(true);
-    d.GetCrcButton()->click();
+    ASSERT_TRUE(GetCrcAndWait(d, 120000));
     ASSERT_EQ(p.prompt.asked.size(), 1u);
     EXPECT_EQ(p.prompt.asked[0].text, "Error: Over 256 MB with frames and images");
     EXPECT_FALSE(d.CrcEdit()->text().isEmpty());
+}
+
+// Get CRC runs beside the window: while a silent server keeps the fetch waiting the event loop goes on,
+// the button reads "Cancel" over a busy cursor and the CRC field keeps its value; Cancel brings the
+// dialog back at once with the field as it was and no message, and the worker's transfer ends soon
+// after. A dialog closed (or destroyed) while its fetch runs ends the fetch too and is never touched by
+// it again.
+TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
+    nvtest::QtApp();
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    for (const char* end : {"Cancel", "the dialog closed", "the dialog gone"}) {
+        SCOPED_TRACE(end);
+        const std::string how = end;
+        PromptScope p;
+        auto d = std::make_unique<TURLDlg>();
+        d->SetTimeout(60000);
+        d->SetUrl(url);
+        d->OpenUrl();
+        d->CheckCrc()->setChecked(true);
+        d->CrcEdit()->setText("77");
+        d->GetCrcButton()->click();
+        ASSERT_TRUE(d->Fetching());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        nvtest::ProcessEventsUntil([] { return false; }, 1500);
+        EXPECT_GE(ticks, 10);  // the event loop ran while the fetch waited
+        EXPECT_TRUE(d->Fetching());
+        EXPECT_EQ(d->GetCrcButton()->text(), "Cancel");
+        EXPECT_TRUE(d->GetCrcButton()->isEnabled());
+        EXPECT_EQ(d->cursor().shape(), Qt::BusyCursor);
+        // Unticking "Check CRC" meanwhile leaves the way to cancel.
+        d->CheckCrc()->setChecked(false);
+        EXPECT_TRUE(d->GetCrcButton()->isEnabled());
+        d->CheckCrc()->setChecked(true);
+        const int workersBefore = ProcessWorkers().Running();
+        if (how == "the dialog gone") {
+            d.reset();
+        } else {
+            if (how == "Cancel") d->GetCrcButton()->click();
+            else d->reject();
+            EXPECT_FALSE(d->Fetching());
+            EXPECT_EQ(d->GetCrcButton()->text(), "Get CRC");
+            EXPECT_EQ(d->cursor().shape(), Qt::ArrowCursor);
+            EXPECT_EQ(d->CrcEdit()->text(), "77");
+        }
+        EXPECT_GE(workersBefore, 1);
+        // The worker's transfer ends within about a second of the cancel; its result goes nowhere.
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 5000));
+        nvtest::ProcessEventsUntil([] { return false; }, 300);
+        EXPECT_TRUE(p.prompt.asked.empty());
+        if (d) {
+            EXPECT_EQ(d->CrcEdit()->text(), "77");
+        }
+    }
 }

@@ -1,0 +1,386 @@
+// The page fetches of the URL and HTTP editors in the started monitor, on a virtual X display with real
+// clicks and keys: Get CRC (and the HTTP dialog's Test) at a server that accepts and never answers runs
+// beside the window, so a TCP test of 1 s in the same list goes on counting, a click elsewhere in the
+// dialog acts, and the fetch's button reads "Cancel"; Cancel ends the fetch (the server sees the
+// connection go) and leaves the CRC field as it was; the dialog then fetches as before, and closing it
+// while a fetch runs ends that fetch too.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base/datetime.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "dialogs/test_properties/norvan_dlg.h"
+#include "dialogs/test_subdialogs/http_test_form.h"
+#include "dialogs/test_subdialogs/url_dlg.h"
+#include "front/main_form/main_form.h"
+#include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/qt_app.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+using nvtest::Note;
+using nvtest::WaitUntil;
+
+// zlib.crc32(b"ok") ^ 0xFFFFFFFF: the CRC of the answering page's body.
+constexpr const char* kOkCrc = "2250449592";
+// The own time-out of both page tests: long beside the 1 s of the TCP test.
+constexpr int kPageTimeoutMs = 20000;
+
+long long SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Pages on loopback: a path holding "/ok" gets a short page, any other request no answer at all; the
+// server notes when (steady clock, the same in every process) the client gave up such a connection.
+class SilentPages {
+public:
+    SilentPages()
+        : server_([this](int fd) {
+              const std::string line = nvtest::ReadLine(fd, 3000);
+              if (line.find("/ok") != std::string::npos) {
+                  nvtest::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                  return;
+              }
+              char buf[4096];
+              for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !server_.Stopping();) {
+                  pollfd p{fd, POLLIN, 0};
+                  if (::poll(&p, 1, 20) <= 0) continue;
+                  if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+              }
+              std::lock_guard<std::mutex> lock(mutex_);
+              closed_.push_back(SteadyMs());
+          }) {}
+    int Port() const { return server_.Port(); }
+    std::vector<long long> Closed() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return closed_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<long long> closed_;
+    nvtest::FakeTcpServer server_;
+};
+
+// In the child: the runs of the list's TCP test so far.
+int TcpRuns() {
+    nv::TTestList& tests = nv::MainForm()->Tests();
+    for (int i = 0; i < tests.Count(); ++i)
+        if (tests.GetTest(i)->Title == "tcp") return tests.GetTest(i)->TestsCount;
+    return -1;
+}
+
+QPoint Centre(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
+// A check box takes a click on its box and its text, not on the rest of its row.
+QPoint BoxOf(QCheckBox* c) { return c->mapToGlobal(QPoint(8, c->height() / 2)); }
+
+void TypeText(const std::string& text) { nvtest::RunTool("timeout 10 xdotool type --delay 40 '" + text + "'"); }
+
+// Replaces the text of a line edit as a user would: a click into it, all selected, the new text typed.
+void RetypeField(QLineEdit* edit, const std::string& text) {
+    nvtest::XClick(Centre(edit));
+    WaitUntil([edit] { return edit->hasFocus(); }, 3000);
+    nvtest::XKey("ctrl+a");
+    TypeText(text);
+    WaitUntil([edit, text] { return edit->text().toStdString() == text; }, 5000);
+}
+
+bool BusyCursorOn(QWidget* w) {
+    const QCursor* over = QApplication::overrideCursor();
+    return w->cursor().shape() == Qt::BusyCursor || w->cursor().shape() == Qt::WaitCursor ||
+           (over && (over->shape() == Qt::WaitCursor || over->shape() == Qt::BusyCursor));
+}
+
+// One fetch at the silent page through its button: the time to the TCP test's next result, what the
+// dialog shows while the fetch runs, whether another click acts meanwhile, and the Cancel. Notes under
+// key; false when the fetch held the window (the rest of the dialog's steps would only wait).
+bool FetchAndCancel(const std::string& key, QWidget* dialog, QPushButton* button, QCheckBox* other,
+                    QLineEdit* crc) {
+    const QString caption = button->text();
+    const QString crcBefore = crc ? crc->text() : QString();
+    const int before = TcpRuns();
+    nvtest::XClick(Centre(button));
+    const long long clicked = SteadyMs();
+    WaitUntil([before] { return TcpRuns() > before; }, 60000);
+    Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
+    if (button->text() != "Cancel") {
+        Note(key + ".during", "the window was held until the fetch ended");
+        return false;
+    }
+    // Two more results while the fetch waits: the tests keep their interval.
+    const int at = TcpRuns();
+    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Cancel"; }, 10000);
+    std::string during = "button " + button->text().toStdString();
+    during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+    const bool wasOn = other->isChecked();
+    nvtest::XClick(BoxOf(other));
+    WaitUntil([other, wasOn] { return other->isChecked() != wasOn; }, 5000);
+    during += other->isChecked() != wasOn ? ", a click acts" : ", a click does nothing";
+    Note(key + ".during", during);
+    nvtest::SaveShot(*dialog, (key + "_fetching").c_str());
+    nvtest::XClick(BoxOf(other));  // back as it was
+    WaitUntil([other, wasOn] { return other->isChecked() == wasOn; }, 5000);
+
+    Note(key + ".cancelAt", std::to_string(SteadyMs()));
+    const long long cancelled = SteadyMs();
+    nvtest::XClick(Centre(button));
+    WaitUntil([button, caption] { return button->text() == caption; }, 10000);
+    Note(key + ".cancelUiMs", std::to_string(SteadyMs() - cancelled));
+    std::string after = "button " + button->text().toStdString();
+    after += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    if (crc) after += crc->text() == crcBefore ? ", CRC as it was" : ", CRC now " + crc->text().toStdString();
+    Note(key + ".after", after);
+    return true;
+}
+
+// Answers the message boxes that come inside a step (the driver waits for the step meanwhile): their
+// texts noted in order under "box", each accepted.
+class BoxWatch {
+public:
+    BoxWatch() {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->property("nvtestBoxSeen").toBool()) return;
+            box->setProperty("nvtestBoxSeen", true);
+            texts_ += (texts_.empty() ? "" : "|") + box->text().toStdString();
+            Note("box", texts_);
+            box->accept();
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+    std::string texts_;
+};
+
+// The test editor's step: its advanced button clicked once the step has returned (so the driver sees
+// the sub-dialog come), and the editor closed after the sub-dialog's step.
+nvtest::ModalDriver::Step OpenAdvanced(const char* buttonName) {
+    return [buttonName](QWidget* w) {
+        QPointer<QWidget> editor = w;
+        QTimer::singleShot(100, w, [editor, buttonName] {
+            auto* button = editor ? editor->findChild<QAbstractButton*>(buttonName) : nullptr;
+            if (!button) return Note("advanced", std::string("<no ") + buttonName + ">");
+            nvtest::ActivateOnDisplay(*editor);
+            nvtest::XClick(Centre(button));
+        });
+    };
+}
+
+// Once the sub-dialog has closed, its test editor closes too (Cancel: the list is left as it was).
+void CloseEditorAfter(QDialog* sub) {
+    QPointer<QWidget> editor = sub->parentWidget() ? sub->parentWidget()->window() : nullptr;
+    QObject::connect(sub, &QDialog::finished, qApp, [editor] {
+        QTimer::singleShot(200, qApp, [editor] {
+            if (auto* d = qobject_cast<QDialog*>(editor.data())) d->reject();
+        });
+    });
+}
+
+void UrlDialogStep(QWidget* w) {
+    auto* d = qobject_cast<nv::TURLDlg*>(w);
+    if (!d) return Note("url", "<not the URL dialog: " + w->windowTitle().toStdString() + ">");
+    BoxWatch boxes;
+    CloseEditorAfter(d);
+    nvtest::ActivateOnDisplay(*d);
+    if (FetchAndCancel("url", d, d->GetCrcButton(), d->CheckContents(), d->CrcEdit())) {
+        // The dialog fetches as before: a page that answers gives its CRC.
+        RetypeField(d->PathEdit(), "ok");
+        nvtest::XClick(Centre(d->GetCrcButton()));
+        WaitUntil([d] { return d->CrcEdit()->text() == kOkCrc; }, 20000);
+        WaitUntil([d] { return d->GetCrcButton()->text() == "Get CRC"; }, 5000);
+        Note("url.okCrc", d->CrcEdit()->text().toStdString() + ", button " + d->GetCrcButton()->text().toStdString());
+        // Closed while a fetch runs: the fetch ends with it.
+        RetypeField(d->PathEdit(), "silent");
+        nvtest::XClick(Centre(d->GetCrcButton()));
+        WaitUntil([d] { return d->GetCrcButton()->text() == "Cancel"; }, 5000);
+        WaitUntil([] { return false; }, 500);
+        Note("url.escapeAt", std::to_string(SteadyMs()));
+        nvtest::XKey("Escape");
+        WaitUntil([d] { return !d->isVisible(); }, 5000);
+        Note("url.escape", d->isVisible() ? "open" : "closed");
+    } else {
+        d->reject();
+    }
+}
+
+void HttpDialogStep(QWidget* w) {
+    auto* f = qobject_cast<nv::ThttpTestForm*>(w);
+    if (!f) return Note("http", "<not the HTTP dialog: " + w->windowTitle().toStdString() + ">");
+    BoxWatch boxes;
+    CloseEditorAfter(f);
+    nvtest::ActivateOnDisplay(*f);
+    QPushButton* test = nullptr;
+    for (QPushButton* b : f->findChildren<QPushButton*>())
+        if (b->text() == "Test") test = b;
+    if (!test) return Note("http", "<no Test button>");
+    if (FetchAndCancel("httpTest", f, test, f->Cookies(), nullptr) &&
+        FetchAndCancel("httpCrc", f, f->GetCrcButton(), f->Cookies(), f->Crc())) {
+        RetypeField(f->Url(), "http://127.0.0.1:" + f->property("nvtestPort").toString().toStdString() + "/ok");
+        nvtest::XClick(Centre(test));
+        WaitUntil([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, 20000);
+        WaitUntil(
+            [test] {
+                const QWidget* modal = QApplication::activeModalWidget();
+                return test->text() == "Test" && !(modal && modal->inherits("QMessageBox"));
+            },
+            10000);
+        nvtest::XClick(Centre(f->GetCrcButton()));
+        WaitUntil([f] { return f->Crc()->text() == kOkCrc; }, 20000);
+        WaitUntil([f] { return f->GetCrcButton()->text() == "Get CRC"; }, 5000);
+        Note("http.okCrc", f->Crc()->text().toStdString() + ", button " + f->GetCrcButton()->text().toStdString());
+    }
+    f->reject();
+}
+
+// Selects the list's test of that title with a click on its row and opens its editor from the menu.
+void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
+    QTableView& list = w.HostList();
+    for (int r = 0; r < w.ListModel().rowCount(); ++r) {
+        nv::TCustomTest* t = w.ListModel().TestAt(r);
+        if (!t || t->Title != title) continue;
+        nvtest::XClick(list.viewport()->mapToGlobal(list.visualRect(w.ListModel().index(r, 0)).center()));
+        WaitUntil([&list, r] { return list.currentIndex().row() == r; }, 5000);
+    }
+    Note(title + ".menu", nvtest::ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
+    WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
+}
+
+}  // namespace
+
+TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    SilentPages pages;
+    nvtest::FakeTcpServer tcp([](int) {});
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    nvtest::TempHome home;
+    const std::string list = home.File("pages.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto tcpTest = std::make_unique<nv::TTCPTest>();
+        tcpTest->Title = "tcp";
+        tcpTest->Interval = 1.0 / nv::kSecsPerDay;
+        tcpTest->Rec.Host = "127.0.0.1";
+        tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
+        tcpTest->Rec.Timeout = 3000;
+        tests.AddTest(std::move(tcpTest), false);
+        // The page tests themselves do not run: only their editors fetch.
+        auto url = std::make_unique<nv::TURLTest>();
+        url->Title = "url";
+        url->Disabled = true;
+        url->Interval = 600.0 / nv::kSecsPerDay;
+        url->Rec.URL = base + "/silent";
+        url->Rec.UseTimeout = true;
+        url->Rec.Timeout = kPageTimeoutMs;
+        url->Rec.CheckCRC = true;
+        url->Rec.CRC = 77;
+        tests.AddTest(std::move(url), false);
+        auto http = std::make_unique<nv::THTTPTest>();
+        http->Title = "http";
+        http->Disabled = true;
+        http->Interval = 600.0 / nv::kSecsPerDay;
+        http->Rec.URL = base + "/silent";
+        http->Rec.Request = 1;
+        http->Rec.Timeout = kPageTimeoutMs;
+        http->Rec.ProxyId = -1;
+        http->Rec.CheckCRC = true;
+        http->Rec.CRC = 77;
+        tests.AddTest(std::move(http), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Environ", "StartStopMode", "0"},
+                               {"Misc", "PromptBeforeExit", "0"}});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    const int port = pages.Port();
+    run.OnMainWindow = [port](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        WaitUntil([] { return TcpRuns() >= 2; }, 20000);
+        Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+        driver.Then(OpenAdvanced("BitBtn1")).Then(UrlDialogStep);
+        EditTest(w, "url");
+        driver.Then(OpenAdvanced("httpAdvancedBtn")).Then([port](QWidget* f) {
+            f->setProperty("nvtestPort", port);
+            HttpDialogStep(f);
+        });
+        EditTest(w, "http");
+    };
+    const bool ended = run.Run({});
+    for (const char* key : {"url.nextResultMs", "httpTest.nextResultMs", "httpCrc.nextResultMs", "url.cancelUiMs",
+                            "httpTest.cancelUiMs", "httpCrc.cancelUiMs"})
+        std::cout << key << " " << run.Note(key) << "\n";
+    const std::vector<long long> closed = pages.Closed();
+    // The silent server's view of each cancel: how soon the connection went after the click.
+    const auto closedWithin = [&closed](const std::string& at, long long ms) {
+        if (at == "<none>") return false;
+        const long long t = std::stoll(at);
+        for (const long long c : closed)
+            if (c >= t && c <= t + ms) {
+                std::cout << "connection gone " << c - t << " ms after the click\n";
+                return true;
+            }
+        return false;
+    };
+    if (!ended)
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("tcpRunning"), "yes");
+    for (const char* key : {"url", "httpTest", "httpCrc"}) {
+        SCOPED_TRACE(key);
+        const std::string k = key;
+        // The next result of the 1 s test comes as if no fetch ran (a tick and the test's run).
+        const std::string next = run.Note(k + ".nextResultMs");
+        ASSERT_NE(next, "<none>");
+        EXPECT_LT(std::stoll(next), 8000);
+        EXPECT_EQ(run.Note(k + ".during"), "button Cancel, busy cursor, tests go on, a click acts");
+        EXPECT_EQ(run.Note(k + ".after"),
+                  k == "httpTest" ? "button Test, normal cursor" : "button Get CRC, normal cursor, CRC as it was");
+        EXPECT_LT(std::stoll(run.Note(k + ".cancelUiMs")), 3000);
+        EXPECT_TRUE(closedWithin(run.Note(k + ".cancelAt"), 5000));
+    }
+    EXPECT_EQ(run.Note("url.okCrc"), std::string(kOkCrc) + ", button Get CRC");
+    EXPECT_EQ(run.Note("url.escape"), "closed");
+    EXPECT_TRUE(closedWithin(run.Note("url.escapeAt"), 5000));
+    EXPECT_EQ(run.Note("http.okCrc"), std::string(kOkCrc) + ", button Get CRC");
+    // The one message: the Test of the page that answers (its CRC is not the test's 77), as it has always
+    // read.
+    const std::string box = run.Note("box");
+    EXPECT_EQ(box.rfind("Test status: Bad contents\\r\\nError code: 0\\r\\nError msg: \\r\\n\\r\\n\\r\\nHTTP header: ", 0), 0u)
+        << box;
+    EXPECT_NE(box.find("Content-Length: 2"), std::string::npos) << box;
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
