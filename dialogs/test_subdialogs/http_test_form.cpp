@@ -197,6 +197,12 @@ void ThttpTestForm::UpdateEnabled() {
     postLabel_->setEnabled(request == 2);
     post_->setEnabled(request == 2);
     const bool body = request == 1 || request == 2;
+    // A request without a body has no CRC to get, and the group it disables holds the Get CRC button that
+    // reads "Cancel": the fetch under way ends with it rather than run on with no way to stop it.
+    if (!body && fetch_->Busy() && fetch_->Button() == getCrc_) {
+        fetch_->Cancel();  // brings this back through OnIdle with the fetch ended
+        return;
+    }
     contentsGroup_->setEnabled(body);
     const int mode = auth_->currentIndex();
     for (QWidget* w : std::initializer_list<QWidget*>{userLabel_, user_, passwordLabel_, password_}) {

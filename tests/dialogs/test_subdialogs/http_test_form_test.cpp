@@ -289,6 +289,21 @@ TEST(HttpTestForm, TestAndGetCrcRunBesideTheWindowAndCancel) {
         EXPECT_EQ(f.Crc()->text(), "77");
     }
 
+    // A request without a body switched on while Get CRC runs ends that fetch: its button goes with the
+    // contents group and could no longer cancel it.
+    f.GetCrcButton()->click();
+    ASSERT_TRUE(f.Fetching());
+    f.Request()->setCurrentIndex(0);
+    EXPECT_FALSE(f.Fetching());
+    EXPECT_EQ(f.GetCrcButton()->text(), "Get CRC");
+    EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(f.TestButton()->isEnabled());
+    EXPECT_TRUE(WaitFor([] { return ProcessWorkers().Running() == 0; }, 5000));
+    WaitFor([] { return false; }, 300);
+    EXPECT_TRUE(fx.prompt.asked.empty());
+    EXPECT_EQ(f.Crc()->text(), "77");
+    f.Request()->setCurrentIndex(1);
+
     f.Timeout()->setValue(1);
     const struct {
         bool crc;
