@@ -18,6 +18,8 @@
 #include <thread>
 
 #include "core/base/atomic_file.h"
+#include "tests/support/loopback_servers.h"
+#include "core/base/ini_file.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -25,6 +27,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// velmora on a fresh program folder listens on a free loopback port rather than on 23.
+void RelayOnFreePort(const nvtest::TempHome& home) {
+    nv::TIniFile ini(home.File("velmora.ini"));
+    ini.WriteInteger("Telnet", "Port", nvtest::ClosedTcpPort());
+    ini.UpdateFile();
+}
 
 bool Have(const char* program) { return fs::exists(std::string("/usr/bin/") + program); }
 
@@ -258,6 +267,9 @@ TEST(OutsideNumbersInPrograms, ADisplayThatDoesNotOpenIsNoDisplayInEveryProgram)
             nvtest::TempHome home;
             nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " " + Quoted(home.Path()) + " >/dev/null");
             fs::copy_file(NV_SETUP_PROGRAM, home.File("UnInstal"));
+            // The relay listens on a port of its own: on the default (23) it would race every other test
+            // that starts one on a fresh folder, and the loser would end with "Cannot open port #23".
+            RelayOnFreePort(home);
             // Script mode's work: a log loaded and its test list built.
             nv::WriteFileAtomic(home.File("common.txt"),
                                 "[02/03/2026 10:00:00]\t   \tgateway\tHost is alive\t15 ms\tPing\r\n");

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "core/base/atomic_file.h"
+#include "tests/support/loopback_servers.h"
+#include "core/base/ini_file.h"
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
@@ -33,6 +35,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// velmora on a fresh program folder listens on a free loopback port rather than on 23.
+void RelayOnFreePort(const nvtest::TempHome& home) {
+    nv::TIniFile ini(home.File("velmora.ini"));
+    ini.WriteInteger("Telnet", "Port", nvtest::ClosedTcpPort());
+    ini.UpdateFile();
+}
 using nvtest::CpuTicks;
 
 // A variable of the test's environment (which the programs inherit) for the life of the object.
@@ -344,6 +353,9 @@ TEST(ProgramDisplay, ADisplayThatNeverAnswersOrHasNoScreenHoldsNoProgram) {
             const nvtest::TempHome& home = run.home;
             nvtest::RunTool(std::string(NV_SAMPLE_HOME_PROGRAM) + " '" + home.Path() + "' >/dev/null");
             fs::copy_file(NV_SETUP_PROGRAM, home.File("UnInstal"));
+            // The relay listens on a port of its own: on the default (23) it would race every other test
+            // that starts one on a fresh folder, and the loser would end with "Cannot open port #23".
+            RelayOnFreePort(home);
             nv::WriteFileAtomic(home.File("common.txt"), "[02/03/2026 10:00:00]\t   \tgateway\tHost is alive\t15 ms\tPing\r\n");
             nv::WriteFileAtomic(home.File("report.txt"), "load " + home.File("common.txt") + "\r\n");
             std::string command = "cd '" + home.Path() + "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display.env +
