@@ -204,7 +204,8 @@ void ThttpTestForm::UpdateEnabled() {
         return;
     }
     contentsGroup_->setEnabled(body);
-    const int mode = auth_->currentIndex();
+    // No entry chosen: a stored mode without one of its own (the authorization string) is shown as it is.
+    const int mode = auth_->currentIndex() >= 0 ? auth_->currentIndex() : loaded_.AuthMethod;
     for (QWidget* w : std::initializer_list<QWidget*>{userLabel_, user_, passwordLabel_, password_}) {
         w->setVisible(mode != 2);
         w->setEnabled(mode == 1);
@@ -258,7 +259,7 @@ void ThttpTestForm::LoadFrom(const THTTPRec& rec) {
     checkTime_->setValue(rec.CheckTime);
     cookies_->setChecked(rec.AllowCookies);
     headers_->setPlainText(QString::fromStdString(rec.OtherHeaders));
-    auth_->setCurrentIndex(rec.AuthMethod < 3 ? rec.AuthMethod : -1);
+    auth_->setCurrentIndex(rec.AuthMethod < 2 ? rec.AuthMethod : -1);
     user_->setText(QString::fromStdString(rec.Username));
     password_->setText(QString::fromStdString(rec.Password));
     checkHeader_->setChecked(rec.CheckHeader);

@@ -24,7 +24,9 @@ bool PromptInputQuery(const std::string& caption, const std::string& prompt, std
     return CurrentPrompt().InputQuery(caption, prompt, value);
 }
 
-QStringList AuthorizationModeNames() { return {"None", "Basic", "Authorization string"}; }
+// Only these two can be chosen: the probes send no authorization string. A record that holds one (mode 2,
+// from an import or an older list) opens with no entry chosen, shows its string and keeps its mode on store.
+QStringList AuthorizationModeNames() { return {"None", "Basic"}; }
 
 TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Proxies List");
@@ -88,7 +90,7 @@ void TProxyForm::UpdateEnabled() {
     params_->setEnabled(selected);
     rename_->setEnabled(selected);
     delete_->setEnabled(selected);
-    const int mode = auth_->currentIndex();
+    const int mode = auth_->currentIndex() >= 0 ? auth_->currentIndex() : shown_ ? shown_->AuthMode : -1;
     user_->setEnabled(mode == pamBasic);
     password_->setEnabled(mode == pamBasic);
     user_->setVisible(mode != pamString);
@@ -112,7 +114,7 @@ void TProxyForm::ShowRecord() {
     if (shown_) {
         address_->setText(QString::fromStdString(shown_->Address));
         if (shown_->Port != 0) port_->setValue(shown_->Port);
-        auth_->setCurrentIndex(shown_->AuthMode < 3 ? shown_->AuthMode : -1);
+        auth_->setCurrentIndex(shown_->AuthMode < 2 ? shown_->AuthMode : -1);
         user_->setText(QString::fromStdString(shown_->UserName));
         password_->setText(QString::fromStdString(shown_->Password));
         authString_->setText(QString::fromStdString(shown_->AuthString));

@@ -155,8 +155,12 @@ TEST(HttpTestForm, EdgeCases) {
     f.LoadFrom(rec);
     EXPECT_EQ(f.Timeout()->value(), 1);
     EXPECT_EQ(f.Proxy()->currentText().toStdString(), "<none>");
-    // Mode 2 has its entry: shown as such and kept on store.
-    EXPECT_EQ(f.Auth()->currentText().toStdString(), "Authorization string");
+    // The list offers "None" and "Basic" only; a stored mode 2 opens with no entry chosen, its string
+    // shown, and is kept on store.
+    EXPECT_EQ(f.Auth()->count(), 2);
+    EXPECT_EQ(f.Auth()->itemText(0).toStdString(), "None");
+    EXPECT_EQ(f.Auth()->itemText(1).toStdString(), "Basic");
+    EXPECT_EQ(f.Auth()->currentIndex(), -1);
     EXPECT_TRUE(f.AuthString()->isVisibleTo(&f));
     EXPECT_FALSE(f.User()->isVisibleTo(&f));
     nvtest::SaveShot(f, "http_test_form_auth_string");
@@ -396,7 +400,9 @@ TEST(ProxyForm, OkStoresAndSavesNamesAreUniqueModeTwoIsKept) {
         return true;
     };
     f.Begin(1);
-    EXPECT_EQ(f.AuthMode()->currentText().toStdString(), "Authorization string");
+    EXPECT_EQ(f.AuthMode()->count(), 2);
+    EXPECT_EQ(f.AuthMode()->currentIndex(), -1);
+    EXPECT_TRUE(f.AuthString()->isVisibleTo(&f));
     EXPECT_EQ(f.AuthString()->text().toStdString(), "Bearer xyz");
     nvtest::SaveShot(f, "proxy_form");
     answer = "LAB";
