@@ -52,7 +52,20 @@ void TFilterForm::SetValues(bool range, TDateTime from, TDateTime to) {
 bool TFilterForm::RangeChosen() const { return RangeButton->isChecked(); }
 
 bool TFilterForm::TryAccept() {
-    if (!RangeChosen()) return true;
+    if (!RangeChosen()) {
+        // The range is not used now, but the dates typed are what the dialog offers next time; one that
+        // does not read as a date keeps the one offered before.
+        TDateTime date = 0;
+        const std::string texts[2] = {FromEdit->text().trimmed().toStdString(), ToEdit->text().trimmed().toStdString()};
+        TDateTime* kept[2] = {&from_, &to_};
+        for (int i = 0; i < 2; ++i) {
+            if (texts[i].empty())
+                *kept[i] = 0;
+            else if (TryStrToDate(texts[i], date, *FormatSettings()))
+                *kept[i] = date;
+        }
+        return true;
+    }
     TDateTime dates[2] = {0, 0};
     QLineEdit* edits[2] = {FromEdit, ToEdit};
     for (int i = 0; i < 2; ++i) {

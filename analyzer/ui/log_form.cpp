@@ -319,7 +319,6 @@ void TLogForm::BuildMenus() {
     Panel1->addAction(FullChartAction);
     Panel1->addAction(manager);
     Panel1->addAction(optionsButton);
-    Panel1->addAction(print);
     Panel1->addAction(helpAction);
 
     // The panes' pop-up menu; a right click first makes its pane the active control.
@@ -491,6 +490,9 @@ void TLogForm::ApplyFilterChoice(bool range, TDateTime from, TDateTime to) {
     } else if (!FilterActive || from != session_.FilterFrom || to != session_.FilterTo) {
         WithStatusPanel([&] { session_.ApplyFilter(from, to); });
     }
+    // Whichever choice was made, the dialog offers these dates next time.
+    session_.FilterFrom = from;
+    session_.FilterTo = to;
     UpdateActions();
 }
 

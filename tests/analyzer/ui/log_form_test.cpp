@@ -184,6 +184,40 @@ TEST_F(LogFormTest, FilterDialogRefusesFromAfterTo) {
     EXPECT_TRUE(filter.TryAccept());
     EXPECT_EQ(filter.From(), EncodeDate(2026, 3, 4));
     EXPECT_EQ(filter.To(), 0);
+
+    // All records chosen: nothing is refused, and the dates typed are kept for next time (one that does
+    // not read as a date keeps the one offered).
+    TFilterForm all;
+    all.SetValues(false, EncodeDate(2026, 3, 1), EncodeDate(2026, 3, 9));
+    all.FromEdit->setText("05/03/2026");
+    all.ToEdit->setText("no date");
+    const size_t said = Messages().size();
+    EXPECT_TRUE(all.TryAccept());
+    EXPECT_EQ(Messages().size(), said);
+    EXPECT_FALSE(all.RangeChosen());
+    EXPECT_EQ(all.From(), EncodeDate(2026, 3, 5));
+    EXPECT_EQ(all.To(), EncodeDate(2026, 3, 9));
+}
+
+// The filter dialog offers the dates of its last OK, whichever choice it made; the toolbar holds the
+// window's seven buttons in their order (printing is in the File menu and the panes' pop-up menu).
+TEST_F(LogFormTest, TheFilterRemembersItsDatesAndTheToolbarHoldsItsButtons) {
+    form->LoadFile(first, true);
+    form->ApplyFilterChoice(true, EncodeDate(2026, 3, 3), 0);
+    EXPECT_TRUE(FilterActive);
+    form->ApplyFilterChoice(false, EncodeDate(2026, 3, 2), EncodeDate(2026, 3, 4));
+    EXPECT_FALSE(FilterActive);
+    EXPECT_EQ(session.FilterFrom, EncodeDate(2026, 3, 2));
+    EXPECT_EQ(session.FilterTo, EncodeDate(2026, 3, 4));
+    // Offered again and taken unchanged, the range turns the filter on.
+    form->ApplyFilterChoice(true, session.FilterFrom, session.FilterTo);
+    EXPECT_TRUE(FilterActive);
+    EXPECT_EQ(session.Store.DateFrom, EncodeDate(2026, 3, 2));
+
+    QStringList buttons;
+    for (QAction* a : form->Panel1->actions())
+        if (!a->isSeparator()) buttons << QString(a->text()).remove('&').remove("...");
+    EXPECT_EQ(buttons, QStringList({"Load", "Refresh", "Filter", "Full screen chart", "Report Manager", "Options", "Help"}));
 }
 
 TEST_F(LogFormTest, EraseLineWithTheFilterOnRemovesTheRecordShown) {
