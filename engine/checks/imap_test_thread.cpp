@@ -45,6 +45,7 @@ void ImapVerdict(const TImapRec& rec, const TImapMailboxInfo& info, const std::v
             if (rec.RecentOnly && !IsRecent(m.Flags)) continue;
             if (m.Size > 0) total += m.Size;
         }
+        // With the count check too, the two figures would otherwise run together into one number.
         if (!reply.empty()) reply += ", ";
         reply += std::to_string(std::llround(static_cast<double>(total) / 1024.0)) + " Kb";
         status = total > rec.SizeLimit ? 8 : 1;

@@ -47,7 +47,7 @@ inline constexpr char kKeysError[] = "Error. Cannot delete key";
 inline constexpr char kFilesWarning[] = "Warning: Cannot delete some files";
 // The window's sentence when the uninstaller's folder is no installation (the uninstall entry names
 // another uninstaller, or none): nothing is removed.
-inline constexpr char kNoInstallation[] = "There is no installation of \"Norvane\" in ";
+inline constexpr char kNoInstallation[] = "There is no installation of \"Norvane\" in \"";
 // Results of the link steps when the group or the icon there starts another folder's programs.
 inline constexpr char kGroupElsewhere[] = "Skip (group of another folder)";
 inline constexpr char kIconElsewhere[] = "Skip (icon of another folder)";

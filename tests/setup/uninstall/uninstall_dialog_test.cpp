@@ -192,7 +192,7 @@ TEST(UninstallDialog, AFolderTheEntryDoesNotNameIsNoInstallationAndNothingIsRemo
     dlg.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
     EXPECT_EQ(dlg.Label2->text().toStdString(),
-              "There is no installation of \"Norvane\" in " + tree.Path("home/Downloads") + "\".\nNothing will be removed.");
+              "There is no installation of \"Norvane\" in \"" + tree.Path("home/Downloads") + "\".\nNothing will be removed.");
     EXPECT_FALSE(dlg.StartBtn->isVisible());
     EXPECT_FALSE(dlg.Item0Text->isVisible());
     EXPECT_TRUE(dlg.CloseBtn->isVisible());
