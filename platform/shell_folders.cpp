@@ -96,11 +96,13 @@ std::string RunningProgramFile() {
 
 }  // namespace
 
+std::string StartupFolderPath() { return WithSlash(BaseFolder("XDG_CONFIG_HOME", ".config") + "/autostart"); }
+
 std::string GetStartupFolder() {
-    const std::string folder = BaseFolder("XDG_CONFIG_HOME", ".config") + "/autostart";
+    const std::string folder = StartupFolderPath();
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    return WithSlash(folder);
+    return folder;
 }
 
 std::string GetDesktopFolder() {
@@ -189,12 +191,14 @@ bool CreateShellLink(const std::string& Target, const std::string& LinkFile, con
 }
 
 void UpdateStartupLink() {
-    const std::string link = GetStartupFolder() + kStartupLinkName;
     if (Settings()->Norvan.StartupRun) {
         // A link that cannot be written is not reported: the start-up folder is the desktop's business.
-        (void)CreateShellLink(RunningProgramFile(), link, ProgramFolder(), "Norvane", "", "");
+        (void)CreateShellLink(RunningProgramFile(), GetStartupFolder() + kStartupLinkName, ProgramFolder(), "Norvane",
+                              "", "");
         return;
     }
+    // Removing a link that is not there makes no folder for it.
+    const std::string link = StartupFolderPath() + kStartupLinkName;
     if (::unlink(link.c_str()) != 0 && errno != ENOENT)
         CurrentPrompt().ShowMessage("Cannot remove the link from Startup menu");
 }

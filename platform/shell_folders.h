@@ -8,6 +8,8 @@ namespace nv {
 
 // $XDG_CONFIG_HOME/autostart/ (XDG_CONFIG_HOME defaults to ~/.config), made when missing. Ends with '/'.
 std::string GetStartupFolder();
+// The same folder, not made: for looking a link up or removing it, which must leave no folder behind.
+std::string StartupFolderPath();
 // XDG_DESKTOP_DIR of $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop. Ends with '/'.
 std::string GetDesktopFolder();
 // $XDG_DATA_HOME/applications/ (XDG_DATA_HOME defaults to ~/.local/share). Ends with '/'.

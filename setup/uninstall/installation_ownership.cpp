@@ -1,10 +1,13 @@
 #include "setup/uninstall/installation_ownership.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -253,41 +256,102 @@ bool SameExistingFile(const std::string& a, const std::string& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::optional<std::string> ResolvedPath(const std::string& path) {
-    namespace fs = std::filesystem;
-    if (path.empty() || path[0] != '/') return std::nullopt;
-    // The longest beginning of the path that names an entry, as the system walks it (a ".." after a
-    // link climbs from where the link leads, so nothing is taken away by spelling before this).
+namespace {
+
+// A path through these names whatever process follows it (its own files, folders and descriptors): the
+// uninstaller would find its own there, not those of the program that is started.
+bool NamesTheProcess(const std::vector<std::string>& parts) {
+    if (parts.size() < 2) return false;
+    if (parts[0] == "dev") return parts[1] == "fd";
+    if (parts[0] != "proc") return false;
+    const std::string& p = parts[1];
+    return p == "self" || p == "thread-self" ||
+           (!p.empty() && std::all_of(p.begin(), p.end(), [](char c) { return c >= '0' && c <= '9'; }));
+}
+
+std::vector<std::string> PathParts(const std::string& path) {
     std::vector<std::string> parts;
-    for (size_t start = 1; start <= path.size();) {
+    for (size_t start = 0; start <= path.size();) {
         size_t slash = path.find('/', start);
         if (slash == std::string::npos) slash = path.size();
         if (slash > start) parts.push_back(path.substr(start, slash - start));
         start = slash + 1;
     }
-    std::string known = "/";
-    size_t found = 0;
-    for (; found < parts.size(); ++found) {
-        const std::string next = (known == "/" ? "/" : known + "/") + parts[found];
+    return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+TResolvedPath ResolvePath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return {TPathKind::Unresolvable, {}};
+    // Walked as the system walks it, one name at a time, every link on the way read and followed (a ".."
+    // after a link climbs from where the link leads). What the walk has reached is always a real folder.
+    struct Part {
+        std::string name;
+        bool fromLink;  // a name of a link's target: missing, the link leads nowhere
+    };
+    std::deque<Part> pending;
+    for (std::string& p : PathParts(path)) pending.push_back({std::move(p), false});
+    std::vector<std::string> reached;
+    std::vector<std::string> missing;  // a missing name and what follows it, kept as spelled
+    int links = 0;
+    while (!pending.empty()) {
+        Part part = std::move(pending.front());
+        pending.pop_front();
+        if (!missing.empty()) {
+            missing.push_back(part.name);
+            continue;
+        }
+        if (part.name == ".") continue;
+        if (part.name == "..") {
+            if (!reached.empty()) reached.pop_back();
+            continue;
+        }
+        reached.push_back(part.name);
+        if (NamesTheProcess(reached)) return {TPathKind::ProcessBound, {}};
+        const std::string next = JoinParts(reached);
         struct stat st {};
         if (::lstat(next.c_str(), &st) != 0) {
-            // A missing name may still be ours to judge by its place; no access, or a file where a folder
-            // should be, leaves the program unknown.
-            if (errno != ENOENT) return std::nullopt;
-            break;
+            // A missing name may still be ours to judge by its place; no access, or a file where a
+            // folder should be, leaves the program unknown; so does a link to a name that is not there.
+            if (errno != ENOENT) return {TPathKind::Unresolvable, {}};
+            if (part.fromLink) return {TPathKind::Dangling, {}};
+            reached.pop_back();
+            missing.push_back(part.name);
+            continue;
         }
-        known = next;
+        if (!S_ISLNK(st.st_mode)) continue;
+        // A circle of links, as the system counts them.
+        if (++links > 40) return {TPathKind::Dangling, {}};
+        std::string target(static_cast<size_t>(PATH_MAX), '\0');
+        const ssize_t n = ::readlink(next.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<size_t>(n) >= target.size()) return {TPathKind::Unresolvable, {}};
+        target.resize(static_cast<size_t>(n));
+        reached.pop_back();
+        if (target[0] == '/') reached.clear();
+        const std::vector<std::string> targetParts = PathParts(target);
+        for (auto it = targetParts.rbegin(); it != targetParts.rend(); ++it) pending.push_front({*it, true});
     }
-    // Every link on the way to what is there resolved; a link that leads nowhere or in a circle fails
-    // here, and so does the missing name behind one (the system would look for it behind the link).
-    std::error_code ec;
-    fs::path real = fs::canonical(known, ec);
-    if (ec) return std::nullopt;
-    // Below it nothing exists, so no link can change where the rest lies.
-    for (size_t i = found; i < parts.size(); ++i) real /= parts[i];
+    // Below a missing name nothing exists, so no link can change where the rest lies.
+    std::filesystem::path real(JoinParts(reached));
+    for (const std::string& m : missing) real /= m;
     std::string resolved = real.lexically_normal().string();
     while (resolved.size() > 1 && resolved.back() == '/') resolved.pop_back();  // "missing/.." leaves one
-    return resolved;
+    // Spelled through the process's own names after a missing one ("missing/../../proc/self").
+    if (NamesTheProcess(PathParts(resolved))) return {TPathKind::ProcessBound, {}};
+    return {TPathKind::Resolved, resolved};
+}
+
+std::optional<std::string> ResolvedPath(const std::string& path) {
+    TResolvedPath r = ResolvePath(path);
+    if (r.kind != TPathKind::Resolved) return std::nullopt;
+    return std::move(r.path);
 }
 
 bool PathInsideFolder(const std::string& path, const std::string& folder) {
@@ -379,8 +443,14 @@ TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& fo
     if (program.empty()) return TEntryOwner::Unknown;
     // A bare name is found on the search path, never in the program folder.
     if (program[0] != '/') return TEntryOwner::Elsewhere;
-    // A link on the way that leads nowhere (or in a circle) hides whose program it was.
-    if (!ResolvedPath(program)) return TEntryOwner::Unknown;
+    switch (ResolvePath(program).kind) {
+        case TPathKind::Resolved: break;
+        // A link on the way that leads nowhere (or in a circle) hides whose program it was.
+        case TPathKind::Dangling: return TEntryOwner::Dangling;
+        // The process that starts the link decides where that leads, not the uninstaller.
+        case TPathKind::ProcessBound: return TEntryOwner::ProcessBound;
+        case TPathKind::Unresolvable: return TEntryOwner::Unknown;
+    }
     return PathInsideFolder(program, folder) ? TEntryOwner::Ours : TEntryOwner::Elsewhere;
 }
 

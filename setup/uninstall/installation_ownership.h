@@ -10,9 +10,21 @@
 
 namespace nv::setup {
 
-// An absolute path with every link on its way resolved, "." and ".." taken as the system takes them; a
-// missing name at the end (and below it) kept as spelled. Nothing for a relative path, or when a link on
-// the way leads nowhere or in a circle, or a part cannot be looked at.
+// Where an absolute path leads, every link on its way resolved, "." and ".." taken as the system takes
+// them; a missing name (and what follows it) kept as spelled.
+enum class TPathKind {
+    Resolved,
+    Unresolvable,  // a relative path, or a part that cannot be looked at
+    Dangling,      // a link on the way leads nowhere, or links lead in a circle
+    ProcessBound,  // through /proc/self, /proc/thread-self, /proc/<pid> or /dev/fd (a link into them too):
+                   // it names whichever process follows it, so where it leads cannot be told here
+};
+struct TResolvedPath {
+    TPathKind kind;
+    std::string path;  // when Resolved
+};
+TResolvedPath ResolvePath(const std::string& path);
+// The resolved path; nothing unless it is Resolved.
 std::optional<std::string> ResolvedPath(const std::string& path);
 // True when path, every link on its way resolved, names folder itself or something below it (the folder
 // too is taken where it really is, or by its identity when it is mounted a second time). False when
@@ -37,10 +49,11 @@ bool UnitOfFolder(const std::string& unitFile, const std::string& folder);
 std::string DesktopEntryTextProgram(const std::string& entryText);
 std::string DesktopEntryProgram(const std::string& linkFile);
 
-enum class TEntryOwner { Unknown, Ours, Elsewhere };
-// Ours: its program, every link on the way resolved, lies in folder. Unknown: no entry there, none whose
-// program can be read, or a link on the way to the program that leads nowhere. Elsewhere: its program
-// lies elsewhere (a bare name is looked for on the search path).
+enum class TEntryOwner { Unknown, Ours, Elsewhere, Dangling, ProcessBound };
+// Ours: its program, every link on the way resolved, lies in folder. Unknown: no entry there, or none
+// whose program can be read. Dangling: a link on the way to the program leads nowhere (or in a circle).
+// ProcessBound: the program is reached through the starting process's own names (/proc/self, /dev/fd...).
+// Elsewhere: its program lies elsewhere (a bare name is looked for on the search path).
 TEntryOwner DesktopEntryOwner(const std::string& linkFile, const std::string& folder);
 
 }  // namespace nv::setup

@@ -88,8 +88,9 @@ TUninstDlg::TUninstDlg(std::unique_ptr<TUninstallModel> model, QWidget* parent)
     const QFontMetrics fm(font());
     const int sentence = fm.horizontalAdvance(Label2->text());
     const int widest = std::max(fm.horizontalAdvance(Item0Text->text()), fm.horizontalAdvance(Item3Text->text()));
-    const int result =
-        std::max(fm.horizontalAdvance(kStartupLinkError), fm.horizontalAdvance(QString::fromStdString(servicesError)));
+    int result = fm.horizontalAdvance(QString::fromStdString(servicesError));
+    for (const char* text : {kStartupLinkError, kGroupProcessPath, kIconProcessPath})
+        result = std::max(result, fm.horizontalAdvance(QString::fromLatin1(text)));
     const int row = 16 + widest + 16 + result;
     setMinimumWidth(std::max(sentence, row) + 16 + 16 + 8);
     if (!model_->IsInstallation()) ShowNoInstallation();

@@ -86,29 +86,70 @@ std::string TUninstallModel::RemoveServices() {
     return installed.empty() ? kServicesAbsent : kResultOk;
 }
 
+namespace {
+
+// Why a link that is not known to be ours stays: the reason the window gives beside it, and the step
+// results of the group and of the desktop icon.
+struct TStayReason {
+    TEntryOwner owner;
+    const char* kept;
+    const char* group;
+    const char* icon;
+};
+// In the order a group whose links differ is named by: what is known first.
+constexpr TStayReason kStayReasons[] = {
+    {TEntryOwner::Elsewhere, "of another folder", kGroupElsewhere, kIconElsewhere},
+    {TEntryOwner::ProcessBound, "names its program through /proc or /dev/fd", kGroupProcessPath, kIconProcessPath},
+    {TEntryOwner::Dangling, "leads nowhere", kGroupNowhere, kIconNowhere},
+    {TEntryOwner::Unknown, "cannot be read", kGroupUnreadable, kIconUnreadable},
+};
+
+const TStayReason& StayReason(TEntryOwner owner) {
+    for (const TStayReason& r : kStayReasons)
+        if (r.owner == owner) return r;
+    return kStayReasons[3];
+}
+
+}  // namespace
+
+void TUninstallModel::KeepLink(const std::string& path, const char* reason) {
+    keptLinks_.push_back(path);
+    keptReasons_.push_back(reason);
+}
+
 std::string TUninstallModel::RemoveProgramGroup() {
     std::string result;
     const std::string group = GetProgramsFolder() + kProgramGroupName;
     // The group's own links say whose it is: when its monitor and uninstaller links are there and none
-    // is known to start this folder's programs, a later installation elsewhere (or the operator) made it.
-    bool elsewhere = false, here = false;
+    // is known to start this folder's programs, a later installation elsewhere (or the operator) made it,
+    // or what it starts cannot be told.
+    bool here = false;
+    std::vector<TEntryOwner> others;
     for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"}) {
         if (!EntryExists(group + link)) continue;
-        (DesktopEntryOwner(group + link, folder_) == TEntryOwner::Ours ? here : elsewhere) = true;
+        const TEntryOwner owner = DesktopEntryOwner(group + link, folder_);
+        if (owner == TEntryOwner::Ours) here = true;
+        else others.push_back(owner);
     }
-    if (elsewhere && !here) {
-        result = kGroupElsewhere;
-        keptLinks_.push_back(group + "/");
+    if (!others.empty() && !here) {
+        const TStayReason* reason = &kStayReasons[3];
+        for (const TStayReason& r : kStayReasons)
+            if (std::find(others.begin(), others.end(), r.owner) != others.end()) {
+                reason = &r;
+                break;
+            }
+        result = reason->group;
+        KeepLink(group + "/", reason->kept);
     } else if (EntryExists(group)) {
         result = RemoveFolderTree(group) ? kResultOk : kGroupError;
     } else {
         result = kGroupAbsent;
     }
-    const std::string startup = GetStartupFolder() + kLinkFileName;
-    if (DesktopEntryOwner(startup, folder_) == TEntryOwner::Ours) {
-        if (!DeleteFileEntry(startup)) result = kStartupLinkError;
-    } else if (EntryExists(startup)) {
-        keptLinks_.push_back(startup);
+    const std::string startup = StartupFolderPath() + kLinkFileName;
+    if (EntryExists(startup)) {
+        const TEntryOwner owner = DesktopEntryOwner(startup, folder_);
+        if (owner != TEntryOwner::Ours) KeepLink(startup, StayReason(owner).kept);
+        else if (!DeleteFileEntry(startup)) result = kStartupLinkError;
     }
     return result;
 }
@@ -118,8 +159,8 @@ std::string TUninstallModel::RemoveDesktopIcon() {
     if (!EntryExists(icon)) return kIconAbsent;
     const TEntryOwner owner = DesktopEntryOwner(icon, folder_);
     if (owner == TEntryOwner::Ours) return DeleteFileEntry(icon) ? kResultOk : kIconError;
-    keptLinks_.push_back(icon);
-    return owner == TEntryOwner::Elsewhere ? kIconElsewhere : kIconUnreadable;
+    KeepLink(icon, StayReason(owner).kept);
+    return StayReason(owner).icon;
 }
 
 bool TUninstallModel::RemoveRegistryKeys() {
@@ -217,12 +258,13 @@ std::vector<std::string> TUninstallModel::KeptLines() const {
     if (!kept_.empty()) line(folder_, kept_);
     // The links outside, by their folders in the order the steps met them.
     std::vector<std::pair<std::string, std::vector<std::string>>> outside;
-    for (std::string path : keptLinks_) {
+    for (size_t k = 0; k < keptLinks_.size(); ++k) {
+        std::string path = keptLinks_[k];
         const bool isFolder = !path.empty() && path.back() == '/';
         if (isFolder) path.pop_back();
         const size_t slash = path.rfind('/');
         const std::string folder = path.substr(0, slash + 1);
-        const std::string name = path.substr(slash + 1) + (isFolder ? "/" : "");
+        const std::string name = path.substr(slash + 1) + (isFolder ? "/" : "") + " (" + keptReasons_[k] + ")";
         auto it = std::find_if(outside.begin(), outside.end(), [&](const auto& f) { return f.first == folder; });
         if (it == outside.end()) outside.push_back({folder, {name}});
         else it->second.push_back(name);

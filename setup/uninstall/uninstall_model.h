@@ -53,6 +53,15 @@ inline constexpr char kGroupElsewhere[] = "Skip (group of another folder)";
 inline constexpr char kIconElsewhere[] = "Skip (icon of another folder)";
 // Result of the desktop step when the link there cannot be read (no entry file, or no program in it).
 inline constexpr char kIconUnreadable[] = "Skip (icon cannot be read)";
+inline constexpr char kGroupUnreadable[] = "Skip (group cannot be read)";
+// Results when a link on the way to the program leads nowhere (or the links lead in a circle).
+inline constexpr char kIconNowhere[] = "Skip (icon leads nowhere)";
+inline constexpr char kGroupNowhere[] = "Skip (group leads nowhere)";
+// Results when the program is named through the starting process's own names (/proc/self/exe,
+// /proc/<pid>/cwd/..., /dev/fd/...): whichever process starts the link decides what runs, so whose it is
+// cannot be told.
+inline constexpr char kIconProcessPath[] = "Skip (icon names its program through /proc or /dev/fd)";
+inline constexpr char kGroupProcessPath[] = "Skip (group names its program through /proc or /dev/fd)";
 
 }  // namespace uninst
 
@@ -90,12 +99,15 @@ public:
     // kServicesError followed by the names of those that stay.
     std::string RemoveServices();
     // The program group, then the start-up link, each only when it starts this folder's programs:
-    // kResultOk, kGroupError, kGroupAbsent or kGroupElsewhere, turned into kStartupLinkError when a
-    // start-up link of this folder is there and cannot be deleted. What stays for not being ours is
-    // added to KeptLinks().
+    // kResultOk, kGroupError, kGroupAbsent, or when none of the group's links is known to be ours
+    // kGroupElsewhere, kGroupProcessPath, kGroupNowhere or kGroupUnreadable (in that order when its links
+    // differ); turned into kStartupLinkError when a start-up link of this folder is there and cannot be
+    // deleted. What stays for not being known as ours is added to KeptLinks(). Looking for the start-up
+    // link makes no folder.
     std::string RemoveProgramGroup();
     // The desktop link, only when it starts this folder's monitor: kResultOk, kIconError, kIconAbsent,
-    // kIconElsewhere or kIconUnreadable (the last two stay and are added to KeptLinks()).
+    // kIconElsewhere, kIconProcessPath, kIconNowhere or kIconUnreadable (the last four stay and are added
+    // to KeptLinks()).
     std::string RemoveDesktopIcon();
     // True when the first-run mark and a LastRunPath naming this program folder are gone (or were not
     // there). The user's product key (the telnet service's window placement), the event-log source and
@@ -120,8 +132,9 @@ public:
     // installation's (another folder's, or unreadable), by their full paths; a folder ends with '/'.
     const std::vector<std::string>& KeptLinks() const { return keptLinks_; }
     // The window's lines naming what stays: "Kept in <folder>: <names>" for the program folder (at most
-    // kKeptShown names, then ", ...") and then for each folder holding a group or link of KeptLinks().
-    // No lines when nothing stays.
+    // kKeptShown names, then ", ...") and then for each folder holding a group or link of KeptLinks(),
+    // each of those with the reason it stays in parentheses ("of another folder", "cannot be read",
+    // "leads nowhere", "names its program through /proc or /dev/fd"). No lines when nothing stays.
     std::vector<std::string> KeptLines() const;
     static constexpr size_t kKeptShown = 8;
 
@@ -144,6 +157,8 @@ private:
     bool complete_ = false;
     std::vector<std::string> kept_;
     std::vector<std::string> keptLinks_;
+    std::vector<std::string> keptReasons_;  // beside keptLinks_
+    void KeepLink(const std::string& path, const char* reason);
 };
 
 // Which result labels are shown in red: the services (item 0) and the next three steps when their text

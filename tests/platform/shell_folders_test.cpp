@@ -235,4 +235,24 @@ TEST_F(ShellFolders, StartupLinkFollowsTheSetting) {
     EXPECT_EQ(prompt.asked[0].text, "Cannot remove the link from Startup menu");
 }
 
+// Looking up or removing the start-up link leaves no start-up folder where there was none; writing the
+// link makes it.
+TEST_F(ShellFolders, RemovingTheStartupLinkMakesNoFolder) {
+    ScriptedPrompt prompt;
+    SetPrompt(&prompt);
+    const std::string folder = home.Path() + "/config/autostart";
+    EXPECT_EQ(StartupFolderPath(), folder + "/");
+    EXPECT_FALSE(fs::exists(folder));
+    PublishSettings(TSettings());
+    UpdateStartupLink();
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_FALSE(fs::exists(home.Path() + "/config"));
+    EXPECT_TRUE(prompt.asked.empty());
+    TSettings on;
+    on.Norvan.StartupRun = true;
+    PublishSettings(on);
+    UpdateStartupLink();
+    EXPECT_TRUE(fs::exists(folder + "/Norvane.desktop"));
+}
+
 }  // namespace

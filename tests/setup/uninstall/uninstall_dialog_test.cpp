@@ -275,7 +275,7 @@ TEST(UninstallDialog, AFileUnderASocketsNameAndAnotherFoldersDesktopLinkStayAndA
     EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Ok", "Skip (icon of another folder)", "Ok", "Ok"}));
     EXPECT_TRUE(dlg->KeptLabel->isVisible());
     EXPECT_EQ(dlg->KeptLabel->text().toStdString(), "Kept in " + tree.Program() + ": session.sock\nKept in " +
-                                                        tree.Path("home/Desk top/") + ": Norvane.desktop");
+                                                        tree.Path("home/Desk top/") + ": Norvane.desktop (of another folder)");
     ExpectRowsNotSqueezed(*dlg);
     nvtest::SaveShot(*dlg, "uninstaller_kept_socket_name_and_link");
     QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
@@ -283,6 +283,35 @@ TEST(UninstallDialog, AFileUnderASocketsNameAndAnotherFoldersDesktopLinkStayAndA
     EXPECT_EQ(nv::ReadWholeFile(tree.DesktopLink()), link);
     EXPECT_FALSE(Exists(tree.Program() + "NorvaneMonitor.sock"));
     EXPECT_FALSE(Exists(tree.Uninstaller()));
+}
+
+// Links whose program is named through the starting process's own names, or through links that lead
+// nowhere, stay, each step and kept line saying why, in a window wide enough for the longest reason.
+TEST(UninstallDialog, LinksThroughTheProcesssOwnNamesOrLeadingNowhereStayAndAreNamedForThat) {
+    nvtest::InstalledTree tree;
+    tree.LayOut();
+    for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"})
+        nv::WriteFileAtomic(tree.Group() + link, "[Desktop Entry]\nType=Application\nExec=/proc/self/exe\n", 0755, true);
+    fs::create_symlink(tree.Program() + "norvan.gone", tree.Path("home/norvan-old"));
+    nv::WriteFileAtomic(tree.DesktopLink(), "[Desktop Entry]\nType=Application\nExec=" + tree.Path("home/norvan-old") + "\n",
+                        0755, true);
+    nv::WriteFileAtomic(tree.StartupLink(), "[Desktop Entry]\nType=Application\nExec=/dev/fd/3\n", 0755, true);
+    auto dlg = DialogOf(tree);
+    QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
+    EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Skip (group names its program through /proc or /dev/fd)",
+                                                       "Skip (icon leads nowhere)", "Ok", "Ok"}));
+    EXPECT_EQ(dlg->KeptLabel->text().toStdString(),
+              "Kept in " + tree.Path("data/applications/") + ": Norvane/ (names its program through /proc or /dev/fd)\n" +
+                  "Kept in " + tree.Path("config/autostart/") + ": Norvane.desktop (names its program through /proc or /dev/fd)\n" +
+                  "Kept in " + tree.Path("home/Desk top/") + ": Norvane.desktop (leads nowhere)");
+    ExpectRowsNotSqueezed(*dlg);
+    // The longest result is shown whole beside its step.
+    EXPECT_GE(dlg->Item1Result->width(), dlg->Item1Result->fontMetrics().horizontalAdvance(dlg->Item1Result->text()));
+    nvtest::SaveShot(*dlg, "uninstaller_process_names");
+    QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);
+    EXPECT_TRUE(Exists(tree.Group() + "/Norvane.desktop"));
+    EXPECT_TRUE(Exists(tree.StartupLink()));
+    EXPECT_TRUE(Exists(tree.DesktopLink()));
 }
 
 // A link is this installation's only when what it starts, every symbolic link on the way resolved, lies
@@ -298,10 +327,11 @@ TEST(UninstallDialog, LinksThroughSymbolicLinksAndAnotherAccountsSocketAreJudged
     QTest::mouseClick(dlg->StartBtn, Qt::LeftButton);
     // The group's links lead nowhere and the start-up link to another folder's monitor; the desktop
     // link's chain ends at ours.
-    EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Skip (group of another folder)", "Ok", "Ok", "Ok"}));
+    EXPECT_EQ(Results(*dlg), (std::vector<std::string>{"Ok", "Skip (group leads nowhere)", "Ok", "Ok", "Ok"}));
     EXPECT_EQ(dlg->KeptLabel->text().toStdString(),
               "Kept in " + tree.Program() + ": monitor-nobody.sock, norvan-beta\nKept in " + tree.Path("data/applications/") +
-                  ": Norvane/\nKept in " + tree.Path("config/autostart/") + ": Norvane.desktop");
+                  ": Norvane/ (leads nowhere)\nKept in " + tree.Path("config/autostart/") +
+                  ": Norvane.desktop (of another folder)");
     ExpectRowsNotSqueezed(*dlg);
     nvtest::SaveShot(*dlg, "uninstaller_links_resolved");
     QTest::mouseClick(dlg->CloseBtn, Qt::LeftButton);

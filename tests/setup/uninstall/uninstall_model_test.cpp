@@ -567,11 +567,39 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         {"our folder reached through a link", "[Desktop Entry]\nType=Application\nExec=@Rlinked/norvan\n",
          TEntryOwner::Ours, {{"@Rlinked", "@O"}}},
         {"a chain with a link that leads nowhere", "[Desktop Entry]\nType=Application\nExec=@Rbin/norvan\n",
-         TEntryOwner::Unknown, {{"@Rbin/norvan", "@Rbin/nv"}, {"@Rbin/nv", "@Rbin/gone"}}},
+         TEntryOwner::Dangling, {{"@Rbin/norvan", "@Rbin/nv"}, {"@Rbin/nv", "@Rbin/gone"}}},
         {"a link that leads nowhere in our folder", "[Desktop Entry]\nType=Application\nExec=@Onorvan-old\n",
-         TEntryOwner::Unknown, {{"@Onorvan-old", "@Onorvan.gone"}}},
-        {"links in a circle", "[Desktop Entry]\nType=Application\nExec=@Rbin/a\n", TEntryOwner::Unknown,
+         TEntryOwner::Dangling, {{"@Onorvan-old", "@Onorvan.gone"}}},
+        {"a link to a missing name below a folder that is there", "[Desktop Entry]\nType=Application\nExec=@Onorvan-old\n",
+         TEntryOwner::Dangling, {{"@Onorvan-old", "@Osub/gone"}, {"@Osub/x", "@Onorvan"}}},
+        {"links in a circle", "[Desktop Entry]\nType=Application\nExec=@Rbin/a\n", TEntryOwner::Dangling,
          {{"@Rbin/a", "@Rbin/b"}, {"@Rbin/b", "@Rbin/a"}}},
+        // Through the starting process's own names the program is whatever that process has there: the
+        // uninstaller would find its own file or folder (its exe is in our folder), not the program's.
+        {"the starting process's own program", "[Desktop Entry]\nType=Application\nExec=/proc/self/exe\nPath=@O\n",
+         TEntryOwner::ProcessBound},
+        {"the starting process's working folder, Path another folder",
+         "[Desktop Entry]\nType=Application\nExec=/proc/self/cwd/norvan\nPath=@X\n", TEntryOwner::ProcessBound},
+        {"its thread's working folder", "[Desktop Entry]\nType=Application\nExec=/proc/thread-self/cwd/norvan\n",
+         TEntryOwner::ProcessBound},
+        {"a process by its number", "[Desktop Entry]\nType=Application\nExec=/proc/1/cwd/norvan\n",
+         TEntryOwner::ProcessBound},
+        {"a descriptor of the starting process", "[Desktop Entry]\nType=Application\nExec=/dev/fd/3\n",
+         TEntryOwner::ProcessBound},
+        {"the system's link to a descriptor", "[Desktop Entry]\nType=Application\nExec=/dev/stdin\n",
+         TEntryOwner::ProcessBound},
+        {"a link in our folder to the starting process's program", "[Desktop Entry]\nType=Application\nExec=@Onorvan-self\n",
+         TEntryOwner::ProcessBound, {{"@Onorvan-self", "/proc/self/exe"}}},
+        {"a link elsewhere to the starting process, then a name below it",
+         "[Desktop Entry]\nType=Application\nExec=@Rbin/me/cwd/norvan\n", TEntryOwner::ProcessBound,
+         {{"@Rbin/me", "/proc/self"}}},
+        {"a relative link that climbs into /proc", "[Desktop Entry]\nType=Application\nExec=@Rbin/p/exe\n",
+         TEntryOwner::ProcessBound, {{"@Rbin/p", "../../../../../../../../../../../../../../../../proc/self"}}},
+        {"spelled into /proc/self after a missing name",
+         "[Desktop Entry]\nType=Application\nExec=@Onorvan-6/../../../../../../../../../../../../../../../../proc/self/exe\n",
+         TEntryOwner::ProcessBound},
+        {"a file of /proc that is no process's", "[Desktop Entry]\nType=Application\nExec=/proc/version\n",
+         TEntryOwner::Elsewhere},
         {"a missing program in our folder, no link on the way", "[Desktop Entry]\nType=Application\nExec=@Onorvan-6\n",
          TEntryOwner::Ours},
     };
@@ -628,11 +656,14 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
             nv::WriteFileAtomic(link, text, 0755, true);
         auto model = ModelOf(tree);
         const bool ours = c.owner == TEntryOwner::Ours;
+        // Why a link stays, as the group's and the icon's steps and the kept list give it.
+        const std::map<TEntryOwner, std::string> why = {{TEntryOwner::Elsewhere, "of another folder"},
+                                                        {TEntryOwner::Unknown, "cannot be read"},
+                                                        {TEntryOwner::Dangling, "leads nowhere"},
+                                                        {TEntryOwner::ProcessBound, "names its program through /proc or /dev/fd"}};
         EXPECT_EQ(nv::setup::DesktopEntryOwner(tree.DesktopLink(), tree.Program()), c.owner);
-        EXPECT_EQ(model->RemoveProgramGroup(), ours ? "Ok" : "Skip (group of another folder)");
-        EXPECT_EQ(model->RemoveDesktopIcon(), ours                                ? "Ok"
-                                              : c.owner == TEntryOwner::Elsewhere ? "Skip (icon of another folder)"
-                                                                                  : "Skip (icon cannot be read)");
+        EXPECT_EQ(model->RemoveProgramGroup(), ours ? "Ok" : "Skip (group " + why.at(c.owner) + ")");
+        EXPECT_EQ(model->RemoveDesktopIcon(), ours ? "Ok" : "Skip (icon " + why.at(c.owner) + ")");
         for (const std::string& link : {tree.DesktopLink(), tree.StartupLink(), tree.Group() + "/Norvane.desktop"}) {
             EXPECT_EQ(Exists(link), !ours) << link;
             if (!ours) {
@@ -642,6 +673,13 @@ TEST(UninstallOwnership, CraftedUnitsAndEntriesGoOnlyWhenTheyStartThisFoldersPro
         // What stays is named: the group, the start-up link and the desktop link.
         const std::vector<std::string> kept = {tree.Group() + "/", tree.StartupLink(), tree.DesktopLink()};
         EXPECT_EQ(model->KeptLinks(), ours ? std::vector<std::string>() : kept);
+        if (!ours) {
+            const std::string reason = " (" + why.at(c.owner) + ")";
+            EXPECT_EQ(model->KeptLines(),
+                      (std::vector<std::string>{"Kept in " + tree.Path("data/applications/") + ": Norvane/" + reason,
+                                                "Kept in " + tree.Path("config/autostart/") + ": Norvane.desktop" + reason,
+                                                "Kept in " + tree.Path("home/Desk top/") + ": Norvane.desktop" + reason}));
+        }
     }
 }
 

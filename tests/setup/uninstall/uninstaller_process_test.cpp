@@ -132,11 +132,19 @@ int RunUninstaller(const nvtest::InstalledTree& tree, const std::vector<std::str
     return status;
 }
 
+// How the uninstaller is started: from which working folder (empty: the tree's root), and as root or
+// as the unprivileged account nobody (only root can start it so; the tree must then be nobody's).
+struct StartedAs {
+    std::string workingFolder;
+    bool nobody = false;
+};
+
 // Starts the uninstaller of the tree on a virtual X display of its own (Xvfb, Qt's xcb platform), waits
 // for its window and types the keys into it with xdotool as RunProgram does, then waits for it to end;
 // its exit status, -1 when it did not end within a minute (it is then killed). Pictures of the screen
 // are taken with ImageMagick's import. Empty output and -2 when there is no Xvfb or xdotool.
-int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output) {
+int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std::string>& keys, std::string& output,
+                        const StartedAs& as = {}) {
     output.clear();
     if (!fs::exists("/usr/bin/xdotool") || !fs::exists("/usr/bin/import")) return -2;
     nvtest::VirtualDisplay display;
@@ -148,8 +156,12 @@ int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std
         ::setenv("QT_QPA_PLATFORM", "xcb", 1);
         ::freopen(log.c_str(), "w", stdout);
         ::dup2(::fileno(stdout), 2);
-        if (::chdir(tree.Root().c_str()) != 0) ::_exit(126);
-        ::execl(tree.Uninstaller().c_str(), "UnInstal", static_cast<char*>(nullptr));
+        if (::chdir((as.workingFolder.empty() ? tree.Root() : as.workingFolder).c_str()) != 0) ::_exit(126);
+        if (as.nobody)
+            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                    tree.Uninstaller().c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(tree.Uninstaller().c_str(), "UnInstal", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     const std::string x = "DISPLAY=" + display.Name() + " ";
@@ -364,6 +376,12 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
         std::function<void(nvtest::InstalledTree&)> arrange;
         std::vector<Start> starts;
         bool asRoot = false;  // only root can give a file to another account
+        // Started from inside the program folder: a link through the starting process's working folder
+        // then leads there.
+        bool fromProgramFolder = false;
+        // Started by an ordinary account: as root, by nobody, the tree given to it first; otherwise by the
+        // account the test runs as, which is one.
+        bool ordinaryAccount = false;
     };
     const std::string program = "opt/norvane4/";
     const std::vector<std::string> links = {"home/Desk top/Norvane.desktop", "config/autostart/Norvane.desktop",
@@ -413,6 +431,53 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
            {program + "UnInstal", program + "norvan", program + "NorvaneMonitor.sock", "home/Desk top/Norvane.desktop"},
            false}},
          true},
+        {"links and a unit through the starting process's own names stay, whatever the uninstaller's own are",
+         "uninstaller_process_names",
+         [](nvtest::InstalledTree& t) {
+             const std::string other = t.Path("srv/other norvane/");
+             fs::create_directories(other);
+             std::ofstream(other + "norvan") << "another folder's monitor\n";
+             // Started from another folder it runs that folder's monitor; the uninstaller, started from its
+             // own, would find ours there.
+             std::ofstream(t.StartupLink()) << "[Desktop Entry]\nType=Application\nName=Norvane\n"
+                                               "Exec=/proc/self/cwd/norvan\nPath=" << other << "\n";
+             // The uninstaller's own file is in the folder: the group's links would start it.
+             for (const char* link : {"/Norvane.desktop", "/UnInstall.desktop"})
+                 std::ofstream(t.Group() + link) << "[Desktop Entry]\nType=Application\nExec=/proc/self/exe\n";
+             // The desktop link reaches it through a link of the operator's into /proc.
+             fs::create_directories(t.Path("home/bin"));
+             fs::create_symlink("/proc/self/exe", t.Path("home/bin/running"));
+             std::ofstream(t.DesktopLink()) << "[Desktop Entry]\nType=Application\nExec=" << t.Path("home/bin/running") << "\n";
+             nv::WriteFileAtomic(t.Units() + "/NorvanService.service",
+                                 "[Unit]\nDescription=Advanced NorvanService\n[Service]\nWorkingDirectory=" + other +
+                                     "\nExecStart=/proc/self/cwd/norvan /service\n",
+                                 0644, true);
+         },
+         {{nullptr,
+           {"config/autostart/Norvane.desktop", "data/applications/Norvane", "home/Desk top/Norvane.desktop",
+            "home/bin/running", "etc/systemd/system/NorvanService.service", "srv/other norvane/norvan"},
+           {"opt/norvane4", "etc/systemd/system/NVVelmora.service"},
+           false}},
+         false,
+         true},
+        {"run by an ordinary account it makes no start-up folder where there was none",
+         "uninstaller_ordinary_account",
+         [](nvtest::InstalledTree& t) {
+             fs::remove_all(t.Path("config/autostart"));
+             if (::geteuid() != 0) return;
+             // The installer run by that account registered the uninstaller in the account's own store.
+             nv::TRegistry reg(nv::TRegistryScope::User);
+             reg.OpenKey("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4", true);
+             reg.WriteString("DisplayName", "Advanced Norvane 4");
+             reg.WriteString("UninstallString", t.Uninstaller());
+             if (!reg.Commit()) throw std::runtime_error("uninstall entry not written");
+             nvtest::RunTool("chown -R nobody:nogroup '" + t.Root() + "'");
+         },
+         {{nullptr, {}, {"config/autostart", "opt/norvane4", "home/Desk top/Norvane.desktop", "data/applications/Norvane"},
+           false}},
+         false,
+         false,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -431,13 +496,17 @@ TEST(UninstallerProgram, WhatStaysAfterEachStartOnAVirtualDisplay) {
             for (const std::string& rel : start.stay) before[rel] = AsItIs(tree.Path(rel));
             const std::string shot = "shot:" + std::string(c.shot) + "_" + std::to_string(n + 1);
             std::string out;
-            const int status =
-                RunOnVirtualDisplay(tree, {"window", shot + "_before", "Return", "wait:1", shot + "_after", "Return"}, out);
+            StartedAs as;
+            if (c.fromProgramFolder) as.workingFolder = tree.Program();
+            as.nobody = c.ordinaryAccount && ::geteuid() == 0;
+            const int status = RunOnVirtualDisplay(
+                tree, {"window", shot + "_before", "Return", "wait:1", shot + "_after", "Return"}, out, as);
             if (status == -2) GTEST_SKIP() << "no Xvfb, xdotool or import";
             EXPECT_EQ(status, 0) << out;
             for (const std::string& rel : start.stay) EXPECT_EQ(AsItIs(tree.Path(rel)), before[rel]) << rel;
             for (const std::string& rel : start.gone) EXPECT_FALSE(Exists(tree.Path(rel))) << rel;
-            nv::TRegistry reg(::geteuid() == 0 ? nv::TRegistryScope::System : nv::TRegistryScope::User);
+            nv::TRegistry reg(::geteuid() == 0 && !c.ordinaryAccount ? nv::TRegistryScope::System
+                                                                     : nv::TRegistryScope::User);
             EXPECT_EQ(reg.OpenKey("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norvane 4", false) &&
                           reg.ReadString("UninstallString") == tree.Uninstaller(),
                       start.registered);
