@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/stop_signal.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
 
 namespace nv {
@@ -98,26 +99,6 @@ QString MessageDlgCaption(TMsgDlgType type) {
     return QGuiApplication::applicationDisplayName();
 }
 
-QString QtFileFilter(const std::string& filter) {
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString name = parts[i];
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (QString& p : patterns) p = p.trimmed();
-        patterns.removeAll(QString());
-        // The dialog reads the patterns from the name's last parentheses: a name that already shows its
-        // own ("All files (*.*)") gives them once.
-        const QString own = QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-        if (name.endsWith(own)) name.chop(own.size());
-        // "*.*" stands for every file, also one without a dot in its name.
-        for (QString& p : patterns)
-            if (p == QStringLiteral("*.*")) p = QStringLiteral("*");
-        out << name + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;"));
-}
-
 int QtPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     return ShowBox(MessageDlgCaption(type), text, IconOf(type), buttons);
 }
@@ -136,7 +117,7 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.overwritePrompt);
-    if (!request.filter.empty()) dialog.setNameFilter(QtFileFilter(request.filter));
+    if (!request.filter.empty()) SetFileDialogTypes(dialog, request.filter, 1);
     QString ext = QString::fromStdString(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
@@ -156,13 +137,7 @@ bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen)
     if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
-    if (!request.filter.empty()) {
-        const QString filters = QtFileFilter(request.filter);
-        dialog.setNameFilter(filters);
-        const QStringList entries = filters.split(QStringLiteral(";;"));
-        if (request.filterIndex >= 1 && request.filterIndex <= entries.size())
-            dialog.selectNameFilter(entries[request.filterIndex - 1]);
-    }
+    if (!request.filter.empty()) SetFileDialogTypes(dialog, request.filter, request.filterIndex);
     QString ext = QString::fromStdString(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);

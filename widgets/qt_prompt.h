@@ -23,8 +23,5 @@ public:
 
 // "Warning", "Error", "Information", "Confirm"; the program's name for a custom box.
 QString MessageDlgCaption(TMsgDlgType type);
-// The file dialog's filter list from "description|pattern|description|pattern" (patterns joined by ";"):
-// each entry shows its patterns once, and "*.*" lists every file.
-QString QtFileFilter(const std::string& filter);
 
 }  // namespace nv

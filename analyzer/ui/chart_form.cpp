@@ -24,6 +24,7 @@
 #include "analyzer/ui/zoom_form.h"
 #include "core/base/prompt.h"
 #include "widgets/display_text.h"
+#include "widgets/file_dialog_types.h"
 
 namespace nv::tessaly {
 
@@ -91,8 +92,12 @@ void TChartForm::BuildMenu() {
     PopupMenu->addAction("Adjust", this, [this] { Adjust(); });
     PopupMenu->addAction("&Copy image to Clipboard", this, [this] { CopyToClipboard(); });
     PopupMenu->addAction("Save to file...", this, [this] {
-        QString name = QFileDialog::getSaveFileName(this, "Save to file", lastBitmap, "Bitmap Files (*.bmp);;All files (*)");
-        if (name.isEmpty()) return;
+        QFileDialog dialog(this, "Save to file", lastBitmap);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        SetFileDialogTypes(dialog, "Bitmap Files (*.bmp)|*.bmp|All files (*.*)|*.*", 1);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+        QString name = dialog.selectedFiles().front();
         // The default extension goes to a name without one; a dot in a folder's name is no extension.
         if (QFileInfo(name).suffix().isEmpty()) name += ".bmp";
         if (SaveBitmap(name.toStdString())) lastBitmap = name;

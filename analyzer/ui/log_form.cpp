@@ -49,7 +49,7 @@
 #include "core/settings/settings_helpers.h"
 #include "platform/stop_signal.h"
 #include "widgets/about_box.h"
-#include "widgets/qt_prompt.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/find_dialog.h"
 #include "widgets/monitor_chart.h"
@@ -365,9 +365,6 @@ TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& prog
     const QFileInfo last(QString::fromStdString(lastLog));
     c.Folder = !lastLog.empty() && last.dir().exists() ? last.absolutePath()
                                                        : QDir(QString::fromStdString(programFolder)).filePath("Logs");
-    // The log kinds of the log viewer's file field, in their order, the first one chosen.
-    c.Filters = QtFileFilter(LogFileFilter).split(";;");
-    c.Selected = c.Filters.front();
     return c;
 }
 
@@ -375,10 +372,13 @@ void TLogForm::OpenLog(bool append) {
     const TLogOpenChoice choice =
         LogOpenChoice(lastLog_.empty() && !session_.LoadedFiles.empty() ? session_.LoadedFiles.back() : lastLog_,
                       ProgramFolder());
-    QString selected = choice.Selected;
-    const QString name = QFileDialog::getOpenFileName(this, append ? "Append" : "Load", choice.Folder,
-                                                      choice.Filters.join(";;"), &selected);
-    if (name.isEmpty()) return;
+    QFileDialog dialog(this, append ? "Append" : "Load", choice.Folder);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The log kinds of the log viewer's file field, in their order, the first one chosen.
+    SetFileDialogTypes(dialog, LogFileFilter, 1);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString name = dialog.selectedFiles().front();
     if (append)
         AppendFile(name.toStdString());
     else

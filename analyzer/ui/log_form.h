@@ -41,11 +41,9 @@ void FillChartPane(const TLogStorage& store, const TLogList& list, const std::st
 QIcon ReportKindIcon(const TReportProfile& profile);
 
 // Where the Load and Append dialogs open: the folder of the log loaded last (else the program folder's
-// Logs), with the log kinds of the log viewer's file field in their order, the first one chosen.
+// Logs).
 struct TLogOpenChoice {
     QString Folder;
-    QStringList Filters;
-    QString Selected;
 };
 TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& programFolder);
 

@@ -39,7 +39,7 @@
 #include "front/app_state.h"
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
-#include "widgets/qt_prompt.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/folder_browser.h"
 #include "widgets/widget_helpers.h"
 
@@ -372,10 +372,14 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
             l->addWidget(e, 1);
             l->addWidget(b);
             const QString title = row.FileTitle;
-            const QString filter = QtFileFilter(row.FileFilter);
+            const std::string filter = row.FileFilter;
             connect(b, &QToolButton::clicked, this, [this, e, title, filter] {
-                const QString f = QFileDialog::getOpenFileName(this, title, e->text(), filter);
-                if (!f.isEmpty()) e->setText(f);
+                QFileDialog dialog(this, title, e->text());
+                dialog.setOption(QFileDialog::DontUseNativeDialog);
+                dialog.setFileMode(QFileDialog::ExistingFile);
+                SetFileDialogTypes(dialog, filter, 1);
+                if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+                    e->setText(dialog.selectedFiles().front());
             });
             control = e;
             shown = box;

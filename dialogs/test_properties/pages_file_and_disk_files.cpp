@@ -20,6 +20,7 @@
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/file_dialog_types.h"
 
 namespace nv::dialogs::file_pages {
 
@@ -41,9 +42,11 @@ void ChooseFolder(TPageBinder& b, const char* edit) {
 // The file chooser of a file field: any file, starting at the field's file.
 void ChooseFile(TPageBinder& b, const char* edit, const char* caption) {
     auto* line = Line(b, edit);
-    const QString f = QFileDialog::getOpenFileName(b.Page(), caption, QString::fromStdString(Unquoted(line->text().trimmed().toStdString())),
-                                                   "All files (*)", nullptr, QFileDialog::DontUseNativeDialog);
-    if (!f.isEmpty()) line->setText(f);
+    QFileDialog dialog(b.Page(), caption, QString::fromStdString(Unquoted(line->text().trimmed().toStdString())));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    SetFileDialogTypes(dialog, "All files|*", 1);
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) line->setText(dialog.selectedFiles().front());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/base/strings.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/folder_browser.h"
 #include "dialogs/test_properties/page_control_helpers.h"
 
@@ -98,41 +99,13 @@ bool BrowseComputerInto(const TPageBinder& b, const char* field, bool withBacksl
     return true;
 }
 
-std::vector<std::string> FileDialogFilters(const std::string& filter) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    for (;;) {
-        const size_t bar = filter.find('|', start);
-        parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    std::vector<std::string> out;
-    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
-        // The chooser reads the patterns from the name's last parentheses, separated by blanks: a name
-        // that already shows its patterns ("All files (*.*)") shows them once.
-        std::string name = parts[i];
-        const std::string own = " (" + parts[i + 1] + ")";
-        if (name.size() >= own.size() && name.compare(name.size() - own.size(), own.size(), own) == 0)
-            name.erase(name.size() - own.size());
-        std::string patterns = parts[i + 1];
-        for (char& c : patterns)
-            if (c == ';') c = ' ';
-        out.push_back(name + " (" + patterns + ")");
-    }
-    return out;
-}
-
 std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, const std::string& filter,
                                int preselected, const std::string& start) {
     QFileDialog dialog(b.Page()->window(), QString::fromStdString(title), QString::fromStdString(start));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setObjectName("OpenDialog");
-    QStringList filters;
-    for (const auto& f : FileDialogFilters(filter)) filters << QString::fromStdString(f);
-    dialog.setNameFilters(filters);
-    if (preselected >= 1 && preselected <= filters.size()) dialog.selectNameFilter(filters[preselected - 1]);
+    SetFileDialogTypes(dialog, filter, preselected);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdString();
 }

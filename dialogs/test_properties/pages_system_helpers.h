@@ -51,8 +51,6 @@ bool BrowseComputerInto(const TPageBinder& b, const char* field, bool withBacksl
 // the chosen file or empty.
 std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, const std::string& filter,
                                int preselected = 1, const std::string& start = {});
-// "name|pattern|..." as the chooser's name filters ("name (pattern)").
-std::vector<std::string> FileDialogFilters(const std::string& filter);
 
 // The last element of a path ("\\host\metric(inst)" -> "metric(inst)", "/a/b.js" -> "b.js").
 std::string LastPathElement(const std::string& path);

@@ -28,6 +28,7 @@
 #include "core/base/strings.h"
 #include "engine/probes/script_runner.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/form_placement.h"
 
 namespace nv {
@@ -207,15 +208,13 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     connect(errorLabel_, &QPushButton::clicked, this, [this] { GoToError(); });
     connect(memo_, &QPlainTextEdit::modificationChanged, this, [this] { RefreshPanels(); });
     connect(browse_, &QPushButton::clicked, this, [this] {
+        QFileDialog dialog(this, {}, file_->text());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
         // The scripts of every language are offered first.
-        QString scripts = "Scripts (*.js *.pl *.vbs *.ph*)";
-        const QString name = QFileDialog::getOpenFileName(
-            this, {}, file_->text(),
-            "Java Script (*.js);;Perl Program File (*.pl);;PHP Script (*.ph*);;Visual Basic Script (*.vbs);;"
-            "Scripts (*.js *.pl *.vbs *.ph*);;All files (*)",
-            &scripts);
-        if (!name.isEmpty()) {
-            file_->setText(name);
+        SetFileDialogTypes(dialog, kFilters, 5);
+        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+            file_->setText(dialog.selectedFiles().front());
             FileNameChanged();
         }
     });

@@ -17,6 +17,7 @@
 #include <fstream>
 
 #include "core/lists/user_list.h"
+#include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"

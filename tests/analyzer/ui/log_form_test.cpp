@@ -813,6 +813,10 @@ LoadDialogSeen OpenLoadDialog(TLogForm& form) {
 const QStringList kLogKinds = {"HTML log Files (*.htm)",    "Text log files (*.txt)",
                                "DBF log files (*.dbf)",     "Plug-in log files (*.plg)",
                                "All log formats (*.htm *.txt *dbf *.plg)", "All files (*)"};
+// The same kinds as the dialog's type box shows them (and selects them by).
+const QStringList kLogKindsShown = {"HTML log Files (*.htm)",    "Text log files (*.txt)",
+                                    "DBF log files (*.dbf)",     "Plug-in log files (*.plg)",
+                                    "All log formats (*.htm *.txt *dbf *.plg)", "All files (*.*)"};
 
 TEST_F(LogFormTest, LoadOpensInTheFolderOfTheLastLogWithTheLogKindsInTheirOrder) {
     // Nothing loaded yet: the program folder's Logs.
@@ -844,8 +848,9 @@ TEST_F(LogFormTest, EachKindOfTheLoadDialogListsItsOwnFiles) {
         ASSERT_NE(files, nullptr);
         auto* view = files->findChild<QAbstractItemView*>("listView");
         ASSERT_NE(view, nullptr);
-        for (const QString& kind : kLogKinds) {
-            files->selectNameFilter(kind);
+        for (qsizetype k = 0; k < kLogKinds.size(); ++k) {
+            const QString& kind = kLogKinds[k];
+            files->selectNameFilter(kLogKindsShown[k]);
             QStringList names;
             // The folder is read in the background: the list is taken once it stays the same for a while.
             for (int same = 0, round = 0; same < 5 && round < 200; ++round) {

@@ -530,10 +530,6 @@ TEST(SystemPagesTexts, EventFilterTexts) {
     EXPECT_EQ(FormatEventTypeFilter(0, 31), "Any");
     EXPECT_EQ(FormatEventTypeFilter(1, 31), "Error, Warning, Information, Success audit, Failure audit");
     EXPECT_EQ(FormatEventTypeFilter(2, 2 | 8), "Except: Warning, Success audit");
-    EXPECT_EQ(FileDialogFilters("DLL|*.dll|All files|*.*"),
-              (std::vector<std::string>{"DLL (*.dll)", "All files (*.*)"}));
-    EXPECT_EQ(FileDialogFilters("Scripts (*.js;*.pl)|*.js;*.pl|All filed (*.*)|*.*"),
-              (std::vector<std::string>{"Scripts (*.js *.pl)", "All filed (*.*)"}));
     EXPECT_EQ(LastPathElement("\\\\host\\kernel.all.load(1 minute)"), "kernel.all.load(1 minute)");
 }
 
@@ -631,7 +627,7 @@ TEST_F(SystemPagesTest, ScriptEditAndTest) {
             chooser.Then([](QWidget* w) {
                 auto* f = qobject_cast<QFileDialog*>(w);
                 ASSERT_NE(f, nullptr);
-                EXPECT_EQ(f->selectedNameFilter(), "Scripts (*.js *.pl *.vbs *.ph*)");
+                EXPECT_EQ(f->selectedNameFilter(), "Scripts (*.js;*.pl;*.vbs;*.ph*)");
                 EXPECT_EQ(f->nameFilters().size(), 6);
                 f->reject();
             });
