@@ -609,7 +609,11 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
                                                                       ? "Resolve"
                                                                       : "Get current value") +
                                               ", normal cursor");
-        EXPECT_LT(std::stoll(run.Note(k + ".stopUiMs")), 3000);
+        const std::string stopMs = run.Note(k + ".stopUiMs");
+        EXPECT_NE(stopMs, "<none>");
+        if (stopMs != "<none>") {
+            EXPECT_LT(std::stoll(stopMs), 3000);
+        }
         EXPECT_EQ(run.Note(k + ".again"), "button Stop");
         EXPECT_EQ(run.Note(k + ".escape"), "closed");
         EXPECT_EQ(run.Note("workersEnded"), "yes");
