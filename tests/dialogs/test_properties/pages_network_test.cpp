@@ -720,9 +720,9 @@ TEST_F(NetworkPagesTest, SnmpGetAgainstARealAgentAndThisComputer) {
 
 // "Resolve" and "Get current value" at a server that never answers wait beside the window: the event
 // loop goes on, the button reads "Stop" over the busy cursor and the rest of the page takes input. A
-// click on "Stop", another test loaded into the page, or the dialog closed drops the request: no
-// message and the field as it was, even once the worker's own time-out has ended it. Left alone, the
-// request ends in the message it always gave.
+// click on "Stop", another test loaded into the page, another method chosen, or the dialog closed drops
+// the request: no message and the field as it was, even once the worker's own time-out has ended it.
+// Left alone, the request ends in the message it always gave.
 TEST_F(NetworkPagesTest, ResolveAndGetValueWaitBesideTheWindowAndStop) {
     nvtest::FakeUdpServer silent([](const std::string&) { return std::string(); });
     const QString port = QString::number(silent.Port());
@@ -800,6 +800,22 @@ TEST_F(NetworkPagesTest, ResolveAndGetValueWaitBesideTheWindowAndStop) {
             EXPECT_TRUE(workersDone());
             EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
 
+            // Another method chosen: the page is left, and with it the request.
+            c.set(d);
+            Click(d, c.button);
+            ASSERT_TRUE(PageRequestBusy(page));
+            auto* method = Find<QComboBox>(d, "TestMethodRadio");
+            const int shown = method->currentIndex();
+            method->setCurrentIndex(shown == 0 ? 1 : 0);
+            EXPECT_FALSE(page.Page()->isVisible());
+            EXPECT_FALSE(PageRequestBusy(page));
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+            method->setCurrentIndex(shown);
+            ASSERT_TRUE(page.Page()->isVisible());
+            EXPECT_TRUE(workersDone());
+            EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+
             // Left alone: the message of today.
             c.set(d);
             SetText(d, c.field, "before");
@@ -821,7 +837,7 @@ TEST_F(NetworkPagesTest, ResolveAndGetValueWaitBesideTheWindowAndStop) {
         EXPECT_TRUE(workersDone());
         EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
         // Each request reached the silent server (SNMP tries twice: one retry).
-        EXPECT_GE(silent.Requests().size(), heardBefore + 4);
+        EXPECT_GE(silent.Requests().size(), heardBefore + 5);
     }
 }
 
