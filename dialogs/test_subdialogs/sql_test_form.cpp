@@ -82,6 +82,8 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent), request_(std::mak
     test_ = buttons->addButton("Test", QDialogButtonBox::ActionRole);
     buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the ODBC dialog has no help topic
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // OK ends a try under way first, as in the other editors: its message would come too late.
+        StopTest();
         if (TryAccept()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -40,7 +40,7 @@ public:
     // The OK rule; false keeps the form open.
     bool TryAccept();
     // "Test": the connection or query tried beside the window, the outcome shown. The button reads "Stop"
-    // meanwhile; a click on it (or StopTest), or closing the dialog, drops the try and its message.
+    // meanwhile; a click on it (or StopTest), OK, or closing the dialog drops the try and its message.
     void RunTest();
     void StopTest();
     bool Testing() const;

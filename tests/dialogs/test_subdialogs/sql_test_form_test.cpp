@@ -22,6 +22,7 @@
 #include "tests/support/silent_peer.h"
 #include "engine/cycle/synchronize.h"
 #include <QTimer>
+#include <QDialogButtonBox>
 #include <memory>
 #include <QPushButton>
 
@@ -176,7 +177,7 @@ TEST(SqlTestForm, TestThroughTheAgentSendsTheQueryAndField) {
 }
 
 // Test at a database server or agent that takes the connection and never answers waits beside the
-// window: the event loop goes on, the button reads "Stop" over the busy cursor, and a click on it or
+// window: the event loop goes on, the button reads "Stop" over the busy cursor, and a click on it, OK or
 // closing the dialog drops the try (no message, even once its own time-out has ended it). Left alone it
 // ends in the message it always gave.
 TEST(SqlTestForm, TestWaitsBesideTheWindowAndStops) {
@@ -237,6 +238,24 @@ TEST(SqlTestForm, TestWaitsBesideTheWindowAndStops) {
         ASSERT_EQ(p.prompt.asked.size(), 1u);
         EXPECT_EQ(p.prompt.asked[0].text.rfind(c.timedOutStart, 0), 0u) << p.prompt.asked[0].text;
         p.prompt.asked.clear();
+
+        // OK drops it first, then checks: an empty query keeps the dialog open with the check's message.
+        f->ExecuteQuery()->setChecked(true);
+        f->Query()->setPlainText("select 1");
+        test->click();
+        ASSERT_TRUE(f->Testing());
+        f->Query()->setPlainText("");
+        f->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(f->Testing());
+        EXPECT_EQ(test->text(), "Test");
+        EXPECT_TRUE(f->isVisible());
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text,
+                  "Please, provide an SQL query or select the \"Check connection only\" option");
+        p.prompt.asked.clear();
+        f->ConnectionOnly()->setChecked(true);
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
 
         // Closing the dialog (Escape, Cancel) drops it; so does its end.
         test->click();
