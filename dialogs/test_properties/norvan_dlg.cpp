@@ -667,6 +667,9 @@ void TNorvanDlg::LoadTest(TCustomTest& test) {
 }
 
 bool TNorvanDlg::StoreTest(TCustomTest& test) {
+    // A request of the page's button under way ends first: what it would fill in comes too late for the
+    // test stored now, and a check that fails names that button as it reads again.
+    StopPageRequest(Page(SelectedMethod()));
     std::string message;
     if (!ValidateTestFields(message)) {
         if (!message.empty()) CurrentPrompt().ShowMessage(message);

@@ -4,9 +4,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QValidator>
 
+#include "dialogs/test_subdialogs/background_request.h"
 #include "front/ui/port_list_form.h"
 
 namespace nv::dialogs {
@@ -86,5 +88,23 @@ std::string TrimmedText(const std::string& s) {
 void CopyRecordFields(const TRecordView& from, TRecordView& to) {
     for (size_t i = 0; i < from.Count() && i < to.Count(); ++i) CopyRecordField(from, to, i);
 }
+
+void RunPageRequest(TPageBinder& b, const char* buttonControl,
+                    std::function<std::function<void()>(const std::function<bool()>&)> work) {
+    auto* button = qobject_cast<QPushButton*>(b.Control(buttonControl));
+    TBackgroundRequest& request = TBackgroundRequest::Of(b.Page());
+    if (request.Busy()) {
+        if (request.Button() == button) request.Stop();
+        return;
+    }
+    if (!work) return;
+    // The page's rules give the button its state again once the request is over.
+    request.OnIdle = [&b] { b.Refresh(); };
+    request.Start(button, std::move(work));
+}
+
+bool PageRequestBusy(TPageBinder& b) { return TBackgroundRequest::Of(b.Page()).Busy(); }
+
+void StopPageRequest(TPageBinder& b) { TBackgroundRequest::StopOn(b.Page()); }
 
 }  // namespace nv::dialogs

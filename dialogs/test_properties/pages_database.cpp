@@ -18,6 +18,7 @@
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/test_page_binder.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
 #include "engine/db/odbc_client.h"
 #include "engine/probes/db_client_libraries.h"
@@ -43,22 +44,29 @@ std::function<std::string()> ClientLibraryWarning(int method, const char* text) 
     };
 }
 
-// Oracle "Test": a login with the page's values; a failure shows its message, success nothing.
+// Oracle "Test": a login with the page's values beside the window; a failure shows its message, success
+// nothing.
 void OracleTest(TPageBinder& b) {
-    std::string message;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        TOracleDB db;
-        db.Server = b.Text("orServerCombo");
-        db.UserName = b.Text("orUserCombo");
-        db.Password = b.Text("orPswdEdit");
-        db.Connect();
-        db.Disconnect();
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    QApplication::restoreOverrideCursor();
-    if (!message.empty()) CurrentPrompt().ShowMessage(message);
+    if (PageRequestBusy(b)) return RunPageRequest(b, "OracleTestBtn", nullptr);  // stops it
+    const std::string server = b.Text("orServerCombo");
+    const std::string user = b.Text("orUserCombo");
+    const std::string password = b.Text("orPswdEdit");
+    RunPageRequest(b, "OracleTestBtn", [server, user, password](const TBackgroundRequest::TStopped&) {
+        std::string message;
+        try {
+            TOracleDB db;
+            db.Server = server;
+            db.UserName = user;
+            db.Password = password;
+            db.Connect();
+            db.Disconnect();
+        } catch (const std::exception& e) {
+            message = e.what();
+        }
+        return TBackgroundRequest::TDelivery([message] {
+            if (!message.empty()) CurrentPrompt().ShowMessage(message);
+        });
+    });
 }
 
 TPageDesc OraclePage() {

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <algorithm>
@@ -18,6 +19,9 @@
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
+#include "dialogs/test_properties/page_control_helpers.h"
+#include "dialogs/test_subdialogs/background_request.h"
+#include "core/base/prompt.h"
 #include "engine/agent/agent_browse_lists.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/file_dialog_types.h"
@@ -171,19 +175,34 @@ TPageDesc FileExistsPage() {
 namespace {
 
 void CalculateCrc(TPageBinder& b) {
-    const TBusyCursor busy;
-    auto* file = Line(b, "FilenameEdit2");
-    auto* crc = Line(b, "FileCRCEdit");
-    auto* bar = b.Page()->findChild<QProgressBar*>("CRCProgressBar1");
+    if (PageRequestBusy(b)) return RunPageRequest(b, "GetFileCRCBtn", nullptr);  // stops it
+    QPointer<QLineEdit> file = Line(b, "FilenameEdit2");
+    QPointer<QLineEdit> crc = Line(b, "FileCRCEdit");
     std::string name = file->text().toStdString();
     std::string value = crc->text().toStdString();
-    const TOXARec* agent = SelectedAgentOf(b);
-    if (!agent) {
-        bar->setRange(0, 1000);
-        bar->setValue(0);
-        bar->show();
+    if (const TOXARec* agent = SelectedAgentOf(b)) {
+        // The agent's answer is waited for beside the window, on copies.
+        const QString asked = file->text();
+        RunPageRequest(b, "GetFileCRCBtn",
+                       [agent = *agent, name, value, file, crc, asked](const TBackgroundRequest::TStopped&) mutable {
+                           std::vector<std::string> messages;
+                           const bool ok = GetFileCrcValue(&agent, name, value, {}, &messages);
+                           return TBackgroundRequest::TDelivery([messages, ok, name, value, file, crc, asked] {
+                               for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
+                               // The name without its quotes, unless the operator typed another one meanwhile.
+                               if (file && file->text() == asked) file->setText(QString::fromStdString(name));
+                               if (ok && crc) crc->setText(QString::fromStdString(value));
+                           });
+                       });
+        return;
     }
-    const bool ok = GetFileCrcValue(agent, name, value, [bar](int64_t position, int64_t size) {
+    // This computer reads the file under the bar, the window's events turning at each step of it.
+    const TBusyCursor busy;
+    auto* bar = b.Page()->findChild<QProgressBar*>("CRCProgressBar1");
+    bar->setRange(0, 1000);
+    bar->setValue(0);
+    bar->show();
+    const bool ok = GetFileCrcValue(nullptr, name, value, [bar](int64_t position, int64_t size) {
         bar->setValue(size > 0 ? static_cast<int>(position * 1000 / size) : 0);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
@@ -239,7 +258,10 @@ TPageDesc FileCrcPage() {
     p.StoreFields = [](const TPageBinder& b, TRecordView& r) {
         r.SetInt(Field(r, "CRC"), std::strtoll(Line(b, "FileCRCEdit")->text().trimmed().toUtf8().constData(), nullptr, 10));
     };
-    p.Changed = [](TPageBinder& b) { b.Control("GetFileCRCBtn")->setEnabled(!Empty(b.Text("FilenameEdit2"))); };
+    // A request under way keeps its button: it is the way to stop it.
+    p.Changed = [](TPageBinder& b) {
+        b.Control("GetFileCRCBtn")->setEnabled(!Empty(b.Text("FilenameEdit2")) || PageRequestBusy(b));
+    };
     return p;
 }
 

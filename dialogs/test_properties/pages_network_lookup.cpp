@@ -1,8 +1,11 @@
 // The SNMP and DNS pages and their buttons: "Get current value" reads the OID from the agent (or this
-// computer's own MIB-II), "Resolve" asks the name server for the host's addresses.
+// computer's own MIB-II), "Resolve" asks the name server for the host's addresses. Both wait beside the
+// window, so the monitor's tests keep their intervals while an agent or server stays silent.
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <exception>
 #include <string>
@@ -14,9 +17,10 @@
 #include "core/base/system_helpers.h"
 #include "core/settings/settings.h"
 #include "dialogs/test_properties/pages_network.h"
+#include "dialogs/test_properties/page_control_helpers.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "engine/probes/dns.h"
 #include "engine/probes/snmp_mgr.h"
-#include "widgets/busy_cursor.h"
 #include "widgets/widget_helpers.h"
 
 namespace nv::dialogs {
@@ -59,11 +63,15 @@ std::string OidError(const std::string& text) {
 }
 
 void SnmpGetClick(TPageBinder& b) {
-    auto* value = PageControl<QComboBox>(b, "snmpValue");
+    QPointer<QComboBox> value = PageControl<QComboBox>(b, "snmpValue");
     const std::string agent = b.Text("snmpCompCombo");
     const std::string oid = b.Text("snmpOIDCombo");
-    std::string message;
-    WithWaitCursor([&] {
+    const std::string community = b.Text("snmpCommCombo");
+    const int timeoutMs = b.Number("snmpTimeoutEdit");
+    const int retries = b.Number("snmpRetriesEdit");
+    RunPageRequest(b, "snmpGetBtn", [=](const TBackgroundRequest::TStopped&) {
+        std::string message, got;
+        bool read = false;
         try {
             TSnmpVarBind bind;
             int result = 0;
@@ -71,19 +79,21 @@ void SnmpGetClick(TPageBinder& b) {
             if (local) {
                 if (!LoadSnmpAgent()) {
                     message = "Error: Cannot load library inetmib1.dll";
-                    return;
+                } else {
+                    result = SnmpAgentGet(oid, bind);
                 }
-                result = SnmpAgentGet(oid, bind);
             } else {
                 if (!LoadSnmpMgr()) {
                     message = "Error: Cannot load library mgmtapi.dll";
-                    return;
+                } else {
+                    result = SnmpMgrGet(agent, community, timeoutMs, retries, oid, bind);
                 }
-                result = SnmpMgrGet(agent, b.Text("snmpCommCombo"), b.Number("snmpTimeoutEdit"),
-                                    b.Number("snmpRetriesEdit"), oid, bind);
             }
-            if (result == 0) {
-                if (value) value->setEditText(Q(SnmpValueText(bind.Value)));
+            if (!message.empty()) {
+                // the library could not be loaded: nothing was asked
+            } else if (result == 0) {
+                read = true;
+                got = SnmpValueText(bind.Value);
             } else if (result == kSnmpNoSuchName) {
                 message = "Error: cannot retrieve data. Unknown variable (OID)";
             } else if (result == kSnmpNoSession || result == kSnmpNoAnswer) {
@@ -95,18 +105,24 @@ void SnmpGetClick(TPageBinder& b) {
         } catch (const std::exception& e) {
             message = e.what();
         }
+        // In the main thread, while the dialog shows this page and the request was not stopped.
+        return TBackgroundRequest::TDelivery([value, read, got, message] {
+            if (read && value) value->setEditText(Q(got));
+            if (!message.empty()) CurrentPrompt().ShowMessage(message);
+        });
     });
-    if (!message.empty()) CurrentPrompt().ShowMessage(message);
 }
 
 void DnsResolveClick(TPageBinder& b) {
+    // A click while the look-up runs stops it; the fields are not checked again for that.
+    if (PageRequestBusy(b)) return RunPageRequest(b, "Button1", nullptr);
     const auto fail = [&](const char* text, const char* focus) {
         CurrentPrompt().ShowMessage(text);
         if (QWidget* c = b.Control(focus)) c->setFocus();
     };
     auto* serverEdit = PageControl<QComboBox>(b, "dnsServerEdit");
     auto* hostEdit = PageControl<QComboBox>(b, "dnsQueryEdit");
-    auto* result = PageControl<QComboBox>(b, "dnsResEdit");
+    QPointer<QComboBox> result = PageControl<QComboBox>(b, "dnsResEdit");
     if (!serverEdit || !hostEdit || !result) return;
     serverEdit->setEditText(serverEdit->currentText().trimmed());
     if (serverEdit->currentText().isEmpty()) return fail("Please, specify a server", "dnsServerEdit");
@@ -114,35 +130,40 @@ void DnsResolveClick(TPageBinder& b) {
     if (hostEdit->currentText().isEmpty()) return fail("Please, provide host name", "dnsQueryEdit");
     const std::string server = serverEdit->currentText().toStdString();
     const std::string host = hostEdit->currentText().toStdString();
-    std::string message;
-    WithWaitCursor([&] {
+    const int port = b.Number("dnsPortEdit");
+    const bool tcp = b.Number("dnsProtoEdit") == 0;
+    const int timeoutSec = b.Number("dnsTimeoutEdit");
+    RunPageRequest(b, "Button1", [=](const TBackgroundRequest::TStopped&) {
+        std::string message;
+        std::vector<std::string> lines;
         try {
             std::string answer, error;
-            const int got = DnsQuery(host, server, b.Number("dnsPortEdit"), 1, b.Number("dnsProtoEdit") == 0, 1,
-                                     b.Number("dnsTimeoutEdit"), answer, error);
+            const int got = DnsQuery(host, server, port, 1, tcp, 1, timeoutSec, answer, error);
             if (got < 1) {
                 message = error;
-                return;
-            }
-            std::vector<std::string> lines;
-            DnsParseAnswer(answer, 1, host, lines);
-            if (lines.empty()) {
-                message = "Warning: 0 records received";
-                return;
-            }
-            if (lines.size() > 1) {
-                message = "Result contains " + std::to_string(lines.size()) + " records:";
-                for (const std::string& l : lines) {
-                    AddComboHistory(result, Q(l));
-                    message += "\r\n" + l;
+            } else {
+                DnsParseAnswer(answer, 1, host, lines);
+                if (lines.empty()) {
+                    message = "Warning: 0 records received";
+                } else if (lines.size() > 1) {
+                    message = "Result contains " + std::to_string(lines.size()) + " records:";
+                    for (const std::string& l : lines) message += "\r\n" + l;
                 }
             }
-            result->setEditText(Q(lines.front()));
         } catch (const std::exception& e) {
             message = e.what();
+            lines.clear();
         }
+        // In the main thread, while the dialog shows this page and the request was not stopped.
+        return TBackgroundRequest::TDelivery([result, lines, message] {
+            if (result && !lines.empty()) {
+                if (lines.size() > 1)
+                    for (const std::string& l : lines) AddComboHistory(result, Q(l));
+                result->setEditText(Q(lines.front()));
+            }
+            if (!message.empty()) CurrentPrompt().ShowMessage(message);
+        });
     });
-    if (!message.empty()) CurrentPrompt().ShowMessage(message);
 }
 
 }  // namespace

@@ -7,15 +7,20 @@
 #include <QHBoxLayout>
 #include <QButtonGroup>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/model/test_classes.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_system_helpers.h"
+#include "dialogs/test_properties/page_control_helpers.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "dialogs/test_subdialogs/event_test_dlg.h"
 #include "engine/probes/dial_up.h"
 #include "front/ui/perf_counter_browser.h"
@@ -508,18 +513,30 @@ TPageDesc PerfCounterPage() {
         {.Field = nullptr, .Control = "perfGetValBtn", .Label = "Get current value", .Kind = TRowControl::Button,
          .Clicked =
              [](TPageBinder& b) {
+                 if (PageRequestBusy(b)) return RunPageRequest(b, "perfGetValBtn", nullptr);  // stops it
                  const std::string counter = Trim(b.Text("perfCounterEdit"));
                  if (counter.empty()) {
                      CurrentPrompt().ShowMessage("Please, select a counter");
                      return;
                  }
-                 std::string value;
-                 const TBusyCursor busy;
-                 if (!GetPerfCounterValue(BrowseSourceOf(b, "perfConnectChk", "perfUserEdit", "PerfPswdEdit"), counter,
-                                          value))
-                     return;
-                 if (auto* spin = qobject_cast<QDoubleSpinBox*>(b.Control("perfValueEdit")))
-                     spin->setValue(std::strtod(value.c_str(), nullptr));
+                 // The agent, or the collector of the counter's host, is waited for beside the window, on
+                 // copies.
+                 TBrowseSource from = BrowseSourceOf(b, "perfConnectChk", "perfUserEdit", "PerfPswdEdit");
+                 std::optional<TOXARec> agent;
+                 if (from.Agent) agent = *from.Agent;
+                 from.Agent = nullptr;
+                 QPointer<QDoubleSpinBox> spin = qobject_cast<QDoubleSpinBox*>(b.Control("perfValueEdit"));
+                 RunPageRequest(b, "perfGetValBtn",
+                                [from, agent, counter, spin](const TBackgroundRequest::TStopped&) mutable {
+                                    if (agent) from.Agent = &*agent;
+                                    std::string value;
+                                    std::vector<std::string> messages;
+                                    const bool read = GetPerfCounterValue(from, counter, value, &messages);
+                                    return TBackgroundRequest::TDelivery([messages, read, value, spin] {
+                                        for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
+                                        if (read && spin) spin->setValue(std::strtod(value.c_str(), nullptr));
+                                    });
+                                });
              }},
     };
     p.Checks = {{[](const TPageValues& v) { return Empty(v.Text("perfCounterEdit")); },

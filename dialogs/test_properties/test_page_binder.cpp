@@ -1,6 +1,7 @@
 #include "dialogs/test_properties/test_page_binder.h"
 
 #include "dialogs/test_properties/page_control_helpers.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "platform/app_exceptions.h"
 
 #include <QCheckBox>
@@ -225,8 +226,15 @@ QWidget* TPageBinder::Control(const char* name) const {
     return it == controls_.end() ? nullptr : it->second;
 }
 
+TPageBinder::~TPageBinder() {
+    // The page's request may end after this binder (its helper lives with the page's widget).
+    if (TBackgroundRequest* request = TBackgroundRequest::Find(page_)) request->OnIdle = nullptr;
+}
+
 void TPageBinder::Load(const TRecordView& given) {
     const TRecordView record = given;  // given may be this page's own record
+    // A request the page's button started for the test shown so far has no place in another one.
+    TBackgroundRequest::StopOn(page_);
     record_.emplace(record);
     loading_ = true;
     for (const TPageRow& row : desc_.Rows) {

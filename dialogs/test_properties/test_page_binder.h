@@ -18,6 +18,9 @@ class TPageBinder : public TPageValues {
 public:
     // Builds the page's controls into a new widget (owned by the caller's widget tree).
     explicit TPageBinder(const TPageDesc& desc);
+    ~TPageBinder();
+    TPageBinder(const TPageBinder&) = delete;
+    TPageBinder& operator=(const TPageBinder&) = delete;
     QWidget* Page() const { return page_; }
     const TPageDesc& Desc() const { return desc_; }
 

@@ -20,7 +20,8 @@
 #include "core/base/strings.h"
 #include "core/lists/proxy_list.h"
 #include "core/text/expressions.h"
-#include "dialogs/test_subdialogs/background_page_fetch.h"
+#include "dialogs/test_subdialogs/background_request.h"
+#include "engine/net/http_transfer.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/http_check.h"
@@ -47,7 +48,7 @@ QComboBox* Modes(QWidget* parent) {
 }  // namespace
 
 ThttpTestForm::ThttpTestForm(QWidget* parent)
-    : QDialog(parent), fetch_(std::make_unique<TBackgroundPageFetch>(this)) {
+    : QDialog(parent), fetch_(std::make_unique<TBackgroundRequest>(this)) {
     setWindowTitle("HTTP test properties");
     fetch_->OnIdle = [this] { UpdateEnabled(); };
     auto* layout = new QVBoxLayout(this);
@@ -198,9 +199,9 @@ void ThttpTestForm::UpdateEnabled() {
     post_->setEnabled(request == 2);
     const bool body = request == 1 || request == 2;
     // A request without a body has no CRC to get, and the group it disables holds the Get CRC button that
-    // reads "Cancel": the fetch under way ends with it rather than run on with no way to stop it.
+    // reads "Stop": the fetch under way ends with it rather than run on with no way to stop it.
     if (!body && fetch_->Busy() && fetch_->Button() == getCrc_) {
-        fetch_->Cancel();  // brings this back through OnIdle with the fetch ended
+        fetch_->Stop();  // brings this back through OnIdle with the fetch ended
         return;
     }
     contentsGroup_->setEnabled(body);
@@ -219,7 +220,7 @@ void ThttpTestForm::UpdateEnabled() {
     const bool crc = checkCrc_->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{crc_, getCrc_, resetCrc_}) w->setEnabled(crc);
     if (!crc && crc_->text() == "0") crc_->clear();
-    // One fetch at a time: its own button stays as the way to cancel it, the other waits.
+    // One fetch at a time: its own button stays as the way to stop it, the other waits.
     if (fetch_->Busy()) {
         test_->setEnabled(fetch_->Button() == test_);
         getCrc_->setEnabled(fetch_->Button() == getCrc_);
@@ -319,6 +320,9 @@ void ThttpTestForm::StoreTo(THTTPRec& rec) const {
 }
 
 bool ThttpTestForm::TryAccept() {
+    // OK ends a fetch under way: its result would not be kept by the closing dialog, and a check that
+    // fails then names "Get CRC" while that button reads so again.
+    CancelFetch();
     auto fail = [](const std::string& text, QWidget* focus) {
         CurrentPrompt().MessageDlg(text, TMsgDlgType::mtError, mbOK);
         focus->setFocus();
@@ -363,7 +367,7 @@ bool ThttpTestForm::Execute(THTTPRec& rec) {
 
 bool ThttpTestForm::Fetching() const { return fetch_->Busy(); }
 
-void ThttpTestForm::CancelFetch() { fetch_->Cancel(); }
+void ThttpTestForm::CancelFetch() { fetch_->Stop(); }
 
 void ThttpTestForm::done(int result) {
     CancelFetch();
@@ -378,7 +382,8 @@ void ThttpTestForm::RunTest() {
         StoreTo(scratch);
         std::optional<TProxyRec> proxy;
         if (const TProxyRec* p = ProxiesList->FindByID(scratch.ProxyId)) proxy = *p;
-        fetch_->Start(test_, [scratch, proxy]() mutable {
+        fetch_->Start(test_, [scratch, proxy](const TBackgroundRequest::TStopped& stopped) mutable {
+            const THttpSessionScope stoppable(stopped);
             std::string message;
             try {
                 std::vector<std::string> lines;
@@ -395,7 +400,7 @@ void ThttpTestForm::RunTest() {
             } catch (const std::exception& e) {
                 message = e.what();  // shown as the result is
             }
-            return TBackgroundPageFetch::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
+            return TBackgroundRequest::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
         });
         UpdateEnabled();
     } catch (const std::exception& e) {
@@ -415,13 +420,14 @@ void ThttpTestForm::GetCrc() {
         scratch.ResetCRC = true;
         std::optional<TProxyRec> proxy;
         if (const TProxyRec* p = ProxiesList->FindByID(scratch.ProxyId)) proxy = *p;
-        fetch_->Start(getCrc_, [this, scratch, proxy]() mutable {
+        fetch_->Start(getCrc_, [this, scratch, proxy](const TBackgroundRequest::TStopped& stopped) mutable {
+            const THttpSessionScope stoppable(stopped);
             std::string error;
             const uint8_t status = HttpCheckPage(scratch, FetchUrlRoutine, proxy ? &*proxy : nullptr, nullptr, error);
             const std::string message =
                 error.empty() ? "" : status == 10 ? "Error: " + error : "Error: cannot retrieve data\r\n" + error;
             // In the main thread, while the dialog is open and the fetch was not cancelled.
-            return TBackgroundPageFetch::TDelivery([this, message, crc = scratch.CRC] {
+            return TBackgroundRequest::TDelivery([this, message, crc = scratch.CRC] {
                 if (message.empty()) crc_->setText(QString::number(crc));
                 else CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
             });

@@ -17,7 +17,7 @@ class QSpinBox;
 
 namespace nv {
 
-class TBackgroundPageFetch;
+class TBackgroundRequest;
 class TProxyForm;
 
 class ThttpTestForm : public QDialog {
@@ -30,9 +30,10 @@ public:
     // Proxy list refilled, every control loaded from rec, enabled states brought up to date.
     void LoadFrom(const THTTPRec& rec);
     void StoreTo(THTTPRec& rec) const;
-    // The OK checks; false (message shown, control focused) keeps the dialog open.
+    // The OK checks; false (message shown, control focused) keeps the dialog open. A fetch under way is
+    // stopped first, so a message that names a button names it as it reads on screen.
     bool TryAccept();
-    // "Test" and "Get CRC" fetch beside the window: the button reads "Cancel" meanwhile, and a click on
+    // "Test" and "Get CRC" fetch beside the window: the button reads "Stop" meanwhile, and a click on
     // it (or CancelFetch) drops the fetch, its message and its CRC.
     void RunTest();
     void GetCrc();
@@ -124,7 +125,7 @@ private:
     QPushButton* getCrc_;
     QCheckBox* resetCrc_;
     QPushButton* test_;
-    std::unique_ptr<TBackgroundPageFetch> fetch_;
+    std::unique_ptr<TBackgroundRequest> fetch_;
 };
 
 }  // namespace nv

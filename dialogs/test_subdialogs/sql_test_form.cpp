@@ -17,13 +17,14 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
-#include "widgets/oxa_params_dlg.h"
+#include "dialogs/test_subdialogs/background_request.h"
+#include "engine/agent/agent_request.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/db/odbc_client.h"
 
 namespace nv {
 
-TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent) {
+TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent), request_(std::make_unique<TBackgroundRequest>(this)) {
     setWindowTitle("ODBC SQL test");
     auto* layout = new QVBoxLayout(this);
     auto* g = new QGridLayout;
@@ -78,13 +79,18 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent) {
     f->addWidget(emptyStatus_, 2, 1, 1, 4);
     layout->addLayout(f);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    auto* test = buttons->addButton("Test", QDialogButtonBox::ActionRole);
+    test_ = buttons->addButton("Test", QDialogButtonBox::ActionRole);
     buttons->button(QDialogButtonBox::Help)->setEnabled(false);  // the ODBC dialog has no help topic
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // OK ends a try under way first, as in the other editors: its message would come too late.
+        StopTest();
         if (TryAccept()) accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(test, &QPushButton::clicked, this, [this] { RunTest(); });
+    connect(test_, &QPushButton::clicked, this, [this] {
+        if (Testing()) StopTest();
+        else RunTest();
+    });
     layout->addWidget(buttons);
     connect(modes, &QButtonGroup::idToggled, this, [this] { UpdateEnabled(); });
     connect(checkField_, &QCheckBox::toggled, this, [this] { UpdateEnabled(); });
@@ -94,6 +100,8 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent) {
     executeQuery_->setChecked(true);
     UpdateEnabled();
 }
+
+TSQLTestForm::~TSQLTestForm() = default;
 
 void TSQLTestForm::UpdateEnabled() {
     const bool query = executeQuery_->isChecked();
@@ -169,52 +177,63 @@ bool TSQLTestForm::Execute(TODBCRec& rec) {
     return true;
 }
 
+bool TSQLTestForm::Testing() const { return request_->Busy(); }
+
+void TSQLTestForm::StopTest() { request_->Stop(); }
+
 void TSQLTestForm::RunTest() {
-    if (!TryAccept()) return;
+    if (Testing() || !TryAccept()) return;
+    // The try works on copies of the controls and settings: the dialog may change or close meanwhile.
     const std::string query = executeQuery_->isChecked() ? QueryText() : std::string();
     const bool field = !query.empty() && checkField_->isChecked();
     const std::string dsn = dataSource_->currentText().toStdString();
     const std::string login = login_->currentText().toStdString();
     const std::string password = password_->text().toStdString();
-    std::string message;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        if (UseAgent) {
-            const std::string request = "TEST-ODBC\n" + dsn + "\n" + login + "\n" + password + "\n" +
-                                        std::to_string(timeout_->value()) + "\n" + AgentEscapeCrLf(query) + "\n" +
-                                        (field ? std::to_string(row_->value()) : "-1") + "\n" +
-                                        (field ? std::to_string(col_->value()) : "-1") + "\n\r";
-            const OxaResult r = AgentRequestKeepingUiAlive(Agent.Address, Agent.Port, Agent.Timeout, Agent.Password, request);
-            const int code = r.ErrorText.empty() ? AgentReplyCode(r.ReplyText) : 0;
-            if (!r.ErrorText.empty() || code < 200 || code > 299)
-                message = "OXA: " + (r.ErrorText.empty() ? r.ReplyText : r.ErrorText);
-            else if (field)
-                message = "OXA: Query executed, value in the field specified: " +
-                          AgentUnescapeCrLf(AgentReplyLine(r.ReplyText, 3, true));
-            else
-                message = query.empty() ? "OXA: ODBC connection established" : "OXA: Query executed";
-        } else {
-            LoadOdbc();
-            std::string diagnostics;
-            if (field) {
-                TOdbcValue value;
-                int16_t sqlType = 0;
-                const int16_t rc = OdbcQueryValue(dsn, login, password, query, timeout_->value(), col_->value(),
-                                                  row_->value(), value, diagnostics, sqlType,
-                                                  Settings()->Misc.DoNotUse_SqlFetchAbsolute);
-                message = rc != 0 ? "Error " + std::to_string(rc) + ": " + diagnostics
-                                  : "Query executed, value in the field specified: " + value.AsString();
+    const int timeout = timeout_->value();
+    const int row = row_->value();
+    const int col = col_->value();
+    const bool useAgent = UseAgent;
+    const TOXARec agent = Agent;
+    const bool noFetchAbsolute = Settings()->Misc.DoNotUse_SqlFetchAbsolute;
+    request_->Start(test_, [=](const TBackgroundRequest::TStopped&) {
+        std::string message;
+        try {
+            if (useAgent) {
+                const std::string request = "TEST-ODBC\n" + dsn + "\n" + login + "\n" + password + "\n" +
+                                            std::to_string(timeout) + "\n" + AgentEscapeCrLf(query) + "\n" +
+                                            (field ? std::to_string(row) : "-1") + "\n" +
+                                            (field ? std::to_string(col) : "-1") + "\n\r";
+                const OxaResult r = OxaRequest(nullptr, agent.Address, agent.Port, agent.Timeout, agent.Password, request);
+                const int code = r.ErrorText.empty() ? AgentReplyCode(r.ReplyText) : 0;
+                if (!r.ErrorText.empty() || code < 200 || code > 299)
+                    message = "OXA: " + (r.ErrorText.empty() ? r.ReplyText : r.ErrorText);
+                else if (field)
+                    message = "OXA: Query executed, value in the field specified: " +
+                              AgentUnescapeCrLf(AgentReplyLine(r.ReplyText, 3, true));
+                else
+                    message = query.empty() ? "OXA: ODBC connection established" : "OXA: Query executed";
             } else {
-                const int16_t rc = OdbcExecute(dsn, login, password, query, timeout_->value(), diagnostics);
-                message = rc != 0 ? "Error " + std::to_string(rc) + ": " + diagnostics
-                                  : (query.empty() ? "ODBC connection established" : "Query executed");
+                LoadOdbc();
+                std::string diagnostics;
+                if (field) {
+                    TOdbcValue value;
+                    int16_t sqlType = 0;
+                    const int16_t rc = OdbcQueryValue(dsn, login, password, query, timeout, col, row, value,
+                                                      diagnostics, sqlType, noFetchAbsolute);
+                    message = rc != 0 ? "Error " + std::to_string(rc) + ": " + diagnostics
+                                      : "Query executed, value in the field specified: " + value.AsString();
+                } else {
+                    const int16_t rc = OdbcExecute(dsn, login, password, query, timeout, diagnostics);
+                    message = rc != 0 ? "Error " + std::to_string(rc) + ": " + diagnostics
+                                      : (query.empty() ? "ODBC connection established" : "Query executed");
+                }
             }
+        } catch (const std::exception& e) {
+            message = e.what();
         }
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    QApplication::restoreOverrideCursor();
-    CurrentPrompt().ShowMessage(message);
+        // In the main thread, while the dialog is open and the try was not stopped.
+        return TBackgroundRequest::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
+    });
 }
 
 }  // namespace nv

@@ -2,6 +2,7 @@
 // "ODBC SQL test": the data source and query of an ODBC query test, and a try-out of them on this
 // computer or through the remote agent that runs the test.
 #include <QDialog>
+#include <memory>
 #include <string>
 
 #include "core/lists/agent_list.h"
@@ -13,15 +14,19 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QRadioButton;
 class QSpinBox;
 
 namespace nv {
 
+class TBackgroundRequest;
+
 class TSQLTestForm : public QDialog {
     Q_OBJECT
 public:
     explicit TSQLTestForm(QWidget* parent = nullptr);
+    ~TSQLTestForm() override;
 
     // The test through an agent (its address, port, password and time-out), else on this computer.
     bool UseAgent = false;
@@ -34,8 +39,12 @@ public:
     bool Execute(TODBCRec& rec);
     // The OK rule; false keeps the form open.
     bool TryAccept();
-    // "Test": the connection or query tried, the outcome shown.
+    // "Test": the connection or query tried beside the window, the outcome shown. The button reads "Stop"
+    // meanwhile; a click on it (or StopTest), OK, or closing the dialog drops the try and its message.
     void RunTest();
+    void StopTest();
+    bool Testing() const;
+    QPushButton* TestButton() const { return test_; }
     // The data source list, read on its first drop-down.
     void FillDataSources();
 
@@ -71,6 +80,8 @@ private:
     QLineEdit* sample_;
     QLabel* emptyLabel_;
     QComboBox* emptyStatus_;
+    QPushButton* test_;
+    std::unique_ptr<TBackgroundRequest> request_;
     TODBCRec loaded_{};
     int shownTimeout_ = 0, shownRow_ = 0, shownCol_ = 0;
 };

@@ -19,7 +19,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/text/expressions.h"
-#include "dialogs/test_subdialogs/background_page_fetch.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/checks/elapsed.h"
 #include "engine/net/http_transfer.h"
@@ -126,7 +126,7 @@ std::string EncodeUrlCredential(const std::string& text) {
     return out;
 }
 
-TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBackgroundPageFetch>(this)) {
+TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBackgroundRequest>(this)) {
     setWindowTitle("URL Properties");
     fetch_->OnIdle = [this] { UpdateCrc(); };
     auto* layout = new QVBoxLayout(this);
@@ -324,7 +324,7 @@ void TURLDlg::Rebuild() {
 void TURLDlg::UpdateCrc() {
     const bool on = checkCrc_->isChecked();
     crc_->setEnabled(on);
-    // A fetch under way keeps its button: it is the way to cancel it.
+    // A fetch under way keeps its button: it is the way to stop it.
     getCrc_->setEnabled(on || Fetching());
     if (!on && crc_->text() == "0") crc_->clear();
 }
@@ -370,6 +370,9 @@ void TURLDlg::StoreAdvanced(TURLRec& rec) const {
 }
 
 bool TURLDlg::TryAccept() {
+    // OK ends a fetch under way: its CRC would not be kept by the closing dialog, and a check that fails
+    // then names "Get CRC" while that button reads so again.
+    CancelFetch();
     auto fail = [](const std::string& text, QWidget* focus) {
         CurrentPrompt().MessageDlg(text, TMsgDlgType::mtError, mbOK);
         focus->setFocus();
@@ -395,7 +398,7 @@ bool TURLDlg::TryAccept() {
 
 bool TURLDlg::Fetching() const { return fetch_->Busy(); }
 
-void TURLDlg::CancelFetch() { fetch_->Cancel(); }
+void TURLDlg::CancelFetch() { fetch_->Stop(); }
 
 void TURLDlg::GetCrc() {
     if (Fetching()) return;
@@ -407,7 +410,9 @@ void TURLDlg::GetCrc() {
     const bool images = images_->isChecked();
     const int timeoutMs = timeoutMs_;
     // The work, on the worker thread: the page's CRC, or the message saying why there is none.
-    auto work = [this, url, accept302, ignoreCa, frames, images, timeoutMs] {
+    auto work = [this, url, accept302, ignoreCa, frames, images, timeoutMs](const TBackgroundRequest::TStopped& stopped) {
+        // Every transfer and link walk of the fetch looks at the stop (and at the program's).
+        const THttpSessionScope stoppable(stopped);
         std::string message;
         bool fetched = false;
         uint32_t crc = 0;
@@ -438,7 +443,7 @@ void TURLDlg::GetCrc() {
             }
         }
         // In the main thread, while the dialog is open and the fetch was not cancelled.
-        return TBackgroundPageFetch::TDelivery([this, message, fetched, crc] {
+        return TBackgroundRequest::TDelivery([this, message, fetched, crc] {
             if (fetched) crc_->setText(QString::number(crc));
             if (!message.empty()) CurrentPrompt().MessageDlg(message, TMsgDlgType::mtError, mbOK);
         });

@@ -18,7 +18,7 @@ class QSpinBox;
 
 namespace nv {
 
-class TBackgroundPageFetch;
+class TBackgroundRequest;
 
 struct TUrlParts {
     int Type = 2;  // 0 ftp, 1 gopher, 2 http, 3 https
@@ -48,13 +48,14 @@ public:
     // The advanced controls from and to a URL test's record (the owner's part).
     void LoadAdvanced(const TURLRec& rec);
     void StoreAdvanced(TURLRec& rec) const;
-    // The OK checks; false (with a message and the control focused) keeps the dialog open.
+    // The OK checks; false (with a message and the control focused) keeps the dialog open. A fetch under
+    // way is stopped first, so a message that names a button names it as it reads on screen.
     bool TryAccept();
     // The time-out "Get CRC" fetches with: the test's own in ms, 0 for none (the default ones).
     void SetTimeout(int ms) { timeoutMs_ = ms; }
     int Timeout() const { return timeoutMs_; }
     // "Get CRC": fetches the URL beside the window and puts its CRC into the CRC field; the button reads
-    // "Cancel" meanwhile, and a click on it (or CancelFetch) drops the fetch and leaves the field as it was.
+    // "Stop" meanwhile, and a click on it (or CancelFetch) drops the fetch and leaves the field as it was.
     void GetCrc();
     void CancelFetch();
     bool Fetching() const;
@@ -122,7 +123,7 @@ private:
     QCheckBox* ignoreCa_;
     TURLRec loaded_{};
     int timeoutMs_ = 0;
-    std::unique_ptr<TBackgroundPageFetch> fetch_;
+    std::unique_ptr<TBackgroundRequest> fetch_;
 };
 
 }  // namespace nv

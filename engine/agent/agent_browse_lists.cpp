@@ -24,6 +24,11 @@ namespace nv {
 namespace {
 
 void Tell(const std::string& text) { CurrentPrompt().ShowMessage(text); }
+// To the caller's list when it gave one, else shown.
+void Tell(std::vector<std::string>* messages, const std::string& text) {
+    if (messages) messages->push_back(text);
+    else Tell(text);
+}
 
 std::vector<std::string> ReplyLines(const std::string& line2) { return AgentListReplyItems(line2); }
 
@@ -253,13 +258,13 @@ bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std:
 }
 
 bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& crcField,
-                     const std::function<void(int64_t, int64_t)>& progress) {
+                     const std::function<void(int64_t, int64_t)>& progress, std::vector<std::string>* messages) {
     if (fileField.size() >= 2 && fileField.front() == '"' && fileField.back() == '"')
         fileField = fileField.substr(1, fileField.size() - 2);
     if (agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*agent, AgentFileCrcRequest(fileField), line2, error)) {
-            Tell(error);
+            Tell(messages, error);
             return false;
         }
         crcField = line2;
@@ -269,25 +274,26 @@ bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& 
         crcField = std::to_string(FileCrc32(fileField, progress));
         return true;
     } catch (const std::exception& e) {
-        Tell(e.what());
+        Tell(messages, e.what());
         return false;
     }
 }
 
-bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField) {
+bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField,
+                         std::vector<std::string>* messages) {
     char buf[64];
     if (from.Agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*from.Agent,
                                  AgentPerfCounterRequest(counter, from.UseUser, from.User, from.Password), line2,
                                  error)) {
-            Tell(error);
+            Tell(messages, error);
             return false;
         }
         try {
             std::snprintf(buf, sizeof buf, "%.15g", AgentTextFloat(line2));
         } catch (const std::exception& e) {
-            Tell(e.what());
+            Tell(messages, e.what());
             return false;
         }
         valueField = buf;
@@ -300,7 +306,7 @@ bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, 
         std::snprintf(buf, sizeof buf, "%.15g", value);
         valueField = buf;
     }
-    if (!error.empty()) Tell(error);
+    if (!error.empty()) Tell(messages, error);
     return rc == 0;
 }
 

@@ -84,10 +84,15 @@ bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std:
 
 // The CRC of the file into crcField (signed decimal). Double quotes around fileField are removed from
 // it first. progress is called while this computer reads the file. False (crcField kept) after a message.
+// With messages given, the message is put there instead of shown (work on a thread beside the window,
+// whose caller shows it in the main thread).
 bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& crcField,
-                     const std::function<void(int64_t, int64_t)>& progress = {});
+                     const std::function<void(int64_t, int64_t)>& progress = {},
+                     std::vector<std::string>* messages = nullptr);
 
-// The counter's current value into valueField. False (valueField kept) after a message.
-bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField);
+// The counter's current value into valueField. False (valueField kept) after a message; messages as for
+// GetFileCrcValue.
+bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField,
+                         std::vector<std::string>* messages = nullptr);
 
 }  // namespace nv

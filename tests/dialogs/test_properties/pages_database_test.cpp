@@ -16,6 +16,8 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/odbc_ini.h"
+#include "tests/support/qt_wait.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -224,7 +226,10 @@ TEST_F(DatabasePagesTest, OracleTestLogsInWithThePagesValues) {
             SetText(d, "orUserCombo", "scott");
             SetText(d, "orPswdEdit", c.password);
             Click(d, "OracleTestBtn");
+            // The login runs beside the window; its message comes while the dialog is open.
+            EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageRequestBusy(d.Page(9)); }, 10000));
             EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
         });
         EXPECT_EQ(nvtest::Messages(prompt), c.messages);
         if (c.library == NV_FAKE_OCI) {

@@ -28,6 +28,10 @@
 #include "tests/dialogs/test_properties/test_dialog_fixture.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/samba_server.h"
+#include "tests/support/silent_peer.h"
+#include "tests/support/qt_wait.h"
+#include "dialogs/test_properties/page_control_helpers.h"
+#include "engine/cycle/synchronize.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -539,9 +543,49 @@ TEST_F(FileDiskPagesTest, ChecksumComesFromTheTestsAgent) {
         Get<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         SetText(d, "FilenameEdit2", "C:\\remote\\file.dat");
         Click(d, "GetFileCRCBtn");
+        // The agent's answer comes beside the window.
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageRequestBusy(d.Page(8)); }, 10000));
         EXPECT_EQ(Get<QLineEdit>(d, "FileCRCEdit")->text(), "-123456");
     });
     EXPECT_TRUE(prompt.asked.empty());
+}
+
+// At an agent that never answers, "Calculate CRC" waits beside the window with the button reading
+// "Stop"; OK meanwhile stops it first and then checks as always, so the message about the missing CRC
+// names the button as it reads again and the dialog stays open; nothing of the request comes later.
+TEST_F(FileDiskPagesTest, OkWhileTheAgentIsAskedForTheChecksumStopsTheRequestFirst) {
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    TOXARec a;
+    a.Name = "silent agent";
+    a.Address = "127.0.0.1";
+    a.Port = silent.Port();
+    a.Timeout = 3000;
+    AgentsList->Add(a, false);
+    RunNew(8, [&](TNorvanDlg& d) {
+        Get<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        SetText(d, "HostTitleEd", "crc");
+        SetText(d, "FilenameEdit2", "C:\\remote\\file.dat");
+        auto* button = Get<QPushButton>(d, "GetFileCRCBtn");
+        Click(d, "GetFileCRCBtn");
+        ASSERT_TRUE(PageRequestBusy(d.Page(8)));
+        EXPECT_EQ(button->text(), "Stop");
+        // Emptying the file name meanwhile leaves the way to stop.
+        SetText(d, "FilenameEdit2", "");
+        EXPECT_TRUE(button->isEnabled());
+        SetText(d, "FilenameEdit2", "C:\\remote\\file.dat");
+        Ok(d);
+        EXPECT_FALSE(PageRequestBusy(d.Page(8)));
+        EXPECT_EQ(button->text(), "Calculate CRC");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(nvtest::Messages(prompt),
+                  std::vector<std::string>{"File CRC not specified\r\nTo retrieve CRC value click the \"Calculate CRC\" button"});
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 10000));
+        nvtest::ProcessEventsUntil([] { return false; }, 300);
+        EXPECT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(Get<QLineEdit>(d, "FileCRCEdit")->text(), "");
+    });
+    EXPECT_EQ(tests.Count(), 0);
 }
 
 // ---------------------------------------------------------------- drives

@@ -24,6 +24,12 @@
 #include "tests/support/child_process.h"
 #include "tests/support/nsd_server.h"
 #include "tests/support/snmp_servers.h"
+#include "tests/support/qt_wait.h"
+#include "dialogs/test_properties/page_control_helpers.h"
+#include "tests/support/loopback_servers.h"
+#include "engine/cycle/synchronize.h"
+#include "core/model/test_classes.h"
+#include <QTimer>
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -620,6 +626,8 @@ TEST_F(NetworkPagesTest, DnsResolveAgainstARealServer) {
         set("dnsQueryEdit", c.host);
         qobject_cast<QComboBox*>(page.Control("dnsProtoEdit"))->setCurrentIndex(c.protocol);
         resolve->click();
+        ASSERT_TRUE(nvtest::ProcessEventsUntil([&page] { return !PageRequestBusy(page); }, 20000));
+        EXPECT_EQ(resolve->text(), "Resolve");
         if (c.message.empty()) {
             EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
         } else {
@@ -685,6 +693,8 @@ TEST_F(NetworkPagesTest, SnmpGetAgainstARealAgentAndThisComputer) {
         set("snmpCommCombo", c.community);
         set("snmpOIDCombo", c.oid);
         get->click();
+        ASSERT_TRUE(nvtest::ProcessEventsUntil([&page] { return !PageRequestBusy(page); }, 20000));
+        EXPECT_EQ(get->text(), "Get current value");
         if (c.message.empty()) {
             EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
             EXPECT_EQ(value->currentText().toStdString(), oracle(c.oid));
@@ -699,12 +709,136 @@ TEST_F(NetworkPagesTest, SnmpGetAgainstARealAgentAndThisComputer) {
     set("snmpCompCombo", "<local computer>");
     set("snmpOIDCombo", "1.3.6.1.2.1.2.1.0");
     get->click();
+    ASSERT_TRUE(nvtest::ProcessEventsUntil([&page] { return !PageRequestBusy(page); }, 20000));
     EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
     const auto interfaces = std::distance(std::filesystem::directory_iterator("/sys/class/net"),
                                           std::filesystem::directory_iterator());
     EXPECT_EQ(value->currentText().toStdString(), std::to_string(interfaces));
     // Both SNMP ways work here, so the page warns of nothing.
     EXPECT_EQ(PageDesc(18).Warning(), "");
+}
+
+// "Resolve" and "Get current value" at a server that never answers wait beside the window: the event
+// loop goes on, the button reads "Stop" over the busy cursor and the rest of the page takes input. A
+// click on "Stop", another test loaded into the page, another method chosen, or the dialog closed drops
+// the request: no message and the field as it was, even once the worker's own time-out has ended it.
+// Left alone, the request ends in the message it always gave.
+TEST_F(NetworkPagesTest, ResolveAndGetValueWaitBesideTheWindowAndStop) {
+    nvtest::FakeUdpServer silent([](const std::string&) { return std::string(); });
+    const QString port = QString::number(silent.Port());
+    struct Case {
+        const char* name;
+        int method;
+        const char* button;
+        const char* caption;
+        const char* field;
+        std::function<void(TNorvanDlg&)> set;
+        std::string timedOut;  // the message of a request left to run out its time-out
+    };
+    const std::vector<Case> cases = {
+        {"resolve", 26, "Button1", "Resolve", "dnsResEdit",
+         [&](TNorvanDlg& d) {
+             SetText(d, "dnsServerEdit", "127.0.0.1");
+             SetText(d, "dnsQueryEdit", "www.example.test");
+             Find<QSpinBox>(d, "dnsPortEdit")->setValue(silent.Port());
+             Find<QComboBox>(d, "dnsProtoEdit")->setCurrentIndex(1);  // UDP
+             Find<QSpinBox>(d, "dnsTimeoutEdit")->setValue(2);
+         },
+         "Timeout"},
+        {"get current value", 18, "snmpGetBtn", "Get current value", "snmpValue",
+         [&](TNorvanDlg& d) {
+             SetText(d, "snmpCompCombo", "127.0.0.1:" + port);
+             SetText(d, "snmpOIDCombo", "1.3.6.1.2.1.1.1.0");
+             Find<QSpinBox>(d, "snmpTimeoutEdit")->setValue(1000);
+             Find<QSpinBox>(d, "snmpRetriesEdit")->setValue(1);
+         },
+         "Error: cannot connect to remote SNMP agent"},
+    };
+    const auto workersDone = [] {
+        const bool done = nvtest::ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 15000);
+        nvtest::ProcessEventsUntil([] { return false; }, 300);  // a late delivery would come now
+        return done;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.asked.clear();
+        const size_t heardBefore = silent.Requests().size();
+        RunNew(c.method, [&](TNorvanDlg& d) {
+            TPageBinder& page = d.Page(c.method);
+            auto* button = Find<QPushButton>(d, c.button);
+            const auto other = CreateTestByMethod(c.method);  // outlives the page's hold on its record
+            c.set(d);
+            SetText(d, c.field, "before");
+            // Stopped by its own button.
+            Click(d, c.button);
+            ASSERT_TRUE(PageRequestBusy(page));
+            int ticks = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+            ticker.start(50);
+            nvtest::ProcessEventsUntil([] { return false; }, 1000);
+            EXPECT_GE(ticks, 10);
+            EXPECT_EQ(button->text(), "Stop");
+            EXPECT_TRUE(button->isEnabled());
+            EXPECT_EQ(d.cursor().shape(), Qt::BusyCursor);
+            SetText(d, "HostTitleEd", "typed meanwhile");
+            EXPECT_EQ(Shown(d, "HostTitleEd"), "typed meanwhile");
+            Click(d, c.button);
+            EXPECT_FALSE(PageRequestBusy(page));
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+            EXPECT_TRUE(workersDone());
+            EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+            EXPECT_EQ(Shown(d, c.field), "before");
+
+            // Another test loaded into the page drops what was asked for the one shown before.
+            Click(d, c.button);
+            ASSERT_TRUE(PageRequestBusy(page));
+            page.Load(other->Params());
+            EXPECT_FALSE(PageRequestBusy(page));
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_TRUE(workersDone());
+            EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+
+            // Another method chosen: the page is left, and with it the request.
+            c.set(d);
+            Click(d, c.button);
+            ASSERT_TRUE(PageRequestBusy(page));
+            auto* method = Find<QComboBox>(d, "TestMethodRadio");
+            const int shown = method->currentIndex();
+            method->setCurrentIndex(shown == 0 ? 1 : 0);
+            EXPECT_FALSE(page.Page()->isVisible());
+            EXPECT_FALSE(PageRequestBusy(page));
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+            method->setCurrentIndex(shown);
+            ASSERT_TRUE(page.Page()->isVisible());
+            EXPECT_TRUE(workersDone());
+            EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+
+            // Left alone: the message of today.
+            c.set(d);
+            SetText(d, c.field, "before");
+            Click(d, c.button);
+            EXPECT_TRUE(nvtest::ProcessEventsUntil([&page] { return !PageRequestBusy(page); }, 15000));
+            EXPECT_EQ(Messages(prompt), std::vector<std::string>{c.timedOut});
+            EXPECT_EQ(Shown(d, c.field), "before");
+            EXPECT_EQ(button->text(), c.caption);
+            EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+            prompt.asked.clear();
+
+            // Closing the dialog drops it too.
+            Click(d, c.button);
+            ASSERT_TRUE(PageRequestBusy(page));
+            d.reject();
+            EXPECT_FALSE(PageRequestBusy(page));
+            EXPECT_EQ(button->text(), c.caption);
+        });
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+        // Each request reached the silent server (SNMP tries twice: one retry).
+        EXPECT_GE(silent.Requests().size(), heardBefore + 5);
+    }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@
 #include "tests/support/fake_agent.h"
 #include "tests/support/pmcd_server.h"
 #include "tests/support/wait_cursor_watch.h"
+#include "tests/support/qt_wait.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -705,6 +707,7 @@ TEST_F(SystemPagesTest, PerfCounterBrowseAndValueFromTheCollector) {
         EXPECT_EQ(combo->itemText(0).toStdString(), counter);
         EXPECT_EQ(combo->itemText(1).toStdString(), "\\\\" + pmcd.Host() + "\\sample.long.one");
         Click(d, "perfGetValBtn");
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageRequestBusy(d.Page(31)); }, 10000));
         EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>(d, "perfValueEdit")->value(), 100.0);
         nvtest::SaveShot(d, "test_properties_perf_counter");
     });
@@ -767,6 +770,7 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
         useAgent(d);
         SetText(d, "perfCounterEdit", "\\\\far\\kernel.all.load");
         Click(d, "perfGetValBtn");
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageRequestBusy(d.Page(31)); }, 10000));
         EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>(d, "perfValueEdit")->value(), 12.5);
     });
     EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
@@ -816,8 +820,9 @@ public:
     }
 };
 
-// The process list, service list, counter value, file CRC and the agent's drive list are fetched under
-// the hourglass; a failure's message comes with the normal cursor again, and nothing stays overridden.
+// The process list, service list and the agent's drive list are fetched under the hourglass, the counter
+// value and file CRC beside the window under its busy cursor; a failure's message comes with the normal
+// cursor again, and nothing stays overridden.
 TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
     nvtest::FakeAgent agent("pw");
     agent.SetReply("GetProcessesList", "200 Ok\ninit%0D%0Asshd\n");
@@ -856,6 +861,20 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
         seen.emplace_back(what, during.Shape());
         EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
     };
+    // The counter value and the file CRC wait beside the window: the button reads "Stop" over the
+    // window's busy cursor until the answer is in.
+    std::vector<std::string> beside;
+    const auto clickAndWait = [&](TNorvanDlg& d, const char* button, const std::string& what) {
+        auto* b = Find<QPushButton>(d, button);
+        const QString caption = b->text();
+        Click(d, button);
+        std::string during = b->text().toStdString();
+        during += d.cursor().shape() == Qt::BusyCursor ? ", busy cursor" : ", no busy cursor";
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([b, caption] { return b->text() == caption; }, 10000)) << what;
+        during += d.cursor().shape() == Qt::ArrowCursor ? ", then normal" : ", then still busy";
+        beside.push_back(what + ": " + during);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
+    };
     RunNew(16, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         fetch("processes", [&] { drop(Find<QComboBox>(d, "prProcCombo")); });
@@ -872,18 +891,18 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
     RunNew(31, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         SetText(d, "perfCounterEdit", "\\\\far\\kernel.all.load");
-        fetch("counter", [&] { Click(d, "perfGetValBtn"); });
+        clickAndWait(d, "perfGetValBtn", "counter");
         EXPECT_DOUBLE_EQ(Find<QDoubleSpinBox>(d, "perfValueEdit")->value(), 12.5);
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
-        Click(d, "perfGetValBtn");
+        clickAndWait(d, "perfGetValBtn", "counter refused");
     });
     RunNew(8, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         SetText(d, "FilenameEdit2", "/remote/file.dat");
-        fetch("crc", [&] { Click(d, "GetFileCRCBtn"); });
+        clickAndWait(d, "GetFileCRCBtn", "crc");
         EXPECT_EQ(Find<QLineEdit>(d, "FileCRCEdit")->text(), "-77");
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
-        Click(d, "GetFileCRCBtn");
+        clickAndWait(d, "GetFileCRCBtn", "crc refused");
     });
     RunNew(3, [&](TNorvanDlg& d) {
         QApplication::processEvents();
@@ -892,6 +911,10 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
     });
     for (const auto& [what, shape] : seen) EXPECT_EQ(shape, wait) << what;
+    EXPECT_EQ(beside, (std::vector<std::string>{"counter: Stop, busy cursor, then normal",
+                                                "counter refused: Stop, busy cursor, then normal",
+                                                "crc: Stop, busy cursor, then normal",
+                                                "crc refused: Stop, busy cursor, then normal"}));
     // Five refusals, each told with the normal cursor.
     ASSERT_EQ(noting.asked.size(), 5u) << (noting.asked.empty() ? std::string() : noting.asked.front().text);
     for (const auto& a : noting.asked) EXPECT_EQ(a.text.rfind("Error: 500", 0), 0u) << a.text;

@@ -23,6 +23,7 @@
 #include "core/lists/proxy_list.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
+#include "dialogs/test_subdialogs/url_dlg.h"
 #include "engine/cycle/synchronize.h"
 #include "tests/dialogs/test_subdialogs/builder_records.h"
 #include "tests/support/qt_app.h"
@@ -246,7 +247,7 @@ TEST(HttpTestForm, TestAndGetCrcAgainstARealServer) {
 }
 
 // Test and Get CRC run beside the window, one at a time: at a server that never answers the event loop
-// goes on, the button that started the fetch reads "Cancel" (the other one waits, disabled) over a busy
+// goes on, the button that started the fetch reads "Stop" (the other one waits, disabled) over a busy
 // cursor, and a click on it brings the dialog back at once with no message and the CRC as it was; the
 // worker's transfer ends soon after. A fetch that the test's own time-out stops says so.
 TEST(HttpTestForm, TestAndGetCrcRunBesideTheWindowAndCancel) {
@@ -275,13 +276,13 @@ TEST(HttpTestForm, TestAndGetCrcRunBesideTheWindowAndCancel) {
         ticker.start(50);
         WaitFor([] { return false; }, 1500);
         EXPECT_GE(ticks, 10);
-        EXPECT_EQ(button->text(), "Cancel");
+        EXPECT_EQ(button->text(), "Stop");
         EXPECT_TRUE(button->isEnabled());
         EXPECT_FALSE(other->isEnabled());
         EXPECT_EQ(f.cursor().shape(), Qt::BusyCursor);
         // A second click on the waiting button starts nothing.
         other->click();
-        EXPECT_EQ(button->text(), "Cancel");
+        EXPECT_EQ(button->text(), "Stop");
         button->click();
         EXPECT_FALSE(f.Fetching());
         EXPECT_EQ(button->text(), caption);
@@ -324,6 +325,84 @@ TEST(HttpTestForm, TestAndGetCrcRunBesideTheWindowAndCancel) {
         ASSERT_EQ(fx.prompt.asked.size(), 1u);
         EXPECT_EQ(fx.prompt.asked[0].text, c.message);
         EXPECT_EQ(f.Crc()->text(), "77");
+    }
+}
+
+// OK pressed while a fetch runs stops the fetch first, then checks as always: with "Check CRC" on and
+// no CRC the message names "Get CRC" while that button reads so again, and the dialog stays open; with a
+// CRC the dialog closes. Either way no fetch runs on and no message of it comes later. Both page
+// dialogs, each of their fetch buttons.
+TEST(HttpTestForm, OkDuringAFetchStopsItAndThenChecks) {
+    Fixture fx;
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
+    const std::string noCrc = "Error: invalid CRC value\r\nTo retrieve CRC value click the \"Get CRC\" button";
+    struct Case {
+        const char* name;
+        bool http;      // else the URL dialog
+        bool viaTest;   // the HTTP dialog's Test rather than Get CRC
+        const char* crc;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"http, Get CRC, no CRC", true, false, "", false},
+        {"http, Get CRC, a CRC", true, false, "77", true},
+        {"http, Test, no CRC", true, true, "", false},
+        {"url, Get CRC, no CRC", false, false, "", false},
+        {"url, Get CRC, a CRC", false, false, "77", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx.prompt.asked.clear();
+        std::unique_ptr<QDialog> dialog;
+        QPushButton* button = nullptr;
+        QPushButton* getCrc = nullptr;
+        std::function<bool()> fetching;
+        if (c.http) {
+            auto f = std::make_unique<ThttpTestForm>();
+            THTTPRec rec{};
+            rec.URL = url;
+            rec.Request = 1;
+            rec.Timeout = 60000;
+            rec.ProxyId = -1;
+            rec.CheckCRC = true;
+            f->LoadFrom(rec);
+            f->Crc()->setText(c.crc);
+            getCrc = f->GetCrcButton();
+            button = c.viaTest ? f->TestButton() : getCrc;
+            fetching = [p = f.get()] { return p->Fetching(); };
+            dialog = std::move(f);
+        } else {
+            auto d = std::make_unique<TURLDlg>();
+            d->SetTimeout(60000);
+            d->SetUrl(url);
+            d->OpenUrl();
+            d->CheckCrc()->setChecked(true);
+            d->CrcEdit()->setText(c.crc);
+            getCrc = button = d->GetCrcButton();
+            fetching = [p = d.get()] { return p->Fetching(); };
+            dialog = std::move(d);
+        }
+        dialog->show();
+        const QString caption = button->text();
+        button->click();
+        ASSERT_TRUE(fetching());
+        EXPECT_EQ(button->text(), "Stop");
+        WaitFor([] { return false; }, 300);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(fetching());
+        EXPECT_EQ(button->text(), caption);
+        EXPECT_EQ(getCrc->text(), "Get CRC");
+        EXPECT_EQ(dialog->isVisible(), !c.closes);
+        EXPECT_EQ(dialog->result(), c.closes ? QDialog::Accepted : QDialog::Rejected);
+        std::vector<std::string> shown;
+        for (const auto& m : fx.prompt.asked) shown.push_back(m.text);
+        EXPECT_EQ(shown, c.closes ? std::vector<std::string>{} : std::vector<std::string>{noCrc});
+        // The worker's transfer ends soon after; nothing of it comes later.
+        EXPECT_TRUE(WaitFor([] { return ProcessWorkers().Running() == 0; }, 5000));
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(fx.prompt.asked.size(), c.closes ? 0u : 1u);
     }
 }
 

@@ -18,10 +18,24 @@
 #include "tests/support/fake_agent.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/silent_peer.h"
+#include "engine/cycle/synchronize.h"
+#include <QTimer>
+#include <QDialogButtonBox>
+#include <memory>
+#include <QPushButton>
 
 using namespace nv;
 
 namespace {
+
+// Test runs beside the window: each call waits for its outcome.
+void TestAndWait(TSQLTestForm& f) {
+    f.RunTest();
+    EXPECT_TRUE(nvtest::ProcessEventsUntil([&f] { return !f.Testing(); }, 20000));
+    EXPECT_EQ(f.TestButton()->text(), "Test");
+}
 
 struct PromptScope {
     ScriptedPrompt prompt;
@@ -100,21 +114,21 @@ TEST(SqlTestForm, DataSourcesTestLocallyAndOkRule) {
 
     // OK and Test refuse an empty query in query mode.
     EXPECT_FALSE(f.TryAccept());
-    f.RunTest();
+    TestAndWait(f);
     ASSERT_EQ(p.prompt.asked.size(), 2u);
     EXPECT_EQ(p.prompt.asked[0].text, "Please, provide an SQL query or select the \"Check connection only\" option");
 
     f.DataSource()->setEditText("lite");
     f.Query()->setPlainText("select a, b\nfrom t");
     f.CheckField()->setChecked(true);
-    f.RunTest();
+    TestAndWait(f);
     f.CheckField()->setChecked(false);
-    f.RunTest();
+    TestAndWait(f);
     f.ConnectionOnly()->setChecked(true);
-    f.RunTest();
+    TestAndWait(f);
     f.ExecuteQuery()->setChecked(true);
     f.Query()->setPlainText("select * from nosuch");
-    f.RunTest();
+    TestAndWait(f);
     ASSERT_EQ(p.prompt.asked.size(), 6u);
     EXPECT_EQ(p.prompt.asked[2].text, "Query executed, value in the field specified: seven");
     EXPECT_EQ(p.prompt.asked[3].text, "Query executed");
@@ -145,13 +159,13 @@ TEST(SqlTestForm, TestThroughTheAgentSendsTheQueryAndField) {
     rec.CheckField = 1;
     f.LoadFrom(rec);
     agent.SetReply("TEST-ODBC", "200 Ok\nfine\n");
-    f.RunTest();  // check connection only
+    TestAndWait(f);  // check connection only
     f.ExecuteQuery()->setChecked(true);
     f.Query()->setPlainText("select 1\nfrom t");
     agent.SetReply("TEST-ODBC", "200 Ok\nfine\n line%0D%0Atwo \n");
-    f.RunTest();
+    TestAndWait(f);
     agent.SetReply("TEST-ODBC", "501 Wrong parameter\n");
-    f.RunTest();
+    TestAndWait(f);
     const auto requests = agent.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[0].Text, "TEST-ODBC\ndsn\nme\nsecret\n12\n\n-1\n-1\n\r");
@@ -160,4 +174,99 @@ TEST(SqlTestForm, TestThroughTheAgentSendsTheQueryAndField) {
     EXPECT_EQ(p.prompt.asked[0].text, "OXA: ODBC connection established");
     EXPECT_EQ(p.prompt.asked[1].text, "OXA: Query executed, value in the field specified: line\r\ntwo");
     EXPECT_EQ(p.prompt.asked[2].text, "OXA: 501 Wrong parameter\n");
+}
+
+// Test at a database server or agent that takes the connection and never answers waits beside the
+// window: the event loop goes on, the button reads "Stop" over the busy cursor, and a click on it, OK or
+// closing the dialog drops the try (no message, even once its own time-out has ended it). Left alone it
+// ends in the message it always gave.
+TEST(SqlTestForm, TestWaitsBesideTheWindowAndStops) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    nvtest::OdbcIni ini{home.Path()};
+    if (nvtest::OdbcIni::DriverPath("psqlodbca.so").empty()) GTEST_SKIP() << "odbc-postgresql is not installed";
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    ini.AddPostgres("silent", "127.0.0.1", silent.Port(), "db");
+    PromptScope p;
+    const auto workersDone = [] {
+        const bool done = nvtest::ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 20000);
+        nvtest::ProcessEventsUntil([] { return false; }, 300);  // a late delivery would come now
+        return done;
+    };
+    struct Case {
+        const char* name;
+        bool agent;
+        std::string timedOutStart;  // how the message of a try left to its time-out begins
+    };
+    for (const Case& c : {Case{"this computer", false, "Error "}, Case{"through the agent", true, "OXA: "}}) {
+        SCOPED_TRACE(c.name);
+        p.prompt.asked.clear();
+        auto f = std::make_unique<TSQLTestForm>();
+        f->UseAgent = c.agent;
+        f->Agent.Address = "127.0.0.1";
+        f->Agent.Port = silent.Port();
+        f->Agent.Timeout = 2000;
+        TODBCRec rec{};
+        rec.Datasource = "silent";
+        rec.Login = "me";
+        rec.Timeout = 2;
+        rec.ExecuteQuery = 0;
+        f->LoadFrom(rec);
+        f->show();
+        QPushButton* test = f->TestButton();
+        test->click();
+        ASSERT_TRUE(f->Testing());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        nvtest::ProcessEventsUntil([] { return false; }, 1000);
+        EXPECT_GE(ticks, 10);
+        EXPECT_EQ(test->text(), "Stop");
+        EXPECT_EQ(f->cursor().shape(), Qt::BusyCursor);
+        test->click();
+        EXPECT_FALSE(f->Testing());
+        EXPECT_EQ(test->text(), "Test");
+        EXPECT_EQ(f->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
+
+        // Left alone: the message of today.
+        test->click();
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&f] { return !f->Testing(); }, 20000));
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text.rfind(c.timedOutStart, 0), 0u) << p.prompt.asked[0].text;
+        p.prompt.asked.clear();
+
+        // OK drops it first, then checks: an empty query keeps the dialog open with the check's message.
+        f->ExecuteQuery()->setChecked(true);
+        f->Query()->setPlainText("select 1");
+        test->click();
+        ASSERT_TRUE(f->Testing());
+        f->Query()->setPlainText("");
+        f->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        EXPECT_FALSE(f->Testing());
+        EXPECT_EQ(test->text(), "Test");
+        EXPECT_TRUE(f->isVisible());
+        ASSERT_EQ(p.prompt.asked.size(), 1u);
+        EXPECT_EQ(p.prompt.asked[0].text,
+                  "Please, provide an SQL query or select the \"Check connection only\" option");
+        p.prompt.asked.clear();
+        f->ConnectionOnly()->setChecked(true);
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
+
+        // Closing the dialog (Escape, Cancel) drops it; so does its end.
+        test->click();
+        ASSERT_TRUE(f->Testing());
+        f->reject();
+        EXPECT_FALSE(f->Testing());
+        EXPECT_EQ(test->text(), "Test");
+        test->click();
+        ASSERT_TRUE(f->Testing());
+        f.reset();
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
+    }
 }

@@ -333,7 +333,7 @@ TEST(UrlDialog, GetCrcWaitsAsTheTestAndNamesTheBoundThatStoppedTheWalk) {
 }
 
 // Get CRC runs beside the window: while a silent server keeps the fetch waiting the event loop goes on,
-// the button reads "Cancel" over a busy cursor and the CRC field keeps its value; Cancel brings the
+// the button reads "Stop" over a busy cursor and the CRC field keeps its value; Stop brings the
 // dialog back at once with the field as it was and no message, and the worker's transfer ends soon
 // after. A dialog closed (or destroyed) while its fetch runs ends the fetch too and is never touched by
 // it again.
@@ -342,7 +342,7 @@ TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
     nvtest::SilentPeer silent;
     ASSERT_TRUE(silent.Ok());
     const std::string url = "http://127.0.0.1:" + std::to_string(silent.Port()) + "/";
-    for (const char* end : {"Cancel", "the dialog closed", "the dialog gone"}) {
+    for (const char* end : {"Stop", "the dialog closed", "the dialog gone"}) {
         SCOPED_TRACE(end);
         const std::string how = end;
         PromptScope p;
@@ -361,10 +361,10 @@ TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
         nvtest::ProcessEventsUntil([] { return false; }, 1500);
         EXPECT_GE(ticks, 10);  // the event loop ran while the fetch waited
         EXPECT_TRUE(d->Fetching());
-        EXPECT_EQ(d->GetCrcButton()->text(), "Cancel");
+        EXPECT_EQ(d->GetCrcButton()->text(), "Stop");
         EXPECT_TRUE(d->GetCrcButton()->isEnabled());
         EXPECT_EQ(d->cursor().shape(), Qt::BusyCursor);
-        // Unticking "Check CRC" meanwhile leaves the way to cancel.
+        // Unticking "Check CRC" meanwhile leaves the way to stop.
         d->CheckCrc()->setChecked(false);
         EXPECT_TRUE(d->GetCrcButton()->isEnabled());
         d->CheckCrc()->setChecked(true);
@@ -372,7 +372,7 @@ TEST(UrlDialog, GetCrcRunsBesideTheWindowAndCancelEndsIt) {
         if (how == "the dialog gone") {
             d.reset();
         } else {
-            if (how == "Cancel") d->GetCrcButton()->click();
+            if (how == "Stop") d->GetCrcButton()->click();
             else d->reject();
             EXPECT_FALSE(d->Fetching());
             EXPECT_EQ(d->GetCrcButton()->text(), "Get CRC");

@@ -121,6 +121,38 @@ TEST(AgentBrowseLists, FailuresReportTheErrorAndKeepWhatTheControlHeld) {
     EXPECT_GT(texts[2].size(), 7u);
 }
 
+// Asked with a list for the messages (work beside the window), the counter value and the file CRC put
+// their messages there, in the words they are shown in otherwise, and show none.
+TEST(AgentBrowseLists, MessagesGoToTheCallersListWhenItGivesOne) {
+    nvtest::FakeAgent agent("pw");
+    const TOXARec rec = AgentAt(agent, "pw");
+    agent.SetReply("TEST-PerfCounter", "200 Ok\nlots\n");
+    agent.SetReply("TEST-FileCRC", "500 no such file\n");
+    PromptScope p;
+    std::vector<std::string> told;
+    std::string value = "1";
+    EXPECT_FALSE(GetPerfCounterValue(TBrowseSource{&rec, false, "", ""}, "c", value, &told));
+    EXPECT_EQ(value, "1");
+    std::string file = "\"/tmp/x\"", crc = "5";
+    EXPECT_FALSE(GetFileCrcValue(&rec, file, crc, {}, &told));
+    EXPECT_EQ(crc, "5");
+    EXPECT_EQ(file, "/tmp/x");
+    std::string missing = "/no/such/file", localCrc = "6";
+    EXPECT_FALSE(GetFileCrcValue(nullptr, missing, localCrc, {}, &told));
+    EXPECT_TRUE(p.Texts().empty());
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_NE(told[0].find("lots"), std::string::npos) << told[0];
+    EXPECT_EQ(told[1], "Error: 500 no such file\n");
+    EXPECT_FALSE(told[2].empty());
+    // The same failures without a list are shown, word for word.
+    value = "1";
+    EXPECT_FALSE(GetPerfCounterValue(TBrowseSource{&rec, false, "", ""}, "c", value));
+    file = "\"/tmp/x\"";
+    EXPECT_FALSE(GetFileCrcValue(&rec, file, crc));
+    EXPECT_FALSE(GetFileCrcValue(nullptr, missing, localCrc));
+    EXPECT_EQ(p.Texts(), told);
+}
+
 TEST(AgentBrowseLists, DriveOfTheComboIsKeptOrAdded) {
     std::vector<std::string> items{"C:\\  FIXED", "d:\\  CDROM"};
     EXPECT_EQ(SelectDriveLetter(items, "D"), 1);

@@ -1,9 +1,11 @@
 // The page fetches of the URL and HTTP editors in the started monitor, on a virtual X display with real
 // clicks and keys: Get CRC (and the HTTP dialog's Test) at a server that accepts and never answers runs
 // beside the window, so a TCP test of 1 s in the same list goes on counting, a click elsewhere in the
-// dialog acts, and the fetch's button reads "Cancel"; Cancel ends the fetch (the server sees the
+// dialog acts, and the fetch's button reads "Stop"; Stop ends the fetch (the server sees the
 // connection go) and leaves the CRC field as it was; the dialog then fetches as before, and closing it
-// while a fetch runs ends that fetch too.
+// while a fetch runs ends that fetch too. The other editor requests that wait on a server (the DNS
+// page's Resolve, the SNMP page's Get current value, the ODBC dialog's Test) at servers that never
+// answer: the same, each in a run of its own.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,9 +17,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -30,6 +35,10 @@
 #include "core/model/test_list.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
+#include "dialogs/test_subdialogs/sql_test_form.h"
+#include "engine/cycle/synchronize.h"
+#include "core/model/test_methods.h"
+#include "tests/support/odbc_ini.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/main_window.h"
@@ -127,13 +136,13 @@ bool FetchAndCancel(const std::string& key, QWidget* dialog, QPushButton* button
     const long long clicked = SteadyMs();
     WaitUntil([before] { return TcpRuns() > before; }, 60000);
     Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
-    if (button->text() != "Cancel") {
+    if (button->text() != "Stop") {
         Note(key + ".during", "the window was held until the fetch ended");
         return false;
     }
     // Two more results while the fetch waits: the tests keep their interval.
     const int at = TcpRuns();
-    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Cancel"; }, 10000);
+    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Stop"; }, 10000);
     std::string during = "button " + button->text().toStdString();
     during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
     during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
@@ -220,7 +229,7 @@ void UrlDialogStep(QWidget* w) {
         // Closed while a fetch runs: the fetch ends with it.
         RetypeField(d->PathEdit(), "silent");
         nvtest::XClick(Centre(d->GetCrcButton()));
-        WaitUntil([d] { return d->GetCrcButton()->text() == "Cancel"; }, 5000);
+        WaitUntil([d] { return d->GetCrcButton()->text() == "Stop"; }, 5000);
         WaitUntil([] { return false; }, 500);
         Note("url.escapeAt", std::to_string(SteadyMs()));
         nvtest::XKey("Escape");
@@ -271,6 +280,60 @@ void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
     }
     Note(title + ".menu", nvtest::ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
     WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
+}
+
+// One request at its silent server through its button, as FetchAndCancel does for a page fetch: the
+// time to the TCP test's next result, what the window shows meanwhile, whether a click into another
+// field takes the focus, and Stop. Then the request again, and Escape closes its dialog under it. Notes
+// under key; false when the request held the window.
+bool RequestStopAndClose(const std::string& key, QWidget* dialog, QPushButton* button, QWidget* field) {
+    const QString caption = button->text();
+    const int before = TcpRuns();
+    nvtest::XClick(Centre(button));
+    const long long clicked = SteadyMs();
+    WaitUntil([before] { return TcpRuns() > before; }, 60000);
+    Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
+    if (button->text() != "Stop") {
+        Note(key + ".during", "the window was held until the request ended");
+        return false;
+    }
+    const int at = TcpRuns();
+    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Stop"; }, 10000);
+    std::string during = "button " + button->text().toStdString();
+    during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+    nvtest::XClick(Centre(field));
+    WaitUntil([field] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); }, 5000);
+    during += field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()) ? ", a click acts"
+                                                                                     : ", a click does nothing";
+    Note(key + ".during", during);
+    nvtest::SaveShot(*dialog, (key + "_waiting").c_str());
+
+    const long long stopped = SteadyMs();
+    nvtest::XClick(Centre(button));
+    WaitUntil([button, caption] { return button->text() == caption; }, 10000);
+    Note(key + ".stopUiMs", std::to_string(SteadyMs() - stopped));
+    std::string after = "button " + button->text().toStdString();
+    after += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    Note(key + ".after", after);
+
+    // Again, and the dialog closed with Escape while it waits.
+    nvtest::XClick(Centre(button));
+    WaitUntil([button] { return button->text() == "Stop"; }, 5000);
+    Note(key + ".again", "button " + button->text().toStdString());
+    nvtest::ActivateOnDisplay(*dialog);
+    nvtest::XKey("Escape");
+    WaitUntil([dialog] { return !dialog->isVisible(); }, 5000);
+    Note(key + ".escape", dialog->isVisible() ? "open" : "closed");
+    return true;
+}
+
+// The button of the dialog with that object name, or else that text.
+QPushButton* ButtonOf(QWidget* dialog, const QString& name, const QString& text) {
+    if (auto* b = dialog->findChild<QPushButton*>(name)) return b;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
 }
 
 }  // namespace
@@ -366,7 +429,7 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
         const std::string next = run.Note(k + ".nextResultMs");
         ASSERT_NE(next, "<none>");
         EXPECT_LT(std::stoll(next), 8000);
-        EXPECT_EQ(run.Note(k + ".during"), "button Cancel, busy cursor, tests go on, a click acts");
+        EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
         EXPECT_EQ(run.Note(k + ".after"),
                   k == "httpTest" ? "button Test, normal cursor" : "button Get CRC, normal cursor, CRC as it was");
         EXPECT_LT(std::stoll(run.Note(k + ".cancelUiMs")), 3000);
@@ -383,4 +446,184 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
         << box;
     EXPECT_NE(box.find("Content-Length: 2"), std::string::npos) << box;
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// The editor requests that wait on a server, each at one that never answers, in a run of its own beside
+// a TCP test of 1 s: Resolve (DNS page, UDP, time-out 15 s), Get current value (SNMP page, 10000 ms with
+// one retry) and the ODBC dialog's Test (PostgreSQL's ODBC driver at a TCP server that takes the
+// connection and says nothing, time-out 10 s). The TCP test's next result follows the click within its
+// interval, two more come while the request waits, a click into another field takes the focus, the
+// button reads "Stop" over the busy cursor; Stop brings the button back, and Escape closes the dialog
+// under a second request. No message comes of any of them, also once their workers have ended.
+TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    nvtest::FakeUdpServer silentUdp([](const std::string&) { return std::string(); });
+    // A database server that takes connections and never answers; each is counted.
+    std::atomic<int> dbConnections{0};
+    nvtest::FakeTcpServer silentDb([&dbConnections, &silentDb](int fd) {
+        ++dbConnections;
+        char buf[4096];
+        for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !silentDb.Stopping();) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+        }
+    });
+    nvtest::TempHome home;
+    nvtest::OdbcIni odbc(home.Path());
+    const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
+    if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", silentDb.Port(), "db");
+    struct Case {
+        const char* key;
+        int method;
+        std::function<void(nv::TCustomTest&)> set;
+        const char* subDialogButton;  // the editor's button that opens the request's dialog; null: the page
+        const char* button;           // object name, or else the caption
+        const char* field;            // a field of the same dialog that a click focuses
+    };
+    const int udp = silentUdp.Port();
+    const std::vector<Case> cases = {
+        {"resolve", 26,
+         [udp](nv::TCustomTest& t) {
+             auto& r = static_cast<nv::TDnsTest&>(t).Rec;
+             r.Server = "127.0.0.1";
+             r.Hostname = "www.example.test";
+             r.Port = udp;
+             r.UseUDP = 1;
+             r.Timeout = 15;
+         },
+         nullptr, "Button1", "dnsQueryEdit"},
+        {"getValue", 18,
+         [udp](nv::TCustomTest& t) {
+             auto& r = static_cast<nv::TSNMPTest&>(t).Rec;
+             r.Agent = "127.0.0.1:" + std::to_string(udp);
+             r.Community = "public";
+             r.OID = "1.3.6.1.2.1.1.1.0";
+             r.Timeout = 10000;
+             r.Retries = 1;
+         },
+         nullptr, "snmpGetBtn", "snmpCommCombo"},
+        {"odbcTest", 22,
+         [](nv::TCustomTest& t) {
+             auto& r = static_cast<nv::TODBCTest&>(t).Rec;
+             r.Datasource = "silent";
+             r.Login = "me";
+             r.Timeout = 10;
+             r.ExecuteQuery = 0;
+         },
+         "odbcEditBtn", "Test", "login"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.method == 22 && !haveDriver) {
+            std::cout << "odbc-postgresql is not installed: the ODBC Test is left out" << std::endl;
+            continue;
+        }
+        const size_t heardBefore = silentUdp.Requests().size();
+        const int connectionsBefore = dbConnections;
+        const std::string list = home.File(std::string(c.key) + ".nvl");
+        {
+            nv::TFoldersList folders;
+            nv::TTestList tests;
+            nv::NewTestList(folders, tests);
+            auto tcpTest = std::make_unique<nv::TTCPTest>();
+            tcpTest->Title = "tcp";
+            tcpTest->Interval = 1.0 / nv::kSecsPerDay;
+            tcpTest->Rec.Host = "127.0.0.1";
+            tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
+            tcpTest->Rec.Timeout = 3000;
+            tests.AddTest(std::move(tcpTest), false);
+            // The edited test itself does not run: only its editor asks.
+            auto edited = nv::CreateTestByMethod(c.method);
+            edited->Title = c.key;
+            edited->Disabled = true;
+            edited->Interval = 600.0 / nv::kSecsPerDay;
+            c.set(*edited);
+            tests.AddTest(std::move(edited), false);
+            nv::SaveTestListFile(list, folders, tests);
+        }
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                                   {"Environ", "LoadFileName", list},
+                                   {"Environ", "StartStopMode", "0"},
+                                   {"Misc", "PromptBeforeExit", "0"}});
+        nvtest::NorvanWindowRun run(home);
+        run.Platform = "xcb";
+        run.OnMainWindow = [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+            BoxWatch boxes;  // for the whole run: a message of a dropped request would come late
+            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+            WaitUntil([] { return TcpRuns() >= 2; }, 20000);
+            Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+            const std::string key = c.key;
+            const QString button = c.button;
+            const QString field = c.field;
+            const bool sub = c.subDialogButton != nullptr;
+            const auto step = [key, button, field, sub](QWidget* d) {
+                QWidget* target = d->findChild<QWidget*>(field);
+                if (!target)
+                    if (auto* sql = qobject_cast<nv::TSQLTestForm*>(d)) target = sql->Login();
+                QPushButton* b = ButtonOf(d, button, button);
+                if (!b || !target) {
+                    Note(key + ".during", "<no button or field>");
+                    if (auto* dialog = qobject_cast<QDialog*>(d)) dialog->reject();
+                    return;
+                }
+                if (auto* dialog = qobject_cast<QDialog*>(d); dialog && sub) CloseEditorAfter(dialog);
+                nvtest::ActivateOnDisplay(*d);
+                // The ODBC dialog opens on "Execute SQL query" (its Edit button ticks that box): the
+                // connection alone is tried, chosen as a user chooses it.
+                if (auto* sql = qobject_cast<nv::TSQLTestForm*>(d)) {
+                    QRadioButton* only = sql->ConnectionOnly();
+                    nvtest::XClick(only->mapToGlobal(QPoint(8, only->height() / 2)));
+                    WaitUntil([only] { return only->isChecked(); }, 5000);
+                    Note(key + ".connectionOnly", only->isChecked() ? "yes" : "no");
+                }
+                if (!RequestStopAndClose(key, d, b, target))
+                    if (auto* dialog = qobject_cast<QDialog*>(d)) dialog->reject();
+            };
+            if (c.subDialogButton) driver.Then(OpenAdvanced(c.subDialogButton)).Then(step);
+            else driver.Then(step);
+            EditTest(w, c.key);
+            // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
+            Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
+            WaitUntil([] { return false; }, 500);
+        };
+        const bool ended = run.Run({});
+        // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
+        std::cout << c.key << ".nextResultMs " << run.Note(std::string(c.key) + ".nextResultMs") << std::endl;
+        std::cout << c.key << ".stopUiMs " << run.Note(std::string(c.key) + ".stopUiMs") << std::endl;
+        std::cout << c.key << " messages: " << run.Note("box") << std::endl;
+        if (!ended)
+            for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Note("active"), "yes");
+        EXPECT_EQ(run.Note("tcpRunning"), "yes");
+        const std::string k = c.key;
+        const std::string next = run.Note(k + ".nextResultMs");
+        ASSERT_NE(next, "<none>");
+        EXPECT_LT(std::stoll(next), 8000);
+        EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
+        EXPECT_EQ(run.Note(k + ".after"), "button " + std::string(c.method == 22 ? "Test" : c.method == 26
+                                                                      ? "Resolve"
+                                                                      : "Get current value") +
+                                              ", normal cursor");
+        const std::string stopMs = run.Note(k + ".stopUiMs");
+        EXPECT_NE(stopMs, "<none>");
+        if (stopMs != "<none>") {
+            EXPECT_LT(std::stoll(stopMs), 3000);
+        }
+        EXPECT_EQ(run.Note(k + ".again"), "button Stop");
+        EXPECT_EQ(run.Note(k + ".escape"), "closed");
+        EXPECT_EQ(run.Note("workersEnded"), "yes");
+        if (c.method == 22) {
+            EXPECT_EQ(run.Note(k + ".connectionOnly"), "yes");
+        }
+        EXPECT_EQ(run.Note("box"), "<none>");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        // Both requests reached their server.
+        if (c.method == 22) EXPECT_GE(dbConnections - connectionsBefore, 2);
+        else EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
+    }
 }
