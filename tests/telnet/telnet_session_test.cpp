@@ -279,13 +279,16 @@ TEST_F(TelnetSessions, PastTheBoundANewConnectionWaitsUntilOneIsOverdueThenTheFi
     EXPECT_GE(std::chrono::steady_clock::now() - asked, kTelnetNameAnswer - std::chrono::milliseconds(50));
     EXPECT_TRUE(GaveWay(*waiting[0])) << waiting[0]->Received();
     for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(100)) << i;
-    // A session that has logged in never gives way: of three more connections each makes the first
-    // overdue one that waited before give way, in the order they came.
+    // A session that has logged in never gives way: of four more connections the first takes the place it
+    // left, and each of the others makes the first overdue one that waited before give way, in the order
+    // they came.
     newest.Send("admin\r\n");
     ASSERT_TRUE(newest.WaitFor("Password: "));
     newest.Send("s3cret\r\n");
     ASSERT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Received();
     std::vector<std::unique_ptr<RawTelnetClient>> more;
+    more.push_back(std::make_unique<RawTelnetClient>(port));
+    ASSERT_TRUE(Asked(*more.back(), 5000)) << "the place the operator left";
     for (size_t i = 1; i < waiting.size(); ++i) {
         more.push_back(std::make_unique<RawTelnetClient>(port));
         ASSERT_TRUE(Asked(*more.back(), 5000));
@@ -330,7 +333,7 @@ TEST_F(TelnetSessions, AnAnswerOnTimeKeepsThePlaceAndANameSentAtOnceWithoutAPass
         EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Rest();
     }
     int gone = 0;
-    for (RawTelnetClient* c : {person.get(), quiet1.get(), quiet2.get(), quiet3.get()}) gone += c->WaitClosed(0);
+    for (RawTelnetClient* c : {person.get(), quiet1.get(), quiet2.get(), quiet3.get()}) gone += c->WaitClosed(200);
     EXPECT_EQ(gone, 1);
     // The person's password keeps its place, whoever comes.
     if (!person->WaitClosed(0)) {
@@ -358,7 +361,7 @@ TEST_F(TelnetSessions, AnAddressThatRanOutOfTimeOrGaveAWrongPasswordGivesWayFirs
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_EQ(active, 0);
+        ASSERT_EQ(active, 0) << served;
     };
     for (const bool wrongPassword : {false, true}) {
         SCOPED_TRACE(wrongPassword ? "a wrong password" : "a login time run out");
@@ -386,13 +389,14 @@ TEST_F(TelnetSessions, AnAddressThatRanOutOfTimeOrGaveAWrongPasswordGivesWayFirs
         }
         settle();
         // Cleared: the newcomer waits until the first falls due, as between addresses never penalised.
-        auto held = fillNetwork();
-        RawTelnetClient newcomer(port, from(10).c_str());
-        EXPECT_FALSE(newcomer.WaitFor("User name: ", static_cast<int>(kTelnetNameAnswer.count()) / 2));
-        ASSERT_TRUE(newcomer.WaitFor("User name: ", 5000));
-        EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
-        EXPECT_FALSE(held.back()->WaitClosed(50));
-        held.clear();
+        {
+            auto held = fillNetwork();
+            RawTelnetClient newcomer(port, from(10).c_str());
+            EXPECT_FALSE(newcomer.WaitFor("User name: ", static_cast<int>(kTelnetNameAnswer.count()) / 2));
+            ASSERT_TRUE(newcomer.WaitFor("User name: ", 5000));
+            EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
+            EXPECT_FALSE(held.back()->WaitClosed(50));
+        }
         settle();
     }
 }
