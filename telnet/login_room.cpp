@@ -58,6 +58,7 @@ TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint
         return {};
 
     const int newcomerHolds = counts.Peer(address);
+    const int newcomerNetworkHolds = counts.Network(address);
     // Overdue first; then where it comes from: the most penalised address, the address and the network
     // holding the most; then the one that came first.
     auto rank = [&](const TWaitingConnection& w) {
@@ -68,7 +69,8 @@ TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint
     for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
         const TWaitingConnection& w = waiting[static_cast<std::size_t>(i)];
         const int holds = counts.Peer(w.Address);
-        if (w.LoggingIn || !chosen(w) || holds < newcomerHolds) continue;
+        if (w.LoggingIn || !chosen(w) || holds < newcomerHolds || counts.Network(w.Address) < newcomerNetworkHolds)
+            continue;
         // One a person may still be answering gives way only for where it comes from: its address is
         // penalised, or holds more places than the newcomer's will.
         if (OnTime(w) && w.Penalty == 0 && holds <= newcomerHolds) continue;
@@ -87,27 +89,25 @@ std::vector<std::size_t> NewcomerOrder(const std::vector<TWaitingConnection>& wa
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return counts.Peer(newcomers[a]) < counts.Peer(newcomers[b]);
     });
-    // Within one address the newest goes first, in the turns its address has: a person who comes after a
-    // program's burst from the same computer must not wait behind the whole burst.
-    std::map<uint32_t, std::vector<std::size_t>> ofAddress;
-    for (const std::size_t i : order) ofAddress[newcomers[i]].push_back(i);
-    for (std::size_t& i : order) {
-        std::vector<std::size_t>& own = ofAddress[newcomers[i]];
-        i = own.back();
-        own.pop_back();
-    }
     return order;
 }
 
-std::size_t NewcomerTurnedAway(const std::vector<TWaitingConnection>& waiting, const std::vector<uint32_t>& newcomers) {
+int NewcomerTurnedAway(const std::vector<TWaitingConnection>& waiting, const std::vector<uint32_t>& newcomers) {
+    if (newcomers.empty()) return -1;
+    // Past its own share of waiting newcomers an address gives up its earliest: it has waited longest, and
+    // the newest may be a person at a computer whose programs opened many connections.
+    const uint32_t newest = newcomers.back();
+    if (std::count(newcomers.begin(), newcomers.end(), newest) > kTelnetMaxNewcomersWaitingPerPeer)
+        return static_cast<int>(std::find(newcomers.begin(), newcomers.end(), newest) - newcomers.begin());
+    if (static_cast<int>(newcomers.size()) <= kTelnetMaxNewcomersWaiting) return -1;
     TSourceCounts counts;
     for (const TWaitingConnection& w : waiting) counts.Add(w.Address);
     for (const uint32_t a : newcomers) counts.Add(a);
     std::size_t chosen = 0;
-    // Ties go to the later: the newest of the busiest address.
+    // Ties go to the earlier: the earliest of the busiest address, as above.
     for (std::size_t i = 1; i < newcomers.size(); ++i)
-        if (counts.Peer(newcomers[i]) >= counts.Peer(newcomers[chosen])) chosen = i;
-    return chosen;
+        if (counts.Peer(newcomers[i]) > counts.Peer(newcomers[chosen])) chosen = i;
+    return static_cast<int>(chosen);
 }
 
 }  // namespace nv

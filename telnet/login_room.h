@@ -14,12 +14,14 @@
 // answer. Connections that have sent their password as well never give way: they log in at once.
 //
 // Between sources where a connection comes from still counts first. A connection never gives way to a
-// newcomer from an address that then holds more places than its own. An address penalised for
+// newcomer from an address, or a /24 network, that then holds more places than its own: a flood from a few
+// networks cannot push out, overdue or not, an operator elsewhere who takes a while to type. An address penalised for
 // connections that ran out of login time or gave a wrong password (source_penalties.h) gives way first,
 // the most penalised first, on time or not, and so does an address holding more places than the
 // newcomer's would; then, among those overdue, the address and the network holding the most. Newcomers
-// that wait are offered places from the quietest source first, so a flood from a few addresses or
-// networks cannot keep an operator elsewhere waiting behind it.
+// that wait are offered places from the quietest address first, so a flood from a few addresses cannot keep
+// an operator elsewhere waiting behind it, and an address keeps only a few waiting, so that an operator
+// sharing a computer's address with a program does not wait behind all of the program's connections.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +33,9 @@ namespace nv {
 inline constexpr int kTelnetMaxPendingPerPeer = 4;
 inline constexpr int kTelnetMaxPendingPerNetwork = 8;
 inline constexpr int kTelnetMaxPending = 32;
-// Newcomers waiting for a place at once (a socket each, no thread); past them the newest from the busiest
-// source is told the server is busy.
+// Newcomers waiting for a place at once (a socket each, no thread), from one address and in all; past them
+// one is told the server is busy.
+inline constexpr int kTelnetMaxNewcomersWaitingPerPeer = 4;
 inline constexpr int kTelnetMaxNewcomersWaiting = 256;
 // No person answers a prompt sooner: a name that comes sooner after "User name: " was sent by a program,
 // which sends its password as soon.
@@ -69,14 +72,16 @@ struct TRoomChoice {
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address);
 
 // The order in which newcomers waiting for a place (their addresses, earliest first) are offered one:
-// those whose address holds the fewest places and newcomers first, then the earliest, except that of one
-// address the newest goes first. Only the address counts: attackers from the operator's own network must
-// not put the operator last. Indexes into newcomers.
+// those whose address holds the fewest places and newcomers first, then the earliest. Only the address
+// counts: attackers holding places in the operator's own network must not put the operator last.
+// Indexes into newcomers.
 std::vector<std::size_t> NewcomerOrder(const std::vector<TWaitingConnection>& waiting,
                                        const std::vector<uint32_t>& newcomers);
 
-// Which newcomer is turned away when more than kTelnetMaxNewcomersWaiting wait: the newest of the address
-// holding the most places and newcomers. Index into newcomers.
-std::size_t NewcomerTurnedAway(const std::vector<TWaitingConnection>& waiting, const std::vector<uint32_t>& newcomers);
+// Which newcomer is turned away now that the last of newcomers has come: the earliest of its address when
+// more than kTelnetMaxNewcomersWaitingPerPeer of it wait, else, when more than kTelnetMaxNewcomersWaiting
+// wait, the earliest of the address holding the most places and newcomers; -1 for none. Index into
+// newcomers.
+int NewcomerTurnedAway(const std::vector<TWaitingConnection>& waiting, const std::vector<uint32_t>& newcomers);
 
 }  // namespace nv

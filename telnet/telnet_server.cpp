@@ -96,16 +96,16 @@ void TTelnetServer::AcceptLoop(int listenFd) {
         char dotted[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &peer.sin_addr, dotted, sizeof dotted);
         newcomers_.push_back({fd, ntohl(peer.sin_addr.s_addr), dotted});
-        if (newcomers_.size() > static_cast<std::size_t>(kTelnetMaxNewcomersWaiting)) {
-            std::vector<uint32_t> addresses;
-            for (const TNewcomer& n : newcomers_) addresses.push_back(n.Ip);
-            std::size_t away;
-            {
-                std::lock_guard<std::mutex> guard(sessions_->lock);
-                away = NewcomerTurnedAway(sessions_->Waiting(context_->Penalties, nullptr), addresses);
-            }
-            TurnAway(newcomers_[away].Fd);
-            newcomers_.erase(newcomers_.begin() + static_cast<std::ptrdiff_t>(away));
+        std::vector<uint32_t> addresses;
+        for (const TNewcomer& n : newcomers_) addresses.push_back(n.Ip);
+        int away;
+        {
+            std::lock_guard<std::mutex> guard(sessions_->lock);
+            away = NewcomerTurnedAway(sessions_->Waiting(context_->Penalties, nullptr), addresses);
+        }
+        if (away >= 0) {
+            TurnAway(newcomers_[static_cast<std::size_t>(away)].Fd);
+            newcomers_.erase(newcomers_.begin() + away);
         }
     }
     for (const TNewcomer& n : newcomers_) ::close(n.Fd);

@@ -76,6 +76,8 @@ struct SimResult {
     // (to its login, or to giving way); -1 when it never had one.
     long firstWaitMs = -1;
     long firstKeptMs = -1;
+    // The longest any attempt's connection waited for its place.
+    long longestWaitMs = 0;
 };
 
 // Runs the attack and the operator's attempts, one after another; ends after limitMs simulated.
@@ -114,6 +116,7 @@ inline SimResult SimulateRoom(const SimAttack& attack, const SimOperator& op, lo
     double idleDue = 0;
     bool operatorOut = false;  // an attempt is under way
     auto attemptEnded = [&](long t, bool loggedIn, long placedAt) {
+        result.longestWaitMs = std::max(result.longestWaitMs, (placedAt < 0 ? t : placedAt) - operatorCame);
         if (result.attempts == 0) {
             result.firstWaitMs = placedAt < 0 ? -1 : placedAt - operatorCame;
             result.firstKeptMs = placedAt < 0 ? -1 : t - placedAt;
@@ -184,10 +187,15 @@ inline SimResult SimulateRoom(const SimAttack& attack, const SimOperator& op, lo
             newcomers.push_back({op.address, -1, true, t});
         }
         // Past the newcomers that may wait, the one the rules choose is told the server is busy.
-        while (newcomers.size() > static_cast<size_t>(nv::kTelnetMaxNewcomersWaiting)) {
+        for (size_t came = before; came < newcomers.size();) {
             std::vector<uint32_t> addresses;
-            for (const Newcomer& n : newcomers) addresses.push_back(n.address);
-            const size_t away = nv::NewcomerTurnedAway(view(t), addresses);
+            for (size_t i = 0; i <= came; ++i) addresses.push_back(newcomers[i].address);
+            const int turned = nv::NewcomerTurnedAway(view(t), addresses);
+            if (turned < 0) {
+                ++came;
+                continue;
+            }
+            const size_t away = static_cast<size_t>(turned);
             if (newcomers[away].isOperator) {
                 attemptEnded(t, false, -1);
             }

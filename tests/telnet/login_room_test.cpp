@@ -174,6 +174,21 @@ TEST(LoginRoom, ChoosesWhoGivesWayOrWhetherTheNewcomerWaits) {
         rows.push_back(r);
     }
     {
+        // An operator ([0]) who takes seconds to type, overdue, beside 31 from four busy /24s that sent
+        // their names at once a moment ago; a renewal from one of those comes.
+        Row r{"never one from a network that would hold fewer places than the newcomer's", {}, Ip(10, 0, 4, 9), kWaits};
+        Add(r.waiting, Ip(127, 0, 0, 1), 1, order);
+        for (uint32_t net = 1; net <= 4; ++net)
+            for (uint32_t host = 1; host <= (net == 4 ? 7u : 8u); ++host)
+                Add(r.waiting, Ip(10, 0, net, host), 1, order, milliseconds(20), kAtOnce);
+        rows.push_back(r);
+        Row overdue = r;
+        overdue.what = "of a busier network the overdue one gives way, not the operator elsewhere";
+        overdue.waiting[5].SinceNamed = milliseconds(500);
+        overdue.expected = {true, 5};
+        rows.push_back(overdue);
+    }
+    {
         // The newcomer's address will hold three: a penalised address holding one does not give way to it.
         Row r{"never one from an address that would hold fewer, however penalised", {}, Ip(10, 0, 0, 1), {true, 0}};
         Add(r.waiting, Ip(10, 0, 0, 1), 2, order);
@@ -223,7 +238,7 @@ TEST(LoginRoom, ChoosesWhoGivesWayOrWhetherTheNewcomerWaits) {
     }
 }
 
-TEST(LoginRoom, WaitingNewcomersAreOfferedPlacesQuietestAddressFirstAndTheNewestOfTheBusiestIsTurnedAway) {
+TEST(LoginRoom, WaitingNewcomersAreOfferedPlacesQuietestAddressFirstAndFewWaitPerAddress) {
     std::vector<TWaitingConnection> room;
     uint64_t order = 1;
     Add(room, Ip(10, 0, 0, 5), 2, order);
@@ -232,14 +247,26 @@ TEST(LoginRoom, WaitingNewcomersAreOfferedPlacesQuietestAddressFirstAndTheNewest
     // again, 10.0.0.2, 10.0.0.9.
     const std::vector<uint32_t> newcomers = {Ip(10, 0, 0, 5), Ip(10, 0, 0, 1), Ip(10, 0, 0, 6),
                                              Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), Ip(10, 0, 0, 9)};
-    // 10.0.0.2 and 10.0.0.9 first, in the order they came; then the turns of 10.0.0.1 (twice, its newest
-    // first) and 10.0.0.6; last 10.0.0.5.
-    EXPECT_EQ(NewcomerOrder(room, newcomers), (std::vector<std::size_t>{4, 5, 3, 2, 1, 0}));
-    EXPECT_EQ(NewcomerTurnedAway(room, newcomers), 0u) << "10.0.0.5: two places and one waiting";
-    // Without the room's places, 10.0.0.1 waits twice: its newest.
-    EXPECT_EQ(NewcomerTurnedAway({}, newcomers), 3u);
-    // All alike: the newest.
-    EXPECT_EQ(NewcomerTurnedAway({}, {Ip(10, 0, 1, 1), Ip(10, 0, 2, 1), Ip(10, 0, 3, 1)}), 2u);
+    // 10.0.0.2 and 10.0.0.9 first, in the order they came; then 10.0.0.1, 10.0.0.6 and 10.0.0.1 again,
+    // each holding two places and newcomers; last 10.0.0.5.
+    EXPECT_EQ(NewcomerOrder(room, newcomers), (std::vector<std::size_t>{4, 5, 1, 2, 3, 0}));
+    EXPECT_EQ(NewcomerTurnedAway(room, newcomers), -1);
+
+    // A fifth newcomer of one address: its earliest goes.
+    const uint32_t a = Ip(10, 0, 0, 1), b = Ip(10, 0, 0, 2);
+    EXPECT_EQ(NewcomerTurnedAway({}, {b, a, a, b, a, a}), -1);
+    EXPECT_EQ(NewcomerTurnedAway({}, {b, a, a, b, a, a, a}), 1);
+
+    // Past the bound in all: the earliest of the address holding the most places and newcomers, or, all
+    // alike, the earliest.
+    std::vector<uint32_t> many;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(kTelnetMaxNewcomersWaiting); ++i) many.push_back(Ip(10, 1, i >> 8, i & 255));
+    std::vector<uint32_t> withBusy = many;
+    withBusy.insert(withBusy.begin() + 7, Ip(10, 0, 0, 5));
+    withBusy.push_back(Ip(10, 0, 0, 5));
+    EXPECT_EQ(NewcomerTurnedAway(room, withBusy), 7);
+    many.push_back(Ip(10, 2, 0, 1));
+    EXPECT_EQ(NewcomerTurnedAway({}, many), 0);
 }
 
 // The order of events that closed an operator from its own /24 before it could log in: eight there typed
@@ -445,6 +472,20 @@ TEST(LoginRoom, AnOperatorAtAPersonsPaceGetsInBesideEachAttack) {
     }
     rows.push_back({"four from the operator's own address typing a name and stopping",
                     typers(4, nvtest::OneAddressPerSlot({SimIp(127, 0, 0, 1)}))});
+    {
+        // A program's names, sent at once, fall due at once: the renewals churn among themselves, never
+        // reaching an operator elsewhere, however slowly it types.
+        std::vector<uint32_t> fourNetworks;
+        for (uint32_t net = 1; net <= 4; ++net)
+            for (const uint32_t a : Hosts(127, 0, net, 1, 8)) fourNetworks.push_back(a);
+        nvtest::SimAttack atOnce = typers(32, nvtest::OneAddressPerSlot(fourNetworks));
+        atOnce.typeMin = atOnce.typeMax = 0;
+        nvtest::SimOperator slow;
+        slow.answerMs = 2000;
+        slow.attempts = 3;
+        const nvtest::SimResult r = nvtest::SimulateRoom(atOnce, slow);
+        EXPECT_EQ(r.logins, slow.attempts) << "32 from four /24s sending names at once, the operator taking 2 s";
+    }
     for (const Row& row : rows)
         for (const int answerMs : {0, 400, 1200}) {
             SCOPED_TRACE(std::string(row.what) + ", the operator answering after " + std::to_string(answerMs) + " ms");
