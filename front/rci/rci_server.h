@@ -111,7 +111,8 @@ public:
     // Connections that have not logged in yet get a short time of their own, and only a few of them
     // count at once: [RCI] MaxClients counts logged-in operators, so that connections which never log
     // in cannot lock the operators out. A new connection past either bound of connections not logged
-    // in takes the place of the oldest of them (of its peer address first).
+    // in takes the place of the oldest of them (of its peer address first) whose login message has not
+    // come yet.
     static constexpr int kLoginTimeoutMs = 15000;
     static constexpr int kMaxPendingPerPeer = 4;
     static constexpr int kMaxPending = 32;
@@ -134,8 +135,8 @@ private:
     // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
     int LoginTimeoutMs() const;
     int LoggedInCount() const;
-    // Closes the oldest connection not logged in (of that peer address when peer is given), when the
-    // connections not logged in (of that peer) reach limit.
+    // Closes the oldest connection not logged in whose login message has not come (of that peer address
+    // when peer is given), when the connections not logged in (of that peer) reach limit.
     void MakeRoomForLogin(const std::string* peer, int limit);
     // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
     // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
