@@ -1,7 +1,8 @@
 // What idle telnet connections cost the relay: the real velmora program (no window, its defaults: at
-// most 4 connections of one address wait for a login, a new one taking the place of the oldest) is
-// measured idle, then while this program holds 3,000 connections to it, each of which has had its first
-// line (the "User name: " prompt, or the busy line of a connection past the operators logged in). Threads, descriptors and resident memory of velmora come from /proc; each held figure is
+// most 4 connections of one address wait for a login, newcomers past them wait unserved for a place, a
+// bounded number of them, and those past that are told the server is busy) is measured idle, then while
+// this program holds 3,000 connections to it, opened one after another and then read for their first
+// line (the "User name: " prompt, the busy line, or none yet for a newcomer waiting for a place). Threads, descriptors and resident memory of velmora come from /proc; each held figure is
 // printed beside the idle process's, and as the ratio held / idle.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -71,10 +72,10 @@ int Connect(int port) {
     return fd;
 }
 
-// The first bytes the relay sends on a connection (empty when it sends none within 10 seconds).
-std::string FirstLine(int fd) {
+// The first bytes the relay sends on a connection (empty when it sends none within timeoutMs).
+std::string FirstLine(int fd, int timeoutMs = 10000) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 10000) <= 0) return "";
+    if (::poll(&p, 1, timeoutMs) <= 0) return "";
     char buf[256];
     const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
@@ -153,9 +154,12 @@ void BM_VelmoraHolding3000Connections(benchmark::State& state) {
         int greeted = 0, busy = 0, silent = 0;
         for (int i = 0; i < kConnections; ++i) {
             const int fd = Connect(port);
-            if (fd < 0) continue;
-            held.push_back(fd);
-            const std::string first = FirstLine(fd);
+            if (fd >= 0) held.push_back(fd);
+        }
+        // Every connection has been taken or turned away by now.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (const int fd : held) {
+            const std::string first = FirstLine(fd, 0);
             if (first.find("User name: ") != std::string::npos) ++greeted;
             else if (first.find("busy") != std::string::npos) ++busy;
             else ++silent;

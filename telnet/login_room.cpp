@@ -1,9 +1,9 @@
 #include "telnet/login_room.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <tuple>
 
 namespace nv {
@@ -12,90 +12,102 @@ namespace {
 
 uint32_t NetworkOf(uint32_t address) { return address & 0xFFFFFF00u; }
 
-// Which gives way first (the lowest), of those not protected: a named connection that has stalled, the
-// one silent longest first: a name sent at once that no password followed as soon, or a name typed that
-// no password followed within a person's answer (a name is all either can have said); then one named at
-// once a moment ago, the newest first; then one without a name, the newest first; last a name a person
-// typed a moment ago that found the protected places taken, silent longest first. The newest are the ones
-// that came to push others out, while one that came earlier, such as an operator typing, is the nearer to
-// its next line; and a person answering the prompts stays behind every connection that a program renews,
-// however the computer's load makes one of those look slow now and then and take a protected place.
-std::tuple<int, int64_t, uint64_t> GiveWayRank(const TWaitingConnection& w) {
-    const int64_t silentLongest = -static_cast<int64_t>(w.SinceNamed.count());
-    if (!w.Named) return {2, 0, UINT64_MAX - w.Order};
-    if (w.NameTook >= kTelnetQuickestTypedName)
-        return {w.SinceNamed >= kTelnetTypedAnswer ? 0 : 3, silentLongest, w.Order};
-    if (w.SinceNamed >= kTelnetQuickestTypedName) return {0, silentLongest, w.Order};
-    return {1, 0, UINT64_MAX - w.Order};
-}
-
-TRoomChoice GiveWayOrRefuse(int index) { return index < 0 ? TRoomChoice{false, -1} : TRoomChoice{true, index}; }
+// Places held, and newcomers waiting, per address and per network.
+struct TSourceCounts {
+    std::map<uint32_t, int> OfPeer;
+    std::map<uint32_t, int> OfNetwork;
+    void Add(uint32_t address) {
+        ++OfPeer[address];
+        ++OfNetwork[NetworkOf(address)];
+    }
+    int Peer(uint32_t address) const {
+        const auto it = OfPeer.find(address);
+        return it == OfPeer.end() ? 0 : it->second;
+    }
+    int Network(uint32_t address) const {
+        const auto it = OfNetwork.find(NetworkOf(address));
+        return it == OfNetwork.end() ? 0 : it->second;
+    }
+};
 
 }  // namespace
 
-std::vector<bool> ProtectedConnections(const std::vector<TWaitingConnection>& waiting) {
-    std::vector<std::size_t> named;
-    for (std::size_t i = 0; i < waiting.size(); ++i)
-        if (waiting[i].Named && waiting[i].SinceNamed < kTelnetNamedProtection &&
-            waiting[i].NameTook >= kTelnetQuickestTypedName)
-            named.push_back(i);
-    // The earliest named keep the places: a later name does not take one away from an operator typing.
-    std::sort(named.begin(), named.end(), [&](std::size_t a, std::size_t b) {
-        if (waiting[a].SinceNamed != waiting[b].SinceNamed) return waiting[a].SinceNamed > waiting[b].SinceNamed;
-        return waiting[a].Order < waiting[b].Order;
-    });
-    std::vector<bool> result(waiting.size(), false);
-    std::map<uint32_t, int> ofPeer;
-    std::map<uint32_t, int> ofNetwork;
-    int inAll = 0;
-    for (const std::size_t i : named) {
-        int& peer = ofPeer[waiting[i].Address];
-        int& network = ofNetwork[NetworkOf(waiting[i].Address)];
-        if (peer >= kTelnetMaxProtectedPerPeer || network >= kTelnetMaxProtectedPerNetwork || inAll >= kTelnetMaxProtected)
-            continue;
-        ++peer, ++network, ++inAll;
-        result[i] = true;
-    }
-    return result;
+bool OnTime(const TWaitingConnection& w) {
+    if (w.LoggingIn) return true;
+    if (!w.Named) return w.SinceAsked < kTelnetNameAnswer;
+    // A name sent at once is a program's, whose password follows as soon; a typed one a person's.
+    return w.SinceNamed < (w.NameTook >= kTelnetQuickestTypedName ? kTelnetTypedAnswer : kTelnetQuickestTypedName);
 }
 
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address) {
     const uint32_t network = NetworkOf(address);
     // The places each address and each network holds, the newcomer counted with its own.
-    std::map<uint32_t, int> ofPeer{{address, 1}};
-    std::map<uint32_t, int> ofNetwork{{network, 1}};
-    for (const TWaitingConnection& w : waiting) {
-        ++ofPeer[w.Address];
-        ++ofNetwork[NetworkOf(w.Address)];
-    }
+    TSourceCounts counts;
+    counts.Add(address);
+    for (const TWaitingConnection& w : waiting) counts.Add(w.Address);
     // Past its own share an address, then a network, makes room out of its own connections only; past
     // the bound in all, any may give way.
     std::function<bool(const TWaitingConnection&)> chosen;
-    if (ofPeer[address] > kTelnetMaxPendingPerPeer)
+    if (counts.Peer(address) > kTelnetMaxPendingPerPeer)
         chosen = [&](const TWaitingConnection& w) { return w.Address == address; };
-    else if (ofNetwork[network] > kTelnetMaxPendingPerNetwork)
+    else if (counts.Network(address) > kTelnetMaxPendingPerNetwork)
         chosen = [&](const TWaitingConnection& w) { return NetworkOf(w.Address) == network; };
     else if (static_cast<int>(waiting.size()) >= kTelnetMaxPending)
         chosen = [](const TWaitingConnection&) { return true; };
     else
         return {};
 
-    // Where it comes from first: never one from an address that would hold fewer places than the
-    // newcomer's; the most penalised address first, then the address and the network holding the most;
-    // then how it has typed. Within one address only the last differs.
-    const int newcomerHolds = ofPeer[address];
+    const int newcomerHolds = counts.Peer(address);
+    const int newcomerNetworkHolds = counts.Network(address);
+    // Overdue first; then where it comes from: the most penalised address, the address and the network
+    // holding the most; then the one that came first.
     auto rank = [&](const TWaitingConnection& w) {
-        return std::make_tuple(-w.Penalty, -ofPeer[w.Address], -ofNetwork[NetworkOf(w.Address)], GiveWayRank(w));
+        return std::make_tuple(OnTime(w) ? 1 : 0, -w.Penalty, -counts.Peer(w.Address), -counts.Network(w.Address),
+                               w.Order);
     };
-    const std::vector<bool> protectedOnes = ProtectedConnections(waiting);
     int found = -1;
     for (int i = 0; i < static_cast<int>(waiting.size()); ++i) {
         const TWaitingConnection& w = waiting[static_cast<std::size_t>(i)];
-        if (protectedOnes[static_cast<std::size_t>(i)] || w.LoggingIn || !chosen(w) || ofPeer[w.Address] < newcomerHolds)
+        const int holds = counts.Peer(w.Address);
+        if (w.LoggingIn || !chosen(w) || holds < newcomerHolds || counts.Network(w.Address) < newcomerNetworkHolds)
             continue;
+        // One a person may still be answering gives way only for where it comes from: its address is
+        // penalised, or holds more places than the newcomer's will.
+        if (OnTime(w) && w.Penalty == 0 && holds <= newcomerHolds) continue;
         if (found < 0 || rank(w) < rank(waiting[static_cast<std::size_t>(found)])) found = i;
     }
-    return GiveWayOrRefuse(found);
+    return found < 0 ? TRoomChoice{false, -1} : TRoomChoice{true, found};
+}
+
+std::vector<std::size_t> NewcomerOrder(const std::vector<TWaitingConnection>& waiting,
+                                       const std::vector<uint32_t>& newcomers) {
+    TSourceCounts counts;
+    for (const TWaitingConnection& w : waiting) counts.Add(w.Address);
+    for (const uint32_t a : newcomers) counts.Add(a);
+    std::vector<std::size_t> order(newcomers.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return counts.Peer(newcomers[a]) < counts.Peer(newcomers[b]);
+    });
+    return order;
+}
+
+int NewcomerTurnedAway(const std::vector<TWaitingConnection>& waiting, const std::vector<uint32_t>& newcomers) {
+    if (newcomers.empty()) return -1;
+    // Past its own share of waiting newcomers an address gives up its earliest: it has waited longest, and
+    // the newest may be a person at a computer whose programs opened many connections.
+    const uint32_t newest = newcomers.back();
+    if (std::count(newcomers.begin(), newcomers.end(), newest) > kTelnetMaxNewcomersWaitingPerPeer)
+        return static_cast<int>(std::find(newcomers.begin(), newcomers.end(), newest) - newcomers.begin());
+    if (static_cast<int>(newcomers.size()) <= kTelnetMaxNewcomersWaiting) return -1;
+    TSourceCounts counts;
+    for (const TWaitingConnection& w : waiting) counts.Add(w.Address);
+    for (const uint32_t a : newcomers) counts.Add(a);
+    std::size_t chosen = 0;
+    // Ties go to the earlier: the earliest of the busiest address, as above.
+    for (std::size_t i = 1; i < newcomers.size(); ++i)
+        if (counts.Peer(newcomers[i]) > counts.Peer(newcomers[chosen])) chosen = i;
+    return static_cast<int>(chosen);
 }
 
 }  // namespace nv

@@ -1,11 +1,14 @@
 #pragma once
-// Which peer addresses have had connections closed before they logged in, and for how long that counts
-// against them. A program that holds the places of connections not logged in and renews each one as soon
-// as it is closed can be made to type like a person, but not to come from elsewhere: every connection of
-// its that gives way, or whose login time runs out, lengthens the while its address gives way first. The
-// while grows with each such close, up to a bound, and runs out with time, so an address that stops is
-// forgiven; a login from the address clears it, as a person logs in and a program that holds places does
-// not. A newcomer is never turned away for its address: others at that address may be operators.
+// Which peer addresses have had connections end without a login through their own doing, and for how
+// long that counts against them: a connection whose login time ran out, or that gave a wrong password.
+// A program that holds the places of connections not logged in and renews each one can be made to type
+// like a person, but not to log in: every connection of its that runs out of time lengthens the while
+// its address gives way first, and every wrong password does the same. The while grows with each such
+// end, up to a bound, and runs out with time, so an address that stops is forgiven; a login from the
+// address clears it, as a person logs in and a program that holds places does not. A connection that
+// gave way to others counts nothing against its address: that was the others' doing, and the address
+// may be an operator's. A newcomer is never turned away for its address: others at that address may be
+// operators.
 //
 // velmora listens on IPv4 only, so a source is one IPv4 address. The table is bounded: past its size the
 // address closed longest ago leaves it.
@@ -28,8 +31,8 @@ class TSourcePenalties {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A connection from address (IPv4, host byte order) was closed before it logged in: it gave way to a
-    // newcomer or its login time ran out.
+    // A connection from address (IPv4, host byte order) ended without a login through its own doing: its
+    // login time ran out, or it gave a wrong password.
     void ClosedBeforeLogin(uint32_t address, Clock::time_point now);
     // A connection from address has logged in: the address is cleared.
     void LoggedIn(uint32_t address);

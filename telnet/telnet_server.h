@@ -2,10 +2,10 @@
 // The relay's telnet server: a listening socket, a thread that accepts connections and one session
 // thread per connection. At most MaxClients operators are logged in; a connection past them is told
 // that the server is busy and closed. Connections not logged in are bounded per peer address, per network
-// and in all: past a bound one of them gives way, chosen by its address first (the one penalised for
-// earlier closes first, source_penalties.h), never one that has just given its user name while it holds
-// one of the few protected places, nor one whose password has come too (login_room.h); when none can the
-// new connection is turned away. Opened and closed in the main thread; closing ends every session.
+// and in all: past a bound one that is overdue at its prompt gives way, or one from a busier or penalised
+// source (login_room.h); when none can, the new connection waits for a place, accepted but not yet
+// served, with the others that wait, and is offered one in turn. Opened and closed in the main thread;
+// closing ends every session.
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -60,13 +60,24 @@ private:
         std::vector<std::shared_ptr<TTelnetThread>> items;
         void Forget(const TTelnetThread* session);
         std::size_t Count();
-        // Under lock: makes room for a new connection from address (host byte order) among those not
-        // logged in, ending the one that gives way and penalising its address; false when none can and
-        // the newcomer is turned away.
-        bool MakeRoom(uint32_t address, TSourcePenalties& penalties);
+        // Under lock: the connections not logged in as the room's choice sees them, with their sessions.
+        std::vector<TWaitingConnection> Waiting(const TSourcePenalties& penalties, std::vector<TTelnetThread*>* sessions);
+    };
+
+    // A connection accepted that waits for a place: its socket and where it comes from.
+    struct TNewcomer {
+        int Fd = -1;
+        uint32_t Ip = 0;  // host byte order
+        std::string Dotted;
     };
 
     void AcceptLoop(int listenFd);
+    // Offers places to the newcomers waiting, in their turn; starts a session for each that gets one while
+    // fewer than most sessions run.
+    void PlaceNewcomers(std::size_t most);
+    // Starts the session of a newcomer that has a place (under the session list's lock); null when its
+    // thread could not start.
+    TTelnetThread* StartSession(const TNewcomer& newcomer);
     // Tells a connection past MaxClients that the server is busy and closes it.
     static void TurnAway(int fd);
 
@@ -76,6 +87,7 @@ private:
     std::thread acceptThread_;
     std::atomic<bool> stopping_{false};
     uint64_t connections_ = 0;  // accepted so far (the accepting thread's own)
+    std::vector<TNewcomer> newcomers_;  // waiting for a place, earliest first (the accepting thread's own)
     int listenFd_ = -1;
     int port_ = 23;
     std::string listenAddress_;

@@ -64,6 +64,40 @@ bool TTelnetContext::TakeLoginPlace(int maxClients) {
 
 void TTelnetContext::ReleaseLoginPlace() { --loginPlaces_; }
 
+bool TRciLoginGate::Enter(int penalty, const std::function<bool()>& stopped) {
+    std::unique_lock<std::mutex> guard(lock_);
+    const TWaiter me{penalty, ++tickets_};
+    waiters_.push_back(me);
+    auto first = [&] {
+        return std::none_of(waiters_.begin(), waiters_.end(), [&](const TWaiter& w) {
+            return std::make_pair(w.Penalty, w.Ticket) < std::make_pair(me.Penalty, me.Ticket);
+        });
+    };
+    for (;;) {
+        const bool stop = stopped();
+        if (stop || (inside_ < kTelnetMaxRciLogins && first())) {
+            std::erase_if(waiters_, [&](const TWaiter& w) { return w.Ticket == me.Ticket; });
+            if (!stop) ++inside_;
+            changed_.notify_all();
+            return !stop;
+        }
+        changed_.wait_for(guard, std::chrono::milliseconds(20));
+    }
+}
+
+void TRciLoginGate::Leave() {
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        --inside_;
+    }
+    changed_.notify_all();
+}
+
+int TRciLoginGate::Inside() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return inside_;
+}
+
 TTelnetThread::TTelnetThread(int telnetFd, std::shared_ptr<TTelnetContext> context)
     : context_(std::move(context)), group_(context_->Group), telnetFd_(telnetFd), limits_(context_->Limits()) {
     // A client that stops reading cannot hold the thread in a send longer than it may stay idle.
@@ -106,6 +140,11 @@ void TTelnetThread::MarkNamed() {
     if (named_) return;
     namedAtMs_ = SteadyMs(std::chrono::steady_clock::now());
     named_ = true;
+}
+
+std::chrono::milliseconds TTelnetThread::SinceAsked(std::chrono::steady_clock::time_point now) const {
+    const int64_t asked = askedAtMs_;
+    return asked == 0 ? std::chrono::milliseconds(-1) : std::chrono::milliseconds(SteadyMs(now) - asked);
 }
 
 std::chrono::milliseconds TTelnetThread::NameTook(std::chrono::steady_clock::time_point now) const {
@@ -294,39 +333,65 @@ std::string SocketFailureText(const EYQSyncSockError& e) {
 }  // namespace
 
 void TTelnetThread::Login() {
+    // From here on the session is logging in, no longer one of those not logged in that may give way.
+    loggingIn_ = true;
+    const auto passwordCame = std::chrono::steady_clock::now();
     const TRciTarget target = context_->Target();
     std::string error;
     // The remote control sees every login through the relay come from this computer, where operators
     // without a password (such as "local", whoever works at the machine) are let in. A client elsewhere
     // must not become one of them: its empty password is refused as a wrong one.
     if (password_.empty() && !IsAddressOfThisComputer(PeerIp)) {
-        Send("\r\n" + TelnetShortReplyText(kRciReplyBadUserOrPassword) + "\r\n");
-        CloseTelnet();
+        RefuseWrongPassword(TelnetShortReplyText(kRciReplyBadUserOrPassword), passwordCame);
         return;
     }
-    // MaxClients counts operators; the place is held from here so that many logins at once cannot
-    // pass it.
-    if (!context_->TakeLoginPlace(limits_.MaxClients)) {
+    // MaxClients counts operators: past them no login is tried.
+    if (context_->LoginPlacesTaken() >= std::max(limits_.MaxClients, 1)) {
         password_.clear();
         Send(std::string("\r\n") + kTelnetBusyText + "\r\n");
         CloseTelnet();
         return;
     }
-    placeTaken_ = true;
+    if (!context_->LoginGate.Enter(context_->Penalties.Level(PeerIp, passwordCame), [this] { return stopping_.load(); })) {
+        password_.clear();
+        CloseTelnet();
+        return;
+    }
+    bool inGate = true;
+    auto leaveGate = [&] {
+        if (inGate) context_->LoginGate.Leave();
+        inGate = false;
+    };
+    bool wrongPassword = false;
     try {
         RciSocket.Connect(target.Address, target.Port, target.TimeoutMs());
         {
             std::lock_guard<std::mutex> guard(lock_);
             rciFdForStop_ = RciSocket.Handle();
         }
-        if (stopping_) return;
+        if (stopping_) {
+            leaveGate();
+            return;
+        }
         std::string packet, reply;
         BuildRCILogin(userName_, password_, SessionKey, packet);
         password_.clear();
-        RCIRequest(RciSocket, target.TimeoutMs(), packet, reply, error, "");
+        RciSocket.SendText(packet);
+        RciSocket.WaitForRead(static_cast<int>(kTelnetRciLoginTurn.count()));
+        leaveGate();
+        RCIRequest(RciSocket, target.TimeoutMs(), "", reply, error, "");
         if (error.empty()) {
             const int code = ReplyCode(reply);
+            // The place among the operators is taken once the remote control has let the operator in,
+            // so that logins waiting for their reply hold none.
+            if (code >= 200 && code <= 299 && !context_->TakeLoginPlace(limits_.MaxClients)) {
+                CloseRci();
+                Send(std::string("\r\n") + kTelnetBusyText + "\r\n");
+                CloseTelnet();
+                return;
+            }
             if (code >= 200 && code <= 299) {
+                placeTaken_ = true;
                 State = 2;
                 context_->Penalties.LoggedIn(PeerIp);
                 lastCommand_ = std::chrono::steady_clock::now();
@@ -336,16 +401,38 @@ void TTelnetThread::Login() {
                 return;
             }
             error = TelnetShortReplyText(reply);
+            wrongPassword = code == ReplyCode(kRciReplyBadUserOrPassword) &&
+                            ParamLine(reply, 2) == ParamLine(kRciReplyBadUserOrPassword, 2);
         }
     } catch (const EYQSyncSockError& e) {
         error = SocketFailureText(e);
     } catch (const std::exception& e) {
         error = e.what();
     }
+    leaveGate();
     password_.clear();
     CloseRci();
-    if (placeTaken_.exchange(false)) context_->ReleaseLoginPlace();
+    if (wrongPassword) {
+        RefuseWrongPassword(Trim(error), passwordCame);
+        return;
+    }
     Send("\r\n" + Trim(error) + "\r\n");
+    CloseTelnet();
+}
+
+void TTelnetThread::RefuseWrongPassword(const std::string& text, std::chrono::steady_clock::time_point passwordCame) {
+    password_.clear();
+    context_->Penalties.ClosedBeforeLogin(PeerIp, std::chrono::steady_clock::now());
+    // Shutdown() and the client's own close end the wait: the poll wakes on either.
+    const auto until = passwordCame + kTelnetWrongPasswordDelay;
+    while (open_ && !stopping_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until) break;
+        pollfd p{telnetFd_, POLLRDHUP, 0};
+        const int ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(until - now).count());
+        if (::poll(&p, 1, ms) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL))) break;
+    }
+    Send("\r\n" + text + "\r\n");
     CloseTelnet();
 }
 

@@ -5,6 +5,7 @@
 // they change in the main thread.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +56,39 @@ inline constexpr const char* kTelnetBusyText = "Server is busy. Try again later.
 inline constexpr const char* kTelnetLoginTimeoutText = "Login time-out";
 inline constexpr const char* kTelnetIdleTimeoutText = "Idle time-out";
 
+// Logins into the remote control begun at once. Every one comes from this computer's address, where the
+// remote control keeps a few connections not logged in per address and closes the oldest for a newcomer:
+// a burst of logins that failed on purpose must not close the one of an operator. The rest wait their
+// turn, those from penalised sources last.
+inline constexpr int kTelnetMaxRciLogins = 3;
+// A login's turn ends with its reply, or this long after its message went out: by then the remote control
+// has checked it, and a refused login waits out its delay there, no longer among those not logged in.
+inline constexpr std::chrono::milliseconds kTelnetRciLoginTurn{100};
+// A wrong password is answered no sooner than this after it came, as login programs do: guessing costs
+// each guesser time, and the sessions it holds meanwhile are bounded.
+inline constexpr std::chrono::milliseconds kTelnetWrongPasswordDelay{2000};
+
+// Turns to begin a login into the remote control, at most kTelnetMaxRciLogins at once; the lowest penalty
+// first, then the earliest to ask.
+class TRciLoginGate {
+public:
+    // Waits for a turn; false when stopped() holds first (looked at every few milliseconds).
+    bool Enter(int penalty, const std::function<bool()>& stopped);
+    void Leave();
+    int Inside() const;
+
+private:
+    struct TWaiter {
+        int Penalty;
+        uint64_t Ticket;
+    };
+    mutable std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<TWaiter> waiters_;
+    uint64_t tickets_ = 0;
+    int inside_ = 0;
+};
+
 // What the sessions of one server share: the target the main thread last applied, the counters' steps
 // (run in the main thread) and the worker group the session threads belong to.
 class TTelnetContext {
@@ -62,17 +96,18 @@ public:
     std::function<void()> SessionStarted;  // main thread: active and served counters + 1
     std::function<void()> SessionEnded;    // main thread: active counter - 1
     TWorkerGroup* Group = nullptr;         // outlives every session of the context
-    // The addresses whose connections were closed before they logged in: the server penalises one that
-    // gives way, a session one whose login time runs out, and a login clears its address. Any thread.
+    // The addresses whose connections ended without a login through their own doing: a session penalises
+    // its address when its login time runs out or its password is wrong, and a login clears it. Any thread.
     TSourcePenalties Penalties;
+    TRciLoginGate LoginGate;
 
     TRciTarget Target() const;
     void SetTarget(TRciTarget target);
     TTelnetLimits Limits() const;
     void SetLimits(TTelnetLimits limits);
 
-    // The places of logged-in operators: one is taken before a session logs into the remote control
-    // (false when maxClients are taken) and given back when that fails or the session ends.
+    // The places of logged-in operators: one is taken when the remote control has let a session's operator
+    // in (false when maxClients are taken) and given back when the session ends.
     bool TakeLoginPlace(int maxClients);
     void ReleaseLoginPlace();
     int LoginPlacesTaken() const { return loginPlaces_; }
@@ -108,7 +143,7 @@ public:
     static bool IsConnectionAlive(TSyncSocket& socket);
 
     // Not logged in, not logging in and not ending: a connection that may give way to a new one.
-    bool Pending() const { return !placeTaken_ && !stopping_; }
+    bool Pending() const { return !loggingIn_ && !placeTaken_ && !stopping_; }
     // Has given its user name; and how long ago, as of now.
     bool Named() const { return named_; }
     // Any thread: how many of the login's two lines (user name, password) have come, read or waiting to
@@ -118,6 +153,8 @@ public:
         return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) -
                std::chrono::milliseconds(namedAtMs_.load());
     }
+    // How long ago "User name: " was sent; negative while it has not been.
+    std::chrono::milliseconds SinceAsked(std::chrono::steady_clock::time_point now) const;
     // How long after "User name: " the name came: with a name that has come but not been read yet, as
     // of now; 0 for a name that came before it was asked for.
     std::chrono::milliseconds NameTook(std::chrono::steady_clock::time_point now) const;
@@ -134,6 +171,9 @@ private:
     void SessionEnded();
     void HandleLine(const std::string& line);
     void Login();
+    // A wrong password: the address is penalised, and the reply waits until kTelnetWrongPasswordDelay has
+    // passed since the password came (less when the session is stopped or the client leaves).
+    void RefuseWrongPassword(const std::string& text, std::chrono::steady_clock::time_point passwordCame);
     void Command(const std::string& line);
     void PrintNotice();
     void Send(const std::string& text);
@@ -150,6 +190,7 @@ private:
     int rciFdForStop_ = -1;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> placeTaken_{false};
+    std::atomic<bool> loggingIn_{false};  // its login has begun: no longer among those not logged in
     std::atomic<bool> named_{false};
     std::atomic<int64_t> namedAtMs_{0};  // the steady clock's milliseconds when named
     std::atomic<int64_t> askedAtMs_{0};  // the same when "User name: " was sent; 0 until then

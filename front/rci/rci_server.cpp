@@ -4,6 +4,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 
 #include "core/base/cipher.h"
@@ -62,6 +64,11 @@ void TClientThread::RestartIdleTimer() { idleTimer_->start(form_.IdleTimeoutMs()
 
 void TClientThread::OnReadyRead() {
     if (ended_) return;
+    if (refused_) {
+        // Nothing more is taken from a connection whose login was refused: it waits for its reply.
+        socket_->readAll();
+        return;
+    }
     const QByteArray data = socket_->readAll();
     buffer_.append(data.constData(), static_cast<size_t>(data.size()));
     lastActivity_ = Now();
@@ -100,6 +107,7 @@ void TClientThread::HandleLogin() {
     TUserRec op;
     std::string reply, key;
     bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key);
+    const bool checked = ok;
     // Operators who logged in while this connection waited may have filled the places.
     if (ok && form_.LoggedInCount() >= rci.MaxClients) {
         ok = false;
@@ -124,12 +132,28 @@ void TClientThread::HandleLogin() {
         std::string text = "RCI " + ReplyCodeText(reply) + ": " + ParamLine(reply, 2) + ". ";
         if (!op.Name.empty()) text += "Operator: " + op.Name;
         form_.RciLogEvent(text);
-        if (rci.LogError) pendingLog_ += text + "\n\n";
+        if (rci.LogError) form_.LogLoginFailure(text);
         session_.Operator = TUserRec();
         session_.SessionKey.clear();
+        // A login refused for what was sent waits for its reply; operators that filled the places
+        // meanwhile refuse a correct one, which is answered at once.
+        if (!checked) {
+            form_.HoldRefused(this, PlainFrame(reply + "\n\r"));
+            return;
+        }
     }
     Send(PlainFrame(reply + "\n\r"));
     if (!session_.LoggedIn()) CloseGracefully();
+}
+
+bool TClientThread::LoginHasCome() {
+    std::string head = buffer_;
+    const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
+    head.append(buffered.constData(), static_cast<size_t>(buffered.size()));
+    char waiting[4096];
+    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0) head.append(waiting, static_cast<size_t>(n));
+    return PacketComplete(head);
 }
 
 void TClientThread::OnIdle() {
@@ -186,7 +210,7 @@ void TRCIForm::WakeTimer() {
 }
 
 bool TRCIForm::TickHasWork() {
-    return Active() || !sessions_.empty() || refusalsNotLogged_ > 0 || stopPending_ ||
+    return Active() || !sessions_.empty() || refusalLog_.NotLogged > 0 || failureLog_.NotLogged > 0 || stopPending_ ||
            (host_.RestartRequested() && !restartDone_) || (host_.TerminateRequested() && !terminateDone_);
 }
 
@@ -219,8 +243,12 @@ void TRCIForm::MakeRoomForLogin(const std::string* peer, int limit) {
     TClientThread* oldest = nullptr;
     int pending = 0;
     for (TClientThread* s : sessions_) {
-        if (s->ended_ || s->Session().LoggedIn() || (peer && s->PeerAddress() != *peer)) continue;
+        if (s->ended_ || s->refused_ || s->Session().LoggedIn() || (peer && s->PeerAddress() != *peer)) continue;
         ++pending;
+        // One whose login message has come, not yet handled by the loop, is checked rather than closed:
+        // a burst of newcomers from its address (all of velmora's logins come from one) must not close
+        // a correct login on its way in.
+        if (s->LoginHasCome()) continue;
         if (!oldest || s->connectOrder_ < oldest->connectOrder_) oldest = s;
     }
     if (oldest && pending >= limit) ClosePending(oldest, "too many connections not logged in", true);
@@ -315,28 +343,49 @@ void TRCIForm::OnNewConnection() {
     }
 }
 
-void TRCIForm::LogRefusal(const std::string& text) {
-    // A flood of connections must not flood the system log: one line a second, the rest counted.
+void TRCIForm::LogLimited(TLimitedLog& log, const std::string& text) {
+    // A flood of connections or of guesses must not flood the system log: one line a second, the rest
+    // counted.
     const auto now = std::chrono::steady_clock::now();
-    if (refusalLogged_ && now - lastRefusalLog_ < std::chrono::seconds(1)) {
-        ++refusalsNotLogged_;
+    if (log.Logged && now - log.Last < std::chrono::seconds(1)) {
+        ++log.NotLogged;
+        WakeTimer();
         return;
     }
-    FlushRefusals();
+    FlushLimited(log);
     host_.WriteSystemLog(text);
     WakeTimer();
-    refusalLogged_ = true;
-    lastRefusalLog_ = now;
+    log.Logged = true;
+    log.Last = now;
 }
 
-void TRCIForm::FlushRefusals() {
-    if (refusalsNotLogged_ == 0) return;
-    host_.WriteSystemLog("RCI: " + std::to_string(refusalsNotLogged_) + " more connection(s) rejected");
-    refusalsNotLogged_ = 0;
-    lastRefusalLog_ = std::chrono::steady_clock::now();
+void TRCIForm::FlushLimited(TLimitedLog& log) {
+    if (log.NotLogged == 0) return;
+    host_.WriteSystemLog("RCI: " + std::to_string(log.NotLogged) + log.CountedText);
+    log.NotLogged = 0;
+    log.Last = std::chrono::steady_clock::now();
+}
+
+void TRCIForm::HoldRefused(TClientThread* session, const std::string& frame) {
+    session->refused_ = true;
+    session->refusedFrame_ = frame;
+    session->idleTimer_->stop();
+    refused_.push_back(session);
+    const int delay = RefusalDelayMsOverride > 0 ? RefusalDelayMsOverride : kRefusalDelayMs;
+    QTimer::singleShot(delay, session, [this, session] { AnswerRefused(session); });
+    if (static_cast<int>(refused_.size()) > kMaxRefusedWaiting) AnswerRefused(refused_.front());
+}
+
+void TRCIForm::AnswerRefused(TClientThread* session) {
+    const auto it = std::find(refused_.begin(), refused_.end(), session);
+    if (it == refused_.end()) return;
+    refused_.erase(it);
+    session->Send(session->refusedFrame_);
+    session->CloseGracefully();
 }
 
 void TRCIForm::SessionEnded(TClientThread* session) {
+    std::erase(refused_, session);
     --status_.Active;
     status_.RemoveOperator(session);
     UpdateCounters();
@@ -358,7 +407,8 @@ bool TRCIForm::DisconnectOperator(int index) {
 }
 
 void TRCIForm::Tick() {
-    if (std::chrono::steady_clock::now() - lastRefusalLog_ >= std::chrono::seconds(1)) FlushRefusals();
+    for (TLimitedLog* log : {&refusalLog_, &failureLog_})
+        if (std::chrono::steady_clock::now() - log->Last >= std::chrono::seconds(1)) FlushLimited(*log);
     if (host_.RestartRequested() && !restartDone_) {
         restartDone_ = true;
         host_.Restart();

@@ -47,6 +47,8 @@ private:
     void OnReadyRead();
     void HandleMessage();
     void HandleLogin();
+    // Whether a whole login message has come, read or still waiting in the socket.
+    bool LoginHasCome();
     void OnIdle();
     void Send(const std::string& frame);
     void SendEncrypted(const std::string& text);
@@ -65,6 +67,9 @@ private:
     TDateTime lastActivity_ = 0.0;
     uint64_t connectOrder_ = 0;  // the server's count of connections when this one came
     bool ended_ = false;
+    // Its login was refused: it waits out the delay for its reply, no longer among those not logged in.
+    bool refused_ = false;
+    std::string refusedFrame_;  // the reply it gets then
 };
 
 class TRCIForm {
@@ -106,10 +111,19 @@ public:
     // Connections that have not logged in yet get a short time of their own, and only a few of them
     // count at once: [RCI] MaxClients counts logged-in operators, so that connections which never log
     // in cannot lock the operators out. A new connection past either bound of connections not logged
-    // in takes the place of the oldest of them (of its peer address first).
+    // in takes the place of the oldest of them (of its peer address first) whose login message has not
+    // come yet.
     static constexpr int kLoginTimeoutMs = 15000;
     static constexpr int kMaxPendingPerPeer = 4;
     static constexpr int kMaxPending = 32;
+    // A refused login is answered this long after it came, as login programs do: a guesser waits for each
+    // answer. Meanwhile the connection is no longer among those not logged in, so it neither takes nor
+    // gives a place there; at most kMaxRefusedWaiting wait at once, and past them the one refused first is
+    // answered at once. A correct login is never delayed.
+    static constexpr int kRefusalDelayMs = 2000;
+    static constexpr int kMaxRefusedWaiting = 64;
+    // When above 0, the delay of a refused login in milliseconds instead of kRefusalDelayMs.
+    int RefusalDelayMsOverride = 0;
 
 private:
     friend class TClientThread;
@@ -121,16 +135,28 @@ private:
     // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
     int LoginTimeoutMs() const;
     int LoggedInCount() const;
-    // Closes the oldest connection not logged in (of that peer address when peer is given), when the
-    // connections not logged in (of that peer) reach limit.
+    // Closes the oldest connection not logged in whose login message has not come (of that peer address
+    // when peer is given), when the connections not logged in (of that peer) reach limit.
     void MakeRoomForLogin(const std::string* peer, int limit);
     // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
     // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
     void ClosePending(TClientThread* session, const std::string& why, bool rejected);
-    // A refused connection's line for the system log, at most one a second; the others are counted
-    // and reported in one line by the next tick.
-    void LogRefusal(const std::string& text);
-    void FlushRefusals();
+    // A line of the system log of which at most one a second is written; the others are counted and
+    // reported in one line by the next tick ("RCI: <count>" and the counted text).
+    struct TLimitedLog {
+        const char* CountedText;
+        std::chrono::steady_clock::time_point Last{};
+        bool Logged = false;
+        uint64_t NotLogged = 0;
+    };
+    void LogLimited(TLimitedLog& log, const std::string& text);
+    void FlushLimited(TLimitedLog& log);
+    // A refused connection's line, and a refused login's.
+    void LogRefusal(const std::string& text) { LogLimited(refusalLog_, text); }
+    void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
+    // Holds a session whose login was refused until its reply is due (frame: the reply).
+    void HoldRefused(TClientThread* session, const std::string& frame);
+    void AnswerRefused(TClientThread* session);
     // The tick's timer runs only while it has work (see TickHasWork); what brings work starts it again.
     void WakeTimer();
     bool TickHasWork();
@@ -148,10 +174,10 @@ private:
     bool stopPending_ = false;
     bool terminateDone_ = false;
     bool restartDone_ = false;
-    bool refusalLogged_ = false;
     uint64_t connections_ = 0;  // connections accepted so far
-    std::chrono::steady_clock::time_point lastRefusalLog_{};
-    uint64_t refusalsNotLogged_ = 0;
+    TLimitedLog refusalLog_{" more connection(s) rejected"};
+    TLimitedLog failureLog_{" more login(s) refused"};
+    std::vector<TClientThread*> refused_;  // waiting for their replies, refused first first
 };
 
 // The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").

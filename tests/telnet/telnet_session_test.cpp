@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -154,13 +157,23 @@ TEST_F(TelnetSessions, OddClientsStillLogIn) {
     EXPECT_EQ(rci.Refused(), 0);
 }
 
-TEST_F(TelnetSessions, WrongPasswordIsPrintedThenTheConnectionCloses) {
+// The stand-in refuses at once; the relay answers no sooner than its delay after the password came.
+TEST_F(TelnetSessions, WrongPasswordIsPrintedAfterADelayThenTheConnectionCloses) {
     RawTelnetClient client(port);
     ASSERT_TRUE(client.WaitFor("User name: "));
+    const auto sent = std::chrono::steady_clock::now();
     client.Send("admin\r\nnope\r\n");
     ASSERT_TRUE(client.WaitFor("\r\nAuthorization failed. Invalid user name or password\r\n")) << client.Received();
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, kTelnetWrongPasswordDelay - std::chrono::milliseconds(50));
     EXPECT_TRUE(client.WaitClosed());
     EXPECT_EQ(rci.Refused(), 1);
+    // A correct login is not delayed.
+    RawTelnetClient op(port);
+    ASSERT_TRUE(op.WaitFor("User name: "));
+    const auto typed = std::chrono::steady_clock::now();
+    op.Send("admin\r\ns3cret\r\n");
+    ASSERT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Received();
+    EXPECT_LT(std::chrono::steady_clock::now() - typed, kTelnetWrongPasswordDelay / 2);
 }
 
 TEST_F(TelnetSessions, RefusedRemoteControlPortIsPrintedThenTheConnectionCloses) {
@@ -246,103 +259,94 @@ constexpr const char* kGaveWay = "\r\nServer is busy. Try again later.\r\n";
 // Whether the client was told that the server is busy and closed: a connection that gave way.
 bool GaveWay(RawTelnetClient& c) { return c.WaitFor(kGaveWay) && c.WaitClosed(); }
 
-TEST_F(TelnetSessions, ANewConnectionTakesThePlaceOfTheNewestThatHasNotLoggedIn) {
+// Whether the client was asked for its name within timeoutMs.
+bool Asked(RawTelnetClient& c, int timeoutMs) { return c.WaitFor("User name: ", timeoutMs); }
+
+TEST_F(TelnetSessions, PastTheBoundANewConnectionWaitsUntilOneIsOverdueThenTheFirstOfThoseGivesWay) {
     std::vector<std::unique_ptr<RawTelnetClient>> waiting;
     for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
         waiting.push_back(std::make_unique<RawTelnetClient>(port));
-        ASSERT_TRUE(waiting.back()->WaitFor("User name: "));
+        ASSERT_TRUE(Asked(*waiting.back(), 5000));
     }
-    // One past the bound of one address: the newest is told the server is busy and closed, the others
-    // and the new one stay.
+    const auto asked = std::chrono::steady_clock::now();
+    // One past the bound of one address, while a person may still be answering each of the others: it
+    // waits, not asked for its name; none of them gives way.
     RawTelnetClient newest(port);
-    ASSERT_TRUE(newest.WaitFor("User name: "));
-    EXPECT_TRUE(GaveWay(*waiting.back())) << waiting.back()->Received();
-    for (size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(200)) << i;
-    // A session that has logged in never gives way: of four more connections each of the first three
-    // gives way to the next, and the three that waited before stay.
+    EXPECT_FALSE(Asked(newest, static_cast<int>(kTelnetNameAnswer.count()) / 2)) << newest.Received();
+    for (auto& w : waiting) EXPECT_FALSE(w->WaitClosed(0));
+    // Once they are overdue the first gives way, told the server is busy, and the newcomer is asked.
+    ASSERT_TRUE(Asked(newest, 5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, kTelnetNameAnswer - std::chrono::milliseconds(50));
+    EXPECT_TRUE(GaveWay(*waiting[0])) << waiting[0]->Received();
+    for (size_t i = 1; i < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(100)) << i;
+    // A session that has logged in never gives way: of four more connections the first takes the place it
+    // left, and each of the others makes the first overdue one that waited before give way, in the order
+    // they came.
     newest.Send("admin\r\n");
     ASSERT_TRUE(newest.WaitFor("Password: "));
     newest.Send("s3cret\r\n");
     ASSERT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Received();
     std::vector<std::unique_ptr<RawTelnetClient>> more;
-    for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
+    more.push_back(std::make_unique<RawTelnetClient>(port));
+    ASSERT_TRUE(Asked(*more.back(), 5000)) << "the place the operator left";
+    for (size_t i = 1; i < waiting.size(); ++i) {
         more.push_back(std::make_unique<RawTelnetClient>(port));
-        ASSERT_TRUE(more.back()->WaitFor("User name: "));
+        ASSERT_TRUE(Asked(*more.back(), 5000));
+        EXPECT_TRUE(GaveWay(*waiting[i])) << i;
     }
-    for (size_t i = 0; i + 1 < more.size(); ++i) EXPECT_TRUE(GaveWay(*more[i])) << i;
-    for (size_t i = 0; i + 1 < waiting.size(); ++i) EXPECT_FALSE(waiting[i]->WaitClosed(100)) << i;
     EXPECT_FALSE(newest.WaitClosed(100));
     newest.Send("getstatus\r\n");
     EXPECT_TRUE(newest.WaitFor("\r\n\r\n>")) << newest.Rest();
 }
 
-TEST_F(TelnetSessions, ANameTypedByAPersonProtectsForAFewSecondsAndOneAddressHoldsTwoSuchPlaces) {
+TEST_F(TelnetSessions, AnAnswerOnTimeKeepsThePlaceAndANameSentAtOnceWithoutAPasswordDoesNot) {
     const char* from = "127.0.0.7";
     auto connect = [&] {
         auto c = std::make_unique<RawTelnetClient>(port, from);
-        EXPECT_TRUE(c->WaitFor("User name: ")) << c->Received();
+        EXPECT_TRUE(Asked(*c, 5000)) << c->Received();
         return c;
-    };
-    // A name typed as a person types, no sooner after the prompt than a person can.
-    auto typeName = [](RawTelnetClient& c) {
-        c.Idle(static_cast<int>(kTelnetQuickestTypedName.count()) + 50);
-        c.Send("admin\r\n");
-        EXPECT_TRUE(c.WaitFor("Password: ")) << c.Received();
     };
     auto stillThere = [](std::vector<RawTelnetClient*> clients) {
         for (RawTelnetClient* c : clients) EXPECT_FALSE(c->WaitClosed(50)) << c->Received();
     };
-    // A name sent at once when asked, as a program sends it, protects nothing; one typed does. Past the
-    // bound of the address the name that has stalled gives way first, before those without a name.
+    // A name sent at once when asked, as a program sends it, with no password as soon: overdue at once.
+    // A name typed as a person types keeps the place while the password may come.
     auto program = connect();
     program->Send("admin\r\n");
     ASSERT_TRUE(program->WaitFor("Password: "));
     auto person = connect();
-    typeName(*person);
+    person->Idle(static_cast<int>(kTelnetQuickestTypedName.count()) + 50);
+    person->Send("admin\r\n");
+    ASSERT_TRUE(person->WaitFor("Password: "));
     auto quiet1 = connect();
     auto quiet2 = connect();
     auto quiet3 = connect();
     EXPECT_TRUE(GaveWay(*program)) << program->Received();
     stillThere({person.get(), quiet1.get(), quiet2.get(), quiet3.get()});
 
-    // Of those without a name the newest gives way.
-    auto quiet4 = connect();
-    EXPECT_TRUE(GaveWay(*quiet3)) << quiet3->Received();
-    stillThere({person.get(), quiet1.get(), quiet2.get(), quiet4.get()});
-
-    // A second typed name holds the address's second protected place; a third, past them, gives way
-    // after the connections without a name while a person may be typing its password, and before them
-    // once it has been silent longer than a person takes.
-    typeName(*quiet1);
-    typeName(*quiet2);
-    quiet2->Idle(static_cast<int>(kTelnetTypedAnswer.count()) + 50);
-    auto quiet5 = connect();
-    EXPECT_TRUE(GaveWay(*quiet2)) << quiet2->Received();
-    stillThere({person.get(), quiet1.get(), quiet4.get(), quiet5.get()});
-
-    // An operator who types name and password at once gets in among them, in the place of the newest
-    // without a name.
+    // An operator who types name and password at once waits for a place while a person may be answering
+    // each of the others, then gets in in the place of the first that falls due.
     {
         RawTelnetClient op(port, from);
         op.Send("admin\r\ns3cret\r\n");
         EXPECT_TRUE(op.WaitFor("Ok. Hello admin")) << op.Received();
         EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Rest();
-        EXPECT_TRUE(GaveWay(*quiet5)) << quiet5->Received();
     }
-
-    // Past the protection time the two typed names protect no more: the one silent longest gives way
-    // before the connections still without a name.
-    person->Idle(static_cast<int>(kTelnetNamedProtection.count()));
-    auto quiet6 = connect();  // three of the address were waiting: room for a fourth
-    stillThere({person.get(), quiet1.get(), quiet4.get(), quiet6.get()});
-    auto quiet7 = connect();
-    EXPECT_TRUE(GaveWay(*person)) << person->Received();
-    stillThere({quiet1.get(), quiet4.get(), quiet6.get(), quiet7.get()});
+    int gone = 0;
+    for (RawTelnetClient* c : {person.get(), quiet1.get(), quiet2.get(), quiet3.get()}) gone += c->WaitClosed(200);
+    EXPECT_EQ(gone, 1);
+    // The person's password keeps its place, whoever comes.
+    if (!person->WaitClosed(0)) {
+        person->Send("s3cret\r\n");
+        auto another = std::make_unique<RawTelnetClient>(port, from);
+        EXPECT_TRUE(person->WaitFor("\r\n\r\n>")) << person->Rest();
+    }
 }
 
-// Between addresses of one /24, each holding one place, an address whose connection ran out of login time
-// gives way first, though its connection came first, until a login from it clears it.
-TEST_F(TelnetSessions, AnAddressClosedBeforeALoginGivesWayFirstUntilALoginFromItClearsIt) {
+// Between addresses of one /24, each holding one place and each asked a moment ago, an address whose
+// connection ran out of login time, or gave a wrong password, gives way first, though its connection came
+// first, until a login from it clears it. Without it the newcomer waits until one falls due.
+TEST_F(TelnetSessions, AnAddressThatRanOutOfTimeOrGaveAWrongPasswordGivesWayFirstUntilALoginFromItClearsIt) {
     const auto from = [](int host) { return "127.0.9." + std::to_string(host); };
     auto fillNetwork = [&] {
         std::vector<std::unique_ptr<RawTelnetClient>> held;
@@ -352,35 +356,90 @@ TEST_F(TelnetSessions, AnAddressClosedBeforeALoginGivesWayFirstUntilALoginFromIt
         }
         return held;
     };
-    server.SetLimits({32, 1, 300});
-    {
-        RawTelnetClient late(port, from(1).c_str());
-        ASSERT_TRUE(late.WaitFor("User name: "));
-        ASSERT_TRUE(late.WaitFor("\r\nLogin time-out\r\n", 5000)) << late.Rest();
-    }
-    server.SetLimits({});
-    {
-        auto held = fillNetwork();
-        RawTelnetClient newcomer(port, from(9).c_str());
-        ASSERT_TRUE(newcomer.WaitFor("User name: "));
-        EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
-        for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->WaitClosed(50)) << i;
+    auto settle = [&] {
+        for (int i = 0; i < 500 && active != 0; ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_EQ(active, 0) << served;
+    };
+    for (const bool wrongPassword : {false, true}) {
+        SCOPED_TRACE(wrongPassword ? "a wrong password" : "a login time run out");
+        if (wrongPassword) {
+            RawTelnetClient late(port, from(1).c_str());
+            late.Send("admin\r\nnope\r\n");
+            ASSERT_TRUE(late.WaitFor("Authorization failed", 5000)) << late.Rest();
+        } else {
+            server.SetLimits({32, 1, 300});
+            RawTelnetClient late(port, from(1).c_str());
+            ASSERT_TRUE(late.WaitFor("User name: "));
+            ASSERT_TRUE(late.WaitFor("\r\nLogin time-out\r\n", 5000)) << late.Rest();
+            server.SetLimits({});
+        }
+        {
+            auto held = fillNetwork();
+            RawTelnetClient newcomer(port, from(9).c_str());
+            ASSERT_TRUE(newcomer.WaitFor("User name: ", 500));
+            EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
+            for (size_t i = 1; i < held.size(); ++i) EXPECT_FALSE(held[i]->WaitClosed(50)) << i;
 
-        RawTelnetClient op(port, from(1).c_str());
-        op.Send("admin\r\ns3cret\r\n");
-        EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Received();
+            RawTelnetClient op(port, from(1).c_str());
+            op.Send("admin\r\ns3cret\r\n");
+            EXPECT_TRUE(op.WaitFor("\r\n\r\n>")) << op.Received();
+        }
+        settle();
+        // Cleared: the newcomer waits until the first falls due, as between addresses never penalised.
+        {
+            auto held = fillNetwork();
+            RawTelnetClient newcomer(port, from(10).c_str());
+            EXPECT_FALSE(newcomer.WaitFor("User name: ", static_cast<int>(kTelnetNameAnswer.count()) / 2));
+            ASSERT_TRUE(newcomer.WaitFor("User name: ", 5000));
+            EXPECT_TRUE(GaveWay(*held[0])) << held[0]->Received();
+            EXPECT_FALSE(held.back()->WaitClosed(50));
+        }
+        settle();
     }
-    for (int i = 0; i < 500 && active != 0; ++i) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// At most kTelnetMaxRciLogins logins begin at once; the rest wait their turn, the least penalised and then
+// the earliest first; a stopped session gives up its wait.
+TEST(RciLoginGate, LetsAFewInAtOnceTheLeastPenalisedFirst) {
+    TRciLoginGate gate;
+    for (int i = 0; i < kTelnetMaxRciLogins; ++i) ASSERT_TRUE(gate.Enter(0, [] { return false; }));
+    std::mutex lock;
+    std::vector<int> order;
+    std::vector<std::thread> waiting;
+    // Asked in this order: penalty 2, 0, 1, 0.
+    const int penalties[] = {2, 0, 1, 0};
+    for (int i = 0; i < 4; ++i) {
+        waiting.emplace_back([&, i] {
+            if (!gate.Enter(penalties[i], [] { return false; })) return;
+            std::lock_guard<std::mutex> guard(lock);
+            order.push_back(i);
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    ASSERT_EQ(active, 0);
-    // Cleared: the newest gives way again, as between addresses never penalised.
-    auto held = fillNetwork();
-    RawTelnetClient newcomer(port, from(10).c_str());
-    ASSERT_TRUE(newcomer.WaitFor("User name: "));
-    EXPECT_TRUE(GaveWay(*held.back())) << held.back()->Received();
-    EXPECT_FALSE(held[0]->WaitClosed(50));
+    std::atomic<bool> stop{false};
+    bool stoppedResult = true;
+    std::thread stopped([&] { stoppedResult = gate.Enter(0, [&] { return stop.load(); }); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    stopped.join();
+    EXPECT_FALSE(stoppedResult);
+    EXPECT_EQ(gate.Inside(), kTelnetMaxRciLogins);
+    // One leaves at a time: the next in turn comes in.
+    for (int i = 0; i < 4; ++i) {
+        gate.Leave();
+        for (int k = 0; k < 200; ++k) {
+            {
+                std::lock_guard<std::mutex> guard(lock);
+                if (static_cast<int>(order.size()) == i + 1) break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    for (std::thread& t : waiting) t.join();
+    EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 0}));
 }
 
 // What the server sees of a login whose lines wait in the socket, its thread not having read them: the
@@ -425,13 +484,19 @@ TEST_F(TelnetSessions, LineWithoutEndBeyond64KiBClosesTheConnection) {
 TEST_F(TelnetSessions, ClosingTheServerEndsEverySession) {
     RawTelnetClient one(port);
     RawTelnetClient two(port);
+    RawTelnetClient guessing(port);
     ASSERT_TRUE(one.LogIn("admin", "s3cret"));
     ASSERT_TRUE(two.WaitFor("User name: "));
+    // One waits out the delay of a wrong password.
+    guessing.Send("admin\r\nnope\r\n");
+    for (int i = 0; i < 200 && rci.Refused() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(rci.Refused(), 1);
     const auto start = std::chrono::steady_clock::now();
     server.Close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_TRUE(one.WaitClosed());
     EXPECT_TRUE(two.WaitClosed());
+    EXPECT_TRUE(guessing.WaitClosed());
     EXPECT_FALSE(server.Active());
 }
 

@@ -594,3 +594,94 @@ TEST_F(RciServerTest, RefusedConnectionsAreLoggedAtMostOnceASecond) {
     EXPECT_LT(lines, 10);
     EXPECT_GE(lines, 2);
 }
+
+// A refused login is answered after its delay, and meanwhile it is no longer among the connections not
+// logged in: six refused at once from one address all get their reply, none closed for a newcomer of its
+// address, while a correct login from the same address is answered at once.
+TEST_F(RciServerTest, ARefusedLoginIsAnsweredAfterItsDelayAndACorrectOneAtOnce) {
+    form->RefusalDelayMsOverride = 1500;
+    constexpr int kGuesses = 6;
+    std::vector<std::string> replies(kGuesses);
+    std::vector<long> guessMs(kGuesses, 0);
+    std::string login;
+    long loginMs = -1;
+    WithClient([&] {
+        std::vector<std::thread> guesses;
+        for (int i = 0; i < kGuesses; ++i)
+            guesses.emplace_back([&, i] {
+                const auto t = std::chrono::steady_clock::now();
+                Client c(port);
+                replies[static_cast<size_t>(i)] = c.Login("admin", "wrong");
+                guessMs[static_cast<size_t>(i)] = static_cast<long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto t = std::chrono::steady_clock::now();
+        Client op(port);
+        login = op.Login("admin", "adm1n");
+        loginMs = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+        for (std::thread& g : guesses) g.join();
+    });
+    EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
+    EXPECT_LT(loginMs, 750);
+    for (int i = 0; i < kGuesses; ++i) {
+        EXPECT_EQ(replies[static_cast<size_t>(i)], "602\nInvalid user name or password\n\r") << i;
+        EXPECT_GE(guessMs[static_cast<size_t>(i)], 1400) << i;
+    }
+    EXPECT_FALSE(MemoHas("too many connections not logged in"));
+}
+
+// Connections whose login message has come but not yet been read by the loop, in a burst from their
+// address: the newcomers past the address's bound close the oldest without one, not the login on its way.
+TEST_F(RciServerTest, ALoginThatHasComeIsCheckedNotClosedByABurstFromItsAddress) {
+    // Nothing is served while the burst comes: every connection waits in the kernel for the loop.
+    TSyncSocket op;
+    op.Connect("127.0.0.1", port, 3000);
+    std::string key, packet;
+    BuildRCILogin("admin", "adm1n", key, packet);
+    op.SendText(packet);
+    std::vector<std::unique_ptr<TSyncSocket>> burst;
+    for (int i = 0; i < 2 * TRCIForm::kMaxPendingPerPeer; ++i) {
+        burst.push_back(std::make_unique<TSyncSocket>());
+        burst.back()->Connect("127.0.0.1", port, 3000);
+    }
+    std::string reply, error;
+    WithClient([&] { RCIRequest(op, 3000, "", reply, error, ""); });
+    EXPECT_EQ(reply, "200\nHello Ann Admin\n\r") << error;
+    EXPECT_TRUE(MemoHas("too many connections not logged in"));
+}
+
+// A flood of wrong passwords writes one system-log line a second; the rest are counted in one line.
+TEST_F(RciServerTest, LoginFailuresAreLoggedAtMostOnceASecond) {
+    TSettings s = *Settings();
+    s.RCI.LogError = true;
+    PublishSettings(s);
+    form->RefusalDelayMsOverride = 20;
+    constexpr int kGuesses = 40;
+    WithClient([&] {
+        for (int i = 0; i < kGuesses; ++i) {
+            Client c(port);
+            c.Login("admin", "wrong");
+        }
+    });
+    int logged = 0, lines = 0;
+    const auto count = [&] {
+        logged = lines = 0;
+        for (const std::string& line : host.systemLog) {
+            if (line == "RCI Authorization failed: Invalid user name or password. Operator: admin") {
+                ++logged;
+                ++lines;
+            } else if (line.rfind("RCI: ", 0) == 0 && line.find(" more login(s) refused") != std::string::npos) {
+                logged += std::stoi(line.substr(5));
+                ++lines;
+            }
+        }
+        return logged == kGuesses;
+    };
+    ServeUntil(count, 5000);
+    EXPECT_EQ(form->Status().Rejected, kGuesses);
+    EXPECT_EQ(logged, kGuesses);
+    EXPECT_LT(lines, 10);
+    EXPECT_GE(lines, 2);
+}

@@ -20,9 +20,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +34,9 @@
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
 #include "tests/support/silent_peer.h"
+#include "core/base/rci_protocol.h"
+#include "engine/net/blocking_socket.h"
+#include "engine/net/rci_client.h"
 
 using namespace nv;
 using nvtest::RawTelnetClient;
@@ -72,11 +77,21 @@ expect {
     }
 }
 
-// Opens idle connections to the port from the sources in turn, one every 20 ms, until stopped; keeps the
-// newest 200 open. Counts those the relay has closed: the connections that gave way.
+// A fresh address for the n-th connection, each in a /24 of its own across 127.0.0.0/8, outside 127.0.0.0/16
+// where the operator and the other attacks are.
+std::string FreshSource(size_t n) {
+    n %= 254 * 256;
+    return "127." + std::to_string(1 + n / 256) + "." + std::to_string(n % 256) + ".1";
+}
+
+// Opens idle connections to the port from the sources in turn, one every everyMs ms, until stopped; keeps
+// the newest 200 open. Counts those the relay has closed: the connections that gave way.
 class IdleFlood {
 public:
-    IdleFlood(int port, std::vector<std::string> sources) : thread_([this, port, sources] { Run(port, sources); }) {}
+    IdleFlood(int port, std::vector<std::string> sources, int everyMs = 20)
+        : IdleFlood(port, [sources](size_t n) { return sources[n % sources.size()]; }, everyMs) {}
+    IdleFlood(int port, std::function<std::string(size_t)> source, int everyMs)
+        : thread_([this, port, source, everyMs] { Run(port, source, everyMs); }) {}
     ~IdleFlood() {
         stop_ = true;
         thread_.join();
@@ -84,14 +99,16 @@ public:
     }
     int Opened() const { return opened_; }
     int Closed() const { return closed_; }
+    // Those it gave up on itself without ever having been asked for a name: they waited for a place.
+    int KeptWaiting() const { return keptWaiting_; }
 
 private:
-    void Run(int port, const std::vector<std::string>& sources) {
+    void Run(int port, const std::function<std::string(size_t)>& source, int everyMs) {
         for (size_t n = 0; !stop_; ++n) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in from{};
             from.sin_family = AF_INET;
-            ::inet_pton(AF_INET, sources[n % sources.size()].c_str(), &from.sin_addr);
+            ::inet_pton(AF_INET, source(n).c_str(), &from.sin_addr);
             sockaddr_in to{};
             to.sin_family = AF_INET;
             to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -104,6 +121,8 @@ private:
                 ::close(fd);
             }
             while (open_.size() > 200) {
+                // One that was never asked for its name waited for a place all along.
+                if (asked_.erase(open_.front()) == 0) ++keptWaiting_;
                 ::close(open_.front());
                 open_.erase(open_.begin());
             }
@@ -111,23 +130,26 @@ private:
             for (auto it = open_.begin(); it != open_.end();) {
                 char buf[256];
                 ssize_t got;
-                while ((got = ::recv(*it, buf, sizeof buf, MSG_DONTWAIT)) > 0) {}
+                while ((got = ::recv(*it, buf, sizeof buf, MSG_DONTWAIT)) > 0) asked_.insert(*it);
                 if (got == 0) {
                     ++closed_;
+                    asked_.erase(*it);
                     ::close(*it);
                     it = open_.erase(it);
                 } else {
                     ++it;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
         }
     }
 
     std::atomic<bool> stop_{false};
     std::atomic<int> opened_{0};
     std::atomic<int> closed_{0};
+    std::atomic<int> keptWaiting_{0};
     std::vector<int> open_;
+    std::set<int> asked_;  // open ones that have had bytes from the relay
     std::thread thread_;
 };
 
@@ -185,23 +207,25 @@ expect {
 }
 )");
         EXPECT_EQ(r.ExitCode, 0) << r.Output;
-        // The flood did fill the places: many of its connections had to give way meanwhile.
+        // The flood did fill the places: many of its connections had to give way, or wait for a place
+        // until the flood gave them up, meanwhile.
         EXPECT_GT(flood.Opened(), 100);
-        EXPECT_GT(flood.Closed(), 50);
+        EXPECT_GT(flood.Closed() + flood.KeptWaiting(), 50) << flood.Closed() << " closed by the relay";
     }
 }
 
 // Keeps perSource connections from each source address that type a user name and stop there: at once on
 // connecting, or (whenAsked) when "User name: " has come, after a pause of typeMs to typeMs + spreadMs
 // (drawn anew each time) as a person would; each one the relay closes is opened again at once, as fast as
-// it can, and types its name again. Counts the connections opened and those the relay closed: told the
-// server is busy, told the login time ran out, or closed without a word.
+// it can, and types its name again (from a fresh address each time when freshEachTime). Counts the
+// connections opened and those the relay closed: told the server is busy, told the login time ran out, or
+// closed without a word.
 class StalledNames {
 public:
     StalledNames(int port, std::vector<std::string> sources, int perSource, bool whenAsked = false, int typeMs = 0,
-                 int spreadMs = 0)
-        : thread_([this, port, sources, perSource, whenAsked, typeMs, spreadMs] {
-              Run(port, sources, perSource, whenAsked, typeMs, spreadMs);
+                 int spreadMs = 0, bool freshEachTime = false)
+        : thread_([this, port, sources, perSource, whenAsked, typeMs, spreadMs, freshEachTime] {
+              Run(port, sources, perSource, whenAsked, typeMs, spreadMs, freshEachTime);
           }) {}
     ~StalledNames() {
         stop_ = true;
@@ -245,7 +269,8 @@ private:
         conn.named = true;
     }
     void Run(int port, const std::vector<std::string>& sources, int perSource, bool whenAsked, int typeMs,
-             int spreadMs) {
+             int spreadMs, bool freshEachTime) {
+        size_t fresh = 30000;  // apart from the idle flood's fresh addresses
         std::vector<Slot> connections;
         for (const auto& source : sources)
             for (int i = 0; i < perSource; ++i) connections.push_back({source, -1, {}, false});
@@ -258,6 +283,7 @@ private:
             bool holding = true;
             for (Slot& conn : connections) {
                 if (conn.fd < 0) {
+                    if (freshEachTime) conn.source = FreshSource(fresh++);
                     conn.fd = Open(port, conn.source);
                     conn.received.clear();
                     conn.named = false;
@@ -307,6 +333,62 @@ private:
     std::atomic<int> timedOut_{0};
     std::thread thread_;
 };
+
+// Guessers: threads each of which, over and over, connects and sends a login with a wrong password at once,
+// then reads until the connection ends. Counts the guesses answered with "Authorization failed" (at the
+// relay: from a fresh address each time) or the remote control's "602" refusal (straight to it).
+class Guessers {
+public:
+    enum class Target { Relay, RemoteControl };
+    Guessers(Target target, int port, int threads) {
+        for (int i = 0; i < threads; ++i)
+            threads_.emplace_back([this, target, port, i] {
+                for (size_t n = 0; !stop_; ++n) {
+                    if (target == Target::Relay ? GuessAtTheRelay(port, FreshSource(60000 + n * 64 + static_cast<size_t>(i)))
+                                                : GuessAtTheRemoteControl(port))
+                        ++answered_;
+                }
+            });
+    }
+    ~Guessers() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    int Answered() const { return answered_; }
+
+private:
+    bool GuessAtTheRelay(int port, const std::string& source) {
+        RawTelnetClient c(port, source.c_str());
+        if (!c.Connected()) return false;
+        c.Send("admin\r\nwrong\r\n");
+        c.WaitClosed(15000);
+        return c.Received().find("Authorization failed") != std::string::npos;
+    }
+    bool GuessAtTheRemoteControl(int port) {
+        try {
+            TSyncSocket socket;
+            socket.Connect("127.0.0.1", port, 5000);
+            std::string key, packet, reply, error;
+            BuildRCILogin("admin", "wrong", key, packet);
+            RCIRequest(socket, 15000, packet, reply, error, "");
+            return reply.rfind("602\n", 0) == 0;
+        } catch (const std::exception&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return false;
+        }
+    }
+
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::vector<std::thread> threads_;
+};
+
+// The size in bytes and lines of a file (0 when missing).
+std::pair<long, long> FileSizeAndLines(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    return {static_cast<long>(text.size()), static_cast<long>(std::count(text.begin(), text.end(), '\n'))};
+}
 
 // How the operator at 127.0.0.1 types, with the system's telnet client: name and password at once, or
 // after each prompt a pause of pauseMs to pauseMs + spreadMs (drawn anew each time).
@@ -461,9 +543,15 @@ struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
         const char* what;
         std::vector<std::string> typing;  // one connection from each (an address may come again)
         std::vector<std::string> flood;   // idle connections from these in turn, fifty a second
+        int freshFloodEveryMs = 0;        // above 0: idle connections from fresh addresses, one every so often
+        int freshTypers = 0;              // connections typing a name, each renewal from a fresh address
+        int wrongPasswords = 0;           // threads sending a name and a wrong password at once, again and again
     };
     struct Figures {
         int logins = 0;
+        double guessesPerSecond = 0;  // wrong passwords answered, while the operator logged in
+        double logLinesPerSecond = 0;  // growth of the monitor's system log meanwhile
+        double logBytesPerSecond = 0;
         long threads = 0;
         long descriptors = 0;
         long residentKb = 0;
@@ -471,28 +559,39 @@ struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
     };
     static constexpr int kAttempts = 20;
 
-    Figures OperatorBeside(const Attack& attack) {
+    Figures OperatorBeside(const Attack& attack, Typing typing = {400, 0}, int attempts = kAttempts) {
         Figures f;
         StartVelmora();
         if (::testing::Test::HasFatalFailure()) return f;
         ProcessPeaks peaks(velmora->Pid());
         {
-            std::unique_ptr<StalledNames> typing;
+            std::unique_ptr<StalledNames> typers;
             std::unique_ptr<IdleFlood> flood;
+            std::unique_ptr<Guessers> guessers;
             if (!attack.typing.empty())
-                typing = std::make_unique<StalledNames>(telnetPort, attack.typing, 1, true, 100, 200);
+                typers = std::make_unique<StalledNames>(telnetPort, attack.typing, 1, true, 100, 200);
+            if (attack.freshTypers > 0)
+                typers = std::make_unique<StalledNames>(telnetPort, std::vector<std::string>(attack.freshTypers, ""), 1,
+                                                        true, 100, 200, true);
             if (!attack.flood.empty()) flood = std::make_unique<IdleFlood>(telnetPort, attack.flood);
+            if (attack.freshFloodEveryMs > 0)
+                flood = std::make_unique<IdleFlood>(telnetPort, FreshSource, attack.freshFloodEveryMs);
+            if (attack.wrongPasswords > 0)
+                guessers = std::make_unique<Guessers>(Guessers::Target::Relay, telnetPort, attack.wrongPasswords);
             // The typing connections hold their places, all of them when as many places are there.
-            bool holding = !typing;
-            for (int i = 0; i < 1000 && !(holding = holding || typing->Holding()); ++i)
+            bool holding = !typers;
+            for (int i = 0; i < 1000 && !(holding = holding || typers->Holding()); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            if (attack.typing.size() <= static_cast<size_t>(nv::kTelnetMaxPending)) {
+            if (attack.typing.size() <= static_cast<size_t>(nv::kTelnetMaxPending) && attack.freshTypers == 0) {
                 EXPECT_TRUE(holding) << "the typing attack never held its places";
             }
             // Long enough for the names to have stalled and the flood to have filled what it can.
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            for (int attempt = 0; attempt < kAttempts; ++attempt) {
-                const nvtest::ProgramResult r = Expect(OperatorScript({400, 0}));
+            const auto started = std::chrono::steady_clock::now();
+            const int answeredBefore = guessers ? guessers->Answered() : 0;
+            const auto logBefore = FileSizeAndLines(home.File("Logs/system.txt"));
+            for (int attempt = 0; attempt < attempts; ++attempt) {
+                const nvtest::ProgramResult r = Expect(OperatorScript(typing));
                 f.logins += r.ExitCode == 0;
                 const size_t failed = r.Output.find("EXPECT FAILED");
                 if (r.ExitCode != 0)
@@ -501,6 +600,11 @@ struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
                                                               : r.Output.substr(failed, r.Output.find('\n', failed) - failed))
                               << std::endl;
             }
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            const auto logAfter = FileSizeAndLines(home.File("Logs/system.txt"));
+            if (guessers) f.guessesPerSecond = (guessers->Answered() - answeredBefore) / seconds;
+            f.logLinesPerSecond = static_cast<double>(logAfter.second - logBefore.second) / seconds;
+            f.logBytesPerSecond = static_cast<double>(logAfter.first - logBefore.first) / seconds;
             // SIGTERM while the attack goes on.
             const auto sent = std::chrono::steady_clock::now();
             ::kill(velmora->Pid(), SIGTERM);
@@ -515,19 +619,22 @@ struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
         f.threads = peaks.Threads();
         f.descriptors = peaks.Descriptors();
         f.residentKb = peaks.ResidentKb();
-        std::cout << "[ figures  ] " << attack.what << ": " << f.logins << " of " << kAttempts
-                  << " logins; velmora's peaks " << f.threads << " threads, " << f.descriptors << " descriptors, "
+        std::cout << "[ figures  ] " << attack.what << ", answering after " << typing.pauseMs << " ms: " << f.logins
+                  << " of " << attempts << " logins; wrong passwords answered " << f.guessesPerSecond
+                  << "/s; the monitor's log grew " << f.logLinesPerSecond << " lines/s (" << f.logBytesPerSecond
+                  << " bytes/s); velmora's peaks " << f.threads << " threads, " << f.descriptors << " descriptors, "
                   << f.residentKb / 1024 << " MB resident; SIGTERM ended it in " << f.sigtermMs << " ms" << std::endl;
         return f;
     }
 
     // Velmora stays within its bounds however hard it is pressed: a thread and a socket for each session
-    // (two sockets once logged in), at most MaxClients (32) operators and beside them the sessions waiting
-    // and ending, and the process's own few; and SIGTERM ends it at once.
+    // (two sockets once logged in or logging in), at most MaxClients (32) operators and beside them the
+    // sessions waiting and ending, a socket for each newcomer waiting for a place, and the process's own
+    // few; and SIGTERM ends it at once.
     static void ExpectBounded(const Figures& f) {
         const long sessions = 32 + static_cast<long>(nv::kTelnetMaxSessionsBesideOperators);
         EXPECT_LE(f.threads, sessions + 8);
-        EXPECT_LE(f.descriptors, sessions + 32 + 24);
+        EXPECT_LE(f.descriptors, 2 * sessions + nv::kTelnetMaxNewcomersWaiting + 24);
         EXPECT_LE(f.residentKb, 64 * 1024);
         EXPECT_GE(f.sigtermMs, 0) << "SIGTERM did not end velmora within 10 s";
     }
@@ -585,6 +692,78 @@ TEST_F(VelmoraBoundsBySource, ConnectionsFromTheOperatorsOwnAddressCannotBeToldF
         SCOPED_TRACE(row.what);
         ExpectBounded(OperatorBeside(row));
     }
+}
+
+// Attackers whose every connection comes from a fresh address (one /24 after another across 127.0.0.0/8) hold
+// nothing an address or a network could be blamed for. An operator at 127.0.0.1 answering each prompt after
+// 0.4 s and after 1.2 s gets in all the same; wrong passwords are answered after a delay, so guesses stay in
+// the tens a second, and the monitor's log counts the refusals past one line a second.
+TEST_F(VelmoraBoundsBySource, AnOperatorAtAPersonsPaceGetsInBesideFloodsFromFreshAddresses) {
+    StartNorvan();
+    Attack idle{"idle connections, 17 a second, each from a fresh address", {}, {}};
+    idle.freshFloodEveryMs = 59;
+    Attack typers{"48 that type a name and stop, each renewal from a fresh address", {}, {}};
+    typers.freshTypers = 48;
+    Attack guessers{"48 threads sending a name and a wrong password at once, again and again", {}, {}};
+    guessers.wrongPasswords = 48;
+    for (const Attack& row : {idle, typers, guessers})
+        for (const int pauseMs : {400, 1200}) {
+            SCOPED_TRACE(std::string(row.what) + ", answering after " + std::to_string(pauseMs) + " ms");
+            const Figures f = OperatorBeside(row, {pauseMs, 0}, 15);
+            EXPECT_EQ(f.logins, 15);
+            EXPECT_LE(f.guessesPerSecond, 50);
+            EXPECT_LE(f.logLinesPerSecond, 50);
+            if (row.wrongPasswords > 0) {
+                EXPECT_GT(f.guessesPerSecond, 0) << "the guesses were answered";
+            }
+            ExpectBounded(f);
+        }
+}
+
+// The remote control's own port, whose logins come straight from the network: 48 threads guess there,
+// each waiting for its answer, and an operator logging in there gets in every time, at once.
+TEST_F(VelmoraBoundsBySource, AnOperatorLogsInStraightToTheRemoteControlBesideGuessers) {
+    StartNorvan();
+    Guessers guessers(Guessers::Target::RemoteControl, rciPort, 48);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
+    const auto started = std::chrono::steady_clock::now();
+    const int answeredBefore = guessers.Answered();
+    const auto logBefore = FileSizeAndLines(home.File("Logs/system.txt"));
+    int logins = 0;
+    long slowestMs = 0;
+    for (int attempt = 0; attempt < 15; ++attempt) {
+        const auto t = std::chrono::steady_clock::now();
+        std::string reply, error;
+        try {
+            TSyncSocket socket;
+            socket.Connect("127.0.0.1", rciPort, 5000);
+            std::string key, packet;
+            BuildRCILogin("admin", "adm1n", key, packet);
+            RCIRequest(socket, 10000, packet, reply, error, "");
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        logins += reply == "200\nHello Ann Admin\n\r";
+        EXPECT_EQ(reply, "200\nHello Ann Admin\n\r") << "attempt " << attempt << ": " << error;
+        slowestMs = std::max<long>(slowestMs, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                    std::chrono::steady_clock::now() - t)
+                                                                    .count()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double guesses = (guessers.Answered() - answeredBefore) / seconds;
+    const auto logAfter = FileSizeAndLines(home.File("Logs/system.txt"));
+    const double lines = static_cast<double>(logAfter.second - logBefore.second) / seconds;
+    std::cout << "[ figures  ] 48 threads guessing at the remote control: " << logins << " of 15 logins, the slowest in "
+              << slowestMs << " ms; wrong passwords answered " << guesses << "/s; the monitor's log grew " << lines
+              << " lines/s (" << static_cast<double>(logAfter.first - logBefore.first) / seconds << " bytes/s)"
+              << std::endl;
+    EXPECT_EQ(logins, 15);
+    EXPECT_GT(guesses, 0);
+    EXPECT_LE(guesses, 50);
+    EXPECT_LE(lines, 50);
+    // The refusals past one line a second are counted in the log, not written one by one.
+    EXPECT_NE(norvan.SystemLog().find(" more login(s) refused"), std::string::npos);
 }
 
 TEST_F(VelmoraBounds, OperatorsPastMaxClientsAreToldTheServerIsBusy) {
