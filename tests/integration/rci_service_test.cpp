@@ -620,27 +620,52 @@ TEST_F(RciService, AScriptThatLoadsTheFolderAwayIsNoticedByTheNextGetstatus) {
         actions.Item(0)->AddAction(std::move(script));
     }
     actions.SaveActionsFile(home.File("actions.lst"));
+    // A port bound here and never listened on refuses every connection, and no other program can take it.
+    struct Socket {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~Socket() { ::close(fd); }
+    } refusing;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof at;
+    ASSERT_EQ(::bind(refusing.fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::getsockname(refusing.fd, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
     {
-        // A test in the root that fails at once (a closed port) and runs the profile.
+        // A test in the root that fails at once (a refused connection) and runs the profile; the list's
+        // other tests stay disabled, so that no probe of theirs holds up the list's load.
         TFoldersList folders;
         TTestList tests;
         LoadTestListFile(list, folders, tests, false);
+        for (int i = 0; i < tests.Count(); ++i) tests.GetTest(i)->Disabled = true;
         auto t = std::make_unique<TTCPTest>();
         t->Title = "closed port";
         t->FolderId = folders.GetFolder(0)->Id;
         t->Interval = 60.0 / 86400;
         t->AlertProfileId = profileId;
         t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = static_cast<uint16_t>(nvtest::ClosedTcpPort());
+        t->Rec.Port = ntohs(at.sin_port);
         t->Rec.Timeout = 3;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // every result
         tests.AddTest(std::move(t), false);
         SaveTestListFile(list, folders, tests);
+    }
+    {
+        // The action's run in the system log, should the script not come.
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteInteger("Logging", "LogFailedActions", 1);
+        ini.UpdateFile();
     }
     Start();
     const PerlRun run = Perl("admin", "adm1n",
                              {Request("cd", {"desktops"}), Request("start_monitoring"), "+" + Hex(loaded),
                               Request("getstatus"), Request("getstatus"), Request("cd", {"servers"})});
-    ASSERT_TRUE(FileExists(loaded)) << "the script did not run\n" << norvan.SystemLog();
+    const std::string commonLog = home.File("Logs/nvmonitor.txt");
+    ASSERT_TRUE(FileExists(loaded)) << "the script did not run\n"
+                                    << norvan.SystemLog() << (FileExists(commonLog) ? ReadWholeFile(commonLog) : "")
+                                    << norvan.Output();
     ASSERT_EQ(run.replies.size(), 5u) << run.login;
     EXPECT_EQ(run.replies[0], "200\nCurrent folder is Root\\Desktops\\\n\r");
     EXPECT_EQ(run.replies[1], "200\nMonitoring started.\n\r");
