@@ -44,7 +44,8 @@ struct THttpTransferRequest {
     // response's header from the start, take up to TimeoutMs (else a time-out, OwnLimit). In the body a
     // wait of TimeoutMs for the next byte is a failed read (kHttpErrTransfer, "No data for ..."), while a
     // body still coming once TimeoutMs has passed since the start ends at its next byte (a time-out,
-    // OwnLimit). So one transfer takes at most PerStepTransferMs(TimeoutMs).
+    // OwnLimit). So one transfer takes at most PerStepTransferMs(TimeoutMs). A request that reads no body
+    // ends at the header, so TimeoutMs stays its whole limit.
     bool TimeoutPerStep = false;
     bool ReadBody = true;    // false: the transfer ends once the final response's header is in
     bool AllowGopher = false;
