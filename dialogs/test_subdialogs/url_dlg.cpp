@@ -421,7 +421,7 @@ void TURLDlg::GetCrc() {
             // The fetches wait as the test's run does (its own time-out, else the defaults), and the page
             // with its frames and images has the same bound of time and bytes: a CRC taken here is one
             // the test can reach.
-            const THttpSessionScope check(PageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
+            const THttpSessionScope check(PerStepPageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
             std::string body, why;
             const uint8_t status = InetCheckUrl(url, accept302, true, ignoreCa, timeoutMs, body, &why);
             if (status != 1) {

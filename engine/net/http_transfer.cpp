@@ -116,13 +116,21 @@ struct TTransferState {
     size_t BodyLimit = kHttpBodyLimit;  // this transfer's: the page limit or what the check has left
     bool CheckBytes = false;            // BodyLimit is the check's
     long ResponseCode = 0;              // of the response whose header is coming in (HTTP only)
-    // The default silence limit: once connected, a request without a time-out of its own ends when no
-    // byte has come for kDefaultSilenceMs.
-    bool SilenceLimit = false;
+    // The silence limit: once connected, the transfer ends when no byte has come for SilenceMs (0: none).
+    // A request without a time-out of its own has kDefaultSilenceMs; one whose own limits each wait, that.
+    long long SilenceMs = 0;
     long long LastByteMs = 0;  // 0 until connected
     curl_off_t Uploaded = 0;
     bool Silent = false;  // the silence limit ended it
+    // A request whose own time-out limits each wait: that time-out, and when the transfer began.
+    long long StepMs = 0;
+    long long StartMs = 0;
+    bool InBody = false;   // the final response's header is in, or a body byte came
+    bool OwnTimeUp = false;  // its own time had passed before the body, or at a body byte that came after it
 };
+
+// For a request whose own time-out limits each wait: whether that time has passed since the start.
+bool StepTimePassed(const TTransferState* st) { return st->StepMs && SteadyMs() - st->StartMs > st->StepMs; }
 
 // A byte of the response (or of the request going out) came: the silence starts again.
 void Heard(TTransferState* st) {
@@ -131,12 +139,12 @@ void Heard(TTransferState* st) {
 
 // Whether the transfer has been silent too long; the connect limit holds until it is connected.
 bool SilentTooLong(TTransferState* st, curl_off_t uploaded) {
-    if (!st->SilenceLimit || !st->LastByteMs) return false;
+    if (!st->SilenceMs || !st->LastByteMs) return false;
     if (uploaded != st->Uploaded) {
         st->Uploaded = uploaded;
         Heard(st);
     }
-    st->Silent = SteadyMs() - st->LastByteMs > kDefaultSilenceMs;
+    st->Silent = SteadyMs() - st->LastByteMs > st->SilenceMs;
     return st->Silent;
 }
 
@@ -164,6 +172,8 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         // at the body's first byte, which a server may send much later.
         st->StoppedAfterHeader = true;
         return 0;
+    } else if (line.empty() && st->ResponseCode >= 200) {
+        st->InBody = true;
     }
     if (!line.empty()) {
         st->Result->HeaderLines.push_back(line);
@@ -179,6 +189,12 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         st->StoppedAfterHeader = true;
         return 0;
     }
+    st->InBody = true;
+    // Past its own time the body is not read on: what it holds now no longer counts as an answer in time.
+    if (StepTimePassed(st)) {
+        st->OwnTimeUp = true;
+        return 0;  // libcurl ends the transfer with a write error
+    }
     const size_t n = size * count;
     if (st->Result->Body.size() + n > st->BodyLimit) {
         st->TooLarge = true;
@@ -191,6 +207,11 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto* st = static_cast<TTransferState*>(user);
     if (SilentTooLong(st, uploaded)) return 1;
+    // Until the body comes, its own time-out is the limit of the whole wait.
+    if (!st->InBody && StepTimePassed(st)) {
+        st->OwnTimeUp = true;
+        return 1;
+    }
     return st->Session && st->Session->Cancelled() ? 1 : 0;  // non-zero aborts the transfer
 }
 
@@ -304,7 +325,10 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     THttpSessionScope* check = t_session;
     while (check && !check->bounded_) check = check->outer_;
     const bool own = request.TimeoutMs > 0;
-    long long wholeMs = own ? request.TimeoutMs : kDefaultHttpTimeoutMs;
+    // A request that reads no body ends at the header: its own time-out limits that one wait as a whole.
+    const bool perStep = own && request.TimeoutPerStep && request.ReadBody;
+    // A time-out that limits each wait leaves the whole request the longest those waits can add up to.
+    long long wholeMs = perStep ? PerStepTransferMs(request.TimeoutMs) : own ? request.TimeoutMs : kDefaultHttpTimeoutMs;
     bool checkTime = false;
     state.BodyLimit = kHttpBodyLimit;
     if (check) {
@@ -326,7 +350,7 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     }
     // A request with a time-out of its own waits that long to connect and for data; one without keeps
     // the default connect limit (and the silence limit below).
-    const long long connectMs = own ? wholeMs : std::min<long long>(wholeMs, kDefaultConnectMs);
+    const long long connectMs = std::min<long long>(wholeMs, own ? request.TimeoutMs : kDefaultConnectMs);
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_slist* headers = nullptr;
     for (const std::string& line : request.HeaderLines) {
@@ -384,7 +408,8 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &state);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    state.SilenceLimit = !own;
+    if (!own) state.SilenceMs = kDefaultSilenceMs;
+    if (perStep) state.SilenceMs = state.StepMs = request.TimeoutMs;
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
 
@@ -398,6 +423,7 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
                             (request.IgnoreUnknownCA ? kIgnoreUnknownCA : 0);
     curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, reinterpret_cast<void*>(flags));
 
+    state.StartMs = SteadyMs();
     const CURLcode code = curl_easy_perform(h);
     long status = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
@@ -406,8 +432,29 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     result.StatusCode = status;
     if (check) check->Spent(result.Body.size());
+    // A request whose own time-out limits each wait ends stalled when its body stopped coming for that
+    // long (a failed read), else timed out when its own time passed before the body or while the body
+    // still came. libcurl's limits (to connect, and the whole) are the request's own unless the check's
+    // bound came first.
+    curl_off_t connectedUs = 0;
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedUs);
+    const bool ownCurlLimit = code == CURLE_OPERATION_TIMEDOUT &&
+                              (!checkTime || (connectedUs <= 0 && connectMs == request.TimeoutMs));
+    const bool stalled =
+        perStep && state.InBody && ((code == CURLE_ABORTED_BY_CALLBACK && state.Silent) || ownCurlLimit);
+    const bool ownTimeUp = perStep && !stalled &&
+                           (((code == CURLE_WRITE_ERROR || code == CURLE_ABORTED_BY_CALLBACK) &&
+                             (state.OwnTimeUp || state.Silent)) ||
+                            ownCurlLimit);
     if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
         result.Ok = true;
+    } else if (stalled) {
+        result.ErrorCode = kHttpErrTransfer;
+        result.ErrorText = "No data for " + Seconds(request.TimeoutMs);
+    } else if (ownTimeUp) {
+        result.ErrorCode = kHttpErrTimeout;
+        result.ErrorText = "Not complete within " + Seconds(request.TimeoutMs);
+        result.OwnLimit = true;
     } else if (code == CURLE_WRITE_ERROR && state.TooLarge) {
         // What came is dropped: a page cut at the limit is not the page.
         result.ErrorCode = kHttpErrTooLarge;
@@ -418,8 +465,6 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         // Which limit it was: the connection's or the whole request's (a silent server's is ours, below).
         result.ErrorCode = kHttpErrTimeout;
-        curl_off_t connectedUs = 0;
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedUs);
         if (connectedUs <= 0 && connectMs < wholeMs) {
             // The default connect limit, shorter than the whole request's (a shorter own one is the whole).
             result.ErrorText = "No connection within " + Seconds(connectMs);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ struct THttpTransferRequest {
     std::string ProxyPassword;
     // The whole request's own limit. 0 or below: none of its own, the default time-outs hold (below).
     int TimeoutMs = 0;
+    // With TimeoutMs above 0: it limits each wait instead of the whole request. Connecting, and the final
+    // response's header from the start, take up to TimeoutMs (else a time-out, OwnLimit). In the body a
+    // wait of TimeoutMs for the next byte is a failed read (kHttpErrTransfer, "No data for ..."), while a
+    // body still coming once TimeoutMs has passed since the start ends at its next byte (a time-out,
+    // OwnLimit). So one transfer takes at most PerStepTransferMs(TimeoutMs). A request that reads no body
+    // ends at the header, so TimeoutMs stays its whole limit.
+    bool TimeoutPerStep = false;
     bool ReadBody = true;    // false: the transfer ends once the final response's header is in
     bool AllowGopher = false;
     bool IgnoreCertName = false;
@@ -64,6 +72,19 @@ constexpr size_t kHttpCheckByteLimit = size_t(256) << 20;
 // The time bound of a page check (its page with its frames and images) for a test whose own time-out is
 // ownTimeoutMs (0: none): the default, or the test's own where that is longer.
 constexpr int PageCheckBoundMs(int ownTimeoutMs) { return std::max(ownTimeoutMs, kDefaultHttpTimeoutMs); }
+// The longest a transfer whose own time-out of ownMs (above 0) limits each wait may take: a read that
+// began just before ownMs had passed may wait that long again, and the silence is noticed within about
+// a second (libcurl reports progress that often while nothing comes).
+constexpr long long PerStepTransferMs(int ownMs) { return 2LL * ownMs + 1000; }
+// PageCheckBoundMs for a check whose fetches limit each wait by the test's own time-out (0: none): at
+// least as long as one such fetch may take, so the check's bound does not cut a read the time-out
+// would still end as failed.
+constexpr int PerStepPageCheckBoundMs(int ownTimeoutMs) {
+    return ownTimeoutMs > 0 ? static_cast<int>(std::min<long long>(
+                                  std::max<long long>(PerStepTransferMs(ownTimeoutMs), kDefaultHttpTimeoutMs),
+                                  std::numeric_limits<int>::max()))
+                            : kDefaultHttpTimeoutMs;
+}
 
 // Error codes of a failed transfer, as the page checks know them.
 constexpr int kHttpErrResolve = 1003;

@@ -67,7 +67,10 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     }
     r.Url = url;
     r.UserAgent = settings->Misc.DefAgentName;
+    // The test's own time-out limits connecting and each wait for data, not the whole request: a body
+    // that stops coming for that long is a failed read.
     r.TimeoutMs = timeoutMs;
+    r.TimeoutPerStep = true;
     r.ReadBody = readBody;
     r.AllowGopher = true;
     r.IgnoreCertName = settings->Misc.IGNORE_CERT_CN_INVALID;
@@ -86,7 +89,7 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
         }
         // A time-out the test did not set itself says which one it was.
         if (got.ErrorCode == kHttpErrTimeout && !got.OwnLimit && why) *why = got.ErrorText;
-        // A response that broke off in its body is a bad page; everything before it is no answer.
+        // A response that broke off or stalled in its body is a bad page; everything before it is no answer.
         if (!ftpLike && got.StatusCode > 0 && readBody && got.ErrorCode != kHttpErrTimeout &&
             got.ErrorCode != kHttpErrCancelled)
             return 8;
@@ -193,7 +196,7 @@ uint8_t UrlCheck(const TURLRec& rec, std::string* why) {
     // A flag without a time-out (0) is no time-out of its own.
     const int timeoutMs = rec.UseTimeout && rec.Timeout > 0 ? rec.Timeout : 0;
     // The page with its frames and images has one bound of time and of bytes.
-    const THttpSessionScope session(PageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
+    const THttpSessionScope session(PerStepPageCheckBoundMs(timeoutMs), kHttpCheckByteLimit);
     const bool readBody = rec.CheckCRC || rec.CheckContents || rec.UseFrames || rec.UseImages;
     std::string body, fetchWhy;
     uint8_t status = InetCheckUrl(rec.URL, rec.is302ok, readBody, rec.IgnoreUnknCA, timeoutMs, body, &fetchWhy);

@@ -17,7 +17,9 @@ struct TURLRec;
 constexpr size_t kMaxPageLinks = 1000;
 
 // Status 1 "Host is alive", 2 "No answer", 4 "Unknown host" (no connection or bad access method) or 8
-// "Bad". timeoutMs 0: none of its own; the default time-outs of the transfer hold (kDefaultConnectMs to
+// "Bad". timeoutMs above 0 limits connecting and each wait for data: a response not in within it, or a
+// body still coming once it has passed, is No answer; a body that stops coming for that long is a failed
+// read, Bad. timeoutMs 0: none of its own; the default time-outs of the transfer hold (kDefaultConnectMs to
 // connect, kDefaultSilenceMs without data, kDefaultHttpTimeoutMs in all). body receives the page when
 // readBody is set and the page answered. why (when given) receives the reason of a failure that has one
 // to tell: a page over the size limit (status 8), a default time-out or the check's bound (status 2);

@@ -70,24 +70,26 @@ TRciSession::TRciSession(TRciHost& host) : CmdHelper(host.Folders(), host.Tests(
 
 TRciCommandProcessor::TRciCommandProcessor(TRciHost& host) : host_(host) {}
 
-// The commands whose reply stands whatever happened to the session's current folder.
+// The commands tried before the folder check. Those that change something keep their reply whatever
+// happened to the session's current folder; those that only read give way to the folder notice.
 const std::vector<TRciCommandProcessor::TCommandRow>& TRciCommandProcessor::BeforeFolderCheck() {
     using P = TRciCommandProcessor;
+    constexpr bool kChanges = true;
     static const std::vector<TCommandRow> rows{
         {"getstatus", "", 0, &P::GetStatus},
-        {"terminate", "", kRciRightManage, &P::Terminate},
-        {"reload_app", "", kRciRightManage, &P::ReloadApp},
-        {"start_monitoring", "", kRciRightManage, &P::StartMonitoring},
-        {"stop_monitoring", "", kRciRightManage, &P::StopMonitoring},
-        {"enable_alerts", "", kRciRightAlerts, &P::EnableAlerts},
-        {"disable_alerts", "", kRciRightAlerts, &P::DisableAlerts},
-        {"reload_cfg", "", kRciRightOptions, &P::ReloadCfg},
+        {"terminate", "", kRciRightManage, &P::Terminate, kChanges},
+        {"reload_app", "", kRciRightManage, &P::ReloadApp, kChanges},
+        {"start_monitoring", "", kRciRightManage, &P::StartMonitoring, kChanges},
+        {"stop_monitoring", "", kRciRightManage, &P::StopMonitoring, kChanges},
+        {"enable_alerts", "", kRciRightAlerts, &P::EnableAlerts, kChanges},
+        {"disable_alerts", "", kRciRightAlerts, &P::DisableAlerts, kChanges},
+        {"reload_cfg", "", kRciRightOptions, &P::ReloadCfg, kChanges},
         {"folderlist", "", 0, &P::FolderList},
         {"testlist", "", 0, &P::TestList},
-        {"disabletestsbyid", "", kRciRightEnable, &P::DisableById},
-        {"enabletestsbyid", "", kRciRightEnable, &P::EnableById},
-        {"resettestsbyid", "", kRciRightReset, &P::ResetById},
-        {"refreshtestsbyid", "", 0, &P::RefreshById},
+        {"disabletestsbyid", "", kRciRightEnable, &P::DisableById, kChanges},
+        {"enabletestsbyid", "", kRciRightEnable, &P::EnableById, kChanges},
+        {"resettestsbyid", "", kRciRightReset, &P::ResetById, kChanges},
+        {"refreshtestsbyid", "", 0, &P::RefreshById, kChanges},
     };
     return rows;
 }
@@ -124,17 +126,16 @@ TRciReply TRciCommandProcessor::HandleRequest(TRciSession& session, const std::s
     return Execute(session, DecryptText(payload, session.SessionKey));
 }
 
-bool TRciCommandProcessor::TryRows(const std::vector<TCommandRow>& rows, TRequest& request, std::string& reply) {
-    for (const TCommandRow& row : rows) {
-        if (request.Command != row.Name && request.Command != row.Alias) continue;
-        if (row.Right != 0 && !request.Session.Operator.Holds(row.Right)) {
-            reply = "600\n";
-        } else {
-            reply = (this->*row.Handler)(request);
-        }
-        return true;
-    }
-    return false;
+const TRciCommandProcessor::TCommandRow* TRciCommandProcessor::FindRow(const std::vector<TCommandRow>& rows,
+                                                                        const std::string& command) {
+    for (const TCommandRow& row : rows)
+        if (command == row.Name || command == row.Alias) return &row;
+    return nullptr;
+}
+
+std::string TRciCommandProcessor::Run(const TCommandRow& row, TRequest& request) {
+    if (row.Right != 0 && !request.Session.Operator.Holds(row.Right)) return "600\n";
+    return (this->*row.Handler)(request);
 }
 
 TRciReply TRciCommandProcessor::Execute(TRciSession& session, const std::string& text) {
@@ -155,13 +156,16 @@ TRciReply TRciCommandProcessor::Execute(TRciSession& session, const std::string&
 
     std::string reply;
     if (!request.Command.empty()) {
-        // A command carried out before the folder check keeps its own reply: answering a success with
-        // the folder notice would make the client report it as a failure. The notice waits for the
-        // next command that works on the current folder.
-        const bool done = TryRows(BeforeFolderCheck(), request, reply) ||
-                          !CheckCurrentFolder(session, reply) || TryRows(AfterFolderCheck(), request, reply);
-        if (!done)
-            reply = "500\nUnknown command \"" + request.Command + "\". Type \"help\" to get assistance.";
+        if (const TCommandRow* before = FindRow(BeforeFolderCheck(), request.Command)) {
+            // A command that changes something keeps its own reply: answering a change that was made
+            // with the folder notice would make the client report it as failed, so the notice waits
+            // for the next command. One that only reads (the status, the lists) gets the notice now.
+            if (before->Changes || CheckCurrentFolder(session, reply)) reply = Run(*before, request);
+        } else if (CheckCurrentFolder(session, reply)) {
+            const TCommandRow* after = FindRow(AfterFolderCheck(), request.Command);
+            reply = after ? Run(*after, request)
+                          : "500\nUnknown command \"" + request.Command + "\". Type \"help\" to get assistance.";
+        }
     }
     out.Text = reply + "\n\r";
     out.Disconnect = request.Disconnect;

@@ -70,10 +70,15 @@ private:
         const char* Alias;  // "" when none
         TUserRights Right;  // 0: any logged-in operator
         THandler Handler;
+        // Of a command before the folder check: it changes the program's state, so its own reply stands
+        // when the session's folder is gone (the notice comes with the next command). One that only
+        // reads is answered with the notice instead.
+        bool Changes = false;
     };
     static const std::vector<TCommandRow>& BeforeFolderCheck();
     static const std::vector<TCommandRow>& AfterFolderCheck();
-    bool TryRows(const std::vector<TCommandRow>& rows, TRequest& request, std::string& reply);
+    static const TCommandRow* FindRow(const std::vector<TCommandRow>& rows, const std::string& command);
+    std::string Run(const TCommandRow& row, TRequest& request);
     bool CheckCurrentFolder(TRciSession& session, std::string& reply);
     std::string FolderPath(int32_t id) const;
     int32_t FirstFolderId() const;

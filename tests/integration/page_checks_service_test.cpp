@@ -170,7 +170,7 @@ std::string ReplyOf(const std::string& line) {
 // time-out of their own, URL and HTTP alike, keep the default ones: a server that takes the connection
 // and never answers ends them No answer after 60 s without data; one that sends a byte now and then (every
 // 50 ms, or every 5 s), after 120 s in all; one that sends a byte every 5 s for 30 s and then nothing,
-// 60 s after its last byte. Their reply holds no reason (the URL test's is empty, the HTTP test's "Error #1006"),
+// 60 s after its last byte (without a time-out of its own that silence is No answer for the URL test too). Their reply holds no reason (the URL test's is empty, the HTTP test's "Error #1006"),
 // so no figure in it reads as a reply time. Tests with their own time-out of 100 s wait that long: a page
 // that answers after 70 s of silence is alive, a server that never answers is No answer at 100 s. A stop
 // while such a transfer runs is served at once. The monitor's memory stays far below what the pages would
@@ -198,6 +198,7 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         tests.AddTest(PageTest(2, "drip page", base + "/drip"), false);
         tests.AddTest(PageTest(36, "drip http", base + "/drip"), false);
         tests.AddTest(PageTest(36, "drip pause http", base + "/drip/30"), false);
+        tests.AddTest(PageTest(2, "drip pause page", base + "/drip/30"), false);
         tests.AddTest(PageTest(2, "silent page", silentUrl), false);
         tests.AddTest(PageTest(36, "silent http", silentUrl), false);
         auto late = PageTest(2, "own late page", base + "/late/70", 100000);
@@ -212,7 +213,7 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
     const auto started = std::chrono::steady_clock::now();
     const char* titles[] = {"flood page",    "trickle page",  "trickle http",   "silent page",
                             "silent http",   "own late page", "own late http",  "own silent page",
-                            "drip page",     "drip http",     "drip pause http"};
+                            "drip page",     "drip http",     "drip pause http", "drip pause page"};
     std::map<std::string, double> endedAt;
     long largestMb = 0;
     for (auto end = started + 180s; std::chrono::steady_clock::now() < end && endedAt.size() < std::size(titles);
@@ -244,6 +245,7 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
         {"drip page", "No answer", "", 119, 170},
         {"drip http", "No answer", "Error #1006", 119, 170},
         {"drip pause http", "No answer", "Error #1006", 89, 118},
+        {"drip pause page", "No answer", "", 89, 118},
         {"own late page", "Host is alive", nullptr, 69, 100},
         {"own late http", "Host is alive", nullptr, 69, 100},
         {"own silent page", "No answer", "", 99, 140},
@@ -497,5 +499,74 @@ TEST(PageChecksService, AUrlTestEndsAtTheHeaderAndJoinedCommentsHideTheirImages)
     EXPECT_EQ(CountLines(requests, "/comments"), 2);
     EXPECT_EQ(CountLines(requests, "/img/shown.gif"), 2);
     EXPECT_EQ(CountLines(requests, "/img/hidden.gif"), 0);
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+// URL tests with a content check and their own time-out of 3 s, at pages that send their header and part
+// of the body and then nothing: Bad, with an empty reply, whether the page states its length or comes in
+// chunks; at a server that answers only after 20 s: No answer. An HTTP test with the same time-out at the
+// stalled page: its time-out is the whole request's, No answer with "Error #1006". Each record comes within
+// seconds of the time-out, as the common log shows.
+TEST(PageChecksService, AStalledBodyPastTheTestsOwnTimeOutIsBad) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+
+    constexpr int kOwnMs = 3000;
+    const struct {
+        int method;
+        const char* title;
+        const char* path;
+        const char* status;
+        const char* reply;
+    } rows[] = {
+        {2, "stalled page", "/stall", "Bad", ""},
+        {2, "stalled chunks", "/stall-chunked", "Bad", ""},
+        {2, "unanswered page", "/late/20", "No answer", ""},
+        {36, "stalled http", "/stall", "No answer", "Error #1006"},
+    };
+    const std::string list = home.File("pages.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (const auto& row : rows) {
+            auto t = PageTest(row.method, row.title, base + row.path, kOwnMs);
+            if (row.method == 36) {
+                dynamic_cast<THTTPTest&>(*t).Rec.CheckContents = true;
+                dynamic_cast<THTTPTest&>(*t).Rec.CExpression = "first part";
+            } else {
+                dynamic_cast<TURLTest&>(*t).Rec.Expression = "first part";
+            }
+            t->Interval = 3600.0 / 86400.0;
+            tests.AddTest(std::move(t), false);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    const auto started = std::chrono::steady_clock::now();
+    std::map<std::string, double> endedAt;
+    for (auto end = started + 60s; std::chrono::steady_clock::now() < end && endedAt.size() < std::size(rows);
+         std::this_thread::sleep_for(50ms))
+        for (const auto& row : rows)
+            if (!endedAt.count(row.title) && !CommonLogLines(home, row.title).empty())
+                endedAt[row.title] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const auto lines = CommonLogLines(home, row.title);
+        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+        EXPECT_NE(lines.front().find(std::string("\t") + row.status + "\t"), std::string::npos) << lines.front();
+        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
+        // From the monitor's start: the time-out, and the silence noticed within about a second.
+        EXPECT_LT(endedAt[row.title], 15.0);
+        std::string key = std::string(row.title) + "_ended_ms";
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
+    }
 }
 #endif

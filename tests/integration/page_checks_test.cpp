@@ -923,3 +923,148 @@ TEST(PageSizeLimit, ACancelOrTheChecksBoundEndsAnEndlessTransfer) {
     EXPECT_EQ(InetCheckUrl(base + "/trickle", false, true, false, 1000, body, &why), 2);
     EXPECT_EQ(why, "");
 }
+
+namespace {
+
+// Pages for a test's own time-out, by path. "/sized" sends its header (Content-Length 100) and the first
+// 16 bytes, "/chunked" its header (chunked) and a first chunk of 16 bytes, "/header" its header
+// (Content-Length 100) and no byte of the body: each then stays silent until the client goes. "/framed"
+// is a whole page whose one frame is "/sized", "/imaged" one whose one image is "/chunked". "/silent"
+// reads the request and never answers; "/trickle" sends its header and then a byte every 50 ms; "/pause"
+// sends its header and part of its body, the rest 400 ms later. Every wait ends when the client goes, or
+// after 30 s.
+void ServeStallingPages(int fd) {
+    const std::string request = ReadLine(fd, 3000);
+    while (!ReadLine(fd, 3000).empty()) {
+    }
+    const auto asked = [&](const char* path) { return request.find(std::string(" ") + path + " ") != std::string::npos; };
+    // Until the client closes its end (true), or ms have passed (false).
+    const auto clientGone = [&](int ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return false;
+        char c;
+        return ::recv(fd, &c, 1, MSG_PEEK) <= 0;
+    };
+    const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n";
+    const std::string part = "<html>first part";
+    if (asked("/framed") || asked("/imaged")) {
+        const std::string page =
+            asked("/framed") ? "<html><frame src=/sized></html>" : "<html><img src=/chunked></html>";
+        SendAll(fd, head + "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page);
+        return;
+    }
+    if (asked("/silent")) {
+        clientGone(30000);
+        return;
+    }
+    if (asked("/chunked")) {
+        SendAll(fd, head + "Transfer-Encoding: chunked\r\n\r\n10\r\n" + part + "\r\n");
+    } else if (asked("/header")) {
+        SendAll(fd, head + "Content-Length: 100\r\n\r\n");
+    } else if (asked("/trickle")) {
+        SendAll(fd, head + "\r\n<html>");
+        for (int i = 0; i < 600 && !clientGone(50); ++i)
+            if (::send(fd, "x", 1, MSG_NOSIGNAL) <= 0) return;
+        return;
+    } else if (asked("/pause")) {
+        SendAll(fd, head + "Content-Length: 32\r\n\r\n" + part);
+        if (!clientGone(400)) SendAll(fd, "<html>rest of it");
+        return;
+    } else {
+        SendAll(fd, head + "Content-Length: 100\r\n\r\n" + part);
+    }
+    clientGone(30000);
+}
+
+}  // namespace
+
+// A URL test with its own time-out that reads a body (a content check, CRC, frames or images) at a page
+// whose body stops coming for that long fails its read: Bad with an empty reply, whether the page states
+// its length or comes in chunks, and whether a byte of the body came or none; a walk whose frame or image
+// stalls so is Bad contents. A server that never answers, and a body still trickling when the time-out has
+// passed, end No answer; a page that pauses for less than the time-out is alive; without a body to read
+// the test ends at the header. The HTTP test's own time-out is its whole request's: the same stalled
+// pages end No answer, "Error #1006".
+TEST(PageOwnTimeout, AStalledBodyIsBadAndAnUnansweredRequestNoAnswer) {
+    UseSettings([](TSettings&) {});
+    FakeTcpServer pages(&ServeStallingPages);
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    constexpr int kOwnMs = 1000;
+    enum Read { kNone, kContents, kCrc, kFrames, kImages };
+    const struct {
+        const char* path;
+        Read read;
+        uint8_t status;
+        int fromMs, toMs;  // when the result came
+    } rows[] = {
+        {"/sized", kContents, 8, kOwnMs, 4000},
+        {"/chunked", kContents, 8, kOwnMs, 4000},
+        {"/header", kContents, 8, kOwnMs, 4000},
+        {"/sized", kCrc, 8, kOwnMs, 4000},
+        {"/chunked", kCrc, 8, kOwnMs, 4000},
+        {"/sized", kFrames, 8, kOwnMs, 4000},
+        {"/chunked", kImages, 8, kOwnMs, 4000},
+        // The walk's verdict, Bad contents, came after the time-out: the test says No answer (below the check's).
+        {"/framed", kFrames, 2, kOwnMs, 4000},
+        {"/imaged", kImages, 2, kOwnMs, 4000},
+        {"/silent", kContents, 2, kOwnMs, 4000},
+        {"/trickle", kContents, 2, kOwnMs, 4000},
+        {"/pause", kContents, 1, 350, kOwnMs},
+        {"/sized", kNone, 1, 0, kOwnMs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.path) + " read " + std::to_string(row.read));
+        TURLTest url;
+        url.TestId = 1;
+        url.AgentId = -1;
+        url.Rec = UrlRec(base + row.path);
+        url.Rec.UseTimeout = true;
+        url.Rec.Timeout = kOwnMs;
+        url.Rec.CheckContents = row.read == kContents;
+        url.Rec.Expression = "first part";
+        url.Rec.CheckCRC = row.read == kCrc;
+        url.Rec.UseFrames = row.read == kFrames;
+        url.Rec.UseImages = row.read == kImages;
+        const auto start = std::chrono::steady_clock::now();
+        const FrameResult r = RunThroughFrame(url);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                            .count();
+        EXPECT_EQ(r.Status, row.status);
+        if (row.status == 1 || row.status == 10) {
+            EXPECT_NE(r.Reply.find(" ms"), std::string::npos) << r.Reply;
+        } else {
+            EXPECT_EQ(r.Reply, "");
+        }
+        EXPECT_GE(ms, row.fromMs);
+        EXPECT_LT(ms, row.toMs);
+        const char* const reads[] = {"none", "contents", "crc", "frames", "images"};
+        RecordProperty(std::string(row.path + 1) + "_" + reads[row.read] + "_ms", static_cast<int>(ms));
+    }
+    // The checks themselves, as the test's editor and the pager call them: the body read so far is not
+    // handed out, and a walk whose frame or image stalled is Bad contents.
+    std::string body = "untouched";
+    EXPECT_EQ(InetCheckUrl(base + "/chunked", false, true, false, kOwnMs, body), 8);
+    EXPECT_EQ(body, "");
+    for (const char* path : {"/framed", "/imaged"}) {
+        SCOPED_TRACE(path);
+        TURLRec rec = UrlRec(base + path);
+        rec.UseTimeout = true;
+        rec.Timeout = kOwnMs;
+        rec.UseFrames = rec.UseImages = true;
+        EXPECT_EQ(UrlCheck(rec), 10);
+    }
+
+    for (const char* path : {"/sized", "/chunked"}) {
+        SCOPED_TRACE(path);
+        THTTPTest http;
+        http.TestId = 2;
+        http.AgentId = -1;
+        http.Rec = HttpRec(base + path);
+        http.Rec.Timeout = kOwnMs;
+        http.Rec.CheckContents = true;
+        http.Rec.CExpression = "first part";
+        const FrameResult r = RunThroughFrame(http);
+        EXPECT_EQ(r.Status, 2);
+        EXPECT_EQ(r.Reply, "Error #1006");
+    }
+}

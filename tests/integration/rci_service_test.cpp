@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -27,6 +28,7 @@
 #include "core/lists/user_list.h"
 #include "core/lists/schedule_list.h"
 #include "engine/actions/actions_list.h"
+#include "engine/actions/custom_action.h"
 #include "engine/net/blocking_socket.h"
 #include "engine/net/rci_client.h"
 #include "tests/integration/norvan_process.h"
@@ -194,13 +196,14 @@ struct RciService : ::testing::Test {
         ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled", enabledBefore + 1)) << norvan.Output() << norvan.SystemLog();
     }
 
-    // Runs the Perl client as the operator with the requests ("-" waits for a frame without sending).
+    // Runs the Perl client as the operator with the requests ("-" waits for a frame without sending; "+"
+    // and the hex of a path waits until that file exists).
     PerlRun Perl(const std::string& name, const std::string& password, const std::vector<std::string>& requests,
                  bool decode = false) {
         std::string command = std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl " +
                               (decode ? "-d " : "") + "127.0.0.1 " + std::to_string(port) + " " + name + " " +
                               (password.empty() ? "''" : password);
-        for (const std::string& r : requests) command += " " + (r == "-" ? r : Hex(r));
+        for (const std::string& r : requests) command += " " + (r == "-" || r[0] == '+' ? r : Hex(r));
         std::istringstream out(nvtest::RunTool(command));
         PerlRun run;
         for (std::string line; std::getline(out, line);) {
@@ -585,6 +588,95 @@ TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {
     EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=6\nstarted at="), std::string::npos) << status;
     // Successful logins are logged by name.
     EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 2);
+}
+
+// --- the session's folder removed under it ---
+
+// A script loads another list while a session stands in Desktops: the script is the alert action of a
+// test that fails as soon as the session starts monitoring. The session's next getstatus is answered
+// with the notice and the new list's root; the one after it with the status of the new list. The start
+// of monitoring, which changed something, kept its own reply.
+TEST_F(RciService, AScriptThatLoadsTheFolderAwayIsNoticedByTheNextGetstatus) {
+    const std::string other = home.File("other.nvl");
+    const std::string loaded = home.File("loaded.flag");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        folders.GetFolder(0)->Name = "Elsewhere";
+        SaveTestListFile(other, folders, tests);
+    }
+    std::ofstream(home.File("load.nvs")) << "loadhostlist " << other << "\r\nexecuteprogram 10 /usr/bin/touch "
+                                         << loaded << "\r\n";
+    TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Load elsewhere"))->Id;
+    {
+        auto script = std::make_unique<TScriptAction>();
+        script->Name = "load";
+        script->BadList = 1;
+        script->StartAfter = 1;
+        script->RepeatCount = 1;
+        script->Rec.ScriptFile = home.File("load.nvs");
+        actions.Item(0)->AddAction(std::move(script));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    // A port bound here and never listened on refuses every connection, and no other program can take it.
+    struct Socket {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ~Socket() { ::close(fd); }
+    } refusing;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof at;
+    ASSERT_EQ(::bind(refusing.fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::getsockname(refusing.fd, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    {
+        // A test in the root that fails at once (a refused connection) and runs the profile; the list's
+        // other tests stay disabled, so that no probe of theirs holds up the list's load.
+        TFoldersList folders;
+        TTestList tests;
+        LoadTestListFile(list, folders, tests, false);
+        for (int i = 0; i < tests.Count(); ++i) tests.GetTest(i)->Disabled = true;
+        auto t = std::make_unique<TTCPTest>();
+        t->Title = "closed port";
+        t->FolderId = folders.GetFolder(0)->Id;
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = ntohs(at.sin_port);
+        t->Rec.Timeout = 3;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // every result
+        tests.AddTest(std::move(t), false);
+        SaveTestListFile(list, folders, tests);
+    }
+    {
+        // The action's run in the system log, should the script not come.
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteInteger("Logging", "LogFailedActions", 1);
+        ini.UpdateFile();
+    }
+    Start();
+    const PerlRun run = Perl("admin", "adm1n",
+                             {Request("cd", {"desktops"}), Request("start_monitoring"), "+" + Hex(loaded),
+                              Request("getstatus"), Request("getstatus"), Request("cd", {"servers"})});
+    const std::string commonLog = home.File("Logs/nvmonitor.txt");
+    ASSERT_TRUE(FileExists(loaded)) << "the script did not run\n"
+                                    << norvan.SystemLog() << (FileExists(commonLog) ? ReadWholeFile(commonLog) : "")
+                                    << norvan.Output();
+    ASSERT_EQ(run.replies.size(), 5u) << run.login;
+    EXPECT_EQ(run.replies[0], "200\nCurrent folder is Root\\Desktops\\\n\r");
+    EXPECT_EQ(run.replies[1], "200\nMonitoring started.\n\r");
+    EXPECT_EQ(run.replies[2],
+              "300\nFolder that you have been selected doesn`t exist anymore (probably it was removed by another "
+              "operator)%0D%0ACurrent folder resetted to Elsewhere\\\n\r");
+    EXPECT_NE(run.replies[3].find("\nfile loaded=" + other + "\nfolders=1\ntests=0\n"), std::string::npos)
+        << run.replies[3];
+    EXPECT_EQ(run.replies[3].rfind("200\n", 0), 0u) << run.replies[3];
+    // The session stands in the new root, where there is no Servers.
+    EXPECT_EQ(run.replies[4], "501\ninvalid folder name%0D%0ACurrent folder is Elsewhere\\\n\r");
 }
 
 // --- refused logins and sessions ---

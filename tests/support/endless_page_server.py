@@ -12,6 +12,9 @@
                is the word after each "src", the next tag's "<frame", which comes back as a small page
   /late/N      nothing for N seconds, then "200 OK" and a short page holding "late page"
   /late-body/N "200 OK" and its header at once, its short body holding "late body" N seconds later
+  /stall       "200 OK" with a Content-Length of 100 and the body's first 16 bytes, then nothing while the client
+               stays
+  /stall-chunked  "200 OK" in chunks (HTTP/1.1), a first chunk of 16 bytes, then nothing while the client stays
   /comments    a page of two images, /img/shown.gif and /img/hidden.gif; the hidden one stands in a comment
                that only the removal of the comment before it forms
   /img/shown.gif   a small image; any other /img/... is "404 Not Found"
@@ -45,6 +48,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/late/"):
             time.sleep(float(self.path[6:]))
             self.send_sized()
+            return
+        if self.path.startswith("/stall"):
+            self.send_stall(self.path.startswith("/stall-chunked"))
             return
         if self.path.startswith("/late-body/"):
             self.send_late_body(float(self.path[11:]))
@@ -112,6 +118,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
         except OSError:
             pass
+
+    def send_stall(self, chunked):
+        part = b"<html>first part"
+        if chunked:
+            self.protocol_version = "HTTP/1.1"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", "100")
+        self.end_headers()
+        try:
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(part), part) if chunked else part)
+            self.wfile.flush()
+            # Silent from now on; the connection stays until the client closes it.
+            self.connection.recv(1)
+        except OSError:
+            pass
+        self.close_connection = True
 
     def send_drip(self, seconds):
         self.send_response(200)

@@ -3,7 +3,9 @@
 # request and prints every reply as hex, one line each ("LOGIN <hex>", then "REPLY <hex>"; "CLOSED" when
 # the server ended the connection). Usage: rci_perl_client.pl host port name password request-hex...
 # Each request is given as the hex of its text (command, LF, parameters each followed by LF, CR); a "-"
-# in its place sends nothing and reads the next frame the server sends on its own.
+# in its place sends nothing and reads the next frame the server sends on its own; "+" followed by the hex
+# of a file's path sends nothing, reads nothing and prints nothing: it waits (60 s at most) until that
+# file exists, so a session can stay open while something else happens in the program.
 # With -d before the host, the binary bodies of the folder and test list replies are also decoded, one
 # line per record after the reply's line (texts as hex, numbers in decimal, times with 17 digits):
 #   BODY <version> <count>
@@ -52,6 +54,11 @@ my $login = read_frame();
 if (!defined $login) { print "CLOSED\n"; exit 0; }
 print 'LOGIN ', unpack('H*', $login), "\n";
 for my $hex (@requests) {
+    if ($hex =~ /^\+([0-9a-f]*)\z/) {
+        my $path = pack('H*', $1);
+        for (1 .. 600) { last if -e $path; select(undef, undef, undef, 0.1); }
+        next;
+    }
     if ($hex ne '-') {
         my $cipher = cfb8(0, $key, pack('H*', $hex));
         print $sock pack('V', length $cipher) . $cipher;

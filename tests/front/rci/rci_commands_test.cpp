@@ -200,22 +200,73 @@ TEST_F(RciCommandsTest, ChangeFolderRules) {
     EXPECT_EQ(Run("changefolder", {"desktops"}), "200\nCurrent folder is Root\\Desktops\\");
 }
 
-TEST_F(RciCommandsTest, ARemovedCurrentFolderIsReportedOnTheNextFolderCommand) {
-    session.CurrentFolder = tree.desktops;
-    host.folders.Delete(host.folders.IndexOfId(tree.desktops), true);
+// When the session's folder is gone, a command that only reads (the status, the lists) is answered with
+// the notice and the session is back in the root; so is a folder command, which is dropped. A command
+// that changes something keeps its own reply and the change stands; the notice comes with the next
+// command.
+TEST_F(RciCommandsTest, ARemovedCurrentFolderIsReportedInPlaceOfAReadOrOnTheNextCommand) {
     const std::string notice =
         "300\nFolder that you have been selected doesn`t exist anymore (probably it was removed by another "
         "operator)%0D%0ACurrent folder resetted to Root\\";
-    // A command carried out before the check keeps its own reply, and the notice waits.
-    EXPECT_EQ(Run("start_monitoring"), "200\nMonitoring started.");
-    EXPECT_TRUE(host.monitoring);
-    EXPECT_EQ(Run("getstatus").substr(0, 4), "200\n");
-    EXPECT_EQ(session.CurrentFolder, tree.desktops);
-    // A folder command is dropped and answered with the notice; the session is back in the root.
-    EXPECT_EQ(Run("disableall"), notice);
-    EXPECT_TRUE(host.calls == std::vector<std::string>{"start_monitoring"});
-    EXPECT_EQ(session.CurrentFolder, tree.root);
-    EXPECT_EQ(Run("fl").substr(0, 4), "200\n");
+    // The session stands in Desktops (made again when an earlier case removed it), which is then removed.
+    const auto removeDesktops = [&] {
+        if (host.folders.IndexOfId(tree.desktops) < 0) tree.desktops = host.AddFolder("Desktops", tree.root);
+        session.CurrentFolder = tree.desktops;
+        host.folders.Delete(host.folders.IndexOfId(tree.desktops), true);
+    };
+    struct Read {
+        const char* command;
+        std::vector<std::string> params;
+    };
+    const Read reads[] = {
+        {"getstatus", {}}, {"folderlist", {}}, {"testlist", {}}, {"GetStatus", {}},
+        {"disableall", {}}, {"fl", {}},         {"cd", {"servers"}}, {"no_such_command", {}},
+    };
+    for (const Read& read : reads) {
+        SCOPED_TRACE(read.command);
+        removeDesktops();
+        host.calls.clear();
+        EXPECT_EQ(Run(read.command, read.params), notice);
+        EXPECT_TRUE(host.calls.empty());
+        EXPECT_EQ(session.CurrentFolder, tree.root);
+        // Once reset, the same command is answered as usual.
+        EXPECT_EQ(Run(read.command, read.params).substr(0, 4), read.command == std::string("no_such_command")
+                                                                  ? "500\n"
+                                                                  : "200\n");
+    }
+
+    // Every command that changes something, with the right it needs held.
+    struct Change {
+        const char* command;
+        std::vector<std::string> params;
+        const char* reply;
+    };
+    const Change changes[] = {
+        {"terminate", {}, "200\nNorvane will be terminated."},
+        {"reload_app", {}, "200\nNorvane will be restarted."},
+        {"start_monitoring", {}, "200\nMonitoring started."},
+        {"stop_monitoring", {}, "200\nMonitoring stopped."},
+        {"enable_alerts", {}, "200\nAlerts enabled."},
+        {"disable_alerts", {}, "200\nAlerts disabled."},
+        {"reload_cfg", {}, "200\nSettings reloaded"},
+        {"disabletestsbyid", {"1"}, "200\n"},
+        {"enabletestsbyid", {"6"}, "200\n"},
+        {"resettestsbyid", {"2"}, "200\n"},
+        {"refreshtestsbyid", {"1"}, "200\n"},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.command);
+        removeDesktops();
+        EXPECT_EQ(Run(change.command, change.params), change.reply);
+        EXPECT_EQ(session.CurrentFolder, tree.desktops);
+        EXPECT_EQ(Run("getstatus"), notice);
+        EXPECT_EQ(session.CurrentFolder, tree.root);
+    }
+    // The changes were made: monitoring was started and stopped, alerts went off, the ids reached their tests.
+    EXPECT_FALSE(host.monitoring);
+    EXPECT_TRUE(host.alertsDisabled);
+    EXPECT_TRUE(host.terminateRequested);
+    EXPECT_TRUE(host.restartRequested);
 }
 
 TEST_F(RciCommandsTest, FolderListing) {
