@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -33,6 +35,10 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/actions_profile.h"
+#include "engine/actions/action_kinds.h"
+#include "engine/actions/custom_action.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
@@ -626,4 +632,132 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
         if (c.method == 22) EXPECT_GE(dbConnections - connectionsBefore, 2);
         else EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
     }
+}
+
+namespace {
+
+// The action profiles editor's step: the profile's first bad action selected with a click on its row
+// and its editor opened with "Edit" once the step has returned (so the driver sees the editor come).
+void EditFirstBadAction(QWidget* w) {
+    QPointer<QWidget> form = w;
+    QTimer::singleShot(100, w, [form] {
+        auto* list = form ? form->findChild<QTreeWidget*>("DeadListView") : nullptr;
+        auto* edit = form ? form->findChild<QPushButton*>("EditDeadBtn") : nullptr;
+        if (!list || !edit || list->topLevelItemCount() == 0) return Note("actionEdit", "<no action or no Edit>");
+        nvtest::ActivateOnDisplay(*form);
+        QTreeWidgetItem* first = list->topLevelItem(0);
+        nvtest::XClick(list->viewport()->mapToGlobal(list->visualItemRect(first).center()));
+        WaitUntil([list, first] { return list->currentItem() == first; }, 5000);
+        nvtest::XClick(Centre(edit));
+    });
+}
+
+}  // namespace
+
+// The action editor's "Get current value" of an SNMP Set action at a port that never answers (10000 ms,
+// one retry), reached as a user reaches it: Options, Action profiles..., the action, Edit. A TCP test of
+// 1 s in the same list keeps its interval, a click into another field takes the focus, the button reads
+// "Stop" over the busy cursor, Stop drops the request, and Escape closes the editor under a second one;
+// no message of either comes once their worker has ended.
+TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorWaitBesideTheWindowAndStop) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    nvtest::FakeUdpServer silentUdp([](const std::string&) { return std::string(); });
+    nvtest::TempHome home;
+    const std::string list = home.File("actions.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto tcpTest = std::make_unique<nv::TTCPTest>();
+        tcpTest->Title = "tcp";
+        tcpTest->Interval = 1.0 / nv::kSecsPerDay;
+        tcpTest->Rec.Host = "127.0.0.1";
+        tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
+        tcpTest->Rec.Timeout = 3000;
+        tests.AddTest(std::move(tcpTest), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Environ", "StartStopMode", "0"},
+                               {"Misc", "PromptBeforeExit", "0"}});
+    {
+        // One profile with one bad action: an SNMP Set at the silent port.
+        nv::TActionsList profiles;
+        profiles.AddNew("snmp");
+        auto set = nv::CreateActionByMethod(20);
+        set->BadList = 1;
+        nv::TRecordView common = set->Common();
+        common.SetText(static_cast<size_t>(common.Desc().IndexOf("Name")), "set it");
+        nv::TRecordView own = set->Params();
+        const auto field = [&own](const char* name) { return static_cast<size_t>(own.Desc().IndexOf(name)); };
+        own.SetText(field("Agent"), "127.0.0.1:" + std::to_string(silentUdp.Port()));
+        own.SetText(field("Community"), "public");
+        own.SetText(field("OID"), "1.3.6.1.2.1.1.5.0");
+        own.SetText(field("Value"), "before");
+        own.SetInt(field("Timeout"), 10000);
+        own.SetInt(field("Retries"), 1);
+        profiles.Item(0)->AddAction(std::move(set));
+        profiles.SaveActionsFile(home.File("actions.lst"));
+    }
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        BoxWatch boxes;  // for the whole run: a message of a dropped request would come late
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        WaitUntil([] { return TcpRuns() >= 2; }, 20000);
+        Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+        driver.Then(EditFirstBadAction).Then([](QWidget* d) {
+            auto* get = d->findChild<QPushButton*>("snmpGetBtn");
+            QWidget* field = d->findChild<QWidget*>("snmpCommCombo");
+            auto* value = d->findChild<QComboBox*>("snmpValueEdit");
+            auto* dialog = qobject_cast<QDialog*>(d);
+            if (!get || !field || !value || !dialog) {
+                Note("getValue.during", "<not the action editor: " + d->windowTitle().toStdString() + ">");
+                if (dialog) dialog->reject();
+                return;
+            }
+            CloseEditorAfter(dialog);
+            nvtest::ActivateOnDisplay(*d);
+            const bool beside = RequestStopAndClose("getValue", d, get, field);
+            Note("getValue.value", value->currentText().toStdString());
+            if (!beside) dialog->reject();
+        });
+        Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", "Actionsprofiles1") ? "yes" : "no");
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
+        // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
+        Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
+        WaitUntil([] { return false; }, 500);
+    };
+    const bool ended = run.Run({});
+    std::cout << "actionGetValue.nextResultMs " << run.Note("getValue.nextResultMs") << std::endl;
+    std::cout << "actionGetValue.stopUiMs " << run.Note("getValue.stopUiMs") << std::endl;
+    std::cout << "actionGetValue messages: " << run.Note("box") << std::endl;
+    if (!ended)
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("tcpRunning"), "yes");
+    EXPECT_EQ(run.Note("menu"), "yes");
+    const std::string next = run.Note("getValue.nextResultMs");
+    ASSERT_NE(next, "<none>") << run.Note("actionEdit") << run.Note("getValue.during");
+    EXPECT_LT(std::stoll(next), 8000);
+    EXPECT_EQ(run.Note("getValue.during"), "button Stop, busy cursor, tests go on, a click acts");
+    EXPECT_EQ(run.Note("getValue.after"), "button Get current value, normal cursor");
+    const std::string stopMs = run.Note("getValue.stopUiMs");
+    EXPECT_NE(stopMs, "<none>");
+    if (stopMs != "<none>") {
+        EXPECT_LT(std::stoll(stopMs), 3000);
+    }
+    EXPECT_EQ(run.Note("getValue.again"), "button Stop");
+    EXPECT_EQ(run.Note("getValue.escape"), "closed");
+    EXPECT_EQ(run.Note("getValue.value"), "before");
+    EXPECT_EQ(run.Note("workersEnded"), "yes");
+    EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    // Both requests reached the silent port.
+    EXPECT_GE(silentUdp.Requests().size(), 2u);
 }
