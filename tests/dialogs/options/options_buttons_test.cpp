@@ -341,6 +341,26 @@ TEST_F(OptionsButtons, OdbcTestWaitsBesideTheWindowAndStops) {
         EXPECT_TRUE(workersDone());
         EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
     }
+
+    // "Save" during a Test whose checks refuse: the Test is dropped first, then the check's message.
+    prompt.asked.clear();
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    form.show();
+    form.SetValue(Row("ODBClogChk"), {1, ""});
+    form.SetValue(Row("odbcSourceEdit"), {0, "silent"});
+    form.SetValue(Row("odbcTimeoutEdit"), {2, ""});
+    auto* test = static_cast<QPushButton*>(form.Control("odbcTestBtn"));
+    test->click();
+    ASSERT_TRUE(form.OdbcTestBusy());
+    form.SetValue(Row("odbcSourceEdit"), {0, ""});
+    EXPECT_FALSE(form.FinishBtnClick());
+    EXPECT_FALSE(form.OdbcTestBusy());
+    EXPECT_EQ(test->text(), "Test");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(workersDone());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Please, specify ODBC data source");
 }
 
 }  // namespace
