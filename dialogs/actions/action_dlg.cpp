@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -39,6 +40,7 @@
 #include "front/app_state.h"
 #include "engine/probes/service_query.h"
 #include "engine/probes/snmp_mgr.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/folder_browser.h"
 #include "widgets/widget_helpers.h"
@@ -615,6 +617,8 @@ void TActionDlg::BrowseComputer(const char* fieldName) {
 }
 
 void TActionDlg::LoadAction(TCustomAction& action, bool loadValues) {
+    // A value asked for the action shown before is not this one's.
+    StopRequests();
     action_ = &action;
     loading_ = true;
     Access form(*this);
@@ -720,6 +724,8 @@ void TActionDlg::StoreAction() {
 }
 
 void TActionDlg::OkClicked() {
+    // A value still being read is dropped first: it would land in a field after the checks.
+    StopRequests();
     if (!ValidateFields()) return;
     StoreAction();
     accept();
@@ -765,21 +771,43 @@ void TActionDlg::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void TActionDlg::ReadSnmpValue() {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    Access form(*this);
+    QWidget* page = findChild<QWidget*>(ActionPage(20).Page);
+    auto* button = findChild<QPushButton*>("snmpGetBtn");
+    if (!page || !button) return;
+    TBackgroundRequest& request = TBackgroundRequest::Of(page);
+    // The button reads "Stop" while the value is asked: a click then drops the request.
+    if (request.Busy()) return request.Stop();
     auto text = [&](const char* name) { return S(static_cast<QComboBox*>(Control(name))->currentText()); };
-    std::string message;
-    try {
-        if (!LoadSnmpMgr()) {
-            message = "Error: Cannot load library mgmtapi.dll";
-        } else {
-            TSnmpVarBind bind;
-            const int r = SnmpMgrGet(text("snmpCompCombo"), text("snmpCommCombo"),
-                                     static_cast<QSpinBox*>(Control("snmpTimeoutEdit"))->value(),
-                                     static_cast<QSpinBox*>(Control("snmpRetriesEdit"))->value(), text("snmpOIDCombo"),
-                                     bind);
-            if (r == 0) {
-                static_cast<QComboBox*>(Control("snmpValueEdit"))->setEditText(Q(SnmpValueText(bind.Value)));
+    const std::string agent = text("snmpCompCombo");
+    const std::string community = text("snmpCommCombo");
+    const std::string oid = text("snmpOIDCombo");
+    const int timeoutMs = static_cast<QSpinBox*>(Control("snmpTimeoutEdit"))->value();
+    const int retries = static_cast<QSpinBox*>(Control("snmpRetriesEdit"))->value();
+    QPointer<QComboBox> value = static_cast<QComboBox*>(Control("snmpValueEdit"));
+    // The worker has copies only; what it read goes into the field in the main thread, and only while
+    // the dialog shows the page and the request was not stopped.
+    request.Start(button, [=](const TBackgroundRequest::TStopped&) {
+        bool loaded = false;
+        int r = 0;
+        std::string got, failure;
+        try {
+            loaded = LoadSnmpMgr();
+            if (loaded) {
+                TSnmpVarBind bind;
+                r = SnmpMgrGet(agent, community, timeoutMs, retries, oid, bind);
+                if (r == 0) got = SnmpValueText(bind.Value);
+            }
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        return TBackgroundRequest::TDelivery([value, loaded, r, got, failure] {
+            std::string message = failure;
+            if (!failure.empty()) {
+                // the request itself failed: its reason as it is
+            } else if (!loaded) {
+                message = "Error: Cannot load library mgmtapi.dll";
+            } else if (r == 0) {
+                if (value) value->setEditText(Q(got));
             } else if (r >= 1 && r <= 7) {
                 message = "Error " + std::to_string(r) + ": " + SnmpErrorText(r);
             } else if (r == 8 || r == 40) {
@@ -787,12 +815,19 @@ void TActionDlg::ReadSnmpValue() {
             } else {
                 message = "Error " + std::to_string(r) + ": " + std::strerror(r);
             }
-        }
-    } catch (const std::exception& e) {
-        message = e.what();
-    }
-    QApplication::restoreOverrideCursor();
-    if (!message.empty()) CurrentPrompt().ShowMessage(message);
+            if (!message.empty()) CurrentPrompt().ShowMessage(message);
+        });
+    });
+}
+
+void TActionDlg::StopRequests() {
+    if (QWidget* page = findChild<QWidget*>(ActionPage(20).Page)) TBackgroundRequest::StopOn(page);
+}
+
+bool TActionDlg::RequestBusy() const {
+    QWidget* page = findChild<QWidget*>(ActionPage(20).Page);
+    const TBackgroundRequest* request = page ? TBackgroundRequest::Find(page) : nullptr;
+    return request && request->Busy();
 }
 
 void TActionDlg::FillServiceList() {

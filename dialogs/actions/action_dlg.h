@@ -63,6 +63,11 @@ public:
     // The first failing check without showing anything (texts are still trimmed in place).
     std::optional<TCheckFailure> FirstFailure();
 
+    // "Get current value" asked beside the window and not yet answered.
+    bool RequestBusy() const;
+    // Drops such a request: its result and message do not come.
+    void StopRequests();
+
     // The control of a row, by objectName (nullptr when there is none).
     QWidget* Control(const std::string& objectName) const;
 

@@ -37,6 +37,7 @@
 #include "core/base/ini_file.h"
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/report_slots_editor.h"
+#include "dialogs/test_subdialogs/background_request.h"
 #include "engine/reports/reports.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "core/base/product_basics.h"
@@ -1004,6 +1005,11 @@ void TOptionsForm::PaintHtmlPanel() {
 }
 
 void TOptionsForm::OdbcTestClick() {
+    TBackgroundRequest& request = TBackgroundRequest::Of(this);
+    // The button reads "Stop" while the database is asked: a click then drops the try.
+    if (request.Busy()) return request.Stop();
+    std::string source, user, password, sql;
+    int timeoutS = 0;
     try {
         LoadOdbc();
         // The macros of the list's first test, or of a Ping test made for the purpose.
@@ -1015,15 +1021,34 @@ void TOptionsForm::OdbcTestClick() {
             test = own.get();
         }
         // Values put into the statement are quoted as the ODBC log quotes them.
-        const std::string sql = Trim(ExpandOdbcLogQuery(Text("odbcSQLEdit"), *test));
-        std::string diagnostics;
-        const int16_t rc = OdbcExecute(Trim(Text("odbcSourceEdit")), Text("odbcUserEdit"), Text("odbcPswdEdit"), sql,
-                                       Value(*FindRow("odbcTimeoutEdit")).Number, diagnostics);
-        if (rc == 0) CurrentPrompt().ShowMessage("Query executed");
-        else CurrentPrompt().ShowMessage("Return code: " + std::to_string(rc) + "\r\n" + diagnostics);
+        sql = Trim(ExpandOdbcLogQuery(Text("odbcSQLEdit"), *test));
+        source = Trim(Text("odbcSourceEdit"));
+        user = Text("odbcUserEdit");
+        password = Text("odbcPswdEdit");
+        timeoutS = Value(*FindRow("odbcTimeoutEdit")).Number;
     } catch (const std::exception& e) {
         CurrentPrompt().ShowMessage(std::string("Error: Cannot execute SQL query. ") + e.what());
+        return;
     }
+    // The worker has copies only; the outcome shows in the main thread while the dialog is open and
+    // the try was not stopped.
+    request.Start(qobject_cast<QPushButton*>(Control("odbcTestBtn")), [=](const TBackgroundRequest::TStopped&) {
+        std::string message;
+        try {
+            std::string diagnostics;
+            const int16_t rc = OdbcExecute(source, user, password, sql, timeoutS, diagnostics);
+            message = rc == 0 ? std::string("Query executed")
+                              : "Return code: " + std::to_string(rc) + "\r\n" + diagnostics;
+        } catch (const std::exception& e) {
+            message = std::string("Error: Cannot execute SQL query. ") + e.what();
+        }
+        return TBackgroundRequest::TDelivery([message] { CurrentPrompt().ShowMessage(message); });
+    });
+}
+
+bool TOptionsForm::OdbcTestBusy() const {
+    const TBackgroundRequest* request = TBackgroundRequest::Find(const_cast<TOptionsForm*>(this));
+    return request && request->Busy();
 }
 
 int TOptionsForm::RadioValue(const std::string& name) const {
@@ -1257,6 +1282,8 @@ TSettings TOptionsForm::CollectSettings() {
 }
 
 bool TOptionsForm::FinishBtnClick() {
+    // A Test still waiting is dropped first: its message would come after the dialog's own.
+    TBackgroundRequest::StopOn(this);
     if (auto refusal = CheckPages()) {
         if (!refusal->Message.empty()) CurrentPrompt().ShowMessage(refusal->Message);
         SelectNode(refusal->Node);

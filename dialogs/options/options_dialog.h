@@ -64,8 +64,11 @@ public:
 
     QWidget* Control(const std::string& name) const;
     TColumnEditor* ColumnEditor() const { return columnEditor_; }
-    // "Test" of the ODBC log: the statement with the first test's macros run on the data source.
+    // "Test" of the ODBC log: the statement with the first test's macros run on the data source, beside
+    // the window. The button reads "Stop" meanwhile; a click on it, "Save" or closing the dialog drops
+    // the try and its message.
     void OdbcTestClick();
+    bool OdbcTestBusy() const;
     TCtlValue Value(const TOptionRow& row) const;
     void SetValue(const TOptionRow& row, const TCtlValue& v);
 

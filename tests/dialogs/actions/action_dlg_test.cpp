@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -33,6 +34,9 @@
 #include "tests/dialogs/saved_editor_hooks.h"
 #include "tests/support/child_process.h"
 #include "tests/support/journal_fixture.h"
+#include "tests/support/loopback_servers.h"
+#include "tests/support/qt_wait.h"
+#include "engine/cycle/synchronize.h"
 #include "tests/support/odbc_ini.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/samba_server.h"
@@ -716,25 +720,159 @@ TEST_F(ActionDlgTest, ShotsOfEveryPageInBothLayouts) {
 namespace nvtest {
 namespace {
 
-// "Get current value" reads the variable from a real snmpd; snmpget is the oracle.
+// "Get current value" reads the variable from a real snmpd beside the window; snmpget is the oracle.
+// Each failure gives the message it always gave, and the "Set value" field stays as it was.
 TEST_F(ActionDlgTest, GetCurrentValueReadsTheAgent) {
     SnmpAgent agent;
     ASSERT_TRUE(agent.Ok()) << agent.Log();
     auto action = nv::CreateActionByMethod(20);
     dlg->show();
     dlg->LoadAction(*action, false);
-    SetText(*dlg, "snmpCompCombo", agent.Address().c_str());
-    SetText(*dlg, "snmpCommCombo", "public");
-    SetText(*dlg, "snmpOIDCombo", SnmpAgent::Oid(SnmpAgent::kText).c_str());
-    dlg->findChild<QPushButton*>("snmpGetBtn")->click();
-    EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
-    EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("snmpValueEdit"))->currentText(), "hello world");
-    EXPECT_NE(agent.Get(SnmpAgent::Oid(SnmpAgent::kText)).Output.find("\"hello world\""), std::string::npos);
+    auto* value = static_cast<QComboBox*>(dlg->Control("snmpValueEdit"));
+    auto* get = dlg->findChild<QPushButton*>("snmpGetBtn");
+    static_cast<QSpinBox*>(dlg->Control("snmpTimeoutEdit"))->setValue(1000);
+    // The value part of snmpget's "OID = TYPE: value" line, quotes removed.
+    const auto oracle = [&](const std::string& oid) {
+        std::string line = agent.Get(oid).Output;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        const auto colon = line.find(": ", line.find(" = "));
+        std::string v = colon == std::string::npos ? line : line.substr(colon + 2);
+        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+        return v;
+    };
+    struct Case {
+        const char* name;
+        std::string community, oid;
+        std::string message;  // none: the value is snmpget's
+    };
+    const std::vector<Case> cases = {
+        {"text", "public", SnmpAgent::Oid(SnmpAgent::kText), ""},
+        {"integer", "public", SnmpAgent::Oid(SnmpAgent::kNumber), ""},
+        {"gauge", "public", SnmpAgent::Oid(SnmpAgent::kGauge), ""},
+        {"unknown variable", "public", "1.3.6.1.4.1.99999.77.0", "Error 2: " + nv::SnmpErrorText(2)},
+        // snmpd does not answer a community it does not know.
+        {"wrong community", "nobody", SnmpAgent::Oid(SnmpAgent::kText),
+         "Error 40: cannot connect to remote SNMP agent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.asked.clear();
+        value->setEditText("before");
+        SetText(*dlg, "snmpCompCombo", agent.Address().c_str());
+        SetText(*dlg, "snmpCommCombo", c.community.c_str());
+        SetText(*dlg, "snmpOIDCombo", c.oid.c_str());
+        get->click();
+        EXPECT_TRUE(dlg->RequestBusy());
+        ASSERT_TRUE(ProcessEventsUntil([this] { return !dlg->RequestBusy(); }, 20000));
+        EXPECT_EQ(get->text(), "Get current value");
+        if (c.message.empty()) {
+            EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+            EXPECT_EQ(value->currentText().toStdString(), oracle(c.oid));
+        } else {
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(LastMessage(), c.message);
+            EXPECT_EQ(value->currentText(), "before");
+        }
+    }
+    EXPECT_EQ(oracle(SnmpAgent::Oid(SnmpAgent::kText)), "hello world");
+}
 
-    // A variable the agent does not have: the SNMP error with its number.
-    SetText(*dlg, "snmpOIDCombo", "1.3.6.1.4.1.99999.77.0");
-    dlg->findChild<QPushButton*>("snmpGetBtn")->click();
-    EXPECT_EQ(LastMessage(), "Error 2: " + nv::SnmpErrorText(2));
+// At a port that never answers the request waits beside the window: the event loop goes on, the button
+// reads "Stop" over the busy cursor and the other fields take input. "Stop", OK, Escape, closing the
+// dialog and another action loaded each drop it: no message and the field as it was, even after the
+// request's own time-out. OK then checks as before. Left alone, it ends in the message it always gave.
+TEST_F(ActionDlgTest, GetCurrentValueWaitsBesideTheWindowAndStops) {
+    FakeUdpServer silent([](const std::string&) { return std::string(); });
+    auto action = nv::CreateActionByMethod(20);
+    auto other = nv::CreateActionByMethod(20);
+    auto* value = static_cast<QComboBox*>(dlg->Control("snmpValueEdit"));
+    auto* get = dlg->findChild<QPushButton*>("snmpGetBtn");
+    const auto prepare = [&] {
+        if (!dlg->isVisible()) dlg->show();
+        dlg->LoadAction(*action, false);
+        SetText(*dlg, "ActionNameEdit", "set it");
+        SetText(*dlg, "snmpCompCombo", ("127.0.0.1:" + std::to_string(silent.Port())).c_str());
+        SetText(*dlg, "snmpOIDCombo", "1.3.6.1.2.1.1.5.0");
+        static_cast<QSpinBox*>(dlg->Control("snmpTimeoutEdit"))->setValue(1000);
+        static_cast<QSpinBox*>(dlg->Control("snmpRetriesEdit"))->setValue(1);
+        value->setEditText("before");
+        prompt.asked.clear();
+    };
+    // Runs the request's own time-out out (two tries of 1 s): a delivery that was not dropped comes now.
+    const auto workersDone = [] {
+        const bool done = ProcessEventsUntil([] { return nv::ProcessWorkers().Running() == 0; }, 15000);
+        ProcessEventsUntil([] { return false; }, 300);
+        return done;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> drop;
+        bool accepted;  // the dialog closed with OK
+    };
+    const std::vector<Case> cases = {
+        {"its own button", [&] { get->click(); }, false},
+        {"OK", [&] { dlg->findChild<QPushButton*>("OKBtn")->click(); }, true},
+        {"Escape", [&] { QTest::keyClick(dlg.get(), Qt::Key_Escape); }, false},
+        {"Cancel", [&] { dlg->findChild<QPushButton*>("CancelBtn")->click(); }, false},
+        {"another action loaded", [&] { dlg->LoadAction(*other, false); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        dlg->setResult(0);
+        const size_t heard = silent.Requests().size();
+        get->click();
+        ASSERT_TRUE(dlg->RequestBusy());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        ProcessEventsUntil([] { return false; }, 600);
+        EXPECT_GE(ticks, 6);
+        EXPECT_EQ(get->text(), "Stop");
+        EXPECT_TRUE(get->isEnabled());
+        EXPECT_EQ(dlg->cursor().shape(), Qt::BusyCursor);
+        SetText(*dlg, "snmpCommCombo", "typed meanwhile");
+        EXPECT_EQ(static_cast<QComboBox*>(dlg->Control("snmpCommCombo"))->currentText(), "typed meanwhile");
+        c.drop();
+        EXPECT_FALSE(dlg->RequestBusy());
+        EXPECT_EQ(get->text(), "Get current value");
+        EXPECT_EQ(dlg->cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(dlg->result() == QDialog::Accepted, c.accepted);
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(prompt.asked.empty()) << LastMessage();
+        EXPECT_EQ(value->currentText(), "before");
+        EXPECT_GE(silent.Requests().size(), heard + 1);
+        if (c.accepted) {
+            // What OK stored is what the fields held, the value field untouched by the dropped request.
+            nv::TRecordView own = action->Params();
+            EXPECT_EQ(own.GetText(static_cast<size_t>(own.Desc().IndexOf("Value"))), "before");
+        }
+    }
+
+    // OK during a request whose checks fail: the request is dropped first, then the message of the check.
+    prepare();
+    SetText(*dlg, "snmpOIDCombo", "");
+    get->click();
+    ASSERT_TRUE(dlg->RequestBusy());
+    EXPECT_FALSE(PressOk());
+    EXPECT_FALSE(dlg->RequestBusy());
+    EXPECT_EQ(get->text(), "Get current value");
+    EXPECT_EQ(LastMessage(), "Please, specify OID");
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(workersDone());
+    EXPECT_EQ(prompt.asked.size(), 1u);
+
+    // Left alone: the message of a request nobody answered, after both tries.
+    prepare();
+    const size_t heard = silent.Requests().size();
+    get->click();
+    ASSERT_TRUE(ProcessEventsUntil([this] { return !dlg->RequestBusy(); }, 15000));
+    EXPECT_EQ(LastMessage(), "Error 40: cannot connect to remote SNMP agent");
+    EXPECT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(value->currentText(), "before");
+    EXPECT_EQ(get->text(), "Get current value");
+    EXPECT_EQ(silent.Requests().size(), heard + 2);  // one retry
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 #include "core/lists/palette_list.h"
 #include "core/lists/report_list.h"
@@ -23,6 +25,9 @@
 #include "dialogs/options/report_slots_editor.h"
 #include "tests/dialogs/options/options_fixture.h"
 #include "tests/support/odbc_ini.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/silent_peer.h"
+#include "engine/cycle/synchronize.h"
 
 namespace {
 
@@ -254,8 +259,10 @@ TEST_F(OptionsButtons, OdbcTestRunsTheQueryWithQuotedMacroValues) {
     form.SetValue(Row("odbcSourceEdit"), {0, "  NvLog  "});
     form.SetValue(Row("odbcSQLEdit"), {0, "INSERT INTO log VALUES ('%TestName%')"});
     static_cast<QPushButton*>(form.Control("odbcTestBtn"))->click();
+    ASSERT_TRUE(nvtest::ProcessEventsUntil([&form] { return !form.OdbcTestBusy(); }, 20000));
     form.SetValue(Row("odbcSQLEdit"), {0, "INSERT INTO missing VALUES (1)"});
     static_cast<QPushButton*>(form.Control("odbcTestBtn"))->click();
+    ASSERT_TRUE(nvtest::ProcessEventsUntil([&form] { return !form.OdbcTestBusy(); }, 20000));
     nv::SetMainForm(nullptr);
 
     ASSERT_EQ(prompt.asked.size(), 2u);
@@ -268,6 +275,92 @@ TEST_F(OptionsButtons, OdbcTestRunsTheQueryWithQuotedMacroValues) {
                                   QString::fromStdString(db)});
     ASSERT_TRUE(py.waitForFinished(20000));
     EXPECT_EQ(py.readAllStandardOutput().trimmed().toStdString(), "[(\"it's'); DROP TABLE log; --\",)]");
+}
+
+// "Test" at a database server that never answers waits beside the window: the event loop goes on, the
+// button reads "Stop" over the busy cursor, and a click on it, "Save" or closing the dialog drops the
+// try (no message, even once its own time-out has ended it). Left alone it ends in the message it
+// always gave.
+TEST_F(OptionsButtons, OdbcTestWaitsBesideTheWindowAndStops) {
+    if (nvtest::OdbcIni::DriverPath("psqlodbca.so").empty()) GTEST_SKIP() << "odbc-postgresql is not installed";
+    nvtest::OdbcIni odbc(home.Path());
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    odbc.AddPostgres("silent", "127.0.0.1", silent.Port(), "db");
+    const auto workersDone = [] {
+        const bool done = nvtest::ProcessEventsUntil([] { return nv::ProcessWorkers().Running() == 0; }, 20000);
+        nvtest::ProcessEventsUntil([] { return false; }, 300);  // a late delivery would come now
+        return done;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(nv::TOptionsForm&)> drop;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"its own button", [](nv::TOptionsForm& f) { static_cast<QPushButton*>(f.Control("odbcTestBtn"))->click(); },
+         false},
+        {"Save", [](nv::TOptionsForm& f) { f.findChild<QPushButton*>("FinishBtn")->click(); }, true},
+        {"Escape", [](nv::TOptionsForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }, false},
+        {"Cancel", [](nv::TOptionsForm& f) { f.findChild<QPushButton*>("CancelBtn")->click(); }, false},
+        {"left alone", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prompt.asked.clear();
+        nv::TOptionsForm form;
+        form.LoadActivationPhase();
+        form.show();
+        form.SetValue(Row("odbcSourceEdit"), {0, "silent"});
+        form.SetValue(Row("odbcUserEdit"), {0, "me"});
+        form.SetValue(Row("odbcTimeoutEdit"), {2, ""});
+        auto* test = static_cast<QPushButton*>(form.Control("odbcTestBtn"));
+        const QString caption = test->text();
+        test->click();
+        ASSERT_TRUE(form.OdbcTestBusy());
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+        ticker.start(50);
+        nvtest::ProcessEventsUntil([] { return false; }, 600);
+        EXPECT_GE(ticks, 6);
+        EXPECT_EQ(test->text(), "Stop");
+        EXPECT_EQ(form.cursor().shape(), Qt::BusyCursor);
+        if (!c.drop) {
+            EXPECT_TRUE(nvtest::ProcessEventsUntil([&form] { return !form.OdbcTestBusy(); }, 20000));
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].text.rfind("Return code: -1\r\n", 0), 0u) << prompt.asked[0].text;
+            EXPECT_EQ(test->text(), caption);
+            continue;
+        }
+        c.drop(form);
+        EXPECT_FALSE(form.OdbcTestBusy());
+        EXPECT_EQ(test->text(), caption);
+        EXPECT_EQ(form.cursor().shape(), Qt::ArrowCursor);
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.saved);
+        EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+    }
+
+    // "Save" during a Test whose checks refuse: the Test is dropped first, then the check's message.
+    prompt.asked.clear();
+    nv::TOptionsForm form;
+    form.LoadActivationPhase();
+    form.show();
+    form.SetValue(Row("ODBClogChk"), {1, ""});
+    form.SetValue(Row("odbcSourceEdit"), {0, "silent"});
+    form.SetValue(Row("odbcTimeoutEdit"), {2, ""});
+    auto* test = static_cast<QPushButton*>(form.Control("odbcTestBtn"));
+    test->click();
+    ASSERT_TRUE(form.OdbcTestBusy());
+    form.SetValue(Row("odbcSourceEdit"), {0, ""});
+    EXPECT_FALSE(form.FinishBtnClick());
+    EXPECT_FALSE(form.OdbcTestBusy());
+    EXPECT_EQ(test->text(), "Test");
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(workersDone());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Please, specify ODBC data source");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
+#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -33,6 +35,11 @@
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/actions_profile.h"
+#include "engine/actions/action_kinds.h"
+#include "engine/actions/custom_action.h"
+#include "dialogs/options/options_dialog.h"
 #include "dialogs/test_properties/norvan_dlg.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/sql_test_form.h"
@@ -625,5 +632,204 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
         // Both requests reached their server.
         if (c.method == 22) EXPECT_GE(dbConnections - connectionsBefore, 2);
         else EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
+    }
+}
+
+namespace {
+
+// The action profiles editor's step: the profile's first bad action selected with a click on its row
+// and its editor opened with "Edit" once the step has returned (so the driver sees the editor come).
+void EditFirstBadAction(QWidget* w) {
+    QPointer<QWidget> form = w;
+    QTimer::singleShot(100, w, [form] {
+        auto* list = form ? form->findChild<QTreeWidget*>("DeadListView") : nullptr;
+        auto* edit = form ? form->findChild<QPushButton*>("EditDeadBtn") : nullptr;
+        if (!list || !edit || list->topLevelItemCount() == 0) return Note("actionEdit", "<no action or no Edit>");
+        nvtest::ActivateOnDisplay(*form);
+        QTreeWidgetItem* first = list->topLevelItem(0);
+        nvtest::XClick(list->viewport()->mapToGlobal(list->visualItemRect(first).center()));
+        WaitUntil([list, first] { return list->currentItem() == first; }, 5000);
+        nvtest::XClick(Centre(edit));
+    });
+}
+
+}  // namespace
+
+// The requests of the action editor and the options dialog at servers that never answer, reached as a
+// user reaches them: the action editor's "Get current value" of an SNMP Set action (10000 ms, one retry)
+// through Options, Action profiles..., the action and Edit; the ODBC log's "Test" (10 s) through
+// Options, Options... and the "Advanced Logs" page. A TCP test of 1 s in the same list keeps its
+// interval, a click into another field takes the focus, the button reads "Stop" over the busy cursor,
+// Stop drops the request, and Escape closes the dialog under a second one; no message of either comes
+// once their worker has ended.
+TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWindowAndStop) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    nvtest::FakeUdpServer silentUdp([](const std::string&) { return std::string(); });
+    // A database server that takes connections and never answers; each is counted.
+    std::atomic<int> dbConnections{0};
+    nvtest::FakeTcpServer silentDb([&dbConnections, &silentDb](int fd) {
+        ++dbConnections;
+        char buf[4096];
+        for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !silentDb.Stopping();) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+        }
+    });
+    nvtest::TempHome home;
+    nvtest::OdbcIni odbc(home.Path());
+    const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
+    if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", silentDb.Port(), "db");
+    const std::string list = home.File("actions.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto tcpTest = std::make_unique<nv::TTCPTest>();
+        tcpTest->Title = "tcp";
+        tcpTest->Interval = 1.0 / nv::kSecsPerDay;
+        tcpTest->Rec.Host = "127.0.0.1";
+        tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
+        tcpTest->Rec.Timeout = 3000;
+        tests.AddTest(std::move(tcpTest), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    // The ODBC log stays off: its Test reads the fields all the same.
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Environ", "StartStopMode", "0"},
+                               {"Misc", "PromptBeforeExit", "0"},
+                               {"Logging", "UseODBClog", "0"},
+                               {"Logging", "odbcLogSource", "silent"},
+                               {"Logging", "odbcLogUser", "me"},
+                               {"Logging", "odbcLogTimeout", "10"}});
+    {
+        // One profile with one bad action: an SNMP Set at the silent port.
+        nv::TActionsList profiles;
+        profiles.AddNew("snmp");
+        auto set = nv::CreateActionByMethod(20);
+        set->BadList = 1;
+        nv::TRecordView common = set->Common();
+        common.SetText(static_cast<size_t>(common.Desc().IndexOf("Name")), "set it");
+        nv::TRecordView own = set->Params();
+        const auto field = [&own](const char* name) { return static_cast<size_t>(own.Desc().IndexOf(name)); };
+        own.SetText(field("Agent"), "127.0.0.1:" + std::to_string(silentUdp.Port()));
+        own.SetText(field("Community"), "public");
+        own.SetText(field("OID"), "1.3.6.1.2.1.1.5.0");
+        own.SetText(field("Value"), "before");
+        own.SetInt(field("Timeout"), 10000);
+        own.SetInt(field("Retries"), 1);
+        profiles.Item(0)->AddAction(std::move(set));
+        profiles.SaveActionsFile(home.File("actions.lst"));
+    }
+    struct Case {
+        const char* key;
+        const char* menuItem;
+        nvtest::ModalDriver::Step open;  // the step of a dialog that leads to the request's one; null: none
+        const char* button;
+        const char* caption;
+        const char* field;  // a field of the same dialog that a click focuses
+    };
+    const std::vector<Case> cases = {
+        {"getValue", "Actionsprofiles1", EditFirstBadAction, "snmpGetBtn", "Get current value", "snmpCommCombo"},
+        {"odbcLogTest", "Options1", nullptr, "odbcTestBtn", "Test", "ODBClogChk"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (std::string(c.key) == "odbcLogTest" && !haveDriver) {
+            std::cout << "odbc-postgresql is not installed: the ODBC log's Test is left out" << std::endl;
+            continue;
+        }
+        const size_t heardBefore = silentUdp.Requests().size();
+        const int connectionsBefore = dbConnections;
+        nvtest::NorvanWindowRun run(home);
+        run.Platform = "xcb";
+        run.OnMainWindow = [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+            BoxWatch boxes;  // for the whole run: a message of a dropped request would come late
+            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+            WaitUntil([] { return TcpRuns() >= 2; }, 20000);
+            Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+            const std::string key = c.key;
+            const QString buttonName = c.button;
+            const QString fieldName = c.field;
+            const bool sub = c.open != nullptr;
+            const auto step = [key, buttonName, fieldName, sub](QWidget* d) {
+                auto* dialog = qobject_cast<QDialog*>(d);
+                if (!dialog) return Note(key + ".during", "<not a dialog: " + d->windowTitle().toStdString() + ">");
+                // The options dialog shows the page of its button first, chosen as a user chooses it.
+                if (auto* options = dynamic_cast<nv::TOptionsForm*>(d)) {
+                    QTreeWidget* nav = options->Navigator();
+                    const auto items = nav->findItems("Advanced Logs", Qt::MatchExactly | Qt::MatchRecursive);
+                    if (!items.isEmpty()) {
+                        nvtest::ActivateOnDisplay(*d);
+                        QTreeWidgetItem* item = items.front();
+                        // Its branch opened with a double click, then the page chosen with a click.
+                        if (QTreeWidgetItem* parent = item->parent(); parent && !parent->isExpanded()) {
+                            nvtest::XClick(nav->viewport()->mapToGlobal(nav->visualItemRect(parent).center()), 2);
+                            WaitUntil([parent] { return parent->isExpanded(); }, 5000);
+                        }
+                        nvtest::XClick(nav->viewport()->mapToGlobal(nav->visualItemRect(item).center()));
+                        WaitUntil([nav, item] { return nav->currentItem() == item; }, 5000);
+                    }
+                }
+                auto* b = d->findChild<QPushButton*>(buttonName);
+                QWidget* target = d->findChild<QWidget*>(fieldName);
+                auto* value = d->findChild<QComboBox*>("snmpValueEdit");
+                if (!b || !target || !b->isVisible()) {
+                    Note(key + ".during", std::string("<no button or field: ") + (b ? "" : "no button ") +
+                                              (target ? "" : "no field ") + (b && !b->isVisible() ? "hidden" : "") +
+                                              ">");
+                    return dialog->reject();
+                }
+                if (sub) CloseEditorAfter(dialog);
+                nvtest::ActivateOnDisplay(*d);
+                const bool beside = RequestStopAndClose(key, d, b, target);
+                if (value) Note(key + ".value", value->currentText().toStdString());
+                if (!beside) dialog->reject();
+            };
+            if (c.open) driver.Then(c.open).Then(step);
+            else driver.Then(step);
+            Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", c.menuItem) ? "yes" : "no");
+            WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
+            // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
+            Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
+            WaitUntil([] { return false; }, 500);
+        };
+        const bool ended = run.Run({});
+        const std::string k = c.key;
+        std::cout << k << ".nextResultMs " << run.Note(k + ".nextResultMs") << std::endl;
+        std::cout << k << ".stopUiMs " << run.Note(k + ".stopUiMs") << std::endl;
+        std::cout << k << " messages: " << run.Note("box") << std::endl;
+        if (!ended)
+            for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.ExitCode, 0);
+        EXPECT_EQ(run.Note("active"), "yes");
+        EXPECT_EQ(run.Note("tcpRunning"), "yes");
+        EXPECT_EQ(run.Note("menu"), "yes");
+        const std::string next = run.Note(k + ".nextResultMs");
+        ASSERT_NE(next, "<none>") << run.Note("actionEdit") << run.Note(k + ".during");
+        EXPECT_LT(std::stoll(next), 8000);
+        EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
+        EXPECT_EQ(run.Note(k + ".after"), "button " + std::string(c.caption) + ", normal cursor");
+        const std::string stopMs = run.Note(k + ".stopUiMs");
+        EXPECT_NE(stopMs, "<none>");
+        if (stopMs != "<none>") {
+            EXPECT_LT(std::stoll(stopMs), 3000);
+        }
+        EXPECT_EQ(run.Note(k + ".again"), "button Stop");
+        EXPECT_EQ(run.Note(k + ".escape"), "closed");
+        EXPECT_EQ(run.Note("workersEnded"), "yes");
+        EXPECT_EQ(run.Note("box"), "<none>");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        // Both requests reached their server.
+        if (k == "getValue") {
+            EXPECT_EQ(run.Note(k + ".value"), "before");
+            EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
+        } else {
+            EXPECT_GE(dbConnections - connectionsBefore, 2);
+        }
     }
 }
