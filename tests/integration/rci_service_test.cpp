@@ -606,7 +606,7 @@ TEST_F(RciService, AScriptThatLoadsTheFolderAwayIsNoticedByTheNextGetstatus) {
         folders.GetFolder(0)->Name = "Elsewhere";
         SaveTestListFile(other, folders, tests);
     }
-    std::ofstream(home.File("load.nvs")) << "loadhostlist " << other << "\r\nexecuteprogram 10 /usr/bin/touch "
+    std::ofstream(home.File("load.nvs")) << "loadhostlist " << other << "\r\nexecuteprogram 10000 /usr/bin/touch "
                                          << loaded << "\r\n";
     TActionsList actions;
     const int32_t profileId = actions.Item(actions.AddNew("Load elsewhere"))->Id;
