@@ -13,7 +13,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QTableView>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -26,12 +25,12 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "front/ui/main_window.h"
-#include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/x_input.h"
 
 namespace {
 
+using nvtest::EditTest;
 using nvtest::Note;
 using nvtest::WaitUntil;
 
@@ -122,19 +121,6 @@ void CloseAfter(QDialog* dialog, std::vector<QPointer<QWidget>> under) {
                 if (auto* d = qobject_cast<QDialog*>(w.data())) d->reject();
         });
     });
-}
-
-// Selects the list's test of that title with a click on its row and opens its editor from the menu.
-void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
-    QTableView& list = w.HostList();
-    for (int r = 0; r < w.ListModel().rowCount(); ++r) {
-        nv::TCustomTest* t = w.ListModel().TestAt(r);
-        if (!t || t->Title != title) continue;
-        nvtest::XClick(list.viewport()->mapToGlobal(list.visualRect(w.ListModel().index(r, 0)).center()));
-        WaitUntil([&list, r] { return list.currentIndex().row() == r; }, 5000);
-    }
-    Note(title + ".menu", nvtest::ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
-    WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +22,8 @@
 #include "front/ui/main_window.h"
 #include "front/ui/main_window_face.h"
 #include "front/ui/nvl_window.h"
+#include "front/ui/test_list_model.h"
+#include "core/model/test_classes.h"
 #include "front/ui/main_menu.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/virtual_display.h"
@@ -225,6 +228,18 @@ bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item) {
         }
     popup->close();
     return false;
+}
+
+void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
+    QTableView& list = w.HostList();
+    for (int r = 0; r < w.ListModel().rowCount(); ++r) {
+        nv::TCustomTest* t = w.ListModel().TestAt(r);
+        if (!t || t->Title != title) continue;
+        XClick(list.viewport()->mapToGlobal(list.visualRect(w.ListModel().index(r, 0)).center()));
+        WaitUntil([&list, r] { return list.currentIndex().row() == r; }, 5000);
+    }
+    Note(title + ".menu", ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
+    WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
 }
 
 }  // namespace nvtest

@@ -90,6 +90,9 @@ bool ActivateOnDisplay(QWidget& window);
 // clicks its item `item` (object names, e.g. "File1", "Save1"); false when the menu did not open or the
 // item is not in it.
 bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item);
+// In the child on a virtual display: selects the list's test of that title with a click on its row and
+// opens its editor from the menu (noted under "<title>.menu"); returns once no modal window is left open.
+void EditTest(nv::ui::TMainWindow& w, const std::string& title);
 
 // Gives the program folder and everything in it to the user an unprivileged run becomes (as root).
 void HandOverHome(const TempHome& home);

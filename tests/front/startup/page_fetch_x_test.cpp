@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
@@ -27,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,7 +49,6 @@
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/main_window.h"
-#include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/qt_app.h"
@@ -57,6 +56,7 @@
 
 namespace {
 
+using nvtest::EditTest;
 using nvtest::Note;
 using nvtest::WaitUntil;
 
@@ -70,6 +70,16 @@ long long SteadyMs() {
         .count();
 }
 
+// Holds a connection the server does not answer until the client gives it up (or a minute has gone).
+void HoldUnanswered(int fd, const nvtest::FakeTcpServer& server) {
+    char buf[4096];
+    for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !server.Stopping();) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
+    }
+}
+
 // Pages on loopback: a path holding "/ok" gets a short page, any other request no answer at all; the
 // server notes when (steady clock, the same in every process) the client gave up such a connection.
 class SilentPages {
@@ -81,12 +91,7 @@ public:
                   nvtest::SendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
                   return;
               }
-              char buf[4096];
-              for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !server_.Stopping();) {
-                  pollfd p{fd, POLLIN, 0};
-                  if (::poll(&p, 1, 20) <= 0) continue;
-                  if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-              }
+              HoldUnanswered(fd, server_);
               std::lock_guard<std::mutex> lock(mutex_);
               closed_.push_back(SteadyMs());
           }) {}
@@ -102,12 +107,72 @@ private:
     nvtest::FakeTcpServer server_;
 };
 
+// A database server on loopback that takes connections and never answers; each is counted.
+class SilentDatabase {
+public:
+    SilentDatabase()
+        : server_([this](int fd) {
+              ++connections_;
+              HoldUnanswered(fd, server_);
+          }) {}
+    int Port() const { return server_.Port(); }
+    int Connections() const { return connections_; }
+
+private:
+    std::atomic<int> connections_{0};
+    nvtest::FakeTcpServer server_;
+};
+
+// Names the silent database as the data source "silent" (PostgreSQL's ODBC driver); false when that
+// driver is not installed.
+bool AddSilentSource(nvtest::OdbcIni& odbc, const SilentDatabase& db) {
+    const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
+    if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", db.Port(), "db");
+    return haveDriver;
+}
+
+// Saves a test list: a TCP test of 1 s at the port (its results show whether the tests go on while an
+// editor waits), then the others.
+void SaveListBesideTcp(const std::string& path, int tcpPort,
+                       std::vector<std::unique_ptr<nv::TCustomTest>> others = {}) {
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    auto tcpTest = std::make_unique<nv::TTCPTest>();
+    tcpTest->Title = "tcp";
+    tcpTest->Interval = 1.0 / nv::kSecsPerDay;
+    tcpTest->Rec.Host = "127.0.0.1";
+    tcpTest->Rec.Port = static_cast<uint16_t>(tcpPort);
+    tcpTest->Rec.Timeout = 3000;
+    tests.AddTest(std::move(tcpTest), false);
+    for (auto& t : others) tests.AddTest(std::move(t), false);
+    nv::SaveTestListFile(path, folders, tests);
+}
+
+// The settings of a run that loads the list at start-up and ends without a question, then more.
+std::vector<nvtest::IniEntry> ListRunSettings(const std::string& list, const std::vector<nvtest::IniEntry>& more = {}) {
+    std::vector<nvtest::IniEntry> settings = {{"Environ", "FileLoadMode", "1"},
+                                              {"Environ", "LoadFileName", list},
+                                              {"Environ", "StartStopMode", "0"},
+                                              {"Misc", "PromptBeforeExit", "0"}};
+    settings.insert(settings.end(), more.begin(), more.end());
+    return settings;
+}
+
 // In the child: the runs of the list's TCP test so far.
 int TcpRuns() {
     nv::TTestList& tests = nv::MainForm()->Tests();
     for (int i = 0; i < tests.Count(); ++i)
         if (tests.GetTest(i)->Title == "tcp") return tests.GetTest(i)->TestsCount;
     return -1;
+}
+
+// In the child: the main window made the active one ("active") and the TCP test seen running
+// ("tcpRunning").
+void NoteActiveAndTcpRunning(nv::ui::TMainWindow& w) {
+    Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+    WaitUntil([] { return TcpRuns() >= 2; }, 20000);
+    Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
 }
 
 QPoint Centre(QWidget* w) { return w->mapToGlobal(w->rect().center()); }
@@ -131,6 +196,41 @@ bool BusyCursorOn(QWidget* w) {
            (over && (over->shape() == Qt::WaitCursor || over->shape() == Qt::BusyCursor));
 }
 
+// The button clicked: notes under key how soon the TCP test's next result came. When the button then reads
+// "Stop", waits for two more results (the tests keep their interval meanwhile) and gives what the window
+// shows: the button, the cursor and whether the tests go on. Otherwise notes that the window was held
+// until the fetch or request (what) ended, and gives nothing.
+std::optional<std::string> ClickAndWatchTests(const std::string& key, const std::string& what, QWidget* dialog,
+                                              QPushButton* button) {
+    const int before = TcpRuns();
+    nvtest::XClick(Centre(button));
+    const long long clicked = SteadyMs();
+    WaitUntil([before] { return TcpRuns() > before; }, 60000);
+    Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
+    if (button->text() != "Stop") {
+        Note(key + ".during", "the window was held until the " + what + " ended");
+        return std::nullopt;
+    }
+    const int at = TcpRuns();
+    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Stop"; }, 10000);
+    std::string during = "button " + button->text().toStdString();
+    during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+    return during;
+}
+
+// Clicks the button that reads "Stop", notes under msKey how soon it read caption again, and gives what
+// the window shows then: the button and the cursor.
+std::string ClickStop(const std::string& msKey, QWidget* dialog, QPushButton* button, const QString& caption) {
+    const long long stopped = SteadyMs();
+    nvtest::XClick(Centre(button));
+    WaitUntil([button, caption] { return button->text() == caption; }, 10000);
+    Note(msKey, std::to_string(SteadyMs() - stopped));
+    std::string after = "button " + button->text().toStdString();
+    after += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    return after;
+}
+
 // One fetch at the silent page through its button: the time to the TCP test's next result, what the
 // dialog shows while the fetch runs, whether another click acts meanwhile, and the Cancel. Notes under
 // key; false when the fetch held the window (the rest of the dialog's steps would only wait).
@@ -138,21 +238,9 @@ bool FetchAndCancel(const std::string& key, QWidget* dialog, QPushButton* button
                     QLineEdit* crc) {
     const QString caption = button->text();
     const QString crcBefore = crc ? crc->text() : QString();
-    const int before = TcpRuns();
-    nvtest::XClick(Centre(button));
-    const long long clicked = SteadyMs();
-    WaitUntil([before] { return TcpRuns() > before; }, 60000);
-    Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
-    if (button->text() != "Stop") {
-        Note(key + ".during", "the window was held until the fetch ended");
-        return false;
-    }
-    // Two more results while the fetch waits: the tests keep their interval.
-    const int at = TcpRuns();
-    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Stop"; }, 10000);
-    std::string during = "button " + button->text().toStdString();
-    during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
-    during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+    std::optional<std::string> watched = ClickAndWatchTests(key, "fetch", dialog, button);
+    if (!watched) return false;
+    std::string during = *watched;
     const bool wasOn = other->isChecked();
     nvtest::XClick(BoxOf(other));
     WaitUntil([other, wasOn] { return other->isChecked() != wasOn; }, 5000);
@@ -163,12 +251,7 @@ bool FetchAndCancel(const std::string& key, QWidget* dialog, QPushButton* button
     WaitUntil([other, wasOn] { return other->isChecked() == wasOn; }, 5000);
 
     Note(key + ".cancelAt", std::to_string(SteadyMs()));
-    const long long cancelled = SteadyMs();
-    nvtest::XClick(Centre(button));
-    WaitUntil([button, caption] { return button->text() == caption; }, 10000);
-    Note(key + ".cancelUiMs", std::to_string(SteadyMs() - cancelled));
-    std::string after = "button " + button->text().toStdString();
-    after += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
+    std::string after = ClickStop(key + ".cancelUiMs", dialog, button, caption);
     if (crc) after += crc->text() == crcBefore ? ", CRC as it was" : ", CRC now " + crc->text().toStdString();
     Note(key + ".after", after);
     return true;
@@ -276,39 +359,15 @@ void HttpDialogStep(QWidget* w) {
     f->reject();
 }
 
-// Selects the list's test of that title with a click on its row and opens its editor from the menu.
-void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
-    QTableView& list = w.HostList();
-    for (int r = 0; r < w.ListModel().rowCount(); ++r) {
-        nv::TCustomTest* t = w.ListModel().TestAt(r);
-        if (!t || t->Title != title) continue;
-        nvtest::XClick(list.viewport()->mapToGlobal(list.visualRect(w.ListModel().index(r, 0)).center()));
-        WaitUntil([&list, r] { return list.currentIndex().row() == r; }, 5000);
-    }
-    Note(title + ".menu", nvtest::ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
-    WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
-}
-
 // One request at its silent server through its button, as FetchAndCancel does for a page fetch: the
 // time to the TCP test's next result, what the window shows meanwhile, whether a click into another
 // field takes the focus, and Stop. Then the request again, and Escape closes its dialog under it. Notes
 // under key; false when the request held the window.
 bool RequestStopAndClose(const std::string& key, QWidget* dialog, QPushButton* button, QWidget* field) {
     const QString caption = button->text();
-    const int before = TcpRuns();
-    nvtest::XClick(Centre(button));
-    const long long clicked = SteadyMs();
-    WaitUntil([before] { return TcpRuns() > before; }, 60000);
-    Note(key + ".nextResultMs", std::to_string(SteadyMs() - clicked));
-    if (button->text() != "Stop") {
-        Note(key + ".during", "the window was held until the request ended");
-        return false;
-    }
-    const int at = TcpRuns();
-    WaitUntil([at, button] { return TcpRuns() >= at + 2 || button->text() != "Stop"; }, 10000);
-    std::string during = "button " + button->text().toStdString();
-    during += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
-    during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+    std::optional<std::string> watched = ClickAndWatchTests(key, "request", dialog, button);
+    if (!watched) return false;
+    std::string during = *watched;
     nvtest::XClick(Centre(field));
     WaitUntil([field] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); }, 5000);
     during += field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()) ? ", a click acts"
@@ -316,13 +375,7 @@ bool RequestStopAndClose(const std::string& key, QWidget* dialog, QPushButton* b
     Note(key + ".during", during);
     nvtest::SaveShot(*dialog, (key + "_waiting").c_str());
 
-    const long long stopped = SteadyMs();
-    nvtest::XClick(Centre(button));
-    WaitUntil([button, caption] { return button->text() == caption; }, 10000);
-    Note(key + ".stopUiMs", std::to_string(SteadyMs() - stopped));
-    std::string after = "button " + button->text().toStdString();
-    after += BusyCursorOn(dialog) ? ", busy cursor" : ", normal cursor";
-    Note(key + ".after", after);
+    Note(key + ".after", ClickStop(key + ".stopUiMs", dialog, button, caption));
 
     // Again, and the dialog closed with Escape while it waits.
     nvtest::XClick(Centre(button));
@@ -334,6 +387,76 @@ bool RequestStopAndClose(const std::string& key, QWidget* dialog, QPushButton* b
     Note(key + ".escape", dialog->isVisible() ? "open" : "closed");
     return true;
 }
+
+// Runs the program on the virtual display: once the TCP test runs, ask reaches the request's dialog
+// through the main window; then the run waits until the requests' workers have ended ("workersEnded").
+// The messages of the whole run are noted under "box" (a message of a dropped request would come late).
+bool RunRequest(nvtest::NorvanWindowRun& run,
+                std::function<void(nv::ui::TMainWindow&, nvtest::ModalDriver&)> ask) {
+    run.Platform = "xcb";
+    run.OnMainWindow = [ask](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        BoxWatch boxes;
+        NoteActiveAndTcpRunning(w);
+        ask(w, driver);
+        // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
+        Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
+        WaitUntil([] { return false; }, 500);
+    };
+    return run.Run({});
+}
+
+// Prints the request's timings and messages.
+void PrintRequestRun(const nvtest::NorvanWindowRun& run, const std::string& k) {
+    // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
+    std::cout << k << ".nextResultMs " << run.Note(k + ".nextResultMs") << std::endl;
+    std::cout << k << ".stopUiMs " << run.Note(k + ".stopUiMs") << std::endl;
+    std::cout << k << " messages: " << run.Note("box") << std::endl;
+}
+
+// The run ended well, with the main window active and the TCP test running; all that was noted is
+// printed when it did not end.
+void ExpectRunStarted(const nvtest::NorvanWindowRun& run, bool ended) {
+    if (!ended)
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("tcpRunning"), "yes");
+}
+
+// The request noted under k (RequestStopAndClose) waited beside the window: the TCP test's next result
+// soon after the click, the window answering meanwhile, Stop quick with the button's caption back, the
+// request again and its dialog closed with Escape, its worker ended, and no message at all. context goes
+// with a missing first result.
+void ExpectRequestStoppedAndClosed(const nvtest::NorvanWindowRun& run, const std::string& k,
+                                   const std::string& caption, const std::string& context) {
+    const std::string next = run.Note(k + ".nextResultMs");
+    ASSERT_NE(next, "<none>") << context;
+    EXPECT_LT(std::stoll(next), 8000);
+    EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
+    EXPECT_EQ(run.Note(k + ".after"), "button " + caption + ", normal cursor");
+    const std::string stopMs = run.Note(k + ".stopUiMs");
+    EXPECT_NE(stopMs, "<none>");
+    if (stopMs != "<none>") {
+        EXPECT_LT(std::stoll(stopMs), 3000);
+    }
+    EXPECT_EQ(run.Note(k + ".again"), "button Stop");
+    EXPECT_EQ(run.Note(k + ".escape"), "closed");
+    EXPECT_EQ(run.Note("workersEnded"), "yes");
+    EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// What the request tests run among: the TCP test's server, a UDP server and a database server that never
+// answer, and a program folder where the database is the data source "silent".
+struct SilentServersAndHome {
+    nvtest::FakeTcpServer tcp{[](int) {}};
+    nvtest::FakeUdpServer silentUdp{[](const std::string&) { return std::string(); }};
+    SilentDatabase silentDb;
+    nvtest::TempHome home;
+    nvtest::OdbcIni odbc{home.Path()};
+    const bool haveDriver = AddSilentSource(odbc, silentDb);
+};
 
 // The button of the dialog with that object name, or else that text.
 QPushButton* ButtonOf(QWidget* dialog, const QString& name, const QString& text) {
@@ -354,16 +477,7 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
     nvtest::TempHome home;
     const std::string list = home.File("pages.nvl");
     {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto tcpTest = std::make_unique<nv::TTCPTest>();
-        tcpTest->Title = "tcp";
-        tcpTest->Interval = 1.0 / nv::kSecsPerDay;
-        tcpTest->Rec.Host = "127.0.0.1";
-        tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
-        tcpTest->Rec.Timeout = 3000;
-        tests.AddTest(std::move(tcpTest), false);
+        std::vector<std::unique_ptr<nv::TCustomTest>> pageTests;
         // The page tests themselves do not run: only their editors fetch.
         auto url = std::make_unique<nv::TURLTest>();
         url->Title = "url";
@@ -374,7 +488,7 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
         url->Rec.Timeout = kPageTimeoutMs;
         url->Rec.CheckCRC = true;
         url->Rec.CRC = 77;
-        tests.AddTest(std::move(url), false);
+        pageTests.push_back(std::move(url));
         auto http = std::make_unique<nv::THTTPTest>();
         http->Title = "http";
         http->Disabled = true;
@@ -385,20 +499,15 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
         http->Rec.ProxyId = -1;
         http->Rec.CheckCRC = true;
         http->Rec.CRC = 77;
-        tests.AddTest(std::move(http), false);
-        nv::SaveTestListFile(list, folders, tests);
+        pageTests.push_back(std::move(http));
+        SaveListBesideTcp(list, tcp.Port(), std::move(pageTests));
     }
-    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                               {"Environ", "LoadFileName", list},
-                               {"Environ", "StartStopMode", "0"},
-                               {"Misc", "PromptBeforeExit", "0"}});
+    nvtest::PrepareHome(home, ListRunSettings(list));
     nvtest::NorvanWindowRun run(home);
     run.Platform = "xcb";
     const int port = pages.Port();
     run.OnMainWindow = [port](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
-        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
-        WaitUntil([] { return TcpRuns() >= 2; }, 20000);
-        Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+        NoteActiveAndTcpRunning(w);
         driver.Then(OpenAdvanced("BitBtn1")).Then(UrlDialogStep);
         EditTest(w, "url");
         driver.Then(OpenAdvanced("httpAdvancedBtn")).Then([port](QWidget* f) {
@@ -423,12 +532,7 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
             }
         return false;
     };
-    if (!ended)
-        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
-    ASSERT_TRUE(ended);
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_EQ(run.Note("active"), "yes");
-    EXPECT_EQ(run.Note("tcpRunning"), "yes");
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
     for (const char* key : {"url", "httpTest", "httpCrc"}) {
         SCOPED_TRACE(key);
         const std::string k = key;
@@ -465,23 +569,7 @@ TEST(NorvanStartUnderX, PageFetchesOfTheEditorsRunBesideTheWindowAndCancel) {
 TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
-    nvtest::FakeTcpServer tcp([](int) {});
-    nvtest::FakeUdpServer silentUdp([](const std::string&) { return std::string(); });
-    // A database server that takes connections and never answers; each is counted.
-    std::atomic<int> dbConnections{0};
-    nvtest::FakeTcpServer silentDb([&dbConnections, &silentDb](int fd) {
-        ++dbConnections;
-        char buf[4096];
-        for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !silentDb.Stopping();) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
-    });
-    nvtest::TempHome home;
-    nvtest::OdbcIni odbc(home.Path());
-    const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
-    if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", silentDb.Port(), "db");
+    SilentServersAndHome s;
     struct Case {
         const char* key;
         int method;
@@ -490,7 +578,7 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
         const char* button;           // object name, or else the caption
         const char* field;            // a field of the same dialog that a click focuses
     };
-    const int udp = silentUdp.Port();
+    const int udp = s.silentUdp.Port();
     const std::vector<Case> cases = {
         {"resolve", 26,
          [udp](nv::TCustomTest& t) {
@@ -524,44 +612,27 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        if (c.method == 22 && !haveDriver) {
+        if (c.method == 22 && !s.haveDriver) {
             std::cout << "odbc-postgresql is not installed: the ODBC Test is left out" << std::endl;
             continue;
         }
-        const size_t heardBefore = silentUdp.Requests().size();
-        const int connectionsBefore = dbConnections;
-        const std::string list = home.File(std::string(c.key) + ".nvl");
+        const size_t heardBefore = s.silentUdp.Requests().size();
+        const int connectionsBefore = s.silentDb.Connections();
+        const std::string list = s.home.File(std::string(c.key) + ".nvl");
         {
-            nv::TFoldersList folders;
-            nv::TTestList tests;
-            nv::NewTestList(folders, tests);
-            auto tcpTest = std::make_unique<nv::TTCPTest>();
-            tcpTest->Title = "tcp";
-            tcpTest->Interval = 1.0 / nv::kSecsPerDay;
-            tcpTest->Rec.Host = "127.0.0.1";
-            tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
-            tcpTest->Rec.Timeout = 3000;
-            tests.AddTest(std::move(tcpTest), false);
             // The edited test itself does not run: only its editor asks.
             auto edited = nv::CreateTestByMethod(c.method);
             edited->Title = c.key;
             edited->Disabled = true;
             edited->Interval = 600.0 / nv::kSecsPerDay;
             c.set(*edited);
-            tests.AddTest(std::move(edited), false);
-            nv::SaveTestListFile(list, folders, tests);
+            std::vector<std::unique_ptr<nv::TCustomTest>> others;
+            others.push_back(std::move(edited));
+            SaveListBesideTcp(list, s.tcp.Port(), std::move(others));
         }
-        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                                   {"Environ", "LoadFileName", list},
-                                   {"Environ", "StartStopMode", "0"},
-                                   {"Misc", "PromptBeforeExit", "0"}});
-        nvtest::NorvanWindowRun run(home);
-        run.Platform = "xcb";
-        run.OnMainWindow = [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
-            BoxWatch boxes;  // for the whole run: a message of a dropped request would come late
-            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
-            WaitUntil([] { return TcpRuns() >= 2; }, 20000);
-            Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+        nvtest::PrepareHome(s.home, ListRunSettings(list));
+        nvtest::NorvanWindowRun run(s.home);
+        const bool ended = RunRequest(run, [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
             const std::string key = c.key;
             const QString button = c.button;
             const QString field = c.field;
@@ -592,46 +663,18 @@ TEST(NorvanStartUnderX, EditorRequestsWaitBesideTheWindowAndStop) {
             if (c.subDialogButton) driver.Then(OpenAdvanced(c.subDialogButton)).Then(step);
             else driver.Then(step);
             EditTest(w, c.key);
-            // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
-            Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
-            WaitUntil([] { return false; }, 500);
-        };
-        const bool ended = run.Run({});
-        // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
-        std::cout << c.key << ".nextResultMs " << run.Note(std::string(c.key) + ".nextResultMs") << std::endl;
-        std::cout << c.key << ".stopUiMs " << run.Note(std::string(c.key) + ".stopUiMs") << std::endl;
-        std::cout << c.key << " messages: " << run.Note("box") << std::endl;
-        if (!ended)
-            for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(run.ExitCode, 0);
-        EXPECT_EQ(run.Note("active"), "yes");
-        EXPECT_EQ(run.Note("tcpRunning"), "yes");
+        });
         const std::string k = c.key;
-        const std::string next = run.Note(k + ".nextResultMs");
-        ASSERT_NE(next, "<none>");
-        EXPECT_LT(std::stoll(next), 8000);
-        EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
-        EXPECT_EQ(run.Note(k + ".after"), "button " + std::string(c.method == 22 ? "Test" : c.method == 26
-                                                                      ? "Resolve"
-                                                                      : "Get current value") +
-                                              ", normal cursor");
-        const std::string stopMs = run.Note(k + ".stopUiMs");
-        EXPECT_NE(stopMs, "<none>");
-        if (stopMs != "<none>") {
-            EXPECT_LT(std::stoll(stopMs), 3000);
-        }
-        EXPECT_EQ(run.Note(k + ".again"), "button Stop");
-        EXPECT_EQ(run.Note(k + ".escape"), "closed");
-        EXPECT_EQ(run.Note("workersEnded"), "yes");
+        PrintRequestRun(run, k);
+        ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+        const std::string caption = c.method == 22 ? "Test" : c.method == 26 ? "Resolve" : "Get current value";
+        ASSERT_NO_FATAL_FAILURE(ExpectRequestStoppedAndClosed(run, k, caption, ""));
         if (c.method == 22) {
             EXPECT_EQ(run.Note(k + ".connectionOnly"), "yes");
         }
-        EXPECT_EQ(run.Note("box"), "<none>");
-        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
         // Both requests reached their server.
-        if (c.method == 22) EXPECT_GE(dbConnections - connectionsBefore, 2);
-        else EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
+        if (c.method == 22) EXPECT_GE(s.silentDb.Connections() - connectionsBefore, 2);
+        else EXPECT_GE(s.silentUdp.Requests().size(), heardBefore + 2);
     }
 }
 
@@ -665,46 +708,14 @@ void EditFirstBadAction(QWidget* w) {
 TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWindowAndStop) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
-    nvtest::FakeTcpServer tcp([](int) {});
-    nvtest::FakeUdpServer silentUdp([](const std::string&) { return std::string(); });
-    // A database server that takes connections and never answers; each is counted.
-    std::atomic<int> dbConnections{0};
-    nvtest::FakeTcpServer silentDb([&dbConnections, &silentDb](int fd) {
-        ++dbConnections;
-        char buf[4096];
-        for (const long long end = SteadyMs() + 60000; SteadyMs() < end && !silentDb.Stopping();) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            if (::recv(fd, buf, sizeof buf, 0) <= 0) break;
-        }
-    });
-    nvtest::TempHome home;
-    nvtest::OdbcIni odbc(home.Path());
-    const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
-    if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", silentDb.Port(), "db");
-    const std::string list = home.File("actions.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto tcpTest = std::make_unique<nv::TTCPTest>();
-        tcpTest->Title = "tcp";
-        tcpTest->Interval = 1.0 / nv::kSecsPerDay;
-        tcpTest->Rec.Host = "127.0.0.1";
-        tcpTest->Rec.Port = static_cast<uint16_t>(tcp.Port());
-        tcpTest->Rec.Timeout = 3000;
-        tests.AddTest(std::move(tcpTest), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    SilentServersAndHome s;
+    const std::string list = s.home.File("actions.nvl");
+    SaveListBesideTcp(list, s.tcp.Port());
     // The ODBC log stays off: its Test reads the fields all the same.
-    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                               {"Environ", "LoadFileName", list},
-                               {"Environ", "StartStopMode", "0"},
-                               {"Misc", "PromptBeforeExit", "0"},
-                               {"Logging", "UseODBClog", "0"},
-                               {"Logging", "odbcLogSource", "silent"},
-                               {"Logging", "odbcLogUser", "me"},
-                               {"Logging", "odbcLogTimeout", "10"}});
+    nvtest::PrepareHome(s.home, ListRunSettings(list, {{"Logging", "UseODBClog", "0"},
+                                                     {"Logging", "odbcLogSource", "silent"},
+                                                     {"Logging", "odbcLogUser", "me"},
+                                                     {"Logging", "odbcLogTimeout", "10"}}));
     {
         // One profile with one bad action: an SNMP Set at the silent port.
         nv::TActionsList profiles;
@@ -715,14 +726,14 @@ TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWi
         common.SetText(static_cast<size_t>(common.Desc().IndexOf("Name")), "set it");
         nv::TRecordView own = set->Params();
         const auto field = [&own](const char* name) { return static_cast<size_t>(own.Desc().IndexOf(name)); };
-        own.SetText(field("Agent"), "127.0.0.1:" + std::to_string(silentUdp.Port()));
+        own.SetText(field("Agent"), "127.0.0.1:" + std::to_string(s.silentUdp.Port()));
         own.SetText(field("Community"), "public");
         own.SetText(field("OID"), "1.3.6.1.2.1.1.5.0");
         own.SetText(field("Value"), "before");
         own.SetInt(field("Timeout"), 10000);
         own.SetInt(field("Retries"), 1);
         profiles.Item(0)->AddAction(std::move(set));
-        profiles.SaveActionsFile(home.File("actions.lst"));
+        profiles.SaveActionsFile(s.home.File("actions.lst"));
     }
     struct Case {
         const char* key;
@@ -738,19 +749,14 @@ TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWi
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        if (std::string(c.key) == "odbcLogTest" && !haveDriver) {
+        if (std::string(c.key) == "odbcLogTest" && !s.haveDriver) {
             std::cout << "odbc-postgresql is not installed: the ODBC log's Test is left out" << std::endl;
             continue;
         }
-        const size_t heardBefore = silentUdp.Requests().size();
-        const int connectionsBefore = dbConnections;
-        nvtest::NorvanWindowRun run(home);
-        run.Platform = "xcb";
-        run.OnMainWindow = [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
-            BoxWatch boxes;  // for the whole run: a message of a dropped request would come late
-            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
-            WaitUntil([] { return TcpRuns() >= 2; }, 20000);
-            Note("tcpRunning", TcpRuns() >= 2 ? "yes" : "no");
+        const size_t heardBefore = s.silentUdp.Requests().size();
+        const int connectionsBefore = s.silentDb.Connections();
+        nvtest::NorvanWindowRun run(s.home);
+        const bool ended = RunRequest(run, [&c](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
             const std::string key = c.key;
             const QString buttonName = c.button;
             const QString fieldName = c.field;
@@ -793,43 +799,19 @@ TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWi
             else driver.Then(step);
             Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", c.menuItem) ? "yes" : "no");
             WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
-            // Whatever the requests still wait for ends by their own time-outs; nothing of it shows.
-            Note("workersEnded", WaitUntil([] { return nv::ProcessWorkers().Running() == 0; }, 40000) ? "yes" : "no");
-            WaitUntil([] { return false; }, 500);
-        };
-        const bool ended = run.Run({});
+        });
         const std::string k = c.key;
-        std::cout << k << ".nextResultMs " << run.Note(k + ".nextResultMs") << std::endl;
-        std::cout << k << ".stopUiMs " << run.Note(k + ".stopUiMs") << std::endl;
-        std::cout << k << " messages: " << run.Note("box") << std::endl;
-        if (!ended)
-            for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
-        ASSERT_TRUE(ended);
-        EXPECT_EQ(run.ExitCode, 0);
-        EXPECT_EQ(run.Note("active"), "yes");
-        EXPECT_EQ(run.Note("tcpRunning"), "yes");
+        PrintRequestRun(run, k);
+        ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
         EXPECT_EQ(run.Note("menu"), "yes");
-        const std::string next = run.Note(k + ".nextResultMs");
-        ASSERT_NE(next, "<none>") << run.Note("actionEdit") << run.Note(k + ".during");
-        EXPECT_LT(std::stoll(next), 8000);
-        EXPECT_EQ(run.Note(k + ".during"), "button Stop, busy cursor, tests go on, a click acts");
-        EXPECT_EQ(run.Note(k + ".after"), "button " + std::string(c.caption) + ", normal cursor");
-        const std::string stopMs = run.Note(k + ".stopUiMs");
-        EXPECT_NE(stopMs, "<none>");
-        if (stopMs != "<none>") {
-            EXPECT_LT(std::stoll(stopMs), 3000);
-        }
-        EXPECT_EQ(run.Note(k + ".again"), "button Stop");
-        EXPECT_EQ(run.Note(k + ".escape"), "closed");
-        EXPECT_EQ(run.Note("workersEnded"), "yes");
-        EXPECT_EQ(run.Note("box"), "<none>");
-        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectRequestStoppedAndClosed(run, k, c.caption, run.Note("actionEdit") + run.Note(k + ".during")));
         // Both requests reached their server.
         if (k == "getValue") {
             EXPECT_EQ(run.Note(k + ".value"), "before");
-            EXPECT_GE(silentUdp.Requests().size(), heardBefore + 2);
+            EXPECT_GE(s.silentUdp.Requests().size(), heardBefore + 2);
         } else {
-            EXPECT_GE(dbConnections - connectionsBefore, 2);
+            EXPECT_GE(s.silentDb.Connections() - connectionsBefore, 2);
         }
     }
 }
