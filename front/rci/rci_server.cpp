@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/base/cipher.h"
 #include "core/model/folders_list.h"
@@ -48,7 +49,7 @@ TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
     });
     lastActivity_ = Now();
     peerAddress_ = DottedPeerAddress(socket_->peerAddress());
-    connectOrder_ = ++form_.connections_;
+    connectedAt_ = std::chrono::steady_clock::now();
     ++form_.status_.Active;
     form_.UpdateCounters();
     idleTimer_->start(form_.LoginTimeoutMs());
@@ -239,19 +240,39 @@ int TRCIForm::LoggedInCount() const {
                                           [](const TClientThread* s) { return s->Session().LoggedIn(); }));
 }
 
-void TRCIForm::MakeRoomForLogin(const std::string* peer, int limit) {
-    TClientThread* oldest = nullptr;
+void TRCIForm::MakeRoomForLogin(const std::string& peer) {
+    const auto waiting = [](const TClientThread* s) { return !s->ended_ && !s->refused_ && !s->Session().LoggedIn(); };
+    std::unordered_map<std::string, int> held;  // connections not logged in of each address
     int pending = 0;
-    for (TClientThread* s : sessions_) {
-        if (s->ended_ || s->refused_ || s->Session().LoggedIn() || (peer && s->PeerAddress() != *peer)) continue;
+    for (const TClientThread* s : sessions_) {
+        if (!waiting(s)) continue;
+        ++held[s->PeerAddress()];
         ++pending;
-        // One whose login message has come, not yet handled by the loop, is checked rather than closed:
-        // a burst of newcomers from its address (all of velmora's logins come from one) must not close
-        // a correct login on its way in.
-        if (s->LoginHasCome()) continue;
-        if (!oldest || s->connectOrder_ < oldest->connectOrder_) oldest = s;
     }
-    if (oldest && pending >= limit) ClosePending(oldest, "too many connections not logged in", true);
+    // The first that may give way, in the order they came (sessions_ keeps it), of those eligible. One
+    // whose login message has come, not yet handled by the loop, is checked rather than closed.
+    const auto first = [&](const auto& eligible) -> TClientThread* {
+        for (TClientThread* s : sessions_)
+            if (waiting(s) && eligible(s) && !s->LoginHasCome()) return s;
+        return nullptr;
+    };
+    if (held[peer] >= kMaxPendingPerPeer) {
+        const auto now = std::chrono::steady_clock::now();
+        TClientThread* oldest = first([&](const TClientThread* s) {
+            return s->PeerAddress() == peer && now - s->connectedAt_ >= std::chrono::milliseconds(kLoginGraceMs);
+        });
+        if (oldest) {
+            --held[peer];
+            --pending;
+            ClosePending(oldest, "too many connections not logged in", true);
+        }
+    }
+    if (pending >= kMaxPending) {
+        TClientThread* oldest =
+            first([&](const TClientThread* s) { return held[s->PeerAddress()] > kMaxPendingPerPeer; });
+        if (!oldest) oldest = first([](const TClientThread*) { return true; });
+        if (oldest) ClosePending(oldest, "too many connections not logged in", true);
+    }
 }
 
 void TRCIForm::ClosePending(TClientThread* session, const std::string& why, bool rejected) {
@@ -327,9 +348,7 @@ void TRCIForm::OnNewConnection() {
         // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
         // and a new one takes the place of the oldest, so that an operator can always get in.
         if (LoggedInCount() < rci.MaxClients) {
-            const std::string peer = DottedPeerAddress(socket->peerAddress());
-            MakeRoomForLogin(&peer, kMaxPendingPerPeer);
-            MakeRoomForLogin(nullptr, kMaxPending);
+            MakeRoomForLogin(DottedPeerAddress(socket->peerAddress()));
             RciLogEvent(text + " .. Accepted");
             sessions_.push_back(new TClientThread(*this, socket));
         } else {

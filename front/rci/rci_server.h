@@ -65,7 +65,7 @@ private:
     std::string pendingLog_;
     std::string peerAddress_;
     TDateTime lastActivity_ = 0.0;
-    uint64_t connectOrder_ = 0;  // the server's count of connections when this one came
+    std::chrono::steady_clock::time_point connectedAt_;
     bool ended_ = false;
     // Its login was refused: it waits out the delay for its reply, no longer among those not logged in.
     bool refused_ = false;
@@ -110,10 +110,15 @@ public:
 
     // Connections that have not logged in yet get a short time of their own, and only a few of them
     // count at once: [RCI] MaxClients counts logged-in operators, so that connections which never log
-    // in cannot lock the operators out. A new connection past either bound of connections not logged
-    // in takes the place of the oldest of them (of its peer address first) whose login message has not
-    // come yet.
+    // in cannot lock the operators out. A new connection past its address's bound takes the place of
+    // the oldest of that address that has had kLoginGraceMs to send its login: a client program sends
+    // it at once, so a younger one may be a correct login on its way, which a burst from its address
+    // (all of velmora's logins come from one) must not close. Past the bound in all a new connection
+    // takes the place of the oldest whatever its age, of an address holding more than its share first,
+    // so a flood from one address neither holds every place nor pushes out a connection of another.
+    // One whose login message has come is never closed for a newcomer: it is checked.
     static constexpr int kLoginTimeoutMs = 15000;
+    static constexpr int kLoginGraceMs = 500;
     static constexpr int kMaxPendingPerPeer = 4;
     static constexpr int kMaxPending = 32;
     // A refused login is answered this long after it came, as login programs do: a guesser waits for each
@@ -135,9 +140,8 @@ private:
     // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
     int LoginTimeoutMs() const;
     int LoggedInCount() const;
-    // Closes the oldest connection not logged in whose login message has not come (of that peer address
-    // when peer is given), when the connections not logged in (of that peer) reach limit.
-    void MakeRoomForLogin(const std::string* peer, int limit);
+    // Makes room for a new connection from peer among the connections not logged in (see kLoginGraceMs).
+    void MakeRoomForLogin(const std::string& peer);
     // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
     // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
     void ClosePending(TClientThread* session, const std::string& why, bool rejected);
@@ -174,7 +178,6 @@ private:
     bool stopPending_ = false;
     bool terminateDone_ = false;
     bool restartDone_ = false;
-    uint64_t connections_ = 0;  // connections accepted so far
     TLimitedLog refusalLog_{" more connection(s) rejected"};
     TLimitedLog failureLog_{" more login(s) refused"};
     std::vector<TClientThread*> refused_;  // waiting for their replies, refused first first

@@ -457,7 +457,10 @@ TEST_F(ScriptTest, QuitMonitorRunsTheRestThenEndsTheProgramUnasked) {
     EXPECT_TRUE(form->FSessionEnding);
     EXPECT_FALSE(form->FModified);
     bool timedOut = false;
-    QTimer::singleShot(5000, [&] {
+    // The guard dies with the test: when the program ends the loop first, its time-out must not fire
+    // later in another test's loop, writing to this test's gone stack and quitting that loop.
+    QObject guard;
+    QTimer::singleShot(5000, &guard, [&] {
         timedOut = true;
         QCoreApplication::quit();
     });

@@ -24,8 +24,10 @@
 #include "engine/net/blocking_socket.h"
 #include "tests/front/rci_fixture.h"
 #include "tests/support/run_tool.h"
+#include "tests/telnet/raw_telnet_client.h"
 
 using namespace nv;
+using nvtest::RawTelnetClient;
 using nvtest::RecordingHost;
 using nvtest::StandardTree;
 
@@ -228,33 +230,54 @@ TEST_F(RciServerTest, MaxClientsOperatorsRefuseTheNextConnection) {
               host.systemLog.end());
 }
 
-TEST_F(RciServerTest, ABurstOfConnectionsNotLoggedInKeepsAtMostFourOfOneAddress) {
-    // Six connections complete in the kernel before the server's loop has seen any of them, so they
-    // all wait to be accepted at once: each one accepted counts before the next is looked at, and the
-    // fifth and sixth take the places of the two oldest.
-    std::vector<std::unique_ptr<TSyncSocket>> burst;
-    for (int i = 0; i < 6; ++i) {
-        burst.push_back(std::make_unique<TSyncSocket>());
-        burst.back()->Connect("127.0.0.1", port, 3000);
-    }
+TEST_F(RciServerTest, ABurstFromOneAddressGivesWayOldestFirstOnceItHadItsGrace) {
+    // A client sends its login at once: while they are young, six connections of one address all wait,
+    // past the address's bound of four.
+    std::vector<std::unique_ptr<RawTelnetClient>> burst;
+    for (int i = 0; i < 6; ++i) burst.push_back(std::make_unique<RawTelnetClient>(port));
     ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 6; });
-    EXPECT_EQ(form->Status().Active, 4);
+    EXPECT_EQ(form->Status().Active, 6);
+    EXPECT_EQ(form->Status().Rejected, 0);
+    // Once they have had the time to send a login, each newcomer of the address takes the place of the
+    // oldest.
+    const auto young = std::chrono::steady_clock::now() + std::chrono::milliseconds(TRCIForm::kLoginGraceMs + 100);
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= young; });
+    for (int i = 0; i < 2; ++i) burst.push_back(std::make_unique<RawTelnetClient>(port));
+    ServeUntil([&] { return form->Status().Rejected == 2; });
+    EXPECT_EQ(form->Status().Active, 6);
     EXPECT_EQ(form->Status().Rejected, 2);
-    EXPECT_EQ(form->Sessions().size(), 4u);
+    EXPECT_EQ(form->Sessions().size(), 6u);
     EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. closed: too many connections not logged in"));
-    // The two oldest were closed by the server, the four newest wait for their logins.
+    // The two oldest were closed with the inactivity notice, the others wait for their logins.
     for (size_t i = 0; i < burst.size(); ++i) {
-        pollfd p{burst[i]->Handle(), POLLIN, 0};
-        bool ended = false;
-        if (::poll(&p, 1, i < 2 ? 3000 : 100) > 0) {
-            char buf[64];
-            ssize_t n;
-            while ((n = ::recv(burst[i]->Handle(), buf, sizeof buf, MSG_DONTWAIT)) > 0) {
-            }
-            ended = n == 0;
-        }
+        const bool ended = burst[i]->WaitClosed(i < 2 ? 3000 : 100);
         EXPECT_EQ(ended, i < 2) << i;
+        if (i < 2) {
+            EXPECT_EQ(DecryptText(burst[i]->Received().substr(4), ""), "303\n\r") << i;
+        }
     }
+}
+
+// The bound in all holds whatever the connections' age, and past it the address holding more than its
+// share gives way first: a flood from one address cannot push out another address's connection, which
+// then logs in.
+TEST_F(RciServerTest, AFloodFromOneAddressGivesWayItselfAtTheBoundInAll) {
+    host.AddOperator("remote", "r", 0x1FFF, "127.0.0.2", "1");
+    RawTelnetClient other(port, "127.0.0.2");
+    ServeUntil([&] { return form->Status().Active == 1; });
+    constexpr int kFlood = TRCIForm::kMaxPending + 8;
+    std::vector<std::unique_ptr<RawTelnetClient>> flood;
+    for (int i = 0; i < kFlood; ++i) flood.push_back(std::make_unique<RawTelnetClient>(port));
+    ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 1 + kFlood; });
+    EXPECT_EQ(form->Sessions().size(), static_cast<size_t>(TRCIForm::kMaxPending));
+    EXPECT_EQ(form->Status().Rejected, kFlood + 1 - TRCIForm::kMaxPending);
+    std::string key, packet;
+    BuildRCILogin("remote", "r", key, packet);
+    other.Send(packet);
+    EXPECT_TRUE(other.WaitFor("200\nHello remote\n\r")) << other.Received().size();
+    // The flood's oldest went.
+    EXPECT_TRUE(flood.front()->WaitClosed(3000));
+    EXPECT_FALSE(flood.back()->WaitClosed(100));
 }
 
 // MaxClients counts operators who have logged in: with the places of all but one taken by connections
@@ -274,9 +297,8 @@ TEST_F(RciServerTest, ConnectionsThatNeverLogInCannotLockTheOperatorsOut) {
     });
     EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
     EXPECT_EQ(status, "200\n");
-    // At most four connections of one address wait at once; the operator holds the one place.
-    ServeUntil([&] { return form->Sessions().size() <= 5; });
-    EXPECT_LE(form->Sessions().size(), 5u);
+    // The connections not logged in stay within the bound in all; the operator holds the one place.
+    EXPECT_LE(form->Sessions().size(), static_cast<size_t>(TRCIForm::kMaxPending));
 }
 
 TEST_F(RciServerTest, IdleSessionsGetTheTimeoutNoticeAndClose) {
@@ -596,44 +618,79 @@ TEST_F(RciServerTest, RefusedConnectionsAreLoggedAtMostOnceASecond) {
 }
 
 // A refused login is answered after its delay, and meanwhile it is no longer among the connections not
-// logged in: six refused at once from one address all get their reply, none closed for a newcomer of its
-// address, while a correct login from the same address is answered at once.
+// logged in: six refused at once from one address all get their reply, none closed for newcomers of its
+// address once they are past the time to send a login, while a correct login from the same address is
+// answered at once.
 TEST_F(RciServerTest, ARefusedLoginIsAnsweredAfterItsDelayAndACorrectOneAtOnce) {
-    form->RefusalDelayMsOverride = 1500;
+    constexpr int kDelayMs = 1500;
+    form->RefusalDelayMsOverride = kDelayMs;
     constexpr int kGuesses = 6;
-    std::vector<std::string> replies(kGuesses);
-    std::vector<long> guessMs(kGuesses, 0);
-    std::string login;
-    long loginMs = -1;
-    WithClient([&] {
-        std::vector<std::thread> guesses;
-        for (int i = 0; i < kGuesses; ++i)
-            guesses.emplace_back([&, i] {
-                const auto t = std::chrono::steady_clock::now();
-                Client c(port);
-                replies[static_cast<size_t>(i)] = c.Login("admin", "wrong");
-                guessMs[static_cast<size_t>(i)] = static_cast<long>(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
-            });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto t = std::chrono::steady_clock::now();
-        Client op(port);
-        login = op.Login("admin", "adm1n");
-        loginMs = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
-        for (std::thread& g : guesses) g.join();
-    });
-    EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
-    EXPECT_LT(loginMs, 750);
+    std::vector<std::unique_ptr<RawTelnetClient>> guesses;
+    const auto sent = std::chrono::steady_clock::now();
     for (int i = 0; i < kGuesses; ++i) {
-        EXPECT_EQ(replies[static_cast<size_t>(i)], "602\nInvalid user name or password\n\r") << i;
-        EXPECT_GE(guessMs[static_cast<size_t>(i)], 1400) << i;
+        guesses.push_back(std::make_unique<RawTelnetClient>(port));
+        std::string key, packet;
+        BuildRCILogin("admin", "wrong", key, packet);
+        guesses.back()->Send(packet);
+    }
+    ServeUntil([&] { return form->Status().Rejected == kGuesses; });
+    ASSERT_EQ(form->Status().Rejected, kGuesses);
+    const auto graceOver = sent + std::chrono::milliseconds(TRCIForm::kLoginGraceMs + 100);
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= graceOver; });
+    std::vector<std::unique_ptr<RawTelnetClient>> newcomers;
+    for (int i = 0; i <= TRCIForm::kMaxPendingPerPeer; ++i) newcomers.push_back(std::make_unique<RawTelnetClient>(port));
+    RawTelnetClient op(port);
+    std::string key, packet;
+    BuildRCILogin("admin", "adm1n", key, packet);
+    const auto opSent = std::chrono::steady_clock::now();
+    op.Send(packet);
+    EXPECT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r"));
+    const auto ms = [](auto since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    };
+    EXPECT_LT(ms(opSent), kDelayMs / 2);
+    for (int i = 0; i < kGuesses; ++i) {
+        guesses[static_cast<size_t>(i)]->Idle(1);
+        EXPECT_TRUE(guesses[static_cast<size_t>(i)]->Received().empty()) << i;  // not yet answered
+    }
+    for (int i = 0; i < kGuesses; ++i) {
+        RawTelnetClient& g = *guesses[static_cast<size_t>(i)];
+        EXPECT_TRUE(g.WaitFor("602\nInvalid user name or password\n\r")) << i;
+        EXPECT_GE(ms(sent), kDelayMs - 100) << i;
+        EXPECT_TRUE(g.WaitClosed()) << i;
+    }
+    EXPECT_FALSE(MemoHas("too many connections not logged in"));
+}
+
+// A client sends its login a moment after its connect: a burst from its address that the server accepts
+// in that moment must not close it.
+TEST_F(RciServerTest, ALoginSentAMomentAfterItsConnectOutlivesABurstFromItsAddress) {
+    constexpr int kBurst = 2 * TRCIForm::kMaxPendingPerPeer;
+    for (const int waitMs : {0, 50, 300}) {
+        auto op = std::make_unique<RawTelnetClient>(port);
+        const auto connected = std::chrono::steady_clock::now();
+        ServeUntil([&] { return form->Status().Active == 1; });
+        std::vector<std::unique_ptr<RawTelnetClient>> burst;
+        for (int i = 0; i < kBurst; ++i) burst.push_back(std::make_unique<RawTelnetClient>(port));
+        ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 1 + kBurst; });
+        ServeUntil([&] { return std::chrono::steady_clock::now() - connected >= std::chrono::milliseconds(waitMs); });
+        std::string key, packet;
+        BuildRCILogin("admin", "adm1n", key, packet);
+        op->Send(packet);
+        EXPECT_TRUE(op->WaitFor("200\nHello Ann Admin\n\r")) << waitMs;
+        EXPECT_EQ(form->Status().Rejected, 0) << waitMs;
+        burst.clear();
+        ServeUntil([&] { return form->Status().Active == 1; });
+        EXPECT_EQ(form->Status().Active, 1) << waitMs;
+        EXPECT_EQ(form->Status().Operators.size(), 1u) << waitMs;
+        op.reset();
+        ServeUntil([&] { return form->Status().Active == 0; });
     }
     EXPECT_FALSE(MemoHas("too many connections not logged in"));
 }
 
 // Connections whose login message has come but not yet been read by the loop, in a burst from their
-// address: the newcomers past the address's bound close the oldest without one, not the login on its way.
+// address past the bound in all: the newcomers close the oldest without one, not the login on its way.
 TEST_F(RciServerTest, ALoginThatHasComeIsCheckedNotClosedByABurstFromItsAddress) {
     // Nothing is served while the burst comes: every connection waits in the kernel for the loop.
     TSyncSocket op;
@@ -642,7 +699,7 @@ TEST_F(RciServerTest, ALoginThatHasComeIsCheckedNotClosedByABurstFromItsAddress)
     BuildRCILogin("admin", "adm1n", key, packet);
     op.SendText(packet);
     std::vector<std::unique_ptr<TSyncSocket>> burst;
-    for (int i = 0; i < 2 * TRCIForm::kMaxPendingPerPeer; ++i) {
+    for (int i = 0; i < TRCIForm::kMaxPending + TRCIForm::kMaxPendingPerPeer; ++i) {
         burst.push_back(std::make_unique<TSyncSocket>());
         burst.back()->Connect("127.0.0.1", port, 3000);
     }
