@@ -14,6 +14,7 @@
 #include <map>
 
 #include "tests/support/qt_app.h"
+#include "tests/support/settled_names.h"
 #include "tests/support/temp_home.h"
 
 namespace {
@@ -80,17 +81,7 @@ TEST(FileDialogTypes, ShownAsGivenWithThePatternsOnceAndEveryFileForStarDotStar)
 QStringList Listed(QFileDialog& dialog) {
     auto* view = dialog.findChild<QAbstractItemView*>("listView");
     if (!view) return {"<no list>"};
-    QStringList names;
-    for (int same = 0, round = 0; same < 5 && round < 200; ++round) {
-        QTest::qWait(20);
-        QStringList now;
-        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-            now << view->model()->index(r, 0, view->rootIndex()).data().toString();
-        now.sort();
-        same = now == names && !now.isEmpty() ? same + 1 : 0;
-        names = now;
-    }
-    return names;
+    return nvtest::SettledNames(view, [](int ms) { QTest::qWait(ms); });
 }
 
 // Chooses the type box's entry with the keys a user presses on it (Home, then Down).

@@ -46,6 +46,7 @@
 #include "tests/support/virtual_display.h"
 #include "tests/support/x_input.h"
 #include "tests/support/qt_wait.h"
+#include "tests/support/settled_names.h"
 #include "tests/analyzer/ui/test_list_view.h"
 
 using namespace nv;
@@ -851,17 +852,7 @@ TEST_F(LogFormTest, EachKindOfTheLoadDialogListsItsOwnFiles) {
         for (qsizetype k = 0; k < kLogKinds.size(); ++k) {
             const QString& kind = kLogKinds[k];
             files->selectNameFilter(kLogKindsShown[k]);
-            QStringList names;
-            // The folder is read in the background: the list is taken once it stays the same for a while.
-            for (int same = 0, round = 0; same < 5 && round < 200; ++round) {
-                QTest::qWait(20);
-                QStringList now;
-                for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-                    now << view->model()->index(r, 0, view->rootIndex()).data().toString();
-                now.sort();
-                same = now == names && !now.isEmpty() ? same + 1 : 0;
-                names = now;
-            }
+            const QStringList names = nvtest::SettledNames(view, [](int ms) { QTest::qWait(ms); });
             listed[kind] = names;
         }
         files->reject();

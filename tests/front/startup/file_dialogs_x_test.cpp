@@ -26,6 +26,7 @@
 #include "core/model/test_list.h"
 #include "front/ui/main_window.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/settled_names.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -43,16 +44,7 @@ void TypeText(const std::string& text) { nvtest::RunTool("timeout 10 xdotool typ
 std::string Listed(QFileDialog* dialog) {
     auto* view = dialog->findChild<QAbstractItemView*>("listView");
     if (!view) return "<no list>";
-    QStringList names;
-    for (int same = 0, round = 0; same < 6 && round < 250; ++round) {
-        WaitUntil([] { return false; }, 20);
-        QStringList now;
-        for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
-            now << view->model()->index(r, 0, view->rootIndex()).data().toString();
-        now.sort();
-        same = now == names && !now.isEmpty() ? same + 1 : 0;
-        names = now;
-    }
+    const QStringList names = nvtest::SettledNames(view, [](int ms) { WaitUntil([] { return false; }, ms); }, 6, 250);
     return names.join(' ').toStdString();
 }
 
