@@ -1,4 +1,5 @@
 #include "tests/support/firebird_server.h"
+#include "tests/support/loopback_servers.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -18,17 +19,8 @@ namespace {
 const char kLibRoot[] = "/usr/lib/x86_64-linux-gnu/firebird/3.0";
 const char kSecurityDb[] = "/var/lib/firebird/3.0/system/security3.fdb";
 
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+// Below the range outgoing connections take, so no other test's client holds it when the server opens there.
+int FreePort() { return nvtest::ClosedTcpPort(); }
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "tests/support/run_tool.h"
+#include "tests/support/loopback_servers.h"
 
 namespace nvtest {
 
@@ -21,17 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+// Below the range outgoing connections take, so no other test's client holds it when the server opens there.
+int FreePort() { return nvtest::ClosedTcpPort(); }
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);

@@ -22,6 +22,7 @@
 
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/loopback_servers.h"
 
 namespace nvtest {
 
@@ -29,21 +30,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int FreeLoopbackPort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0) throw std::runtime_error("socket failed");
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        ::close(s);
-        throw std::runtime_error("cannot find a free port");
-    }
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+// Below the range outgoing connections take, so no other test's client holds it when the server opens there.
+int FreeLoopbackPort() { return nvtest::ClosedTcpPort(); }
 
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path);

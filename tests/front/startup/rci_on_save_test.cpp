@@ -24,6 +24,7 @@
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/qt_app.h"
 
 namespace {
@@ -51,11 +52,9 @@ private:
     int port_ = 0;
 };
 
-// A port nothing listens on now.
-int FreePort() {
-    HeldPort p;
-    return p.Port();
-}
+// A port nothing listens on now, below the range the system hands out to outgoing connections, so
+// another test's client cannot be holding it when the monitor opens there.
+int FreePort() { return nvtest::ClosedTcpPort(); }
 
 // In the child: a real client's try: "connected" or "refused".
 std::string Client(int port) {

@@ -26,6 +26,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/virtual_display.h"
+#include "tests/support/loopback_servers.h"
 
 namespace {
 
@@ -36,18 +37,8 @@ bool Exists(const std::string& path) {
     return fs::exists(fs::symlink_status(path, ec));
 }
 
-// A loopback port free at the moment.
-int FreePort() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+// Below the range outgoing connections take, so no other test's client holds it when the server opens there.
+int FreePort() { return nvtest::ClosedTcpPort(); }
 
 // Waits up to about 10 seconds until something accepts connections on 127.0.0.1:port (Qt's VNC server
 // listens on every address, which /proc/net/tcp lists as an IPv6 socket).
