@@ -81,14 +81,19 @@ TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint
 
 std::vector<std::size_t> NewcomerOrder(const std::vector<TWaitingConnection>& waiting,
                                        const std::vector<uint32_t>& newcomers) {
+    // Each newcomer ranks by the places its address holds and the newcomers of its address ahead of it, so
+    // addresses take places in turn: one more connection from an address than from the others must not
+    // put all of that address's newcomers, an operator among them, behind every other address's.
     TSourceCounts counts;
     for (const TWaitingConnection& w : waiting) counts.Add(w.Address);
-    for (const uint32_t a : newcomers) counts.Add(a);
+    std::vector<int> rank(newcomers.size());
+    for (std::size_t i = 0; i < newcomers.size(); ++i) {
+        rank[i] = counts.Peer(newcomers[i]);
+        counts.Add(newcomers[i]);
+    }
     std::vector<std::size_t> order(newcomers.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return counts.Peer(newcomers[a]) < counts.Peer(newcomers[b]);
-    });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
     return order;
 }
 

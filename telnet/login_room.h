@@ -72,8 +72,9 @@ struct TRoomChoice {
 TRoomChoice ChooseLoginRoom(const std::vector<TWaitingConnection>& waiting, uint32_t address);
 
 // The order in which newcomers waiting for a place (their addresses, earliest first) are offered one:
-// those whose address holds the fewest places and newcomers first, then the earliest. Only the address
-// counts: attackers holding places in the operator's own network must not put the operator last.
+// by the places their address holds and the newcomers of their address that came before them, fewest
+// first, then the earliest; so each address is offered places in turn. Only the address counts:
+// attackers holding places in the operator's own network must not put the operator last.
 // Indexes into newcomers.
 std::vector<std::size_t> NewcomerOrder(const std::vector<TWaitingConnection>& waiting,
                                        const std::vector<uint32_t>& newcomers);

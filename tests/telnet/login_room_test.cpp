@@ -247,9 +247,13 @@ TEST(LoginRoom, WaitingNewcomersAreOfferedPlacesQuietestAddressFirstAndFewWaitPe
     // again, 10.0.0.2, 10.0.0.9.
     const std::vector<uint32_t> newcomers = {Ip(10, 0, 0, 5), Ip(10, 0, 0, 1), Ip(10, 0, 0, 6),
                                              Ip(10, 0, 0, 1), Ip(10, 0, 0, 2), Ip(10, 0, 0, 9)};
-    // 10.0.0.2 and 10.0.0.9 first, in the order they came; then 10.0.0.1, 10.0.0.6 and 10.0.0.1 again,
-    // each holding two places and newcomers; last 10.0.0.5.
-    EXPECT_EQ(NewcomerOrder(room, newcomers), (std::vector<std::size_t>{4, 5, 1, 2, 3, 0}));
+    // Addresses in turn: first the first newcomer of each address holding no place (10.0.0.1, 10.0.0.2,
+    // 10.0.0.9, as they came); then those with one place or newcomer ahead of them (10.0.0.6, 10.0.0.1
+    // again); last 10.0.0.5, which holds two.
+    EXPECT_EQ(NewcomerOrder(room, newcomers), (std::vector<std::size_t>{1, 4, 5, 2, 3, 0}));
+    // One newcomer more from an address does not put its first one last.
+    const uint32_t busy = Ip(10, 0, 0, 7), quiet = Ip(10, 0, 0, 8);
+    EXPECT_EQ(NewcomerOrder({}, {busy, quiet, busy, busy, quiet}), (std::vector<std::size_t>{0, 1, 2, 4, 3}));
     EXPECT_EQ(NewcomerTurnedAway(room, newcomers), -1);
 
     // A fifth newcomer of one address: its earliest goes.

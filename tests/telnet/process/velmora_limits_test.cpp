@@ -677,20 +677,30 @@ TEST_F(VelmoraBoundsBySource, AnOperatorAnsweringEachPromptGetsInBesideConnectio
 
 // Every local client shares 127.0.0.1: connections from the operator's own address that type as a person
 // does cannot be told from the operator, and may take its place. Measured, not promised; velmora stays
-// bounded all the same.
+// bounded all the same. An idle flood that has 127.0.0.1 among its many addresses is the exception: the
+// addresses take places in turn, so the operator's one connection more does not put it last.
 TEST_F(VelmoraBoundsBySource, ConnectionsFromTheOperatorsOwnAddressCannotBeToldFromIt) {
     StartNorvan();
     const std::vector<std::string> fourHere(4, "127.0.0.1");
-    const Attack rows[] = {
-        {"four at 127.0.0.1 that type a name and stop", fourHere, {}},
-        {"a flood that never reads nor names, from 64 other addresses and 127.0.0.1", {},
-         Join(FloodSources(), {"127.0.0.1"})},
-        {"all at once, with the four at 127.0.0.1", Join(Join(OwnNetwork(), OtherNetworks()), fourHere),
-         Join(FloodSources(), {"127.0.0.1"})},
+    const struct {
+        Attack attack;
+        bool promised;
+    } rows[] = {
+        {{"four at 127.0.0.1 that type a name and stop", fourHere, {}}, false},
+        {{"a flood that never reads nor names, from 64 other addresses and 127.0.0.1", {},
+          Join(FloodSources(), {"127.0.0.1"})},
+         true},
+        {{"all at once, with the four at 127.0.0.1", Join(Join(OwnNetwork(), OtherNetworks()), fourHere),
+          Join(FloodSources(), {"127.0.0.1"})},
+         false},
     };
-    for (const Attack& row : rows) {
-        SCOPED_TRACE(row.what);
-        ExpectBounded(OperatorBeside(row));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.attack.what);
+        const Figures f = OperatorBeside(row.attack);
+        if (row.promised) {
+            EXPECT_EQ(f.logins, kAttempts);
+        }
+        ExpectBounded(f);
     }
 }
 
