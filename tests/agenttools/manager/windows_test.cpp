@@ -341,7 +341,7 @@ TEST(AgentsWindow, AboutBox) {
     form.show();
     QStringList texts;
     QString caption;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &form, [&] {
         QWidget* box = QApplication::activeModalWidget();
         if (!box) return;
         caption = box->windowTitle();

@@ -130,7 +130,7 @@ TEST(AgentsChooser, TheWindowKeepsRunningDuringASlowRequest) {
     f.FileName = fx.file;
     f.Open(-1);
     bool ticked = false;
-    QTimer::singleShot(100, [&] { ticked = true; });
+    QTimer::singleShot(100, &f, [&] { ticked = true; });
     f.GetInfo(false);
     EXPECT_TRUE(ticked);
     EXPECT_EQ(AgentsList->Item(0)->InfoState, oisOperable);
@@ -161,7 +161,7 @@ TEST(AgentsChooser, ItemsShowTheirStatePictureAndPictureOneWhileChecking) {
     f.View()->clearSelection();
     f.View()->topLevelItem(4)->setSelected(true);
     QImage during;
-    QTimer::singleShot(200, [&] {
+    QTimer::singleShot(200, &f, [&] {
         during = picture(f.View()->topLevelItem(4)->icon(0));
         nvtest::SaveShot(f, "agents_form_checking");
     });

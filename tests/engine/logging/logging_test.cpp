@@ -395,7 +395,7 @@ TEST_F(LogRoutingTest, WriteErrorsOfRecordsWaitingForTheEventLoopAreShownAndRele
     QEventLoop loop;
     bool threw = false;
     nv::TPingTest t;
-    QTimer::singleShot(0, [&] {
+    QTimer::singleShot(0, &loop, [&] {
         try {
             WriteLog("", &t);
         } catch (const nv::EInOutError&) {

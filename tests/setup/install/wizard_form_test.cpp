@@ -298,7 +298,7 @@ TEST_F(Wizard, ExitEndsWithoutInstallingAndIsRefusedWhileInstalling) {
     form.reset();
     Open("R sleep 0.5\n");
     bool tried = false, closed = false;
-    QTimer::singleShot(150, [&] {
+    QTimer::singleShot(150, form.get(), [&] {
         tried = true;
         closed = form->close();
         QTest::keyClick(form.get(), Qt::Key_Escape);
