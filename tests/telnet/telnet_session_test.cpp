@@ -264,11 +264,13 @@ bool Asked(RawTelnetClient& c, int timeoutMs) { return c.WaitFor("User name: ", 
 
 TEST_F(TelnetSessions, PastTheBoundANewConnectionWaitsUntilOneIsOverdueThenTheFirstOfThoseGivesWay) {
     std::vector<std::unique_ptr<RawTelnetClient>> waiting;
+    // When the first was asked: it falls due first, however long the others took to be asked after it.
+    std::chrono::steady_clock::time_point asked;
     for (int i = 0; i < kTelnetMaxPendingPerPeer; ++i) {
         waiting.push_back(std::make_unique<RawTelnetClient>(port));
         ASSERT_TRUE(Asked(*waiting.back(), 5000));
+        if (i == 0) asked = std::chrono::steady_clock::now();
     }
-    const auto asked = std::chrono::steady_clock::now();
     // One past the bound of one address, while a person may still be answering each of the others: it
     // waits, not asked for its name; none of them gives way.
     RawTelnetClient newest(port);
