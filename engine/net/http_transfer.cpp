@@ -112,8 +112,13 @@ struct TTransferState {
     THttpTransferResult* Result;
     const THttpSessionScope* Session;
     bool StoppedAfterHeader = false;
-    bool TooLarge = false;
+    bool TooLarge = false;        // past BodyLimit or kHttpHeaderLimit
+    bool HeaderTooLarge = false;  // past kHttpHeaderLimit
     size_t BodyLimit = kHttpBodyLimit;  // this transfer's: the page limit or what the check has left
+    // Every byte that came after the headers (body, chunk framing and extensions, trailers), and the
+    // header text (headers, trailers, FTP replies), each against its limit.
+    size_t Received = 0;
+    size_t HeaderBytes = 0;
     bool CheckBytes = false;            // BodyLimit is the check's
     long ResponseCode = 0;              // of the response whose header is coming in (HTTP only)
     // The silence limit: once connected, the transfer ends when no byte has come for SilenceMs (0: none).
@@ -153,10 +158,22 @@ int OnConnected(void* user, char*, char*, int, int) {
     return CURL_PREREQFUNC_OK;
 }
 
+// Whether the body of the final response, whose header has just ended, is read.
+bool BodyWanted(const TTransferState* st) {
+    const auto& wanted = st->Request->BodyStatuses;
+    return st->Request->ReadBody &&
+           (wanted.empty() || std::find(wanted.begin(), wanted.end(), st->ResponseCode) != wanted.end());
+}
+
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     auto* st = static_cast<TTransferState*>(user);
     Heard(st);
     const size_t n = size * count;
+    // Trailer lines come here too, after the body: a server that sends them without end must not fill
+    // the memory.
+    st->HeaderBytes += n;
+    if (st->HeaderBytes > kHttpHeaderLimit) st->TooLarge = st->HeaderTooLarge = true;
+    if (st->TooLarge) return 0;  // libcurl ends the transfer with a write error
     std::string line(data, n);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (line.rfind("HTTP/", 0) == 0) {
@@ -167,9 +184,10 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         const size_t reason = code == std::string::npos ? std::string::npos : line.find(' ', code + 1);
         st->Result->Reason = reason == std::string::npos ? std::string() : line.substr(reason + 1);
         st->ResponseCode = code == std::string::npos ? 0 : std::strtol(line.c_str() + code + 1, nullptr, 10);
-    } else if (line.empty() && st->ResponseCode >= 200 && !st->Request->ReadBody) {
-        // The final response's header is in and its body is not wanted: the transfer ends here, not
-        // at the body's first byte, which a server may send much later.
+    } else if (line.empty() && st->ResponseCode >= 200 && !BodyWanted(st)) {
+        // The final response's header is in and its body is not wanted (none is read, or its status
+        // already decides): the transfer ends here, not at the body's first byte, which a server may send
+        // much later or slowly.
         st->StoppedAfterHeader = true;
         return 0;
     } else if (line.empty() && st->ResponseCode >= 200) {
@@ -189,6 +207,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
         st->StoppedAfterHeader = true;
         return 0;
     }
+    if (st->TooLarge) return 0;
     st->InBody = true;
     // Past its own time the body is not read on: what it holds now no longer counts as an answer in time.
     if (StepTimePassed(st)) {
@@ -204,8 +223,22 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
+// Sees every byte received before libcurl parses it: bytes that are neither body nor header (a chunk's
+// extension, its framing) reach no other callback, so only here can they count. The transfer itself
+// ends at the next write or progress call (libcurl ignores what this returns).
+int OnDebug(CURL*, curl_infotype type, char*, size_t size, void* user) {
+    auto* st = static_cast<TTransferState*>(user);
+    if (type == CURLINFO_HEADER_IN || type == CURLINFO_DATA_IN) Heard(st);
+    if (type == CURLINFO_DATA_IN) {
+        st->Received += size;
+        if (st->Received > st->BodyLimit) st->TooLarge = true;
+    }
+    return 0;
+}
+
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded) {
     auto* st = static_cast<TTransferState*>(user);
+    if (st->TooLarge) return 1;
     if (SilentTooLong(st, uploaded)) return 1;
     // Until the body comes, its own time-out is the limit of the whole wait.
     if (!st->InBody && StepTimePassed(st)) {
@@ -410,6 +443,9 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     if (!own) state.SilenceMs = kDefaultSilenceMs;
     if (perStep) state.SilenceMs = state.StepMs = request.TimeoutMs;
+    curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &OnDebug);
+    curl_easy_setopt(h, CURLOPT_DEBUGDATA, &state);
+    curl_easy_setopt(h, CURLOPT_VERBOSE, 1L);  // the debug callback is called only so; it prints nothing
     curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &OnConnected);
     curl_easy_setopt(h, CURLOPT_PREREQDATA, &state);
 
@@ -431,7 +467,8 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
     long connectStatus = 0;
     curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     result.StatusCode = status;
-    if (check) check->Spent(result.Body.size());
+    result.InBody = state.InBody;
+    if (check) check->Spent(std::max(state.Received, result.Body.size()));
     // A request whose own time-out limits each wait ends stalled when its body stopped coming for that
     // long (a failed read), else timed out when its own time passed before the body or while the body
     // still came. libcurl's limits (to connect, and the whole) are the request's own unless the check's
@@ -446,7 +483,22 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
                            (((code == CURLE_WRITE_ERROR || code == CURLE_ABORTED_BY_CALLBACK) &&
                              (state.OwnTimeUp || state.Silent)) ||
                             ownCurlLimit);
-    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
+    if (state.TooLarge) {
+        // Whatever else ended it, a response past a limit is no page: what came of it is dropped.
+        result.ErrorCode = kHttpErrTooLarge;
+        if (state.HeaderTooLarge)
+            result.ErrorText = "Header too large: over " + std::to_string(kHttpHeaderLimit >> 10) + " KB";
+        else if (state.CheckBytes)
+            result.ErrorText = check->Met(kHttpErrTooLarge);
+        else
+            result.ErrorText = "Page too large: over " + std::to_string(kHttpBodyLimit >> 20) + " MB";
+        result.Body.clear();
+        result.Body.shrink_to_fit();
+        result.HeaderLines.clear();
+        result.HeaderLines.shrink_to_fit();
+        result.HeaderText.clear();
+        result.HeaderText.shrink_to_fit();
+    } else if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && state.StoppedAfterHeader)) {
         result.Ok = true;
     } else if (stalled) {
         result.ErrorCode = kHttpErrTransfer;
@@ -455,13 +507,6 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
         result.ErrorCode = kHttpErrTimeout;
         result.ErrorText = "Not complete within " + Seconds(request.TimeoutMs);
         result.OwnLimit = true;
-    } else if (code == CURLE_WRITE_ERROR && state.TooLarge) {
-        // What came is dropped: a page cut at the limit is not the page.
-        result.ErrorCode = kHttpErrTooLarge;
-        result.ErrorText = state.CheckBytes ? check->Met(kHttpErrTooLarge)
-                                            : "Page too large: over " + std::to_string(kHttpBodyLimit >> 20) + " MB";
-        result.Body.clear();
-        result.Body.shrink_to_fit();
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         // Which limit it was: the connection's or the whole request's (a silent server's is ours, below).
         result.ErrorCode = kHttpErrTimeout;

@@ -1,11 +1,11 @@
 #pragma once
 // One request over libcurl for the page checks: one URL, no automatic redirects (the callers follow them
 // themselves, so their header and cookie rules run per request), the status line's code and reason, the
-// header text and the body up to kHttpBodyLimit. Every transfer has an overall time limit, and one made
-// inside a session that can be cancelled ends within about a second of the cancel. A check's session
-// may also bound what all its transfers take together (time and body bytes). Certificates are checked
-// against one CA store loaded once for the process; each ignore flag lets exactly its one certificate
-// error pass.
+// header text up to kHttpHeaderLimit and the body up to kHttpBodyLimit. Every transfer has an overall time
+// limit, and one made inside a session that can be cancelled ends within about a second of the cancel. A
+// check's session may also bound what all its transfers take together (time, and the bytes that came after
+// their headers). Certificates are checked against one CA store loaded once for the process; each ignore
+// flag lets exactly its one certificate error pass.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -48,6 +48,9 @@ struct THttpTransferRequest {
     // ends at the header, so TimeoutMs stays its whole limit.
     bool TimeoutPerStep = false;
     bool ReadBody = true;    // false: the transfer ends once the final response's header is in
+    // With ReadBody: the statuses of the final HTTP response whose body is read; empty: every status. A
+    // response with another status ends at its header, as one without a body to read does.
+    std::vector<long> BodyStatuses;
     bool AllowGopher = false;
     bool IgnoreCertName = false;
     bool IgnoreCertDates = false;
@@ -56,8 +59,12 @@ struct THttpTransferRequest {
     bool SecureHttp = false;
 };
 
-// The most body bytes one transfer keeps: a server that never stops sending must not fill the memory.
+// The most bytes one transfer takes in after its header: the body and whatever else comes with it (chunk
+// framing and extensions, trailers). A server that never stops sending must not fill the memory, nor keep
+// the check reading bytes it drops.
 constexpr size_t kHttpBodyLimit = size_t(16) << 20;
+// The most header text one transfer takes: the lines of its responses' headers and trailers together.
+constexpr size_t kHttpHeaderLimit = size_t(300) << 10;
 // The default time-outs of a request without a limit of its own: to connect, and without data (no byte
 // received for that long once connected, however slowly bytes came before). A request with its own limit
 // waits that long to connect and for data.
@@ -67,7 +74,8 @@ constexpr int kDefaultSilenceMs = 60000;
 // sets no longer time-out, end after this much in all: a server that sends a byte now and then must not
 // hold a thread for ever.
 constexpr int kDefaultHttpTimeoutMs = 120000;
-// The most body bytes one page check fetches, its page with all its frames and images.
+// The most bytes one page check takes in after its transfers' headers (as kHttpBodyLimit counts them), its
+// page with all its frames and images.
 constexpr size_t kHttpCheckByteLimit = size_t(256) << 20;
 // The time bound of a page check (its page with its frames and images) for a test whose own time-out is
 // ownTimeoutMs (0: none): the default, or the test's own where that is longer.
@@ -91,7 +99,8 @@ constexpr int kHttpErrResolve = 1003;
 constexpr int kHttpErrConnect = 1004;
 constexpr int kHttpErrTransfer = 1005;  // send, receive or TLS
 constexpr int kHttpErrTimeout = 1006;   // ErrorText says which limit ("No data for 60 s")
-constexpr int kHttpErrTooLarge = 1007;  // the body went past kHttpBodyLimit or the check's bytes; ended there
+// The response went past kHttpBodyLimit, kHttpHeaderLimit or the check's bytes; ended there.
+constexpr int kHttpErrTooLarge = 1007;
 constexpr int kHttpErrCancelled = 1008;  // the session's cancel ended it
 constexpr int kHttpErrOther = -1;
 
@@ -102,6 +111,8 @@ struct THttpTransferResult {
     // kHttpErrTimeout: the request's own TimeoutMs ended it (not a default time-out or the check's bound).
     bool OwnLimit = false;
     long StatusCode = 0;     // HTTP status, FTP reply code
+    // The final HTTP response's header was in, or (any scheme) a byte of the body came.
+    bool InBody = false;
     std::string Reason;      // the status line's reason phrase
     std::string HeaderText;  // the final response's header lines, CR LF after each
     std::vector<std::string> HeaderLines;
@@ -126,9 +137,9 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request);
 class THttpSessionScope {
 public:
     explicit THttpSessionScope(std::function<bool()> cancelled = {});
-    // A page check's scope: its transfers together end totalMs from now and take at most totalBytes of
-    // bodies. The transfer that meets either ends there (kHttpErrTimeout, kHttpErrTooLarge) and so does
-    // every later one; LimitMet() then says which.
+    // A page check's scope: its transfers together end totalMs from now and take in at most totalBytes
+    // after their headers. The transfer that meets either ends there (kHttpErrTimeout, kHttpErrTooLarge)
+    // and so does every later one; LimitMet() then says which.
     THttpSessionScope(int totalMs, size_t totalBytes);
     ~THttpSessionScope();
     THttpSessionScope(const THttpSessionScope&) = delete;

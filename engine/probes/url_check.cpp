@@ -72,6 +72,10 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
     r.TimeoutMs = timeoutMs;
     r.TimeoutPerStep = true;
     r.ReadBody = readBody;
+    // The final response's status decides: a page the test does not want is Bad at its header, whatever
+    // its body would hold and however slowly it came.
+    r.BodyStatuses = {200};
+    if (accept302) r.BodyStatuses.push_back(302);
     r.AllowGopher = true;
     r.IgnoreCertName = settings->Misc.IGNORE_CERT_CN_INVALID;
     r.IgnoreCertDates = settings->Misc.IGNORE_CERT_DATE_INVALID;
@@ -90,8 +94,9 @@ uint8_t InetCheckUrl(const std::string& url, bool accept302, bool readBody, bool
         // A time-out the test did not set itself says which one it was.
         if (got.ErrorCode == kHttpErrTimeout && !got.OwnLimit && why) *why = got.ErrorText;
         // A response that broke off or stalled in its body is a bad page; everything before it is no answer.
-        if (!ftpLike && got.StatusCode > 0 && readBody && got.ErrorCode != kHttpErrTimeout &&
-            got.ErrorCode != kHttpErrCancelled)
+        // An FTP or gopher page has no header: its body begins with its first byte.
+        const bool answered = ftpLike ? got.InBody : got.StatusCode > 0;
+        if (answered && readBody && got.ErrorCode != kHttpErrTimeout && got.ErrorCode != kHttpErrCancelled)
             return 8;
         return 2;
     }

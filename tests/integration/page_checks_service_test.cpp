@@ -570,3 +570,187 @@ TEST(PageChecksService, AStalledBodyPastTheTestsOwnTimeOutIsBad) {
     }
 }
 #endif
+
+#ifdef NV_NORVAN_PROGRAM
+namespace {
+
+// The peak resident size of a process in KB (VmHWM); -1 when it is gone.
+long PeakResidentKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// Until every title has a record in the common log or the time is up: when each came, in seconds after
+// from.
+std::map<std::string, double> WaitForRecords(const nvtest::TempHome& home, const std::vector<std::string>& titles,
+                                             std::chrono::steady_clock::time_point from, std::chrono::seconds most) {
+    std::map<std::string, double> endedAt;
+    for (auto end = from + most; std::chrono::steady_clock::now() < end && endedAt.size() < titles.size();
+         std::this_thread::sleep_for(20ms))
+        for (const std::string& title : titles)
+            if (!endedAt.count(title) && !CommonLogLines(home, title).empty())
+                endedAt[title] = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    return endedAt;
+}
+
+}  // namespace
+
+// A URL test that reads the body (a content check) judges a page by its final status line: at a "404 Not
+// Found" whose body trickles a byte every half second, with its own time-out of 3 s, it is Bad at the
+// header, long before the time-out that would make it No answer; at a 404 whose body stalls after 10
+// bytes, without a time-out of its own, Bad at once, not when the server closes 40 s later. An FTP page
+// whose data stops after 10 bytes for the test's own time-out of 3 s is Bad (a failed read), not No
+// answer. The common log has each record, its reply empty.
+TEST(PageChecksService, AnUnwantedStatusEndsAtItsHeaderAndAStalledFtpReadIsBad) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const bool haveFtp = nvtest::FtpServer::Available();
+    std::unique_ptr<nvtest::FtpServer> ftp;
+    if (haveFtp) {
+        ftp = std::make_unique<nvtest::FtpServer>(std::string(NV_SOURCE_DIR) + "/tests/support/stalling_ftp_server.py");
+        ASSERT_TRUE(ftp->Ready());
+        ftp->WriteFile("file.txt", std::string(100, 'f'));
+    }
+
+    constexpr int kOwnMs = 3000;
+    const struct {
+        const char* title;
+        std::string url;
+        int ownMs;
+        double mostS;  // after the monitor's start, generous for a loaded machine
+    } rows[] = {
+        {"refused trickle", base + "/refused-trickle", kOwnMs, 10},
+        {"refused stall", base + "/refused-stall", 0, 20},
+        {"stalled ftp", haveFtp ? "ftp://127.0.0.1:" + std::to_string(ftp->Port()) + "/file.txt" : "", kOwnMs, 20},
+    };
+    const std::string list = home.File("pages.nvl");
+    std::vector<std::string> titles;
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (const auto& row : rows) {
+            if (row.url.empty()) continue;
+            auto t = PageTest(2, row.title, row.url, row.ownMs);
+            t->Interval = 3600.0 / 86400.0;
+            tests.AddTest(std::move(t), false);
+            titles.push_back(row.title);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    std::map<std::string, double> endedAt = WaitForRecords(home, titles, std::chrono::steady_clock::now(), 60s);
+    for (const auto& row : rows) {
+        if (row.url.empty()) continue;
+        SCOPED_TRACE(row.title);
+        const auto lines = CommonLogLines(home, row.title);
+        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
+        EXPECT_EQ(ReplyOf(lines.front()), "") << lines.front();
+        EXPECT_LT(endedAt[row.title], row.mostS);
+        std::string key = std::string(row.title) + "_ended_ms";
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
+    }
+    if (!haveFtp) GTEST_SKIP() << "python3-pyftpdlib is not installed: the FTP read was not tried";
+}
+
+// Bytes beside the page: a chunked page followed by "X-T: y" trailer lines without end, and a chunk whose
+// extension "x=eeee..." never ends, each fetched by a URL and an HTTP test without a time-out of their
+// own. The trailers end each test Bad at the bound of header text ("Header too large: over 300 KB"), the
+// extension at the page's bound ("Page too large: over 16 MB"), within seconds; the server gets out little
+// more than the bound, and the monitor's peak memory stays near where it started. Left alone the
+// trailers took the monitor to GBs and the extension ran for the whole minute of the silence bound.
+TEST(PageChecksService, FloodsBesideThePageEndAtTheirBounds) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const std::string requests = home.File("pages.port.log");
+
+    const struct {
+        int method;
+        const char* title;
+        const char* path;
+        const char* reply;
+    } rows[] = {
+        {2, "trailers page", "/trailers", "Header too large: over 300 KB"},
+        {36, "trailers http", "/trailers", "Header too large: over 300 KB"},
+        {2, "extension page", "/extension", "Page too large: over 16 MB"},
+        {36, "extension http", "/extension", "Page too large: over 16 MB"},
+    };
+    const std::string list = home.File("pages.nvl");
+    std::vector<std::string> titles;
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (const auto& row : rows) {
+            auto t = PageTest(row.method, row.title, base + row.path);
+            t->Interval = 3600.0 / 86400.0;
+            if (row.method == 36) {
+                dynamic_cast<THTTPTest&>(*t).Rec.CheckContents = true;
+                dynamic_cast<THTTPTest&>(*t).Rec.CExpression = "a page";
+            }
+            tests.AddTest(std::move(t), false);
+            titles.push_back(row.title);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    const long startKb = PeakResidentKb(norvan.Pid());
+    std::map<std::string, double> endedAt = WaitForRecords(home, titles, std::chrono::steady_clock::now(), 90s);
+    const long peakKb = PeakResidentKb(norvan.Pid());
+    RecordProperty("start_peak_resident_kb", static_cast<int>(startKb));
+    RecordProperty("peak_resident_kb", static_cast<int>(peakKb));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const auto lines = CommonLogLines(home, row.title);
+        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
+        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
+        // The floods stop by themselves only after 20 s.
+        EXPECT_LT(endedAt[row.title], 15.0);
+        std::string key = std::string(row.title) + "_ended_ms";
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
+    }
+    // What each flood got out before the client left (the server notes it once the send fails).
+    std::map<std::string, std::vector<long long>> sent;
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms)) {
+        sent.clear();
+        std::ifstream in(requests);
+        for (std::string word, path; in >> word;)
+            if (word == "sent" && in >> path) {
+                long long bytes = 0;
+                in >> bytes;
+                sent[path].push_back(bytes);
+            }
+        if (sent["/trailers"].size() >= 2 && sent["/extension"].size() >= 2) break;
+    }
+    for (const auto& [path, most] : {std::pair<std::string, long long>{"/trailers", 16LL << 20},
+                                     std::pair<std::string, long long>{"/extension", 40LL << 20}}) {
+        SCOPED_TRACE(path);
+        ASSERT_EQ(sent[path].size(), 2u);
+        for (size_t i = 0; i < sent[path].size(); ++i) {
+            EXPECT_LT(sent[path][i], most);
+            RecordProperty(path.substr(1) + "_sent_bytes_" + std::to_string(i + 1), std::to_string(sent[path][i]));
+        }
+    }
+    EXPECT_GT(peakKb, 0);
+    EXPECT_LT(peakKb - startKb, 64 * 1024) << "the monitor's memory grew with what came beside the pages";
+    ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
+    EXPECT_TRUE(norvan.Ended(5000)) << "SIGTERM was not served within 5 s";
+}
+#endif

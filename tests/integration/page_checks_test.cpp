@@ -616,16 +616,20 @@ TEST_F(PageChecks, SlowServerEndsAtTheTimeOut) {
 
 // A URL test that reads no body ends once the final response's header is in, not at the body's first
 // byte: the server below sends its body only 20 s after the header, or as soon as the client has gone.
-// An interim "100 Continue" header does not end it; the final response's code decides. With a body to
-// read the test waits for it.
+// An interim "100 Continue" header does not end it; the final response's code decides. So does one that
+// reads a body when the status is not one it wants (a 404, a 302 without is302ok): Bad at the header. With
+// a body to read and a status it wants the test waits for the body.
 TEST_F(PageChecks, WithoutABodyToReadTheUrlCheckEndsAtTheHeader) {
     FakeTcpServer late([](int fd) {
         const std::string request = ReadLine(fd, 3000);
         while (!ReadLine(fd, 3000).empty()) {
         }
         const auto asked = [&](const char* path) { return request.find(path) != std::string::npos; };
-        const char* status = asked(" /moved ") ? "302 Found" : asked(" /missing ") ? "404 Not Found" : "200 OK";
-        SendAll(fd, std::string(asked(" /continue ") ? "HTTP/1.1 100 Continue\r\n\r\n" : "") + "HTTP/1.1 " + status +
+        const char* status = asked(" /moved ")                                       ? "302 Found"
+                             : asked(" /missing ") || asked(" /continue-missing ") ? "404 Not Found"
+                                                                                    : "200 OK";
+        const bool interim = asked(" /continue ") || asked(" /continue-missing ");
+        SendAll(fd, std::string(interim ? "HTTP/1.1 100 Continue\r\n\r\n" : "") + "HTTP/1.1 " + status +
                         "\r\nContent-Length: 9\r\nConnection: close\r\n\r\n");
         // The body: 1 s after the header for /soon, else when the client closes, or after 20 s.
         pollfd p{fd, POLLIN, 0};
@@ -639,19 +643,24 @@ TEST_F(PageChecks, WithoutABodyToReadTheUrlCheckEndsAtTheHeader) {
     const struct {
         const char* path;
         bool accept302;
+        bool readBody;
         uint8_t status;
     } rows[] = {
-        {"/plain", false, 1},
-        {"/continue", false, 1},
-        {"/moved", true, 1},
-        {"/moved", false, 8},
-        {"/missing", false, 8},
+        {"/plain", false, false, 1},
+        {"/continue", false, false, 1},
+        {"/moved", true, false, 1},
+        {"/moved", false, false, 8},
+        {"/missing", false, false, 8},
+        {"/missing", false, true, 8},
+        {"/missing", true, true, 8},
+        {"/moved", false, true, 8},
+        {"/continue-missing", false, true, 8},
     };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.path);
+        SCOPED_TRACE(std::string(row.path) + (row.readBody ? " with its body" : ""));
         const auto start = std::chrono::steady_clock::now();
         std::string body = "untouched";
-        EXPECT_EQ(InetCheckUrl(base + row.path, row.accept302, false, false, 0, body), row.status);
+        EXPECT_EQ(InetCheckUrl(base + row.path, row.accept302, row.readBody, false, 0, body), row.status);
         EXPECT_EQ(body, "");
         // Far below the body's 20 s on any machine.
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -660,6 +669,11 @@ TEST_F(PageChecks, WithoutABodyToReadTheUrlCheckEndsAtTheHeader) {
     rec.CheckContents = true;
     rec.Expression = "late body";
     EXPECT_EQ(UrlCheck(rec), 1);
+    // The whole check with a content check, as the test runs it: the refused page's header decides.
+    rec.URL = base + "/missing";
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UrlCheck(rec), 8);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     std::string body;
     EXPECT_EQ(InetCheckUrl(base + "/soon", false, true, false, 0, body), 1);
     EXPECT_EQ(body, "late body");
@@ -926,13 +940,114 @@ TEST(PageSizeLimit, ACancelOrTheChecksBoundEndsAnEndlessTransfer) {
 
 namespace {
 
+// Chunked pages (HTTP/1.1) with bytes beside the page: "/trailers" sends a short page and its last chunk,
+// then "X-T: y" trailer lines without end; "/extension" a chunk of size 1 whose extension "x=eeee..." never
+// ends; "/few-trailers" a short page with two trailer lines, whole. The floods stop by themselves after
+// 10 s, or 128 MiB (trailers) and 1 GiB (extension), unless the client goes first; sent adds up what went
+// out.
+void ServeBesideThePage(int fd, std::atomic<long long>& sent) {
+    const std::string request = ReadLine(fd, 3000);
+    while (!ReadLine(fd, 3000).empty()) {
+    }
+    const auto asked = [&](const char* path) { return request.find(std::string(" ") + path + " ") != std::string::npos; };
+    std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nTransfer-Encoding: chunked\r\n"
+                       "Connection: close\r\n\r\n";
+    const std::string page = "<html>a page</html>";
+    const std::string lastChunk = "13\r\n" + page + "\r\n0\r\n";
+    if (asked("/few-trailers")) {
+        SendAll(fd, head + lastChunk + "X-T: y\r\nX-U: z\r\n\r\n");
+        return;
+    }
+    std::string piece;
+    long long most = 0;
+    if (asked("/trailers")) {
+        head += lastChunk;
+        for (int i = 0; i < 8192; ++i) piece += "X-T: y\r\n";
+        most = 128LL << 20;
+    } else {
+        head += "1;x=";
+        piece.assign(65536, 'e');
+        most = 1LL << 30;
+    }
+    SendAll(fd, head);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+         sent < most && std::chrono::steady_clock::now() < end;) {
+        const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += n;
+    }
+}
+
+}  // namespace
+
+// Bytes that come beside the page count against its bounds. Endless trailer lines end the URL and HTTP
+// tests Bad at the bound of header text, saying so; an endless chunk extension, which is neither body nor
+// header, at the page's 16 MB. Each ends within seconds, the server having got out little more than the
+// bound, where the flood would otherwise run on until the server stops (trailers) or for the whole minute
+// of the silence bound (extension). A page with a few trailer lines is read as before.
+TEST(PageSizeLimit, BytesBesideThePageCountAgainstItsBounds) {
+    UseSettings([](TSettings&) {});
+    std::atomic<long long> sent{0};
+    FakeTcpServer pages([&sent](int fd) { ServeBesideThePage(fd, sent); });
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    const struct {
+        const char* path;
+        uint8_t status;
+        const char* reply;  // nullptr: the time taken
+        long long mostSent;
+    } rows[] = {
+        {"/trailers", 8, "Header too large: over 300 KB", 16LL << 20},
+        {"/extension", 8, "Page too large: over 16 MB", 32LL << 20},
+        {"/few-trailers", 1, nullptr, 1LL << 20},
+    };
+    for (const auto& row : rows) {
+        for (const int method : {2, 36}) {
+            SCOPED_TRACE(std::string(row.path) + (method == 2 ? " URL test" : " HTTP test"));
+            std::unique_ptr<TCustomTest> test;
+            if (method == 2) {
+                auto url = std::make_unique<TURLTest>();
+                url->Rec = UrlRec(base + row.path);
+                url->Rec.CheckContents = true;
+                url->Rec.Expression = "a page";
+                test = std::move(url);
+            } else {
+                auto http = std::make_unique<THTTPTest>();
+                http->Rec = HttpRec(base + row.path);
+                http->Rec.CheckContents = true;
+                http->Rec.CExpression = "a page";
+                test = std::move(http);
+            }
+            test->TestId = method;
+            test->AgentId = -1;
+            sent = 0;
+            const auto start = std::chrono::steady_clock::now();
+            const FrameResult r = RunThroughFrame(*test);
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            EXPECT_EQ(r.Status, row.status);
+            if (row.reply) {
+                EXPECT_EQ(r.Reply, row.reply);
+            } else {
+                EXPECT_NE(r.Reply.find(" ms"), std::string::npos) << r.Reply;
+            }
+            // Generous for a loaded machine; the floods themselves stop only after 10 s.
+            EXPECT_LT(ms, 8000);
+            EXPECT_LT(sent.load(), row.mostSent);
+            RecordProperty(std::string(row.path + 1) + (method == 2 ? "_url" : "_http") + "_sent_bytes",
+                           std::to_string(sent.load()));
+        }
+    }
+}
+
+namespace {
+
 // Pages for a test's own time-out, by path. "/sized" sends its header (Content-Length 100) and the first
 // 16 bytes, "/chunked" its header (chunked) and a first chunk of 16 bytes, "/header" its header
 // (Content-Length 100) and no byte of the body: each then stays silent until the client goes. "/framed"
 // is a whole page whose one frame is "/sized", "/imaged" one whose one image is "/chunked". "/silent"
 // reads the request and never answers; "/trickle" sends its header and then a byte every 50 ms; "/pause"
-// sends its header and part of its body, the rest 400 ms later. Every wait ends when the client goes, or
-// after 30 s.
+// sends its header and part of its body, the rest 400 ms later; "/refused" is "404 Not Found" whose body
+// of 100 bytes comes a byte every 100 ms. Every wait ends when the client goes, or after 30 s.
 void ServeStallingPages(int fd) {
     const std::string request = ReadLine(fd, 3000);
     while (!ReadLine(fd, 3000).empty()) {
@@ -966,6 +1081,11 @@ void ServeStallingPages(int fd) {
         for (int i = 0; i < 600 && !clientGone(50); ++i)
             if (::send(fd, "x", 1, MSG_NOSIGNAL) <= 0) return;
         return;
+    } else if (asked("/refused")) {
+        SendAll(fd, "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-Length: 100\r\n\r\n");
+        for (int i = 0; i < 100 && !clientGone(100); ++i)
+            if (::send(fd, "n", 1, MSG_NOSIGNAL) <= 0) return;
+        return;
     } else if (asked("/pause")) {
         SendAll(fd, head + "Content-Length: 32\r\n\r\n" + part);
         if (!clientGone(400)) SendAll(fd, "<html>rest of it");
@@ -983,7 +1103,8 @@ void ServeStallingPages(int fd) {
 // its length or comes in chunks, and whether a byte of the body came or none; a walk whose frame or image
 // stalls so is Bad contents. A server that never answers, and a body still trickling when the time-out has
 // passed, end No answer; a page that pauses for less than the time-out is alive; without a body to read
-// the test ends at the header. The HTTP test's own time-out is its whole request's: the same stalled
+// the test ends at the header, and so does one whose page is refused ("404 Not Found", its body trickling):
+// Bad long before the time-out. The HTTP test's own time-out is its whole request's: the same stalled
 // pages end No answer, "Error #1006".
 TEST(PageOwnTimeout, AStalledBodyIsBadAndAnUnansweredRequestNoAnswer) {
     UseSettings([](TSettings&) {});
@@ -1011,6 +1132,8 @@ TEST(PageOwnTimeout, AStalledBodyIsBadAndAnUnansweredRequestNoAnswer) {
         {"/trickle", kContents, 2, kOwnMs, 4000},
         {"/pause", kContents, 1, 350, kOwnMs},
         {"/sized", kNone, 1, 0, kOwnMs},
+        {"/refused", kContents, 8, 0, kOwnMs},
+        {"/refused", kFrames, 8, 0, kOwnMs},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(std::string(row.path) + " read " + std::to_string(row.read));
@@ -1066,5 +1189,52 @@ TEST(PageOwnTimeout, AStalledBodyIsBadAndAnUnansweredRequestNoAnswer) {
         const FrameResult r = RunThroughFrame(http);
         EXPECT_EQ(r.Status, 2);
         EXPECT_EQ(r.Reply, "Error #1006");
+    }
+}
+
+// An FTP page is opened once its data comes, so a read of it that then stops for the test's own time-out
+// fails as an HTTP body's does: Bad with an empty reply, with a content check or a CRC, within seconds of
+// the time-out (the server sends 10 bytes of the file and then nothing for 30 s). Without a body to read
+// the page is alive.
+TEST(PageOwnTimeout, AStalledFtpReadIsBad) {
+    if (!FtpServer::Available()) GTEST_SKIP() << "python3-pyftpdlib is not installed";
+    UseSettings([](TSettings&) {});
+    FtpServer ftp(std::string(NV_SOURCE_DIR) + "/tests/support/stalling_ftp_server.py");
+    ASSERT_TRUE(ftp.Ready());
+    ftp.WriteFile("notes.txt", "ftp text: " + std::string(90, 'f'));
+    constexpr int kOwnMs = 1000;
+    const struct {
+        const char* what;
+        bool contents, crc;
+        uint8_t status;
+        int fromMs, toMs;
+    } rows[] = {
+        {"content check", true, false, 8, kOwnMs, 5000},
+        {"CRC", false, true, 8, kOwnMs, 5000},
+        {"no body to read", false, false, 1, 0, kOwnMs},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TURLTest url;
+        url.TestId = 1;
+        url.AgentId = -1;
+        url.Rec = UrlRec("ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/notes.txt");
+        url.Rec.UseTimeout = true;
+        url.Rec.Timeout = kOwnMs;
+        url.Rec.CheckContents = row.contents;
+        url.Rec.Expression = "ftp text";
+        url.Rec.CheckCRC = row.crc;
+        const auto start = std::chrono::steady_clock::now();
+        const FrameResult r = RunThroughFrame(url);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(r.Status, row.status);
+        if (row.status == 1) {
+            EXPECT_NE(r.Reply.find(" ms"), std::string::npos) << r.Reply;
+        } else {
+            EXPECT_EQ(r.Reply, "");
+        }
+        EXPECT_GE(ms, row.fromMs);
+        EXPECT_LT(ms, row.toMs);
     }
 }

@@ -18,6 +18,13 @@
   /comments    a page of two images, /img/shown.gif and /img/hidden.gif; the hidden one stands in a comment
                that only the removal of the comment before it forms
   /img/shown.gif   a small image; any other /img/... is "404 Not Found"
+  /refused-trickle  "404 Not Found" with a Content-Length of 100, then its body a byte every 0.5 s
+  /refused-stall    "404 Not Found" with a Content-Length of 100 and 10 bytes of it, then nothing for 40 s; then
+               it closes
+  /trailers    "200 OK" in chunks (HTTP/1.1): a short page, its last chunk, then "X-T: y" trailer lines without end
+  /extension   "200 OK" in chunks (HTTP/1.1): a chunk of size 1 whose extension "x=eeee..." never ends
+  /trailers and /extension stop by themselves (after 20 s, or 128 MiB and 2 GiB) unless the client goes first;
+  then "sent PATH BYTES" is appended to the log.
 
 The first three send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
@@ -48,6 +55,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/late/"):
             time.sleep(float(self.path[6:]))
             self.send_sized()
+            return
+        if self.path.startswith("/refused-"):
+            self.send_refused(self.path == "/refused-trickle")
+            return
+        if self.path in ("/trailers", "/extension"):
+            self.send_beside_page(self.path == "/trailers")
             return
         if self.path.startswith("/stall"):
             self.send_stall(self.path.startswith("/stall-chunked"))
@@ -137,6 +150,54 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.connection.recv(1)
         except OSError:
             pass
+        self.close_connection = True
+
+    def send_refused(self, trickle):
+        self.send_response(404)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Content-Length", "100")
+        self.end_headers()
+        try:
+            self.wfile.flush()
+            if trickle:
+                for _ in range(100):
+                    self.wfile.write(b"n")
+                    self.wfile.flush()
+                    time.sleep(0.5)
+            else:
+                self.wfile.write(b"<html>not ")
+                self.wfile.flush()
+                time.sleep(40)
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def send_beside_page(self, trailers):
+        self.protocol_version = "HTTP/1.1"
+        self.send_response(200)
+        self.send_header("Content-Type", "text/html")
+        self.send_header("Transfer-Encoding", "chunked")
+        if trailers:
+            self.send_header("Trailer", "X-T")
+        self.end_headers()
+        page = b"<html>a page</html>"
+        sent = 0
+        try:
+            if trailers:
+                self.wfile.write(b"%x\r\n%s\r\n0\r\n" % (len(page), page))
+                piece, most = b"X-T: y\r\n" * 8192, 128 << 20
+            else:
+                self.wfile.write(b"1;x=")
+                piece, most = b"e" * 65536, 2 << 30
+            self.wfile.flush()
+            end = time.monotonic() + 20
+            while sent < most and time.monotonic() < end:
+                self.connection.sendall(piece)
+                sent += len(piece)
+        except OSError:
+            pass  # the client went away
+        with open(sys.argv[1] + ".log", "a") as log:
+            log.write("sent %s %d\n" % (self.path, sent))
         self.close_connection = True
 
     def send_drip(self, seconds):

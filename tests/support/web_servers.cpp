@@ -199,12 +199,12 @@ bool TinyProxy::Available() { return HaveProgram("/usr/bin/tinyproxy"); }
 
 std::string TinyProxy::Log() const { return ReadAll(dir_.Path() + "/tinyproxy.log"); }
 
-FtpServer::FtpServer() {
+FtpServer::FtpServer(const std::string& script) {
     port_ = ClosedTcpPort();
-    server_ = std::make_unique<ChildServer>(std::vector<std::string>{"/usr/bin/python3", "-m", "pyftpdlib", "-i",
-                                                                     "127.0.0.1", "-p", std::to_string(port_),
-                                                                     "-d", dir_.Path()},
-                                            "");
+    std::vector<std::string> argv = {"/usr/bin/python3", script, std::to_string(port_), dir_.Path()};
+    if (script.empty())
+        argv = {"/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", std::to_string(port_), "-d", dir_.Path()};
+    server_ = std::make_unique<ChildServer>(argv, "");
     ready_ = WaitForLoopbackPort("tcp", port_);
 }
 

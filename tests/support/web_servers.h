@@ -88,10 +88,12 @@ private:
     std::unique_ptr<ChildServer> server_;
 };
 
-// An anonymous read-only ftp server over a folder.
+// An anonymous read-only ftp server over a folder: pyftpdlib's own, or the python script given, run with the
+// port and the folder (tests/support/stalling_ftp_server.py: every read stalls after 10 bytes).
 class FtpServer {
 public:
-    FtpServer();
+    FtpServer() : FtpServer(std::string()) {}
+    explicit FtpServer(const std::string& script);
     ~FtpServer();
     static bool Available();
     void WriteFile(const std::string& name, const std::string& content) const { dir_.WriteFile(name, content); }

@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -814,4 +815,127 @@ TEST(NorvanStartUnderX, EditorRequestsOfTheActionEditorAndOptionsWaitBesideTheWi
             EXPECT_GE(s.silentDb.Connections() - connectionsBefore, 2);
         }
     }
+}
+
+namespace {
+
+// In the child: its peak resident size in KB (VmHWM), -1 when unknown.
+long PeakResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+// A chunked page whose last chunk is followed by "X-T: y" trailer lines without end; the flood stops by
+// itself after 10 s or 128 MiB unless the client goes first. sent adds up what went out.
+void ServeEndlessTrailers(int fd, std::atomic<long long>& sent) {
+    nvtest::ReadLine(fd, 3000);
+    while (!nvtest::ReadLine(fd, 3000).empty()) {
+    }
+    nvtest::SendAll(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                        "13\r\n<html>a page</html>\r\n0\r\n");
+    std::string piece;
+    for (int i = 0; i < 8192; ++i) piece += "X-T: y\r\n";
+    for (const long long end = SteadyMs() + 10000; SteadyMs() < end && sent < (128LL << 20);) {
+        const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += n;
+    }
+}
+
+}  // namespace
+
+// The URL dialog's Get CRC, clicked on the virtual display, at a page followed by trailer lines without
+// end: the fetch ends at the bound of header text within seconds, its message names it on the line under
+// the error line ("Header too large: over 300 KB"), and the program's peak memory grows by a few MB at
+// most, where the trailers would take it to GBs.
+TEST(NorvanStartUnderX, GetCrcBesideEndlessTrailersSaysWhyAndKeepsItsMemory) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    std::atomic<long long> sent{0};
+    nvtest::FakeTcpServer pages([&sent](int fd) { ServeEndlessTrailers(fd, sent); });
+    nvtest::FakeTcpServer tcp([](int) {});
+    nvtest::TempHome home;
+    const std::string list = home.File("pages.nvl");
+    {
+        std::vector<std::unique_ptr<nv::TCustomTest>> pageTests;
+        auto url = std::make_unique<nv::TURLTest>();
+        url->Title = "url";
+        url->Disabled = true;
+        url->Interval = 600.0 / nv::kSecsPerDay;
+        url->Rec.URL = "http://127.0.0.1:" + std::to_string(pages.Port()) + "/trailers";
+        url->Rec.CheckCRC = true;
+        url->Rec.CRC = 77;
+        pageTests.push_back(std::move(url));
+        SaveListBesideTcp(list, tcp.Port(), std::move(pageTests));
+    }
+    nvtest::PrepareHome(home, ListRunSettings(list));
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        NoteActiveAndTcpRunning(w);
+        driver.Then(OpenAdvanced("BitBtn1")).Then([](QWidget* w) {
+            auto* d = qobject_cast<nv::TURLDlg*>(w);
+            if (!d) return Note("url", "<not the URL dialog: " + w->windowTitle().toStdString() + ">");
+            CloseEditorAfter(d);
+            nvtest::ActivateOnDisplay(*d);
+            Note("peakKbBefore", std::to_string(PeakResidentKb()));
+            // The message comes in a loop of its own: a timer looks at it on the display, then accepts it.
+            const long long clicked = SteadyMs();
+            bool seen = false;
+            QTimer watch;
+            watch.setInterval(50);
+            QObject::connect(&watch, &QTimer::timeout, [&seen, clicked] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (seen || !box || !box->isVisible()) return;
+                seen = true;
+                Note("messageMs", std::to_string(SteadyMs() - clicked));
+                Note("peakKbAfter", std::to_string(PeakResidentKb()));
+                QPointer<QMessageBox> shown = box;
+                QTimer::singleShot(300, [shown] {
+                    if (!shown) return;
+                    nvtest::SaveShot(*shown, "url_get_crc_trailers");
+                    Note("box", shown->text().toStdString());
+                    shown->accept();
+                });
+            });
+            watch.start();
+            nvtest::XClick(Centre(d->GetCrcButton()));
+            WaitUntil([&seen] { return seen; }, 60000);
+            WaitUntil(
+                [] {
+                    const QWidget* modal = QApplication::activeModalWidget();
+                    return !modal || !modal->inherits("QMessageBox");
+                },
+                5000);
+            WaitUntil([d] { return d->GetCrcButton()->text() == "Get CRC"; }, 5000);
+            Note("crc", d->CrcEdit()->text().toStdString());
+            d->reject();
+        });
+        EditTest(w, "url");
+    };
+    const bool ended = run.Run({});
+    for (const char* key : {"messageMs", "peakKbBefore", "peakKbAfter"})
+        std::cout << key << " " << run.Note(key) << "\n";
+    std::cout << "sent " << sent.load() << " bytes\n";
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+    EXPECT_EQ(run.Note("box"), "Error: cannot retrieve data from URL: " + std::string("http://127.0.0.1:") +
+                                   std::to_string(pages.Port()) + "/trailers\\r\\nHeader too large: over 300 KB");
+    EXPECT_EQ(run.Note("crc"), "77");
+    const std::string ms = run.Note("messageMs");
+    ASSERT_NE(ms, "<none>");
+    // The flood itself stops only after 10 s.
+    EXPECT_LT(std::stoll(ms), 8000);
+    const auto kb = [&run](const char* key) {
+        const std::string value = run.Note(key);
+        return value == "<none>" ? -1L : std::stol(value);
+    };
+    const long before = kb("peakKbBefore"), after = kb("peakKbAfter");
+    EXPECT_GT(before, 0);
+    EXPECT_LT(after - before, 64 * 1024) << "the program's memory grew with the trailers";
+    EXPECT_LT(sent.load(), 16LL << 20);
+    RecordProperty("get_crc_message_ms", ms);
+    RecordProperty("get_crc_peak_growth_kb", std::to_string(after - before));
+    RecordProperty("get_crc_sent_bytes", std::to_string(sent.load()));
 }
