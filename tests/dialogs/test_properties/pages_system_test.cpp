@@ -754,7 +754,9 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
         SetText(d, "prCompCombo", "\\\\far");
         auto* procs = Find<QComboBox>(d, "prProcCombo");
         procs->showPopup();
+        EXPECT_FALSE(procs->view()->isVisible());  // shut until the list is in
         EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(16)); }, 10000));
+        EXPECT_TRUE(procs->view()->isVisible());
         procs->hidePopup();
         EXPECT_EQ(procs->count(), 2);
         EXPECT_EQ(procs->itemText(1), "sshd");
@@ -828,7 +830,6 @@ TEST_F(SystemPagesTest, ListReadsDroppedBeforeTheAgentAnswersShowNothing) {
         Find<QComboBox>(d, "TestMethodRadio")->setCurrentIndex(16);
         procs->showPopup();
         EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(16)); }, 5000));
-        EXPECT_TRUE(procs->view()->isVisible());
         procs->hidePopup();
     });
     ASSERT_EQ(prompt.asked.size(), 1u);
@@ -849,7 +850,8 @@ TEST_F(SystemPagesTest, ListReadsDroppedBeforeTheAgentAnswersShowNothing) {
         logs->showPopup();  // read and remembered: the list opens at once
         EXPECT_FALSE(PageListReadBusy(d.Page(19)));
         logs->hidePopup();
-        // Closed while the sources are read.
+        // Closed while the sources of a log are read.
+        SetText(d, "LogFilesCombo", "System");
         Find<QComboBox>(d, "LogSourceCombo")->showPopup();
         EXPECT_TRUE(PageListReadBusy(d.Page(19)));
         d.reject();

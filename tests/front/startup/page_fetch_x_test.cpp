@@ -830,13 +830,16 @@ void SaveScreen(const std::string& name) {
 }
 
 // "Test by" chosen as a user chooses it: the combo opened with a click, the item taken with the keys.
-void ChooseTestBy(QComboBox* agent, int index) {
+// Gives when the choice was made (the Return that takes the item).
+long long ChooseTestBy(QComboBox* agent, int index) {
     nvtest::XClick(Centre(agent));
     WaitUntil([agent] { return agent->view()->isVisible(); }, 5000);
     for (int i = agent->currentIndex(); i < index; ++i) nvtest::XKey("Down");
     for (int i = agent->currentIndex(); i > index; --i) nvtest::XKey("Up");
+    const long long chosen = SteadyMs();
     nvtest::XKey("Return");
     WaitUntil([agent, index] { return agent->currentIndex() == index && !agent->view()->isVisible(); }, 5000);
+    return chosen;
 }
 
 // A click on the arrow of a combo: its list is asked to drop down.
@@ -859,9 +862,8 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
     nvtest::FakeTcpServer tcp([](int) {});
     SilentTcpServer silentAgent;
     nvtest::TempHome home;
-    int32_t agentId = 0;
+    nv::TOxaList agents;
     {
-        nv::TOxaList agents;
         nv::TOXARec a;
         a.Name = "silent";
         a.Address = "127.0.0.1";
@@ -869,9 +871,8 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
         a.Password = "pw";
         a.Timeout = 10000;
         agents.Add(a, false);
-        agentId = agents.Item(0)->ID;
-        agents.SaveToFile(home.File("agents.lst"));
     }
+    const int32_t agentId = agents.Item(0)->ID;
     struct Case {
         const char* key;
         int method;
@@ -900,6 +901,8 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
         SaveListBesideTcp(list, tcp.Port(), std::move(edited));
     }
     nvtest::PrepareHome(home, ListRunSettings(list));
+    // In place of the sample agents the program folder was given.
+    agents.SaveToFile(home.File("agents.lst"));
     nvtest::NorvanWindowRun run(home);
     const bool ended = RunRequest(run, [&cases](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         for (const Case& c : cases) {
@@ -923,13 +926,15 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
                     auto* log = d->findChild<QComboBox*>("LogFilesCombo");
                     RetypeField(log->lineEdit(), "System");
                 }
+                // Gives when the list was asked for.
                 const auto ask = [agent, combo] {
-                    if (combo) ClickArrow(combo);
-                    else ChooseTestBy(agent, 1);
+                    if (!combo) return ChooseTestBy(agent, 1);
+                    const long long clicked = SteadyMs();
+                    ClickArrow(combo);
+                    return clicked;
                 };
                 const int before = TcpRuns();
-                ask();
-                const long long chosen = SteadyMs();
+                const long long chosen = ask();
                 WaitUntil([before] { return TcpRuns() > before; }, 60000);
                 Note(key + ".nextResultMs", std::to_string(SteadyMs() - chosen));
                 const int at = TcpRuns();
@@ -946,12 +951,11 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
                 SaveScreen(key + "_reading");
 
                 // Another source: this computer, whose lists come at once.
-                const long long dropped = SteadyMs();
-                ChooseTestBy(agent, 0);
+                const long long dropped = ChooseTestBy(agent, 0);
                 WaitUntil([d] { return !BusyCursorOn(d); }, 10000);
                 Note(key + ".dropMs", std::to_string(SteadyMs() - dropped));
                 std::string after = BusyCursorOn(d) ? "busy cursor" : "normal cursor";
-                if (drives) after += drives->count() > 0 && drives->itemText(0).startsWith("C:") ? ", this computer's drives"
+                if (!combo) after += drives->count() > 0 && drives->itemText(0).startsWith("C:") ? ", this computer's drives"
                                                                                                : ", drives " + drives->itemText(0).toStdString();
                 Note(key + ".after", after);
 
@@ -968,7 +972,11 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
             EditTest(w, c.key);
         }
     });
-    for (const Case& c : cases) PrintRequestRun(run, c.key);
+    // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
+    for (const Case& c : cases)
+        std::cout << c.key << ".nextResultMs " << run.Note(std::string(c.key) + ".nextResultMs") << ", dropMs "
+                  << run.Note(std::string(c.key) + ".dropMs") << std::endl;
+    std::cout << "messages: " << run.Note("box") << std::endl;
     ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
