@@ -80,7 +80,8 @@ private:
 };
 
 // Fills a list into items (true when it read them), its messages told through messages when given.
-using TListFill = std::function<bool(std::vector<std::string>& items, std::vector<std::string>* messages)>;
+using TTexts = std::vector<std::string>;
+using TListFill = std::function<bool(TTexts& items, TTexts* messages)>;
 
 // The drop-down of a combo whose list fill reads. From this computer the list is read at once (under
 // the hourglass when hourglass) and true lets the list open; from an agent or another computer (remote)
@@ -132,7 +133,7 @@ TPageDesc ProcessPage() {
                  const TOwnedSource from(BrowseSourceOf(b, "prConnectChk", "prUserCombo", "prPswdEdit"));
                  const std::string computer = b.Text("prCompCombo");
                  return DropReadList(b, "prProcCombo", from.Remote(computer), true, {"AgentCombo", "prCompCombo"},
-                                     [from, computer](std::vector<std::string>& items, std::vector<std::string>* messages) {
+                                     [from, computer](TTexts& items, TTexts* messages) {
                                          return FillProcessList(from.Get(), computer, items, messages);
                                      });
              }},
@@ -212,7 +213,7 @@ TPageDesc ServicePage() {
                  const std::string computer = b.Text("srvCompCombo");
                  return DropReadList(b, "srvServiceCombo", from.Remote(computer), true,
                                      {"AgentCombo", "srvCompCombo"},
-                                     [from, computer](std::vector<std::string>& items, std::vector<std::string>* messages) {
+                                     [from, computer](TTexts& items, TTexts* messages) {
                                          return FillServiceList(from.Get(), computer, items, messages);
                                      });
              }},
@@ -293,12 +294,12 @@ TEventLogBrowse& EventLogMemoryOf(const TPageBinder& b) {
 // memory, which the page takes over with the items once they are in (a read dropped on the way leaves
 // the memory as it was, so the next drop-down reads again).
 bool DropEventLogList(TPageBinder& b, const char* comboName, bool remote,
-                      std::function<bool(TEventLogBrowse&, std::vector<std::string>&, std::vector<std::string>*)> fill) {
+                      std::function<bool(TEventLogBrowse&, TTexts&, TTexts*)> fill) {
     auto memory = std::make_shared<TEventLogBrowse>(EventLogMemoryOf(b));
     QPointer<QWidget> page = b.Page();
     return DropReadList(
         b, comboName, remote, false, {"AgentCombo", "LogCompCombo", "LogFilesCombo"},
-        [memory, fill = std::move(fill)](std::vector<std::string>& items, std::vector<std::string>* messages) {
+        [memory, fill = std::move(fill)](TTexts& items, TTexts* messages) {
             return fill(*memory, items, messages);
         },
         [memory, page] {
@@ -406,8 +407,7 @@ TPageDesc EventLogPage() {
                  const std::string computer = b.Text("LogCompCombo");
                  if (EventLogMemoryOf(b).KnowsLogsOf(computer)) return true;
                  return DropEventLogList(b, "LogFilesCombo", from.Remote(computer),
-                                         [from, computer](TEventLogBrowse& memory, std::vector<std::string>& items,
-                                                          std::vector<std::string>* messages) {
+                                         [from, computer](TEventLogBrowse& memory, TTexts& items, TTexts* messages) {
                                              return memory.DropLogs(from.Get(), computer, items, messages);
                                          });
              }},
@@ -419,8 +419,8 @@ TPageDesc EventLogPage() {
                  const std::string log = b.Text("LogFilesCombo");
                  if (EventLogMemoryOf(b).KnowsSourcesOf(computer, log)) return true;
                  return DropEventLogList(b, "LogSourceCombo", from.Remote(computer),
-                                         [from, computer, log](TEventLogBrowse& memory, std::vector<std::string>& items,
-                                                               std::vector<std::string>* messages) {
+                                         [from, computer, log](TEventLogBrowse& memory, TTexts& items,
+                                                               TTexts* messages) {
                                              return memory.DropSources(from.Get(), computer, log, items, messages);
                                          });
              }},

@@ -178,7 +178,8 @@ bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& com
     }
     if (ListEventLogs(computerField, items)) return true;
     if (!LocalComputer(computerField)) {
-        Tell(messages, "Cannot retrieve list of Event Logs from " + computerField + "\r\nWill be used local system list");
+        Tell(messages,
+             "Cannot retrieve list of Event Logs from " + computerField + "\r\nWill be used local system list");
         ListEventLogs("", items);
     }
     return true;

@@ -317,7 +317,8 @@ TEST(NetworkBrowserBeside, ASilentServerIsReadBesideTheWindowAndClosingDropsIt) 
     {
         ModalDriver driver;
         driver.Then([&](QWidget* w) {
-            w->findChild<QLineEdit*>("HostEdit")->setText(QString::fromStdString("127.0.0.1:" + std::to_string(silent.Port())));
+            const std::string host = "127.0.0.1:" + std::to_string(silent.Port());
+            w->findChild<QLineEdit*>("HostEdit")->setText(QString::fromStdString(host));
             QElapsedTimer clicked;
             clicked.start();
             w->findChild<QPushButton*>("GoButton")->click();

@@ -826,7 +826,8 @@ namespace {
 // The screen as the user sees it (pointer and open lists included), saved beside the window shots.
 void SaveScreen(const std::string& name) {
     const char* folder = std::getenv("NORVANE_UI_SHOTS");
-    if (folder && *folder) nvtest::RunTool("timeout 10 import -window root '" + std::string(folder) + "/" + name + ".png'");
+    if (folder && *folder)
+        nvtest::RunTool("timeout 10 import -window root '" + std::string(folder) + "/" + name + ".png'");
 }
 
 // "Test by" chosen as a user chooses it: the combo opened with a click, the item taken with the keys.
@@ -843,7 +844,9 @@ long long ChooseTestBy(QComboBox* agent, int index) {
 }
 
 // A click on the arrow of a combo: its list is asked to drop down.
-void ClickArrow(QComboBox* combo) { nvtest::XClick(combo->mapToGlobal(QPoint(combo->width() - 8, combo->height() / 2))); }
+void ClickArrow(QComboBox* combo) {
+    nvtest::XClick(combo->mapToGlobal(QPoint(combo->width() - 8, combo->height() / 2)));
+}
 
 }  // namespace
 
@@ -944,8 +947,8 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
                 nvtest::XClick(Centre(field));
                 WaitUntil([field] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); },
                           5000);
-                during += field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()) ? ", a click acts"
-                                                                                                 : ", a click does nothing";
+                const bool focused = field->hasFocus() || field->isAncestorOf(QApplication::focusWidget());
+                during += focused ? ", a click acts" : ", a click does nothing";
                 if (combo) during += combo->view()->isVisible() ? ", list open" : ", list shut";
                 Note(key + ".during", during);
                 SaveScreen(key + "_reading");
@@ -955,8 +958,10 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
                 WaitUntil([d] { return !BusyCursorOn(d); }, 10000);
                 Note(key + ".dropMs", std::to_string(SteadyMs() - dropped));
                 std::string after = BusyCursorOn(d) ? "busy cursor" : "normal cursor";
-                if (!combo) after += drives->count() > 0 && drives->itemText(0).startsWith("C:") ? ", this computer's drives"
-                                                                                               : ", drives " + drives->itemText(0).toStdString();
+                if (!combo)
+                    after += drives->count() > 0 && drives->itemText(0).startsWith("C:")
+                                 ? ", this computer's drives"
+                                 : ", drives " + drives->itemText(0).toStdString();
                 Note(key + ".after", after);
 
                 // Again, and the editor closed with Escape while the list is read.
