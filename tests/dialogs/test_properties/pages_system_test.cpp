@@ -845,7 +845,7 @@ TEST_F(SystemPagesTest, ListReadsDroppedBeforeTheAgentAnswersShowNothing) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
         logs->showPopup();  // read again: the dropped read left nothing remembered
         EXPECT_TRUE(PageListReadBusy(d.Page(19)));
-        heard(5);
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(19)); }, 5000));
         logs->hidePopup();
         logs->showPopup();  // read and remembered: the list opens at once
         EXPECT_FALSE(PageListReadBusy(d.Page(19)));
