@@ -1,6 +1,7 @@
 #include "widgets/network_browser.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -10,9 +11,11 @@
 #include <QVBoxLayout>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "core/base/system_helpers.h"
+#include "engine/cycle/synchronize.h"
 #include "engine/probes/share_access.h"
 
 namespace nv {
@@ -22,6 +25,7 @@ namespace {
 constexpr int kKindRole = Qt::UserRole;
 constexpr int kPathRole = Qt::UserRole + 1;
 constexpr int kLoadedRole = Qt::UserRole + 2;
+constexpr int kReadingRole = Qt::UserRole + 3;  // the number of the read under way, 0: none
 constexpr int kEntireNetwork = 100;  // the root of the tree
 constexpr int kPlaceholder = 101;    // stands in for children not read yet, or for a reading error
 
@@ -33,7 +37,7 @@ int Kind(TNetItemKind k) { return static_cast<int>(k); }
 TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const QString& status, bool computers,
                                  bool onlyFolders, bool stopAtDomain)
     : QDialog(parent), computers_(computers), onlyFolders_(onlyFolders), stopAtDomain_(stopAtDomain),
-      session_(std::make_unique<TShareSession>()) {
+      session_(std::make_unique<TShareSession>()), open_(std::make_shared<bool>(true)) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     status_ = new QLabel(status, this);
@@ -80,7 +84,17 @@ TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const 
     UpdateOk();
 }
 
-TNetworkBrowser::~TNetworkBrowser() = default;
+TNetworkBrowser::~TNetworkBrowser() {
+    // What is still read ends by the share library's time-out; its answer finds no browser.
+    *open_ = false;
+}
+
+// One level as the share library gave it.
+struct TNetworkBrowser::TRead {
+    bool Ok = false;
+    int Error = 0;
+    std::vector<TNetItem> Found;
+};
 
 QTreeWidgetItem* TNetworkBrowser::AddItem(QTreeWidgetItem* parent, const std::string& name, int kind,
                                           const std::string& path) {
@@ -104,26 +118,70 @@ QTreeWidgetItem* TNetworkBrowser::AddItem(QTreeWidgetItem* parent, const std::st
 }
 
 void TNetworkBrowser::Populate(QTreeWidgetItem* item) {
-    if (item->data(0, kLoadedRole).toBool()) return;
-    qDeleteAll(item->takeChildren());
+    if (item->data(0, kLoadedRole).toBool() || item->data(0, kReadingRole).toInt() != 0) return;
     const std::string path = item->data(0, kPathRole).toString().toStdString();
+    const auto readLevel = [path](TShareSession& session) {
+        TRead read;
+        errno = 0;
+        read.Ok = session.ListNetwork(path, [&read](const TNetItem& it) { read.Found.push_back(it); });
+        read.Error = errno;
+        return read;
+    };
+    if (readAtOnce_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TRead read = readLevel(*session_);
+        QApplication::restoreOverrideCursor();
+        ShowLevel(item, read);
+        return;
+    }
+    const int number = ++lastRead_;
+    item->setData(0, kReadingRole, number);
+    reading_[number] = item;
+    setCursor(Qt::BusyCursor);
+    // A session of its own: the browser's one may be busy in the main thread meanwhile.
+    const bool started = ProcessWorkers().Start([readLevel, number, browser = QPointer<TNetworkBrowser>(this),
+                                                 open = open_] {
+        TShareSession session;
+        TRead read = readLevel(session);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app) return;
+        QMetaObject::invokeMethod(
+            app,
+            [browser, open, number, read = std::move(read)] {
+                if (!*open || !browser) return;
+                const auto at = browser->reading_.find(number);
+                if (at == browser->reading_.end()) return;
+                QTreeWidgetItem* item = at->second;
+                browser->reading_.erase(at);
+                item->setData(0, kReadingRole, 0);
+                if (browser->reading_.empty()) browser->unsetCursor();
+                browser->ShowLevel(item, read);
+            },
+            Qt::QueuedConnection);
+    });
+    if (!started) {
+        // The program is stopping: the level stays unread.
+        reading_.erase(number);
+        item->setData(0, kReadingRole, 0);
+        if (reading_.empty()) unsetCursor();
+    }
+}
+
+void TNetworkBrowser::ShowLevel(QTreeWidgetItem* item, const TRead& read) {
     const int kind = KindOf(item);
-    std::vector<TNetItem> found;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    errno = 0;
-    const bool ok = session_->ListNetwork(path, [&](const TNetItem& it) { found.push_back(it); });
-    const int err = errno;
-    QApplication::restoreOverrideCursor();
-    if (!ok) {
+    const std::string path = item->data(0, kPathRole).toString().toStdString();
+    qDeleteAll(item->takeChildren());
+    if (!read.Ok) {
         // The reason in place of the children; opening the item again tries again.
-        auto* error = new QTreeWidgetItem(QStringList(QString::fromStdString(SystemErrorText(err ? err : EIO))));
+        auto* error =
+            new QTreeWidgetItem(QStringList(QString::fromStdString(SystemErrorText(read.Error ? read.Error : EIO))));
         error->setData(0, kKindRole, kPlaceholder);
         error->setFlags(Qt::ItemIsEnabled);
         item->addChild(error);
         return;
     }
     item->setData(0, kLoadedRole, true);
-    for (const TNetItem& it : found) {
+    for (const TNetItem& it : read.Found) {
         int childKind = -1;
         std::string childPath;
         switch (it.Kind) {
@@ -170,6 +228,12 @@ bool TNetworkBrowser::SelectPath(const std::string& path) {
     rest.replace('/', '\\');
     const QStringList parts = rest.split('\\', Qt::SkipEmptyParts);
     if (parts.isEmpty()) return false;
+    // The start path is opened level by level as it is read, before the browser shows.
+    readAtOnce_ = true;
+    struct Back {
+        bool& flag;
+        ~Back() { flag = false; }
+    } back{readAtOnce_};
     QTreeWidgetItem* item = OpenComputer(parts[0]);
     if (!item) return false;
     bool complete = true;

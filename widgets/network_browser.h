@@ -1,9 +1,12 @@
 #pragma once
 // The network side of the folder browser: a tree of the workgroups, their servers, the servers' shares
 // and the shares' folders, each level read when it is first opened, and a box where a computer that
-// no workgroup lists can be typed ("host" or "host:port"). Items are named by their share paths.
+// no workgroup lists can be typed ("host" or "host:port"). Items are named by their share paths. A level
+// the user opens is read beside the window, which stays live under the busy cursor (a server may take
+// the share library's time-out to answer); closing the browser drops what it still reads.
 #include <QDialog>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -40,13 +43,21 @@ public:
     void accept() override;
 
 private:
+    struct TRead;
+    // Reads the item's level: beside the window, or at once while a start path is opened.
     void Populate(QTreeWidgetItem* item);
+    void ShowLevel(QTreeWidgetItem* item, const TRead& read);
     void UpdateOk();
     bool Choosable(const QTreeWidgetItem* item) const;
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const std::string& name, int kind, const std::string& path);
 
     bool computers_, onlyFolders_, stopAtDomain_;
     std::unique_ptr<TShareSession> session_;
+    bool readAtOnce_ = false;
+    // The levels being read, by read number; a read whose number is gone is dropped.
+    std::map<int, QTreeWidgetItem*> reading_;
+    int lastRead_ = 0;
+    std::shared_ptr<bool> open_;  // false once the browser is gone (main thread only)
     QTreeWidget* tree_;
     QLineEdit* hostEdit_;
     QPushButton* okButton_;

@@ -53,15 +53,21 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 // An editable combo box that asks for its list just before it drops down.
+// A combo that fills its list just before it opens; a fill that reads beside the window (false) opens
+// the list itself once the items are in.
 class DropDownCombo : public QComboBox {
 public:
     using QComboBox::QComboBox;
-    std::function<void()> OnDropDown;
+    std::function<bool()> OnDropDown;
     void showPopup() override {
-        if (OnDropDown) OnDropDown();
+        if (OnDropDown && !OnDropDown()) return;
         QComboBox::showPopup();
     }
+    void ShowFilled() { QComboBox::showPopup(); }
 };
+
+// The helper of a combo's list read beside the window (one at a time; the newest drops the one before).
+constexpr const char* kListRead = "nvListRead";
 
 TScheduleEditorFn& ScheduleEditor() {
     static TScheduleEditorFn editor;
@@ -532,10 +538,23 @@ void TActionDlg::BuildPages() {
         QObject::connect(connect, &QCheckBox::toggled, this, enable);
         enable();
     }
-    if (auto* svc = dynamic_cast<DropDownCombo*>(Control("rsServiceEdit"))) svc->OnDropDown = [this] { FillServiceList(); };
-    if (auto* logs = dynamic_cast<DropDownCombo*>(Control("logLogCombo"))) logs->OnDropDown = [this] { DropEventLogs(); };
+    if (auto* svc = dynamic_cast<DropDownCombo*>(Control("rsServiceEdit"))) {
+        svc->OnDropDown = [this] { return FillServiceList(); };
+        // Another computer typed drops the list read for the one before.
+        if (auto* computer = qobject_cast<QComboBox*>(Control("rsCompEdit")))
+            connect(computer, &QComboBox::editTextChanged, svc,
+                    [svc] { TBackgroundRequest::StopOn(svc, kListRead); });
+    }
+    if (auto* logs = dynamic_cast<DropDownCombo*>(Control("logLogCombo")))
+        logs->OnDropDown = [this] {
+            DropEventLogs();
+            return true;
+        };
     if (auto* sources = dynamic_cast<DropDownCombo*>(Control("logSourceCombo")))
-        sources->OnDropDown = [this] { DropEventSources(); };
+        sources->OnDropDown = [this] {
+            DropEventSources();
+            return true;
+        };
 }
 
 void TActionDlg::SetMasterActions(const std::vector<TMasterChoice>& choices) {
@@ -830,36 +849,63 @@ bool TActionDlg::RequestBusy() const {
     return request && request->Busy();
 }
 
-void TActionDlg::FillServiceList() {
+bool TActionDlg::FillServiceList() {
     if (!LoadServiceApi()) {
         CurrentPrompt().ShowMessage("Error: Cannot load advapi32.dll");
-        return;
+        return true;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     const std::string shown = S(static_cast<QComboBox*>(Control("rsCompEdit"))->currentText());
     std::string computer = TrimText(shown);
     if (computer == kLocalComputerText) computer.clear();
     const TBrowseSource as{nullptr, static_cast<QCheckBox*>(Control("rsConnectChk"))->isChecked(),
                            S(static_cast<QComboBox*>(Control("rsUserCombo"))->currentText()),
                            S(static_cast<QLineEdit*>(Control("rsPswdEdit"))->text())};
-    std::vector<std::string> names;
-    std::string reason;
-    int r = 0;
-    try {
-        r = ReadServiceNames(as, computer, names);
-    } catch (const std::exception& e) {
-        r = -1;
-        reason = e.what();
+    auto* combo = static_cast<DropDownCombo*>(Control("rsServiceEdit"));
+    // The names, or the message of a failure.
+    const auto read = [as, computer, shown](std::vector<std::string>& names) -> std::string {
+        std::string reason;
+        int r = 0;
+        try {
+            r = ReadServiceNames(as, computer, names);
+        } catch (const std::exception& e) {
+            r = -1;
+            reason = e.what();
+        }
+        if (r == 0) return {};
+        return "Warning: Cannot retrieve list of services from " + shown +
+               (reason.empty() ? std::string() : "\r\n" + reason);
+    };
+    const auto show = [](DropDownCombo* combo, const std::vector<std::string>& names, const std::string& message) {
+        const QString typed = combo->currentText();
+        combo->clear();
+        for (const std::string& n : names) combo->addItem(Q(n));
+        combo->setEditText(typed);
+        if (!message.empty()) CurrentPrompt().ShowMessage(message);
+    };
+    if (computer.empty()) {
+        TBackgroundRequest::StopOn(combo, kListRead);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        std::vector<std::string> names;
+        const std::string message = read(names);
+        QApplication::restoreOverrideCursor();
+        show(combo, names, message);
+        return true;
     }
-    auto* combo = static_cast<QComboBox*>(Control("rsServiceEdit"));
-    const QString typed = combo->currentText();
-    combo->clear();
-    for (const std::string& n : names) combo->addItem(Q(n));
-    combo->setEditText(typed);
-    QApplication::restoreOverrideCursor();
-    if (r != 0)
-        CurrentPrompt().ShowMessage("Warning: Cannot retrieve list of services from " + shown +
-                                    (reason.empty() ? std::string() : "\r\n" + reason));
+    // Another computer may take its time-out to answer: its services are read beside the window, and
+    // the list opens once they are in.
+    TBackgroundRequest& request = TBackgroundRequest::Of(combo, kListRead);
+    request.Stop();
+    QPointer<DropDownCombo> target = combo;
+    request.Start(nullptr, [read, show, target](const std::function<bool()>&) {
+        std::vector<std::string> names;
+        const std::string message = read(names);
+        return std::function<void()>([show, target, names, message] {
+            if (!target) return;
+            show(target, names, message);
+            if (target->isVisible()) target->ShowFilled();
+        });
+    });
+    return false;
 }
 
 namespace {

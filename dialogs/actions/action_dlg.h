@@ -87,7 +87,8 @@ private:
     void OkClicked();
     void ShowHelp(const std::string& anchorTopic);
     void ReadSnmpValue();
-    void FillServiceList();
+    // False when the list is read beside the window and opens once it is in.
+    bool FillServiceList();
     // The event-log page's drop-downs: the logs of the computer field's computer, the sources of the
     // log field's log.
     void DropEventLogs();

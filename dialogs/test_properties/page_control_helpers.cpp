@@ -1,6 +1,7 @@
 #include "dialogs/test_properties/page_control_helpers.h"
 
 #include <QComboBox>
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,12 +9,15 @@
 #include <QSpinBox>
 #include <QValidator>
 
+#include "dialogs/test_properties/page_dialog_context.h"
 #include "dialogs/test_subdialogs/background_request.h"
 #include "front/ui/port_list_form.h"
 
 namespace nv::dialogs {
 
 namespace {
+
+constexpr const char* kListRead = "nvListRead";
 
 QLineEdit* LineOf(const TPageBinder& b, const char* control) {
     QWidget* c = b.Control(control);
@@ -106,5 +110,42 @@ void RunPageRequest(TPageBinder& b, const char* buttonControl,
 bool PageRequestBusy(TPageBinder& b) { return TBackgroundRequest::Of(b.Page()).Busy(); }
 
 void StopPageRequest(TPageBinder& b) { TBackgroundRequest::StopOn(b.Page()); }
+
+}  // namespace nv::dialogs
+
+namespace nv::dialogs {
+
+void ReadPageListBeside(TPageBinder& b, std::initializer_list<const char*> sources,
+                        std::function<std::function<void()>(const std::function<bool()>&)> work) {
+    QWidget* page = b.Page();
+    TBackgroundRequest& read = TBackgroundRequest::Of(page, kListRead);
+    // The sources are watched from the page's first read on: a change of one drops what it reads.
+    if (!page->property(kListRead).toBool()) {
+        page->setProperty(kListRead, true);
+        const auto drop = [page] { TBackgroundRequest::StopOn(page, kListRead); };
+        for (const char* name : sources) {
+            QWidget* c = b.Control(name);
+            if (!c) c = DialogControl(b, name);
+            if (auto* combo = qobject_cast<QComboBox*>(c)) {
+                QObject::connect(combo, &QComboBox::currentIndexChanged, &read, drop);
+                if (combo->isEditable()) QObject::connect(combo, &QComboBox::editTextChanged, &read, drop);
+            } else if (auto* line = qobject_cast<QLineEdit*>(c)) {
+                QObject::connect(line, &QLineEdit::textChanged, &read, drop);
+            } else if (auto* check = qobject_cast<QCheckBox*>(c)) {
+                QObject::connect(check, &QCheckBox::toggled, &read, drop);
+            }
+        }
+    }
+    // The newest choice is the one the page waits for.
+    read.Stop();
+    if (work) read.Start(nullptr, std::move(work));
+}
+
+bool PageListReadBusy(TPageBinder& b) {
+    const TBackgroundRequest* read = TBackgroundRequest::Find(b.Page(), kListRead);
+    return read && read->Busy();
+}
+
+void StopPageListRead(TPageBinder& b) { TBackgroundRequest::StopOn(b.Page(), kListRead); }
 
 }  // namespace nv::dialogs

@@ -2,6 +2,7 @@
 // Small touches on a built method page that its rows cannot say: masked passwords, typed-length
 // limits, labels that follow their control's enabling, the port picker button.
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "dialogs/test_properties/test_page_binder.h"
@@ -35,6 +36,19 @@ void RunPageRequest(TPageBinder& b, const char* buttonControl,
 bool PageRequestBusy(TPageBinder& b);
 // Stops the page's request, if one runs.
 void StopPageRequest(TPageBinder& b);
+
+// A list of the page read beside the window (from an agent or another computer), which may wait up to
+// the agent's or the computer's time-out: the dialog stays live under the busy cursor meanwhile and the
+// monitor's tests keep their intervals. work gets copies of what it needs and hands back what the page
+// shows. Leaving the page, closing the dialog, the page's next list read, or a change of one of the
+// sources (controls of the page or of the dialog, by object name) drops the read, whose answer then
+// shows nothing.
+void ReadPageListBeside(TPageBinder& b, std::initializer_list<const char*> sources,
+                        std::function<std::function<void()>(const std::function<bool()>&)> work);
+// Whether a list of the page is being read.
+bool PageListReadBusy(TPageBinder& b);
+// Drops the page's list read, if one runs.
+void StopPageListRead(TPageBinder& b);
 
 // Copies every stored field of one record into another of the same method.
 void CopyRecordFields(const TRecordView& from, TRecordView& to);

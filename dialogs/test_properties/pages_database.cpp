@@ -246,7 +246,11 @@ TPageDesc OdbcPage() {
     p.HelpAnchor = "#odbc";
     p.Rows = {
         {.Field = "Datasource", .Control = "odbcSourceCombo", .Label = "Data source", .Kind = TRowControl::Combo,
-         .Trim = true, .DropDown = FillOdbcSources},
+         .Trim = true, .DropDown =
+             [](TPageBinder& b) {
+                 FillOdbcSources(b);
+                 return true;
+             }},
         {.Field = "Login", .Control = "odbcLoginEdit", .Label = "Login", .Kind = TRowControl::Combo},
         {.Field = "Password", .Control = "odbcPswdEdit", .Label = "Password", .Kind = TRowControl::Line},
         {.Field = "Timeout", .Control = "odbcTimeoutEdit", .Label = "Timeout", .Kind = TRowControl::Spin, .Min = 1,

@@ -9,13 +9,14 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/base/prompt.h"
 #include "core/model/test_record_fields.h"
 #include "widgets/folder_browser.h"
+#include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
-#include "widgets/busy_cursor.h"
 
 namespace nv::dialogs::file_pages {
 
@@ -23,26 +24,44 @@ namespace {
 
 // ---------------------------------------------------------------- drive free space
 
+// Shows the drive list read (or the items already there when it could not be read: its message was
+// shown) with the drive of current selected.
+void ShowDrives(TPageBinder& b, bool read, std::vector<std::string> items, int selected, const std::string& current) {
+    if (!read) selected = SelectDriveLetter(items, DriveLetterOf(current));
+    auto* combo = Combo(b, "DriveCombo");
+    combo->clear();
+    for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
+    combo->setCurrentIndex(selected);
+}
+
 // Reads the drive list again (from the agent, or this computer's drives) and selects the drive the
-// combo showed. When the list cannot be read (the message was shown) the drive is selected among the
-// items already there.
-void RefreshDrives(TPageBinder& b) {
+// combo showed. This computer's drives come at once; an agent's are read beside the window, and a new
+// read (another agent chosen, the page shown again) or leaving the page drops the one under way. A
+// letter loaded from a test (onlyIfIdle) waits for the read under way, which selects it.
+void RefreshDrives(TPageBinder& b, bool onlyIfIdle = false) {
+    if (onlyIfIdle && PageListReadBusy(b)) return;
     auto* combo = Combo(b, "DriveCombo");
     const std::string current = combo->currentText().toStdString();
     std::vector<std::string> items;
     for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
-    int selected = -1;
     const TOXARec* agent = SelectedAgentOf(b);
-    // This computer's drives come at once; an agent is waited for under the hourglass.
-    bool read = false;
-    {
-        const TBusyCursor busy(agent != nullptr);
-        read = RefreshDriveList(agent, current, items, selected);
+    if (!agent) {
+        StopPageListRead(b);
+        int selected = -1;
+        const bool read = RefreshDriveList(nullptr, current, items, selected);
+        ShowDrives(b, read, std::move(items), selected, current);
+        return;
     }
-    if (!read) selected = SelectDriveLetter(items, DriveLetterOf(current));
-    combo->clear();
-    for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
-    combo->setCurrentIndex(selected);
+    // The agent as it is now: the agents list may change while its drives are read.
+    ReadPageListBeside(b, {}, [&b, agent = *agent, current, items](const std::function<bool()>&) mutable {
+        int selected = -1;
+        std::vector<std::string> messages;
+        const bool read = RefreshDriveList(&agent, current, items, selected, &messages);
+        return std::function<void()>([&b, read, items = std::move(items), selected, current, messages] {
+            for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
+            ShowDrives(b, read, items, selected, current);
+        });
+    });
 }
 
 // Reads the drive list when the page is shown (queued, so the dialog's own method change is done
@@ -113,7 +132,7 @@ TPageDesc DriveSpacePage() {
         Spin(b, "DriveMinSpaceEdit")->setMaximum(KbSpinMaximum(Combo(b, "DriveSpaceUnits")->currentIndex()));
         // A letter loaded from a test (no item shows it yet): select its drive in a freshly read list.
         auto* combo = Combo(b, "DriveCombo");
-        if (combo->currentText() != combo->itemText(combo->currentIndex())) RefreshDrives(b);
+        if (combo->currentText() != combo->itemText(combo->currentIndex())) RefreshDrives(b, true);
     };
     return p;
 }

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +52,69 @@ void SetChecked(const TPageBinder& b, const char* name, bool on) {
     if (auto* c = qobject_cast<QCheckBox*>(b.Control(name))) c->setChecked(on);
 }
 
+// This computer, as the lists take the computer field: empty or "<local computer>".
+bool ListsLocalComputer(const std::string& computerField) {
+    const std::string t = Trim(computerField);
+    return t.empty() || t == kLocalComputer;
+}
+
+// Where a list is read from, kept whole for a read on a worker: the agent is a copy, since the agents
+// list may change while it is read.
+class TOwnedSource {
+public:
+    explicit TOwnedSource(const TBrowseSource& s) : source_(s) {
+        if (s.Agent) agent_ = *s.Agent;
+    }
+    TBrowseSource Get() const {
+        TBrowseSource s = source_;
+        s.Agent = agent_ ? &*agent_ : nullptr;
+        return s;
+    }
+    bool Remote(const std::string& computerField) const {
+        return agent_.has_value() || !ListsLocalComputer(computerField);
+    }
+
+private:
+    TBrowseSource source_;
+    std::optional<TOXARec> agent_;
+};
+
+// Fills a list into items (true when it read them), its messages told through messages when given.
+using TTexts = std::vector<std::string>;
+using TListFill = std::function<bool(TTexts& items, TTexts* messages)>;
+
+// The drop-down of a combo whose list fill reads. From this computer the list is read at once (under
+// the hourglass when hourglass) and true lets the list open; from an agent or another computer (remote)
+// it is read beside the window and false keeps the list shut: once it is read, taken runs, its messages
+// are shown, the items set and the list opened. sources: the controls whose change drops that read.
+bool DropReadList(TPageBinder& b, const char* comboName, bool remote, bool hourglass,
+                  std::initializer_list<const char*> sources, TListFill fill, std::function<void()> taken = {}) {
+    QComboBox* combo = ComboOf(b, comboName);
+    std::vector<std::string> items = ComboItems(combo);
+    if (!remote) {
+        StopPageListRead(b);
+        const TBusyCursor busy(hourglass);
+        const bool read = fill(items, nullptr);
+        if (taken) taken();
+        if (read) SetComboItems(combo, items);
+        return true;
+    }
+    QPointer<QComboBox> target = combo;
+    ReadPageListBeside(b, sources, [target, items, fill = std::move(fill), taken = std::move(taken)](
+                                       const std::function<bool()>&) mutable {
+        std::vector<std::string> messages;
+        const bool read = fill(items, &messages);
+        return std::function<void()>([target, read, items = std::move(items), messages, taken] {
+            if (taken) taken();
+            for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
+            if (!target) return;
+            if (read) SetComboItems(target, items);
+            if (target->isVisible()) OpenFilledList(target);
+        });
+    });
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- process (16)
@@ -64,11 +130,12 @@ TPageDesc ProcessPage() {
         {.Field = "Process", .Control = "prProcCombo", .Label = "Process", .Kind = TRowControl::Combo, .Trim = true,
          .DropDown =
              [](TPageBinder& b) {
-                 auto items = ComboItems(ComboOf(b, "prProcCombo"));
-                 const TBusyCursor busy;
-                 if (FillProcessList(BrowseSourceOf(b, "prConnectChk", "prUserCombo", "prPswdEdit"),
-                                     b.Text("prCompCombo"), items))
-                     SetComboItems(ComboOf(b, "prProcCombo"), items);
+                 const TOwnedSource from(BrowseSourceOf(b, "prConnectChk", "prUserCombo", "prPswdEdit"));
+                 const std::string computer = b.Text("prCompCombo");
+                 return DropReadList(b, "prProcCombo", from.Remote(computer), true, {"AgentCombo", "prCompCombo"},
+                                     [from, computer](TTexts& items, TTexts* messages) {
+                                         return FillProcessList(from.Get(), computer, items, messages);
+                                     });
              }},
         {.Field = "UseMinCount", .Control = "prMinAlertChk", .Label = "Alert when less than", .Kind = TRowControl::Check},
         {.Field = "MinCount", .Control = "prMinCountEdit", .Label = "", .Kind = TRowControl::Spin, .Min = 1,
@@ -142,11 +209,13 @@ TPageDesc ServicePage() {
          .Suffix = "doesn't answer",
          .DropDown =
              [](TPageBinder& b) {
-                 auto items = ComboItems(ComboOf(b, "srvServiceCombo"));
-                 const TBusyCursor busy;
-                 if (FillServiceList(BrowseSourceOf(b, "srvConnectChk", "srvUserCombo", "srvPswdEdit"),
-                                     b.Text("srvCompCombo"), items))
-                     SetComboItems(ComboOf(b, "srvServiceCombo"), items);
+                 const TOwnedSource from(BrowseSourceOf(b, "srvConnectChk", "srvUserCombo", "srvPswdEdit"));
+                 const std::string computer = b.Text("srvCompCombo");
+                 return DropReadList(b, "srvServiceCombo", from.Remote(computer), true,
+                                     {"AgentCombo", "srvCompCombo"},
+                                     [from, computer](TTexts& items, TTexts* messages) {
+                                         return FillServiceList(from.Get(), computer, items, messages);
+                                     });
              }},
         {.Field = "UseUser", .Control = "srvConnectChk", .Label = "Connect as :", .Kind = TRowControl::Check},
         {.Field = "Username", .Control = "srvUserCombo", .Label = "", .Kind = TRowControl::Combo,
@@ -219,6 +288,24 @@ public:
 
 TEventLogBrowse& EventLogMemoryOf(const TPageBinder& b) {
     return static_cast<TEventLogMemory*>(b.Page()->findChild<QObject*>("EventLogMemory"))->Browse;
+}
+
+// A list of the event-log page (logs or sources) dropped down: read by fill into a copy of the page's
+// memory, which the page takes over with the items once they are in (a read dropped on the way leaves
+// the memory as it was, so the next drop-down reads again).
+bool DropEventLogList(TPageBinder& b, const char* comboName, bool remote,
+                      std::function<bool(TEventLogBrowse&, TTexts&, TTexts*)> fill) {
+    auto memory = std::make_shared<TEventLogBrowse>(EventLogMemoryOf(b));
+    QPointer<QWidget> page = b.Page();
+    return DropReadList(
+        b, comboName, remote, false, {"AgentCombo", "LogCompCombo", "LogFilesCombo"},
+        [memory, fill = std::move(fill)](TTexts& items, TTexts* messages) {
+            return fill(*memory, items, messages);
+        },
+        [memory, page] {
+            if (QObject* kept = page ? page->findChild<QObject*>("EventLogMemory") : nullptr)
+                static_cast<TEventLogMemory*>(kept)->Browse = *memory;
+        });
 }
 
 constexpr const char* kFilterEdits[] = {"logEvCompEdit", "logTypeEdit", "logIDEdit", "LogDescrEdit"};
@@ -316,18 +403,26 @@ TPageDesc EventLogPage() {
          .Items = {"Application", "Security", "System"},
          .DropDown =
              [](TPageBinder& b) {
-                 auto items = ComboItems(ComboOf(b, "LogFilesCombo"));
-                 if (EventLogMemoryOf(b).DropLogs(BrowseSourceOf(b, "LogConnChk", "LogUserEdit", "LogPswdEdit"),
-                                                  b.Text("LogCompCombo"), items))
-                     SetComboItems(ComboOf(b, "LogFilesCombo"), items);
+                 const TOwnedSource from(BrowseSourceOf(b, "LogConnChk", "LogUserEdit", "LogPswdEdit"));
+                 const std::string computer = b.Text("LogCompCombo");
+                 if (EventLogMemoryOf(b).KnowsLogsOf(computer)) return true;
+                 return DropEventLogList(b, "LogFilesCombo", from.Remote(computer),
+                                         [from, computer](TEventLogBrowse& memory, TTexts& items, TTexts* messages) {
+                                             return memory.DropLogs(from.Get(), computer, items, messages);
+                                         });
              }},
         {.Field = "Source", .Control = "LogSourceCombo", .Label = "Event source", .Kind = TRowControl::Combo,
          .DropDown =
              [](TPageBinder& b) {
-                 auto items = ComboItems(ComboOf(b, "LogSourceCombo"));
-                 if (EventLogMemoryOf(b).DropSources(BrowseSourceOf(b, "LogConnChk", "LogUserEdit", "LogPswdEdit"),
-                                                     b.Text("LogCompCombo"), b.Text("LogFilesCombo"), items))
-                     SetComboItems(ComboOf(b, "LogSourceCombo"), items);
+                 const TOwnedSource from(BrowseSourceOf(b, "LogConnChk", "LogUserEdit", "LogPswdEdit"));
+                 const std::string computer = b.Text("LogCompCombo");
+                 const std::string log = b.Text("LogFilesCombo");
+                 if (EventLogMemoryOf(b).KnowsSourcesOf(computer, log)) return true;
+                 return DropEventLogList(b, "LogSourceCombo", from.Remote(computer),
+                                         [from, computer, log](TEventLogBrowse& memory, TTexts& items,
+                                                               TTexts* messages) {
+                                             return memory.DropSources(from.Get(), computer, log, items, messages);
+                                         });
              }},
         {.Field = "UseUser", .Control = "LogConnChk", .Label = "Connect to remote machine as :",
          .Kind = TRowControl::Check},

@@ -52,14 +52,16 @@ private:
     std::function<QString()>& title_;
 };
 
-// A combo that runs its row's fill just before its list opens.
+// A combo that runs its row's fill just before its list opens; a fill that reads beside the window
+// opens the list itself once the items are in.
 class TFillingCombo : public QComboBox {
 public:
-    std::function<void()> OnDropDown;
+    std::function<bool()> OnDropDown;
     void showPopup() override {
-        if (OnDropDown) OnDropDown();
+        if (OnDropDown && !OnDropDown()) return;
         QComboBox::showPopup();
     }
+    void ShowFilled() { QComboBox::showPopup(); }
 };
 
 constexpr double kRealSpinLimit = 1e15;
@@ -68,6 +70,11 @@ constexpr double kRealSpinLimit = 1e15;
 double ShownReal(double v, int decimals) { return QString::number(v, 'f', decimals).toDouble(); }
 
 }  // namespace
+
+void OpenFilledList(QComboBox* combo) {
+    if (auto* filling = dynamic_cast<TFillingCombo*>(combo)) filling->ShowFilled();
+    else if (combo) combo->showPopup();
+}
 
 void AddHistoryItem(QComboBox* combo, const std::string& value) {
     if (!combo) return;
@@ -99,7 +106,7 @@ void TPageBinder::Build() {
             QComboBox* c = nullptr;
             if (row.DropDown) {
                 auto* f = new TFillingCombo;
-                f->OnDropDown = [this, &row] { row.DropDown(*this); };
+                f->OnDropDown = [this, &row] { return row.DropDown(*this); };
                 c = f;
             } else {
                 c = new QComboBox;
@@ -229,12 +236,15 @@ QWidget* TPageBinder::Control(const char* name) const {
 TPageBinder::~TPageBinder() {
     // The page's request may end after this binder (its helper lives with the page's widget).
     if (TBackgroundRequest* request = TBackgroundRequest::Find(page_)) request->OnIdle = nullptr;
+    // A list read's answer goes to this binder's page rules: it has nowhere to go now.
+    StopPageListRead(*this);
 }
 
 void TPageBinder::Load(const TRecordView& given) {
     const TRecordView record = given;  // given may be this page's own record
     // A request the page's button started for the test shown so far has no place in another one.
     TBackgroundRequest::StopOn(page_);
+    StopPageListRead(*this);
     record_.emplace(record);
     loading_ = true;
     for (const TPageRow& row : desc_.Rows) {

@@ -71,6 +71,10 @@ private:
 // combo already holds 20 entries.
 void AddHistoryItem(QComboBox* combo, const std::string& value);
 
+// Opens the list of a row's combo whose items were read after it was asked to drop down, without
+// reading them again.
+void OpenFilledList(QComboBox* combo);
+
 // A page's AfterAdd that only moves the focus to that control.
 std::function<void(TPageBinder&)> FocusAfterAdd(const char* control);
 

@@ -48,8 +48,9 @@ struct TPageRow {
     // Button: what pressing it does (the binder gives the page's controls and its record).
     std::function<void(TPageBinder&)> Clicked = {};
     bool Beside = false;  // placed on the previous row's line instead of a line of its own
-    // Combo: runs just before its list opens (fills the items from the computer the test runs on).
-    std::function<void(TPageBinder&)> DropDown = {};
+    // Combo: runs just before its list opens (fills the items from the computer the test runs on); false
+    // when the list opens later, once its items are read beside the window (OpenFilledList).
+    std::function<bool(TPageBinder&)> DropDown = {};
     // Spin: a real-valued spin box with this many decimals (range +-1e15) bound to a float field.
     int Decimals = 0;
 };

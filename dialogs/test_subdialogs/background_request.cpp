@@ -13,12 +13,6 @@
 
 namespace nv {
 
-namespace {
-
-constexpr const char* kHelperName = "nvBackgroundRequest";
-
-}  // namespace
-
 // What the worker and the main thread share: the stop, and the helper while the request is its current
 // one. Cancelled is set in the main thread only (by Stop or the helper's end), so a delivery that finds
 // it unset also finds its helper alive.
@@ -36,24 +30,24 @@ TBackgroundRequest::~TBackgroundRequest() {
     if (job_) job_->Cancelled = true;
 }
 
-TBackgroundRequest* TBackgroundRequest::Find(QWidget* owner) {
+TBackgroundRequest* TBackgroundRequest::Find(QWidget* owner, const char* name) {
     if (!owner) return nullptr;
     for (QObject* child : owner->children())
-        if (child->objectName() == kHelperName)
+        if (child->objectName() == QLatin1String(name))
             if (auto* helper = dynamic_cast<TBackgroundRequest*>(child)) return helper;
     return nullptr;
 }
 
-TBackgroundRequest& TBackgroundRequest::Of(QWidget* owner) {
-    if (TBackgroundRequest* helper = Find(owner)) return *helper;
+TBackgroundRequest& TBackgroundRequest::Of(QWidget* owner, const char* name) {
+    if (TBackgroundRequest* helper = Find(owner, name)) return *helper;
     auto* helper = new TBackgroundRequest(owner);
-    helper->setObjectName(kHelperName);
+    helper->setObjectName(QLatin1String(name));
     helper->setParent(owner);
     return *helper;
 }
 
-void TBackgroundRequest::StopOn(QWidget* owner) {
-    if (TBackgroundRequest* helper = Find(owner)) helper->Stop();
+void TBackgroundRequest::StopOn(QWidget* owner, const char* name) {
+    if (TBackgroundRequest* helper = Find(owner, name)) helper->Stop();
 }
 
 bool TBackgroundRequest::eventFilter(QObject* watched, QEvent* event) {

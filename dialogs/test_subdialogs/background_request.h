@@ -35,11 +35,14 @@ public:
     ~TBackgroundRequest() override;
 
     // The request helper that lives as long as owner (created on first use); Find gives it only when
-    // there is one.
-    static TBackgroundRequest& Of(QWidget* owner);
-    static TBackgroundRequest* Find(QWidget* owner);
+    // there is one. An owner may hold more than one, each under its own name (a page's button request
+    // and its list read run side by side).
+    static TBackgroundRequest& Of(QWidget* owner, const char* name = kButtonRequest);
+    static TBackgroundRequest* Find(QWidget* owner, const char* name = kButtonRequest);
     // Owner's helper when it has one, and stops its request; for code that changes what the owner shows.
-    static void StopOn(QWidget* owner);
+    static void StopOn(QWidget* owner, const char* name = kButtonRequest);
+    // The name of the helper of the requests that buttons start.
+    static constexpr const char* kButtonRequest = "nvBackgroundRequest";
 
     // Main thread. Starts work unless a request runs already; button reads "Stop" until the request ends.
     // False when nothing was started (one runs, or the program is stopping).

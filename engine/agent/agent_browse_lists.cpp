@@ -92,14 +92,15 @@ std::string AgentEventSourcesRequest(const std::string& computer, const std::str
 }
 std::string AgentDriveListRequest() { return "GetDriveList\n1\n0\n1\n\r"; }
 
-bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items) {
+bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
+                     std::vector<std::string>* messages) {
     if (from.Agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*from.Agent,
                                  AgentProcessListRequest(AgentComputerParam(computerField), from.UserParam(),
                                                          from.PasswordParam()),
                                  line2, error)) {
-            Tell(error);
+            Tell(messages, error);
             return false;
         }
         items = ReplyLines(line2);
@@ -109,13 +110,13 @@ bool FillProcessList(const TBrowseSource& from, const std::string& computerField
     try {
         std::vector<std::string> names;
         if (!GetProcessList(AgentComputerParam(computerField), &names, from.UserParam(), from.PasswordParam())) {
-            Tell(warning);
+            Tell(messages, warning);
             return false;
         }
         items = std::move(names);
         return true;
     } catch (const std::exception& e) {
-        Tell(warning + "\r\n" + e.what());
+        Tell(messages, warning + "\r\n" + e.what());
         return false;
     }
 }
@@ -125,9 +126,10 @@ int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std
     return EnumServices(computer, &names, 1);
 }
 
-bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items) {
+bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
+                     std::vector<std::string>* messages) {
     if (!LoadServiceApi()) {
-        Tell("Error: Cannot load advapi32.dll");
+        Tell(messages, "Error: Cannot load advapi32.dll");
         return false;
     }
     if (from.Agent) {
@@ -136,7 +138,7 @@ bool FillServiceList(const TBrowseSource& from, const std::string& computerField
                                  AgentServiceListRequest(AgentComputerParam(computerField), from.UserParam(),
                                                          from.PasswordParam()),
                                  line2, error)) {
-            Tell(error);
+            Tell(messages, error);
             return false;
         }
         items = ReplyLines(line2);
@@ -146,20 +148,20 @@ bool FillServiceList(const TBrowseSource& from, const std::string& computerField
     try {
         std::vector<std::string> lines;
         if (ReadServiceNames(from, computer, lines) != 0) {
-            Tell("Warning: cannot retrieve service list from " + computerField);
+            Tell(messages, "Warning: cannot retrieve service list from " + computerField);
             return false;
         }
         items = std::move(lines);
         return true;
     } catch (const std::exception& e) {
-        Tell("Warning: cannot retrieve service list from " + computerField + "\r\n" + e.what());
+        Tell(messages, "Warning: cannot retrieve service list from " + computerField + "\r\n" + e.what());
         return false;
     }
 }
 
 bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& computerField,
-                               std::vector<std::string>& items) {
-    if (computerField == RememberedComputer) return false;
+                               std::vector<std::string>& items, std::vector<std::string>* messages) {
+    if (KnowsLogsOf(computerField)) return false;
     RememberedComputer = computerField;
     if (from.Agent) {
         std::string line2, error;
@@ -170,21 +172,23 @@ bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& com
             items = ReplyLines(line2);
             return true;
         }
-        Tell("Cannot retrieve list of Event Logs.\r\nWill be used local system list");
+        Tell(messages, "Cannot retrieve list of Event Logs.\r\nWill be used local system list");
         ListEventLogs("", items);
         return true;
     }
     if (ListEventLogs(computerField, items)) return true;
     if (!LocalComputer(computerField)) {
-        Tell("Cannot retrieve list of Event Logs from " + computerField + "\r\nWill be used local system list");
+        Tell(messages,
+             "Cannot retrieve list of Event Logs from " + computerField + "\r\nWill be used local system list");
         ListEventLogs("", items);
     }
     return true;
 }
 
 bool TEventLogBrowse::DropSources(const TBrowseSource& from, const std::string& computerField,
-                                  const std::string& logField, std::vector<std::string>& items) {
-    if (logField == RememberedLog && computerField == RememberedComputer) return false;
+                                  const std::string& logField, std::vector<std::string>& items,
+                                  std::vector<std::string>* messages) {
+    if (KnowsSourcesOf(computerField, logField)) return false;
     RememberedLog = logField;
     RememberedComputer = computerField;
     if (from.Agent) {
@@ -196,13 +200,13 @@ bool TEventLogBrowse::DropSources(const TBrowseSource& from, const std::string& 
             items = ReplyLines(line2);
             return true;
         }
-        Tell("Cannot retrieve list of Event Log sources.\r\nWill be used local system list");
+        Tell(messages, "Cannot retrieve list of Event Log sources.\r\nWill be used local system list");
         ListEventLogSources("", logField, items);
         return true;
     }
     if (ListEventLogSources(computerField, logField, items)) return true;
     if (!LocalComputer(computerField)) {
-        Tell("Cannot retrieve list of Event Log sources from " + computerField + " (" + logField +
+        Tell(messages, "Cannot retrieve list of Event Log sources from " + computerField + " (" + logField +
              ")\r\nWill be used local system list");
         ListEventLogSources("", logField, items);
     }
@@ -222,14 +226,14 @@ int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter
 }
 
 bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std::vector<std::string>& items,
-                      int& selected) {
+                      int& selected, std::vector<std::string>* messages) {
     selected = -1;
     const std::string letter = DriveLetterOf(currentText);
     std::vector<std::string> lines;
     if (agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*agent, AgentDriveListRequest(), line2, error)) {
-            Tell(error);
+            Tell(messages, error);
             return false;
         }
         lines = ReplyLines(line2);

@@ -4,7 +4,9 @@
 // agent they come from it over the agent protocol; without one the monitor reads them itself. Every
 // failure is told through the current prompt (core/base/prompt.h) and leaves the caller's list or field
 // as it was, except the event-log lists, which fall back to this computer's. No widgets here: the editors
-// pass their controls' texts and item lists in and take them back.
+// pass their controls' texts and item lists in and take them back. Where a call takes messages, a given
+// list receives the messages in order instead of their being shown (a read on a thread beside the window,
+// whose caller shows them in the main thread).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,24 +48,33 @@ struct TBrowseSource {
 };
 
 // The process names of the computer field's machine into items; false (items kept) after a message.
-bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items);
+bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
+                     std::vector<std::string>* messages = nullptr);
 // The service names of computer ("": this one) into names, replaced by what the manager gave: when
 // the connect-as fields are on and both a user and a computer are given, a network connection to the
 // computer is made first as that user. 0 or the manager's error number; throws where the manager's
 // client does. No message: each editor words its own.
 int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std::vector<std::string>& names);
 // The services of the computer field's machine into items; false (items kept) after a message.
-bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items);
+bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
+                     std::vector<std::string>* messages = nullptr);
 
 // The event-log pickers of one editor. Both lists remember the computer they last read (one value for
 // both) and the source list the log as well, so dropping a list again for the same names reads nothing.
 class TEventLogBrowse {
 public:
     // Refills items when the computer differs from the remembered one; true when it read.
-    bool DropLogs(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items);
+    bool DropLogs(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
+                  std::vector<std::string>* messages = nullptr);
     // Refills items when the log or the computer differs from the remembered ones; true when it read.
     bool DropSources(const TBrowseSource& from, const std::string& computerField, const std::string& logField,
-                     std::vector<std::string>& items);
+                     std::vector<std::string>& items, std::vector<std::string>* messages = nullptr);
+
+    // Whether a drop-down for these names would read nothing.
+    bool KnowsLogsOf(const std::string& computerField) const { return computerField == RememberedComputer; }
+    bool KnowsSourcesOf(const std::string& computerField, const std::string& logField) const {
+        return logField == RememberedLog && computerField == RememberedComputer;
+    }
 
     std::string RememberedComputer = "impossible computer name. to read list when user drop down 1st time";
     std::string RememberedLog;
@@ -80,18 +91,15 @@ int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter
 // default drive when the list has it, else the first item, and adds nothing. False (items kept, -1) after
 // a message.
 bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std::vector<std::string>& items,
-                      int& selected);
+                      int& selected, std::vector<std::string>* messages = nullptr);
 
 // The CRC of the file into crcField (signed decimal). Double quotes around fileField are removed from
 // it first. progress is called while this computer reads the file. False (crcField kept) after a message.
-// With messages given, the message is put there instead of shown (work on a thread beside the window,
-// whose caller shows it in the main thread).
 bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& crcField,
                      const std::function<void(int64_t, int64_t)>& progress = {},
                      std::vector<std::string>* messages = nullptr);
 
-// The counter's current value into valueField. False (valueField kept) after a message; messages as for
-// GetFileCrcValue.
+// The counter's current value into valueField. False (valueField kept) after a message.
 bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField,
                          std::vector<std::string>* messages = nullptr);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,11 +20,14 @@
 #include <sstream>
 
 #include "core/base/system_helpers.h"
+#include "engine/cycle/synchronize.h"
 #include "engine/probes/share_access.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/child_process.h"
 #include "tests/support/samba_server.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
@@ -40,6 +44,12 @@ std::vector<std::string> Children(QTreeWidgetItem* item) {
     for (int i = 0; i < item->childCount(); ++i) names.push_back(item->child(i)->text(0).toStdString());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Waits until the level below item has been read: its only child is no longer the empty stand-in.
+bool LevelRead(QTreeWidgetItem* item) {
+    return ProcessEventsUntil(
+        [item] { return !(item->childCount() == 1 && item->child(0)->text(0).isEmpty()); }, 30000);
 }
 
 QTreeWidgetItem* Child(QTreeWidgetItem* item, const std::string& name) {
@@ -206,14 +216,20 @@ TEST_F(NetworkBrowser, TypedHostListsSharesAndFoldersAsSmbclientDoes) {
         ASSERT_NE(server, nullptr);
         EXPECT_EQ(server->text(0).toStdString(), Host());
         EXPECT_FALSE(OkButton(w)->isEnabled());
+        // Each level is read beside the window, under its busy cursor.
+        EXPECT_EQ(w->cursor().shape(), Qt::BusyCursor);
+        ASSERT_TRUE(LevelRead(server));
+        EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
         EXPECT_EQ(Children(server), shares);
         QTreeWidgetItem* data = Child(server, "data");
         ASSERT_NE(data, nullptr);
         data->setExpanded(true);
+        ASSERT_TRUE(LevelRead(data));
         EXPECT_EQ(Children(data), dataFolders);  // folders only, no files
         QTreeWidgetItem* logs = Child(data, "logs");
         ASSERT_NE(logs, nullptr);
         logs->setExpanded(true);
+        ASSERT_TRUE(LevelRead(logs));
         EXPECT_EQ(Children(logs), logsFolders);
         tree->setCurrentItem(Child(logs, "deep"));
         EXPECT_TRUE(OkButton(w)->isEnabled());
@@ -278,6 +294,7 @@ TEST_F(NetworkBrowser, RefusedServerShowsTheReason) {
         w->findChild<QPushButton*>("GoButton")->click();
         QTreeWidgetItem* server = w->findChild<QTreeWidget*>("NetworkTree")->currentItem();
         ASSERT_NE(server, nullptr);
+        ASSERT_TRUE(LevelRead(server));
         ASSERT_EQ(server->childCount(), 1);
         // The library's reason in place of the shares.
         EXPECT_FALSE(server->child(0)->text(0).isEmpty());
@@ -285,6 +302,40 @@ TEST_F(NetworkBrowser, RefusedServerShowsTheReason) {
         qobject_cast<QDialog*>(w)->reject();
     });
     EXPECT_FALSE(browser.Execute());
+}
+
+// A server that takes the connection and never answers (the share library waits its 20 s): the Go
+// returns at once with the browser under the busy cursor and the level unread, and the browser closes
+// at once; the read, ended when the server goes, finds no browser to fill.
+TEST(NetworkBrowserBeside, ASilentServerIsReadBesideTheWindowAndClosingDropsIt) {
+    QtApp();
+    SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    TBrowseForFolder browser;
+    browser.Root = bl_NETWORK;
+    std::string seen;
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            const std::string host = "127.0.0.1:" + std::to_string(silent.Port());
+            w->findChild<QLineEdit*>("HostEdit")->setText(QString::fromStdString(host));
+            QElapsedTimer clicked;
+            clicked.start();
+            w->findChild<QPushButton*>("GoButton")->click();
+            seen = clicked.elapsed() < 3000 ? "Go returns" : "Go held the window";
+            QTreeWidgetItem* server = w->findChild<QTreeWidget*>("NetworkTree")->currentItem();
+            seen += w->cursor().shape() == Qt::BusyCursor ? ", busy cursor" : ", normal cursor";
+            seen += server && server->childCount() == 1 && server->child(0)->text(0).isEmpty() ? ", level unread"
+                                                                                                : ", level shown";
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        EXPECT_FALSE(browser.Execute());
+        EXPECT_TRUE(driver.Done());
+    }
+    EXPECT_EQ(seen, "Go returns, busy cursor, level unread");
+    silent.Close();
+    EXPECT_TRUE(ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 30000));
+    QTest::qWait(50);
 }
 
 }  // namespace

@@ -1043,6 +1043,11 @@ TEST_F(ActionDlgTest, ServiceDropDownConnectsAsTheGivenUserFirst) {
         SetText(*dlg, "rsUserCombo", c.user);
         prompt.asked.clear();
         DropDown(services);
+        // Another computer's list is read beside the window, under its busy cursor.
+        EXPECT_TRUE(prompt.asked.empty());
+        EXPECT_EQ(dlg->cursor().shape(), Qt::BusyCursor);
+        EXPECT_TRUE(ProcessEventsUntil([this] { return !prompt.asked.empty(); }, 30000));
+        EXPECT_NE(dlg->cursor().shape(), Qt::BusyCursor);
         // This computer's manager cannot list that computer's services: the page's own warning.
         EXPECT_EQ(LastMessage().rfind("Warning: Cannot retrieve list of services from " + computer, 0), 0u)
             << LastMessage();

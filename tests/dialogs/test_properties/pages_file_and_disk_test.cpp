@@ -668,13 +668,20 @@ TEST_F(FileDiskPagesTest, DriveListFollowsTheAgentAndItsRefusalLeavesTheList) {
         // This computer: D only, and the new test starts on it (its first mapped drive, no "A:\\").
         ASSERT_EQ(combo->count(), 1);
         EXPECT_EQ(combo->currentText().left(3), "D:\\");
+        // The agent's drives are read beside the window.
+        const auto readThrough = [&d] {
+            EXPECT_TRUE(PageListReadBusy(d.Page(3)));
+            EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(3)); }, 10000));
+        };
         Get<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        readThrough();
         ASSERT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->itemText(0), "C:\\  FIXED      [sys]");
         EXPECT_EQ(combo->currentText(), "D:\\");  // kept as an item of its own
         EXPECT_EQ(combo->itemText(2), "E:\\  CDROM");  // the reply line comes trimmed
         combo->setCurrentIndex(2);
         Get<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        readThrough();
         EXPECT_EQ(combo->count(), 3);
         EXPECT_EQ(combo->currentText(), "E:\\  CDROM");
         ASSERT_EQ(prompt.asked.size(), 1u);

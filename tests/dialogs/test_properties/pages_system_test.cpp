@@ -3,6 +3,7 @@
 // titles and comments, warnings, and the buttons and drop-downs with the real
 // services behind them (process list, event-log lists over a fake journal, the
 // counter collector, the script runner, the dial-up entries, the event-log and script dialogs).
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QProgressBar>
@@ -18,7 +19,6 @@
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 #include "core/base/strings.h"
@@ -754,6 +754,9 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
         SetText(d, "prCompCombo", "\\\\far");
         auto* procs = Find<QComboBox>(d, "prProcCombo");
         procs->showPopup();
+        EXPECT_FALSE(procs->view()->isVisible());  // shut until the list is in
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(16)); }, 10000));
+        EXPECT_TRUE(procs->view()->isVisible());
         procs->hidePopup();
         EXPECT_EQ(procs->count(), 2);
         EXPECT_EQ(procs->itemText(1), "sshd");
@@ -763,6 +766,7 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
         SetText(d, "srvUserCombo", "ignored");  // the box is not checked
         auto* services = Find<QComboBox>(d, "srvServiceCombo");
         services->showPopup();
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(17)); }, 10000));
         services->hidePopup();
         EXPECT_EQ(services->itemText(0), "cron");
     });
@@ -785,29 +789,78 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
 
 namespace {
 
-// The cursor shape seen from another thread while the main thread waits on the agent, which holds its
-// reply back: the sample is taken once the agent has the request (-1: no hourglass or any other cursor).
-class CursorDuringRequest {
-public:
-    explicit CursorDuringRequest(nvtest::FakeAgent& agent) : agent_(agent), before_(agent.Requests().size()) {
-        thread_ = std::thread([this] {
-            for (int i = 0; i < 500 && agent_.Requests().size() <= before_; ++i) usleep(10000);
-            usleep(100000);
-            const QCursor* c = QGuiApplication::overrideCursor();
-            shape_ = c ? static_cast<int>(c->shape()) : -1;
-        });
-    }
-    int Shape() {
-        thread_.join();
-        return shape_;
-    }
-
-private:
-    nvtest::FakeAgent& agent_;
-    size_t before_;
-    std::thread thread_;
-    int shape_ = -2;
-};
+// An agent that refuses after a while: each list read from it and dropped before the answer (the
+// computer typed anew, the page left for another method, the dialog closed) shows nothing, neither the
+// refusal nor a change of the list; the event-log page, whose lists are read once per computer and log,
+// reads a dropped list again at the next drop-down. A list that is read keeps the list shut until its
+// answer, and the refusal then comes as it always has.
+TEST_F(SystemPagesTest, ListReadsDroppedBeforeTheAgentAnswersShowNothing) {
+    nvtest::FakeAgent refusing("pw");  // every request answered "500", 300 ms late
+    nvtest::FakeAgentBehaviour slow;
+    slow.DelayMs = 300;
+    refusing.SetBehaviour(slow);
+    TOXARec a;
+    a.Name = "refusing";
+    a.Address = "127.0.0.1";
+    a.Port = refusing.Port();
+    a.Password = "pw";
+    a.Timeout = 5000;
+    AgentsList->Add(a, false);
+    // Waits until the agent has heard n requests and its answers have had time to come back.
+    const auto heard = [&refusing](size_t n) {
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&] { return refusing.Requests().size() >= n; }, 5000));
+        QTest::qWait(800);
+    };
+    RunNew(16, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        auto* procs = Find<QComboBox>(d, "prProcCombo");
+        const int count = procs->count();
+        procs->showPopup();
+        EXPECT_TRUE(PageListReadBusy(d.Page(16)));
+        EXPECT_FALSE(procs->view()->isVisible());
+        SetText(d, "prCompCombo", "\\\\other");
+        EXPECT_FALSE(PageListReadBusy(d.Page(16)));
+        EXPECT_EQ(d.cursor().shape(), Qt::ArrowCursor);
+        heard(1);
+        procs->showPopup();
+        Find<QComboBox>(d, "TestMethodRadio")->setCurrentIndex(17);
+        EXPECT_FALSE(PageListReadBusy(d.Page(16)));
+        heard(2);
+        EXPECT_EQ(procs->count(), count);
+        Find<QComboBox>(d, "TestMethodRadio")->setCurrentIndex(16);
+        procs->showPopup();
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(16)); }, 5000));
+        procs->hidePopup();
+    });
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text.rfind("Error: 500", 0), 0u) << prompt.asked[0].text;
+    prompt.asked.clear();
+    RunNew(19, [&](TNorvanDlg& d) {
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        auto* logs = Find<QComboBox>(d, "LogFilesCombo");
+        logs->showPopup();
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(0);
+        EXPECT_FALSE(PageListReadBusy(d.Page(19)));
+        heard(4);
+        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+        logs->showPopup();  // read again: the dropped read left nothing remembered
+        EXPECT_TRUE(PageListReadBusy(d.Page(19)));
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d] { return !PageListReadBusy(d.Page(19)); }, 5000));
+        logs->hidePopup();
+        logs->showPopup();  // read and remembered: the list opens at once
+        EXPECT_FALSE(PageListReadBusy(d.Page(19)));
+        logs->hidePopup();
+        // Closed while the sources of a log are read.
+        SetText(d, "LogFilesCombo", "System");
+        Find<QComboBox>(d, "LogSourceCombo")->showPopup();
+        EXPECT_TRUE(PageListReadBusy(d.Page(19)));
+        d.reject();
+    });
+    heard(6);
+    // The one refusal of the log list that was read, with the system's own list in its place.
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Cannot retrieve list of Event Logs.\r\nWill be used local system list");
+}
 
 // A prompt that notes the cursor each message is shown with.
 class CursorNotingPrompt : public ScriptedPrompt {
@@ -820,9 +873,9 @@ public:
     }
 };
 
-// The process list, service list and the agent's drive list are fetched under the hourglass, the counter
-// value and file CRC beside the window under its busy cursor; a failure's message comes with the normal
-// cursor again, and nothing stays overridden.
+// The process list, service list and the agent's drive list are read beside the window under its busy
+// cursor, as are the counter value and the file CRC; each list fills in once read (a dropped-down list
+// opens then), a failure's message comes with the normal cursor again, and nothing stays overridden.
 TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
     nvtest::FakeAgent agent("pw");
     agent.SetReply("GetProcessesList", "200 Ok\ninit%0D%0Asshd\n");
@@ -854,16 +907,20 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
         c->showPopup();
         c->hidePopup();
     };
-    std::vector<std::pair<std::string, int>> seen;
-    const auto fetch = [&](const std::string& what, const std::function<void()>& fire) {
-        CursorDuringRequest during(agent);
-        fire();
-        seen.emplace_back(what, during.Shape());
-        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
-    };
     // The counter value and the file CRC wait beside the window: the button reads "Stop" over the
     // window's busy cursor until the answer is in.
     std::vector<std::string> beside;
+    // A list read beside the window, the dialog under the busy cursor until it is in.
+    const auto read = [&](TNorvanDlg& d, int method, const std::string& what, const std::function<void()>& fire) {
+        fire();
+        std::string during = PageListReadBusy(d.Page(method)) ? "reading" : "read at once";
+        during += d.cursor().shape() == Qt::BusyCursor ? ", busy cursor" : ", no busy cursor";
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([&d, method] { return !PageListReadBusy(d.Page(method)); }, 10000))
+            << what;
+        during += d.cursor().shape() == Qt::ArrowCursor ? ", then normal" : ", then still busy";
+        beside.push_back(what + ": " + during);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << what;
+    };
     const auto clickAndWait = [&](TNorvanDlg& d, const char* button, const std::string& what) {
         auto* b = Find<QPushButton>(d, button);
         const QString caption = b->text();
@@ -877,16 +934,18 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
     };
     RunNew(16, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
-        fetch("processes", [&] { drop(Find<QComboBox>(d, "prProcCombo")); });
+        read(d, 16, "processes", [&] { drop(Find<QComboBox>(d, "prProcCombo")); });
         EXPECT_EQ(Find<QComboBox>(d, "prProcCombo")->count(), 2);
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
-        drop(Find<QComboBox>(d, "prProcCombo"));
+        read(d, 16, "processes refused", [&] { drop(Find<QComboBox>(d, "prProcCombo")); });
+        EXPECT_EQ(Find<QComboBox>(d, "prProcCombo")->count(), 2);
     });
     RunNew(17, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
-        fetch("services", [&] { drop(Find<QComboBox>(d, "srvServiceCombo")); });
+        read(d, 17, "services", [&] { drop(Find<QComboBox>(d, "srvServiceCombo")); });
+        EXPECT_EQ(Find<QComboBox>(d, "srvServiceCombo")->itemText(0), "cron");
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
-        drop(Find<QComboBox>(d, "srvServiceCombo"));
+        read(d, 17, "services refused", [&] { drop(Find<QComboBox>(d, "srvServiceCombo")); });
     });
     RunNew(31, [&](TNorvanDlg& d) {
         Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
@@ -906,15 +965,21 @@ TEST_F(SystemPagesTest, HourglassWhileListsAndValuesAreFetched) {
     });
     RunNew(3, [&](TNorvanDlg& d) {
         QApplication::processEvents();
-        fetch("drives", [&] { Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1); });
+        read(d, 3, "drives", [&] { Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1); });
         EXPECT_GE(Find<QComboBox>(d, "DriveCombo")->findText("C:\\  FIXED"), 0);
-        Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2);
+        read(d, 3, "drives refused", [&] { Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(2); });
+        EXPECT_GE(Find<QComboBox>(d, "DriveCombo")->findText("C:\\  FIXED"), 0);
     });
-    for (const auto& [what, shape] : seen) EXPECT_EQ(shape, wait) << what;
-    EXPECT_EQ(beside, (std::vector<std::string>{"counter: Stop, busy cursor, then normal",
+    EXPECT_EQ(beside, (std::vector<std::string>{"processes: reading, busy cursor, then normal",
+                                                "processes refused: reading, busy cursor, then normal",
+                                                "services: reading, busy cursor, then normal",
+                                                "services refused: reading, busy cursor, then normal",
+                                                "counter: Stop, busy cursor, then normal",
                                                 "counter refused: Stop, busy cursor, then normal",
                                                 "crc: Stop, busy cursor, then normal",
-                                                "crc refused: Stop, busy cursor, then normal"}));
+                                                "crc refused: Stop, busy cursor, then normal",
+                                                "drives: reading, busy cursor, then normal",
+                                                "drives refused: reading, busy cursor, then normal"}));
     // Five refusals, each told with the normal cursor.
     ASSERT_EQ(noting.asked.size(), 5u) << (noting.asked.empty() ? std::string() : noting.asked.front().text);
     for (const auto& a : noting.asked) EXPECT_EQ(a.text.rfind("Error: 500", 0), 0u) << a.text;

@@ -5,11 +5,14 @@
 // connection go) and leaves the CRC field as it was; the dialog then fetches as before, and closing it
 // while a fetch runs ends that fetch too. The other editor requests that wait on a server (the DNS
 // page's Resolve, the SNMP page's Get current value, the ODBC dialog's Test) at servers that never
-// answer: the same, each in a run of its own.
+// answer: the same, each in a run of its own. The lists the test editor reads from an agent that never
+// answers (drives, processes, services, event logs and sources) wait beside the window too, and a
+// change of "Test by" or closing the editor drops them.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <mutex>
@@ -33,6 +37,7 @@
 
 #include "core/base/datetime.h"
 #include "core/files/test_list_file.h"
+#include "core/lists/agent_list.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -108,10 +113,10 @@ private:
     nvtest::FakeTcpServer server_;
 };
 
-// A database server on loopback that takes connections and never answers; each is counted.
-class SilentDatabase {
+// A server on loopback (a database, an agent) that takes connections and never answers; each is counted.
+class SilentTcpServer {
 public:
-    SilentDatabase()
+    SilentTcpServer()
         : server_([this](int fd) {
               ++connections_;
               HoldUnanswered(fd, server_);
@@ -126,7 +131,7 @@ private:
 
 // Names the silent database as the data source "silent" (PostgreSQL's ODBC driver); false when that
 // driver is not installed.
-bool AddSilentSource(nvtest::OdbcIni& odbc, const SilentDatabase& db) {
+bool AddSilentSource(nvtest::OdbcIni& odbc, const SilentTcpServer& db) {
     const bool haveDriver = !nvtest::OdbcIni::DriverPath("psqlodbca.so").empty();
     if (haveDriver) odbc.AddPostgres("silent", "127.0.0.1", db.Port(), "db");
     return haveDriver;
@@ -453,7 +458,7 @@ void ExpectRequestStoppedAndClosed(const nvtest::NorvanWindowRun& run, const std
 struct SilentServersAndHome {
     nvtest::FakeTcpServer tcp{[](int) {}};
     nvtest::FakeUdpServer silentUdp{[](const std::string&) { return std::string(); }};
-    SilentDatabase silentDb;
+    SilentTcpServer silentDb;
     nvtest::TempHome home;
     nvtest::OdbcIni odbc{home.Path()};
     const bool haveDriver = AddSilentSource(odbc, silentDb);
@@ -844,6 +849,31 @@ void ServeEndlessTrailers(int fd, std::atomic<long long>& sent) {
     }
 }
 
+// The screen as the user sees it (pointer and open lists included), saved beside the window shots.
+void SaveScreen(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_UI_SHOTS");
+    if (folder && *folder)
+        nvtest::RunTool("timeout 10 import -window root '" + std::string(folder) + "/" + name + ".png'");
+}
+
+// "Test by" chosen as a user chooses it: the combo opened with a click, the item taken with the keys.
+// Gives when the choice was made (the Return that takes the item).
+long long ChooseTestBy(QComboBox* agent, int index) {
+    nvtest::XClick(Centre(agent));
+    WaitUntil([agent] { return agent->view()->isVisible(); }, 5000);
+    for (int i = agent->currentIndex(); i < index; ++i) nvtest::XKey("Down");
+    for (int i = agent->currentIndex(); i > index; --i) nvtest::XKey("Up");
+    const long long chosen = SteadyMs();
+    nvtest::XKey("Return");
+    WaitUntil([agent, index] { return agent->currentIndex() == index && !agent->view()->isVisible(); }, 5000);
+    return chosen;
+}
+
+// A click on the arrow of a combo: its list is asked to drop down.
+void ClickArrow(QComboBox* combo) {
+    nvtest::XClick(combo->mapToGlobal(QPoint(combo->width() - 8, combo->height() / 2)));
+}
+
 }  // namespace
 
 // The URL dialog's Get CRC, clicked on the virtual display, at a page followed by trailer lines without
@@ -938,4 +968,157 @@ TEST(NorvanStartUnderX, GetCrcBesideEndlessTrailersSaysWhyAndKeepsItsMemory) {
     RecordProperty("get_crc_message_ms", ms);
     RecordProperty("get_crc_peak_growth_kb", std::to_string(after - before));
     RecordProperty("get_crc_sent_bytes", std::to_string(sent.load()));
+}
+
+// The lists of the test editor read from an agent that takes the connection and never answers (its
+// time-out 10 s), one editor after another in a run beside a TCP test of 1 s: the drive list when the
+// drive page's "Test by" becomes the agent, and the lists of processes, services, event logs and event
+// sources when they are dropped down with the agent chosen. The TCP test's next result follows the
+// choice within its interval and two more come while the list is read, the dialog shows the busy cursor
+// and a click into another field takes the focus, and the list stays shut. Choosing this computer in
+// "Test by" drops the read at once (the drive page then lists this computer's drives); the read again,
+// Escape closes the editor under it. No message of any of them comes, also once their workers have
+// ended (the agent's "Error: Cannot read data" would).
+TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    SilentTcpServer silentAgent;
+    nvtest::TempHome home;
+    nv::TOxaList agents;
+    {
+        nv::TOXARec a;
+        a.Name = "silent";
+        a.Address = "127.0.0.1";
+        a.Port = silentAgent.Port();
+        a.Password = "pw";
+        a.Timeout = 10000;
+        agents.Add(a, false);
+    }
+    const int32_t agentId = agents.Item(0)->ID;
+    struct Case {
+        const char* key;
+        int method;
+        const char* list;   // the combo dropped down; null: the drive list, read when the agent is chosen
+        const char* field;  // a field of the page that a click focuses
+    };
+    const std::vector<Case> cases = {
+        {"drives", 3, nullptr, "DriveMinSpaceEdit"},
+        {"processes", 16, "prProcCombo", "prMinCountEdit"},
+        {"services", 17, "srvServiceCombo", "srvCompCombo"},
+        {"eventLogs", 19, "LogFilesCombo", "LogCompCombo"},
+        {"eventSources", 19, "LogSourceCombo", "LogCompCombo"},
+    };
+    const std::string list = home.File("lists.nvl");
+    {
+        std::vector<std::unique_ptr<nv::TCustomTest>> edited;
+        for (const Case& c : cases) {
+            auto t = nv::CreateTestByMethod(c.method);
+            t->Title = c.key;
+            t->Disabled = true;
+            t->Interval = 600.0 / nv::kSecsPerDay;
+            // The drive test starts on this computer: the user chooses the agent.
+            t->AgentId = c.list ? agentId : -1;
+            edited.push_back(std::move(t));
+        }
+        SaveListBesideTcp(list, tcp.Port(), std::move(edited));
+    }
+    nvtest::PrepareHome(home, ListRunSettings(list));
+    // In place of the sample agents the program folder was given.
+    agents.SaveToFile(home.File("agents.lst"));
+    nvtest::NorvanWindowRun run(home);
+    const bool ended = RunRequest(run, [&cases](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        for (const Case& c : cases) {
+            const std::string key = c.key;
+            const QString listName = c.list ? c.list : "";
+            const QString fieldName = c.field;
+            driver.Then([key, listName, fieldName](QWidget* d) {
+                auto* dialog = qobject_cast<QDialog*>(d);
+                auto* agent = d->findChild<QComboBox*>("AgentCombo");
+                auto* drives = d->findChild<QComboBox*>("DriveCombo");
+                auto* combo = listName.isEmpty() ? nullptr : d->findChild<QComboBox*>(listName);
+                QWidget* field = d->findChild<QWidget*>(fieldName);
+                if (!dialog || !agent || !field || (listName.isEmpty() ? !drives : !combo)) {
+                    Note(key + ".during", "<no agent combo, list or field>");
+                    if (dialog) dialog->reject();
+                    return;
+                }
+                nvtest::ActivateOnDisplay(*d);
+                // The event sources: the log is chosen first.
+                if (combo && listName == "LogSourceCombo") {
+                    auto* log = d->findChild<QComboBox*>("LogFilesCombo");
+                    RetypeField(log->lineEdit(), "System");
+                }
+                // Gives when the list was asked for.
+                const auto ask = [agent, combo] {
+                    if (!combo) return ChooseTestBy(agent, 1);
+                    const long long clicked = SteadyMs();
+                    ClickArrow(combo);
+                    return clicked;
+                };
+                const int before = TcpRuns();
+                const long long chosen = ask();
+                WaitUntil([before] { return TcpRuns() > before; }, 60000);
+                Note(key + ".nextResultMs", std::to_string(SteadyMs() - chosen));
+                const int at = TcpRuns();
+                WaitUntil([at] { return TcpRuns() >= at + 2; }, 10000);
+                std::string during = BusyCursorOn(d) ? "busy cursor" : "normal cursor";
+                during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+                nvtest::XClick(Centre(field));
+                WaitUntil([field] { return field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()); },
+                          5000);
+                const bool focused = field->hasFocus() || field->isAncestorOf(QApplication::focusWidget());
+                during += focused ? ", a click acts" : ", a click does nothing";
+                if (combo) during += combo->view()->isVisible() ? ", list open" : ", list shut";
+                Note(key + ".during", during);
+                SaveScreen(key + "_reading");
+
+                // Another source: this computer, whose lists come at once.
+                const long long dropped = ChooseTestBy(agent, 0);
+                WaitUntil([d] { return !BusyCursorOn(d); }, 10000);
+                Note(key + ".dropMs", std::to_string(SteadyMs() - dropped));
+                std::string after = BusyCursorOn(d) ? "busy cursor" : "normal cursor";
+                if (!combo)
+                    after += drives->count() > 0 && drives->itemText(0).startsWith("C:")
+                                 ? ", this computer's drives"
+                                 : ", drives " + drives->itemText(0).toStdString();
+                Note(key + ".after", after);
+
+                // Again, and the editor closed with Escape while the list is read.
+                if (combo) ChooseTestBy(agent, 1);
+                ask();
+                WaitUntil([d] { return BusyCursorOn(d); }, 5000);
+                Note(key + ".again", BusyCursorOn(d) ? "busy cursor" : "normal cursor");
+                nvtest::ActivateOnDisplay(*d);
+                nvtest::XKey("Escape");
+                WaitUntil([d] { return !d->isVisible(); }, 5000);
+                Note(key + ".escape", d->isVisible() ? "open" : "closed");
+            });
+            EditTest(w, c.key);
+        }
+    });
+    // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
+    for (const Case& c : cases)
+        std::cout << c.key << ".nextResultMs " << run.Note(std::string(c.key) + ".nextResultMs") << ", dropMs "
+                  << run.Note(std::string(c.key) + ".dropMs") << std::endl;
+    std::cout << "messages: " << run.Note("box") << std::endl;
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string k = c.key;
+        const std::string next = run.Note(k + ".nextResultMs");
+        ASSERT_NE(next, "<none>");
+        EXPECT_LT(std::stoll(next), 8000);
+        EXPECT_EQ(run.Note(k + ".during"),
+                  std::string("busy cursor, tests go on, a click acts") + (c.list ? ", list shut" : ""));
+        EXPECT_LT(std::stoll(run.Note(k + ".dropMs")), 5000);
+        EXPECT_EQ(run.Note(k + ".after"), std::string("normal cursor") + (c.list ? "" : ", this computer's drives"));
+        EXPECT_EQ(run.Note(k + ".again"), "busy cursor");
+        EXPECT_EQ(run.Note(k + ".escape"), "closed");
+    }
+    // Each read reached the agent: two per list.
+    EXPECT_GE(silentAgent.Connections(), 2 * static_cast<int>(cases.size()));
+    EXPECT_EQ(run.Note("workersEnded"), "yes");
+    EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
