@@ -2,7 +2,10 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QRegularExpression>
+
+#include "core/settings/settings_helpers.h"
 
 namespace nv {
 
@@ -67,6 +70,13 @@ void SetFileDialogTypes(QFileDialog& dialog, const std::string& filter, int sele
         for (int i = 0; i < box->count() && i < static_cast<int>(types.size()); ++i) box->setItemText(i, types[i].Shown);
     if (selected >= 1 && selected <= static_cast<int>(types.size()))
         dialog.selectNameFilter(types[static_cast<size_t>(selected) - 1].Shown);
+}
+
+void StartFileDialogAt(QFileDialog& dialog, const QString& name) {
+    const QFileInfo file(name);
+    const bool inFolder = name.contains(QLatin1Char('/')) && file.absoluteDir().exists();
+    dialog.setDirectory(inFolder ? file.absolutePath() : QString::fromStdString(ProgramFolder()));
+    if (!file.fileName().isEmpty()) dialog.selectFile(file.fileName());
 }
 
 }  // namespace nv

@@ -29,4 +29,9 @@ QString QtFileFilter(const std::string& filter);
 // selectNameFilter() finds and selectedNameFilter() gives.
 void SetFileDialogTypes(QFileDialog& dialog, const std::string& filter, int selected = 1);
 
+// Where a dialog opens for the file named in its box: that file's folder (the file selected there) when
+// the name holds an existing folder, else the program folder (a bare name selected there). Every dialog
+// opens in a folder of its own choosing this way, never in one another dialog was last browsed to.
+void StartFileDialogAt(QFileDialog& dialog, const QString& name);
+
 }  // namespace nv

@@ -86,6 +86,14 @@ int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon i
     return clicked ? clicked->property("nvModalResult").toInt() : mrCancel;
 }
 
+// The caller's folder, with its proposed name selected in it; without one, the folder of the name (or
+// the program folder), never the one the last dialog was browsed to.
+void StartAt(QFileDialog& dialog, const std::string& initialDir, const std::string& fileName) {
+    if (initialDir.empty()) return StartFileDialogAt(dialog, QString::fromStdString(fileName));
+    dialog.setDirectory(QString::fromStdString(initialDir));
+    if (!fileName.empty()) dialog.selectFile(QString::fromStdString(fileName));
+}
+
 }  // namespace
 
 QString MessageDlgCaption(TMsgDlgType type) {
@@ -122,8 +130,7 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
     // A bare name typed in the box lands in the folder the dialog shows.
-    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
-    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    StartAt(dialog, request.initialDir, request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     chosen = dialog.selectedFiles().first().toStdString();
     return true;
@@ -136,12 +143,11 @@ bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (!request.title.empty()) dialog.setWindowTitle(QString::fromStdString(request.title));
     dialog.setFileMode(request.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
     if (!request.filter.empty()) SetFileDialogTypes(dialog, request.filter, request.filterIndex);
     QString ext = QString::fromStdString(request.defaultExt);
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
-    if (!request.fileName.empty()) dialog.selectFile(QString::fromStdString(request.fileName));
+    StartAt(dialog, request.initialDir, request.fileName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     chosen = dialog.selectedFiles().first().toStdString();
     return true;

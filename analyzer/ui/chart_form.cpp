@@ -92,8 +92,9 @@ void TChartForm::BuildMenu() {
     PopupMenu->addAction("Adjust", this, [this] { Adjust(); });
     PopupMenu->addAction("&Copy image to Clipboard", this, [this] { CopyToClipboard(); });
     PopupMenu->addAction("Save to file...", this, [this] {
-        QFileDialog dialog(this, "Save to file", lastBitmap);
+        QFileDialog dialog(this, "Save to file");
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        StartFileDialogAt(dialog, lastBitmap);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         SetFileDialogTypes(dialog, "Bitmap Files (*.bmp)|*.bmp|All files (*.*)|*.*", 1);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

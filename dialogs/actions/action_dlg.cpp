@@ -382,8 +382,9 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
             const QString title = row.FileTitle;
             const std::string filter = row.FileFilter;
             connect(b, &QToolButton::clicked, this, [this, e, title, filter] {
-                QFileDialog dialog(this, title, e->text());
+                QFileDialog dialog(this, title);
                 dialog.setOption(QFileDialog::DontUseNativeDialog);
+                StartFileDialogAt(dialog, e->text().trimmed());
                 dialog.setFileMode(QFileDialog::ExistingFile);
                 SetFileDialogTypes(dialog, filter, 1);
                 if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())

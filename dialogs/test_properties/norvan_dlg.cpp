@@ -20,8 +20,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -104,6 +107,29 @@ TRunState& RunState() {
     return state;
 }
 
+// The page's warning: a text that shows itself in a message box when clicked.
+class TWarnMemo final : public QLabel {
+public:
+    std::function<void()> OnClick;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QLabel::mouseReleaseEvent(e);
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && OnClick) OnClick();
+    }
+};
+
+// The scroll area of the dialog's groups: it asks for the room the groups need at least, and can be
+// given less (its scroll bars then show the rest).
+class TGroupsScrollArea final : public QScrollArea {
+public:
+    QSize sizeHint() const override {
+        const QWidget* w = widget();
+        return w ? w->minimumSizeHint().expandedTo(w->minimumSize()) : QScrollArea::sizeHint();
+    }
+    QSize minimumSizeHint() const override { return {120, 120}; }
+};
+
 constexpr int kHistoryTests = 200;
 const char kTestsTopic[] = "::/HTML/mframe.htm#tests.htm";
 
@@ -152,9 +178,18 @@ TNorvanDlg::TNorvanDlg(TTestList& tests, TFoldersList* folders, QWidget* parent)
     FillAgentCombo();
     FillHistory(nullptr);
     if (RunState().Collapsed) SetExpanded(false);
+    else FitToScreen();
 }
 
 TNorvanDlg::~TNorvanDlg() = default;
+
+void TNorvanDlg::FitToScreen() {
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    QSize room = shown ? shown->availableGeometry().size() : sizeHint();
+    // The window frame, once the window system has one, takes its share of the screen too.
+    room -= frameGeometry().size() - size();
+    resize(sizeHint().boundedTo(room));
+}
 
 // ---------------------------------------------------------------- widgets
 
@@ -163,13 +198,24 @@ void TNorvanDlg::BuildWidgets() {
     auto* body = new QHBoxLayout;
     main->addLayout(body);
 
+    // The groups scroll when the screen is smaller than they are; the buttons beside them stay.
+    auto* groups = new QWidget;
+    groups->setObjectName("GroupsPanel");
+    auto* groupsRow = new QHBoxLayout(groups);
+    groupsRow->setContentsMargins(0, 0, 0, 0);
     auto* left = new QVBoxLayout;
     left->addWidget(BuildTestGroup());
     left->addWidget(BuildScheduleGroups());
     left->addWidget(BuildAlertsGroup());
     left->addWidget(BuildLogsGroup());
-    body->addLayout(left, 3);
-    body->addWidget(BuildDependencies(), 2);
+    groupsRow->addLayout(left, 3);
+    groupsRow->addWidget(BuildDependencies(), 2);
+    auto* scroll = new TGroupsScrollArea;
+    scroll->setObjectName("GroupsScroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(groups);
+    body->addWidget(scroll, 1);
 
     // Buttons: OK, previous / next, add, Cancel, Help; the warning; the layout switches; enabled state.
     // They leave the frame's row for the column (a widget belongs to one layout).
@@ -199,12 +245,20 @@ void TNorvanDlg::BuildWidgets() {
     buttons->addWidget(CancelButton());
     buttons->addSpacing(10);
     buttons->addWidget(HelpButton());
-    warnMemo_ = new QPushButton;
-    warnMemo_->setObjectName("WarnMemo");
-    warnMemo_->setFlat(true);
-    warnMemo_->setAutoDefault(false);
-    warnMemo_->setStyleSheet("text-align: left; color: #a00000;");
-    warnMemo_->hide();
+    // The page's warning wraps in the column: a long one neither widens the dialog nor pushes its
+    // buttons off the screen.
+    auto* memo = new TWarnMemo;
+    memo->setObjectName("WarnMemo");
+    memo->setTextFormat(Qt::PlainText);
+    memo->setWordWrap(true);
+    QSizePolicy wrapped(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    wrapped.setHeightForWidth(true);
+    memo->setSizePolicy(wrapped);
+    memo->setStyleSheet("color: #a00000;");
+    memo->setCursor(Qt::PointingHandCursor);
+    memo->OnClick = [this] { CurrentPrompt().ShowMessage(S(warnMemo_->text())); };
+    memo->hide();
+    warnMemo_ = memo;
     buttons->addWidget(warnMemo_);
     buttons->addStretch();
     moreBtn_ = new QPushButton("More ...");
@@ -237,7 +291,6 @@ void TNorvanDlg::BuildWidgets() {
     connect(nextBtn_, &QPushButton::clicked, this, [this] { Guard([this] { NextTestBtnClick(); }); });
     connect(moreBtn_, &QPushButton::clicked, this, [this] { SetExpanded(true); });
     connect(lessBtn_, &QPushButton::clicked, this, [this] { SetExpanded(false); });
-    connect(warnMemo_, &QPushButton::clicked, this, [this] { CurrentPrompt().ShowMessage(S(warnMemo_->text())); });
 }
 
 QWidget* TNorvanDlg::BuildTestGroup() {
@@ -1178,7 +1231,7 @@ void TNorvanDlg::SetExpanded(bool full) {
     moreBtn_->setVisible(!full);
     lessBtn_->setVisible(full);
     if (full) expressionPanel_->setVisible(dependMode_->currentIndex() == 1);
-    adjustSize();
+    FitToScreen();
 }
 
 bool TNorvanDlg::IsExpanded() const { return !dependencies_->isHidden(); }

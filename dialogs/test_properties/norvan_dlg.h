@@ -108,6 +108,8 @@ protected:
 
 private:
     void BuildWidgets();
+    // The size the groups ask for, bounded by the screen's free area (the groups scroll beyond it).
+    void FitToScreen();
     QWidget* BuildTestGroup();
     QWidget* BuildScheduleGroups();
     QWidget* BuildAlertsGroup();
@@ -203,7 +205,7 @@ private:
     QPushButton* addBtn_ = nullptr;
     QPushButton* moreBtn_ = nullptr;
     QPushButton* lessBtn_ = nullptr;  // Image1: enters the compact layout
-    QPushButton* warnMemo_ = nullptr;
+    QLabel* warnMemo_ = nullptr;  // the page's warning, under the page; a click shows it in a box
 };
 
 // The condition names of the master table (leading blank included), conditions 0..3.

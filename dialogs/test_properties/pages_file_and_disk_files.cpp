@@ -46,8 +46,9 @@ void ChooseFolder(TPageBinder& b, const char* edit) {
 // The file chooser of a file field: any file, starting at the field's file.
 void ChooseFile(TPageBinder& b, const char* edit, const char* caption) {
     auto* line = Line(b, edit);
-    QFileDialog dialog(b.Page(), caption, QString::fromStdString(Unquoted(line->text().trimmed().toStdString())));
+    QFileDialog dialog(b.Page(), caption);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    StartFileDialogAt(dialog, QString::fromStdString(Unquoted(line->text().trimmed().toStdString())));
     dialog.setFileMode(QFileDialog::ExistingFile);
     SetFileDialogTypes(dialog, "All files|*", 1);
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) line->setText(dialog.selectedFiles().front());

@@ -101,8 +101,9 @@ bool BrowseComputerInto(const TPageBinder& b, const char* field, bool withBacksl
 
 std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, const std::string& filter,
                                int preselected, const std::string& start) {
-    QFileDialog dialog(b.Page()->window(), QString::fromStdString(title), QString::fromStdString(start));
+    QFileDialog dialog(b.Page()->window(), QString::fromStdString(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    StartFileDialogAt(dialog, QString::fromStdString(start));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setObjectName("OpenDialog");
     SetFileDialogTypes(dialog, filter, preselected);

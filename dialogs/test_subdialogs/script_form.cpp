@@ -208,8 +208,9 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     connect(errorLabel_, &QPushButton::clicked, this, [this] { GoToError(); });
     connect(memo_, &QPlainTextEdit::modificationChanged, this, [this] { RefreshPanels(); });
     connect(browse_, &QPushButton::clicked, this, [this] {
-        QFileDialog dialog(this, {}, file_->text());
+        QFileDialog dialog(this);
         dialog.setOption(QFileDialog::DontUseNativeDialog);
+        StartFileDialogAt(dialog, file_->text().trimmed());
         dialog.setFileMode(QFileDialog::ExistingFile);
         // The scripts of every language are offered first.
         SetFileDialogTypes(dialog, kFilters, 5);

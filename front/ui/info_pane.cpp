@@ -122,6 +122,9 @@ QLabel* TInfoPane::Add(QGroupBox* group, const char* name, const char* caption) 
     auto* label = new QLabel(group);
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A value never asks for room: a long reply (or comment, or file name) is cut at the pane's edge
+    // instead of widening the pane and, with it, the main window.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     static_cast<QFormLayout*>(group->layout())->addRow(QString::fromLatin1(caption), label);
     return label;
 }

@@ -10,6 +10,7 @@
 #include "core/base/prompt.h"
 #include "core/lists/report_list.h"
 #include "core/settings/settings.h"
+#include "core/settings/settings_helpers.h"
 #include "engine/reports/reports.h"
 #include "front/ui/main_menu.h"
 
@@ -74,6 +75,7 @@ void MakeReport(int32_t profileId, int32_t folderId) {
     SaveDialogRequest request;
     request.defaultExt = f.Extension;
     request.filter = f.Filter;
+    request.initialDir = ProgramFolder();
     std::string chosen;
     if (!CurrentPrompt().SaveDialog(request, chosen) || chosen.empty()) return;
     GenerateReport(folderId, Settings()->Interface.ShowSubfolders ? kReportEverySubfolder : kReportFolderOnly, profile,

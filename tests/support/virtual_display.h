@@ -10,10 +10,11 @@
 
 namespace nvtest {
 
-// A virtual X display of the test's own; closed by the destructor.
+// A virtual X display of the test's own, of the given screen size (width x height x depth); closed by
+// the destructor.
 class VirtualDisplay {
 public:
-    VirtualDisplay() {
+    explicit VirtualDisplay(const std::string& screen = "1024x768x24") {
         if (!std::filesystem::exists("/usr/bin/Xvfb")) return;
         int fds[2];
         if (::pipe(fds) != 0) return;
@@ -21,7 +22,7 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
-            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+            ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
                     "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }

@@ -5,11 +5,13 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <map>
 
@@ -171,6 +173,49 @@ TEST(FileDialogTypes, ASaveDialogKeepsTheTypedNameUnderEveryFilesType) {
         EXPECT_EQ(name->text().toStdString(), typed) << box->currentText().toStdString();
     }
     dialog.reject();
+}
+
+// Where a dialog opens for the name in its box: the named file's folder with the file selected there, or,
+// for a bare name, none, or a folder that is not there, the program folder; never where the dialog
+// before it was browsed to.
+TEST(FileDialogTypes, ADialogStartsInTheFolderOfItsFileElseInTheProgramFolder) {
+    nvtest::QtApp();
+    nvtest::TempHome home;  // the program folder
+    nvtest::TempHome other;
+    std::filesystem::create_directories(other.File("logs"));
+    std::ofstream(other.File("logs/day.htm")) << "x";
+    const QString program = QString::fromStdString(home.Path());
+    const QString logs = QString::fromStdString(other.File("logs"));
+    {
+        // A dialog browsed to another folder and cancelled: what Qt remembers of it must not count.
+        QFileDialog browsed(nullptr, "Elsewhere", logs);
+        browsed.setOption(QFileDialog::DontUseNativeDialog);
+        browsed.setDirectory(logs);
+        browsed.reject();
+    }
+    ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
+    const struct Case {
+        std::string name;
+        QString folder;
+        QString selected;  // the name in the dialog's box
+    } cases[] = {
+        {"", program, ""},
+        {"day.htm", program, "day.htm"},
+        {other.File("logs/day.htm"), logs, "day.htm"},
+        {other.File("logs/new.htm"), logs, "new.htm"},
+        {other.File("gone/day.htm"), program, "day.htm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        nv::StartFileDialogAt(dialog, QString::fromStdString(c.name));
+        EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), QDir(c.folder).canonicalPath());
+        auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.selected);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QGroupBox>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -189,7 +190,7 @@ TEST_F(NorvanDlgTest, NewTestFlowsAddTestsThroughTheList) {
                 EXPECT_EQ(Find<QComboBox>(d, "PingHostEd")->currentText(), "");
             }
             if (c.presses) {
-                EXPECT_EQ(Find<QPushButton>(d, "WarnMemo")->text(), QString("Added %1 tests").arg(c.presses));
+                EXPECT_EQ(Find<QLabel>(d, "WarnMemo")->text(), QString("Added %1 tests").arg(c.presses));
             }
             SetText(d, "PingHostEd", "last.example");
             if (c.ok) Ok(d);

@@ -2,6 +2,7 @@
 // "Test" against the stand-in client library, the ODBC data sources against unixODBC (odbcinst as the
 // oracle) and the ODBC query edited in its SQL dialog.
 #include <QCheckBox>
+#include <QLabel>
 #include <QDialogButtonBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -188,7 +189,7 @@ TEST_F(DatabasePagesTest, ClientLibraryWarnings) {
         SCOPED_TRACE(c.name);
         OciLibrary oci(c.library);
         RunNew(c.method, [&](TNorvanDlg& d) {
-            auto* memo = Find<QPushButton>(d, "WarnMemo");
+            auto* memo = Find<QLabel>(d, "WarnMemo");
             EXPECT_EQ(memo->text().toStdString(), c.warning);
             EXPECT_EQ(memo->isVisible(), !c.warning.empty());
         });

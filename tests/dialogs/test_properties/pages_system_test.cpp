@@ -6,6 +6,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <QButtonGroup>
@@ -407,14 +408,14 @@ TEST_F(SystemPagesTest, WarningsShowTheirTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.method);
         RunNew(c.method, [&](TNorvanDlg& d) {
-            auto* memo = Find<QPushButton>(d, "WarnMemo");
+            auto* memo = Find<QLabel>(d, "WarnMemo");
             EXPECT_EQ(memo->isVisibleTo(&d), !c.starts.empty());
             EXPECT_EQ(memo->text().toStdString().rfind(c.starts, 0), 0u) << memo->text().toStdString();
         });
     }
     journal.FailOpen("No journal files were found.");
     RunNew(19, [&](TNorvanDlg& d) {
-        auto* memo = Find<QPushButton>(d, "WarnMemo");
+        auto* memo = Find<QLabel>(d, "WarnMemo");
         EXPECT_TRUE(memo->isVisibleTo(&d));
         EXPECT_EQ(memo->text().toStdString(), nt);
     });

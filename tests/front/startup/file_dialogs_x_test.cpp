@@ -2,7 +2,8 @@
 // monitor, on a virtual X display with real clicks and keys: under the every-file type ("All filed (*.*)",
 // "All files (*.*)") they list a program without a dot in its name, each type box shows the types as
 // the editors name them with their patterns once, and the file typed in the External program dialog
-// lands in the field.
+// lands in the field. A dialog browsed to another folder and cancelled leaves the next one alone: the
+// Reports menu's file dialog opens in the program folder.
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
@@ -21,6 +22,7 @@
 
 #include "core/base/datetime.h"
 #include "core/files/test_list_file.h"
+#include "core/lists/report_list.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -150,9 +152,19 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
                                {"Environ", "LoadFileName", list},
                                {"Environ", "StartStopMode", "0"},
                                {"Misc", "PromptBeforeExit", "0"}});
+    const std::string elsewhere = home.File("elsewhere");
+    std::filesystem::create_directories(elsewhere);
+    {
+        nv::TReportsList reports;
+        nv::TReportProfile day;
+        day.Name = "Day";
+        day.Kind = nv::rkHTML;
+        reports.Add(day, false);
+        reports.SaveToFile(home.File("RepPList.lst"));
+    }
     nvtest::NorvanWindowRun run(home);
     run.Platform = "xcb";
-    run.OnMainWindow = [files](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+    run.OnMainWindow = [files, elsewhere](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
         // The External program field's chooser: a program is taken by its name typed in.
         QPointer<QWidget> editor;
@@ -199,7 +211,7 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
                 scriptForm = d;
                 ClickLater("...")(d);
             })
-            .Then([&scriptForm](QWidget* d) {
+            .Then([&scriptForm, elsewhere](QWidget* d) {
                 auto* dialog = qobject_cast<QFileDialog*>(d);
                 if (!dialog) return Note("script", "<not a file dialog: " + d->windowTitle().toStdString() + ">");
                 nvtest::ActivateOnDisplay(*dialog);
@@ -212,6 +224,9 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
                 QObject::connect(dialog, &QDialog::finished, qApp, [&scriptForm] {
                     if (scriptForm) ClickLater("Save as...")(scriptForm);
                 });
+                // Browsed to another folder, then cancelled.
+                GoToFolder(dialog, elsewhere);
+                Note("script.browsed", dialog->directory().absolutePath().toStdString());
                 nvtest::XKey("Escape");
                 WaitUntil([dialog] { return !dialog->isVisible(); }, 5000);
             })
@@ -226,6 +241,20 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
                 WaitUntil([dialog] { return !dialog->isVisible(); }, 5000);
             });
         EditTest(w, "script");
+
+        // Reports > "Day...": the report's file dialog.
+        driver.Then([](QWidget* d) {
+            auto* dialog = qobject_cast<QFileDialog*>(d);
+            if (!dialog) return Note("report", "<not a file dialog: " + d->windowTitle().toStdString() + ">");
+            nvtest::ActivateOnDisplay(*dialog);
+            Note("report.folder", dialog->directory().absolutePath().toStdString());
+            nvtest::XKey("Escape");
+            WaitUntil([dialog] { return !dialog->isVisible(); }, 5000);
+        });
+        nvtest::ActivateOnDisplay(w);
+        Note("report.menu", nvtest::ClickMenuItem(*w.menuBar(), "Reports1", "ReportProfileItem") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 10000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
     };
     const bool ended = run.Run({});
     for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
@@ -247,6 +276,9 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
     EXPECT_EQ(run.Note("script.every"), "All files (*.*): a.exe myprog tool.sh x.js y.ph3");
     EXPECT_EQ(run.Note("saveAs.mode"), "save");
     EXPECT_EQ(run.Note("saveAs.types"), scriptTypes);
+    EXPECT_EQ(run.Note("script.browsed"), elsewhere);
+    EXPECT_EQ(run.Note("report.menu"), "yes");
+    EXPECT_EQ(run.Note("report.folder"), home.Path());
     EXPECT_EQ(run.Note("click"), "<none>");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }

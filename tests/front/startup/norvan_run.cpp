@@ -184,9 +184,9 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
     return ended;
 }
 
-VirtualDisplayForRuns::VirtualDisplayForRuns() {
+VirtualDisplayForRuns::VirtualDisplayForRuns(const std::string& screen) {
     if (!std::filesystem::exists("/usr/bin/xdotool")) return;
-    auto display = std::make_shared<VirtualDisplay>();
+    auto display = std::make_shared<VirtualDisplay>(screen);
     if (display->Name().empty()) return;
     const char* old = std::getenv("DISPLAY");
     hadDisplay_ = old != nullptr;
@@ -228,6 +228,13 @@ bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item) {
         }
     popup->close();
     return false;
+}
+
+void Screenshot(const std::string& name) {
+    const char* folder = std::getenv("NORVANE_UI_SHOTS");
+    if (!folder || !*folder) return;
+    WaitUntil([] { return false; }, 300);  // the last changes drawn
+    RunTool("timeout 20 import -window root '" + std::string(folder) + "/" + name + ".png'");
 }
 
 void EditTest(nv::ui::TMainWindow& w, const std::string& title) {

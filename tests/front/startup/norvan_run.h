@@ -66,11 +66,11 @@ void Note(const std::string& key, const std::string& value);
 bool WaitUntil(const std::function<bool()>& cond, int ms = 10000);
 
 // A virtual X display (Xvfb) named in DISPLAY while the object lives, for runs with Platform "xcb": the
-// windows on a real window system, driven by real pointer and key events. Usable() is false when Xvfb
-// or xdotool is missing (the test skips).
+// windows on a real window system, driven by real pointer and key events, on a screen of the given size
+// ("1280x1024x24"). Usable() is false when Xvfb or xdotool is missing (the test skips).
 class VirtualDisplayForRuns {
 public:
-    VirtualDisplayForRuns();
+    explicit VirtualDisplayForRuns(const std::string& screen = "1024x768x24");
     ~VirtualDisplayForRuns();
     VirtualDisplayForRuns(const VirtualDisplayForRuns&) = delete;
     VirtualDisplayForRuns& operator=(const VirtualDisplayForRuns&) = delete;
@@ -93,6 +93,10 @@ bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item);
 // In the child on a virtual display: selects the list's test of that title with a click on its row and
 // opens its editor from the menu (noted under "<title>.menu"); returns once no modal window is left open.
 void EditTest(nv::ui::TMainWindow& w, const std::string& title);
+
+// In the child on a virtual display: a picture of the whole screen as name.png in the folder
+// NORVANE_UI_SHOTS names (nothing when it is not set), to look at what a run showed.
+void Screenshot(const std::string& name);
 
 // Gives the program folder and everything in it to the user an unprivileged run becomes (as root).
 void HandOverHome(const TempHome& home);
