@@ -106,6 +106,7 @@ void TClientThread::HandleMessage() {
     --form_.handling_;
     const std::string log = Trim(pendingLog_);
     if (!log.empty()) form_.host_.WriteSystemLog(log);
+    form_.PaceAccepting();
     if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
 }
 
@@ -154,13 +155,16 @@ void TClientThread::HandleLogin() {
 }
 
 bool TClientThread::LoginHasCome() {
+    // Once come, it stays: a flood's newcomers look at each connection's socket only until then.
+    if (loginCame_) return true;
     std::string head = buffer_;
     const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
     head.append(buffered.constData(), static_cast<size_t>(buffered.size()));
     char waiting[4096];
     const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) head.append(waiting, static_cast<size_t>(n));
-    return PacketComplete(head);
+    loginCame_ = PacketComplete(head);
+    return loginCame_;
 }
 
 void TClientThread::OnIdle() {
@@ -370,6 +374,7 @@ void TRCIForm::OnNewConnection() {
             MakeRoomForLogin(DottedPeerAddress(socket->peerAddress()));
             RciLogEvent(text + " .. Accepted");
             sessions_.push_back(new TClientThread(*this, socket));
+            PaceAccepting();
         } else {
             ++status_.Rejected;
             RciLogEvent(text + " .. Rejected");
@@ -457,7 +462,13 @@ void TRCIForm::RefusalsDue() {
 
 void TRCIForm::PaceAccepting() {
     if (!server_) return;
-    const bool full = static_cast<int>(waitingLogins_.size()) >= kMaxLoginsWaiting;
+    // Connections whose login waits for a place, or has come and is not yet taken from the socket (past
+    // the few that have sent nothing, which newcomers push out).
+    const auto unchecked = std::count_if(sessions_.begin(), sessions_.end(), [](const TClientThread* s) {
+        return !s->ended_ && !s->refused_ && !s->Session().LoggedIn();
+    });
+    const bool full = static_cast<int>(waitingLogins_.size()) >= kMaxLoginsWaiting ||
+                      unchecked >= kMaxLoginsWaiting + kMaxPending;
     if (full && !acceptingPaused_) server_->pauseAccepting();
     if (!full && acceptingPaused_) server_->resumeAccepting();
     acceptingPaused_ = full;
@@ -467,7 +478,8 @@ void TRCIForm::SessionEnded(TClientThread* session) {
     // Its place, if it was refused, stays taken until its reply would have been due.
     for (TRefusalPlace& place : refused_)
         if (place.Session == session) place.Session = nullptr;
-    if (std::erase(waitingLogins_, session) > 0) PaceAccepting();
+    std::erase(waitingLogins_, session);
+    PaceAccepting();
     --status_.Active;
     status_.RemoveOperator(session);
     UpdateCounters();

@@ -67,6 +67,7 @@ private:
     TDateTime lastActivity_ = 0.0;
     std::chrono::steady_clock::time_point connectedAt_;
     bool ended_ = false;
+    bool loginCame_ = false;  // a whole login message has come (read or not)
     // Its whole login has come while every place for a refusal was taken: it waits, unread, for one.
     bool waitingForPlace_ = false;
     // Its login was refused: it waits out the delay for its reply, no longer among those not logged in.
@@ -130,8 +131,9 @@ public:
     // faster guess): at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many
     // connections guess. A login read is checked and a correct one answered at once, so a login is read
     // only while a place is free; past that it waits unread, its address's turn coming before those of
-    // addresses holding more places, then in the order the logins came. While kMaxLoginsWaiting wait so,
-    // no connection is accepted: newcomers wait in the listening socket's queue.
+    // addresses holding more places, then in the order the logins came. While kMaxLoginsWaiting wait so
+    // (or kMaxLoginsWaiting + kMaxPending connections are neither logged in nor refused), no connection is
+    // accepted: newcomers wait in the listening socket's queue.
     static constexpr int kRefusalDelayMs = 2000;
     static constexpr int kMaxRefusedWaiting = 64;
     static constexpr int kMaxLoginsWaiting = 256;
@@ -174,7 +176,8 @@ private:
     void HoldRefused(TClientThread* session, const std::string& frame);
     // Answers the refusals that are due, gives their places to the logins waiting and times the next.
     void RefusalsDue();
-    // Stops accepting while kMaxLoginsWaiting logins wait for a place, and accepts again below that.
+    // Stops accepting while kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending
+    // connections are not logged in nor refused, and accepts again below that.
     void PaceAccepting();
     // The tick's timer runs only while it has work (see TickHasWork); what brings work starts it again.
     void WakeTimer();
