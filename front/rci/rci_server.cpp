@@ -65,8 +65,9 @@ void TClientThread::RestartIdleTimer() { idleTimer_->start(form_.IdleTimeoutMs()
 
 void TClientThread::OnReadyRead() {
     if (ended_) return;
-    if (refused_) {
-        // Nothing more is taken from a connection whose login was refused: it waits for its reply.
+    if (refused_ || waitingForPlace_) {
+        // Nothing more is taken from a connection whose login was refused, or waits to be checked: it waits
+        // for its reply.
         socket_->readAll();
         return;
     }
@@ -83,7 +84,12 @@ void TClientThread::OnReadyRead() {
         End();
         return;
     }
-    if (PacketComplete(buffer_)) HandleMessage();
+    if (!PacketComplete(buffer_)) return;
+    if (!session_.LoggedIn() && !form_.LoginMayBeRead()) {
+        form_.WaitForPlace(this);
+        return;
+    }
+    HandleMessage();
 }
 
 void TClientThread::HandleMessage() {
@@ -100,6 +106,7 @@ void TClientThread::HandleMessage() {
     --form_.handling_;
     const std::string log = Trim(pendingLog_);
     if (!log.empty()) form_.host_.WriteSystemLog(log);
+    form_.PaceAccepting();
     if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
 }
 
@@ -148,13 +155,16 @@ void TClientThread::HandleLogin() {
 }
 
 bool TClientThread::LoginHasCome() {
+    // Once come, it stays: a flood's newcomers look at each connection's socket only until then.
+    if (loginCame_) return true;
     std::string head = buffer_;
     const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
     head.append(buffered.constData(), static_cast<size_t>(buffered.size()));
     char waiting[4096];
     const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) head.append(waiting, static_cast<size_t>(n));
-    return PacketComplete(head);
+    loginCame_ = PacketComplete(head);
+    return loginCame_;
 }
 
 void TClientThread::OnIdle() {
@@ -198,7 +208,11 @@ void TClientThread::End() {
 
 // --- server ---
 
-TRCIForm::TRCIForm(TRciHost& host) : host_(host), processor_(host), timer_(std::make_unique<QTimer>()) {
+TRCIForm::TRCIForm(TRciHost& host)
+    : host_(host), processor_(host), timer_(std::make_unique<QTimer>()), refusalTimer_(std::make_unique<QTimer>()) {
+    refusalTimer_->setSingleShot(true);
+    refusalTimer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(refusalTimer_.get(), &QTimer::timeout, [this] { RefusalsDue(); });
     timer_->setInterval(1000);
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { Tick(); });
     // The tick has work only while the server listens, sessions or refusals are about, or a request
@@ -217,6 +231,7 @@ bool TRCIForm::TickHasWork() {
 
 TRCIForm::~TRCIForm() {
     timer_->stop();
+    refusalTimer_->stop();
     for (TClientThread* s : sessions_) {
         s->ended_ = true;
         s->socket_->abort();
@@ -241,7 +256,11 @@ int TRCIForm::LoggedInCount() const {
 }
 
 void TRCIForm::MakeRoomForLogin(const std::string& peer) {
-    const auto waiting = [](const TClientThread* s) { return !s->ended_ && !s->refused_ && !s->Session().LoggedIn(); };
+    // Logins waiting for a place to be checked have come whole: like refused ones they neither take nor
+    // give a place here (they have bounds of their own).
+    const auto waiting = [](const TClientThread* s) {
+        return !s->ended_ && !s->refused_ && !s->waitingForPlace_ && !s->Session().LoggedIn();
+    };
     std::unordered_map<std::string, int> held;  // connections not logged in of each address
     int pending = 0;
     for (const TClientThread* s : sessions_) {
@@ -298,7 +317,11 @@ bool TRCIForm::Listen(int port) {
         server_ = std::make_unique<QTcpServer>();
         QObject::connect(server_.get(), &QTcpServer::newConnection, [this] { OnNewConnection(); });
     }
-    return server_->listen(ListenAddress, static_cast<quint16>(port));
+    if (!server_->listen(ListenAddress, static_cast<quint16>(port))) return false;
+    // A server opened anew accepts until logins waiting for a place fill their bound.
+    acceptingPaused_ = false;
+    PaceAccepting();
+    return true;
 }
 
 void TRCIForm::CloseServer() {
@@ -351,6 +374,7 @@ void TRCIForm::OnNewConnection() {
             MakeRoomForLogin(DottedPeerAddress(socket->peerAddress()));
             RciLogEvent(text + " .. Accepted");
             sessions_.push_back(new TClientThread(*this, socket));
+            PaceAccepting();
         } else {
             ++status_.Rejected;
             RciLogEvent(text + " .. Rejected");
@@ -385,26 +409,77 @@ void TRCIForm::FlushLimited(TLimitedLog& log) {
     log.Last = std::chrono::steady_clock::now();
 }
 
+bool TRCIForm::LoginMayBeRead() const {
+    return static_cast<int>(refused_.size()) < kMaxRefusedWaiting && waitingLogins_.empty();
+}
+
+void TRCIForm::WaitForPlace(TClientThread* session) {
+    session->waitingForPlace_ = true;
+    // Its login has come: the time left is ours, not its own, so no login time runs out meanwhile.
+    session->idleTimer_->stop();
+    waitingLogins_.push_back(session);
+    PaceAccepting();
+}
+
 void TRCIForm::HoldRefused(TClientThread* session, const std::string& frame) {
     session->refused_ = true;
     session->refusedFrame_ = frame;
     session->idleTimer_->stop();
-    refused_.push_back(session);
     const int delay = RefusalDelayMsOverride > 0 ? RefusalDelayMsOverride : kRefusalDelayMs;
-    QTimer::singleShot(delay, session, [this, session] { AnswerRefused(session); });
-    if (static_cast<int>(refused_.size()) > kMaxRefusedWaiting) AnswerRefused(refused_.front());
+    refused_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), session->PeerAddress(),
+                        session});
+    if (!refusalTimer_->isActive()) refusalTimer_->start(delay);
 }
 
-void TRCIForm::AnswerRefused(TClientThread* session) {
-    const auto it = std::find(refused_.begin(), refused_.end(), session);
-    if (it == refused_.end()) return;
-    refused_.erase(it);
-    session->Send(session->refusedFrame_);
-    session->CloseGracefully();
+void TRCIForm::RefusalsDue() {
+    const auto now = std::chrono::steady_clock::now();
+    while (!refused_.empty() && refused_.front().Due <= now) {
+        TClientThread* session = refused_.front().Session;
+        refused_.erase(refused_.begin());
+        if (!session) continue;
+        session->Send(session->refusedFrame_);
+        session->CloseGracefully();
+    }
+    // The places freed go to the logins waiting, the address holding the fewest places first, then the
+    // login that came first; each is checked now, and a wrong one takes its place for the whole delay.
+    while (static_cast<int>(refused_.size()) < kMaxRefusedWaiting && !waitingLogins_.empty()) {
+        std::unordered_map<std::string, int> held;
+        for (const TRefusalPlace& place : refused_) ++held[place.Peer];
+        auto next = waitingLogins_.begin();
+        for (auto it = waitingLogins_.begin(); it != waitingLogins_.end(); ++it)
+            if (held[(*it)->PeerAddress()] < held[(*next)->PeerAddress()]) next = it;
+        TClientThread* session = *next;
+        waitingLogins_.erase(next);
+        session->waitingForPlace_ = false;
+        session->HandleMessage();
+    }
+    PaceAccepting();
+    if (!refused_.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(refused_.front().Due - now).count();
+        refusalTimer_->start(static_cast<int>(std::max<long long>(left, 0)));
+    }
+}
+
+void TRCIForm::PaceAccepting() {
+    if (!server_) return;
+    // Connections whose login waits for a place, or has come and is not yet taken from the socket (past
+    // the few that have sent nothing, which newcomers push out).
+    const auto unchecked = std::count_if(sessions_.begin(), sessions_.end(), [](const TClientThread* s) {
+        return !s->ended_ && !s->refused_ && !s->Session().LoggedIn();
+    });
+    const bool full = static_cast<int>(waitingLogins_.size()) >= kMaxLoginsWaiting ||
+                      unchecked >= kMaxLoginsWaiting + kMaxPending;
+    if (full && !acceptingPaused_) server_->pauseAccepting();
+    if (!full && acceptingPaused_) server_->resumeAccepting();
+    acceptingPaused_ = full;
 }
 
 void TRCIForm::SessionEnded(TClientThread* session) {
-    std::erase(refused_, session);
+    // Its place, if it was refused, stays taken until its reply would have been due.
+    for (TRefusalPlace& place : refused_)
+        if (place.Session == session) place.Session = nullptr;
+    std::erase(waitingLogins_, session);
+    PaceAccepting();
     --status_.Active;
     status_.RemoveOperator(session);
     UpdateCounters();

@@ -67,6 +67,9 @@ private:
     TDateTime lastActivity_ = 0.0;
     std::chrono::steady_clock::time_point connectedAt_;
     bool ended_ = false;
+    bool loginCame_ = false;  // a whole login message has come (read or not)
+    // Its whole login has come while every place for a refusal was taken: it waits, unread, for one.
+    bool waitingForPlace_ = false;
     // Its login was refused: it waits out the delay for its reply, no longer among those not logged in.
     bool refused_ = false;
     std::string refusedFrame_;  // the reply it gets then
@@ -123,10 +126,17 @@ public:
     static constexpr int kMaxPending = 32;
     // A refused login is answered this long after it came, as login programs do: a guesser waits for each
     // answer. Meanwhile the connection is no longer among those not logged in, so it neither takes nor
-    // gives a place there; at most kMaxRefusedWaiting wait at once, and past them the one refused first is
-    // answered at once. A correct login is never delayed.
+    // gives a place there. A refusal holds one of kMaxRefusedWaiting places for the whole delay, also when
+    // its client hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a
+    // faster guess): at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many
+    // connections guess. A login read is checked and a correct one answered at once, so a login is read
+    // only while a place is free; past that it waits unread, its address's turn coming before those of
+    // addresses holding more places, then in the order the logins came. While kMaxLoginsWaiting wait so
+    // (or kMaxLoginsWaiting + kMaxPending connections are neither logged in nor refused), no connection is
+    // accepted: newcomers wait in the listening socket's queue.
     static constexpr int kRefusalDelayMs = 2000;
     static constexpr int kMaxRefusedWaiting = 64;
+    static constexpr int kMaxLoginsWaiting = 256;
     // When above 0, the delay of a refused login in milliseconds instead of kRefusalDelayMs.
     int RefusalDelayMsOverride = 0;
 
@@ -158,9 +168,17 @@ private:
     // A refused connection's line, and a refused login's.
     void LogRefusal(const std::string& text) { LogLimited(refusalLog_, text); }
     void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
+    // Whether a login may be read now: a place for its refusal is free and none waits before it.
+    bool LoginMayBeRead() const;
+    // A session whose whole login has come while no place was free: it waits for one, unread.
+    void WaitForPlace(TClientThread* session);
     // Holds a session whose login was refused until its reply is due (frame: the reply).
     void HoldRefused(TClientThread* session, const std::string& frame);
-    void AnswerRefused(TClientThread* session);
+    // Answers the refusals that are due, gives their places to the logins waiting and times the next.
+    void RefusalsDue();
+    // Stops accepting while kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending
+    // connections are not logged in nor refused, and accepts again below that.
+    void PaceAccepting();
     // The tick's timer runs only while it has work (see TickHasWork); what brings work starts it again.
     void WakeTimer();
     bool TickHasWork();
@@ -180,7 +198,17 @@ private:
     bool restartDone_ = false;
     TLimitedLog refusalLog_{" more connection(s) rejected"};
     TLimitedLog failureLog_{" more login(s) refused"};
-    std::vector<TClientThread*> refused_;  // waiting for their replies, refused first first
+    // The places of refusals waiting for their replies, refused first first; a place whose connection has
+    // ended stays until it is due (its session then null).
+    struct TRefusalPlace {
+        std::chrono::steady_clock::time_point Due;
+        std::string Peer;
+        TClientThread* Session;
+    };
+    std::vector<TRefusalPlace> refused_;
+    std::unique_ptr<QTimer> refusalTimer_;
+    std::vector<TClientThread*> waitingLogins_;  // whole logins waiting for a place, in the order they came
+    bool acceptingPaused_ = false;
 };
 
 // The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").

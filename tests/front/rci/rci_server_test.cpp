@@ -662,6 +662,48 @@ TEST_F(RciServerTest, ARefusedLoginIsAnsweredAfterItsDelayAndACorrectOneAtOnce) 
     EXPECT_FALSE(MemoHas("too many connections not logged in"));
 }
 
+// A refusal holds its place for the whole delay, also when its guesser hangs up at once: a login not answered
+// at once was a wrong one, so hanging up must not free the place for the next guess. While every place is
+// taken a login that comes is not read, not even a correct one; when the first places fall due the logins
+// waiting are checked in the order they came, the operator's answered at once, the guess after another delay.
+TEST_F(RciServerTest, RefusalsHoldTheirPlacesForTheWholeDelayEvenWhenTheirGuessersHangUp) {
+    constexpr int kDelayMs = 1500;
+    form->RefusalDelayMsOverride = kDelayMs;
+    std::string key, wrong, right;
+    BuildRCILogin("admin", "wrong", key, wrong);
+    BuildRCILogin("admin", "adm1n", key, right);
+    const auto ms = [](auto since) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since).count();
+    };
+    const auto sent = std::chrono::steady_clock::now();
+    {
+        std::vector<std::unique_ptr<RawTelnetClient>> guessers;
+        for (int i = 0; i < TRCIForm::kMaxRefusedWaiting; ++i) {
+            guessers.push_back(std::make_unique<RawTelnetClient>(port));
+            guessers.back()->Send(wrong);
+            // Served one by one: the listening socket's queue is shorter than the places.
+            ServeUntil([&] { return form->Status().Rejected == i + 1; });
+        }
+        ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
+    }
+    ServeUntil([&] { return form->Status().Active == 0; });
+    ASSERT_EQ(form->Status().Active, 0) << "the guessers hung up";
+    RawTelnetClient guess(port);
+    guess.Send(wrong);
+    RawTelnetClient op(port);
+    op.Send(right);
+    op.Idle(300);
+    EXPECT_EQ(op.Received(), "") << "read while every place was taken";
+    EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting) << "a guess checked while every place was taken";
+    ASSERT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r", 5000)) << op.Received();
+    EXPECT_GE(ms(sent), kDelayMs - 20);
+    EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting + 1) << "the guess that came first was checked first";
+    const auto opAnswered = std::chrono::steady_clock::now();
+    EXPECT_TRUE(guess.WaitFor("602\nInvalid user name or password\n\r", 5000)) << guess.Received();
+    EXPECT_GE(ms(opAnswered), kDelayMs - 100);
+    EXPECT_EQ(form->Status().Operators.size(), 1u);
+}
+
 // A client sends its login a moment after its connect: a burst from its address that the server accepts
 // in that moment must not close it.
 TEST_F(RciServerTest, ALoginSentAMomentAfterItsConnectOutlivesABurstFromItsAddress) {

@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,22 +337,28 @@ private:
 
 // Guessers: threads each of which, over and over, connects and sends a login with a wrong password at once,
 // then reads until the connection ends. Counts the guesses answered with "Authorization failed" (at the
-// relay: from a fresh address each time) or the remote control's "602" refusal (straight to it).
+// relay: from a fresh address each time) or the remote control's "602" refusal (straight to it). Straight to
+// the remote control a guesser may hang up when no answer has come within hangUpMs: a correct login is
+// answered at once, so that silence alone tells it the password was wrong.
 class Guessers {
 public:
     enum class Target { Relay, RemoteControl };
-    Guessers(Target target, int port, int threads) {
+    Guessers(Target target, int port, int threads, int hangUpMs = 0) : sockets_(static_cast<size_t>(threads)) {
+        for (std::atomic<int>& fd : sockets_) fd = -1;
         for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, target, port, i] {
+            threads_.emplace_back([this, target, port, i, hangUpMs] {
                 for (size_t n = 0; !stop_; ++n) {
                     if (target == Target::Relay ? GuessAtTheRelay(port, FreshSource(60000 + n * 64 + static_cast<size_t>(i)))
-                                                : GuessAtTheRemoteControl(port))
+                                                : GuessAtTheRemoteControl(port, hangUpMs, sockets_[static_cast<size_t>(i)]))
                         ++answered_;
                 }
             });
     }
     ~Guessers() {
         stop_ = true;
+        // Guesses waiting for their answer end now rather than when it comes.
+        for (const std::atomic<int>& fd : sockets_)
+            if (const int f = fd.load(); f >= 0) ::shutdown(f, SHUT_RDWR);
         for (std::thread& t : threads_) t.join();
     }
     int Answered() const { return answered_; }
@@ -364,15 +371,19 @@ private:
         c.WaitClosed(15000);
         return c.Received().find("Authorization failed") != std::string::npos;
     }
-    bool GuessAtTheRemoteControl(int port) {
+    bool GuessAtTheRemoteControl(int port, int hangUpMs, std::atomic<int>& current) {
         try {
             TSyncSocket socket;
             socket.Connect("127.0.0.1", port, 5000);
+            current = socket.Handle();
+            if (stop_) ::shutdown(socket.Handle(), SHUT_RDWR);
             std::string key, packet, reply, error;
             BuildRCILogin("admin", "wrong", key, packet);
-            RCIRequest(socket, 15000, packet, reply, error, "");
+            RCIRequest(socket, hangUpMs > 0 ? hangUpMs : 60000, packet, reply, error, "");
+            current = -1;
             return reply.rfind("602\n", 0) == 0;
         } catch (const std::exception&) {
+            current = -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             return false;
         }
@@ -380,8 +391,23 @@ private:
 
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
+    std::vector<std::atomic<int>> sockets_;  // each thread's connection while it waits for an answer; -1 none
     std::vector<std::thread> threads_;
 };
+
+// The refused logins the monitor's system log tells of: its "Authorization failed" lines and the counts of
+// those past one line a second.
+long RefusalsLogged(const std::string& log) {
+    long refused = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("RCI Authorization failed: ") != std::string::npos) ++refused;
+        const size_t counted = line.find("RCI: ");
+        if (counted != std::string::npos && line.find(" more login(s) refused") != std::string::npos)
+            refused += std::atol(line.c_str() + counted + 5);
+    }
+    return refused;
+}
 
 // The size in bytes and lines of a file (0 when missing).
 std::pair<long, long> FileSizeAndLines(const std::string& path) {
@@ -730,48 +756,87 @@ TEST_F(VelmoraBoundsBySource, AnOperatorAtAPersonsPaceGetsInBesideFloodsFromFres
         }
 }
 
-// The remote control's own port, whose logins come straight from the network: 48 threads guess there,
-// each waiting for its answer, and an operator logging in there gets in every time, at once.
-TEST_F(VelmoraBoundsBySource, AnOperatorLogsInStraightToTheRemoteControlBesideGuessers) {
+// The remote control's own port, whose logins come straight from the network: threads guess there from
+// 127.0.0.1, the operator's own address, each waiting for its answer, or hanging up when none has come at
+// once (the silence says the password was wrong). However many connections guess, the monitor checks no
+// more logins than its 64 places for refusals allow in their 2 s, some 32 a second, and answers no more;
+// the operator, whose login waits its turn for a place like theirs, gets in every time; the refusals are
+// counted in the log, and the monitor's threads, descriptors and memory stay bounded.
+TEST_F(VelmoraBoundsBySource, GuessingStraightAtTheRemoteControlStaysSlowHoweverManyConnectionsGuess) {
     StartNorvan();
-    Guessers guessers(Guessers::Target::RemoteControl, rciPort, 48);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
-    const auto started = std::chrono::steady_clock::now();
-    const int answeredBefore = guessers.Answered();
-    const auto logBefore = FileSizeAndLines(home.File("Logs/system.txt"));
-    int logins = 0;
-    long slowestMs = 0;
-    for (int attempt = 0; attempt < 15; ++attempt) {
-        const auto t = std::chrono::steady_clock::now();
-        std::string reply, error;
-        try {
-            TSyncSocket socket;
-            socket.Connect("127.0.0.1", rciPort, 5000);
-            std::string key, packet;
-            BuildRCILogin("admin", "adm1n", key, packet);
-            RCIRequest(socket, 10000, packet, reply, error, "");
-        } catch (const std::exception& e) {
-            error = e.what();
+    const struct {
+        int guessers;
+        int hangUpMs;  // 0: each waits for its answer
+        int attempts;  // the operator's logins
+        long slowestMs;
+    } rows[] = {{48, 0, 10, 3000}, {200, 0, 10, 15000}, {400, 0, 3, 30000}, {200, 100, 5, 15000}};
+    ProcessPeaks peaks(norvan.Pid());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const long threadsIdle = peaks.Threads();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.guessers) + " guessers" +
+                     (row.hangUpMs ? ", hanging up after " + std::to_string(row.hangUpMs) + " ms" : ""));
+        Guessers guessers(Guessers::Target::RemoteControl, rciPort, row.guessers, row.hangUpMs);
+        // Long enough for every guesser to have been answered once and the places to be taken in turn.
+        std::this_thread::sleep_for(std::chrono::milliseconds(row.guessers * 1000 / 32 + 1000));
+        const auto started = std::chrono::steady_clock::now();
+        const int answeredBefore = guessers.Answered();
+        const long refusedBefore = RefusalsLogged(norvan.SystemLog());
+        const auto logBefore = FileSizeAndLines(home.File("Logs/system.txt"));
+        int logins = 0;
+        std::vector<long> loginMs;
+        for (int attempt = 0; attempt < row.attempts; ++attempt) {
+            const auto t = std::chrono::steady_clock::now();
+            std::string reply, error;
+            try {
+                TSyncSocket socket;
+                socket.Connect("127.0.0.1", rciPort, 30000);
+                std::string key, packet;
+                BuildRCILogin("admin", "adm1n", key, packet);
+                RCIRequest(socket, 60000, packet, reply, error, "");
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            logins += reply == "200\nHello Ann Admin\n\r";
+            EXPECT_EQ(reply, "200\nHello Ann Admin\n\r") << "attempt " << attempt << ": " << error;
+            loginMs.push_back(static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count()));
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
-        logins += reply == "200\nHello Ann Admin\n\r";
-        EXPECT_EQ(reply, "200\nHello Ann Admin\n\r") << "attempt " << attempt << ": " << error;
-        slowestMs = std::max<long>(slowestMs, static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                                    std::chrono::steady_clock::now() - t)
-                                                                    .count()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // Ten seconds at least, so that the places taken when the count began weigh little.
+        while (std::chrono::steady_clock::now() - started < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const double answers = (guessers.Answered() - answeredBefore) / seconds;
+        // The counted refusals reach the log within a second: wait for them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const double refusals = static_cast<double>(RefusalsLogged(norvan.SystemLog()) - refusedBefore) / seconds;
+        const auto logAfter = FileSizeAndLines(home.File("Logs/system.txt"));
+        const double lines = static_cast<double>(logAfter.second - logBefore.second) / seconds;
+        std::sort(loginMs.begin(), loginMs.end());
+        std::cout << "[ figures  ] " << row.guessers << " guessers at the remote control"
+                  << (row.hangUpMs ? " hanging up after " + std::to_string(row.hangUpMs) + " ms" : "") << ": " << logins
+                  << " of " << row.attempts << " logins in " << loginMs.front() << "-" << loginMs.back()
+                  << " ms (median " << loginMs[loginMs.size() / 2] << "); wrong passwords answered " << answers
+                  << "/s, refused " << refusals << "/s over " << seconds << " s; the monitor's log grew " << lines
+                  << " lines/s; the monitor's peaks " << peaks.Threads() << " threads, " << peaks.Descriptors()
+                  << " descriptors, " << peaks.ResidentKb() / 1024 << " MB resident" << std::endl;
+        EXPECT_EQ(logins, row.attempts);
+        EXPECT_LE(loginMs.back(), row.slowestMs);
+        // 64 refusals in 2 s, and those whose places were taken when the count began.
+        EXPECT_LE(answers, 40);
+        EXPECT_LE(refusals, 40);
+        if (row.hangUpMs == 0) {
+            EXPECT_GE(answers, 10) << "the guesses were answered";
+        }
+        EXPECT_GE(refusals, 10) << "the guesses were checked";
+        EXPECT_LE(lines, 10);
     }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double guesses = (guessers.Answered() - answeredBefore) / seconds;
-    const auto logAfter = FileSizeAndLines(home.File("Logs/system.txt"));
-    const double lines = static_cast<double>(logAfter.second - logBefore.second) / seconds;
-    std::cout << "[ figures  ] 48 threads guessing at the remote control: " << logins << " of 15 logins, the slowest in "
-              << slowestMs << " ms; wrong passwords answered " << guesses << "/s; the monitor's log grew " << lines
-              << " lines/s (" << static_cast<double>(logAfter.first - logBefore.first) / seconds << " bytes/s)"
-              << std::endl;
-    EXPECT_EQ(logins, 15);
-    EXPECT_GT(guesses, 0);
-    EXPECT_LE(guesses, 50);
-    EXPECT_LE(lines, 50);
+    // Every connection is served by the monitor's one loop: no thread per connection, and a socket each for
+    // the refusals waiting, the logins waiting for a place and the few not logged in.
+    EXPECT_LE(peaks.Threads(), threadsIdle + 4);
+    EXPECT_LE(peaks.Descriptors(), 64 + 256 + 64 + 100);
+    EXPECT_LE(peaks.ResidentKb(), 512 * 1024);
     // The refusals past one line a second are counted in the log, not written one by one.
     EXPECT_NE(norvan.SystemLog().find(" more login(s) refused"), std::string::npos);
 }
