@@ -38,7 +38,7 @@ int Kind(TNetItemKind k) { return static_cast<int>(k); }
 TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const QString& status, bool computers,
                                  bool onlyFolders, bool stopAtDomain)
     : QDialog(parent), computers_(computers), onlyFolders_(onlyFolders), stopAtDomain_(stopAtDomain),
-      session_(std::make_unique<TShareSession>()), open_(std::make_shared<bool>(true)) {
+      open_(std::make_shared<bool>(true)) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     status_ = new QLabel(status, this);
@@ -142,7 +142,7 @@ void TNetworkBrowser::Populate(QTreeWidgetItem* item) {
     item->setData(0, kReadingRole, number);
     reading_[number] = item;
     setCursor(Qt::BusyCursor);
-    // A session of its own: the browser's one may be busy in the main thread meanwhile.
+    // A session of its own for the worker thread.
     const bool started = ProcessWorkers().Start([readLevel, number, browser = QPointer<TNetworkBrowser>(this),
                                                  open = open_] {
         TShareSession session;

@@ -20,8 +20,6 @@ class QTreeWidgetItem;
 
 namespace nv {
 
-class TShareSession;
-
 class TNetworkBrowser : public QDialog {
     Q_OBJECT
 public:
@@ -65,7 +63,6 @@ private:
     QTreeWidgetItem* AddItem(QTreeWidgetItem* parent, const std::string& name, int kind, const std::string& path);
 
     bool computers_, onlyFolders_, stopAtDomain_;
-    std::unique_ptr<TShareSession> session_;
     // The start path's walk: the item whose level it waits for (null: no walk), the parts of the path
     // and the index of the next part to find below it.
     QTreeWidgetItem* walkItem_ = nullptr;
