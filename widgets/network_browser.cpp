@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ int Kind(TNetItemKind k) { return static_cast<int>(k); }
 TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const QString& status, bool computers,
                                  bool onlyFolders, bool stopAtDomain)
     : QDialog(parent), computers_(computers), onlyFolders_(onlyFolders), stopAtDomain_(stopAtDomain),
-      session_(std::make_unique<TShareSession>()), open_(std::make_shared<bool>(true)) {
+      open_(std::make_shared<bool>(true)) {
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     status_ = new QLabel(status, this);
@@ -74,8 +75,18 @@ TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const 
     connect(goButton, &QPushButton::clicked, this, openTyped);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) { Populate(item); });
-    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { UpdateOk(); });
+    // The user opening, closing or choosing another item meanwhile drops the rest of a start path's walk.
+    connect(tree_, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        if (!walking_) DropWalk();
+        Populate(item);
+    });
+    connect(tree_, &QTreeWidget::itemCollapsed, this, [this] {
+        if (!walking_) DropWalk();
+    });
+    connect(tree_, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!walking_) DropWalk();
+        UpdateOk();
+    });
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (Choosable(item) && item->childCount() == 0) accept();
     });
@@ -127,18 +138,11 @@ void TNetworkBrowser::Populate(QTreeWidgetItem* item) {
         read.Error = errno;
         return read;
     };
-    if (readAtOnce_) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const TRead read = readLevel(*session_);
-        QApplication::restoreOverrideCursor();
-        ShowLevel(item, read);
-        return;
-    }
     const int number = ++lastRead_;
     item->setData(0, kReadingRole, number);
     reading_[number] = item;
     setCursor(Qt::BusyCursor);
-    // A session of its own: the browser's one may be busy in the main thread meanwhile.
+    // A session of its own for the worker thread.
     const bool started = ProcessWorkers().Start([readLevel, number, browser = QPointer<TNetworkBrowser>(this),
                                                  open = open_] {
         TShareSession session;
@@ -156,6 +160,7 @@ void TNetworkBrowser::Populate(QTreeWidgetItem* item) {
                 item->setData(0, kReadingRole, 0);
                 if (browser->reading_.empty()) browser->unsetCursor();
                 browser->ShowLevel(item, read);
+                if (browser->walkItem_ == item) browser->WalkOn();
             },
             Qt::QueuedConnection);
     });
@@ -228,29 +233,66 @@ bool TNetworkBrowser::SelectPath(const std::string& path) {
     rest.replace('/', '\\');
     const QStringList parts = rest.split('\\', Qt::SkipEmptyParts);
     if (parts.isEmpty()) return false;
-    // The start path is opened level by level as it is read, before the browser shows.
-    readAtOnce_ = true;
-    struct Back {
-        bool& flag;
-        ~Back() { flag = false; }
-    } back{readAtOnce_};
-    QTreeWidgetItem* item = OpenComputer(parts[0]);
-    if (!item) return false;
-    bool complete = true;
-    for (int i = 1; i < parts.size() && !computers_; ++i) {
-        item->setExpanded(true);
+    DropWalk();
+    QTreeWidgetItem* item = nullptr;
+    {
+        // The computer is shown chosen while the levels below it are read.
+        const QScopedValueRollback<bool> own(walking_, true);
+        item = OpenComputer(parts[0]);
+        if (!item) return false;
+        tree_->setCurrentItem(item);
+    }
+    walkItem_ = item;
+    walkParts_ = parts;
+    walkNext_ = 1;
+    WalkOn();
+    return true;
+}
+
+void TNetworkBrowser::WalkOn() {
+    const QScopedValueRollback<bool> own(walking_, true);
+    while (walkItem_) {
+        QTreeWidgetItem* item = walkItem_;
+        // Computers are not opened further.
+        if (walkNext_ >= walkParts_.size() || computers_) return EndWalk(true);
+        if (!item->isExpanded()) item->setExpanded(true);  // reads the level unless it was read before
+        if (item->data(0, kReadingRole).toInt() != 0) return;  // goes on when the answer comes
         QTreeWidgetItem* next = nullptr;
         for (int c = 0; c < item->childCount() && !next; ++c)
-            if (item->child(c)->text(0).compare(parts[i], Qt::CaseInsensitive) == 0 && KindOf(item->child(c)) != kPlaceholder)
+            if (item->child(c)->text(0).compare(walkParts_[walkNext_], Qt::CaseInsensitive) == 0 &&
+                KindOf(item->child(c)) != kPlaceholder)
                 next = item->child(c);
-        if (!next) {
-            complete = false;
-            break;
-        }
-        item = next;
+        if (!next) return EndWalk(false);
+        ++walkNext_;
+        walkItem_ = next;
+        tree_->setCurrentItem(next);
     }
-    tree_->setCurrentItem(item);
-    return complete;
+}
+
+void TNetworkBrowser::EndWalk(bool found) {
+    QTreeWidgetItem* item = walkItem_;
+    walkItem_ = nullptr;
+    walkParts_.clear();
+    {
+        const QScopedValueRollback<bool> own(walking_, true);
+        tree_->setCurrentItem(item);
+    }
+    Q_EMIT PathOpened(found);
+}
+
+void TNetworkBrowser::DropWalk() {
+    QTreeWidgetItem* item = walkItem_;
+    if (!item) return;
+    walkItem_ = nullptr;
+    walkParts_.clear();
+    const int number = item->data(0, kReadingRole).toInt();
+    if (number == 0) return;
+    // The level the walk still reads is forgotten: its answer fills nothing, opening it again reads anew.
+    reading_.erase(number);
+    item->setData(0, kReadingRole, 0);
+    if (reading_.empty()) unsetCursor();
+    const QScopedValueRollback<bool> own(walking_, true);
+    item->setExpanded(false);
 }
 
 bool TNetworkBrowser::Choosable(const QTreeWidgetItem* item) const {

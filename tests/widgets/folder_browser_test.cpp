@@ -1,6 +1,7 @@
 // The folder browser: local roots through Qt's folder dialog, the network root against a Samba server
 // on loopback with smbclient's listing of the same server as the verdict.
 #include "widgets/folder_browser.h"
+#include "widgets/network_browser.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <regex>
 #include <sstream>
 
@@ -251,8 +254,12 @@ TEST_F(NetworkBrowser, StartSelectionAndComputerChoice) {
         ModalDriver driver;
         driver.Then([&](QWidget* w) {
             auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
+            // The levels down to the path are read after the browser shows.
+            ProcessEventsUntil(
+                [tree] { return tree->currentItem() && tree->currentItem()->text(0) == "reports"; }, 30000);
             ASSERT_NE(tree->currentItem(), nullptr);
             EXPECT_EQ(tree->currentItem()->text(0).toStdString(), "reports");
+            EXPECT_NE(w->cursor().shape(), Qt::BusyCursor);
             EXPECT_TRUE(OkButton(w)->isEnabled());
             qobject_cast<QDialog*>(w)->reject();
         });
@@ -281,6 +288,56 @@ TEST_F(NetworkBrowser, StartSelectionAndComputerChoice) {
     ASSERT_TRUE(comp.Execute());
     EXPECT_EQ(comp.DisplayName, Host());
     EXPECT_EQ(comp.FolderName, "");
+}
+
+// A start path is walked level by level beside the window; the last item found ends selected, with the
+// levels above it open and the last one shut, and the end tells whether the whole path was there.
+TEST_F(NetworkBrowser, StartPathsEndWithTheLastItemFoundSelected) {
+    const std::string top = "\\\\" + Host();
+    struct Case {
+        std::string path;
+        std::vector<std::string> selected;  // the names from the computer down to the selected item
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {top + "\\data\\logs\\deep", {Host(), "data", "logs", "deep"}, true},
+        {top + "/DATA/Logs", {Host(), "data", "logs"}, true},  // any case, either slash
+        {top + "\\more", {Host(), "more"}, true},
+        {top, {Host()}, true},
+        {top + "\\data\\nothere\\deep", {Host(), "data"}, false},
+        {top + "\\noshare", {Host()}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        TNetworkBrowser browser(nullptr, "Select Folder", "", false, true, false);
+        browser.show();
+        std::vector<bool> ends;
+        QObject::connect(&browser, &TNetworkBrowser::PathOpened, [&ends](bool found) { ends.push_back(found); });
+        ASSERT_TRUE(browser.SelectPath(c.path));
+        // The computer is chosen while its shares are read.
+        auto* tree = browser.findChild<QTreeWidget*>("NetworkTree");
+        ASSERT_NE(tree->currentItem(), nullptr);
+        EXPECT_EQ(tree->currentItem()->text(0).toStdString(), Host());
+        if (c.selected.size() > 1) {
+            EXPECT_EQ(browser.cursor().shape(), Qt::BusyCursor);
+        }
+        ASSERT_TRUE(ProcessEventsUntil([&ends] { return !ends.empty(); }, 30000));
+        EXPECT_EQ(ends, std::vector<bool>{c.found});
+        // A computer alone ends its walk at once; its shares come after.
+        EXPECT_TRUE(ProcessEventsUntil([&browser] { return browser.cursor().shape() != Qt::BusyCursor; }, 30000));
+        std::vector<std::string> chain;
+        for (QTreeWidgetItem* i = tree->currentItem(); i; i = i->parent()) {
+            chain.insert(chain.begin(), i->text(0).toStdString());
+            // The levels above the selected item are open; the selected one is not opened.
+            EXPECT_EQ(i->isExpanded(), i != tree->currentItem() || !c.found || c.selected.size() == 1) << chain[0];
+        }
+        EXPECT_EQ(chain, c.selected);
+        EXPECT_EQ(browser.ChosenName(), c.selected.back());
+    }
+    // Not a share path: nothing is opened.
+    TNetworkBrowser browser(nullptr, "Select Folder", "", false, true, false);
+    EXPECT_FALSE(browser.SelectPath("/home/x"));
+    EXPECT_EQ(browser.findChild<QTreeWidget*>("NetworkTree")->topLevelItemCount(), 1);
 }
 
 TEST_F(NetworkBrowser, RefusedServerShowsTheReason) {
@@ -336,6 +393,121 @@ TEST(NetworkBrowserBeside, ASilentServerIsReadBesideTheWindowAndClosingDropsIt) 
     silent.Close();
     EXPECT_TRUE(ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 30000));
     QTest::qWait(50);
+}
+
+// Opened on a path of a silent server, the browser shows at once with the computer chosen and its
+// level read beside the window, answers meanwhile, and closes at once.
+TEST(NetworkBrowserBeside, AStartPathOfASilentServerShowsAtOnceAndClosingDropsIt) {
+    QtApp();
+    SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    const std::string host = "127.0.0.1:" + std::to_string(silent.Port());
+    TBrowseForFolder browser;
+    browser.Root = bl_NETWORK;
+    browser.FolderName = "\\\\" + host + "\\data\\logs";
+    std::string seen;
+    QElapsedTimer opened;
+    qint64 shownMs = -1, closedMs = -1;
+    {
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            shownMs = opened.elapsed();
+            auto* tree = w->findChild<QTreeWidget*>("NetworkTree");
+            QTreeWidgetItem* server = tree->currentItem();
+            seen = server && server->text(0).toStdString() == host ? "computer chosen" : "computer not chosen";
+            seen += w->cursor().shape() == Qt::BusyCursor ? ", busy cursor" : ", normal cursor";
+            seen += server && server->childCount() == 1 && server->child(0)->text(0).isEmpty() ? ", level unread"
+                                                                                                : ", level shown";
+            // It answers: a typed computer goes in while the path is read.
+            auto* edit = w->findChild<QLineEdit*>("HostEdit");
+            QTest::keyClicks(edit, "typed");
+            seen += edit->text() == "typed" ? ", typing goes in" : ", typing lost";
+            opened.restart();
+            qobject_cast<QDialog*>(w)->reject();
+        });
+        opened.start();
+        EXPECT_FALSE(browser.Execute());
+        closedMs = opened.elapsed();
+        EXPECT_TRUE(driver.Done());
+    }
+    std::cout << "shown after " << shownMs << " ms, closed after " << closedMs << " ms" << std::endl;
+    EXPECT_EQ(seen, "computer chosen, busy cursor, level unread, typing goes in");
+    EXPECT_LT(shownMs, 3000);
+    EXPECT_LT(closedMs, 3000);
+    EXPECT_EQ(browser.FolderName, "\\\\" + host + "\\data\\logs");  // unchanged
+    // The read, ended when the server goes, finds no browser to fill.
+    silent.Close();
+    EXPECT_TRUE(ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 30000));
+    QTest::qWait(50);
+}
+
+// While a start path of a silent server is read, the user choosing another item, typing another
+// computer or closing the computer drops the rest of the path: the cursor is normal again, the computer
+// is shut and unread, and when the server's read ends nothing is filled in, selected or told.
+TEST(NetworkBrowserBeside, TheUserActingMeanwhileDropsTheRestOfAStartPath) {
+    QtApp();
+    struct Case {
+        const char* name;
+        std::function<void(TNetworkBrowser&, QTreeWidget*, QTreeWidgetItem*)> act;
+        const char* selectedAfter;
+    };
+    const std::vector<Case> cases = {
+        {"click on another item",
+         [](TNetworkBrowser&, QTreeWidget* tree, QTreeWidgetItem*) {
+             QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                               tree->visualItemRect(tree->topLevelItem(0)).center());
+         },
+         "Entire network"},
+        {"another computer typed",
+         [](TNetworkBrowser& b, QTreeWidget*, QTreeWidgetItem*) {
+             auto* edit = b.findChild<QLineEdit*>("HostEdit");
+             edit->setText("127.0.0.1:1");
+             QTest::keyClick(edit, Qt::Key_Return);
+         },
+         "127.0.0.1:1"},
+        {"the computer closed with the keyboard",
+         [](TNetworkBrowser&, QTreeWidget* tree, QTreeWidgetItem*) {
+             tree->setFocus();
+             QTest::keyClick(tree->viewport(), Qt::Key_Left);
+         },
+         nullptr},  // the computer itself stays chosen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentPeer silent;
+        ASSERT_TRUE(silent.Ok());
+        const std::string host = "127.0.0.1:" + std::to_string(silent.Port());
+        TNetworkBrowser browser(nullptr, "Select Folder", "", false, true, false);
+        browser.show();
+        int ends = 0;
+        QObject::connect(&browser, &TNetworkBrowser::PathOpened, [&ends](bool) { ++ends; });
+        ASSERT_TRUE(browser.SelectPath("\\\\" + host + "\\data\\logs"));
+        auto* tree = browser.findChild<QTreeWidget*>("NetworkTree");
+        QTreeWidgetItem* server = tree->currentItem();
+        ASSERT_NE(server, nullptr);
+        ASSERT_EQ(server->text(0).toStdString(), host);
+        EXPECT_EQ(browser.cursor().shape(), Qt::BusyCursor);
+        c.act(browser, tree, server);
+        const std::string selected = c.selectedAfter ? c.selectedAfter : host;
+        const auto state = [&] {
+            std::string s = tree->currentItem() ? tree->currentItem()->text(0).toStdString() : "<none>";
+            s += server->isExpanded() ? ", computer open" : ", computer shut";
+            s += server->childCount() == 1 && server->child(0)->text(0).isEmpty() ? ", unread" : ", filled";
+            return s;
+        };
+        const std::string dropped = selected + ", computer shut, unread";
+        EXPECT_EQ(state(), dropped);
+        // The silent server's read ends when it goes, and must fill nothing.
+        silent.Close();
+        EXPECT_TRUE(ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 30000));
+        QTest::qWait(50);
+        EXPECT_EQ(state(), dropped);
+        EXPECT_EQ(ends, 0);
+        // Opened again, the computer is read anew.
+        server->setExpanded(true);
+        EXPECT_TRUE(LevelRead(server));
+        EXPECT_FALSE(server->child(0)->text(0).isEmpty());  // the refusal's reason
+    }
 }
 
 }  // namespace

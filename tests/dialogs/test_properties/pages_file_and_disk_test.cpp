@@ -936,9 +936,12 @@ TEST_F(UncBrowse, BrowserPutsTheChosenShareFolderIntoTheField) {
             if (!browser) return static_cast<QDialog*>(w)->reject();
             EXPECT_EQ(w->windowTitle(), "Select Folder");
             EXPECT_EQ(w->findChild<QLabel*>("StatusLabel")->text(), "Plase select folder");
-            // The browser opened at the field's share; a folder of it is chosen.
+            // The browser opened at the field's share, read after it showed; a folder of it is chosen.
+            nvtest::ProcessEventsUntil([&] { return browser->ChosenPath() == server_->SharePath(); }, 30000);
             EXPECT_EQ(browser->ChosenPath(), server_->SharePath());
             EXPECT_TRUE(browser->SelectPath(logs));
+            nvtest::ProcessEventsUntil([&] { return browser->ChosenPath() == logs; }, 30000);
+            EXPECT_EQ(browser->ChosenPath(), logs);
             nvtest::SaveShot(*w, "page_unc_browser");
             browser->accept();
         });

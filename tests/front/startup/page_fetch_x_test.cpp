@@ -1122,3 +1122,101 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
     EXPECT_EQ(run.Note("box"), "<none>");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
+
+namespace {
+
+// A share test's "..." with its share at a silent server: the browser shows at once with that computer
+// chosen under the busy cursor while the computer's shares are read beside the window, the TCP test
+// goes on, a click into the computer box takes the focus, and Escape closes the browser at once with the
+// field unchanged. No message comes, also once the read's worker has ended.
+TEST(NorvanStartUnderX, ShareBrowserOpenedOnASilentServerShowsAtOnceAndCloses) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    SilentTcpServer silentShare;
+    nvtest::TempHome home;
+    const std::string host = "127.0.0.1:" + std::to_string(silentShare.Port());
+    const std::string unc = "\\\\" + host + "\\data\\logs";
+    const std::string list = home.File("share.nvl");
+    {
+        std::vector<std::unique_ptr<nv::TCustomTest>> others;
+        auto t = nv::CreateTestByMethod(10);
+        t->Title = "share";
+        t->Disabled = true;
+        t->Interval = 600.0 / nv::kSecsPerDay;
+        nv::TRecordView r = t->Params();
+        r.SetText(static_cast<size_t>(r.Desc().IndexOf("UNC")), unc);
+        others.push_back(std::move(t));
+        SaveListBesideTcp(list, tcp.Port(), std::move(others));
+    }
+    nvtest::PrepareHome(home, ListRunSettings(list));
+    nvtest::NorvanWindowRun run(home);
+    const bool ended = RunRequest(run, [host](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        driver.Then([host](QWidget* d) {
+            auto* browse = d->findChild<QPushButton*>("UNCBrowseBtn");
+            auto* combo = d->findChild<QComboBox*>("UNCcombo");
+            if (!browse || !combo) {
+                Note("share.during", "<no browse button or field>");
+                return qobject_cast<QDialog*>(d)->reject();
+            }
+            const QString before = combo->currentText();
+            nvtest::ActivateOnDisplay(*d);
+            auto clicked = std::make_shared<long long>(0);
+            auto done = std::make_shared<bool>(false);
+            // The editor's own step is still running: a driver of its own answers the browser.
+            nvtest::ModalDriver inner;
+            inner.Then([clicked, done, host](QWidget* b) {
+                Note("share.shownMs", std::to_string(SteadyMs() - *clicked));
+                nvtest::ActivateOnDisplay(*b);
+                auto* tree = b->findChild<QTreeWidget*>("NetworkTree");
+                auto* edit = b->findChild<QLineEdit*>("HostEdit");
+                if (!tree || !edit) {
+                    Note("share.during", "<no tree or computer box>");
+                    *done = true;
+                    return qobject_cast<QDialog*>(b)->reject();
+                }
+                const int at = TcpRuns();
+                WaitUntil([at] { return TcpRuns() >= at + 2; }, 10000);
+                std::string during = BusyCursorOn(b) ? "busy cursor" : "normal cursor";
+                during += tree->currentItem() && tree->currentItem()->text(0).toStdString() == host
+                              ? ", computer chosen"
+                              : ", computer not chosen";
+                during += TcpRuns() >= at + 2 ? ", tests go on" : ", tests stopped";
+                nvtest::XClick(Centre(edit));
+                WaitUntil([edit] { return edit->hasFocus(); }, 5000);
+                during += edit->hasFocus() ? ", a click acts" : ", a click does nothing";
+                Note("share.during", during);
+                SaveScreen("share_browser_reading");
+                const long long escape = SteadyMs();
+                nvtest::XKey("Escape");
+                WaitUntil([b] { return !b->isVisible(); }, 5000);
+                Note("share.closeMs", std::to_string(SteadyMs() - escape));
+                *done = true;
+            });
+            *clicked = SteadyMs();
+            nvtest::XClick(Centre(browse));
+            WaitUntil([done] { return *done; }, 30000);
+            Note("share.field", combo->currentText() == before ? "unchanged" : combo->currentText().toStdString());
+            nvtest::ActivateOnDisplay(*d);
+            nvtest::XKey("Escape");
+            WaitUntil([d] { return !d->isVisible(); }, 5000);
+        });
+        EditTest(w, "share");
+    });
+    std::cout << "share.shownMs " << run.Note("share.shownMs") << ", closeMs " << run.Note("share.closeMs")
+              << std::endl;
+    std::cout << "messages: " << run.Note("box") << std::endl;
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+    const std::string shown = run.Note("share.shownMs");
+    ASSERT_NE(shown, "<none>");
+    EXPECT_LT(std::stoll(shown), 8000);
+    EXPECT_EQ(run.Note("share.during"), "busy cursor, computer chosen, tests go on, a click acts");
+    EXPECT_LT(std::stoll(run.Note("share.closeMs")), 5000);
+    EXPECT_EQ(run.Note("share.field"), "unchanged");
+    EXPECT_GE(silentShare.Connections(), 1);  // the read reached the server
+    EXPECT_EQ(run.Note("workersEnded"), "yes");
+    EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+}  // namespace
