@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -825,7 +826,12 @@ TEST_F(VelmoraBoundsBySource, GuessingStraightAtTheRemoteControlStaysSlowHowever
         EXPECT_LE(loginMs.back(), row.slowestMs);
         // 64 refusals in 2 s, and those whose places were taken when the count began.
         EXPECT_LE(answers, 40);
-        EXPECT_LE(refusals, 40);
+        // The log's count reaches further than the window: its first count line may hold up to 2 s of
+        // refusals from before it (lines are counted for a second and written at the next tick), and the
+        // 1.5 s waited after it add theirs. The places allow 64 in each 2 s of that span, one batch more at
+        // its edges; main's early answers were over 1,000 a second.
+        const double countedSpan = seconds + 3.5;
+        EXPECT_LE(refusals, 64.0 * (std::ceil(countedSpan / 2.0) + 1) / seconds);
         if (row.hangUpMs == 0) {
             EXPECT_GE(answers, 10) << "the guesses were answered";
         }
