@@ -105,10 +105,10 @@ bool PacketComplete(const std::string& buffer) {
     return static_cast<std::int64_t>(buffer.size()) >= 4 + ReadLittleEndian(buffer, 4);
 }
 
-bool PacketOversized(const std::string& buffer) {
+bool PacketOversized(const std::string& buffer, std::int64_t limit) {
     if (buffer.size() < 4) return false;
     const std::int64_t length = ReadLittleEndian(buffer, 4);
-    return length < 0 || length > kRciMaxRequestSize;
+    return length < 0 || length > limit;
 }
 
 void BuildRCILogin(const std::string& name, const std::string& password, std::string& sessionKey,

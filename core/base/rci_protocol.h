@@ -70,8 +70,14 @@ bool PacketComplete(const std::string& buffer);
 // and a server closes the connection rather than buffer it.
 inline constexpr std::int64_t kRciMaxRequestSize = 1 << 20;
 
-// True when buffer holds a length (its first 4 bytes) that is negative or above kRciMaxRequestSize.
-bool PacketOversized(const std::string& buffer);
+// A login message is a marker, the operator's name, the password's digest and the enciphered session key,
+// each of the last three behind a u16 length: 41 bytes beside the name. This bound leaves a name of 471
+// bytes; a frame announcing more before a login is no login, and a server closes the connection rather
+// than buffer it.
+inline constexpr std::int64_t kRciMaxLoginSize = 512;
+
+// True when buffer holds a length (its first 4 bytes) that is negative or above limit.
+bool PacketOversized(const std::string& buffer, std::int64_t limit = kRciMaxRequestSize);
 
 // A fresh session key and the complete login frame for name and password: marker, name, MD5 digest of
 // the password (0 bytes for an empty one), and the session key enciphered under the password, each field

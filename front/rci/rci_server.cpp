@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -50,6 +51,9 @@ TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
     lastActivity_ = Now();
     peerAddress_ = DottedPeerAddress(socket_->peerAddress());
     connectedAt_ = std::chrono::steady_clock::now();
+    // Before its login a connection holds no more than a login can be: the frame's length is checked as
+    // soon as it comes, and the rest waits in the kernel.
+    socket_->setReadBufferSize(kRciMaxLoginSize + 4);
     ++form_.status_.Active;
     form_.UpdateCounters();
     idleTimer_->start(form_.LoginTimeoutMs());
@@ -77,8 +81,9 @@ void TClientThread::OnReadyRead() {
     // Before the login the login time runs from the connect: a client that trickles a byte now and then
     // must not hold a place past it. Once logged in, every message restarts the idle time-out.
     if (session_.LoggedIn()) RestartIdleTimer();
-    // A frame announcing more than any request can be is not buffered: the connection ends.
-    if (PacketOversized(buffer_)) {
+    // A frame announcing more than any request can be, or before the login more than a login can be, is
+    // not buffered: the connection ends.
+    if (PacketOversized(buffer_, session_.LoggedIn() ? kRciMaxRequestSize : kRciMaxLoginSize)) {
         buffer_.clear();
         socket_->abort();
         End();
@@ -128,6 +133,7 @@ void TClientThread::HandleLogin() {
             form_.host_.Folders().Count() > 0 ? form_.host_.Folders().GetFolder(0)->Id : 0;
         ++form_.status_.Accepted;
         form_.status_.AddOperator(op.Name, this);
+        socket_->setReadBufferSize(0);
         RestartIdleTimer();
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
@@ -160,11 +166,18 @@ bool TClientThread::LoginHasCome() {
     std::string head = buffer_;
     const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
     head.append(buffered.constData(), static_cast<size_t>(buffered.size()));
-    char waiting[4096];
+    char waiting[kRciMaxLoginSize + 4];
     const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) head.append(waiting, static_cast<size_t>(n));
     loginCame_ = PacketComplete(head);
     return loginCame_;
+}
+
+bool TClientThread::PeerHungUp() const {
+    if (socket_->state() != QAbstractSocket::ConnectedState) return true;
+    // The kernel marks a connection whose peer has closed its side even while that peer's bytes wait unread.
+    pollfd p{static_cast<int>(socket_->socketDescriptor()), POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
 void TClientThread::OnIdle() {
@@ -209,7 +222,13 @@ void TClientThread::End() {
 // --- server ---
 
 TRCIForm::TRCIForm(TRciHost& host)
-    : host_(host), processor_(host), timer_(std::make_unique<QTimer>()), refusalTimer_(std::make_unique<QTimer>()) {
+    : host_(host),
+      processor_(host),
+      timer_(std::make_unique<QTimer>()),
+      refusalTimer_(std::make_unique<QTimer>()),
+      graceTimer_(std::make_unique<QTimer>()) {
+    graceTimer_->setSingleShot(true);
+    QObject::connect(graceTimer_.get(), &QTimer::timeout, [this] { PaceAccepting(); });
     refusalTimer_->setSingleShot(true);
     refusalTimer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(refusalTimer_.get(), &QTimer::timeout, [this] { RefusalsDue(); });
@@ -232,6 +251,7 @@ bool TRCIForm::TickHasWork() {
 TRCIForm::~TRCIForm() {
     timer_->stop();
     refusalTimer_->stop();
+    graceTimer_->stop();
     for (TClientThread* s : sessions_) {
         s->ended_ = true;
         s->socket_->abort();
@@ -255,43 +275,23 @@ int TRCIForm::LoggedInCount() const {
                                           [](const TClientThread* s) { return s->Session().LoggedIn(); }));
 }
 
-void TRCIForm::MakeRoomForLogin(const std::string& peer) {
-    // Logins waiting for a place to be checked have come whole: like refused ones they neither take nor
-    // give a place here (they have bounds of their own).
-    const auto waiting = [](const TClientThread* s) {
-        return !s->ended_ && !s->refused_ && !s->waitingForPlace_ && !s->Session().LoggedIn();
-    };
-    std::unordered_map<std::string, int> held;  // connections not logged in of each address
-    int pending = 0;
-    for (const TClientThread* s : sessions_) {
-        if (!waiting(s)) continue;
-        ++held[s->PeerAddress()];
-        ++pending;
+std::vector<TLoginCandidate> TRCIForm::PendingLogins(std::vector<TClientThread*>* sessions, const TClientThread* except) {
+    // Logins waiting for a place to be checked, refused ones and those that have come not yet handled by the
+    // loop have bounds of their own: only connections still without a login count here.
+    std::vector<TLoginCandidate> pending;
+    for (TClientThread* s : sessions_) {
+        if (s == except || s->ended_ || s->refused_ || s->waitingForPlace_ || s->Session().LoggedIn()) continue;
+        pending.push_back({s->PeerAddress(), s->connectedAt_, s->LoginHasCome()});
+        if (sessions) sessions->push_back(s);
     }
-    // The first that may give way, in the order they came (sessions_ keeps it), of those eligible. One
-    // whose login message has come, not yet handled by the loop, is checked rather than closed.
-    const auto first = [&](const auto& eligible) -> TClientThread* {
-        for (TClientThread* s : sessions_)
-            if (waiting(s) && eligible(s) && !s->LoginHasCome()) return s;
-        return nullptr;
-    };
-    if (held[peer] >= kMaxPendingPerPeer) {
-        const auto now = std::chrono::steady_clock::now();
-        TClientThread* oldest = first([&](const TClientThread* s) {
-            return s->PeerAddress() == peer && now - s->connectedAt_ >= std::chrono::milliseconds(kLoginGraceMs);
-        });
-        if (oldest) {
-            --held[peer];
-            --pending;
-            ClosePending(oldest, "too many connections not logged in", true);
-        }
-    }
-    if (pending >= kMaxPending) {
-        TClientThread* oldest =
-            first([&](const TClientThread* s) { return held[s->PeerAddress()] > kMaxPendingPerPeer; });
-        if (!oldest) oldest = first([](const TClientThread*) { return true; });
-        if (oldest) ClosePending(oldest, "too many connections not logged in", true);
-    }
+    return pending;
+}
+
+void TRCIForm::MakeRoomForLogin(TClientThread* newcomer) {
+    std::vector<TClientThread*> sessions;
+    const std::vector<TLoginCandidate> pending = PendingLogins(&sessions, newcomer);
+    for (const std::size_t i : LoginVictims(pending, newcomer->PeerAddress(), std::chrono::steady_clock::now()))
+        ClosePending(sessions[i], "too many connections not logged in", true);
 }
 
 void TRCIForm::ClosePending(TClientThread* session, const std::string& why, bool rejected) {
@@ -326,6 +326,9 @@ bool TRCIForm::Listen(int port) {
 
 void TRCIForm::CloseServer() {
     if (server_) server_->close();
+    // A closed listener is neither paused nor resumed: the sessions ending below pace nothing.
+    acceptingPaused_ = false;
+    graceTimer_->stop();
     // Every session's connection ends with the server.
     const std::vector<TClientThread*> sessions = sessions_;
     for (TClientThread* s : sessions) s->CloseGracefully();
@@ -371,9 +374,11 @@ void TRCIForm::OnNewConnection() {
         // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
         // and a new one takes the place of the oldest, so that an operator can always get in.
         if (LoggedInCount() < rci.MaxClients) {
-            MakeRoomForLogin(DottedPeerAddress(socket->peerAddress()));
             RciLogEvent(text + " .. Accepted");
-            sessions_.push_back(new TClientThread(*this, socket));
+            auto* session = new TClientThread(*this, socket);
+            sessions_.push_back(session);
+            // One whose login came with it (it waited in the listening socket's queue) needs no room.
+            if (!session->LoginHasCome()) MakeRoomForLogin(session);
             PaceAccepting();
         } else {
             ++status_.Rejected;
@@ -409,76 +414,70 @@ void TRCIForm::FlushLimited(TLimitedLog& log) {
     log.Last = std::chrono::steady_clock::now();
 }
 
-bool TRCIForm::LoginMayBeRead() const {
-    return static_cast<int>(refused_.size()) < kMaxRefusedWaiting && waitingLogins_.empty();
-}
 
 void TRCIForm::WaitForPlace(TClientThread* session) {
     session->waitingForPlace_ = true;
     // Its login has come: the time left is ours, not its own, so no login time runs out meanwhile.
     session->idleTimer_->stop();
-    waitingLogins_.push_back(session);
+    places_.Wait(session);
     PaceAccepting();
 }
-
 void TRCIForm::HoldRefused(TClientThread* session, const std::string& frame) {
     session->refused_ = true;
     session->refusedFrame_ = frame;
     session->idleTimer_->stop();
     const int delay = RefusalDelayMsOverride > 0 ? RefusalDelayMsOverride : kRefusalDelayMs;
-    refused_.push_back({std::chrono::steady_clock::now() + std::chrono::milliseconds(delay), session->PeerAddress(),
-                        session});
+    places_.Hold(session, session->PeerAddress(), std::chrono::steady_clock::now() + std::chrono::milliseconds(delay));
     if (!refusalTimer_->isActive()) refusalTimer_->start(delay);
 }
-
 void TRCIForm::RefusalsDue() {
     const auto now = std::chrono::steady_clock::now();
-    while (!refused_.empty() && refused_.front().Due <= now) {
-        TClientThread* session = refused_.front().Session;
-        refused_.erase(refused_.begin());
+    for (TClientThread* session : places_.TakeDue(now)) {
         if (!session) continue;
         session->Send(session->refusedFrame_);
         session->CloseGracefully();
     }
-    // The places freed go to the logins waiting, the address holding the fewest places first, then the
-    // login that came first; each is checked now, and a wrong one takes its place for the whole delay.
-    while (static_cast<int>(refused_.size()) < kMaxRefusedWaiting && !waitingLogins_.empty()) {
-        std::unordered_map<std::string, int> held;
-        for (const TRefusalPlace& place : refused_) ++held[place.Peer];
-        auto next = waitingLogins_.begin();
-        for (auto it = waitingLogins_.begin(); it != waitingLogins_.end(); ++it)
-            if (held[(*it)->PeerAddress()] < held[(*next)->PeerAddress()]) next = it;
-        TClientThread* session = *next;
-        waitingLogins_.erase(next);
+    // The places freed go to the logins waiting; each is checked now, and a wrong one takes its place for the
+    // whole delay. One whose client has gone is dropped unchecked and takes none.
+    while (TClientThread* session = places_.NextWaiting([](const TClientThread* s) { return s->PeerAddress(); })) {
         session->waitingForPlace_ = false;
+        if (session->PeerHungUp()) {
+            session->End();
+            session->socket_->abort();
+            continue;
+        }
         session->HandleMessage();
     }
     PaceAccepting();
-    if (!refused_.empty()) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(refused_.front().Due - now).count();
+    if (const auto due = places_.NextDue()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
         refusalTimer_->start(static_cast<int>(std::max<long long>(left, 0)));
     }
 }
-
 void TRCIForm::PaceAccepting() {
-    if (!server_) return;
-    // Connections whose login waits for a place, or has come and is not yet taken from the socket (past
-    // the few that have sent nothing, which newcomers push out).
+    if (!Active()) return;
+    // Connections whose login waits for a place, or has come and is not yet taken from the socket, or has
+    // not come.
     const auto unchecked = std::count_if(sessions_.begin(), sessions_.end(), [](const TClientThread* s) {
         return !s->ended_ && !s->refused_ && !s->Session().LoggedIn();
     });
-    const bool full = static_cast<int>(waitingLogins_.size()) >= kMaxLoginsWaiting ||
-                      unchecked >= kMaxLoginsWaiting + kMaxPending;
+    const auto now = std::chrono::steady_clock::now();
+    const std::optional<TRciClock::time_point> graceEnds = AcceptWaitsUntil(PendingLogins(nullptr), now);
+    const bool full = static_cast<int>(places_.WaitingCount()) >= kMaxLoginsWaiting ||
+                      unchecked >= kMaxLoginsWaiting + kMaxPending || graceEnds.has_value();
+    if (graceEnds) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*graceEnds - now).count();
+        graceTimer_->start(static_cast<int>(std::max<long long>(left, 1)));
+    } else {
+        graceTimer_->stop();
+    }
     if (full && !acceptingPaused_) server_->pauseAccepting();
     if (!full && acceptingPaused_) server_->resumeAccepting();
     acceptingPaused_ = full;
 }
-
 void TRCIForm::SessionEnded(TClientThread* session) {
     // Its place, if it was refused, stays taken until its reply would have been due.
-    for (TRefusalPlace& place : refused_)
-        if (place.Session == session) place.Session = nullptr;
-    std::erase(waitingLogins_, session);
+    places_.Forget(session);
     PaceAccepting();
     --status_.Active;
     status_.RemoveOperator(session);

@@ -16,6 +16,7 @@
 
 #include "core/base/datetime.h"
 #include "front/rci/rci_commands.h"
+#include "front/rci/rci_login_pacing.h"
 #include "front/rci/rci_status.h"
 
 class QTcpServer;
@@ -49,6 +50,8 @@ private:
     void HandleLogin();
     // Whether a whole login message has come, read or still waiting in the socket.
     bool LoginHasCome();
+    // Whether the client has hung up (closed its side, or the connection is gone).
+    bool PeerHungUp() const;
     void OnIdle();
     void Send(const std::string& frame);
     void SendEncrypted(const std::string& text);
@@ -111,32 +114,14 @@ public:
     // When above 0, the idle time-out in milliseconds instead of [RCI] Timeout seconds.
     int IdleTimeoutMsOverride = 0;
 
-    // Connections that have not logged in yet get a short time of their own, and only a few of them
-    // count at once: [RCI] MaxClients counts logged-in operators, so that connections which never log
-    // in cannot lock the operators out. A new connection past its address's bound takes the place of
-    // the oldest of that address that has had kLoginGraceMs to send its login: a client program sends
-    // it at once, so a younger one may be a correct login on its way, which a burst from its address
-    // (all of velmora's logins come from one) must not close. Past the bound in all a new connection
-    // takes the place of the oldest whatever its age, of an address holding more than its share first,
-    // so a flood from one address neither holds every place nor pushes out a connection of another.
-    // One whose login message has come is never closed for a newcomer: it is checked.
-    static constexpr int kLoginTimeoutMs = 15000;
-    static constexpr int kLoginGraceMs = 500;
-    static constexpr int kMaxPendingPerPeer = 4;
-    static constexpr int kMaxPending = 32;
-    // A refused login is answered this long after it came, as login programs do: a guesser waits for each
-    // answer. Meanwhile the connection is no longer among those not logged in, so it neither takes nor
-    // gives a place there. A refusal holds one of kMaxRefusedWaiting places for the whole delay, also when
-    // its client hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a
-    // faster guess): at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many
-    // connections guess. A login read is checked and a correct one answered at once, so a login is read
-    // only while a place is free; past that it waits unread, its address's turn coming before those of
-    // addresses holding more places, then in the order the logins came. While kMaxLoginsWaiting wait so
-    // (or kMaxLoginsWaiting + kMaxPending connections are neither logged in nor refused), no connection is
-    // accepted: newcomers wait in the listening socket's queue.
-    static constexpr int kRefusalDelayMs = 2000;
-    static constexpr int kMaxRefusedWaiting = 64;
-    static constexpr int kMaxLoginsWaiting = 256;
+    // The bounds of connections not logged in and of refused logins; the whole rule is rci_login_pacing.h.
+    static constexpr int kLoginTimeoutMs = TRciLoginLimits::kLoginTimeoutMs;
+    static constexpr int kLoginGraceMs = TRciLoginLimits::kLoginGraceMs;
+    static constexpr int kMaxPendingPerPeer = TRciLoginLimits::kMaxPendingPerPeer;
+    static constexpr int kMaxPending = TRciLoginLimits::kMaxPending;
+    static constexpr int kRefusalDelayMs = TRciLoginLimits::kRefusalDelayMs;
+    static constexpr int kMaxRefusedWaiting = TRciLoginLimits::kMaxRefusedWaiting;
+    static constexpr int kMaxLoginsWaiting = TRciLoginLimits::kMaxLoginsWaiting;
     // When above 0, the delay of a refused login in milliseconds instead of kRefusalDelayMs.
     int RefusalDelayMsOverride = 0;
 
@@ -150,8 +135,11 @@ private:
     // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
     int LoginTimeoutMs() const;
     int LoggedInCount() const;
-    // Makes room for a new connection from peer among the connections not logged in (see kLoginGraceMs).
-    void MakeRoomForLogin(const std::string& peer);
+    // The connections not logged in, neither refused nor waiting for a place, in the order they came
+    // (sessions: theirs), but except.
+    std::vector<TLoginCandidate> PendingLogins(std::vector<TClientThread*>* sessions, const TClientThread* except = nullptr);
+    // Makes room for a newcomer without its login among the connections not logged in.
+    void MakeRoomForLogin(TClientThread* newcomer);
     // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
     // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
     void ClosePending(TClientThread* session, const std::string& why, bool rejected);
@@ -169,15 +157,15 @@ private:
     void LogRefusal(const std::string& text) { LogLimited(refusalLog_, text); }
     void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
     // Whether a login may be read now: a place for its refusal is free and none waits before it.
-    bool LoginMayBeRead() const;
+    bool LoginMayBeRead() const { return places_.MayRead(); }
     // A session whose whole login has come while no place was free: it waits for one, unread.
     void WaitForPlace(TClientThread* session);
     // Holds a session whose login was refused until its reply is due (frame: the reply).
     void HoldRefused(TClientThread* session, const std::string& frame);
     // Answers the refusals that are due, gives their places to the logins waiting and times the next.
     void RefusalsDue();
-    // Stops accepting while kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending
-    // connections are not logged in nor refused, and accepts again below that.
+    // Stops accepting while the rule of rci_login_pacing.h says so and accepts again when it no longer does;
+    // touches no listener that is closed.
     void PaceAccepting();
     // The tick's timer runs only while it has work (see TickHasWork); what brings work starts it again.
     void WakeTimer();
@@ -198,16 +186,10 @@ private:
     bool restartDone_ = false;
     TLimitedLog refusalLog_{" more connection(s) rejected"};
     TLimitedLog failureLog_{" more login(s) refused"};
-    // The places of refusals waiting for their replies, refused first first; a place whose connection has
-    // ended stays until it is due (its session then null).
-    struct TRefusalPlace {
-        std::chrono::steady_clock::time_point Due;
-        std::string Peer;
-        TClientThread* Session;
-    };
-    std::vector<TRefusalPlace> refused_;
+    TRciLoginPlaces places_;
     std::unique_ptr<QTimer> refusalTimer_;
-    std::vector<TClientThread*> waitingLogins_;  // whole logins waiting for a place, in the order they came
+    // Wakes the accept pause when the oldest connection without a login has had its grace.
+    std::unique_ptr<QTimer> graceTimer_;
     bool acceptingPaused_ = false;
 };
 

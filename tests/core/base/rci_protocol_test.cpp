@@ -275,6 +275,20 @@ TEST(RciFrame, OversizedRequestsAreRecognisedFromTheirLength) {
     for (const auto& c : cases) EXPECT_EQ(PacketOversized(c.buffer), c.oversized) << Hex(c.buffer);
 }
 
+// Before a login only a login fits: the bound leaves room for a name of 471 bytes beside a digest and a
+// session key, and a frame one byte longer is refused at its length.
+TEST(RciFrame, ALoginFrameFitsTheBoundBeforeLoginAndNothingLonger) {
+    for (const auto& [nameLength, oversized] : std::vector<std::pair<size_t, bool>>{{5, false}, {471, false}, {472, true}}) {
+        std::string key, packet;
+        BuildRCILogin(std::string(nameLength, 'n'), "a password", key, packet);
+        EXPECT_EQ(PacketOversized(packet.substr(0, 4), kRciMaxLoginSize), oversized) << nameLength;
+        EXPECT_FALSE(PacketOversized(packet.substr(0, 4))) << nameLength;
+    }
+    std::string key, packet;
+    BuildRCILogin("admin", "", key, packet);  // an empty password gives no digest bytes
+    EXPECT_FALSE(PacketOversized(packet, kRciMaxLoginSize));
+}
+
 TEST(RciReply, CodesAndTheirTexts) {
     struct Case {
         std::string reply;

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -83,12 +84,14 @@ struct Client {
         RCIRequest(socket, timeoutMs, "", reply, error, key);
         return reply;
     }
-    // Whether the server has closed the connection (end of file within the time).
+    // Whether the server has closed the connection (end of file, or a reset when it left bytes unread,
+    // within the time).
     bool ClosedByServer(int timeoutMs = 3000) {
         pollfd p{socket.Handle(), POLLIN, 0};
         if (::poll(&p, 1, timeoutMs) <= 0) return false;
         char c;
-        return ::recv(socket.Handle(), &c, 1, 0) == 0;
+        const ssize_t n = ::recv(socket.Handle(), &c, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
     }
 };
 
@@ -258,9 +261,10 @@ TEST_F(RciServerTest, ABurstFromOneAddressGivesWayOldestFirstOnceItHadItsGrace) 
     }
 }
 
-// The bound in all holds whatever the connections' age, and past it the address holding more than its
-// share gives way first: a flood from one address cannot push out another address's connection, which
-// then logs in.
+// Past the bound in all, connections that have had their grace give way, of the address holding more than
+// its share first: a burst from one address closes no connection on its way, and once its connections are
+// old its own newcomers bring it back within the bound, never pushing out another address's connection,
+// which then logs in.
 TEST_F(RciServerTest, AFloodFromOneAddressGivesWayItselfAtTheBoundInAll) {
     host.AddOperator("remote", "r", 0x1FFF, "127.0.0.2", "1");
     RawTelnetClient other(port, "127.0.0.2");
@@ -268,14 +272,21 @@ TEST_F(RciServerTest, AFloodFromOneAddressGivesWayItselfAtTheBoundInAll) {
     constexpr int kFlood = TRCIForm::kMaxPending + 8;
     std::vector<std::unique_ptr<RawTelnetClient>> flood;
     for (int i = 0; i < kFlood; ++i) flood.push_back(std::make_unique<RawTelnetClient>(port));
-    ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 1 + kFlood; });
+    ServeUntil([&] { return form->Status().Active == 1 + kFlood; });
+    EXPECT_EQ(form->Status().Active, 1 + kFlood) << "young connections are not closed";
+    EXPECT_EQ(form->Status().Rejected, 0);
+    const auto old = std::chrono::steady_clock::now() + std::chrono::milliseconds(TRCIForm::kLoginGraceMs + 100);
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= old; });
+    constexpr int kLate = 8;
+    for (int i = 0; i < kLate; ++i) flood.push_back(std::make_unique<RawTelnetClient>(port));
+    ServeUntil([&] { return form->Status().Active + form->Status().Rejected == 1 + kFlood + kLate; });
     EXPECT_EQ(form->Sessions().size(), static_cast<size_t>(TRCIForm::kMaxPending));
-    EXPECT_EQ(form->Status().Rejected, kFlood + 1 - TRCIForm::kMaxPending);
+    EXPECT_EQ(form->Status().Rejected, kFlood + kLate + 1 - TRCIForm::kMaxPending);
     std::string key, packet;
     BuildRCILogin("remote", "r", key, packet);
     other.Send(packet);
     EXPECT_TRUE(other.WaitFor("200\nHello remote\n\r")) << other.Received().size();
-    // The flood's oldest went.
+    // The flood's oldest went, its newest stay.
     EXPECT_TRUE(flood.front()->WaitClosed(3000));
     EXPECT_FALSE(flood.back()->WaitClosed(100));
 }
@@ -544,7 +555,7 @@ TEST_F(RciServerTest, TricklingClientsAreFreedAfterTheTimeoutFromTheirConnect) {
         auto trickle = [&] {
             Client c(port);
             std::string head(4, '\0');
-            const uint32_t len = 1000;
+            const uint32_t len = 500;  // no more than a login may be
             std::memcpy(head.data(), &len, 4);
             c.socket.SendText(head);
             // Three seconds of one byte every 100 ms, six times the time-out.
@@ -704,6 +715,38 @@ TEST_F(RciServerTest, RefusalsHoldTheirPlacesForTheWholeDelayEvenWhenTheirGuesse
     EXPECT_EQ(form->Status().Operators.size(), 1u);
 }
 
+// Logins waiting for a place whose clients hang up before their turn are dropped unchecked: they take no
+// place, and the operator's login behind them is checked as soon as the first places fall due.
+TEST_F(RciServerTest, WaitingLoginsWhoseClientsHangUpTakeNoPlace) {
+    constexpr int kDelayMs = 4000;  // the places stay taken while the logins behind them come
+    form->RefusalDelayMsOverride = kDelayMs;
+    std::string key, wrong, right;
+    BuildRCILogin("admin", "wrong", key, wrong);
+    BuildRCILogin("admin", "adm1n", key, right);
+    std::vector<std::unique_ptr<RawTelnetClient>> guessers;
+    for (int i = 0; i < TRCIForm::kMaxRefusedWaiting; ++i) {
+        guessers.push_back(std::make_unique<RawTelnetClient>(port));
+        guessers.back()->Send(wrong);
+        ServeUntil([&] { return form->Status().Rejected == i + 1; });
+    }
+    ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
+    {
+        std::vector<std::unique_ptr<RawTelnetClient>> gone;
+        for (int i = 0; i < 2 * TRCIForm::kMaxRefusedWaiting; ++i) {
+            gone.push_back(std::make_unique<RawTelnetClient>(port));
+            gone.back()->Send(wrong);
+            // Served one by one: the listening socket's queue is shorter than the logins.
+            ServeUntil([&] { return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1; });
+        }
+        ASSERT_EQ(form->Status().Active, 3 * TRCIForm::kMaxRefusedWaiting);
+    }
+    RawTelnetClient op(port);
+    op.Send(right);
+    ASSERT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r", 5000)) << op.Received();
+    ServeUntil([&] { return form->Status().Active == TRCIForm::kMaxRefusedWaiting + 1; }, 3000);
+    EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting) << "a login whose client had gone was checked";
+}
+
 // A client sends its login a moment after its connect: a burst from its address that the server accepts
 // in that moment must not close it.
 TEST_F(RciServerTest, ALoginSentAMomentAfterItsConnectOutlivesABurstFromItsAddress) {
@@ -731,24 +774,33 @@ TEST_F(RciServerTest, ALoginSentAMomentAfterItsConnectOutlivesABurstFromItsAddre
     EXPECT_FALSE(MemoHas("too many connections not logged in"));
 }
 
-// Connections whose login message has come but not yet been read by the loop, in a burst from their
-// address past the bound in all: the newcomers close the oldest without one, not the login on its way.
+// Old connections without a login hold the bound in all; the operator's login comes while the loop is busy
+// and a burst from its address follows it: the newcomers close old connections without a login, never the
+// login that has come.
 TEST_F(RciServerTest, ALoginThatHasComeIsCheckedNotClosedByABurstFromItsAddress) {
-    // Nothing is served while the burst comes: every connection waits in the kernel for the loop.
+    std::vector<std::unique_ptr<TSyncSocket>> idle;
+    for (int i = 0; i < TRCIForm::kMaxPending; ++i) {
+        idle.push_back(std::make_unique<TSyncSocket>());
+        idle.back()->Connect("127.0.0.1", port, 3000);
+    }
+    ServeUntil([&] { return form->Status().Active == TRCIForm::kMaxPending; });
+    const auto old = std::chrono::steady_clock::now() + std::chrono::milliseconds(TRCIForm::kLoginGraceMs + 100);
+    ServeUntil([&] { return std::chrono::steady_clock::now() >= old; });
+    // Nothing is served while these come: every connection waits in the kernel for the loop.
     TSyncSocket op;
     op.Connect("127.0.0.1", port, 3000);
     std::string key, packet;
     BuildRCILogin("admin", "adm1n", key, packet);
     op.SendText(packet);
-    std::vector<std::unique_ptr<TSyncSocket>> burst;
-    for (int i = 0; i < TRCIForm::kMaxPending + TRCIForm::kMaxPendingPerPeer; ++i) {
-        burst.push_back(std::make_unique<TSyncSocket>());
-        burst.back()->Connect("127.0.0.1", port, 3000);
+    for (int i = 0; i < TRCIForm::kMaxPendingPerPeer; ++i) {
+        idle.push_back(std::make_unique<TSyncSocket>());
+        idle.back()->Connect("127.0.0.1", port, 3000);
     }
     std::string reply, error;
     WithClient([&] { RCIRequest(op, 3000, "", reply, error, ""); });
     EXPECT_EQ(reply, "200\nHello Ann Admin\n\r") << error;
     EXPECT_TRUE(MemoHas("too many connections not logged in"));
+    EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxPendingPerPeer);
 }
 
 // A flood of wrong passwords writes one system-log line a second; the rest are counted in one line.

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,6 +37,7 @@
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
 #include "tests/support/silent_peer.h"
+#include "core/base/cipher.h"
 #include "core/base/rci_protocol.h"
 #include "engine/net/blocking_socket.h"
 #include "engine/net/rci_client.h"
@@ -344,13 +346,15 @@ private:
 class Guessers {
 public:
     enum class Target { Relay, RemoteControl };
-    Guessers(Target target, int port, int threads, int hangUpMs = 0) : sockets_(static_cast<size_t>(threads)) {
+    // Straight to the remote control the first bigFrames threads send, in place of a login, a frame of 1 MB.
+    Guessers(Target target, int port, int threads, int hangUpMs = 0, int bigFrames = 0)
+        : sockets_(static_cast<size_t>(threads)) {
         for (std::atomic<int>& fd : sockets_) fd = -1;
         for (int i = 0; i < threads; ++i)
-            threads_.emplace_back([this, target, port, i, hangUpMs] {
+            threads_.emplace_back([this, target, port, i, hangUpMs, big = i < bigFrames] {
                 for (size_t n = 0; !stop_; ++n) {
                     if (target == Target::Relay ? GuessAtTheRelay(port, FreshSource(60000 + n * 64 + static_cast<size_t>(i)))
-                                                : GuessAtTheRemoteControl(port, hangUpMs, sockets_[static_cast<size_t>(i)]))
+                                                : GuessAtTheRemoteControl(port, hangUpMs, sockets_[static_cast<size_t>(i)], big))
                         ++answered_;
                 }
             });
@@ -372,14 +376,19 @@ private:
         c.WaitClosed(15000);
         return c.Received().find("Authorization failed") != std::string::npos;
     }
-    bool GuessAtTheRemoteControl(int port, int hangUpMs, std::atomic<int>& current) {
+    bool GuessAtTheRemoteControl(int port, int hangUpMs, std::atomic<int>& current, bool big) {
         try {
             TSyncSocket socket;
             socket.Connect("127.0.0.1", port, 5000);
             current = socket.Handle();
             if (stop_) ::shutdown(socket.Handle(), SHUT_RDWR);
             std::string key, packet, reply, error;
-            BuildRCILogin("admin", "wrong", key, packet);
+            if (big) {
+                constexpr uint32_t kBig = 1000000;
+                packet = std::string(reinterpret_cast<const char*>(&kBig), 4) + std::string(kBig, 'x');
+            } else {
+                BuildRCILogin("admin", "wrong", key, packet);
+            }
             RCIRequest(socket, hangUpMs > 0 ? hangUpMs : 60000, packet, reply, error, "");
             current = -1;
             return reply.rfind("602\n", 0) == 0;
@@ -1039,6 +1048,167 @@ TEST_F(VelmoraSettingValues, OutOfRangeValuesAreNamedAndTakeTheDefault) {
     client.Send("admin\r\nadm1n\r\n");
     EXPECT_TRUE(client.WaitClosed(30000)) << client.Received();
     EXPECT_NE(client.Received().find("\r\nCannot read data\r\n"), std::string::npos) << client.Received();
+}
+
+
+// The operator's login straight to the remote control: its reply ("" when none came) and the time it took.
+struct OperatorLogin {
+    std::string reply;
+    std::string error;
+    long ms = 0;
+};
+
+OperatorLogin LogInStraight(int port, int timeoutMs = 60000) {
+    OperatorLogin l;
+    const auto t = std::chrono::steady_clock::now();
+    try {
+        TSyncSocket socket;
+        socket.Connect("127.0.0.1", port, timeoutMs);
+        std::string key, packet;
+        BuildRCILogin("admin", "adm1n", key, packet);
+        RCIRequest(socket, timeoutMs, packet, l.reply, l.error, "");
+    } catch (const std::exception& e) {
+        l.error = e.what();
+    }
+    l.ms = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+    return l;
+}
+
+// A line of /proc/<pid>/status in kB (VmHWM: the peak resident size).
+long StatusKb(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key + ":", 0) == 0) return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+// A thousand guessers and their sockets need more descriptors than a shell's usual soft limit.
+void RaiseDescriptorLimit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+using RemoteControlUnderFlood = nvtest::VelmoraWithNorvan;
+
+// Closing the remote control while logins wait for their places touches no closed listener: SIGTERM ends the
+// service with 0 beside 400 guessers at its address.
+TEST_F(RemoteControlUnderFlood, SigtermEndsTheServiceWithZeroWhileLoginsWait) {
+    RaiseDescriptorLimit();
+    StartNorvan();
+    Guessers guessers(Guessers::Target::RemoteControl, rciPort, 400);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const pid_t pid = norvan.Pid();
+    const int status = norvan.Stop();
+    EXPECT_EQ(status, 0) << "pid " << pid << "\n" << norvan.Output();
+    EXPECT_NE(norvan.SystemLog().find("\tRCI disabled"), std::string::npos) << norvan.SystemLog();
+}
+
+// reload_cfg with another [RCI] Port, beside 400 guessers: the monitor answers, moves the server and runs on,
+// listening on the new port, where the operator logs in.
+TEST_F(RemoteControlUnderFlood, ReloadCfgMovesTheServerAndTheMonitorRunsOn) {
+    RaiseDescriptorLimit();
+    StartNorvan();
+    TSyncSocket op;
+    op.Connect("127.0.0.1", rciPort, 3000);
+    std::string key, packet, reply, error;
+    BuildRCILogin("admin", "adm1n", key, packet);
+    RCIRequest(op, 3000, packet, reply, error, "");
+    ASSERT_EQ(reply, "200\nHello Ann Admin\n\r") << error;
+    const int newPort = nvtest::FreeLoopbackTcpPort();
+    {
+        Guessers guessers(Guessers::Target::RemoteControl, rciPort, 400);
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("RCI", "Port", newPort);
+        ini.UpdateFile();
+        RCIRequest(op, 10000, EncryptFramed("reload_cfg\n\r", key, 4), reply, error, key);
+        EXPECT_EQ(reply.substr(0, 4), "200\n") << reply << error;
+        EXPECT_TRUE(nvtest::WaitListening(newPort)) << norvan.SystemLog();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_FALSE(norvan.Ended(0)) << "exit " << norvan.ExitCode() << "\n" << norvan.Output();
+    }
+    EXPECT_TRUE(nvtest::Listening(newPort));
+    EXPECT_FALSE(nvtest::Listening(rciPort));
+    const OperatorLogin l = LogInStraight(newPort, 10000);
+    EXPECT_EQ(l.reply, "200\nHello Ann Admin\n\r") << l.error;
+    EXPECT_EQ(norvan.Stop(), 0);
+}
+
+// Before a login a frame longer than a login can be is refused at its length: 200 connections sending 1 MB
+// frames again and again leave the monitor's peak memory far below what their frames would take.
+TEST_F(RemoteControlUnderFlood, FramesOfAMegabyteBeforeTheLoginAreNotKept) {
+    RaiseDescriptorLimit();
+    StartNorvan();
+    const long before = StatusKb(norvan.Pid(), "VmHWM");
+    {
+        // Guessers beside them keep the places for refusals taken, so that frames wait for one.
+        Guessers frames(Guessers::Target::RemoteControl, rciPort, 200 + 100, 0, 200);
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+    }
+    const long peak = StatusKb(norvan.Pid(), "VmHWM");
+    std::cout << "[ figures  ] 200 connections sending 1 MB frames: the monitor's peak resident " << before / 1024
+              << " MB before, " << peak / 1024 << " MB after" << std::endl;
+    EXPECT_LT(peak, 100 * 1024);
+    EXPECT_LT(peak - before, 32 * 1024) << "a frame was kept";
+    const OperatorLogin l = LogInStraight(rciPort, 10000);
+    EXPECT_EQ(l.reply, "200\nHello Ann Admin\n\r") << l.error;
+}
+
+// Beside 1,000 guessers at its own address, a hundred of them sending 1 MB frames, the operator gets in every
+// time, late if it must, and is never closed as not logged in.
+TEST_F(RemoteControlUnderFlood, TheOperatorAtTheGuessersAddressGetsInEveryTime) {
+    RaiseDescriptorLimit();
+    StartNorvan();
+    Guessers guessers(Guessers::Target::RemoteControl, rciPort, 1000, 0, 100);
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Five logins a moment apart, each waiting its turn beside the others.
+    std::vector<OperatorLogin> logins(5);
+    std::vector<std::thread> operators;
+    for (size_t attempt = 0; attempt < logins.size(); ++attempt) {
+        operators.emplace_back([&logins, attempt, this] { logins[attempt] = LogInStraight(rciPort, 120000); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    }
+    for (std::thread& t : operators) t.join();
+    std::vector<long> ms;
+    for (size_t attempt = 0; attempt < logins.size(); ++attempt) {
+        const OperatorLogin& l = logins[attempt];
+        EXPECT_EQ(l.reply, "200\nHello Ann Admin\n\r") << "attempt " << attempt << ": " << l.error;
+        EXPECT_EQ(l.reply.find("303"), std::string::npos);
+        ms.push_back(l.ms);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::cout << "[ figures  ] beside 1,000 guessers (100 sending 1 MB frames): the operator's logins took "
+              << ms.front() << "-" << ms.back() << " ms; the monitor's peak resident "
+              << StatusKb(norvan.Pid(), "VmHWM") / 1024 << " MB" << std::endl;
+}
+
+// Guessers that give up after a while leave logins behind in the listening socket's queue: those whose client
+// has gone are dropped unchecked, so the operator at their address waits only behind live logins.
+TEST_F(RemoteControlUnderFlood, LoginsWhoseClientsHaveGoneTakeNoPlace) {
+    RaiseDescriptorLimit();
+    StartNorvan();
+    Guessers guessers(Guessers::Target::RemoteControl, rciPort, 200, 5000);
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    const auto started = std::chrono::steady_clock::now();
+    const int answeredBefore = guessers.Answered();
+    const long refusedBefore = RefusalsLogged(norvan.SystemLog());
+    std::vector<long> ms;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const OperatorLogin l = LogInStraight(rciPort, 60000);
+        EXPECT_EQ(l.reply, "200\nHello Ann Admin\n\r") << "attempt " << attempt << ": " << l.error;
+        ms.push_back(l.ms);
+    }
+    std::sort(ms.begin(), ms.end());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::cout << "[ figures  ] beside 200 guessers hanging up after 5 s: the operator's logins took " << ms.front()
+              << "-" << ms.back() << " ms; answers that reached a guesser still listening "
+              << (guessers.Answered() - answeredBefore) / seconds << "/s, logins refused "
+              << (RefusalsLogged(norvan.SystemLog()) - refusedBefore) / seconds << "/s" << std::endl;
 }
 
 }  // namespace

@@ -1,0 +1,119 @@
+#pragma once
+// How the remote control paces connections that have not logged in, so that neither connections that never
+// log in nor a flood of guessed passwords can lock the operators out or swamp the monitor's one loop.
+//
+// Connections without a login. [RCI] MaxClients counts operators who have logged in; a connection whose
+// login message has not come yet has kLoginTimeoutMs to send it, and at most kMaxPendingPerPeer of one
+// address and kMaxPending in all wait so. A client program sends its login at once, so a connection has
+// kLoginGraceMs to send it: only one older than that, with no login come, gives way to a newcomer, the
+// oldest first; at its address's bound one of its address, at the bound in all one of an address holding
+// more than its share first. One whose login is on its way (younger than the grace; a segment the kernel
+// dropped under a flood comes again a moment later) or has come is never closed for a newcomer: while the
+// bound in all is full of those, no connection is accepted until the oldest has had its grace, and
+// newcomers wait in the listening socket's queue, where their logins come before they are taken.
+//
+// Logins. A login frame is small (a marker, the operator's name, a digest and a session key): a frame
+// announcing more than kRciMaxLoginSize before the login is refused at its length, so a connection not
+// logged in holds a few KB at most. A login that has come is checked in its turn and answered: a correct one
+// at once, a refused one kRefusalDelayMs after it was checked, as login programs do, so a guesser waits for
+// each answer. A refusal holds one of kMaxRefusedWaiting places for the whole delay, also when its client
+// hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a faster guess):
+// at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many connections guess. A
+// login is read only while a place is free; past that it waits unread for one, its address's turn coming
+// before those of addresses holding more places, then in the order the logins came. A waiting login whose
+// client has hung up before its turn is dropped unchecked and takes no place: a client that has gone gets no
+// answer either way, and the live logins behind it move up.
+//
+// Accepting. While kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending connections
+// are neither logged in, refused nor free to give way, or the bound in all is held by connections that may
+// not give way yet, no connection is accepted: newcomers wait in the listening socket's queue, so the
+// monitor's descriptors stay bounded. A listener that is closed is never paused nor resumed.
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nv {
+
+class TClientThread;
+
+struct TRciLoginLimits {
+    static constexpr int kLoginTimeoutMs = 15000;
+    static constexpr int kLoginGraceMs = 500;
+    static constexpr int kMaxPendingPerPeer = 4;
+    static constexpr int kMaxPending = 32;
+    static constexpr int kRefusalDelayMs = 2000;
+    static constexpr int kMaxRefusedWaiting = 64;
+    static constexpr int kMaxLoginsWaiting = 256;
+};
+
+using TRciClock = std::chrono::steady_clock;
+
+// A connection not logged in, neither refused nor waiting for a place, as the newcomer rule sees it.
+struct TLoginCandidate {
+    std::string Peer;
+    TRciClock::time_point ConnectedAt;
+    bool LoginCame = false;  // its whole login message has come, read or not: it is checked, never closed
+};
+
+// The connections (indexes into pending, which is in the order they came) that give way to a newcomer from
+// peer at now: at its address's bound one, and at the bound in all as many as bring the others below it.
+std::vector<std::size_t> LoginVictims(const std::vector<TLoginCandidate>& pending, const std::string& peer,
+                                      TRciClock::time_point now);
+
+// When the bound in all is full of connections that may not give way yet: the time the oldest of them has
+// had its grace (accepting waits until then); nothing when a newcomer may be accepted now.
+std::optional<TRciClock::time_point> AcceptWaitsUntil(const std::vector<TLoginCandidate>& pending,
+                                                      TRciClock::time_point now);
+
+// The places of refusals waiting for their replies and the logins waiting for a place.
+class TRciLoginPlaces {
+public:
+    // Whether a login may be read now: a place is free and none waits before it.
+    bool MayRead() const;
+    // A login that has come while no place was free.
+    void Wait(TClientThread* session) { waiting_.push_back(session); }
+    // A refused login, answered at due.
+    void Hold(TClientThread* session, const std::string& peer, TRciClock::time_point due);
+    // Takes the refusals due at now, first refused first; those whose connection ended come as nullptr.
+    std::vector<TClientThread*> TakeDue(TRciClock::time_point now);
+    // The waiting login whose turn it is while a place is free (taken off the queue), or nullptr.
+    // peerOf names a session's address.
+    template <typename PeerOf>
+    TClientThread* NextWaiting(const PeerOf& peerOf) {
+        if (!PlaceFree() || waiting_.empty()) return nullptr;
+        const std::vector<std::string> peers = PeersOf(peerOf);
+        const std::size_t i = NextIndex(peers);
+        TClientThread* session = waiting_[i];
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+        return session;
+    }
+    // A session that ended: off the queue; a place it held stays until it is due.
+    void Forget(TClientThread* session);
+    std::optional<TRciClock::time_point> NextDue() const;
+    std::size_t WaitingCount() const { return waiting_.size(); }
+
+private:
+    struct TPlace {
+        TRciClock::time_point Due;
+        std::string Peer;
+        TClientThread* Session;
+    };
+    bool PlaceFree() const { return static_cast<int>(places_.size()) < TRciLoginLimits::kMaxRefusedWaiting; }
+    template <typename PeerOf>
+    std::vector<std::string> PeersOf(const PeerOf& peerOf) const {
+        std::vector<std::string> peers;
+        peers.reserve(waiting_.size());
+        for (TClientThread* s : waiting_) peers.push_back(peerOf(s));
+        return peers;
+    }
+    // Of the waiting logins (their addresses in queue order), the one whose address holds the fewest
+    // places, the first to come among equals.
+    std::size_t NextIndex(const std::vector<std::string>& peers) const;
+
+    std::vector<TPlace> places_;            // refused first first
+    std::vector<TClientThread*> waiting_;  // in the order their logins came
+};
+
+}  // namespace nv
