@@ -280,6 +280,29 @@ int ErrorCodeOf(CURLcode c) {
     }
 }
 
+std::string HeaderOverText(size_t bytes) { return "Header too large: over " + std::to_string(bytes >> 10) + " KB"; }
+
+// libcurl bounds header text itself and may meet its bounds before our count does, each then ending the
+// transfer with an error that names no bound: one line of an HTTP response's header over
+// CURL_MAX_HTTP_HEADER (its line buffer refuses it as out of memory, with no text: while the header comes,
+// that buffer is what grows with the server's bytes), a trailer line over its buffer of 4 KB ("Out of
+// memory in chunked-encoding"), and the header text or an FTP server's control replies over its total
+// ("Too large response headers: <bytes> > <bound>"). The reason to tell for such an end, empty for any
+// other error. headerComing: an HTTP response's header was still being read.
+std::string LibcurlHeaderBound(CURLcode code, const char* errorText, bool headerComing) {
+    if (code == CURLE_OUT_OF_MEMORY && headerComing &&
+        (!*errorText || std::strcmp(errorText, curl_easy_strerror(code)) == 0))
+        return "Header too large: a line over " + std::to_string(CURL_MAX_HTTP_HEADER >> 10) + " KB";
+    if (code != CURLE_RECV_ERROR) return {};
+    if (std::strcmp(errorText, "Out of memory in chunked-encoding") == 0)
+        return "Header too large: a trailer line over 4 KB";
+    constexpr const char kTotal[] = "Too large response headers: ";
+    if (std::strncmp(errorText, kTotal, sizeof kTotal - 1) != 0) return {};
+    const char* bound = std::strstr(errorText, "> ");
+    const unsigned long long bytes = bound ? std::strtoull(bound + 2, nullptr, 10) : 0;
+    return HeaderOverText(bytes >= 1024 ? static_cast<size_t>(bytes) : kHttpHeaderLimit);
+}
+
 std::string Without(const std::string& text, const char* bytes) {
     std::string out;
     for (const char c : text)
@@ -483,11 +506,17 @@ THttpTransferResult HttpTransfer(const THttpTransferRequest& request) {
                            (((code == CURLE_WRITE_ERROR || code == CURLE_ABORTED_BY_CALLBACK) &&
                              (state.OwnTimeUp || state.Silent)) ||
                             ownCurlLimit);
-    if (state.TooLarge) {
+    // Header text past a bound, whether our count or libcurl's own noticed it first.
+    const bool http = result.Scheme == "http" || result.Scheme == "https";
+    const std::string headerOver =
+        state.HeaderTooLarge ? HeaderOverText(kHttpHeaderLimit)
+        : state.TooLarge     ? std::string()
+                             : LibcurlHeaderBound(code, errorBuffer, http && !state.InBody && !state.StoppedAfterHeader);
+    if (state.TooLarge || !headerOver.empty()) {
         // Whatever else ended it, a response past a limit is no page: what came of it is dropped.
         result.ErrorCode = kHttpErrTooLarge;
-        if (state.HeaderTooLarge)
-            result.ErrorText = "Header too large: over " + std::to_string(kHttpHeaderLimit >> 10) + " KB";
+        if (!headerOver.empty())
+            result.ErrorText = headerOver;
         else if (state.CheckBytes)
             result.ErrorText = check->Met(kHttpErrTooLarge);
         else

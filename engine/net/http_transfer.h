@@ -99,7 +99,8 @@ constexpr int kHttpErrResolve = 1003;
 constexpr int kHttpErrConnect = 1004;
 constexpr int kHttpErrTransfer = 1005;  // send, receive or TLS
 constexpr int kHttpErrTimeout = 1006;   // ErrorText says which limit ("No data for 60 s")
-// The response went past kHttpBodyLimit, kHttpHeaderLimit or the check's bytes; ended there.
+// The response went past kHttpBodyLimit, kHttpHeaderLimit (or libcurl's own bounds on header text: one
+// line, one trailer line, its control replies) or the check's bytes; ended there.
 constexpr int kHttpErrTooLarge = 1007;
 constexpr int kHttpErrCancelled = 1008;  // the session's cancel ended it
 constexpr int kHttpErrOther = -1;

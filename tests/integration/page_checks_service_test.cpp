@@ -4,8 +4,10 @@
 // page full of frame tags is read in one pass.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/process_cpu.h"
 #include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
@@ -752,5 +755,118 @@ TEST(PageChecksService, FloodsBesideThePageEndAtTheirBounds) {
     EXPECT_LT(peakKb - startKb, 64 * 1024) << "the monitor's memory grew with what came beside the pages";
     ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
     EXPECT_TRUE(norvan.Ended(5000)) << "SIGTERM was not served within 5 s";
+}
+#endif
+
+#ifdef NV_NORVAN_PROGRAM
+namespace {
+
+// A fake FTP server (no real one answers so): its greeting is a multi-line control reply of "220-" lines
+// that never ends, until the client goes, or 20 s or 128 MiB have passed; sent adds up what went out.
+void SendEndlessFtpGreeting(int fd, std::atomic<long long>& sent) {
+    std::string piece;
+    for (int i = 0; i < 2048; ++i) piece += "220-more of the welcome\r\n";
+    nvtest::SendAll(fd, "220-Welcome\r\n");
+    for (const auto end = std::chrono::steady_clock::now() + 20s;
+         sent < (128LL << 20) && std::chrono::steady_clock::now() < end;) {
+        const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+        if (n <= 0) return;
+        sent += n;
+    }
+}
+
+}  // namespace
+
+// Header text past libcurl's own bounds, which it meets before the monitor's 300 KB count: one header line
+// over 100 KB (200 KB long, or without end), a trailer line without end, and an FTP greeting whose
+// multi-line reply never ends. Each ends the URL test (reading the page or only its header) and the HTTP
+// test (with a time-out of its own or without) Bad, its reply naming the bound, within seconds; never No
+// answer or Unknown. The servers get out little more than the bounds.
+TEST(PageChecksService, HeaderLinesAndControlRepliesPastTheirBoundsAreBad) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    const nvtest::HomeRegistry registry(home);
+    std::unique_ptr<nvtest::ChildServer> server;
+    const std::string base = StartPageServer(home, server);
+    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    std::atomic<long long> ftpSent{0};
+    nvtest::FakeTcpServer ftp([&ftpSent](int fd) { SendEndlessFtpGreeting(fd, ftpSent); });
+    const std::string ftpUrl = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/file.txt";
+
+    const std::string line = "Header too large: a line over 100 KB";
+    const std::string trailer = "Header too large: a trailer line over 4 KB";
+    const std::string whole = "Header too large: over 300 KB";
+    const struct {
+        int method;
+        const char* title;
+        std::string url;
+        bool readBody;  // URL test: a content check, else only the header is read
+        int ownMs;
+        const std::string& reply;
+    } rows[] = {
+        {2, "long page", base + "/long-line", true, 0, line},
+        {2, "long header", base + "/long-line", false, 0, line},
+        {36, "long http", base + "/long-line", true, 0, line},
+        {36, "long own http", base + "/long-line", true, 5000, line},
+        {2, "endless page", base + "/endless-line", true, 0, line},
+        {2, "endless header", base + "/endless-line", false, 3000, line},
+        {36, "endless http", base + "/endless-line", true, 0, line},
+        {36, "endless own http", base + "/endless-line", true, 5000, line},
+        {2, "trailer page", base + "/endless-trailer", true, 0, trailer},
+        {36, "trailer http", base + "/endless-trailer", true, 0, trailer},
+        {2, "reply page", ftpUrl, true, 0, whole},
+        {2, "reply header", ftpUrl, false, 3000, whole},
+        {36, "reply http", ftpUrl, true, 0, whole},
+    };
+    const std::string list = home.File("pages.nvl");
+    std::vector<std::string> titles;
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (const auto& row : rows) {
+            auto t = PageTest(row.method, row.title, row.url, row.ownMs);
+            t->Interval = 3600.0 / 86400.0;
+            if (row.method == 2) dynamic_cast<TURLTest&>(*t).Rec.CheckContents = row.readBody;
+            tests.AddTest(std::move(t), false);
+            titles.push_back(row.title);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(StartServiceOnList(home, list, norvan));
+    std::map<std::string, double> endedAt = WaitForRecords(home, titles, std::chrono::steady_clock::now(), 60s);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.title);
+        const auto lines = CommonLogLines(home, row.title);
+        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
+        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
+        // From the monitor's start; the floods themselves stop only after 20 s.
+        EXPECT_LT(endedAt[row.title], 15.0);
+        std::string key = std::string(row.title) + "_ended_ms";
+        std::replace(key.begin(), key.end(), ' ', '_');
+        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
+    }
+    // What the page server's floods got out before each client left (noted once the send fails): about
+    // what loopback's socket buffers hold.
+    const std::string requests = home.File("pages.port.log");
+    std::vector<long long> sent;
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
+         std::this_thread::sleep_for(100ms)) {
+        sent.clear();
+        std::ifstream in(requests);
+        for (std::string word, path; in >> word;) {
+            long long bytes = 0;
+            if (word == "sent" && in >> path >> bytes) sent.push_back(bytes);
+        }
+        if (sent.size() >= 6) break;
+    }
+    EXPECT_EQ(sent.size(), 6u);  // four tests at the endless line, two at the endless trailer
+    for (const long long bytes : sent) EXPECT_LT(bytes, 16LL << 20);
+    RecordProperty("most_sent_by_page_server",
+                   std::to_string(sent.empty() ? 0 : *std::max_element(sent.begin(), sent.end())));
+    RecordProperty("sent_by_ftp_server", std::to_string(ftpSent.load()));
+    EXPECT_LT(ftpSent.load(), 3 * (16LL << 20));
 }
 #endif

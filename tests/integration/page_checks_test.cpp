@@ -1039,6 +1039,72 @@ TEST(PageSizeLimit, BytesBesideThePageCountAgainstItsBounds) {
     }
 }
 
+// Header lines either side of libcurl's own bounds, which it meets before the 300 KB count: a header line
+// of 99 KB is read, one of 101 KB is refused; a trailer line of 3 KB is read, one of 5 KB refused; a status
+// line without end is refused. A refused response ends the URL test (reading the page or only its header)
+// and the HTTP test Bad with the bound in the reply, where the HTTP test was Unknown ("Error #-1") and the
+// URL test Bad without a reason or No answer.
+TEST(PageSizeLimit, HeaderLinesPastLibcurlsBoundsAreBadWithTheBound) {
+    UseSettings([](TSettings&) {});
+    const std::string page = "<html>a page</html>";
+    nvtest::FakeTcpServer pages([&page](int fd) {
+        const std::string request = ReadLine(fd, 3000);
+        while (!ReadLine(fd, 3000).empty()) {
+        }
+        const auto asked = [&](const char* path) { return request.find(std::string(" ") + path + " ") != std::string::npos; };
+        const std::string head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n";
+        const std::string sized = "Content-Length: " + std::to_string(page.size()) + "\r\n\r\n" + page;
+        const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n13\r\n" + page + "\r\n0\r\n";
+        if (asked("/line-99k")) SendAll(fd, head + "X-Long: " + std::string(99 * 1024, 'a') + "\r\n" + sized);
+        if (asked("/line-101k")) SendAll(fd, head + "X-Long: " + std::string(101 * 1024, 'a') + "\r\n" + sized);
+        if (asked("/trailer-3k")) SendAll(fd, head + chunked + "X-T: " + std::string(3 * 1024, 't') + "\r\n\r\n");
+        if (asked("/trailer-5k")) SendAll(fd, head + chunked + "X-T: " + std::string(5 * 1024, 't') + "\r\n\r\n");
+        if (asked("/status-line")) SendAll(fd, "HTTP/1.1 200 " + std::string(1 << 20, 's'));
+    });
+    const std::string base = "http://127.0.0.1:" + std::to_string(pages.Port());
+    const std::string line = "Header too large: a line over 100 KB";
+    const std::string trailer = "Header too large: a trailer line over 4 KB";
+    const struct {
+        const char* path;
+        uint8_t status;
+        std::string reply;  // empty: the time taken
+    } rows[] = {
+        {"/line-99k", 1, ""}, {"/line-101k", 8, line},  {"/trailer-3k", 1, ""},
+        {"/trailer-5k", 8, trailer}, {"/status-line", 8, line},
+    };
+    for (const auto& row : rows) {
+        for (const int kind : {0, 1, 2}) {  // URL test reading the page, URL test reading the header, HTTP test
+            SCOPED_TRACE(std::string(row.path) + " " + std::to_string(kind));
+            // A trailer comes after the page: a test that reads only the header never meets it.
+            const bool beforePage = std::string(row.path).rfind("/trailer", 0) != 0;
+            std::unique_ptr<TCustomTest> test;
+            if (kind < 2) {
+                auto url = std::make_unique<TURLTest>();
+                url->Rec = UrlRec(base + row.path);
+                url->Rec.CheckContents = kind == 0;
+                url->Rec.Expression = "a page";
+                test = std::move(url);
+            } else {
+                auto http = std::make_unique<THTTPTest>();
+                http->Rec = HttpRec(base + row.path);
+                http->Rec.CheckContents = true;
+                http->Rec.CExpression = "a page";
+                test = std::move(http);
+            }
+            test->TestId = kind < 2 ? 2 : 36;
+            test->AgentId = -1;
+            const FrameResult r = RunThroughFrame(*test);
+            if (row.reply.empty() || (kind == 1 && !beforePage)) {
+                EXPECT_EQ(r.Status, 1);
+                EXPECT_NE(r.Reply.find(" ms"), std::string::npos) << r.Reply;
+            } else {
+                EXPECT_EQ(r.Status, row.status);
+                EXPECT_EQ(r.Reply, row.reply);
+            }
+        }
+    }
+}
+
 namespace {
 
 // Pages for a test's own time-out, by path. "/sized" sends its header (Content-Length 100) and the first

@@ -23,8 +23,12 @@
                it closes
   /trailers    "200 OK" in chunks (HTTP/1.1): a short page, its last chunk, then "X-T: y" trailer lines without end
   /extension   "200 OK" in chunks (HTTP/1.1): a chunk of size 1 whose extension "x=eeee..." never ends
-  /trailers and /extension stop by themselves (after 20 s, or 128 MiB and 2 GiB) unless the client goes first;
-  then "sent PATH BYTES" is appended to the log.
+  /long-line   "200 OK" whose header holds one line "X-Long: aaaa..." of 200 KB, then a short page
+  /endless-line  "200 OK" and a header line "X-Endless: aaaa..." that never ends
+  /endless-trailer  "200 OK" in chunks (HTTP/1.1): a short page, its last chunk, then a trailer line "X-T: tttt..."
+               that never ends
+  /trailers, /extension, /endless-line and /endless-trailer stop by themselves (after 20 s, or 128 MiB, 2 GiB,
+  128 MiB and 128 MiB) unless the client goes first; then "sent PATH BYTES" is appended to the log.
 
 The first three send no Content-Length, so only the client can end a transfer. The port it listens on is written to
 PORT_FILE once it listens; each request's path is appended, one a line, to PORT_FILE + ".log".
@@ -59,8 +63,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.path.startswith("/refused-"):
             self.send_refused(self.path == "/refused-trickle")
             return
-        if self.path in ("/trailers", "/extension"):
-            self.send_beside_page(self.path == "/trailers")
+        if self.path in ("/trailers", "/extension", "/endless-line", "/endless-trailer"):
+            self.send_beside_page(self.path)
+            return
+        if self.path == "/long-line":
+            body = b"<html>a page</html>"
+            self.send_response(200)
+            self.send_header("Content-Type", "text/html")
+            self.send_header("X-Long", "a" * (200 * 1024 - len("X-Long: \r\n")))
+            self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            try:
+                self.wfile.write(body)
+            except OSError:
+                pass
             return
         if self.path.startswith("/stall"):
             self.send_stall(self.path.startswith("/stall-chunked"))
@@ -172,23 +188,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
-    def send_beside_page(self, trailers):
+    def send_beside_page(self, path):
         self.protocol_version = "HTTP/1.1"
         self.send_response(200)
         self.send_header("Content-Type", "text/html")
-        self.send_header("Transfer-Encoding", "chunked")
-        if trailers:
+        if path != "/endless-line":
+            self.send_header("Transfer-Encoding", "chunked")
+        if path in ("/trailers", "/endless-trailer"):
             self.send_header("Trailer", "X-T")
-        self.end_headers()
+        if path == "/endless-line":
+            self.flush_headers()  # the status line and the lines so far, no blank line after them
+            self.wfile.write(b"X-Endless: ")
+        else:
+            self.end_headers()
         page = b"<html>a page</html>"
         sent = 0
         try:
-            if trailers:
-                self.wfile.write(b"%x\r\n%s\r\n0\r\n" % (len(page), page))
-                piece, most = b"X-T: y\r\n" * 8192, 128 << 20
-            else:
+            if path == "/endless-line":
+                piece, most = b"a" * 65536, 128 << 20
+            elif path == "/extension":
                 self.wfile.write(b"1;x=")
                 piece, most = b"e" * 65536, 2 << 30
+            else:
+                self.wfile.write(b"%x\r\n%s\r\n0\r\n" % (len(page), page))
+                if path == "/trailers":
+                    piece, most = b"X-T: y\r\n" * 8192, 128 << 20
+                else:
+                    self.wfile.write(b"X-T: ")
+                    piece, most = b"t" * 65536, 128 << 20
             self.wfile.flush()
             end = time.monotonic() + 20
             while sent < most and time.monotonic() < end:
