@@ -17,6 +17,28 @@ function(nv_library name)
   endif()
 endfunction()
 
+# Every test runs on a home folder of the tests' own, below the build tree: HOME and the XDG base folders
+# there, and the system places the programs write when run as root (the system registry store, the
+# service unit folder) too, so `make test` leaves the user's settings, desktop links and first-run mark
+# alone; the user's own runtime folder (a desktop session's sockets) is taken away. The fixture
+# nv_test_home (tests/CMakeLists.txt) makes the folder fresh before the first test and fails when the
+# user's own home changed by the last one. A test that needs other places sets them itself.
+set(NV_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+set(NV_TEST_ENVIRONMENT
+    HOME=${NV_TEST_HOME}/home
+    XDG_CONFIG_HOME=${NV_TEST_HOME}/home/.config
+    XDG_DATA_HOME=${NV_TEST_HOME}/home/.local/share
+    XDG_STATE_HOME=${NV_TEST_HOME}/home/.local/state
+    XDG_CACHE_HOME=${NV_TEST_HOME}/home/.cache
+    NORVANE_REGISTRY=${NV_TEST_HOME}/etc/registry.ini
+    NORVANE_UNIT_DIR=${NV_TEST_HOME}/units)
+
+# The tests' home for tests registered with add_test.
+function(nv_test_home)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "${NV_TEST_ENVIRONMENT}"
+                       ENVIRONMENT_MODIFICATION "XDG_RUNTIME_DIR=unset:" FIXTURES_REQUIRED nv_test_home)
+endfunction()
+
 # One GoogleTest program per test folder and the topic folders below it (but those named in EXCLUDE,
 # which build programs of their own); every case is its own CTest test with the given label.
 function(nv_test_folder name label)
@@ -39,7 +61,17 @@ function(nv_test_folder name label)
     set(cost 10)
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label} COST ${cost}
-                       DISCOVERY_TIMEOUT 60)
+                       DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_TESTS)
+  # The cases are known only when CTest lists them (the file above sets ${name}_TESTS then), so the
+  # tests' home is given to them by a file CTest reads after that one. gtest_discover_tests' PROPERTIES
+  # cannot carry it: it splits a list value such as ENVIRONMENT's into separate words.
+  set(home_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_home.cmake)
+  file(WRITE ${home_file}
+       "if(${name}_TESTS)\n"
+       "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${NV_TEST_ENVIRONMENT}]==]\n"
+       "                       ENVIRONMENT_MODIFICATION XDG_RUNTIME_DIR=unset: FIXTURES_REQUIRED nv_test_home)\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${home_file})
 endfunction()
 
 # Precompiled headers. Every library and program of three or more C++ files gets one PCH of its own,
