@@ -53,10 +53,10 @@ void RefreshDrives(TPageBinder& b, bool onlyIfIdle = false) {
         return;
     }
     // The agent as it is now: the agents list may change while its drives are read.
-    ReadPageListBeside(b, {}, [&b, agent = *agent, current, items](const std::function<bool()>&) mutable {
+    ReadPageListBeside(b, {}, [&b, agent = *agent, current, items](const std::function<bool()>& stopped) mutable {
         int selected = -1;
         std::vector<std::string> messages;
-        const bool read = RefreshDriveList(&agent, current, items, selected, &messages);
+        const bool read = RefreshDriveList(&agent, current, items, selected, &messages, stopped);
         return std::function<void()>([&b, read, items = std::move(items), selected, current, messages] {
             for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
             ShowDrives(b, read, items, selected, current);

@@ -185,9 +185,9 @@ void CalculateCrc(TPageBinder& b) {
         // The agent's answer is waited for beside the window, on copies.
         const QString asked = file->text();
         RunPageRequest(b, "GetFileCRCBtn",
-                       [agent = *agent, name, value, file, crc, asked](const TBackgroundRequest::TStopped&) mutable {
+                       [agent = *agent, name, value, file, crc, asked](const TBackgroundRequest::TStopped& stopped) mutable {
                            std::vector<std::string> messages;
-                           const bool ok = GetFileCrcValue(&agent, name, value, {}, &messages);
+                           const bool ok = GetFileCrcValue(&agent, name, value, {}, &messages, stopped);
                            return TBackgroundRequest::TDelivery([messages, ok, name, value, file, crc, asked] {
                                for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
                                // The name without its quotes, unless the operator typed another one meanwhile.

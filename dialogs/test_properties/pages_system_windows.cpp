@@ -79,9 +79,11 @@ private:
     std::optional<TOXARec> agent_;
 };
 
-// Fills a list into items (true when it read them), its messages told through messages when given.
+// Fills a list into items (true when it read them), its messages told through messages when given; a read
+// beside the window gives up once stopped says so.
 using TTexts = std::vector<std::string>;
-using TListFill = std::function<bool(TTexts& items, TTexts* messages)>;
+using TStop = std::function<bool()>;
+using TListFill = std::function<bool(TTexts& items, TTexts* messages, const TStop& stopped)>;
 
 // The drop-down of a combo whose list fill reads. From this computer the list is read at once (under
 // the hourglass when hourglass) and true lets the list open; from an agent or another computer (remote)
@@ -94,16 +96,16 @@ bool DropReadList(TPageBinder& b, const char* comboName, bool remote, bool hourg
     if (!remote) {
         StopPageListRead(b);
         const TBusyCursor busy(hourglass);
-        const bool read = fill(items, nullptr);
+        const bool read = fill(items, nullptr, {});
         if (taken) taken();
         if (read) SetComboItems(combo, items);
         return true;
     }
     QPointer<QComboBox> target = combo;
     ReadPageListBeside(b, sources, [target, items, fill = std::move(fill), taken = std::move(taken)](
-                                       const std::function<bool()>&) mutable {
+                                       const std::function<bool()>& stopped) mutable {
         std::vector<std::string> messages;
-        const bool read = fill(items, &messages);
+        const bool read = fill(items, &messages, stopped);
         return std::function<void()>([target, read, items = std::move(items), messages, taken] {
             if (taken) taken();
             for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
@@ -133,8 +135,8 @@ TPageDesc ProcessPage() {
                  const TOwnedSource from(BrowseSourceOf(b, "prConnectChk", "prUserCombo", "prPswdEdit"));
                  const std::string computer = b.Text("prCompCombo");
                  return DropReadList(b, "prProcCombo", from.Remote(computer), true, {"AgentCombo", "prCompCombo"},
-                                     [from, computer](TTexts& items, TTexts* messages) {
-                                         return FillProcessList(from.Get(), computer, items, messages);
+                                     [from, computer](TTexts& items, TTexts* messages, const TStop& stopped) {
+                                         return FillProcessList(from.Get(), computer, items, messages, stopped);
                                      });
              }},
         {.Field = "UseMinCount", .Control = "prMinAlertChk", .Label = "Alert when less than", .Kind = TRowControl::Check},
@@ -213,8 +215,8 @@ TPageDesc ServicePage() {
                  const std::string computer = b.Text("srvCompCombo");
                  return DropReadList(b, "srvServiceCombo", from.Remote(computer), true,
                                      {"AgentCombo", "srvCompCombo"},
-                                     [from, computer](TTexts& items, TTexts* messages) {
-                                         return FillServiceList(from.Get(), computer, items, messages);
+                                     [from, computer](TTexts& items, TTexts* messages, const TStop& stopped) {
+                                         return FillServiceList(from.Get(), computer, items, messages, stopped);
                                      });
              }},
         {.Field = "UseUser", .Control = "srvConnectChk", .Label = "Connect as :", .Kind = TRowControl::Check},
@@ -294,13 +296,13 @@ TEventLogBrowse& EventLogMemoryOf(const TPageBinder& b) {
 // memory, which the page takes over with the items once they are in (a read dropped on the way leaves
 // the memory as it was, so the next drop-down reads again).
 bool DropEventLogList(TPageBinder& b, const char* comboName, bool remote,
-                      std::function<bool(TEventLogBrowse&, TTexts&, TTexts*)> fill) {
+                      std::function<bool(TEventLogBrowse&, TTexts&, TTexts*, const TStop&)> fill) {
     auto memory = std::make_shared<TEventLogBrowse>(EventLogMemoryOf(b));
     QPointer<QWidget> page = b.Page();
     return DropReadList(
         b, comboName, remote, false, {"AgentCombo", "LogCompCombo", "LogFilesCombo"},
-        [memory, fill = std::move(fill)](TTexts& items, TTexts* messages) {
-            return fill(*memory, items, messages);
+        [memory, fill = std::move(fill)](TTexts& items, TTexts* messages, const TStop& stopped) {
+            return fill(*memory, items, messages, stopped);
         },
         [memory, page] {
             if (QObject* kept = page ? page->findChild<QObject*>("EventLogMemory") : nullptr)
@@ -407,8 +409,9 @@ TPageDesc EventLogPage() {
                  const std::string computer = b.Text("LogCompCombo");
                  if (EventLogMemoryOf(b).KnowsLogsOf(computer)) return true;
                  return DropEventLogList(b, "LogFilesCombo", from.Remote(computer),
-                                         [from, computer](TEventLogBrowse& memory, TTexts& items, TTexts* messages) {
-                                             return memory.DropLogs(from.Get(), computer, items, messages);
+                                         [from, computer](TEventLogBrowse& memory, TTexts& items, TTexts* messages,
+                                                          const TStop& stopped) {
+                                             return memory.DropLogs(from.Get(), computer, items, messages, stopped);
                                          });
              }},
         {.Field = "Source", .Control = "LogSourceCombo", .Label = "Event source", .Kind = TRowControl::Combo,
@@ -420,8 +423,9 @@ TPageDesc EventLogPage() {
                  if (EventLogMemoryOf(b).KnowsSourcesOf(computer, log)) return true;
                  return DropEventLogList(b, "LogSourceCombo", from.Remote(computer),
                                          [from, computer, log](TEventLogBrowse& memory, TTexts& items,
-                                                               TTexts* messages) {
-                                             return memory.DropSources(from.Get(), computer, log, items, messages);
+                                                               TTexts* messages, const TStop& stopped) {
+                                             return memory.DropSources(from.Get(), computer, log, items, messages,
+                                                                       stopped);
                                          });
              }},
         {.Field = "UseUser", .Control = "LogConnChk", .Label = "Connect to remote machine as :",
@@ -622,11 +626,11 @@ TPageDesc PerfCounterPage() {
                  from.Agent = nullptr;
                  QPointer<QDoubleSpinBox> spin = qobject_cast<QDoubleSpinBox*>(b.Control("perfValueEdit"));
                  RunPageRequest(b, "perfGetValBtn",
-                                [from, agent, counter, spin](const TBackgroundRequest::TStopped&) mutable {
+                                [from, agent, counter, spin](const TBackgroundRequest::TStopped& stopped) mutable {
                                     if (agent) from.Agent = &*agent;
                                     std::string value;
                                     std::vector<std::string> messages;
-                                    const bool read = GetPerfCounterValue(from, counter, value, &messages);
+                                    const bool read = GetPerfCounterValue(from, counter, value, &messages, stopped);
                                     return TBackgroundRequest::TDelivery([messages, read, value, spin] {
                                         for (const std::string& m : messages) CurrentPrompt().ShowMessage(m);
                                         if (read && spin) spin->setValue(std::strtod(value.c_str(), nullptr));

@@ -39,6 +39,16 @@ bool LocalComputer(const std::string& computerField) {
     return t.empty() || t == "<local computer>";
 }
 
+// A read's stop as the socket's waits look at it.
+class TReadStop final : public TSocketStop {
+public:
+    explicit TReadStop(const std::function<bool()>& stopped) : stopped_(stopped) {}
+    bool Stopped() const override { return stopped_(); }
+
+private:
+    const std::function<bool()>& stopped_;
+};
+
 }  // namespace
 
 std::vector<std::string> AgentListReplyItems(const std::string& line2) {
@@ -59,10 +69,14 @@ std::string AgentComputerParam(const std::string& computerField) {
     return Trim(computerField) == "<local computer>" ? std::string() : computerField;
 }
 
-bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::string& line2, std::string& error) {
+bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::string& line2, std::string& error,
+                         const std::function<bool()>& stopped) {
     OxaResult r;
     try {
-        r = OxaRequest(nullptr, agent.Address, agent.Port, agent.Timeout, agent.Password, request);
+        TSyncSocket socket(TSyncSocket::kStream, true);
+        const TReadStop stop(stopped);
+        if (stopped) socket.SetStop(&stop);
+        r = OxaRequest(&socket, agent.Address, agent.Port, agent.Timeout, agent.Password, request);
     } catch (const std::exception& e) {
         r.ErrorText = e.what();
     }
@@ -93,13 +107,13 @@ std::string AgentEventSourcesRequest(const std::string& computer, const std::str
 std::string AgentDriveListRequest() { return "GetDriveList\n1\n0\n1\n\r"; }
 
 bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
-                     std::vector<std::string>* messages) {
+                     std::vector<std::string>* messages, const std::function<bool()>& stopped) {
     if (from.Agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*from.Agent,
                                  AgentProcessListRequest(AgentComputerParam(computerField), from.UserParam(),
                                                          from.PasswordParam()),
-                                 line2, error)) {
+                                 line2, error, stopped)) {
             Tell(messages, error);
             return false;
         }
@@ -127,7 +141,7 @@ int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std
 }
 
 bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
-                     std::vector<std::string>* messages) {
+                     std::vector<std::string>* messages, const std::function<bool()>& stopped) {
     if (!LoadServiceApi()) {
         Tell(messages, "Error: Cannot load advapi32.dll");
         return false;
@@ -137,7 +151,7 @@ bool FillServiceList(const TBrowseSource& from, const std::string& computerField
         if (!AgentBrowseExchange(*from.Agent,
                                  AgentServiceListRequest(AgentComputerParam(computerField), from.UserParam(),
                                                          from.PasswordParam()),
-                                 line2, error)) {
+                                 line2, error, stopped)) {
             Tell(messages, error);
             return false;
         }
@@ -160,7 +174,8 @@ bool FillServiceList(const TBrowseSource& from, const std::string& computerField
 }
 
 bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& computerField,
-                               std::vector<std::string>& items, std::vector<std::string>* messages) {
+                               std::vector<std::string>& items, std::vector<std::string>* messages,
+                               const std::function<bool()>& stopped) {
     if (KnowsLogsOf(computerField)) return false;
     RememberedComputer = computerField;
     if (from.Agent) {
@@ -168,7 +183,7 @@ bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& com
         if (AgentBrowseExchange(*from.Agent,
                                 AgentEventLogsRequest(AgentComputerParam(computerField), from.UserParam(),
                                                       from.PasswordParam()),
-                                line2, error)) {
+                                line2, error, stopped)) {
             items = ReplyLines(line2);
             return true;
         }
@@ -187,7 +202,7 @@ bool TEventLogBrowse::DropLogs(const TBrowseSource& from, const std::string& com
 
 bool TEventLogBrowse::DropSources(const TBrowseSource& from, const std::string& computerField,
                                   const std::string& logField, std::vector<std::string>& items,
-                                  std::vector<std::string>* messages) {
+                                  std::vector<std::string>* messages, const std::function<bool()>& stopped) {
     if (KnowsSourcesOf(computerField, logField)) return false;
     RememberedLog = logField;
     RememberedComputer = computerField;
@@ -196,7 +211,7 @@ bool TEventLogBrowse::DropSources(const TBrowseSource& from, const std::string& 
         if (AgentBrowseExchange(*from.Agent,
                                 AgentEventSourcesRequest(AgentComputerParam(computerField), logField,
                                                          from.UserParam(), from.PasswordParam()),
-                                line2, error)) {
+                                line2, error, stopped)) {
             items = ReplyLines(line2);
             return true;
         }
@@ -226,13 +241,13 @@ int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter
 }
 
 bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std::vector<std::string>& items,
-                      int& selected, std::vector<std::string>* messages) {
+                      int& selected, std::vector<std::string>* messages, const std::function<bool()>& stopped) {
     selected = -1;
     const std::string letter = DriveLetterOf(currentText);
     std::vector<std::string> lines;
     if (agent) {
         std::string line2, error;
-        if (!AgentBrowseExchange(*agent, AgentDriveListRequest(), line2, error)) {
+        if (!AgentBrowseExchange(*agent, AgentDriveListRequest(), line2, error, stopped)) {
             Tell(messages, error);
             return false;
         }
@@ -262,12 +277,13 @@ bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std:
 }
 
 bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& crcField,
-                     const std::function<void(int64_t, int64_t)>& progress, std::vector<std::string>* messages) {
+                     const std::function<void(int64_t, int64_t)>& progress, std::vector<std::string>* messages,
+                     const std::function<bool()>& stopped) {
     if (fileField.size() >= 2 && fileField.front() == '"' && fileField.back() == '"')
         fileField = fileField.substr(1, fileField.size() - 2);
     if (agent) {
         std::string line2, error;
-        if (!AgentBrowseExchange(*agent, AgentFileCrcRequest(fileField), line2, error)) {
+        if (!AgentBrowseExchange(*agent, AgentFileCrcRequest(fileField), line2, error, stopped)) {
             Tell(messages, error);
             return false;
         }
@@ -284,13 +300,13 @@ bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& 
 }
 
 bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField,
-                         std::vector<std::string>* messages) {
+                         std::vector<std::string>* messages, const std::function<bool()>& stopped) {
     char buf[64];
     if (from.Agent) {
         std::string line2, error;
         if (!AgentBrowseExchange(*from.Agent,
                                  AgentPerfCounterRequest(counter, from.UseUser, from.User, from.Password), line2,
-                                 error)) {
+                                 error, stopped)) {
             Tell(messages, error);
             return false;
         }

@@ -6,7 +6,9 @@
 // as it was, except the event-log lists, which fall back to this computer's. No widgets here: the editors
 // pass their controls' texts and item lists in and take them back. Where a call takes messages, a given
 // list receives the messages in order instead of their being shown (a read on a thread beside the window,
-// whose caller shows them in the main thread).
+// whose caller shows them in the main thread). Where a call takes stopped (any thread may make it true:
+// the read was dropped, the program is stopping), an exchange with an agent ends within about a tenth of
+// a second of it, failed; what this computer reads itself does not look at it.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -21,7 +23,8 @@ std::string AgentComputerParam(const std::string& computerField);
 
 // One exchange with agent: true and the reply's line 2 (trimmed) when the reply came with a code in
 // 200..299; else false and "Error: " + the exchange's error text, or + the whole reply when there was none.
-bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::string& line2, std::string& error);
+bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::string& line2, std::string& error,
+                         const std::function<bool()>& stopped = {});
 
 // The entries of a list reply's line 2: its escaped line ends decoded, one entry per non-empty line.
 std::vector<std::string> AgentListReplyItems(const std::string& line2);
@@ -49,7 +52,7 @@ struct TBrowseSource {
 
 // The process names of the computer field's machine into items; false (items kept) after a message.
 bool FillProcessList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
-                     std::vector<std::string>* messages = nullptr);
+                     std::vector<std::string>* messages = nullptr, const std::function<bool()>& stopped = {});
 // The service names of computer ("": this one) into names, replaced by what the manager gave: when
 // the connect-as fields are on and both a user and a computer are given, a network connection to the
 // computer is made first as that user. 0 or the manager's error number; throws where the manager's
@@ -57,7 +60,7 @@ bool FillProcessList(const TBrowseSource& from, const std::string& computerField
 int ReadServiceNames(const TBrowseSource& from, const std::string& computer, std::vector<std::string>& names);
 // The services of the computer field's machine into items; false (items kept) after a message.
 bool FillServiceList(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
-                     std::vector<std::string>* messages = nullptr);
+                     std::vector<std::string>* messages = nullptr, const std::function<bool()>& stopped = {});
 
 // The event-log pickers of one editor. Both lists remember the computer they last read (one value for
 // both) and the source list the log as well, so dropping a list again for the same names reads nothing.
@@ -65,10 +68,11 @@ class TEventLogBrowse {
 public:
     // Refills items when the computer differs from the remembered one; true when it read.
     bool DropLogs(const TBrowseSource& from, const std::string& computerField, std::vector<std::string>& items,
-                  std::vector<std::string>* messages = nullptr);
+                  std::vector<std::string>* messages = nullptr, const std::function<bool()>& stopped = {});
     // Refills items when the log or the computer differs from the remembered ones; true when it read.
     bool DropSources(const TBrowseSource& from, const std::string& computerField, const std::string& logField,
-                     std::vector<std::string>& items, std::vector<std::string>* messages = nullptr);
+                     std::vector<std::string>& items, std::vector<std::string>* messages = nullptr,
+                     const std::function<bool()>& stopped = {});
 
     // Whether a drop-down for these names would read nothing.
     bool KnowsLogsOf(const std::string& computerField) const { return computerField == RememberedComputer; }
@@ -91,16 +95,17 @@ int SelectDriveLetter(std::vector<std::string>& items, const std::string& letter
 // default drive when the list has it, else the first item, and adds nothing. False (items kept, -1) after
 // a message.
 bool RefreshDriveList(const TOXARec* agent, const std::string& currentText, std::vector<std::string>& items,
-                      int& selected, std::vector<std::string>* messages = nullptr);
+                      int& selected, std::vector<std::string>* messages = nullptr,
+                      const std::function<bool()>& stopped = {});
 
 // The CRC of the file into crcField (signed decimal). Double quotes around fileField are removed from
 // it first. progress is called while this computer reads the file. False (crcField kept) after a message.
 bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& crcField,
                      const std::function<void(int64_t, int64_t)>& progress = {},
-                     std::vector<std::string>* messages = nullptr);
+                     std::vector<std::string>* messages = nullptr, const std::function<bool()>& stopped = {});
 
 // The counter's current value into valueField. False (valueField kept) after a message.
 bool GetPerfCounterValue(const TBrowseSource& from, const std::string& counter, std::string& valueField,
-                         std::vector<std::string>* messages = nullptr);
+                         std::vector<std::string>* messages = nullptr, const std::function<bool()>& stopped = {});
 
 }  // namespace nv

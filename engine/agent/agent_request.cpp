@@ -108,6 +108,11 @@ OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int
     }
     if (result.ErrorText == kAgentWrongReplyPacket && result.ErrorReason.empty())
         result.ErrorReason = SilentOrClosed(*socket, timeoutMs, start);
+    // Whatever the stop broke off looks like a silent or vanished peer: say what really ended it.
+    if (!result.Ok() && socket->StopRequested()) {
+        result.ErrorText = kAgentRequestStopped;
+        result.ErrorReason.clear();
+    }
     return result;
 }
 

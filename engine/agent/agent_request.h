@@ -16,6 +16,8 @@ constexpr std::size_t kAgentMaxReplyLength = 16u * 1024 * 1024;
 // Error texts of the exchange itself (socket failures carry the socket layer's text).
 constexpr char kAgentWrongReplyPacket[] = "Wrong reply packet received";
 constexpr char kAgentRequestTimedOut[] = "Request timed out";
+// The caller's stop on its socket (TSyncSocket::SetStop) ended the exchange before the reply was whole.
+constexpr char kAgentRequestStopped[] = "Request stopped";
 
 // Exactly one of the two is meaningful: an empty ErrorText means ReplyText holds the decrypted reply.
 struct OxaResult {
@@ -37,7 +39,8 @@ int AgentTimeoutMs(int timeoutMs);
 // segments, must be there before the time-out counted from the connect runs out. Bytes after the
 // announced length are decrypted along. The time-out is taken through AgentTimeoutMs: agents.lst and
 // the dialogs are outside input, and 0 would wait without limit in the socket layer. A socket of the
-// caller is used when given (it is closed at the end as well), else one of its own.
+// caller is used when given (it is closed at the end as well), else one of its own; a stop set on it
+// ends the exchange within about a tenth of a second of the stop, with kAgentRequestStopped.
 // Errors: kAgentWrongReplyPacket when fewer than the four length bytes came before the connection ended
 // or the time-out ran out; kAgentRequestTimedOut when the reply is still incomplete at the end of the time-out; a reply longer than
 // kAgentMaxReplyLength is refused with a text naming the length; socket failures (refused, unknown host,

@@ -20,6 +20,9 @@ namespace nv {
 namespace {
 
 constexpr int kReceiveLimit = 20480;
+// How often a wait with a stop set looks at it: a dropped request ends within this, and a thread that
+// waits long wakes only a few times a second.
+constexpr int kStopPollMs = 100;
 
 bool SetNonBlocking(int fd, bool on) {
     const int flags = fcntl(fd, F_GETFL);
@@ -129,7 +132,7 @@ void TSyncSocket::Connect(const std::string& host, int port, int timeoutMs) {
         if (connect(FHandle, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
             if (errno != EINPROGRESS) RaiseError(kSockConnectFailed, errno);
             short rev = 0;
-            const int r = PollFor(FHandle, POLLOUT, timeoutMs, &rev);
+            const int r = PollStoppable(POLLOUT, timeoutMs, &rev, kSockConnectFailed);
             if (r == 0) RaiseError(kSockTimeout, 0);
             if (r < 0) RaiseError(kSockConnectFailed, errno);
             if (const int err = PendingSocketError(FHandle)) RaiseError(kSockConnectFailed, err);
@@ -141,8 +144,27 @@ void TSyncSocket::Connect(const std::string& host, int port, int timeoutMs) {
     FLastError = 0;
 }
 
+int TSyncSocket::PollStoppable(short events, int timeoutMs, short* revents, int errorClass) {
+    // A mere look (no time) never waits, so it stays as it was, also after a stop.
+    if (!FStop || timeoutMs == 0) return PollFor(FHandle, events, timeoutMs, revents);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        if (FStop->Stopped()) RaiseError(errorClass, ECANCELED);
+        int slice = kStopPollMs;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                    .count();
+            slice = static_cast<int>(std::clamp<long long>(left, 0, kStopPollMs));
+        }
+        const int r = PollFor(FHandle, events, slice, revents);
+        if (r != 0 || (timeoutMs >= 0 && slice < kStopPollMs)) return r;
+    }
+}
+
 bool TSyncSocket::Wait(short events, int timeoutMs) {
-    const int r = PollFor(FHandle, events, timeoutMs == 0 ? -1 : timeoutMs < 0 ? 0 : timeoutMs);
+    const int r = PollStoppable(events, timeoutMs == 0 ? -1 : timeoutMs < 0 ? 0 : timeoutMs, nullptr,
+                                events & POLLOUT ? kSockSendFailed : kSockReadFailed);
     FLastError = r < 0 ? WinSockCodeFromErrno(errno) : 0;
     return r > 0;
 }

@@ -37,6 +37,16 @@ private:
     std::string FErrorText;
 };
 
+// What a socket's waits look at while they wait (TSyncSocket::SetStop): true once nobody wants the answer
+// any more. Asked on the socket's thread; any thread may make it true.
+class TSocketStop {
+public:
+    virtual bool Stopped() const = 0;
+
+protected:
+    ~TSocketStop() = default;
+};
+
 class TSyncSocket {
 public:
     enum { kStream = 1, kDatagram = 2 };
@@ -55,8 +65,14 @@ public:
     // From another thread: ends what the socket's own thread waits for (connect, send, receive) at
     // once, as if the peer had gone, and makes a later Connect fail. For an operator's Cancel.
     void Interrupt();
+    // A stop the socket's waits (connect, send, receive) look at about ten times a second while it is
+    // set: once it gives true, the wait under way and every later one fail at once with the system's
+    // "Operation canceled" (the error class of what waited). The stop must outlive the socket's use; null
+    // (the default) waits as before. For a request whose answer may be dropped while it waits.
+    void SetStop(const TSocketStop* stop) { FStop = stop; }
+    bool StopRequested() const { return FStop && FStop->Stopped(); }
 
-    // Time-out 0 waits without limit, -1 only polls.
+    // Time-out 0 waits without limit, -1 only polls. A stop (SetStop) raises EYQSyncSockError.
     bool WaitForRead(int timeoutMs);
     bool WaitForWrite(int timeoutMs);
 
@@ -71,6 +87,9 @@ public:
 
 private:
     bool Wait(short events, int timeoutMs);
+    // poll() for the events (timeoutMs as poll takes it: -1 without limit, 0 a look), in slices while a
+    // stop is set; a wait raises errorClass with ECANCELED once the stop gives true.
+    int PollStoppable(short events, int timeoutMs, short* revents, int errorClass);
 
     int FHandle = -1;  // written under FHandleLock, which Interrupt takes to read it
     std::mutex FHandleLock;
@@ -79,6 +98,7 @@ private:
     int FLastErrorClass = 0;
     int FLastError = 0;
     int FSendTimeout = 0;
+    const TSocketStop* FStop = nullptr;
 };
 
 // All three never raise; errorText is empty on success.

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <iostream>
+#include <thread>
+
 #include "engine/agent/agent_protocol.h"
 #include "engine/agent/agent_test_requests.h"
 #include "engine/net/blocking_socket.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/oxa_golden.h"
+#include "tests/support/silent_peer.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -258,4 +264,61 @@ TEST(OxaRequestFailures, SocketErrorsAndTheCallersSocket) {
     ASSERT_TRUE(r.Ok()) << r.ErrorText;
     EXPECT_EQ(AgentReplyCode(r.ReplyText), 200);
     EXPECT_FALSE(socket.IsOpen());
+}
+
+// A stop on the caller's socket ends an exchange with an agent that never answers (a listener that never
+// accepts: the connection completes in its backlog) soon after the stop, with kAgentRequestStopped, the
+// socket closed; a stop that never comes leaves the time-out and its text as they were.
+TEST(OxaRequestStop, EndsTheWaitForASilentAgentSoonAfterTheStop) {
+    SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    struct FlagStop final : TSocketStop {
+        std::atomic<bool> flag{false};
+        bool Stopped() const override { return flag; }
+    };
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [](Clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t).count();
+    };
+    struct Case {
+        const char* what;
+        int stopAfterMs;  // -1: already stopped at the start
+    };
+    for (const Case c : {Case{"stopped while the reply is awaited", 300}, Case{"stopped before the connect", -1}}) {
+        SCOPED_TRACE(c.what);
+        FlagStop stop;
+        stop.flag = c.stopAfterMs < 0;
+        TSyncSocket socket;
+        socket.SetStop(&stop);
+        Clock::time_point stoppedAt = Clock::now();
+        std::thread stopper([&] {
+            if (c.stopAfterMs < 0) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.stopAfterMs));
+            stoppedAt = Clock::now();
+            stop.flag = true;
+        });
+        // The agent dialogs' own time-out: without the stop this waits two minutes.
+        const OxaResult r = OxaRequest(&socket, "127.0.0.1", silent.Port(), 120000, "pw", "GetDriveList\n1\n0\n1\n\r");
+        stopper.join();
+        const auto afterStop = msSince(stoppedAt);
+        std::cout << c.what << ": returned " << afterStop << " ms after the stop" << std::endl;
+        EXPECT_LT(afterStop, 3000);
+        EXPECT_EQ(r.ErrorText, kAgentRequestStopped);
+        EXPECT_EQ(r.ReplyText, "");
+        EXPECT_FALSE(socket.IsOpen());
+    }
+
+    // Set but never given, the stop changes nothing: the short time-out ends the wait with the texts of a
+    // request without one.
+    FlagStop never;
+    TSyncSocket socket;
+    socket.SetStop(&never);
+    const auto start = Clock::now();
+    const OxaResult r = OxaRequest(&socket, "127.0.0.1", silent.Port(), kShortTimeoutMs, "pw", "GetInfo\n\r");
+    EXPECT_GE(msSince(start), kShortTimeoutMs - 50);
+    const OxaResult plain = OxaRequest(nullptr, "127.0.0.1", silent.Port(), kShortTimeoutMs, "pw", "GetInfo\n\r");
+    EXPECT_EQ(r.ErrorText, kReadFailed);
+    EXPECT_EQ(r.ErrorText, plain.ErrorText);
+    EXPECT_EQ(r.ErrorReason, "no reply within 400 ms");
+    EXPECT_EQ(r.ErrorReason, plain.ErrorReason);
 }

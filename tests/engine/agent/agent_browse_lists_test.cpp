@@ -4,18 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 #include "core/base/prompt.h"
 #include "engine/agent/agent_browse_lists.h"
 #include "engine/agent/agent_protocol.h"
+#include "engine/agent/agent_request.h"
 #include "platform/event_log_lists.h"
 #include "platform/event_log_reader.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/journal_fixture.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/silent_peer.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
@@ -151,6 +157,57 @@ TEST(AgentBrowseLists, MessagesGoToTheCallersListWhenItGivesOne) {
     EXPECT_FALSE(GetFileCrcValue(&rec, file, crc));
     EXPECT_FALSE(GetFileCrcValue(nullptr, missing, localCrc));
     EXPECT_EQ(p.Texts(), told);
+}
+
+// A read beside the window that is dropped: the lists asked of an agent that never answers (its time-out
+// two minutes) end soon after their stop, failed, with what the control held kept.
+TEST(AgentBrowseLists, ADroppedReadEndsSoonAfterItsStop) {
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    TOXARec rec;
+    rec.Address = "127.0.0.1";
+    rec.Port = silent.Port();
+    rec.Password = "pw";
+    rec.Timeout = 120000;
+    const TBrowseSource from{&rec, false, "", ""};
+    using TRead = std::function<bool(std::vector<std::string>&, std::vector<std::string>*, const std::function<bool()>&)>;
+    const std::pair<const char*, TRead> reads[] = {
+        {"drives",
+         [&rec](auto& items, auto* messages, const auto& stopped) {
+             int selected = 0;
+             return RefreshDriveList(&rec, "D:", items, selected, messages, stopped);
+         }},
+        {"processes",
+         [&from](auto& items, auto* messages, const auto& stopped) {
+             return FillProcessList(from, "", items, messages, stopped);
+         }},
+        {"services",
+         [&from](auto& items, auto* messages, const auto& stopped) {
+             return FillServiceList(from, "", items, messages, stopped);
+         }},
+    };
+    for (const auto& [what, read] : reads) {
+        SCOPED_TRACE(what);
+        std::atomic<bool> dropped{false};
+        std::atomic<long long> droppedAt{0};
+        const auto nowMs = [] {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        };
+        std::thread dropper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            droppedAt = nowMs();
+            dropped = true;
+        });
+        std::vector<std::string> items{"kept"}, messages;
+        const bool ok = read(items, &messages, [&dropped] { return dropped.load(); });
+        dropper.join();
+        EXPECT_FALSE(ok);
+        EXPECT_LT(nowMs() - droppedAt, 3000);
+        EXPECT_EQ(items, std::vector<std::string>{"kept"});
+        EXPECT_EQ(messages, std::vector<std::string>{"Error: " + std::string(kAgentRequestStopped)});
+    }
 }
 
 TEST(AgentBrowseLists, DriveOfTheComboIsKeptOrAdded) {

@@ -163,7 +163,7 @@ bool NorvanWindowRun::Run(const std::vector<std::string>& args) {
     }
     int status = 0;
     bool ended = false;
-    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(90); std::chrono::steady_clock::now() < end;) {
+    for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(TimeLimitSeconds); std::chrono::steady_clock::now() < end;) {
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             ended = true;
             break;
@@ -237,7 +237,7 @@ void Screenshot(const std::string& name) {
     RunTool("timeout 20 import -window root '" + std::string(folder) + "/" + name + ".png'");
 }
 
-void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
+void SelectTest(nv::ui::TMainWindow& w, const std::string& title) {
     QTableView& list = w.HostList();
     for (int r = 0; r < w.ListModel().rowCount(); ++r) {
         nv::TCustomTest* t = w.ListModel().TestAt(r);
@@ -245,6 +245,10 @@ void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
         XClick(list.viewport()->mapToGlobal(list.visualRect(w.ListModel().index(r, 0)).center()));
         WaitUntil([&list, r] { return list.currentIndex().row() == r; }, 5000);
     }
+}
+
+void EditTest(nv::ui::TMainWindow& w, const std::string& title) {
+    SelectTest(w, title);
     Note(title + ".menu", ClickMenuItem(*w.menuBar(), "Test1", "Edit1") ? "yes" : "no");
     WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 60000);
 }

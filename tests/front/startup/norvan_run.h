@@ -45,7 +45,9 @@ public:
     // real window system's view of the windows matters).
     std::string Platform = "offscreen";
 
-    // Runs the program with args; false when it did not end within 90 s (then killed).
+    // How long a run may take before it is killed.
+    int TimeLimitSeconds = 90;
+    // Runs the program with args; false when it did not end within the time limit (then killed).
     bool Run(const std::vector<std::string>& args);
     int ExitCode = -1;
     // What the child noted (Note), and the titles of the modal windows it saw ("modal.seen", joined
@@ -90,6 +92,8 @@ bool ActivateOnDisplay(QWidget& window);
 // clicks its item `item` (object names, e.g. "File1", "Save1"); false when the menu did not open or the
 // item is not in it.
 bool ClickMenuItem(QMenuBar& bar, const char* menu, const char* item);
+// In the child on a virtual display: selects the list's test of that title with a click on its row.
+void SelectTest(nv::ui::TMainWindow& w, const std::string& title);
 // In the child on a virtual display: selects the list's test of that title with a click on its row and
 // opens its editor from the menu (noted under "<title>.menu"); returns once no modal window is left open.
 void EditTest(nv::ui::TMainWindow& w, const std::string& title);

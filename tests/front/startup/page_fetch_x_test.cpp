@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <cstdlib>
 #include <functional>
@@ -1121,6 +1122,124 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
     EXPECT_EQ(run.Note("workersEnded"), "yes");
     EXPECT_EQ(run.Note("box"), "<none>");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+namespace {
+
+// In the child: the entries of one of this process's /proc folders (threads: "task", descriptors: "fd").
+int ProcEntries(const char* folder) {
+    int n = 0;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(std::string("/proc/self/") + folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// 200 openings of a drive test's editor whose "Test by" is an agent that takes the connection and never
+// answers (its time-out two minutes), each opened with Enter on the test's row and closed with Escape
+// while the editor reads the agent's drives under the busy cursor. Every close drops its read, which
+// ends soon: 3 s after the last close the monitor holds the threads and descriptors it had before the
+// first (a few more at most), no read is left running, and the agent saw each connection go. No message
+// of any read comes, and the program quits at once.
+TEST(NorvanStartUnderX, TwoHundredEditorsClosedOnASilentAgentLeaveNoThreadsOrSocketsBehind) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    constexpr int kOpenings = 200;
+    nvtest::FakeTcpServer tcp([](int) {});
+    SilentTcpServer silentAgent;
+    nvtest::TempHome home;
+    nv::TOxaList agents;
+    {
+        nv::TOXARec a;
+        a.Name = "silent";
+        a.Address = "127.0.0.1";
+        a.Port = silentAgent.Port();
+        a.Password = "pw";
+        a.Timeout = 120000;
+        agents.Add(a, false);
+    }
+    const std::string list = home.File("drives.nvl");
+    {
+        std::vector<std::unique_ptr<nv::TCustomTest>> others;
+        auto t = nv::CreateTestByMethod(3);
+        t->Title = "drives";
+        t->Disabled = true;
+        t->Interval = 600.0 / nv::kSecsPerDay;
+        t->AgentId = agents.Item(0)->ID;
+        others.push_back(std::move(t));
+        SaveListBesideTcp(list, tcp.Port(), std::move(others));
+    }
+    nvtest::PrepareHome(home, ListRunSettings(list));
+    agents.SaveToFile(home.File("agents.lst"));
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.TimeLimitSeconds = 300;
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        BoxWatch boxes;
+        NoteActiveAndTcpRunning(w);
+        // The drive test's row chosen with a click; Enter on it opens its editor from then on.
+        nvtest::SelectTest(w, "drives");
+        const auto figures = [](const std::string& when) {
+            Note("threads." + when, std::to_string(ProcEntries("task")));
+            Note("fds." + when, std::to_string(ProcEntries("fd")));
+        };
+        figures("start");
+        auto busy = std::make_shared<int>(0);
+        auto closed = std::make_shared<int>(0);
+        const long long began = SteadyMs();
+        for (int i = 0; i < kOpenings; ++i) {
+            driver.Then([busy, closed](QWidget* d) {
+                // The drive list is read from the agent once the editor shows.
+                if (WaitUntil([d] { return BusyCursorOn(d); }, 5000)) ++*busy;
+                nvtest::ActivateOnDisplay(*d);
+                nvtest::XKey("Escape");
+                if (WaitUntil([d] { return !d->isVisible(); }, 5000)) ++*closed;
+            });
+            if (!w.isActiveWindow()) nvtest::ActivateOnDisplay(w);
+            nvtest::XKey("Return");
+            if (!WaitUntil([&driver] { return driver.Done() && !QApplication::activeModalWidget(); }, 10000)) break;
+            Note("opened", std::to_string(i + 1) + " in " + std::to_string(SteadyMs() - began) + " ms");
+        }
+        Note("openingsMs", std::to_string(SteadyMs() - began));
+        Note("busy", std::to_string(*busy));
+        Note("closed", std::to_string(*closed));
+        figures("after");
+        WaitUntil([] { return false; }, 3000);
+        figures("later");
+        Note("readsRunning", std::to_string(nv::ProcessWorkers().Running()));
+        Note("quitAt", std::to_string(SteadyMs()));
+    };
+    const bool ended = run.Run({});
+    const long long quitMs = SteadyMs() - (run.Note("quitAt") == "<none>" ? SteadyMs() : std::stoll(run.Note("quitAt")));
+    // Flushed at once: a run forks the test process, and a buffer left unflushed would be written twice.
+    for (const char* key : {"threads.start", "threads.after", "threads.later", "fds.start", "fds.after", "fds.later",
+                            "opened", "openingsMs", "busy", "closed", "readsRunning"})
+        std::cout << key << " " << run.Note(key) << std::endl;
+    std::cout << "agent connections " << silentAgent.Connections() << ", quit " << quitMs << " ms" << std::endl;
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+    EXPECT_EQ(run.Note("busy"), std::to_string(kOpenings));
+    EXPECT_EQ(run.Note("closed"), std::to_string(kOpenings));
+    const auto figure = [&run](const std::string& key) {
+        const std::string v = run.Note(key);
+        return v == "<none>" ? -1 : std::stoi(v);
+    };
+    ASSERT_GT(figure("threads.start"), 0);
+    ASSERT_GT(figure("fds.start"), 0);
+    EXPECT_LE(figure("threads.later"), figure("threads.start") + 5);
+    EXPECT_LE(figure("fds.later"), figure("fds.start") + 5);
+    EXPECT_EQ(run.Note("readsRunning"), "0");
+    // Each read reached the agent, which takes the next connection only once the one before has gone.
+    EXPECT_GE(silentAgent.Connections(), kOpenings);
+    EXPECT_LT(quitMs, 20000);
+    EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    RecordProperty("threads_start_after_later", run.Note("threads.start") + " " + run.Note("threads.after") + " " +
+                                                    run.Note("threads.later"));
+    RecordProperty("fds_start_after_later",
+                   run.Note("fds.start") + " " + run.Note("fds.after") + " " + run.Note("fds.later"));
 }
 
 namespace {
