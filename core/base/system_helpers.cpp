@@ -30,7 +30,8 @@ int WaitForChild(pid_t pid) {
     return status;
 }
 
-// The program as execve needs it: a name without "/" is looked up in PATH.
+}  // namespace
+
 std::string ResolveProgram(const std::string& name) {
     if (name.find('/') != std::string::npos) return name;
     const char* envPath = ::getenv("PATH");
@@ -45,6 +46,8 @@ std::string ResolveProgram(const std::string& name) {
     }
     return name;
 }
+
+namespace {
 
 // The program gets standard input, output and error only: every descriptor above 2 (sockets, log files,
 // the monitor's own pipes) is closed when it starts. Async-signal-safe.
@@ -163,6 +166,13 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     }
     if (inWord) args.push_back(current);
     return args;
+}
+
+std::string QuoteCommandWord(const std::string& word) {
+    if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+    std::string quoted = "\"";
+    for (const char c : word) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
 }
 
 pid_t SpawnProgram(const std::vector<std::string>& arguments, const std::string& directory,

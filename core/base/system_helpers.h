@@ -48,5 +48,12 @@ pid_t SpawnProgram(const std::vector<std::string>& args, const std::string& dire
 // The argument split StartProgram uses: blanks and tabs separate words outside double quotes;
 // quotes are removed, "" inside quotes gives one quote character.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+// The word as a command line holds it: in double quotes (each quote in it doubled) when it is empty or
+// holds a blank, tab or quote, so that SplitCommandLine gives it back as one word.
+std::string QuoteCommandWord(const std::string& word);
+
+// The program file a start runs for argv[0]: a name without "/" is looked up in PATH (the first
+// executable found); any other name, or one found nowhere, is given back as it is.
+std::string ResolveProgram(const std::string& name);
 
 }  // namespace nv

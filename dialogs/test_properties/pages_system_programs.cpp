@@ -8,7 +8,9 @@
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/base/system_helpers.h"
 #include "core/model/test_classes.h"
+#include "core/settings/settings_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_system_helpers.h"
 #include "dialogs/test_subdialogs/script_form.h"
@@ -32,6 +34,16 @@ std::string Unquoted(const std::string& s) {
     return s.size() >= 2 && s.front() == '"' && s.back() == '"' ? s.substr(1, s.size() - 2) : s;
 }
 
+// The file of the program a command line starts: its first word, split as the test splits it, looked up
+// in PATH when it is a bare name, and in the program folder, where the test runs it, when it is relative.
+std::string ProgramFileOf(const std::string& commandLine) {
+    const std::vector<std::string> words = SplitCommandLine(commandLine);
+    if (words.empty() || words.front().empty()) return {};
+    const std::string& program = words.front();
+    if (program.find('/') == std::string::npos) return ResolveProgram(program);
+    return program.front() == '/' ? program : ProgramFolder() + program;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- external program (6)
@@ -47,9 +59,11 @@ TPageDesc ExternalProgramPage() {
         {.Field = nullptr, .Control = "ExternalCmdBtn", .Label = "...", .Kind = TRowControl::Button,
          .Clicked =
              [](TPageBinder& b) {
-                 const std::string file = ChooseExistingFile(b, "External application",
-                                                             "Executable files|*.exe|All filed (*.*)|*.*");
-                 if (!file.empty()) SetControlText(b, "ExternalCmdEdit", file);
+                 const std::string file =
+                     ChooseExistingFile(b, "External application", "Executable files|*.exe|All filed (*.*)|*.*", 1,
+                                        ProgramFileOf(b.Text("ExternalCmdEdit")));
+                 // The box holds a command line: a name with a blank stays one word.
+                 if (!file.empty()) SetControlText(b, "ExternalCmdEdit", QuoteCommandWord(file));
              },
          .Beside = true},
         {.Field = "Condition", .Control = "ConditionCombo", .Label = "Alert if the errorlevel returned by program",
@@ -106,7 +120,8 @@ TPageDesc PluginPage() {
         {.Field = nullptr, .Control = "ExternalDLLBtn", .Label = "...", .Kind = TRowControl::Button,
          .Clicked =
              [](TPageBinder& b) {
-                 const std::string file = ChooseExistingFile(b, "Plug-in", "DLL|*.dll|All files|*.*");
+                 const std::string file = ChooseExistingFile(b, "Plug-in", "DLL|*.dll|All files|*.*", 1,
+                                                             Trim(b.Text("ExternalDLLEdit")));
                  if (file.empty()) return;
                  SetControlText(b, "ExternalDLLEdit", file);
                  // No plug-in can be loaded here: the name is kept, the user is told.
@@ -216,7 +231,7 @@ TPageDesc ScriptPage() {
                      b, "Open",
                      "Java Script (*.js)|*.js|Perl Program File (*.pl)|*.pl|PHP Script (*.ph*)|*.ph*|Visual Basic "
                      "Script (*.vbs)|*.vbs|Scripts (*.js;*.pl;*.vbs;*.ph*)|*.js;*.pl;*.vbs;*.ph*|All files (*.*)|*.*",
-                     5);
+                     5, Unquoted(Trim(b.Text("scriptFilenameEdit"))));
                  if (!file.empty()) SetControlText(b, "scriptFilenameEdit", file);
              },
          .Beside = true},

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -32,11 +34,17 @@ std::string WithShare(const TCustomTest& t, int field, double part) {
     return s;
 }
 
+// How a value takes room: a text the program formats (a count, a time, a status name) is shown whole and
+// asks for its width; a text from outside or from the user (a reply, a comment, a name) is cut at the pane's
+// edge, so that however long it is it never widens the pane and, with it, the main window.
+enum class TFit { Whole, Cut };
+
 struct TInfoLine {
     int Group;  // 0 current status, 1 reply, 2 statistics, 3 properties
     const char* Name;
     const char* Caption;
     std::function<std::string(const TCustomTest&)> Text;
+    TFit Fit = TFit::Whole;
 };
 
 const std::vector<TInfoLine>& InfoLines() {
@@ -46,8 +54,8 @@ const std::vector<TInfoLine>& InfoLines() {
         {0, "infoLastTest", "Last test:", [](const TCustomTest& t) { return Field(t, 4); }},
         {0, "infoLastStatus", "Last status:", [](const TCustomTest& t) { return Field(t, 5); }},
         {0, "infoStatusChanged", "Status changed:", [](const TCustomTest& t) { return Field(t, 29); }},
-        {1, "infoReply", "Reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 3)); }},
-        {1, "infoLastReply", "Last reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 6)); }},
+        {1, "infoReply", "Reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 3)); }, TFit::Cut},
+        {1, "infoLastReply", "Last reply:", [](const TCustomTest& t) { return FirstLine(Field(t, 6)); }, TFit::Cut},
         {2, "statTests", "Tests:", [](const TCustomTest& t) { return Field(t, 22); }},
         {2, "statPassed", "Passed:", [](const TCustomTest& t) { return Field(t, 23) + " (" + Field(t, 15) + ")"; }},
         {2, "statFailed", "Failed:", [](const TCustomTest& t) { return Field(t, 24) + " (" + Field(t, 16) + ")"; }},
@@ -64,15 +72,15 @@ const std::vector<TInfoLine>& InfoLines() {
         {2, "statMin", "Min reply:", [](const TCustomTest& t) { return Field(t, 27); }},
         {2, "statMax", "Max reply:", [](const TCustomTest& t) { return Field(t, 28); }},
         {2, "statAverage", "Average reply:", [](const TCustomTest& t) { return Field(t, 26); }},
-        {3, "InfoAgent", "Test by:", [](const TCustomTest& t) { return Field(t, 37); }},
-        {3, "infoMethod", "Method:", [](const TCustomTest& t) { return Field(t, 8); }},
+        {3, "InfoAgent", "Test by:", [](const TCustomTest& t) { return Field(t, 37); }, TFit::Cut},
+        {3, "infoMethod", "Method:", [](const TCustomTest& t) { return Field(t, 8); }, TFit::Cut},
         {3, "infoInterval", "Interval:", [](const TCustomTest& t) { return Field(t, 7); }},
-        {3, "infoSchedule", "Schedule:", [](const TCustomTest& t) { return Field(t, 12); }},
-        {3, "infoAlerts", "Alerts:", [](const TCustomTest& t) { return Field(t, 13); }},
-        {3, "infoComment", "Comment:", [](const TCustomTest& t) { return Field(t, 9); }},
-        {3, "infoURL", "Related URL:", [](const TCustomTest& t) { return Field(t, 10); }},
-        {3, "infoMaster", "Master test:", [](const TCustomTest& t) { return Field(t, 11); }},
-        {3, "infoPrivLog", "Private log:", [](const TCustomTest& t) { return Field(t, 14); }},
+        {3, "infoSchedule", "Schedule:", [](const TCustomTest& t) { return Field(t, 12); }, TFit::Cut},
+        {3, "infoAlerts", "Alerts:", [](const TCustomTest& t) { return Field(t, 13); }, TFit::Cut},
+        {3, "infoComment", "Comment:", [](const TCustomTest& t) { return Field(t, 9); }, TFit::Cut},
+        {3, "infoURL", "Related URL:", [](const TCustomTest& t) { return Field(t, 10); }, TFit::Cut},
+        {3, "infoMaster", "Master test:", [](const TCustomTest& t) { return Field(t, 11); }, TFit::Cut},
+        {3, "infoPrivLog", "Private log:", [](const TCustomTest& t) { return Field(t, 14); }, TFit::Cut},
         {3, "infoCreated", "Created:", [](const TCustomTest& t) { return Field(t, 31); }},
         {3, "infoModified", "Modified:", [](const TCustomTest& t) { return Field(t, 32); }},
     };
@@ -82,7 +90,10 @@ const std::vector<TInfoLine>& InfoLines() {
 QGroupBox* Group(QWidget* parent, const char* name, const char* title) {
     auto* g = new QGroupBox(QString::fromLatin1(title), parent);
     g->setObjectName(name);
-    g->setLayout(new QFormLayout);
+    auto* form = new QFormLayout;
+    // Thirteen statistics, one of them on two lines, fit the height the pane has for the other groups.
+    form->setVerticalSpacing(std::max(0, g->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing) - 2));
+    g->setLayout(form);
     return g;
 }
 
@@ -96,14 +107,15 @@ TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(
     statGroup_ = Group(this, "StatGroup", " Statistics ");
     propertiesGroup_ = Group(this, "PropertiesGroup", " Test properties ");
     const QGroupBox* groups[] = {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_};
-    for (const TInfoLine& l : InfoLines()) Add(const_cast<QGroupBox*>(groups[l.Group]), l.Name, l.Caption);
-    Add(infoGroup_, "infoFile", "List file:");
-    Add(infoGroup_, "infoFolders", "Folders:");
-    Add(infoGroup_, "infoTests", "Tests:");
-    Add(infoGroup_, "infoVisTests", "Visible tests:");
-    Add(infoGroup_, "infoSelTests", "Selected tests:");
-    Add(infoGroup_, "infoStarted", "Started at:");
-    performed_ = Add(infoGroup_, "infoPerformed", "Tests performed:");
+    for (const TInfoLine& l : InfoLines())
+        Add(const_cast<QGroupBox*>(groups[l.Group]), l.Name, l.Caption, l.Fit == TFit::Cut);
+    Add(infoGroup_, "infoFile", "List file:", true);
+    Add(infoGroup_, "infoFolders", "Folders:", false);
+    Add(infoGroup_, "infoTests", "Tests:", false);
+    Add(infoGroup_, "infoVisTests", "Visible tests:", false);
+    Add(infoGroup_, "infoSelTests", "Selected tests:", false);
+    Add(infoGroup_, "infoStarted", "Started at:", false);
+    performed_ = Add(infoGroup_, "infoPerformed", "Tests performed:", false);
 
     auto* left = new QVBoxLayout;
     left->addWidget(currStatGroup_);
@@ -112,20 +124,27 @@ TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
     row->addWidget(infoGroup_, 1);
-    row->addLayout(left, 2);
-    row->addWidget(statGroup_, 1);
-    row->addWidget(propertiesGroup_, 2);
+    // The statistics keep the width their captions and values need; the status, reply and properties
+    // groups, whose texts can be of any length, share what is left.
+    row->addLayout(left, 1);
+    row->addWidget(statGroup_, 0);
+    row->addWidget(propertiesGroup_, 1);
     ShowSummary({});
 }
 
-QLabel* TInfoPane::Add(QGroupBox* group, const char* name, const char* caption) {
+QLabel* TInfoPane::Add(QGroupBox* group, const char* name, const char* caption, bool cut) {
     auto* label = new QLabel(group);
     label->setObjectName(name);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    // A value never asks for room: a long reply (or comment, or file name) is cut at the pane's edge
-    // instead of widening the pane and, with it, the main window.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    static_cast<QFormLayout*>(group->layout())->addRow(QString::fromLatin1(caption), label);
+    if (cut) label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* form = static_cast<QFormLayout*>(group->layout());
+    form->addRow(QString::fromLatin1(caption), label);
+    // A long caption ("Mean time between changes:") takes two lines rather than its values' room, and
+    // keeps the height of both when the pane is short.
+    if (auto* c = qobject_cast<QLabel*>(form->labelForField(label))) {
+        c->setWordWrap(true);
+        c->setMinimumHeight(c->sizeHint().height());
+    }
     return label;
 }
 

@@ -35,7 +35,8 @@ public:
     QString Text(const QString& name) const;
 
 private:
-    QLabel* Add(QGroupBox* group, const char* name, const char* caption);
+    // A value label beside its caption; a cut one never asks for room (see TFit in the source).
+    QLabel* Add(QGroupBox* group, const char* name, const char* caption, bool cut);
 
     TMainForm& form_;
     QGroupBox* infoGroup_;

@@ -83,6 +83,24 @@ TEST(YqWin, SplitCommandLine) {
     for (const auto& c : cases) EXPECT_EQ(SplitCommandLine(c.line), c.want) << c.line;
 }
 
+// A word put into a command line comes back from the split as that one word, and a plain one stays as it is.
+TEST(YqWin, QuoteCommandWordSurvivesTheSplit) {
+    struct Case { const char* word; const char* quoted; } cases[] = {
+        {"/usr/bin/true", "/usr/bin/true"},
+        {"/opt/my tools/check", "\"/opt/my tools/check\""},
+        {"tab\there", "\"tab\there\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"", "\"\""},
+        {"a;b$(id)", "a;b$(id)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(QuoteCommandWord(c.word), c.quoted) << c.word;
+        EXPECT_EQ(SplitCommandLine(QuoteCommandWord(c.word) + " -v"), (std::vector<std::string>{c.word, "-v"}))
+            << c.word;
+    }
+}
+
 TEST(YqWin, ErrorTextsAgreeWithThePythonOnes) {
     const std::string want = nvtest::RunPython("import os, errno; print(os.strerror(errno.ENOENT)); print(os.strerror(errno.EACCES))");
     EXPECT_EQ(SystemErrorText(ENOENT) + "\n" + SystemErrorText(EACCES), want);

@@ -621,6 +621,46 @@ TEST_F(SystemPagesTest, ProgramAndPluginButtons) {
     EXPECT_TRUE(prompt.asked.empty());
 }
 
+// The program box holds a command line: its "..." starts at the program the test would start, the first
+// word as the start splits it, found in PATH when it is a bare name and in the program folder, where
+// the test runs, when it is relative; the arguments after it play no part.
+TEST_F(SystemPagesTest, TheProgramButtonStartsAtTheProgramOfTheCommandLine) {
+    const std::string folder = nv::ProgramFolder();
+    for (const char* sub : {"my tools", "sub", "bin"}) std::filesystem::create_directories(folder + sub);
+    for (const char* file : {"my tools/check", "sub/run.sh", "bin/nvtool"}) std::ofstream(folder + file) << "x";
+    std::filesystem::permissions(folder + "bin/nvtool", std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (folder + "bin:" + oldPath).c_str(), 1);
+    struct Case {
+        std::string box, folder, name;
+    } cases[] = {
+        {"\"" + folder + "my tools/check\" -v --host 127.0.0.1", folder + "my tools", "check"},
+        {"sub/run.sh --x \"a b\"", folder + "sub", "run.sh"},
+        {"  nvtool --flag", folder + "bin", "nvtool"},
+        {"", folder.substr(0, folder.size() - 1), ""},
+    };
+    std::vector<std::string> seen;
+    RunNew(6, [&](TNorvanDlg& d) {
+        for (const Case& c : cases) {
+            SetText(d, "ExternalCmdEdit", QString::fromStdString(c.box));
+            nvtest::ModalDriver chooser;
+            chooser.Then([&seen](QWidget* w) {
+                auto* f = qobject_cast<QFileDialog*>(w);
+                auto* name = f ? f->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+                seen.push_back(f && name ? f->directory().absolutePath().toStdString() + " | " + name->text().toStdString()
+                                         : std::string("<no file dialog>"));
+                w->close();
+            });
+            Click(d, "ExternalCmdBtn");
+            EXPECT_TRUE(chooser.Done()) << c.box;
+        }
+        d.reject();
+    });
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(seen.size(), std::size(cases));
+    for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cases[i].folder + " | " + cases[i].name) << cases[i].box;
+}
+
 // The script page: Edit goes through the script editor, Test runs the script and tells its status.
 TEST_F(SystemPagesTest, ScriptEditAndTest) {
     TCustomTest* t = AddThroughDialog(32, [&](TNorvanDlg& d) {

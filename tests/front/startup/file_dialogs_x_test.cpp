@@ -282,3 +282,111 @@ TEST(NorvanStartUnderX, FileDialogsOfTheProgramAndScriptFieldsListEveryFileAndSh
     EXPECT_EQ(run.Note("click"), "<none>");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
+
+// The "..." buttons of the External program, Plug-in and Script file boxes, clicked in the started
+// monitor's test editor: each file dialog opens in the folder of the file its box names, with that file's
+// name in the dialog's name box. The program box holds a command line: its dialog starts at the program
+// (in quotes, its folder's name holding a blank), not at the arguments after it; a program chosen
+// there goes back into the box in quotes, so the command line still starts that program.
+TEST(NorvanStartUnderX, TheProgramPluginAndScriptButtonsStartAtTheFileTheirBoxNames) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    const std::string tools = home.File("my tools"), plugins = home.File("plugins"), scripts = home.File("scripts");
+    for (const std::string& folder : {tools, plugins, scripts}) std::filesystem::create_directories(folder);
+    for (const std::string& file : {tools + "/check", tools + "/other", plugins + "/probe.so", plugins + "/b.dll",
+                                    scripts + "/x.js", scripts + "/y.js"})
+        std::ofstream(file) << "x";
+    const std::string list = home.File("programs.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        const auto add = [&tests](std::unique_ptr<nv::TCustomTest> t, const char* title) {
+            t->Title = title;
+            t->Disabled = true;
+            t->Interval = 600.0 / nv::kSecsPerDay;
+            tests.AddTest(std::move(t), false);
+        };
+        auto program = std::make_unique<nv::TExternalProgTest>();
+        program->Rec.CommandLine = "\"" + tools + "/check\" -v --host 127.0.0.1";
+        add(std::move(program), "program");
+        auto plugin = std::make_unique<nv::TDLLTest>();
+        plugin->Rec.DLLFile = plugins + "/probe.so";
+        add(std::move(plugin), "plugin");
+        auto script = std::make_unique<nv::TScriptTest>();
+        script->Rec.ExternalFile = true;
+        script->Rec.ScriptFile = scripts + "/x.js";
+        script->Rec.Language = "JScript";
+        script->Rec.Timeout = 10000;
+        add(std::move(script), "script");
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Environ", "StartStopMode", "0"},
+                               {"Misc", "PromptBeforeExit", "0"}});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        struct Button {
+            const char* test;
+            const char* button;
+            const char* field;
+        };
+        for (const Button& b : {Button{"program", "ExternalCmdBtn", "ExternalCmdEdit"},
+                                Button{"plugin", "ExternalDLLBtn", "ExternalDLLEdit"},
+                                Button{"script", "scriptFileBtn", "scriptFilenameEdit"}}) {
+            const std::string test = b.test, field = b.field;
+            QPointer<QWidget> editor;
+            driver.Then([&editor, b](QWidget* d) {
+                      editor = d;
+                      ClickLater(b.button)(d);
+                  })
+                .Then([&editor, test, field](QWidget* d) {
+                    auto* dialog = qobject_cast<QFileDialog*>(d);
+                    if (!dialog) return Note(test, "<not a file dialog: " + d->windowTitle().toStdString() + ">");
+                    CloseAfter(dialog, {editor});
+                    nvtest::ActivateOnDisplay(*dialog);
+                    WaitUntil([] { return false; }, 300);
+                    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+                    Note(test + ".folder", dialog->directory().absolutePath().toStdString());
+                    Note(test + ".name", name ? name->text().toStdString() : "<no name box>");
+                    nvtest::Screenshot("browse-" + test);
+                    if (test != "program") {
+                        nvtest::XKey("Escape");
+                    } else {
+                        // The program taken as the dialog offers it: Return in its name box.
+                        QObject::connect(dialog, &QDialog::finished, qApp, [&editor, field] {
+                            QTimer::singleShot(100, qApp, [&editor, field] {
+                                auto* box = editor ? editor->findChild<QLineEdit*>(field.c_str()) : nullptr;
+                                Note("program.chosen", box ? box->text().toStdString() : "<no box>");
+                            });
+                        });
+                        if (name) nvtest::XClick(Centre(name));
+                        nvtest::XKey("Return");
+                    }
+                    WaitUntil([dialog] { return !dialog->isVisible(); }, 5000);
+                });
+            EditTest(w, test);
+        }
+        WaitUntil([&driver] { return driver.Done(); }, 10000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 10000);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("active"), "yes");
+    for (const char* test : {"program", "plugin", "script"}) EXPECT_EQ(run.Note(test + std::string(".menu")), "yes");
+    EXPECT_EQ(run.Note("program.folder"), tools);
+    EXPECT_EQ(run.Note("program.name"), "check");
+    EXPECT_EQ(run.Note("program.chosen"), "\"" + tools + "/check\"");
+    EXPECT_EQ(run.Note("plugin.folder"), plugins);
+    EXPECT_EQ(run.Note("plugin.name"), "probe.so");
+    EXPECT_EQ(run.Note("script.folder"), scripts);
+    EXPECT_EQ(run.Note("script.name"), "x.js");
+    EXPECT_EQ(run.Note("click"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
