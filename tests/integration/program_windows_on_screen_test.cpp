@@ -47,10 +47,10 @@ const char* kDrive =
     "for k in $KEYS; do\n"
     "  w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1); [ -n \"$w\" ] && xdotool windowfocus --sync $w\n"
     "  xdotool key --delay 300 $(echo $k | tr , ' '); sleep 1.2; echo \"after $k\"; list\n"
-    "  [ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$SCREEN-$NAME-$k.png\"\n"
+    "  [ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$NAME-$k.png\"\n"
     "  xdotool key Escape; sleep 0.5\n"
     "done\n"
-    "[ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$SCREEN-$NAME.png\"\n"
+    "[ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$NAME.png\"\n"
     "kill -TERM $pid; sleep 0.5; kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null; echo end\n";
 
 }  // namespace
@@ -95,14 +95,14 @@ TEST(ProgramWindows, EveryProgramsWindowsOpenInsideASmallScreen) {
             fs::permissions(home.File("runtime"), fs::perms::owner_all);
             std::string keys;
             for (const std::string& k : row.keys) keys += (keys.empty() ? "" : " ") + k;
-            std::string name = row.name;
+            std::string name = std::string(screen) + "-" + row.name;
             for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
             const char* shots = std::getenv("NORVANE_UI_SHOTS");
             std::string command = "cd '" + home.Path() + "' && env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=" +
                                   display.Name() + " NORVANE_HOME='" + home.Path() + "' NORVANE_REGISTRY='" +
                                   home.File("registry.ini") + "' XDG_RUNTIME_DIR='" + home.File("runtime") +
                                   "' HOME='" + home.Path() + "' XDG_CONFIG_HOME='" + home.File("config") +
-                                  "' XDG_DATA_HOME='" + home.File("data") + "' KEYS='" + keys + "' SCREEN=" + screen +
+                                  "' XDG_DATA_HOME='" + home.File("data") + "' KEYS='" + keys + "'" +
                                   " NAME=" + name + " SHOTS='" + (shots ? shots : "") + "' timeout 90 bash drive.sh '" +
                                   exe + "'";
             for (const std::string& a : row.args) command += " '" + a + "'";
