@@ -54,4 +54,38 @@ void RestorePlace(QWidget* window, const TSavedPlace& saved, TPlaceOf of) {
     window->move(fitted.topLeft());
 }
 
+QRect KeepInside(const QRect& frame, const QSize& margins, const QRect& available, QSize minimum) {
+    if (available.isEmpty()) return frame;
+    const QSize inner = (frame.size() - margins)
+                            .boundedTo(available.size() - margins)
+                            .expandedTo(minimum)
+                            .expandedTo(QSize(1, 1));
+    const QSize outer = inner + margins;
+    auto place = [](int at, int length, int areaStart, int areaLength) {
+        if (length >= areaLength) return areaStart;
+        return std::clamp(at, areaStart, areaStart + areaLength - length);
+    };
+    return QRect(QPoint(place(frame.x(), outer.width(), available.x(), available.width()),
+                        place(frame.y(), outer.height(), available.y(), available.height())),
+                 outer);
+}
+
+void KeepOnScreen(QWidget* window) {
+    if (!window || !window->isWindow()) return;
+    const Qt::WindowType type = window->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Tool && type != Qt::SplashScreen) return;
+    if (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QRect frame = window->frameGeometry();
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = window->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    // The frame's margins are known once the window system has framed the window; before that the
+    // frame is the inside.
+    const QSize margins = frame.size() - window->size();
+    const QRect kept = KeepInside(frame, margins, screen->availableGeometry(), window->minimumSize());
+    if (kept.size() != frame.size()) window->resize(kept.size() - margins);
+    if (kept.topLeft() != frame.topLeft()) window->move(kept.topLeft());
+}
+
 }  // namespace nv

@@ -33,4 +33,16 @@ enum class TPlaceOf { Inner, Frame };
 // place (else its own screen, else the primary one).
 void RestorePlace(QWidget* window, const TSavedPlace& saved, TPlaceOf of = TPlaceOf::Inner);
 
+// Where a window whose frame is `frame` goes on an area: its frame cut to the area's size (the inside
+// not below `minimum`, the frame's own margins `margins` counted) and moved the least distance that puts
+// it wholly inside; a frame still larger than the area keeps its top left corner on the area's.
+// Returns the window's frame rectangle.
+QRect KeepInside(const QRect& frame, const QSize& margins, const QRect& available, QSize minimum = {});
+
+// A top-level window about to show (a main window, a tool window, a dialog, a message box) is kept
+// inside the available area of its screen by KeepInside: a size or place decided for a larger screen,
+// by the window's own code or by a saved placement, never leaves its title or buttons out of reach.
+// Maximised, full-screen and minimised windows are the window system's; pop-ups place themselves.
+void KeepOnScreen(QWidget* window);
+
 }  // namespace nv

@@ -67,6 +67,34 @@ TEST(WindowPlacement, ASavedPlaceIsFittedToTheScreensArea) {
     EXPECT_EQ(Text(FitToScreen({0, 0, kMax, kMax}, own, QRect())), Text(own));
 }
 
+// A window about to show is kept wholly inside the area, its frame counted; the least move, and the least
+// cut of its size, that does it.
+TEST(WindowPlacement, AShownWindowIsKeptWhollyInsideTheArea) {
+    const QRect area(0, 0, 1024, 768);
+    struct Case {
+        const char* what;
+        QRect frame;
+        QSize margins, minimum;  // the margins of a window not yet framed are 0x0
+        const char* want;
+    } cases[] = {
+        {"inside: kept", {130, 90, 700, 500}, {0, 0}, {}, "130,90 700x500"},
+        {"wider than the screen, left of it", {-18, 200, 1060, 420}, {0, 0}, {}, "0,200 1024x420"},
+        {"past the right edge", {80, 60, 1000, 640}, {0, 0}, {}, "24,60 1000x640"},
+        {"a saved place of a larger screen", {1500, 900, 1900, 1200}, {0, 0}, {}, "0,0 1024x768"},
+        {"the frame counted", {80, 60, 1000, 760}, {8, 30}, {}, "24,8 1000x760"},
+        {"a frame larger than the area", {300, 300, 1200, 900}, {8, 30}, {}, "0,0 1024x768"},
+        {"a minimum wider than the area keeps the top left", {200, 100, 1300, 400}, {0, 0}, {1100, 300},
+         "0,100 1100x400"},
+        {"an empty area: kept", {-500, -500, 3000, 3000}, {0, 0}, {}, "-500,-500 3000x3000"},
+    };
+    for (const Case& c : cases) {
+        const QRect available = std::string(c.what).find("empty") != std::string::npos ? QRect() : area;
+        EXPECT_EQ(Text(KeepInside(c.frame, c.margins, available, c.minimum)), c.want) << c.what;
+    }
+    // An area that does not begin at 0,0 (a panel at the top, a second screen).
+    EXPECT_EQ(Text(KeepInside({0, 0, 800, 600}, {0, 0}, QRect(1280, 32, 1024, 736))), "1280,32 800x600");
+}
+
 TEST(WindowPlacement, AWindowTakesTheFittedPlace) {
     nvtest::QtApp();
     QWidget window;

@@ -1,0 +1,235 @@
+// Every window of the started monitor on a small screen, opened as a user opens it (real clicks on the
+// menus of the window on a virtual X display): its frame lies inside the screen's available area and
+// its OK, Cancel, Close and Help buttons are shown whole on it, at 1024x768 and at 1280x1024; a main
+// window and a list manager whose saved placement came from a larger screen open inside it too.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/base/datetime.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "front/main_form/main_form.h"
+#include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+using nvtest::Note;
+using nvtest::WaitUntil;
+
+std::string Text(const QRect& r) {
+    std::ostringstream out;
+    out << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    return out.str();
+}
+
+// "inside" when the window's frame lies in its screen's available area and each of its shown OK, Cancel,
+// Close and Help buttons is whole on it (not cut by the screen or by what holds it); else what is not.
+std::string Reach(QWidget* window) {
+    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    std::string misfit;
+    if (!area.contains(window->frameGeometry()))
+        misfit += "frame " + Text(window->frameGeometry()) + " on " + Text(area) + "; ";
+    static const std::set<QString> wanted = {"OK", "Cancel", "Close", "Help"};
+    int buttons = 0;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!wanted.count(b->text().remove('&')) || !b->isVisibleTo(window) || b->window() != window) continue;
+        ++buttons;
+        const QRect global(b->mapToGlobal(QPoint(0, 0)), b->size());
+        if (!area.contains(global) || b->visibleRegion().boundingRect() != b->rect())
+            misfit += b->text().remove('&').toStdString() + " " + Text(global) + " shown " +
+                      Text(b->visibleRegion().boundingRect()) + "; ";
+    }
+    if (!buttons && qobject_cast<QDialog*>(window)) misfit += "no button; ";
+    return misfit.empty() ? "inside" : misfit;
+}
+
+// Looks at a window once it is drawn, notes its reach under `label` and closes it.
+void LookAndClose(const std::string& label, QWidget* window, const std::string& shot) {
+    WaitUntil([] { return false; }, 400);  // placed, laid out and drawn
+    Note(label, Reach(window));
+    Note(label + ".title", window->windowTitle().toStdString());
+    if (!shot.empty()) nvtest::Screenshot(shot);
+    if (auto* d = qobject_cast<QDialog*>(window)) d->reject();
+    else window->close();
+}
+
+struct MenuWindow {
+    const char* Menu;
+    const char* Item;
+    const char* Label;
+};
+
+// The windows of the menus, in the order they are opened; the selected test's editor first.
+const std::vector<MenuWindow>& MenuWindows() {
+    static const std::vector<MenuWindow> windows = {
+        {"Test1", "Edit1", "test editor"},
+        {"Options2", "Options1", "options"},
+        {"Options2", "Schedules1", "schedules"},
+        {"Options2", "Actionsprofiles1", "action profiles"},
+        {"Options2", "Colorschemes1", "colour schemes"},
+        {"Options2", "Mailprofiles1", "mail profiles"},
+        {"Options2", "Reportprofiles1", "report profiles"},
+        {"Options2", "Popupmenuprofiles1", "custom menus"},
+        {"Options2", "Globalmacrovariables1", "macro variables"},
+        {"Options2", "Operators1", "operators"},
+        {"Options2", "Loginas1", "login"},
+        {"Reports1", "ReportManager1", "report manager"},
+        {"Reports1", "AutoGenerate1", "autogenerate"},
+        {"Folder1", "FolderProperties1", "folder properties"},
+        {"Monitoring1", "Pausemonitoring1", "pause"},
+        {"View1", "Find1", "find"},
+        {"View1", "Viewlog1", "log viewer"},
+        {"Tools1", "LocalInfo1", "local info"},
+        {"Tools1", "Trace1", "trace"},
+        {"Tools1", "Telnet1", "telnet"},
+        {"Tools1", "IPMonitor1", "ip monitor"},
+        {"Tools1", "RSIStatus1", "rci status"},
+        {"Help1", "About1", "about"},
+    };
+    return windows;
+}
+
+void SaveList(const std::string& file) {
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    auto t = std::make_unique<nv::TPingTest>();
+    t->Title = "loopback";
+    t->Disabled = true;
+    t->Interval = 600.0 / nv::kSecsPerDay;
+    t->Rec.Host = "127.0.0.1";
+    tests.AddTest(std::move(t), false);
+    nv::SaveTestListFile(file, folders, tests);
+}
+
+std::set<QWidget*> ShownWindows() {
+    std::set<QWidget*> shown;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !qobject_cast<QMenu*>(w) && w->windowType() != Qt::ToolTip) shown.insert(w);
+    return shown;
+}
+
+}  // namespace
+
+// Each window of the menus, opened with real clicks on a screen of each size, lies inside the screen
+// with its buttons on it; pictures of them at 1024x768 with NORVANE_UI_SHOTS.
+TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons) {
+    for (const char* screen : {"1024x768x24", "1280x1024x24"}) {
+        SCOPED_TRACE(screen);
+        nvtest::VirtualDisplayForRuns display(screen);
+        if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+        nvtest::TempHome home;
+        const std::string list = home.File("one.nvl");
+        SaveList(list);
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                                   {"Environ", "LoadFileName", list},
+                                   {"Misc", "PromptBeforeExit", "0"}});
+        nvtest::NorvanWindowRun run(home);
+        run.Platform = "xcb";
+        const bool small = std::string(screen).rfind("1024x768", 0) == 0;
+        run.OnMainWindow = [small](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+            Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+            Note("main", Reach(&w));
+            QTableView& rows = w.HostList();
+            for (int r = 0; r < w.ListModel().rowCount(); ++r)
+                if (w.ListModel().TestAt(r)) {
+                    nvtest::XClick(rows.viewport()->mapToGlobal(rows.visualRect(w.ListModel().index(r, 0)).center()));
+                    Note("selected", WaitUntil([&rows, r] { return rows.currentIndex().row() == r; }, 5000) ? "yes" : "no");
+                    break;
+                }
+            // The window being opened: a step left waiting by a window that was not modal serves the next.
+            static std::string label, shot;
+            for (const MenuWindow& m : MenuWindows()) {
+                label = m.Label;
+                shot = small ? "x1024-" + label : "";
+                for (char& c : shot) c = c == ' ' ? '-' : c;
+                // A modal window comes to the driver's step; a window beside the main one is looked for.
+                const std::set<QWidget*> before = ShownWindows();
+                if (driver.Done()) driver.Then([](QWidget* d) { LookAndClose(label, d, shot); });
+                nvtest::ActivateOnDisplay(w);
+                if (!nvtest::ClickMenuItem(*w.menuBar(), m.Menu, m.Item)) {
+                    Note(label, "<no menu item>");
+                    continue;
+                }
+                QWidget* opened = nullptr;
+                WaitUntil([&] {
+                    for (QWidget* s : ShownWindows())
+                        if (!before.count(s) && s != QApplication::activeModalWidget()) opened = s;
+                    return opened || (driver.Done() && !QApplication::activeModalWidget());
+                }, 10000);
+                if (opened && !QApplication::activeModalWidget()) LookAndClose(label, opened, shot);
+                WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+                WaitUntil([] { return false; }, 100);
+            }
+            nv::MainForm()->SetModified(false);
+        };
+        const bool ended = run.Run({});
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.Note("active"), "yes");
+        EXPECT_EQ(run.Note("main"), "inside");
+        EXPECT_EQ(run.Note("selected"), "yes");
+        for (const MenuWindow& m : MenuWindows())
+            EXPECT_EQ(run.Note(m.Label), "inside") << m.Label << " (" << run.Note(std::string(m.Label) + ".title") << ")";
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    }
+}
+
+// A main window and a list manager whose placement was saved on a screen of 1900x1200 pixels (at
+// 1500,900) open inside a 1024x768 screen with their whole frame.
+TEST(NorvanStartUnderX, APlacementSavedOnALargerScreenOpensInsideTheScreen) {
+    nvtest::VirtualDisplayForRuns display("1024x768x24");
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Environ", "WinStatusMode", "2"},
+                               {"Misc", "PromptBeforeExit", "0"},
+                               {"Placement", "Left", "1500"},
+                               {"Placement", "Top", "900"},
+                               {"Placement", "Width", "1900"},
+                               {"Placement", "Height", "1200"},
+                               {"Placement", "State", "2"}});
+    std::ofstream(home.File("NVL_Mgr.ini")) << "[Placement]\nLeft=1500\nTop=900\nWidth=1900\nHeight=1200\n";
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        WaitUntil([] { return false; }, 400);
+        Note("main", Reach(&w));
+        Note("main.frame", Text(w.frameGeometry()));
+        nvtest::Screenshot("x1024-saved-placement-main");
+    };
+    ASSERT_TRUE(run.Run({}));
+    std::cout << "main frame " << run.Note("main.frame") << "\n";
+    EXPECT_EQ(run.Note("main"), "inside");
+
+    nvtest::NorvanWindowRun manager(home);
+    manager.Platform = "xcb";
+    manager.OnListManager = [](QWidget& w, nvtest::ModalDriver&) {
+        WaitUntil([] { return false; }, 400);
+        Note("manager", Reach(&w));
+        Note("manager.frame", Text(w.frameGeometry()));
+    };
+    ASSERT_TRUE(manager.Run({"/nvlmanager"}));
+    std::cout << "list manager frame " << manager.Note("manager.frame") << "\n";
+    EXPECT_EQ(manager.Note("manager"), "inside");
+}
