@@ -15,8 +15,10 @@ bool HadItsGrace(const TLoginCandidate& c, TRciClock::time_point now) {
 
 }  // namespace
 
-std::vector<std::size_t> LoginVictims(const std::vector<TLoginCandidate>& candidates, const std::string& peer,
-                                      TRciClock::time_point now) {
+// Those that give way: to a newcomer from *peer, or with none (peer null) to bring the others back within
+// the bound in all.
+std::vector<std::size_t> GiveWay(const std::vector<TLoginCandidate>& candidates, const std::string* peer,
+                                 TRciClock::time_point now) {
     // Only connections still without a login count against the bounds and may give way.
     std::unordered_map<std::string, int> held;
     int waiting = 0;
@@ -38,30 +40,50 @@ std::vector<std::size_t> LoginVictims(const std::vector<TLoginCandidate>& candid
         --held[candidates[i].Peer];
         --waiting;
     };
-    if (held[peer] >= L::kMaxPendingPerPeer)
-        if (const auto i = first([&](const TLoginCandidate& c) { return c.Peer == peer; })) take(*i);
+    if (peer && held[*peer] >= L::kMaxPendingPerPeer)
+        if (const auto i = first([&](const TLoginCandidate& c) { return c.Peer == *peer; })) take(*i);
     // A burst accepted while those before it were young may have gone past the bound in all: once they have
     // had their grace, as many give way as bring it back.
-    while (waiting >= L::kMaxPending) {
-        auto i = first([&](const TLoginCandidate& c) { return held[c.Peer] > L::kMaxPendingPerPeer; });
-        if (!i) i = first([](const TLoginCandidate&) { return true; });
+    const int room = peer ? 1 : 0;
+    // While an address holds more than its share only its connections give way, young or not: another
+    // address's connection is never pushed out by a flood that is still within its grace.
+    while (waiting + room > L::kMaxPending) {
+        const bool overShare =
+            std::any_of(held.begin(), held.end(), [](const auto& h) { return h.second > L::kMaxPendingPerPeer; });
+        const auto i = overShare ? first([&](const TLoginCandidate& c) { return held[c.Peer] > L::kMaxPendingPerPeer; })
+                                 : first([](const TLoginCandidate&) { return true; });
         if (!i) break;
         take(*i);
     }
     return victims;
 }
 
-std::optional<TRciClock::time_point> AcceptWaitsUntil(const std::vector<TLoginCandidate>& candidates,
-                                                      TRciClock::time_point now) {
+std::vector<std::size_t> LoginVictims(const std::vector<TLoginCandidate>& candidates, const std::string& peer,
+                                      TRciClock::time_point now) {
+    return GiveWay(candidates, &peer, now);
+}
+
+std::vector<std::size_t> LoginsPastTheBound(const std::vector<TLoginCandidate>& candidates, TRciClock::time_point now) {
+    return GiveWay(candidates, nullptr, now);
+}
+
+std::optional<TRciClock::time_point> NextGraceEnd(const std::vector<TLoginCandidate>& candidates,
+                                                  TRciClock::time_point now) {
     const auto waiting = std::count_if(candidates.begin(), candidates.end(), [](const TLoginCandidate& c) { return !c.LoginCame; });
     if (waiting < L::kMaxPending) return std::nullopt;
-    std::optional<TRciClock::time_point> oldest;
-    for (const TLoginCandidate& c : candidates) {
-        if (c.LoginCame) continue;
-        if (HadItsGrace(c, now)) return std::nullopt;
-        if (!oldest || c.ConnectedAt < *oldest) oldest = c.ConnectedAt;
-    }
-    return *oldest + std::chrono::milliseconds(L::kLoginGraceMs);
+    std::optional<TRciClock::time_point> next;
+    for (const TLoginCandidate& c : candidates)
+        if (!c.LoginCame && !HadItsGrace(c, now) && (!next || c.ConnectedAt < *next)) next = c.ConnectedAt;
+    if (!next) return std::nullopt;
+    return *next + std::chrono::milliseconds(L::kLoginGraceMs);
+}
+
+std::optional<TRciClock::time_point> AcceptWaitsUntil(const std::vector<TLoginCandidate>& candidates,
+                                                      TRciClock::time_point now) {
+    // A newcomer from an address holding none would find nobody to give way.
+    const std::string nobody;
+    if (!GiveWay(candidates, &nobody, now).empty()) return std::nullopt;
+    return NextGraceEnd(candidates, now);
 }
 
 bool TRciLoginPlaces::MayRead() const { return PlaceFree() && waiting_.empty(); }

@@ -7,10 +7,13 @@
 // address and kMaxPending in all wait so. A client program sends its login at once, so a connection has
 // kLoginGraceMs to send it: only one older than that, with no login come, gives way to a newcomer, the
 // oldest first; at its address's bound one of its address, at the bound in all one of an address holding
-// more than its share first. One whose login is on its way (younger than the grace; a segment the kernel
+// more than its share while there is such an address (young or not, its connections shield no other
+// address's), else any. One whose login is on its way (younger than the grace; a segment the kernel
 // dropped under a flood comes again a moment later) or has come is never closed for a newcomer: while the
 // bound in all is full of those, no connection is accepted until the oldest has had its grace, and
-// newcomers wait in the listening socket's queue, where their logins come before they are taken.
+// newcomers wait in the listening socket's queue, where their logins come before they are taken. The
+// listening socket hands over its whole queue at once, so a burst can go past the bound in all while it is
+// young: as its connections have their grace, as many as bring it back within the bound give way.
 //
 // Logins. A login frame is small (a marker, the operator's name, a digest and a session key): a frame
 // announcing more than kRciMaxLoginSize before the login is refused at its length, so a connection not
@@ -61,6 +64,15 @@ struct TLoginCandidate {
 // peer at now: at its address's bound one, and at the bound in all as many as bring the others below it.
 std::vector<std::size_t> LoginVictims(const std::vector<TLoginCandidate>& pending, const std::string& peer,
                                       TRciClock::time_point now);
+
+// The connections that give way, once they have had their grace, to bring a burst accepted while it was
+// young back within the bound in all.
+std::vector<std::size_t> LoginsPastTheBound(const std::vector<TLoginCandidate>& candidates, TRciClock::time_point now);
+
+// While the bound in all is reached: when the next connection without a login has had its grace (a newcomer
+// may then be accepted, or a burst be brought back within the bound); nothing otherwise.
+std::optional<TRciClock::time_point> NextGraceEnd(const std::vector<TLoginCandidate>& candidates,
+                                                  TRciClock::time_point now);
 
 // When the bound in all is full of connections that may not give way yet: the time the oldest of them has
 // had its grace (accepting waits until then); nothing when a newcomer may be accepted now.

@@ -228,7 +228,13 @@ TRCIForm::TRCIForm(TRciHost& host)
       refusalTimer_(std::make_unique<QTimer>()),
       graceTimer_(std::make_unique<QTimer>()) {
     graceTimer_->setSingleShot(true);
-    QObject::connect(graceTimer_.get(), &QTimer::timeout, [this] { PaceAccepting(); });
+    QObject::connect(graceTimer_.get(), &QTimer::timeout, [this] {
+        std::vector<TClientThread*> sessions;
+        const std::vector<TLoginCandidate> pending = PendingLogins(&sessions);
+        for (const std::size_t i : LoginsPastTheBound(pending, std::chrono::steady_clock::now()))
+            ClosePending(sessions[i], "too many connections not logged in", true);
+        PaceAccepting();
+    });
     refusalTimer_->setSingleShot(true);
     refusalTimer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(refusalTimer_.get(), &QTimer::timeout, [this] { RefusalsDue(); });
@@ -462,10 +468,11 @@ void TRCIForm::PaceAccepting() {
         return !s->ended_ && !s->refused_ && !s->Session().LoggedIn();
     });
     const auto now = std::chrono::steady_clock::now();
-    const std::optional<TRciClock::time_point> graceEnds = AcceptWaitsUntil(PendingLogins(nullptr), now);
+    const std::vector<TLoginCandidate> pending = PendingLogins(nullptr);
     const bool full = static_cast<int>(places_.WaitingCount()) >= kMaxLoginsWaiting ||
-                      unchecked >= kMaxLoginsWaiting + kMaxPending || graceEnds.has_value();
-    if (graceEnds) {
+                      unchecked >= kMaxLoginsWaiting + kMaxPending || AcceptWaitsUntil(pending, now).has_value();
+    // Past the bound a young connection's grace wakes the pacing: accepting may go on, or a burst give way.
+    if (const std::optional<TRciClock::time_point> graceEnds = NextGraceEnd(pending, now)) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*graceEnds - now).count();
         graceTimer_->start(static_cast<int>(std::max<long long>(left, 1)));
     } else {

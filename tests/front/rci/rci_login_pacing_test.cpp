@@ -103,6 +103,24 @@ TEST(RciLoginVictims, AcceptingWaitsOnlyWhileTheBoundInAllIsHeldByConnectionsInT
     EXPECT_TRUE(AcceptWaitsUntil(young, kNow)) << "and is not one that may give way";
 }
 
+// A burst accepted at once past the bound in all is brought back within it as its connections have their
+// grace, the flooding address first; the pacing wakes when the next young one has had it.
+TEST(RciLoginVictims, ABurstPastTheBoundGivesWayAsItGrowsOld) {
+    const int grace = L::kLoginGraceMs;
+    std::vector<TLoginCandidate> burst = {Aged("b", 5000)};
+    for (const auto& c : Many(L::kMaxPending + 8, "a", 100)) burst.push_back(c);
+    EXPECT_TRUE(LoginsPastTheBound(burst, kNow).empty()) << "all young but one within its share";
+    EXPECT_EQ(NextGraceEnd(burst, kNow), kNow + std::chrono::milliseconds(grace - 100));
+    for (size_t i = 1; i < burst.size(); ++i) burst[i].ConnectedAt -= std::chrono::milliseconds(grace);
+    std::vector<size_t> nine;
+    for (size_t i = 1; i <= 9; ++i) nine.push_back(i);
+    EXPECT_EQ(LoginsPastTheBound(burst, kNow), nine) << "back to the bound, never the other address";
+    EXPECT_FALSE(NextGraceEnd(burst, kNow)) << "none young left";
+    burst.resize(L::kMaxPending);
+    EXPECT_TRUE(LoginsPastTheBound(burst, kNow).empty()) << "at the bound, no newcomer";
+    EXPECT_FALSE(NextGraceEnd(Many(L::kMaxPending - 1, "a", 0), kNow)) << "below the bound nothing waits";
+}
+
 TEST(RciLoginPlaces, RefusalsHoldTheirPlacesAndWaitingLoginsGetThemQuietestAddressFirst) {
     TRciLoginPlaces places;
     auto* const kGone = reinterpret_cast<TClientThread*>(0x10);

@@ -308,7 +308,8 @@ TEST_F(RciServerTest, ConnectionsThatNeverLogInCannotLockTheOperatorsOut) {
     });
     EXPECT_EQ(login, "200\nHello Ann Admin\n\r");
     EXPECT_EQ(status, "200\n");
-    // The connections not logged in stay within the bound in all; the operator holds the one place.
+    // The connections not logged in are back within the bound in all once they have had their half second.
+    ServeUntil([&] { return form->Sessions().size() <= static_cast<size_t>(TRCIForm::kMaxPending); }, 3000);
     EXPECT_LE(form->Sessions().size(), static_cast<size_t>(TRCIForm::kMaxPending));
 }
 
