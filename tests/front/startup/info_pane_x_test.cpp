@@ -46,7 +46,8 @@ void ClickRow(nv::ui::TMainWindow& w, int row) {
 }
 
 // The values of a group that are not shown whole: "name 'text' width<needed" for each, joined by "; ".
-// A value is whole when it is shown, lies inside the pane and is at least as wide as its text.
+// A value is whole when it is shown, lies inside its group and the pane (which clip it) and is at least as
+// wide as its text.
 std::string Narrow(nv::ui::TInfoPane& pane, const char* group) {
     auto* g = pane.findChild<QGroupBox*>(group);
     if (!g || !g->isVisible()) return std::string("<") + group + " not shown>";
@@ -55,7 +56,10 @@ std::string Narrow(nv::ui::TInfoPane& pane, const char* group) {
         if (label->objectName().isEmpty() || label->text().isEmpty()) continue;  // captions, empty values
         const int needed = label->fontMetrics().horizontalAdvance(label->text());
         const QRect inPane(label->mapTo(&pane, QPoint(0, 0)), label->size());
-        if (label->isVisible() && label->contentsRect().width() >= needed && pane.rect().contains(inPane)) continue;
+        const QRect inGroup(label->mapTo(g, QPoint(0, 0)), label->size());
+        if (label->isVisible() && label->contentsRect().width() >= needed && pane.rect().contains(inPane) &&
+            g->contentsRect().contains(inGroup))
+            continue;
         narrow += label->objectName().toStdString() + " '" + label->text().toStdString() + "' " +
                   std::to_string(label->contentsRect().width()) + "<" + std::to_string(needed) + "; ";
     }
