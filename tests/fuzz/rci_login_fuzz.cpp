@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         for (size_t n = 0; n <= buffer.size(); n += 1 + n / 2) {
             const std::string part = buffer.substr(0, n);
-            if (nv::PacketOversized(part)) return 0;
+            // Before its login a connection takes no frame longer than a login can be.
+            if (nv::PacketOversized(part, nv::kRciMaxLoginSize)) return 0;
             if (nv::PacketComplete(part)) break;
         }
         nv::TUserRec op;
