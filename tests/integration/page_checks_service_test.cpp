@@ -135,6 +135,19 @@ std::string StartPageServer(const nvtest::TempHome& home, std::unique_ptr<nvtest
     return FileExists(portFile) ? "http://127.0.0.1:" + ReadWholeFile(portFile) : "";
 }
 
+// A home of the test's own for the service, its Logs folder and its registry there, and the endless page
+// server at base (empty when it did not start).
+struct PageServerHome {
+    PageServerHome() {
+        std::filesystem::create_directories(home.File("Logs"));
+        base = StartPageServer(home, server);
+    }
+    nvtest::TempHome home;
+    const nvtest::HomeRegistry registry{home};
+    std::unique_ptr<nvtest::ChildServer> server;
+    std::string base;
+};
+
 // A URL (method 2) or HTTP (36) test, logging every result to the common log; ownMs > 0 is its own
 // time-out, else it has none.
 std::unique_ptr<TCustomTest> PageTest(int method, const std::string& title, const std::string& url, int ownMs = 0) {
@@ -166,6 +179,21 @@ std::string ReplyOf(const std::string& line) {
     const size_t before = last == std::string::npos || last == 0 ? std::string::npos : line.rfind('\t', last - 1);
     return before == std::string::npos ? std::string() : line.substr(before + 1, last - before - 1);
 }
+
+// The test's first record in the common log has the status and the reply, and came within mostS seconds
+// (endedS: when it came); that time is recorded as <title>_ended_ms. Fails fatally when there is none.
+void ExpectFirstRecord(const nvtest::TempHome& home, const nvtest::NorvanProcess& norvan, const std::string& title,
+                       const std::string& status, const std::string& reply, double endedS, double mostS) {
+    SCOPED_TRACE(title);
+    const auto lines = CommonLogLines(home, title);
+    ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
+    EXPECT_NE(lines.front().find("\t" + status + "\t"), std::string::npos) << lines.front();
+    EXPECT_EQ(ReplyOf(lines.front()), reply) << lines.front();
+    EXPECT_LT(endedS, mostS);
+    std::string key = title + "_ended_ms";
+    std::replace(key.begin(), key.end(), ' ', '_');
+    ::testing::Test::RecordProperty(key, static_cast<int>(endedS * 1000));
+}
 #endif
 
 #ifdef NV_NORVAN_PROGRAM
@@ -179,12 +207,10 @@ std::string ReplyOf(const std::string& line) {
 // while such a transfer runs is served at once. The monitor's memory stays far below what the pages would
 // fill.
 TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const std::string requests = home.File("pages.port.log");
     nvtest::SilentPeer silent;
     ASSERT_TRUE(silent.Ok());
@@ -300,12 +326,10 @@ TEST(PageChecksService, EndlessPagesAreBoundedAndAStopEndsTheirTransfer) {
 // HTTP test, and a page of 1000 images of 15.5 MB each. Each walk holds one page at a time and stops at
 // its bound of bytes, saying so; the monitor's memory stays flat where holding the chain would take GBs.
 TEST(PageChecksService, WalksOfHugeFramesAndImagesStopAtTheirBound) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const std::string requests = home.File("pages.port.log");
 
     const std::string list = home.File("pages.nvl");
@@ -368,12 +392,10 @@ TEST(PageChecksService, WalksOfHugeFramesAndImagesStopAtTheirBound) {
 // core for about three minutes per test and ended past the check's bound. The monitor's CPU for both
 // checks is recorded beside the time.
 TEST(PageChecksService, APageFullOfFrameTagsIsScannedInOnePass) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const std::string requests = home.File("pages.port.log");
 
     const std::string list = home.File("pages.nvl");
@@ -438,12 +460,10 @@ TEST(PageChecksService, APageFullOfFrameTagsIsScannedInOnePass) {
 // (the server's own request log says so), and are alive, where fetching the hidden one (not found) would
 // make them Bad contents.
 TEST(PageChecksService, AUrlTestEndsAtTheHeaderAndJoinedCommentsHideTheirImages) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const std::string requests = home.File("pages.port.log");
 
     const std::string list = home.File("pages.nvl");
@@ -512,12 +532,10 @@ TEST(PageChecksService, AUrlTestEndsAtTheHeaderAndJoinedCommentsHideTheirImages)
 // stalled page: its time-out is the whole request's, No answer with "Error #1006". Each record comes within
 // seconds of the time-out, as the common log shows.
 TEST(PageChecksService, AStalledBodyPastTheTestsOwnTimeOutIsBad) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
 
     constexpr int kOwnMs = 3000;
     const struct {
@@ -559,18 +577,10 @@ TEST(PageChecksService, AStalledBodyPastTheTestsOwnTimeOutIsBad) {
         for (const auto& row : rows)
             if (!endedAt.count(row.title) && !CommonLogLines(home, row.title).empty())
                 endedAt[row.title] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        const auto lines = CommonLogLines(home, row.title);
-        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
-        EXPECT_NE(lines.front().find(std::string("\t") + row.status + "\t"), std::string::npos) << lines.front();
-        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
-        // From the monitor's start: the time-out, and the silence noticed within about a second.
-        EXPECT_LT(endedAt[row.title], 15.0);
-        std::string key = std::string(row.title) + "_ended_ms";
-        std::replace(key.begin(), key.end(), ' ', '_');
-        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
-    }
+    // From the monitor's start: the time-out, and the silence noticed within about a second.
+    for (const auto& row : rows)
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectFirstRecord(home, norvan, row.title, row.status, row.reply, endedAt[row.title], 15.0));
 }
 #endif
 
@@ -607,12 +617,10 @@ std::map<std::string, double> WaitForRecords(const nvtest::TempHome& home, const
 // whose data stops after 10 bytes for the test's own time-out of 3 s is Bad (a failed read), not No
 // answer. The common log has each record, its reply empty.
 TEST(PageChecksService, AnUnwantedStatusEndsAtItsHeaderAndAStalledFtpReadIsBad) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const bool haveFtp = nvtest::FtpServer::Available();
     std::unique_ptr<nvtest::FtpServer> ftp;
     if (haveFtp) {
@@ -652,15 +660,7 @@ TEST(PageChecksService, AnUnwantedStatusEndsAtItsHeaderAndAStalledFtpReadIsBad) 
     std::map<std::string, double> endedAt = WaitForRecords(home, titles, std::chrono::steady_clock::now(), 60s);
     for (const auto& row : rows) {
         if (row.url.empty()) continue;
-        SCOPED_TRACE(row.title);
-        const auto lines = CommonLogLines(home, row.title);
-        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
-        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
-        EXPECT_EQ(ReplyOf(lines.front()), "") << lines.front();
-        EXPECT_LT(endedAt[row.title], row.mostS);
-        std::string key = std::string(row.title) + "_ended_ms";
-        std::replace(key.begin(), key.end(), ' ', '_');
-        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstRecord(home, norvan, row.title, "Bad", "", endedAt[row.title], row.mostS));
     }
     if (!haveFtp) GTEST_SKIP() << "python3-pyftpdlib is not installed: the FTP read was not tried";
 }
@@ -672,12 +672,10 @@ TEST(PageChecksService, AnUnwantedStatusEndsAtItsHeaderAndAStalledFtpReadIsBad) 
 // more than the bound, and the monitor's peak memory stays near where it started. Left alone the
 // trailers took the monitor to GBs and the extension ran for the whole minute of the silence bound.
 TEST(PageChecksService, FloodsBesideThePageEndAtTheirBounds) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     const std::string requests = home.File("pages.port.log");
 
     const struct {
@@ -716,18 +714,9 @@ TEST(PageChecksService, FloodsBesideThePageEndAtTheirBounds) {
     const long peakKb = PeakResidentKb(norvan.Pid());
     RecordProperty("start_peak_resident_kb", static_cast<int>(startKb));
     RecordProperty("peak_resident_kb", static_cast<int>(peakKb));
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        const auto lines = CommonLogLines(home, row.title);
-        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
-        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
-        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
-        // The floods stop by themselves only after 20 s.
-        EXPECT_LT(endedAt[row.title], 15.0);
-        std::string key = std::string(row.title) + "_ended_ms";
-        std::replace(key.begin(), key.end(), ' ', '_');
-        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
-    }
+    // The floods stop by themselves only after 20 s.
+    for (const auto& row : rows)
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstRecord(home, norvan, row.title, "Bad", row.reply, endedAt[row.title], 15.0));
     // What each flood got out before the client left (the server notes it once the send fails).
     std::map<std::string, std::vector<long long>> sent;
     for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;
@@ -783,12 +772,10 @@ void SendEndlessFtpGreeting(int fd, std::atomic<long long>& sent) {
 // test (with a time-out of its own or without) Bad, its reply naming the bound, within seconds; never No
 // answer or Unknown. The servers get out little more than the bounds.
 TEST(PageChecksService, HeaderLinesAndControlRepliesPastTheirBoundsAreBad) {
-    nvtest::TempHome home;
-    std::filesystem::create_directories(home.File("Logs"));
-    const nvtest::HomeRegistry registry(home);
-    std::unique_ptr<nvtest::ChildServer> server;
-    const std::string base = StartPageServer(home, server);
-    ASSERT_FALSE(base.empty()) << "the page server did not start";
+    const PageServerHome env;
+    ASSERT_FALSE(env.base.empty()) << "the page server did not start";
+    const nvtest::TempHome& home = env.home;
+    const std::string& base = env.base;
     std::atomic<long long> ftpSent{0};
     nvtest::FakeTcpServer ftp([&ftpSent](int fd) { SendEndlessFtpGreeting(fd, ftpSent); });
     const std::string ftpUrl = "ftp://127.0.0.1:" + std::to_string(ftp.Port()) + "/file.txt";
@@ -836,18 +823,9 @@ TEST(PageChecksService, HeaderLinesAndControlRepliesPastTheirBoundsAreBad) {
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(StartServiceOnList(home, list, norvan));
     std::map<std::string, double> endedAt = WaitForRecords(home, titles, std::chrono::steady_clock::now(), 60s);
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.title);
-        const auto lines = CommonLogLines(home, row.title);
-        ASSERT_FALSE(lines.empty()) << norvan.SystemLog();
-        EXPECT_NE(lines.front().find("\tBad\t"), std::string::npos) << lines.front();
-        EXPECT_EQ(ReplyOf(lines.front()), row.reply) << lines.front();
-        // From the monitor's start; the floods themselves stop only after 20 s.
-        EXPECT_LT(endedAt[row.title], 15.0);
-        std::string key = std::string(row.title) + "_ended_ms";
-        std::replace(key.begin(), key.end(), ' ', '_');
-        RecordProperty(key, static_cast<int>(endedAt[row.title] * 1000));
-    }
+    // From the monitor's start; the floods themselves stop only after 20 s.
+    for (const auto& row : rows)
+        ASSERT_NO_FATAL_FAILURE(ExpectFirstRecord(home, norvan, row.title, "Bad", row.reply, endedAt[row.title], 15.0));
     // What the page server's floods got out before each client left (noted once the send fails): about
     // what loopback's socket buffers hold.
     const std::string requests = home.File("pages.port.log");

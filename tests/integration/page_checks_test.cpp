@@ -940,6 +940,28 @@ TEST(PageSizeLimit, ACancelOrTheChecksBoundEndsAnEndlessTransfer) {
 
 namespace {
 
+// A URL test (method 2) or an HTTP test (36) at url that looks for "a page" in the body, run on this
+// computer; a URL test without readBody has no content check and reads only the header.
+std::unique_ptr<TCustomTest> TestForAPage(int method, const std::string& url, bool readBody = true) {
+    std::unique_ptr<TCustomTest> test;
+    if (method == 2) {
+        auto page = std::make_unique<TURLTest>();
+        page->Rec = UrlRec(url);
+        page->Rec.CheckContents = readBody;
+        page->Rec.Expression = "a page";
+        test = std::move(page);
+    } else {
+        auto http = std::make_unique<THTTPTest>();
+        http->Rec = HttpRec(url);
+        http->Rec.CheckContents = true;
+        http->Rec.CExpression = "a page";
+        test = std::move(http);
+    }
+    test->TestId = method;
+    test->AgentId = -1;
+    return test;
+}
+
 // Chunked pages (HTTP/1.1) with bytes beside the page: "/trailers" sends a short page and its last chunk,
 // then "X-T: y" trailer lines without end; "/extension" a chunk of size 1 whose extension "x=eeee..." never
 // ends; "/few-trailers" a short page with two trailer lines, whole. The floods stop by themselves after
@@ -1003,22 +1025,7 @@ TEST(PageSizeLimit, BytesBesideThePageCountAgainstItsBounds) {
     for (const auto& row : rows) {
         for (const int method : {2, 36}) {
             SCOPED_TRACE(std::string(row.path) + (method == 2 ? " URL test" : " HTTP test"));
-            std::unique_ptr<TCustomTest> test;
-            if (method == 2) {
-                auto url = std::make_unique<TURLTest>();
-                url->Rec = UrlRec(base + row.path);
-                url->Rec.CheckContents = true;
-                url->Rec.Expression = "a page";
-                test = std::move(url);
-            } else {
-                auto http = std::make_unique<THTTPTest>();
-                http->Rec = HttpRec(base + row.path);
-                http->Rec.CheckContents = true;
-                http->Rec.CExpression = "a page";
-                test = std::move(http);
-            }
-            test->TestId = method;
-            test->AgentId = -1;
+            const std::unique_ptr<TCustomTest> test = TestForAPage(method, base + row.path);
             sent = 0;
             const auto start = std::chrono::steady_clock::now();
             const FrameResult r = RunThroughFrame(*test);
@@ -1077,22 +1084,7 @@ TEST(PageSizeLimit, HeaderLinesPastLibcurlsBoundsAreBadWithTheBound) {
             SCOPED_TRACE(std::string(row.path) + " " + std::to_string(kind));
             // A trailer comes after the page: a test that reads only the header never meets it.
             const bool beforePage = std::string(row.path).rfind("/trailer", 0) != 0;
-            std::unique_ptr<TCustomTest> test;
-            if (kind < 2) {
-                auto url = std::make_unique<TURLTest>();
-                url->Rec = UrlRec(base + row.path);
-                url->Rec.CheckContents = kind == 0;
-                url->Rec.Expression = "a page";
-                test = std::move(url);
-            } else {
-                auto http = std::make_unique<THTTPTest>();
-                http->Rec = HttpRec(base + row.path);
-                http->Rec.CheckContents = true;
-                http->Rec.CExpression = "a page";
-                test = std::move(http);
-            }
-            test->TestId = kind < 2 ? 2 : 36;
-            test->AgentId = -1;
+            const std::unique_ptr<TCustomTest> test = TestForAPage(kind < 2 ? 2 : 36, base + row.path, kind == 0);
             const FrameResult r = RunThroughFrame(*test);
             if (row.reply.empty() || (kind == 1 && !beforePage)) {
                 EXPECT_EQ(r.Status, 1);

@@ -113,11 +113,7 @@ TEST(NorvanStartUnderX, TheInfoPaneShowsTheStatisticsOfATestThatHasRunWhole) {
         nvtest::TempHome home;
         const std::string list = home.File("stats.nvl");
         SaveList(list);
-        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                                   {"Environ", "LoadFileName", list},
-                                   {"Misc", "PromptBeforeExit", "0"}});
-        nvtest::NorvanWindowRun run(home);
-        run.Platform = "xcb";
+        nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
         const std::string shot = std::string(screen).substr(0, std::string(screen).rfind('x'));
         run.OnMainWindow = [shot](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
             Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");

@@ -100,6 +100,15 @@ void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings) {
     RunTool("python3 '" + home.File("prepare.py") + "' '" + home.File("norvan.ini") + "'");
 }
 
+NorvanWindowRun XcbRunOfList(const TempHome& home, const std::string& list) {
+    PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                       {"Environ", "LoadFileName", list},
+                       {"Misc", "PromptBeforeExit", "0"}});
+    NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    return run;
+}
+
 void HandOverHome(const TempHome& home) {
     if (::geteuid() != 0) return;
     (void)!::chown(home.Path().c_str(), kNobody, kNobody);

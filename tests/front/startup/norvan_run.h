@@ -115,4 +115,8 @@ struct IniEntry {
 // without network (no Internet check, start-up problems ignored, monitoring not started, no list file).
 void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings);
 
+// A run on the virtual display (Platform "xcb") of a program folder made by PrepareHome that loads the
+// list file at start-up and ends without asking.
+NorvanWindowRun XcbRunOfList(const TempHome& home, const std::string& list);
+
 }  // namespace nvtest

@@ -138,6 +138,17 @@ bool AddSilentSource(nvtest::OdbcIni& odbc, const SilentTcpServer& db) {
     return haveDriver;
 }
 
+// Adds the silent agent to the agents list as "silent" (password "pw") with the time-out.
+void AddSilentAgent(nv::TOxaList& agents, const SilentTcpServer& agent, int timeoutMs) {
+    nv::TOXARec a;
+    a.Name = "silent";
+    a.Address = "127.0.0.1";
+    a.Port = agent.Port();
+    a.Password = "pw";
+    a.Timeout = timeoutMs;
+    agents.Add(a, false);
+}
+
 // Saves a test list: a TCP test of 1 s at the port (its results show whether the tests go on while an
 // editor waits), then the others.
 void SaveListBesideTcp(const std::string& path, int tcpPort,
@@ -987,15 +998,7 @@ TEST(NorvanStartUnderX, ListsReadFromAnAgentWaitBesideTheWindowAndAreDropped) {
     SilentTcpServer silentAgent;
     nvtest::TempHome home;
     nv::TOxaList agents;
-    {
-        nv::TOXARec a;
-        a.Name = "silent";
-        a.Address = "127.0.0.1";
-        a.Port = silentAgent.Port();
-        a.Password = "pw";
-        a.Timeout = 10000;
-        agents.Add(a, false);
-    }
+    AddSilentAgent(agents, silentAgent, 10000);
     const int32_t agentId = agents.Item(0)->ID;
     struct Case {
         const char* key;
@@ -1152,15 +1155,7 @@ TEST(NorvanStartUnderX, TwoHundredEditorsClosedOnASilentAgentLeaveNoThreadsOrSoc
     SilentTcpServer silentAgent;
     nvtest::TempHome home;
     nv::TOxaList agents;
-    {
-        nv::TOXARec a;
-        a.Name = "silent";
-        a.Address = "127.0.0.1";
-        a.Port = silentAgent.Port();
-        a.Password = "pw";
-        a.Timeout = 120000;
-        agents.Add(a, false);
-    }
+    AddSilentAgent(agents, silentAgent, 120000);
     const std::string list = home.File("drives.nvl");
     {
         std::vector<std::unique_ptr<nv::TCustomTest>> others;

@@ -102,11 +102,7 @@ TEST(NorvanStartUnderX, ALongReplyLeavesTheWindowsSizeAloneAndADoubleClickOpensI
     nvtest::TempHome home;
     const std::string list = home.File("replies.nvl");
     SaveList(list);
-    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                               {"Environ", "LoadFileName", list},
-                               {"Misc", "PromptBeforeExit", "0"}});
-    nvtest::NorvanWindowRun run(home);
-    run.Platform = "xcb";
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
         // The replies the tests' last runs left (monitoring is off: nothing replaces them).

@@ -142,11 +142,7 @@ TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons)
         nvtest::TempHome home;
         const std::string list = home.File("one.nvl");
         SaveList(list);
-        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
-                                   {"Environ", "LoadFileName", list},
-                                   {"Misc", "PromptBeforeExit", "0"}});
-        nvtest::NorvanWindowRun run(home);
-        run.Platform = "xcb";
+        nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
         const bool small = std::string(screen).rfind("1024x768", 0) == 0;
         run.OnMainWindow = [small](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
             Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
