@@ -124,6 +124,18 @@ struct RciServerTest : ::testing::Test {
         change(s.RCI);
         PublishSettings(s);
     }
+    // count connections that each send frame, served one by one (the listening socket's queue is shorter than
+    // the places) until served(i) holds after the i-th.
+    std::vector<std::unique_ptr<RawTelnetClient>> SendOneByOne(int count, const std::string& frame,
+                                                               const std::function<bool(int)>& served) {
+        std::vector<std::unique_ptr<RawTelnetClient>> clients;
+        for (int i = 0; i < count; ++i) {
+            clients.push_back(std::make_unique<RawTelnetClient>(port));
+            clients.back()->Send(frame);
+            ServeUntil([&] { return served(i); });
+        }
+        return clients;
+    }
     bool MemoHas(const std::string& text) const {
         for (const std::string& line : form->Status().Memo)
             if (line.find(text) != std::string::npos) return true;
@@ -689,13 +701,8 @@ TEST_F(RciServerTest, RefusalsHoldTheirPlacesForTheWholeDelayEvenWhenTheirGuesse
     };
     const auto sent = std::chrono::steady_clock::now();
     {
-        std::vector<std::unique_ptr<RawTelnetClient>> guessers;
-        for (int i = 0; i < TRCIForm::kMaxRefusedWaiting; ++i) {
-            guessers.push_back(std::make_unique<RawTelnetClient>(port));
-            guessers.back()->Send(wrong);
-            // Served one by one: the listening socket's queue is shorter than the places.
-            ServeUntil([&] { return form->Status().Rejected == i + 1; });
-        }
+        const auto guessers = SendOneByOne(TRCIForm::kMaxRefusedWaiting, wrong,
+                                           [&](int i) { return form->Status().Rejected == i + 1; });
         ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
     }
     ServeUntil([&] { return form->Status().Active == 0; });
@@ -724,21 +731,13 @@ TEST_F(RciServerTest, WaitingLoginsWhoseClientsHangUpTakeNoPlace) {
     std::string key, wrong, right;
     BuildRCILogin("admin", "wrong", key, wrong);
     BuildRCILogin("admin", "adm1n", key, right);
-    std::vector<std::unique_ptr<RawTelnetClient>> guessers;
-    for (int i = 0; i < TRCIForm::kMaxRefusedWaiting; ++i) {
-        guessers.push_back(std::make_unique<RawTelnetClient>(port));
-        guessers.back()->Send(wrong);
-        ServeUntil([&] { return form->Status().Rejected == i + 1; });
-    }
+    const auto guessers = SendOneByOne(TRCIForm::kMaxRefusedWaiting, wrong,
+                                       [&](int i) { return form->Status().Rejected == i + 1; });
     ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
     {
-        std::vector<std::unique_ptr<RawTelnetClient>> gone;
-        for (int i = 0; i < 2 * TRCIForm::kMaxRefusedWaiting; ++i) {
-            gone.push_back(std::make_unique<RawTelnetClient>(port));
-            gone.back()->Send(wrong);
-            // Served one by one: the listening socket's queue is shorter than the logins.
-            ServeUntil([&] { return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1; });
-        }
+        const auto gone = SendOneByOne(2 * TRCIForm::kMaxRefusedWaiting, wrong, [&](int i) {
+            return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1;
+        });
         ASSERT_EQ(form->Status().Active, 3 * TRCIForm::kMaxRefusedWaiting);
     }
     RawTelnetClient op(port);
