@@ -1,10 +1,11 @@
 #include "front/ui/info_pane.h"
 
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -35,8 +36,9 @@ std::string WithShare(const TCustomTest& t, int field, double part) {
 }
 
 // How a value takes room: a text the program formats (a count, a time, a status name) is shown whole and
-// asks for its width; a text from outside or from the user (a reply, a comment, a name) is cut at the pane's
-// edge, so that however long it is it never widens the pane and, with it, the main window.
+// asks for its width, which the pane scrolls to when it is narrower; a text from outside or from the user
+// (a reply, a comment, a name) is cut at its group's edge, so that however long it is it never widens the
+// pane and, with it, the main window.
 enum class TFit { Whole, Cut };
 
 struct TInfoLine {
@@ -87,8 +89,21 @@ const std::vector<TInfoLine>& InfoLines() {
     return lines;
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* title) {
-    auto* g = new QGroupBox(QString::fromLatin1(title), parent);
+// A group never narrower than another one wants to be: Test properties beside Statistics, so that its
+// comment, URL and method have at least the room the statistics take.
+class TAtLeastAsWide final : public QGroupBox {
+public:
+    TAtLeastAsWide(const QString& title, const QWidget& other, QWidget* parent)
+        : QGroupBox(title, parent), other_(other) {}
+    QSize sizeHint() const override { return Wider(QGroupBox::sizeHint()); }
+    QSize minimumSizeHint() const override { return Wider(QGroupBox::minimumSizeHint()); }
+
+private:
+    QSize Wider(QSize size) const { return size.expandedTo(QSize(other_.sizeHint().width(), 0)); }
+    const QWidget& other_;
+};
+
+QGroupBox* Group(QGroupBox* g, const char* name) {
     g->setObjectName(name);
     auto* form = new QFormLayout;
     // Thirteen statistics, one of them on two lines, fit the height the pane has for the other groups.
@@ -99,13 +114,24 @@ QGroupBox* Group(QWidget* parent, const char* name, const char* title) {
 
 }  // namespace
 
-TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QScrollArea(parent), form_(form) {
     setObjectName("InfoPane");
-    infoGroup_ = Group(this, "InfoGroup", " Info ");
-    currStatGroup_ = Group(this, "CurrStatGroup", " Current and last status ");
-    replyGroup_ = Group(this, "ReplyGroup", " Reply ");
-    statGroup_ = Group(this, "StatGroup", " Statistics ");
-    propertiesGroup_ = Group(this, "PropertiesGroup", " Test properties ");
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);  // the labels are selectable by mouse; Tab goes past the pane as before
+    setWidgetResizable(true);
+    auto* contents = new QWidget;
+    const auto group = [contents](const char* title) { return new QGroupBox(QString::fromLatin1(title), contents); };
+    infoGroup_ = Group(group(" Info "), "InfoGroup");
+    currStatGroup_ = Group(group(" Current and last status "), "CurrStatGroup");
+    replyGroup_ = Group(group(" Reply "), "ReplyGroup");
+    statGroup_ = Group(group(" Statistics "), "StatGroup");
+    propertiesGroup_ =
+        Group(new TAtLeastAsWide(QString::fromLatin1(" Test properties "), *statGroup_, contents), "PropertiesGroup");
+    // Narrowed, the pane scrolls rather than squeeze a group below the width its captions and values ask
+    // for: the statistics fill the pane's height, so a caption wrapped on one more line would be cut.
+    for (QGroupBox* g : {infoGroup_, currStatGroup_, replyGroup_, propertiesGroup_})
+        g->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    statGroup_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     const QGroupBox* groups[] = {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_};
     for (const TInfoLine& l : InfoLines())
         Add(const_cast<QGroupBox*>(groups[l.Group]), l.Name, l.Caption, l.Fit == TFit::Cut);
@@ -121,15 +147,44 @@ TInfoPane::TInfoPane(TMainForm& form, QWidget* parent) : QWidget(parent), form_(
     left->addWidget(currStatGroup_);
     left->addWidget(replyGroup_);
     left->addStretch();
-    auto* row = new QHBoxLayout(this);
+    auto* row = new QHBoxLayout(contents);
     row->setContentsMargins(4, 4, 4, 4);
     row->addWidget(infoGroup_, 1);
     // The statistics keep the width their captions and values need; the status, reply and properties
-    // groups, whose texts can be of any length, share what is left.
+    // groups, whose texts can be of any length, share what is left, Test properties never less than
+    // the statistics.
     row->addLayout(left, 1);
     row->addWidget(statGroup_, 0);
     row->addWidget(propertiesGroup_, 1);
+    setWidget(contents);
     ShowSummary({});
+}
+
+bool TInfoPane::Sideways() const {
+    return widget() && widget()->minimumSizeHint().width() > width() - 2 * frameWidth();
+}
+
+QSize TInfoPane::minimumSizeHint() const {
+    const QSize area = QScrollArea::minimumSizeHint();
+    if (!widget()) return area;
+    // The horizontal scroll bar takes its height below the groups rather than from them.
+    const int bar = Sideways() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {area.width(), std::max(area.height(), widget()->minimumSizeHint().height() + 2 * frameWidth() + bar)};
+}
+
+bool TInfoPane::event(QEvent* e) {
+    // The groups ask for other room (other values shown, another font): the splitter above learns the
+    // height they need.
+    if (e->type() == QEvent::LayoutRequest) updateGeometry();
+    return QScrollArea::event(e);
+}
+
+void TInfoPane::resizeEvent(QResizeEvent* e) {
+    QScrollArea::resizeEvent(e);
+    if (Sideways() != sideways_) {
+        sideways_ = !sideways_;
+        updateGeometry();  // the scroll bar comes or goes: the splitter gives or takes back its height
+    }
 }
 
 QLabel* TInfoPane::Add(QGroupBox* group, const char* name, const char* caption, bool cut) {
@@ -158,6 +213,8 @@ void TInfoPane::ShowTest(const TCustomTest& test) {
     for (QGroupBox* g : {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_}) g->show();
     for (const TInfoLine& l : InfoLines())
         if (auto* label = findChild<QLabel*>(l.Name)) label->setText(QString::fromStdString(l.Text(test)));
+    // Its width follows the statistics' new values.
+    propertiesGroup_->updateGeometry();
 }
 
 void TInfoPane::ShowSummary(const TListSummary& s) {

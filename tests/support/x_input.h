@@ -25,6 +25,15 @@ inline void XClickWith(const std::string& modifier, QPoint at) {
             " click 1 keyup " + modifier);
 }
 
+// Drags with the left button held from one point of the screen to another in small steps, as a hand
+// does, so that what follows the pointer (a splitter's handle, a scroll bar's slider) sees the motion.
+inline void XDrag(QPoint from, QPoint to) {
+    const auto at = [](QPoint p) { return " mousemove " + std::to_string(p.x()) + " " + std::to_string(p.y()); };
+    std::string command = "timeout 20 xdotool" + at(from) + " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int step = 1; step <= 10; ++step) command += at(from + (to - from) * step / 10) + " sleep 0.05";
+    RunTool(command + " sleep 0.2 mouseup 1");
+}
+
 // Presses and releases a key (xdotool's key names: "Home", "Down", "ctrl+f") in the focused window.
 inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
 
