@@ -1,7 +1,8 @@
 // Every window of the started monitor on a small screen, opened as a user opens it (real clicks on the
 // menus of the window on a virtual X display): its frame lies inside the screen's available area and
-// its OK, Cancel, Close and Help buttons are shown whole on it, at 1024x768 and at 1280x1024; a main
-// window and a list manager whose saved placement came from a larger screen open inside it too.
+// its OK, Cancel, Close and Help buttons are shown whole on it, at 800x600, 1024x768 and 1280x1024; a
+// main window and a list manager whose saved placement came from a larger screen open inside it too;
+// the report profiles window scrolls its panel at 800x600 only.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -137,7 +138,7 @@ std::set<QWidget*> ShownWindows() {
 }  // namespace
 
 // Each window of the menus, opened with real clicks on a screen of each size, lies inside the screen
-// with its buttons on it; pictures of them at 1024x768 with NORVANE_UI_SHOTS.
+// with its buttons on it; pictures of them at 800x600 and 1024x768 with NORVANE_UI_SHOTS.
 TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons) {
     for (const char* screen : {"800x600x24", "1024x768x24", "1280x1024x24"}) {
         SCOPED_TRACE(screen);
