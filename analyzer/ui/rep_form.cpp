@@ -28,6 +28,7 @@
 #include "core/settings/settings_helpers.h"
 #include "widgets/window_placement.h"
 #include "widgets/display_text.h"
+#include "widgets/screen_fit_scroll.h"
 
 namespace nv::tessaly {
 
@@ -164,8 +165,11 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     for (const char* t : TestMethodNames) TypeList->addItem(t);
     for (QListWidget* l : {ColumnList, TypeList})
         for (int i = 0; i < l->count(); ++i) l->item(i)->setCheckState(Qt::Unchecked);
-    auto* right = new QVBoxLayout;
-    auto* templates = new QGroupBox("Templates", groups_);
+    // The right column's groups in a panel of their own, so that it can scroll on a small screen.
+    auto* rightPanel = new QWidget(this);
+    auto* right = new QVBoxLayout(rightPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    auto* templates = new QGroupBox("Templates", rightPanel);
     auto* tForm = new QFormLayout(templates);
     ExternalHeader = new QCheckBox("Header", templates);
     ExternalFooter = new QCheckBox("Footer", templates);
@@ -177,7 +181,7 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     tForm->addRow(ExternalFooter, FooterFile);
     tForm->addRow(TableTemplate, TableFile);
     right->addWidget(templates);
-    auto* exclusion = new QGroupBox("Exclude tests", groups_);
+    auto* exclusion = new QGroupBox("Exclude tests", rightPanel);
     auto* eLayout = new QVBoxLayout(exclusion);
     ExclusionList = new QTreeWidget(exclusion);
     ExclusionList->setHeaderLabels({"Test name", "Test method"});
@@ -191,7 +195,7 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     eButtons->addWidget(removeExcl);
     eLayout->addLayout(eButtons);
     right->addWidget(exclusion);
-    auto* charts = new QGroupBox("Charts", groups_);
+    auto* charts = new QGroupBox("Charts", rightPanel);
     auto* cLayout = new QFormLayout(charts);
     ChartKinds = {new QRadioButton("Do not create charts", charts),
                   new QRadioButton("Create charts, add links to the report", charts),
@@ -206,7 +210,7 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     cLayout->addRow("Height", ChartHeight);
     cLayout->addRow(ThreeD);
     right->addWidget(charts);
-    auto* dest = new QGroupBox("Destination", groups_);
+    auto* dest = new QGroupBox("Destination", rightPanel);
     auto* dLayout = new QFormLayout(dest);
     ToReportsFolder = new QRadioButton("Put report into \"Reports\" directory", dest);
     ToParticularFile = new QRadioButton("Put report into particular file", dest);
@@ -216,10 +220,12 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     for (QWidget* w : std::initializer_list<QWidget*>{ToReportsFolder, ToParticularFile, TargetFile, OverwritePrompt, ResolveMacros})
         dLayout->addRow(w);
     right->addWidget(dest);
+    // On a screen too small for the window the two columns of the profile's settings scroll; the
+    // profiles, their commands and Save, Cancel and Help beside them stay.
     auto* body = new QHBoxLayout;
-    body->addWidget(groups_, 1);
+    body->addWidget(new TScreenFitScroll(groups_, this), 1);
     top->addLayout(body, 2);
-    top->addLayout(right, 3);
+    top->addWidget(new TScreenFitScroll(rightPanel, this), 3);
     rightGroups_ = {templates, exclusion, charts, dest};
 
     // The picker of tests to exclude

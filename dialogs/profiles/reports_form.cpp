@@ -21,6 +21,7 @@
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_entry.h"
 #include "dialogs/profiles/palettes_form.h"
+#include "widgets/screen_fit_scroll.h"
 
 namespace nv::dialogs {
 
@@ -127,7 +128,8 @@ TRepProfWin::TRepProfWin(TReportsEditorModel& model, QWidget* parent)
     column(QStringLiteral("Include these tests to report:"), types_);
     column({}, fields_, fieldsLabel_);
     grid->addLayout(lists, 4, 0, 1, 3);
-    SetEditorPanel(group_);
+    // The panel scrolls on a screen too small for the window, beside the names; OK, Cancel and Help stay.
+    SetEditorPanel(new TScreenFitScroll(group_, this));
     resize(820, 560);
 }
 

@@ -1,8 +1,9 @@
-// Every program with windows started as a process on a virtual X display of 1024x768 and of 1280x1024:
-// each window it shows - its main window, the boxes of its start, the dialogs its menus open with the
-// keys a user presses - lies wholly inside the screen, also where its settings file holds a placement
-// saved on a larger screen. A window inside the screen has its whole layout on it, buttons included
-// (a window is never smaller than its layout's minimum).
+// Every program with windows started as a process on a virtual X display of 800x600, 1024x768 and
+// 1280x1024: each window it shows - its main window, the boxes of its start, the dialogs its menus open
+// with the keys a user presses - lies wholly inside the screen, also where its settings file holds a
+// placement saved on a larger screen. A window inside the screen has its whole layout on it, buttons
+// included (a window is never smaller than its layout's minimum; where its layout scrolls on a small
+// screen, the part outside the scroll bars stays whole).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,10 +72,11 @@ TEST(ProgramWindows, EveryProgramsWindowsOpenInsideASmallScreen) {
         {"uninstaller", NV_SETUP_PROGRAM, {}, "UnInstal"},
         {"list manager, placement of a larger screen", NV_NORVAN_PROGRAM, {"/nvlmanager"}, nullptr, "NVL_Mgr.ini"},
     };
-    for (const char* screen : {"1024x768", "1280x1024"}) {
+    for (const char* screen : {"800x600", "1024x768", "1280x1024"}) {
         const nvtest::VirtualDisplay display(std::string(screen) + "x24");
         if (display.Name().empty()) GTEST_SKIP() << "no virtual X display (Xvfb)";
-        const int screenWidth = std::stoi(screen), screenHeight = std::stoi(std::string(screen).substr(5));
+        const std::string size = screen;
+        const int screenWidth = std::stoi(size), screenHeight = std::stoi(size.substr(size.find('x') + 1));
         for (const TWindowRow& row : rows) {
             SCOPED_TRACE(std::string(screen) + " " + row.name);
             nvtest::TempHome home;

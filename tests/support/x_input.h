@@ -38,11 +38,12 @@ inline void XDrag(QPoint from, QPoint to) {
 inline void XKey(const std::string& key) { RunTool("timeout 10 xdotool key " + key); }
 
 // Runs one case of this very test program on a virtual display of its own (Xvfb) with the xcb platform,
-// NVTEST_X_CHILD set so that the case knows it is that run, and expects it to have run and passed. False
-// when xdotool or Xvfb is missing (the caller skips).
-inline bool ExpectCasePassesOnVirtualDisplay(const std::string& filter) {
+// NVTEST_X_CHILD set so that the case knows it is that run, and expects it to have run and passed; the
+// screen is 1024x768 unless given ("800x600x24"). False when xdotool or Xvfb is missing (the caller
+// skips).
+inline bool ExpectCasePassesOnVirtualDisplay(const std::string& filter, const std::string& screen = "1024x768x24") {
     if (!std::filesystem::exists("/usr/bin/xdotool")) return false;
-    VirtualDisplay display;
+    VirtualDisplay display(screen);
     if (display.Name().empty()) return false;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string out = RunTool("env NVTEST_X_CHILD=1 NVTEST_QT_PLATFORM=xcb DISPLAY=" + display.Name() +

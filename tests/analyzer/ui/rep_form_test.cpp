@@ -3,6 +3,7 @@
 // the main window's Reports menu.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QIcon>
 #include <QProgressBar>
 #include <QTest>
@@ -11,10 +12,15 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QListWidget>
+#include <QScreen>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
+#include <iostream>
+#include <map>
 
 #include "analyzer/ui/chart_form.h"
 #include "analyzer/ui/log_form.h"
@@ -25,6 +31,12 @@
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/qt_wait.h"
+#include "tests/support/window_activation.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/x_input.h"
+#include "widgets/guarded_application.h"
+#include "widgets/screen_fit_scroll.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -349,6 +361,152 @@ TEST_F(RepFormTest, TheWindowsButtonsAndMenuItemsCarryTheirOwnMnemonics) {
                 EXPECT_FALSE(found.isEmpty()) << text.toStdString() << " is missing";
                 for (const QString& f : found) EXPECT_EQ(f.toStdString(), text.toStdString());
             }
+    }
+}
+
+// The report manager on a real window system with tessaly's own application object, which keeps every
+// window it shows on the screen (a second run of this program on a virtual display, below).
+class RepFormOnScreenTest : public RepFormTest {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "tessaly";
+        static char* argv[] = {name, nullptr};
+        if (std::getenv("NVTEST_X_CHILD") && !QCoreApplication::instance()) {
+            ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+            new TGuardedApplication(argc, argv);
+        }
+        RepFormTest::SetUp();
+    }
+};
+
+// "inside" when the rectangle of w (its frame for a window) lies whole on the screen's available area
+// and, for a control, whole in what shows it; else the rectangle.
+std::string Whole(QWidget* w) {
+    const QRect area = w->screen()->availableGeometry();
+    const QRect global = w->isWindow() ? w->frameGeometry() : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    const bool shown = w->isWindow() || w->visibleRegion().boundingRect() == w->rect();
+    if (area.contains(global) && shown) return "inside";
+    return std::to_string(global.x()) + "," + std::to_string(global.y()) + " " + std::to_string(global.width()) + "x" +
+           std::to_string(global.height());
+}
+
+// The report manager opened from the Reports menu with clicks. On a screen of 800x600 it lies inside
+// the screen with Save, Cancel, Help and Settings... whole, and its two columns of settings scroll:
+// clicks on the right column's scroll bars bring "Resolve macros" (its last control) into view, where a
+// click checks it. On a screen of 1024x768 nothing scrolls and "Resolve macros" is in view from the
+// start. A click on Cancel then closes the window and leaves qlrep.lst as it was.
+TEST_F(RepFormOnScreenTest, TheSettingsScrollOnlyOnAScreenTooSmallForTheWindow) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second runs of ReportManagerUnderX only";
+    ReportProfiles().Add(TReportProfile::NewProfile("Night"), false);
+    ReportProfiles().SaveToFile(ReportProfilesPath());
+    const std::string saved = ReadWholeFile(ReportProfilesPath());
+    const bool small = QGuiApplication::primaryScreen()->size().width() < 1000;
+    TLogForm window(session);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(nvtest::ActivateAndSettle(window));
+    const auto wait = [](int ms) { nvtest::ProcessEventsUntil([] { return false; }, ms); };
+
+    std::map<std::string, std::string> seen;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* d) {
+        wait(400);  // placed, laid out and drawn
+        auto* form = qobject_cast<TRepForm*>(d);
+        seen["title"] = d->windowTitle().toStdString();
+        if (!form) {
+            d->close();
+            return;
+        }
+        seen["window"] = Whole(d);
+        seen["size"] = std::to_string(d->width()) + "x" + std::to_string(d->height());
+        // The window's own buttons (not those of the test picker it holds).
+        const auto button = [d](const QString& text) -> QAbstractButton* {
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+                if (b->window() == d && b->text() == text) return b;
+            return nullptr;
+        };
+        for (const QString text : {"Save", "Cancel", "Help", "Settings..."})
+            if (QAbstractButton* b = button(text)) seen[text.toStdString()] = Whole(b);
+        if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+            nvtest::RunTool(std::string("import -window root '") + shots + "/x_tessaly_report_manager_" +
+                            (small ? "800" : "1024") + ".png' || true");
+        const QList<TScreenFitScroll*> scrolls = d->findChildren<TScreenFitScroll*>();
+        seen["scrolls"] = std::to_string(scrolls.size());
+        for (TScreenFitScroll* s : scrolls) seen["yields"] += s->Yields() ? "yes " : "no ";
+        TScreenFitScroll* right = nullptr;
+        for (TScreenFitScroll* s : scrolls)
+            if (s->widget()->isAncestorOf(form->ResolveMacros)) right = s;
+        if (!right) {
+            d->close();
+            return;
+        }
+        // The check box's box and text (the row it stands in may be wider than the view).
+        QCheckBox* macros = form->ResolveMacros;
+        const auto target = [right, macros] {
+            return QRect(macros->mapTo(right->viewport(), QPoint(0, 0)),
+                         QSize(std::min(macros->width(), macros->sizeHint().width()), macros->height()));
+        };
+        const auto inView = [right, target] { return right->viewport()->rect().contains(target()); };
+        seen["in view"] = inView() ? "yes" : "no";
+        // A click on a scroll bar's groove past its handle moves a page on.
+        for (int i = 0; i < 20 && !inView(); ++i) {
+            const QRect r = target();
+            QScrollBar* down = right->verticalScrollBar();
+            QScrollBar* across = right->horizontalScrollBar();
+            if (r.bottom() > right->viewport()->rect().bottom() && down->isVisible())
+                nvtest::XClick(down->mapToGlobal(QPoint(down->width() / 2, down->height() - down->width() * 3 / 2)));
+            else if (r.right() > right->viewport()->rect().right() && across->isVisible())
+                nvtest::XClick(across->mapToGlobal(QPoint(across->width() - across->height() * 3 / 2, across->height() / 2)));
+            else
+                break;
+            wait(150);
+        }
+        seen["scrolled into view"] = inView() ? "yes" : "no";
+        if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots && small)
+            nvtest::RunTool(std::string("import -window root '") + shots + "/x_tessaly_report_manager_800_scrolled.png' || true");
+        const bool was = macros->isChecked();
+        nvtest::XClick(right->viewport()->mapToGlobal(target().center()));
+        seen["checked"] = nvtest::ProcessEventsUntil([&] { return macros->isChecked() != was; }, 3000) ? "yes" : "no";
+        QAbstractButton* cancel = button("Cancel");
+        seen["Cancel after"] = Whole(cancel);
+        nvtest::XClick(cancel->mapToGlobal(cancel->rect().center()));
+        seen["closed"] = nvtest::ProcessEventsUntil([d] { return !d->isVisible(); }, 5000) ? "yes" : "no";
+    });
+    // Clicks on Reports in the menu bar and on its item "Report Manager...".
+    QMenu* reports = nullptr;
+    for (QAction* a : window.menuBar()->actions())
+        if (a->text() == "&Reports") {
+            reports = a->menu();
+            nvtest::XClick(window.menuBar()->mapToGlobal(window.menuBar()->actionGeometry(a).center()));
+        }
+    ASSERT_NE(reports, nullptr);
+    ASSERT_TRUE(nvtest::ProcessEventsUntil([reports] { return reports->isVisible(); }));
+    wait(200);
+    for (QAction* a : reports->actions())
+        if (a->text() == "Report Manager...") nvtest::XClick(reports->mapToGlobal(reports->actionGeometry(a).center()));
+    const bool over = nvtest::ProcessEventsUntil([&] { return driver.Done() && !QApplication::activeModalWidget(); }, 60000);
+    for (const auto& [key, value] : seen) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(over) << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->windowTitle().toStdString() : "");
+    EXPECT_EQ(seen["title"], "Report Manager");
+    EXPECT_EQ(seen["window"], "inside");
+    for (const char* button : {"Save", "Cancel", "Help", "Settings..."}) EXPECT_EQ(seen[button], "inside") << button;
+    EXPECT_EQ(seen["scrolls"], "2");
+    EXPECT_EQ(seen["yields"], small ? "yes yes " : "no no ");
+    EXPECT_EQ(seen["in view"], small ? "no" : "yes");
+    EXPECT_EQ(seen["scrolled into view"], "yes");
+    EXPECT_EQ(seen["checked"], "yes");
+    EXPECT_EQ(seen["Cancel after"], "inside");
+    EXPECT_EQ(seen["closed"], "yes");
+    EXPECT_TRUE(driver.unexpected.empty()) << driver.unexpected.front();
+    EXPECT_EQ(ReadWholeFile(ReportProfilesPath()), saved);
+}
+
+TEST(ReportManagerUnderX, TheSettingsScrollOnlyOnAScreenTooSmallForTheWindow) {
+    for (const char* screen : {"800x600x24", "1024x768x24"}) {
+        SCOPED_TRACE(screen);
+        if (!nvtest::ExpectCasePassesOnVirtualDisplay("RepFormOnScreenTest.TheSettingsScrollOnlyOnAScreenTooSmallForTheWindow", screen))
+            GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
     }
 }
 

@@ -1,18 +1,22 @@
 // Every window of the started monitor on a small screen, opened as a user opens it (real clicks on the
 // menus of the window on a virtual X display): its frame lies inside the screen's available area and
-// its OK, Cancel, Close and Help buttons are shown whole on it, at 1024x768 and at 1280x1024; a main
-// window and a list manager whose saved placement came from a larger screen open inside it too.
+// its OK, Cancel, Close and Help buttons are shown whole on it, at 800x600, 1024x768 and 1280x1024; a
+// main window and a list manager whose saved placement came from a larger screen open inside it too;
+// the report profiles window scrolls its panel at 800x600 only.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -30,6 +34,7 @@
 #include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/x_input.h"
+#include "widgets/screen_fit_scroll.h"
 
 namespace {
 
@@ -133,9 +138,9 @@ std::set<QWidget*> ShownWindows() {
 }  // namespace
 
 // Each window of the menus, opened with real clicks on a screen of each size, lies inside the screen
-// with its buttons on it; pictures of them at 1024x768 with NORVANE_UI_SHOTS.
+// with its buttons on it; pictures of them at 800x600 and 1024x768 with NORVANE_UI_SHOTS.
 TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons) {
-    for (const char* screen : {"1024x768x24", "1280x1024x24"}) {
+    for (const char* screen : {"800x600x24", "1024x768x24", "1280x1024x24"}) {
         SCOPED_TRACE(screen);
         nvtest::VirtualDisplayForRuns display(screen);
         if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
@@ -143,8 +148,9 @@ TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons)
         const std::string list = home.File("one.nvl");
         SaveList(list);
         nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
-        const bool small = std::string(screen).rfind("1024x768", 0) == 0;
-        run.OnMainWindow = [small](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        // Pictures of the two smaller screens.
+        const std::string shots = std::string(screen).rfind("1280", 0) == 0 ? "" : "x" + std::string(screen).substr(0, std::string(screen).find('x')) + "-";
+        run.OnMainWindow = [shots](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
             Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
             Note("main", Reach(&w));
             QTableView& rows = w.HostList();
@@ -158,7 +164,7 @@ TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons)
             static std::string label, shot;
             for (const MenuWindow& m : MenuWindows()) {
                 label = m.Label;
-                shot = small ? "x1024-" + label : "";
+                shot = shots.empty() ? "" : shots + label;
                 for (char& c : shot) c = c == ' ' ? '-' : c;
                 // A modal window comes to the driver's step; a window beside the main one is looked for.
                 const std::set<QWidget*> before = ShownWindows();
@@ -228,4 +234,115 @@ TEST(NorvanStartUnderX, APlacementSavedOnALargerScreenOpensInsideTheScreen) {
     ASSERT_TRUE(manager.Run({"/nvlmanager"}));
     std::cout << "list manager frame " << manager.Note("manager.frame") << "\n";
     EXPECT_EQ(manager.Note("manager"), "inside");
+}
+
+namespace {
+
+// The whole bytes of a file ("" when missing).
+std::string Bytes(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+}  // namespace
+
+// The report profiles window, opened from the Options menu with real clicks (a first profile added with
+// New). On a screen of 800x600 it lies inside the screen with OK, Cancel and Help whole, and its
+// profile's panel scrolls sideways: clicks on the scroll bar bring the field list (its right column)
+// whole into view, where a click and Space change a field's check; a click on Cancel then closes the
+// window and leaves the profile file as it was. On a screen of 1024x768 nothing scrolls and the field
+// list is whole from the start.
+TEST(NorvanStartUnderX, TheReportProfilesWindowScrollsItsPanelOnlyOnAScreenTooSmallForIt) {
+    for (const std::string screen : {"800x600", "1024x768"}) {
+        SCOPED_TRACE(screen);
+        nvtest::VirtualDisplayForRuns display(screen + "x24");
+        if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+        nvtest::TempHome home;
+        const std::string list = home.File("one.nvl");
+        SaveList(list);
+        nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+        const std::string profiles = Bytes(home.File("RepPList.lst"));
+        const std::string shot = "x" + screen + "-report-profiles";
+        run.OnMainWindow = [shot](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+            driver.Then([shot](QWidget* d) {
+                WaitUntil([] { return false; }, 400);  // placed, laid out and drawn
+                Note("reach", Reach(d));
+                Note("size", std::to_string(d->width()) + "x" + std::to_string(d->height()));
+                auto* scroll = d->findChild<nv::TScreenFitScroll*>();
+                auto* fields = d->findChild<QListWidget*>("FieldsList");
+                auto* cancel = d->findChild<QPushButton*>("CancelBtn");
+                auto* add = d->findChild<QPushButton*>("NewBtn");
+                // The program folder has no report profile yet: New, and its name typed in.
+                if (add && fields && fields->count() == 0) {
+                    // The name box runs its own event loop inside the click's handling (and inside this
+                    // step, which the driver's timer does not enter again): a timer of its own answers it.
+                    QTimer answer;
+                    answer.setInterval(50);
+                    QObject::connect(&answer, &QTimer::timeout, [&answer, d] {
+                        QWidget* box = QApplication::activeModalWidget();
+                        if (!box || box == d || !box->isVisible()) return;
+                        answer.stop();
+                        Note("name.box", box->windowTitle().toStdString() + (nvtest::ActivateOnDisplay(*box) ? "" : " (not active)"));
+                        nvtest::RunTool("timeout 10 xdotool type --delay 50 Daily");
+                        nvtest::XKey("Return");
+                    });
+                    answer.start();
+                    nvtest::XClick(add->mapToGlobal(add->rect().center()));
+                    WaitUntil([fields] { return fields->count() > 0 && fields->isEnabled(); }, 10000);
+                    WaitUntil([] { return false; }, 300);
+                }
+                nvtest::Screenshot(shot);
+                if (!scroll || !fields || !cancel || fields->count() == 0) {
+                    Note("controls", "missing");
+                    static_cast<QDialog*>(d)->reject();
+                    return;
+                }
+                Note("yields", scroll->Yields() ? "yes" : "no");
+                QScrollBar* bar = scroll->horizontalScrollBar();
+                Note("bars", std::string(bar->isVisible() ? "across" : "") + (scroll->verticalScrollBar()->isVisible() ? "down" : ""));
+                const auto fieldsShown = [scroll, fields] {
+                    const QRect in(fields->mapTo(scroll->viewport(), QPoint(0, 0)), fields->size());
+                    return scroll->viewport()->rect().contains(in) ? "whole" : "cut";
+                };
+                Note("fields", fieldsShown());
+                // A click on the bar's groove right of its handle moves a page on, as often as it takes.
+                for (int i = 0; i < 10 && bar->isVisible() && bar->value() < bar->maximum(); ++i) {
+                    nvtest::XClick(bar->mapToGlobal(QPoint(bar->width() - bar->height() * 3 / 2, bar->height() / 2)));
+                    WaitUntil([] { return false; }, 150);
+                }
+                Note("fields.scrolled", fieldsShown());
+                nvtest::Screenshot(shot + "-scrolled");
+                const Qt::CheckState was = fields->item(0)->checkState();
+                nvtest::XClick(fields->viewport()->mapToGlobal(fields->visualItemRect(fields->item(0)).center()));
+                WaitUntil([] { return false; }, 150);
+                nvtest::XKey("space");
+                Note("field.changed", WaitUntil([fields, was] { return fields->item(0)->checkState() != was; }, 3000) ? "yes" : "no");
+                Note("cancel", Reach(d));
+                nvtest::XClick(cancel->mapToGlobal(cancel->rect().center()));
+                Note("closed", WaitUntil([d] { return !d->isVisible(); }, 5000) ? "yes" : "no");
+            });
+            nvtest::ActivateOnDisplay(w);
+            Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", "Reportprofiles1") ? "yes" : "no");
+            WaitUntil([&driver] { return driver.Done() && !QApplication::activeModalWidget(); }, 60000);
+            nv::MainForm()->SetModified(false);
+        };
+        const bool ended = run.Run({});
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.Note("menu"), "yes");
+        EXPECT_EQ(run.Note("reach"), "inside");
+        EXPECT_EQ(run.Note("controls"), "<none>");
+        const bool small = screen == "800x600";
+        EXPECT_EQ(run.Note("yields"), small ? "yes" : "no");
+        EXPECT_EQ(run.Note("bars"), small ? "across" : "");
+        EXPECT_EQ(run.Note("fields"), small ? "cut" : "whole");
+        EXPECT_EQ(run.Note("fields.scrolled"), "whole");
+        EXPECT_EQ(run.Note("field.changed"), "yes");
+        EXPECT_EQ(run.Note("cancel"), "inside");
+        EXPECT_EQ(run.Note("closed"), "yes");
+        EXPECT_EQ(Bytes(home.File("RepPList.lst")), profiles);
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    }
 }
