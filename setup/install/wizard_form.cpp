@@ -24,6 +24,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "widgets/folder_browser.h"
+#include "widgets/display_text.h"
 #include "widgets/gradient.h"
 #include "setup/install/setup_picture.h"
 
@@ -277,8 +278,8 @@ void TWizardForm::FillComponents() {
             // Nothing of it in this distribution: shown, unticked and disabled, its description a tip.
             item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
             const QString tip = QString(c.Description) + "\nNot included in this distribution.";
-            item->setToolTip(0, tip);
-            item->setToolTip(1, tip);
+            item->setToolTip(0, LiteralToolTip(tip));
+            item->setToolTip(1, LiteralToolTip(tip));
         }
     }
     ComponentList->setCurrentItem(ComponentList->topLevelItem(0));
