@@ -610,7 +610,7 @@ void TMainWindow::StateChanged() {
     }
     UpdateMenuStates();
     UpdateTray();
-    const QString status = Q(form_.StatusText());
+    const QString status = EscapedText(form_.StatusText());  // it names the selected test
     if (statusBar()->currentMessage() != status) statusBar()->showMessage(status);
 }
 

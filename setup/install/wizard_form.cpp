@@ -49,8 +49,8 @@ QLabel* Paragraph(const QString& text) {
     return l;
 }
 
-// CR LF line breaks as the memo shows them.
-QString MemoText(const std::string& text) { return Q(PlainLineBreaks(text)); }
+// CR LF line breaks as the memo shows them; the text names setup.ini's values, their control bytes escaped.
+QString MemoText(const std::string& text) { return EscapedText(PlainLineBreaks(text), TTextLines::Kept); }
 
 }  // namespace
 
@@ -356,7 +356,8 @@ void TWizardForm::RunInstallation() {
     TSetupInstaller& in = model_.Installer;
     in.OnLogChanged = [this] {
         QStringList lines;
-        for (const std::string& l : model_.Installer.Log) lines << Q(l);
+        // A line names files and the system's reasons: their control bytes show escaped.
+        for (const std::string& l : model_.Installer.Log) lines << EscapedText(l);
         LogMemo->setPlainText(lines.join('\n'));
         LogMemo->moveCursor(QTextCursor::End);
     };
