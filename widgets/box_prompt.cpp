@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "platform/stop_signal.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 
@@ -31,7 +32,11 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
                                    : type == TMsgDlgType::mtWarning      ? QMessageBox::Warning
                                    : type == TMsgDlgType::mtConfirmation ? QMessageBox::Question
                                                                          : QMessageBox::Information;
-    QMessageBox box(icon, QString::fromStdString(caption_), QString::fromStdString(text), shown, QApplication::activeWindow());
+    QMessageBox box(icon, QString::fromStdString(caption_), QString(), shown, QApplication::activeWindow());
+    // The text is often an agent's answer or a file's content: shown as written, markup and all, its
+    // control bytes and non-UTF-8 bytes escaped.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(EscapedText(text, TTextLines::Kept));
     const int chosen = box.exec();
     for (const auto& b : kButtons)
         if (chosen == b.qt) return b.result;
@@ -44,7 +49,7 @@ bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt,
     if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 EscapedText(prompt, TTextLines::Kept), QLineEdit::Normal,
                                                  QString::fromStdString(value), &ok);
     if (ok) value = answer.toStdString();
     return ok;

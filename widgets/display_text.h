@@ -1,7 +1,9 @@
 #pragma once
-// Text from outside (a log's test names, methods and lines) cut to a length a view can show before it
-// reaches the view: a view lays out and elides its whole text on every paint, which for a field of
-// megabytes takes seconds each time and memory in proportion.
+// Text from outside (a reply, an agent's or a server's answer, a log's test names and lines, a file's
+// content) made fit for a view: cut to a length a view can show, and shown literally. A view lays out and
+// elides its whole text on every paint, which for a field of megabytes takes seconds each time and memory
+// in proportion; a control byte would reach the view as an invisible or box glyph, and a byte that is not
+// UTF-8 as a replacement mark that hides what came: both show escaped as "\xNN" instead.
 #include <QString>
 
 #include <string_view>
@@ -10,8 +12,20 @@
 
 namespace nv {
 
-// The UTF-8 text as a QString of at most `length` bytes of it, cut before a character that would not
-// fit whole; a cut text ends in "..." (CutForDisplay).
+// Whether a text's line breaks and tabs show as such (a message box's or a multi-line field's text) or
+// escaped like the other control bytes (a one-line cell or label).
+enum class TTextLines { Escaped, Kept };
+
+// The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls) and the bytes that do
+// not decode as UTF-8 written as "\xNN"; with TTextLines::Kept, tab, LF and CR stay.
+QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escaped);
+
+// The UTF-8 text as EscapedText gives it, of at most `length` bytes of the text, cut before a character
+// that would not fit whole; a cut text ends in "..." (CutForDisplay).
 QString DisplayText(std::string_view text, size_t length = kNameDisplayLength);
+
+// A tooltip that shows `text` literally: the tooltip decides for itself whether a text is markup, so a
+// text that might be is handed over as the markup of that same plain text, line breaks kept.
+QString LiteralToolTip(const QString& text);
 
 }  // namespace nv

@@ -19,6 +19,7 @@
 #include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_info_reply.h"
 #include "engine/agent/agent_protocol.h"
+#include "widgets/display_text.h"
 
 namespace nv {
 
@@ -115,7 +116,8 @@ void ToxaParamsDlg::ShowAgentInfo() {
     const std::string values[5] = {rec_.AgentName, rec_.AgentPlatform, rec_.AgentVersion, rec_.AgentDeveloper,
                                    rec_.Comment};
     const char* labels[5] = {"Agent: ", "Platform: ", "Version: ", "Developer: ", "Comment: "};
-    for (int i = 0; i < 5; ++i) info_[i]->setText(QString(labels[i]) + QString::fromStdString(values[i]));
+    // What the agent said of itself: its control bytes show escaped.
+    for (int i = 0; i < 5; ++i) info_[i]->setText(QString(labels[i]) + EscapedText(values[i]));
 }
 
 void ToxaParamsDlg::Begin(const TOXARec& agentRec) {

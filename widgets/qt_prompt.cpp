@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/stop_signal.h"
+#include "widgets/display_text.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
 
@@ -70,8 +71,11 @@ int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon i
     // A program that is being stopped asks nobody (the box would hold its end up); the text still goes
     // to standard error.
     if (StopRequested()) return SilentPrompt().MessageDlg(text, TMsgDlgType::mtCustom, buttons);
-    QMessageBox box(icon, caption, QString::fromStdString(text), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(icon, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
+    // The text is often an agent's or a server's reply: shown as written, markup and all, its control
+    // bytes and non-UTF-8 bytes escaped.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(EscapedText(text, TTextLines::Kept));
     const TMsgDlgBtn defaultBit = DefaultButton(buttons), escapeBit = EscapeButton(buttons);
     for (const ButtonKind& k : kButtons) {
         if (!(buttons & k.bit)) continue;
@@ -165,7 +169,7 @@ bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, s
     if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 QString::fromStdString(prompt), QLineEdit::Normal,
+                                                 EscapedText(prompt, TTextLines::Kept), QLineEdit::Normal,
                                                  QString::fromStdString(value), &ok);
     if (!ok) return false;
     value = answer.toStdString();

@@ -19,6 +19,7 @@
 #include "core/base/prompt.h"
 #include "platform/msgbus.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/display_text.h"
 
 namespace nv::cfg {
 
@@ -39,6 +40,8 @@ std::vector<std::pair<std::string, bool>> CheckItems(const QListWidget* box) {
 }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
+// A status text can carry the service manager's or the settings file's words: control bytes escaped.
+QString Shown(const std::string& s) { return EscapedText(s); }
 
 }  // namespace
 
@@ -250,23 +253,23 @@ void TForm1::Edited() {
 }
 
 void TForm1::ShowModel() {
-    AgentLabel->setText(Q(model_.AgentText));
-    PlatformLabel->setText(Q(model_.PlatformText));
-    VersionLabel->setText(Q(model_.VersionText));
-    DeveloperLabel->setText(Q(model_.DeveloperText));
-    ServiceStatusLabel->setText(Q(model_.ServiceStatusText));
-    ServiceStateLabel->setText(Q(model_.ServiceStateText));
+    AgentLabel->setText(Shown(model_.AgentText));
+    PlatformLabel->setText(Shown(model_.PlatformText));
+    VersionLabel->setText(Shown(model_.VersionText));
+    DeveloperLabel->setText(Shown(model_.DeveloperText));
+    ServiceStatusLabel->setText(Shown(model_.ServiceStatusText));
+    ServiceStateLabel->setText(Shown(model_.ServiceStateText));
     ServiceBtn->setText(Q(model_.ServiceBtnCaption()));
     ServiceBtn->setEnabled(model_.ServiceBtnEnabled());
     ServiceBtn2->setText(Q(model_.ServiceBtn2Caption()));
     ServiceBtn2->setEnabled(model_.ServiceBtn2Enabled());
-    AppStatusLabel->setText(Q(model_.AppStatusText));
-    ActiveConnLabel->setText(Q(model_.ActiveConnText));
-    PerformedLabel->setText(Q(model_.PerformedText));
-    RejectedLabel->setText(Q(model_.RejectedText));
+    AppStatusLabel->setText(Shown(model_.AppStatusText));
+    ActiveConnLabel->setText(Shown(model_.ActiveConnText));
+    PerformedLabel->setText(Shown(model_.PerformedText));
+    RejectedLabel->setText(Shown(model_.RejectedText));
     StartStopBtn->setText(Q(model_.StartStopCaption()));
     StartStopBtn->setEnabled(model_.StartStopEnabled());
-    SettingsLabel->setText(Q(model_.SettingsStatusText));
+    SettingsLabel->setText(Shown(model_.SettingsStatusText));
 }
 
 void TForm1::FillControls() {

@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <cstdio>
 
+#include "widgets/display_text.h"
+
 namespace nv::tessaly {
 
 TScriptForm::TScriptForm(TAnalyzerSession& session, TReportsList& profiles, TReportProgress& progress,
@@ -25,7 +27,8 @@ void TScriptForm::RunScript() {
     ran_ = true;
     succeeded_ = runner_.Run(scriptFile_);
     for (const auto& line : runner_.Memo) {
-        LogMemo->appendPlainText(QString::fromStdString(line));
+        // A line can quote the script file and the logs it read.
+        LogMemo->appendPlainText(EscapedText(line));
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);

@@ -131,8 +131,11 @@ TPageDesc DriveSpacePage() {
     p.Changed = [](TPageBinder& b) {
         Spin(b, "DriveMinSpaceEdit")->setMaximum(KbSpinMaximum(Combo(b, "DriveSpaceUnits")->currentIndex()));
         // A letter loaded from a test (no item shows it yet): select its drive in a freshly read list.
+        // A page not shown yet waits for its showing, which reads the list: an opening of the editor
+        // asks the agent once, and a refusal gives one message.
         auto* combo = Combo(b, "DriveCombo");
-        if (combo->currentText() != combo->itemText(combo->currentIndex())) RefreshDrives(b, true);
+        if (combo->currentText() != combo->itemText(combo->currentIndex()) && b.Page()->isVisible())
+            RefreshDrives(b, true);
     };
     return p;
 }

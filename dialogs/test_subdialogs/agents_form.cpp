@@ -19,6 +19,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_info_reply.h"
+#include "widgets/display_text.h"
 #include "widgets/oxa_params_dlg.h"
 #include "widgets/view_images.h"
 
@@ -98,13 +99,13 @@ TOXARec* TAgentsForm::RecordOf(QTreeWidgetItem* item) const {
 
 void TAgentsForm::RefreshItem(QTreeWidgetItem* item, const TOXARec& rec) {
     item->setData(0, kIdRole, rec.ID);
-    item->setText(0, QString::fromStdString(rec.Name));
+    item->setText(0, EscapedText(rec.Name));
     item->setText(1, QString::number(rec.Port));
-    item->setText(2, QString::fromStdString(rec.AgentPlatform));
-    item->setText(3, QString::fromStdString(rec.AgentVersion));
+    item->setText(2, EscapedText(rec.AgentPlatform));
+    item->setText(3, EscapedText(rec.AgentVersion));
     item->setText(4, rec.InfoState < AgentStateNames.size() ? AgentStateNames[rec.InfoState] : "");
     item->setText(5, rec.InfoTime == 0 ? QString() : QString::fromStdString(FormatDateTime("ddddd t", rec.InfoTime)));
-    item->setText(6, QString::fromStdString(rec.Comment));
+    item->setText(6, EscapedText(rec.Comment));
     item->setIcon(0, ui::AgentStateImage(rec.InfoState));
 }
 
@@ -162,7 +163,7 @@ void TAgentsForm::SelectionChanged() {
     tests_->clear();
     TOXARec* rec = any ? RecordOf(view_->currentItem()) : nullptr;
     if (!rec) return;
-    QString available = QString::fromStdString(rec->AvailableTests);
+    QString available = EscapedText(rec->AvailableTests, TTextLines::Kept);  // as the agent named them
     available.replace("\r\n", "\n");
     int i = 0;
     for (const QString& name : available.split('\n', Qt::SkipEmptyParts)) {

@@ -11,6 +11,7 @@
 
 #include "core/settings/settings.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 
@@ -105,7 +106,8 @@ int TImportWindowSink::AddLine(const std::string& text) {
         form_->CloseButton()->setEnabled(false);
         form_->show();
     }
-    return form_->AddLine(QString::fromStdString(text));
+    // A line can quote the imported file.
+    return form_->AddLine(EscapedText(text));
 }
 
 void TImportWindowSink::ImportFinished() {

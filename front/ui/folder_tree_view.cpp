@@ -12,6 +12,7 @@
 #include "widgets/view_images.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 
@@ -39,7 +40,7 @@ void FillFolderTree(QTreeWidget& tree, const TFoldersList& folders) {
     for (int i = 1; i < folders.Count(); ++i) children[folders.GetFolder(i)->ParentId].push_back(folders.GetFolder(i));
     const TFolderRec* top = folders.GetFolder(0);
     const auto node = [](QTreeWidgetItem* n, const TFolderRec& f) {
-        n->setText(0, QString::fromStdString(f.Name));
+        n->setText(0, EscapedText(f.Name));
         n->setData(0, kFolderIdRole, f.Id);
         n->setIcon(0, TestImageList()[kFolderImageIndex]);
         return n;

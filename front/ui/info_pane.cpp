@@ -19,6 +19,7 @@
 #include "core/base/product_basics.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 namespace {
@@ -212,7 +213,7 @@ void TInfoPane::ShowTest(const TCustomTest& test) {
     infoGroup_->hide();
     for (QGroupBox* g : {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_}) g->show();
     for (const TInfoLine& l : InfoLines())
-        if (auto* label = findChild<QLabel*>(l.Name)) label->setText(QString::fromStdString(l.Text(test)));
+        if (auto* label = findChild<QLabel*>(l.Name)) label->setText(EscapedText(l.Text(test)));
     // Its width follows the statistics' new values.
     propertiesGroup_->updateGeometry();
 }
@@ -221,7 +222,7 @@ void TInfoPane::ShowSummary(const TListSummary& s) {
     for (QGroupBox* g : {currStatGroup_, replyGroup_, statGroup_, propertiesGroup_}) g->hide();
     infoGroup_->show();
     const auto set = [this](const char* name, const std::string& text) {
-        if (auto* label = findChild<QLabel*>(name)) label->setText(QString::fromStdString(text));
+        if (auto* label = findChild<QLabel*>(name)) label->setText(EscapedText(text));
     };
     const std::string& file = form_.FListFileName;
     set("infoFile", file.empty() ? std::string() : std::filesystem::path(file).filename().string() + "  (" + file + ")");

@@ -174,6 +174,7 @@ TIPMonForm::TIPMonForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         row->setSpacing(6);
         auto* title = new QLabel(QString("<b>%1</b>").arg(kCharts[i].Title));
         title->setObjectName(QString(kCharts[i].Name) + "Title");
+        title->setTextFormat(Qt::RichText);  // the program's own bold title
         row->addWidget(title);
         headings_[i] = heading;
         titles_[i] = title;

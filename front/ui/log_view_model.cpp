@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "widgets/display_text.h"
 #include "widgets/view_images.h"
 
 namespace nv::ui {
@@ -9,7 +10,8 @@ namespace {
 
 constexpr const char* kHeaders[] = {"Time", "Sys?", "Host", "Status", "Reply", "Test method"};
 
-QString Q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+// A log's fields hold what tests were told: their control bytes show escaped.
+QString Q(std::string_view s) { return EscapedText(s); }
 
 }  // namespace
 

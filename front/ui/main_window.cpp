@@ -45,6 +45,7 @@
 #include "front/ui/quick_log_view.h"
 #include "front/ui/test_commands.h"
 #include "widgets/view_images.h"
+#include "widgets/display_text.h"
 #include "widgets/window_placement.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
@@ -609,7 +610,7 @@ void TMainWindow::StateChanged() {
     }
     UpdateMenuStates();
     UpdateTray();
-    const QString status = Q(form_.StatusText());
+    const QString status = EscapedText(form_.StatusText());  // it names the selected test
     if (statusBar()->currentMessage() != status) statusBar()->showMessage(status);
 }
 
@@ -817,7 +818,8 @@ void TMainWindow::UpdateTray() {
     }
     if (tray_) {
         tray_->setIcon(QIcon(TrayImage(trayPicture_)));
-        tray_->setToolTip(Q(form_.TrayHint()).replace("\r\n", "\n"));
+        // The hint names tests and folders: shown as written, whatever they look like.
+        tray_->setToolTip(LiteralToolTip(EscapedText(form_.TrayHint(), TTextLines::Kept).replace("\r\n", "\n")));
     }
     setWindowIcon(QIcon(TrayImage(TrayIconSets()[static_cast<size_t>(set)].Resting)));
 }

@@ -35,6 +35,7 @@
 #include "front/ui/ip_monitor_form.h"
 #include "front/ui/log_viewer.h"
 #include "front/ui/main_window.h"
+#include "widgets/display_text.h"
 #include "widgets/printing.h"
 #include "front/ui/rci_status_window.h"
 #include "front/ui/telnet_form.h"
@@ -452,7 +453,7 @@ void TMainWindowCommands::ShowListHint(QAbstractItemView& view, const QPoint& po
     const TCustomTest* test = index.isValid() ? window_.ListModel().TestAt(index.row()) : nullptr;
     const std::string hint =
         test ? TestHint(*test) : ListSpaceHint(form_.Tests().Count(), window_.ListModel().rowCount());
-    window_.statusBar()->showMessage(Q(hint));
+    window_.statusBar()->showMessage(EscapedText(hint));  // the test's name and reply
 }
 
 }  // namespace nv::ui

@@ -1,5 +1,6 @@
 #include "front/ui/msg_form.h"
 #include "widgets/window_placement.h"
+#include "widgets/display_text.h"
 
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -98,12 +99,13 @@ TMsgWindow::TMsgWindow(TMsgForm& form, QWidget* parent) : QDialog(parent), form_
     else if (LastPosition())
         RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
     setWindowTitle(Q(form.Caption));
-    TestEdit->setText(Q(form.Test));
-    MethodEdit->setText(Q(form.Method));
-    CommentMemo->setPlainText(Q(form.Comment));
+    // The test's name, comment and reply came from outside: their control bytes show escaped.
+    TestEdit->setText(EscapedText(form.Test));
+    MethodEdit->setText(EscapedText(form.Method));
+    CommentMemo->setPlainText(EscapedText(form.Comment, TTextLines::Kept));
     TimeEdit->setText(Q(form.Time));
-    ReplyEdit->setText(Q(form.Reply));
-    StatusLabel->setText(Q(form.Status));
+    ReplyEdit->setText(EscapedText(form.Reply));
+    StatusLabel->setText(EscapedText(form.Status));
     QPalette palette = StatusLabel->palette();
     if (form.Tone == TStatusTone::Good) palette.setColor(QPalette::WindowText, QColor(0, 128, 0));
     if (form.Tone == TStatusTone::Bad) palette.setColor(QPalette::WindowText, QColor(255, 0, 0));

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/display_text.h"
+
 namespace nv {
 
 namespace {
@@ -57,7 +59,8 @@ TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : TSenderWindow
     MessageMemo->setFocusPolicy(Qt::ClickFocus);
 
     PagerIdEdit->setText(Q(form.PagerId));
-    MessageMemo->setPlainText(Q(form.Message));
+    // The message carries the test's reply: its control bytes show escaped.
+    MessageMemo->setPlainText(EscapedText(form.Message, TTextLines::Kept));
     connect(StopBtn, &QPushButton::clicked, this, [this] {
         if (form_) form_->StopBtnClick();
     });

@@ -8,6 +8,7 @@
 #include "core/base/product_basics.h"
 #include "front/main_form/main_form.h"
 #include "front/ui/ui_colors.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 
@@ -21,7 +22,7 @@ void TQuickLogView::AddRow(double time, const QString& title, int status, const 
                            const QString& method) {
     const char* name = status >= 0 && status < kStatusCount ? StatusNames[static_cast<size_t>(status)] : "";
     auto* row = new QTreeWidgetItem(this, {QString::fromStdString(DateTimeToStr(time)), title, QString::fromLatin1(name),
-                                           QString::fromStdString(reply), method});
+                                           EscapedText(reply), method});
     if (form_.CalculateFolderColors()) {
         const TPaletteRec p = PaletteOrDefault(form_.Folders().FindById(form_.FCurrentFolderId)
                                                    ? form_.Folders().GetPaletteIdById(form_.FCurrentFolderId)
@@ -39,7 +40,7 @@ void TQuickLogView::ShowTest(const TCustomTest& t) {
     for (int i = 0; i < t.HistoryCount && i < kMaxHistory; ++i) {
         const THistoryRec& h = t.History[static_cast<size_t>(i)];
         const bool first = i == 0;
-        AddRow(h.Time, first ? QString::fromStdString(t.Title) : "..//..", h.Status, h.Reply,
+        AddRow(h.Time, first ? EscapedText(t.Title) : "..//..", h.Status, h.Reply,
                first ? QString::fromStdString(t.GetShortMethodText()) : "..//..");
     }
 }
@@ -60,7 +61,7 @@ void TQuickLogView::ShowTests(const std::vector<const TCustomTest*>& tests) {
         return a.Rec->Time != b.Rec->Time ? a.Rec->Time > b.Rec->Time : a.Seq > b.Seq;
     });
     for (size_t i = 0; i < n; ++i)
-        AddRow(all[i].Rec->Time, QString::fromStdString(all[i].Test->Title), all[i].Rec->Status, all[i].Rec->Reply,
+        AddRow(all[i].Rec->Time, EscapedText(all[i].Test->Title), all[i].Rec->Status, all[i].Rec->Reply,
                QString::fromStdString(all[i].Test->GetShortMethodText()));
 }
 

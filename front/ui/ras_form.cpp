@@ -12,6 +12,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "widgets/display_text.h"
+
 namespace nv {
 
 namespace {
@@ -57,10 +59,11 @@ TRasForm::TRasForm(std::unique_ptr<TDialUpSession> session, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(StatusBar);
 
-    session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(QString::fromStdString(line)); };
-    session_->OnStatusText = [this](const std::string& text) { StatusBar->showMessage(QString::fromStdString(text)); };
+    // The dialler's lines and errors carry what the modem and the peer said.
+    session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(EscapedText(line)); };
+    session_->OnStatusText = [this](const std::string& text) { StatusBar->showMessage(EscapedText(text)); };
     session_->OnErrorBox = [this](const std::string& text) {
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(text));
+        QMessageBox::warning(this, windowTitle(), EscapedText(text, TTextLines::Kept));
     };
     session_->OnClose = [this] { close(); };
     connect(DialBtn, &QPushButton::clicked, this, [this] {

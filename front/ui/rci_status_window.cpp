@@ -13,6 +13,7 @@
 #include "core/settings/settings_helpers.h"
 #include "front/rci/rci_server.h"
 #include "front/ui/editor_slots.h"
+#include "widgets/display_text.h"
 
 namespace nv {
 
@@ -102,13 +103,14 @@ void RciStatusWindow::Refresh() {
     shownSessions_.clear();
     operators_->clear();
     for (const TRciOperatorLine& line : st.Operators) {
-        operators_->addItem(QString::fromStdString(line.Text));
+        operators_->addItem(EscapedText(line.Text));
         shownSessions_.push_back(line.Session);
         if (selected && line.Session == selected) operators_->setCurrentRow(operators_->count() - 1);
     }
 
     QStringList lines;
-    for (const std::string& l : st.Memo) lines << QString::fromStdString(l);
+    // The lines name what the remote operators sent: its control bytes show escaped.
+    for (const std::string& l : st.Memo) lines << EscapedText(l);
     memo_->setPlainText(lines.join(QLatin1Char('\n')));
 
     active_->setText(QString::fromStdString(st.ActiveText()));

@@ -2,6 +2,8 @@
 
 #include <QHBoxLayout>
 
+#include "widgets/display_text.h"
+
 namespace nv {
 
 TSenderWindow::TSenderWindow(QWidget* parent) : QDialog(parent) {
@@ -23,7 +25,8 @@ QHBoxLayout* TSenderWindow::ButtonRow() {
 
 void TSenderWindow::ShowLines(QPlainTextEdit* memo, const std::vector<std::string>& lines, bool scrollToEnd) {
     QString text;
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + QString::fromStdString(lines[i]);
+    // The lines quote what the servers answered: their control bytes show escaped.
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + EscapedText(lines[i]);
     if (memo->toPlainText() == text) return;
     memo->setPlainText(text);
     if (scrollToEnd) memo->moveCursor(QTextCursor::End);

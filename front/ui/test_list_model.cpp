@@ -12,6 +12,7 @@
 #include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "front/main_form/main_form.h"
+#include "widgets/display_text.h"
 #include "widgets/view_images.h"
 #include "front/ui/ui_colors.h"
 
@@ -242,8 +243,9 @@ QVariant TTestListModel::data(const QModelIndex& index, int role) const {
     const int field = FieldOfColumn(index.column());
     switch (role) {
         case Qt::DisplayRole:
-            if (r.Test) return QString::fromStdString(r.Test->GetFieldText(field));
-            return index.column() == 0 ? QString::fromStdString(form_.Folders().GetFolderPath(r.FolderId)) : QString();
+            // A reply, a title or a comment came from outside: its control bytes show escaped.
+            if (r.Test) return EscapedText(r.Test->GetFieldText(field));
+            return index.column() == 0 ? EscapedText(form_.Folders().GetFolderPath(r.FolderId)) : QString();
         case Qt::DecorationRole:
             if (index.column() != 0) return {};
             return StatusImage(r.Test ? r.Test->GetStatus() : kFolderRowImage);

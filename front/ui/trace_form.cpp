@@ -26,6 +26,7 @@
 #include "front/app_state.h"
 #include "front/trace_text.h"
 #include "front/ui/editor_slots.h"
+#include "widgets/display_text.h"
 
 namespace nv::ui {
 namespace {
@@ -116,7 +117,8 @@ bool TTraceForm::Tracing() const { return starting_ || thread_ != nullptr; }
 
 std::string TTraceForm::DescribeHost(const std::string& name) const { return nv::DescribeHost(domains_, name); }
 
-void TTraceForm::AddLine(const std::string& text) { memo_->appendPlainText(Q(text)); }
+// The lines name hosts as the name service gave them: their control bytes show escaped.
+void TTraceForm::AddLine(const std::string& text) { memo_->appendPlainText(EscapedText(text)); }
 
 std::string TTraceForm::LastLine() const { return S(memo_->document()->lastBlock().text()); }
 
@@ -124,7 +126,7 @@ void TTraceForm::SetLastLine(const std::string& text) {
     QTextCursor c(memo_->document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(Q(text));
+    c.insertText(EscapedText(text));
 }
 
 void TTraceForm::SaveSettings() {
@@ -263,7 +265,7 @@ void TTraceForm::Annotate(const std::string& address, const std::string& text) {
         if (line.find('(') != std::string::npos || !LineNamesAddress(line, address)) continue;
         QTextCursor c(b);
         c.movePosition(QTextCursor::EndOfBlock);
-        c.insertText(Q("   (" + text + ")"));
+        c.insertText(EscapedText("   (" + text + ")"));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/gradient.h"
+#include "widgets/display_text.h"
 
 namespace nv {
 
@@ -88,7 +89,7 @@ void TWakeUpWindow::Refresh() {
         EventList->clear();
         for (const TWakeUpRow& row : form.Rows)
             EventList->addTopLevelItem(
-                new QTreeWidgetItem(QStringList{Q(row.Time), Q(row.Test), Q(row.Status), Q(row.Method)}));
+                new QTreeWidgetItem(QStringList{Q(row.Time), EscapedText(row.Test), Q(row.Status), EscapedText(row.Method)}));
         for (int c = 0; c < EventList->columnCount(); ++c) EventList->resizeColumnToContents(c);
     }
     if (form.Visible != isVisible()) setVisible(form.Visible);

@@ -24,6 +24,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "widgets/folder_browser.h"
+#include "widgets/display_text.h"
 #include "widgets/gradient.h"
 #include "setup/install/setup_picture.h"
 
@@ -48,8 +49,8 @@ QLabel* Paragraph(const QString& text) {
     return l;
 }
 
-// CR LF line breaks as the memo shows them.
-QString MemoText(const std::string& text) { return Q(PlainLineBreaks(text)); }
+// CR LF line breaks as the memo shows them; the text names setup.ini's values, their control bytes escaped.
+QString MemoText(const std::string& text) { return EscapedText(PlainLineBreaks(text), TTextLines::Kept); }
 
 }  // namespace
 
@@ -277,8 +278,8 @@ void TWizardForm::FillComponents() {
             // Nothing of it in this distribution: shown, unticked and disabled, its description a tip.
             item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
             const QString tip = QString(c.Description) + "\nNot included in this distribution.";
-            item->setToolTip(0, tip);
-            item->setToolTip(1, tip);
+            item->setToolTip(0, LiteralToolTip(tip));
+            item->setToolTip(1, LiteralToolTip(tip));
         }
     }
     ComponentList->setCurrentItem(ComponentList->topLevelItem(0));
@@ -355,7 +356,8 @@ void TWizardForm::RunInstallation() {
     TSetupInstaller& in = model_.Installer;
     in.OnLogChanged = [this] {
         QStringList lines;
-        for (const std::string& l : model_.Installer.Log) lines << Q(l);
+        // A line names files and the system's reasons: their control bytes show escaped.
+        for (const std::string& l : model_.Installer.Log) lines << EscapedText(l);
         LogMemo->setPlainText(lines.join('\n'));
         LogMemo->moveCursor(QTextCursor::End);
     };

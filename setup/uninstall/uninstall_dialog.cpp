@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "widgets/display_text.h"
+
 namespace nv::setup {
 
 using namespace uninst;
@@ -118,7 +120,7 @@ void TUninstDlg::SetBold(QLabel* label, bool bold) {
 
 void TUninstDlg::ShowResult(int item, QLabel* text, QLabel* result, const std::string& value) {
     SetBold(text, false);
-    result->setText(QString::fromStdString(value));
+    result->setText(EscapedText(value));  // a reason the system gave
     result->setStyleSheet(IsAlarmingResult(item, value) ? "color: red;" : "");
     // The steps run without returning to the event loop (nothing may be clicked meanwhile): draw now.
     text->repaint();
@@ -158,9 +160,10 @@ void TUninstDlg::StartBtnClick() {
     // window names them so none is taken for lost.
     const std::vector<std::string> kept = model_->KeptLines();
     if (!kept.empty()) {
-        std::string lines;
-        for (const std::string& line : kept) lines += (lines.empty() ? "" : "\n") + line;
-        KeptLabel->setText(QString::fromStdString(lines));
+        // The names are the files' own: their control bytes show escaped, one name a line.
+        QStringList lines;
+        for (const std::string& line : kept) lines << EscapedText(line);
+        KeptLabel->setText(lines.join(QLatin1Char('\n')));
         KeptLabel->setVisible(true);
         // The window is shown and does not grow by itself for a wrapped line: without room made for it
         // the layout would take it from the step rows, cutting their letters.

@@ -22,6 +22,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
+#include "widgets/display_text.h"
 #include "widgets/window_placement.h"
 #include "platform/registry.h"
 
@@ -192,8 +193,9 @@ void TForm1::EditChanged() {
 void TForm1::Refresh() {
     AConnEdit->setText(QString::number(controller_.ActiveCount));
     TConnEdit->setText(QString::number(controller_.ServedCount));
-    SStatusText->setText(QString::fromStdString(controller_.SStatusText));
-    SStateText->setText(QString::fromStdString(controller_.SStateText));
+    // The service manager's error text comes from outside.
+    SStatusText->setText(EscapedText(controller_.SStatusText));
+    SStateText->setText(EscapedText(controller_.SStateText));
     ServiceBtn->setText(controller_.ServiceInstalled ? "Uninstall" : "Install");
     ServiceBtn2->setText(controller_.ServiceRunning ? "Stop" : "Start");
     ServiceBtn2->setEnabled(controller_.ServiceInstalled);

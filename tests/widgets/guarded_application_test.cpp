@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
@@ -102,6 +105,60 @@ nvtest::ModalDriver::Step AnswerBox(std::string& seen, const char* shot) {
     std::_Exit(0);
 }
 
+// In the child: the labels of the programs' windows once their windows show. A label whose code asked
+// for nothing shows markup as written, also in a text given after it showed; one that asked for markup
+// keeps it; a message box's text, informative and detailed text, an input dialog's prompt and the
+// prompt's own boxes (whose text is escaped too) show what they were given.
+[[noreturn]] void LabelsChild() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    nv::TGuardedApplication app(argc, argv);
+    const QString markup = "<b>BOLD</b> <a href='http://example.invalid/x'>a link</a>";
+    const auto format = [](const QLabel* l) {
+        return l->textFormat() == Qt::PlainText ? "plain" : l->textFormat() == Qt::RichText ? "rich" : "auto";
+    };
+    std::string seen;
+    const auto note = [&seen](const std::string& what) { seen += what + ";"; };
+
+    QLabel before(markup), rich, after;
+    rich.setTextFormat(Qt::RichText);
+    rich.setText(markup);
+    for (QLabel* l : {&before, &rich, &after}) l->show();
+    after.setText(markup);
+    note(std::string("before=") + format(&before) + " rich=" + format(&rich) + " after=" + format(&after));
+
+    QMessageBox box(QMessageBox::Critical, "Error", markup);
+    box.setInformativeText(markup);
+    box.setDetailedText(markup);
+    box.show();
+    std::string boxFormats;
+    for (QLabel* l : box.findChildren<QLabel*>())
+        if (!l->text().isEmpty()) boxFormats += std::string(format(l)) + " ";
+    note("box=" + boxFormats);
+    auto* details = box.findChild<QTextEdit*>();
+    note(std::string("details=") + (details && details->toPlainText() == markup ? "as written" : "other"));
+    box.hide();
+
+    QInputDialog input;
+    input.setLabelText(markup);
+    input.show();
+    auto* inputLabel = input.findChild<QLabel*>();
+    note(std::string("input=") + (inputLabel ? format(inputLabel) : "none"));
+    input.hide();
+
+    nv::QtPrompt prompt;
+    nvtest::ModalDriver driver;
+    driver.Then([&note, &format](QWidget* w) {
+        auto* b = qobject_cast<QMessageBox*>(w);
+        auto* label = b ? b->findChild<QLabel*>("qt_msgbox_label") : nullptr;
+        note(label ? std::string("prompt=") + format(label) + " [" + label->text().toStdString() + "]" : "prompt=none");
+        if (b) QTimer::singleShot(0, b, [b] { b->buttons().first()->click(); });
+    });
+    prompt.MessageDlg("Error: 500 <b>x</b>\x01\xff\r\nnext", nv::TMsgDlgType::mtError, nv::mbOK);
+    std::fprintf(stderr, "seen=[%s]\n", seen.c_str());
+    std::fflush(stderr);
+    std::_Exit(0);
+}
+
 [[noreturn]] void ServiceChild() {
     nv::TGuardedCoreApplication app(argc, argv);
     std::string said;
@@ -124,6 +181,13 @@ TEST(GuardedApplication, AnExceptionOfAButtonIsShownInABoxAndTheProgramGoesOn) {
                 "first=\\[Error\\|Cannot write file \"/srv/list.nvl\": Permission denied\\] "
                 "inDialog=\\[Error\\|Unknown exception\\] dialogOpenAfter=1 "
                 "last=\\[Error\\|Cannot write file \"/srv/list.nvl\": Permission denied\\] clicks=2 rc=0 steps=all");
+}
+
+TEST(GuardedApplication, LabelsShowTheirTextAsWrittenUnlessTheirCodeAskedForMarkup) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LabelsChild(), ::testing::ExitedWithCode(0),
+                "seen=\\[before=plain rich=rich after=plain;box=plain plain ;details=as written;input=plain;"
+                "prompt=plain \\[Error: 500 <b>x</b>\\\\x01\\\\xFF\r\nnext\\];\\]");
 }
 
 TEST(GuardedApplication, ServiceModeHandsEveryEscapedExceptionToTheHandlerAndGoesOn) {

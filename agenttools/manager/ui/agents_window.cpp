@@ -22,6 +22,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/about_box.h"
+#include "widgets/display_text.h"
 #include "widgets/oxa_params_dlg.h"
 #include "widgets/view_images.h"
 
@@ -242,13 +243,13 @@ QTreeWidgetItem* TAgentsForm::ItemOf(int32_t id) const {
 
 void TAgentsForm::ShowAgentRow(const TOXARec& rec, QTreeWidgetItem* item) {
     item->setData(0, kIdRole, rec.ID);
-    item->setText(0, QString::fromStdString(rec.Name));
+    item->setText(0, EscapedText(rec.Name));
     item->setText(1, QString::number(rec.Port));
-    item->setText(2, QString::fromStdString(rec.AgentPlatform));
-    item->setText(3, QString::fromStdString(rec.AgentVersion));
+    item->setText(2, EscapedText(rec.AgentPlatform));
+    item->setText(3, EscapedText(rec.AgentVersion));
     item->setText(4, rec.InfoState < AgentStateNames.size() ? AgentStateNames[rec.InfoState] : "");
     item->setText(5, rec.InfoTime == 0 ? QString() : QString::fromStdString(FormatDateTime("ddddd t", rec.InfoTime)));
-    item->setText(6, QString::fromStdString(rec.Comment));
+    item->setText(6, EscapedText(rec.Comment));
     item->setIcon(0, ui::AgentStateImage(rec.InfoState));
 }
 
@@ -302,7 +303,8 @@ void TAgentsForm::ShowEnabledTests() {
         if (view_->topLevelItem(i)->isSelected()) first = view_->topLevelItem(i);
     const TOXARec* rec = first ? list_.FindByID(first->data(0, kIdRole).toInt()) : nullptr;
     if (!rec) return;
-    QString available = QString::fromStdString(rec->AvailableTests);
+    // The names the agent gave, its control bytes escaped (line breaks part the names).
+    QString available = EscapedText(rec->AvailableTests, TTextLines::Kept);
     available.replace("\r\n", "\n");
     int i = 0;
     for (const QString& name : available.split('\n', Qt::SkipEmptyParts)) {

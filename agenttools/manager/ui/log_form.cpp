@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 #include <climits>
 
+#include "widgets/display_text.h"
+
 namespace nv::mgr {
 
 TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
@@ -44,7 +46,8 @@ void TLogForm::Open(const std::string& caption, int64_t progressMax) {
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void TLogForm::AddLine(const std::string& text) { memo_->appendPlainText(QString::fromStdString(text)); }
+// A line quotes what an agent answered: its control bytes show escaped, its line breaks as lines.
+void TLogForm::AddLine(const std::string& text) { memo_->appendPlainText(EscapedText(text, TTextLines::Kept)); }
 
 void TLogForm::AppendToLastLine(const std::string& text) {
     if (memo_->document()->isEmpty()) {
@@ -53,7 +56,7 @@ void TLogForm::AppendToLastLine(const std::string& text) {
     }
     QTextCursor cursor(memo_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromStdString(text));
+    cursor.insertText(EscapedText(text, TTextLines::Kept));
 }
 
 void TLogForm::SetProgress(int64_t position) { progress_->setValue(static_cast<int>(position >> shift_)); }

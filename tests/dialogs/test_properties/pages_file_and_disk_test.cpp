@@ -693,6 +693,35 @@ TEST_F(FileDiskPagesTest, DriveListFollowsTheAgentAndItsRefusalLeavesTheList) {
     EXPECT_EQ(Text(*tests.GetTest(0), "Drive"), "E");
 }
 
+// A drive test whose "Test by" is an agent that refuses the drive list: loading it into the editor asks
+// the agent nothing while the editor is not shown yet (the showing reads the list), so the opening asks
+// once and gives one message, however soon the agent answers.
+TEST_F(FileDiskPagesTest, ADriveTestAtARefusingAgentIsReadOnceForItsOpening) {
+    SetSettingsFileName("norvan.ini");
+    nvtest::FakeAgent refusing;
+    refusing.SetReply("GetDriveList", "500 no drives here\n");
+    TOXARec a;
+    a.Name = "refusing";
+    a.Address = "127.0.0.1";
+    a.Port = refusing.Port();
+    a.Timeout = 3000;
+    AgentsList->Add(a, false);
+    TCustomTest& test = AddTest(3, [&](TRecordView& r) { SetS(r, "Drive", "d"); });
+    test.AgentId = AgentsList->Item(0)->ID;
+    TNorvanDlg d(tests, &folders);
+    d.LoadTest(test);
+    nvtest::ProcessEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(refusing.Requests().size(), 0u);
+    d.show();
+    EXPECT_TRUE(nvtest::ProcessEventsUntil([&] { return !prompt.asked.empty(); }, 10000));
+    nvtest::ProcessEventsUntil([] { return false; }, 1000);
+    EXPECT_EQ(refusing.Requests().size(), 1u);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text, "Error: 500 no drives here\n");
+    EXPECT_EQ(Get<QComboBox>(d, "DriveCombo")->currentText(), "d:\\");
+    d.hide();
+}
+
 // ---------------------------------------------------------------- count files and text log
 
 TEST_F(FileDiskPagesTest, CountModesShowTheirUnit) {

@@ -1,0 +1,324 @@
+// Text from outside in the started monitor on a virtual X display, driven with real clicks and keys: an
+// agent that answers the test editor's drive-list read with markup, or with control bytes and bytes that
+// are no UTF-8, gets one message box for the opening of the editor, whose text reads the answer as it
+// came (markup literally, the bytes escaped as \xNN) and whose link-looking text opens nothing on a
+// click; a script test whose reply is markup or holds control bytes shows that reply literally in the
+// info pane and in the test list.
+#include <gtest/gtest.h>
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableView>
+#include <QTextDocument>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "core/files/test_list_file.h"
+#include "core/lists/agent_list.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
+#include "front/main_form/main_form.h"
+#include "front/ui/info_pane.h"
+#include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/fake_agent.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+using nvtest::Note;
+using nvtest::WaitUntil;
+
+namespace fs = std::filesystem;
+
+constexpr const char* kMarkupReply =
+    "500 <b>BOLD</b> <a href='http://example.invalid/x'>a link</a> <font size=7 color=red>BIG</font>"
+    "<table border=1><tr><td>cell</td></tr></table>\n";
+
+// Control bytes (an escape sequence, a bell, DEL, a C1 control), bytes that are no UTF-8 (a stray
+// continuation, 0xFF, an overlong slash, a surrogate) and a cut sequence, around valid accented text.
+const std::string kByteReply = std::string("500 \x1b[31mred\x07 caf\xc3\xa9 \x7f\xc2\x85 \x80\xff\xc0\xaf\xed\xa0\x80 ") +
+                               "\xe2\x82";
+const std::string kByteBox =
+    "Error: 500 \\x1B[31mred\\x07 caf\xc3\xa9 \\x7F\\xC2\\x85 \\x80\\xFF\\xC0\\xAF\\xED\\xA0\\x80 ";
+
+// 64 bytes of noise from a fixed seed, no line breaks among them (the box keeps those as lines).
+std::string NoiseBytes() {
+    std::mt19937 random(114);
+    std::string bytes;
+    while (bytes.size() < 64) {
+        const char c = static_cast<char>(random() & 0xFF);
+        if (c != '\n' && c != '\r') bytes += c;
+    }
+    return bytes;
+}
+
+// A program that notes every address it is asked to open, named by both the browser variable and
+// xdg-open on the path: whatever way Qt opens a link, it lands there.
+struct RecordingOpener {
+    nvtest::TempHome& home;
+    std::string log;
+    std::string oldPath, oldBrowser;
+    explicit RecordingOpener(nvtest::TempHome& h) : home(h), log(h.File("opened.txt")) {
+        const std::string bin = h.File("bin");
+        fs::create_directories(bin);
+        for (const char* name : {"xdg-open", "browser"}) {
+            const std::string path = bin + "/" + name;
+            std::ofstream(path) << "#!/bin/sh\necho \"$@\" >> '" << log << "'\n";
+            fs::permissions(path, fs::perms::owner_all);
+        }
+        oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+        oldBrowser = std::getenv("BROWSER") ? std::getenv("BROWSER") : "";
+        ::setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+        ::setenv("BROWSER", (bin + "/browser").c_str(), 1);
+    }
+    ~RecordingOpener() {
+        ::setenv("PATH", oldPath.c_str(), 1);
+        if (oldBrowser.empty()) ::unsetenv("BROWSER");
+        else ::setenv("BROWSER", oldBrowser.c_str(), 1);
+    }
+    std::string Opened() const {
+        std::ifstream in(log);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+// In the child: the point of the label where the first link of its text would be drawn if the text were
+// taken for markup (its width as the label has it); a null point when the text holds no link.
+QPoint WhereTheLinkWouldBe(QLabel* label) {
+    QTextDocument doc;
+    doc.setDefaultFont(label->font());
+    doc.setHtml(label->text());
+    doc.setTextWidth(label->contentsRect().width());
+    const QSizeF size = doc.size();
+    for (int y = 2; y < size.height(); y += 3)
+        for (int x = 2; x < size.width(); x += 3)
+            if (!doc.documentLayout()->anchorAt(QPointF(x, y)).isEmpty())
+                return label->mapToGlobal(label->contentsRect().topLeft() + QPoint(x + 4, y + 2));
+    return {};
+}
+
+// In the child: watches for message boxes while the editor of `key` is open. The first box is looked at
+// (its text, the format of its labels, a picture) and clicked where a link would be, then closed with
+// Enter; later boxes are counted and closed.
+class BoxLook {
+public:
+    explicit BoxLook(std::string key) : key_(std::move(key)) {
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start();
+    }
+    int Count() const { return count_; }
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->property("nvtestBoxSeen").toBool()) return;
+        box->setProperty("nvtestBoxSeen", true);
+        if (++count_ > 1) return box->accept();
+        Note(key_ + ".text", box->text().toStdString());
+        std::string formats;
+        for (QLabel* l : box->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) formats += (l->textFormat() == Qt::PlainText ? "plain " : "other ");
+        Note(key_ + ".formats", formats);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        nvtest::ActivateOnDisplay(*box);
+        WaitUntil([] { return false; }, 300);
+        nvtest::Screenshot("outside-text-" + key_ + "-box");
+        if (label) {
+            const QPoint link = WhereTheLinkWouldBe(label);
+            Note(key_ + ".linkPlace", link.isNull() ? "none" : "found");
+            if (!link.isNull()) {
+                nvtest::XClick(link);
+                WaitUntil([] { return false; }, 1500);  // an opener started by the click has written by now
+            }
+        }
+        Note(key_ + ".openAfterClick", box->isVisible() ? "yes" : "no");
+        nvtest::ActivateOnDisplay(*box);
+        nvtest::XKey("Return");
+        if (!WaitUntil([box] { return !box->isVisible(); }, 3000)) box->accept();
+    }
+
+    std::string key_;
+    QTimer timer_;
+    int count_ = 0;
+};
+
+// The editor's step: boxes watched from its showing on for 4 s after the first came (or 15 s when none
+// does), then the editor closed with Escape; notes the boxes seen and the drive list it showed.
+nvtest::ModalDriver::Step WatchEditor(const std::string& key) {
+    return [key](QWidget* d) {
+        BoxLook look(key);
+        WaitUntil([&look] { return look.Count() > 0; }, 15000);
+        WaitUntil([] { return false; }, 4000);
+        Note(key + ".boxes", std::to_string(look.Count()));
+        auto* drives = d->findChild<QComboBox*>("DriveCombo");
+        Note(key + ".drive", drives ? drives->currentText().toStdString() : "<no drive list>");
+        nvtest::ActivateOnDisplay(*d);
+        nvtest::XKey("Escape");
+        if (!WaitUntil([d] { return !d->isVisible(); }, 5000)) qobject_cast<QDialog*>(d)->reject();
+    };
+}
+
+}  // namespace
+
+// Two drive tests, each "Test by" an agent that refuses the drive list: one answers with markup, the
+// other with control bytes, bytes that are no UTF-8 and 64 bytes of noise. Each opening of an editor
+// shows one box, plain, reading the answer as it came; the click where the link would be opens nothing,
+// while the same run's own call of the opener does reach it (so the watch works).
+TEST(NorvanStartUnderX, AnAgentsAnswerShowsLiterallyInOneBoxForTheOpeningOfTheEditor) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    RecordingOpener opener(home);
+    nvtest::FakeAgent markup, bytes;
+    markup.SetReply("GetDriveList", kMarkupReply);
+    const std::string noise = NoiseBytes();
+    bytes.SetReply("GetDriveList", kByteReply + noise + "\n");
+    nv::TOxaList agents;
+    for (const auto* a : {&markup, &bytes}) {
+        nv::TOXARec r;
+        r.Name = a == &markup ? "markup" : "bytes";
+        r.Address = "127.0.0.1";
+        r.Port = a->Port();
+        r.Timeout = 5000;
+        agents.Add(r, false);
+    }
+    const std::string list = home.File("drives.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (int i = 0; i < 2; ++i) {
+            auto t = nv::CreateTestByMethod(3);
+            t->Title = i == 0 ? "markup" : "bytes";
+            t->Disabled = true;
+            t->Interval = 600.0 / nv::kSecsPerDay;
+            t->AgentId = agents.Item(i)->ID;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    agents.SaveToFile(home.File("agents.lst"));
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        for (const char* key : {"markup", "bytes"}) {
+            driver.Then(WatchEditor(key));
+            nvtest::EditTest(w, key);
+        }
+        // The opener is reached when the program does ask for an address.
+        QDesktopServices::openUrl(QUrl("http://example.invalid/probe"));
+        WaitUntil([] { return false; }, 1500);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("markup.menu"), "yes");
+    EXPECT_EQ(run.Note("markup.boxes"), "1");
+    // Note() writes line breaks as \n.
+    EXPECT_EQ(run.Note("markup.text"),
+              "Error: 500 <b>BOLD</b> <a href='http://example.invalid/x'>a link</a> <font size=7 color=red>BIG</font>"
+              "<table border=1><tr><td>cell</td></tr></table>\\n");
+    EXPECT_EQ(run.Note("markup.formats"), "plain ");
+    EXPECT_EQ(run.Note("markup.linkPlace"), "found");
+    EXPECT_EQ(run.Note("markup.openAfterClick"), "yes");
+    EXPECT_EQ(run.Note("markup.drive"), "C:\\");  // the list as it was: the test's own drive
+    EXPECT_EQ(run.Note("bytes.boxes"), "1");
+    const std::string shown = run.Note("bytes.text");
+    EXPECT_EQ(shown.substr(0, kByteBox.size()), kByteBox);
+    const QString text = QString::fromStdString(shown);
+    EXPECT_FALSE(text.contains(QChar::ReplacementCharacter)) << shown;
+    for (const QChar c : text) EXPECT_TRUE(c == '\t' || c.category() != QChar::Other_Control) << shown;
+    EXPECT_TRUE(shown.ends_with("\\n")) << shown;
+    EXPECT_EQ(run.Note("bytes.formats"), "plain ");
+    // One request per opening: the box stands for the one read.
+    EXPECT_EQ(markup.Requests().size(), 1u);
+    EXPECT_EQ(bytes.Requests().size(), 1u);
+    EXPECT_EQ(opener.Opened(), "http://example.invalid/probe\n");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// Script tests whose replies are markup and control bytes: after a run each shows its reply as it came,
+// plain, in the info pane's "Reply:" and in the test list's reply cell, the control bytes escaped.
+TEST(NorvanStartUnderX, AScriptTestsMarkupReplyShowsLiterallyInTheInfoPane) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    const std::string list = home.File("scripts.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        const struct {
+            const char* title;
+            const char* result;  // a JScript string
+        } scripts[] = {{"markup", "ok:<b>x</b>"}, {"controls", "ok:a\\x01b\\x1b[1mc\\u0085d"}};
+        for (const auto& s : scripts) {
+            auto t = std::make_unique<nv::TScriptTest>();
+            t->Title = s.title;
+            t->Interval = 600.0 / nv::kSecsPerDay;
+            t->Rec.Language = "JScript";
+            t->Rec.Script = std::string("function performtest() { return '") + s.result + "'; }";
+            t->Rec.Timeout = 10000;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        auto* start = w.findChild<QToolButton*>("NorvanOnOffBtn");
+        if (!start) return Note("start", "<no button>");
+        nvtest::XClick(start->mapToGlobal(start->rect().center()));
+        for (const char* title : {"markup", "controls"}) {
+            int row = -1;
+            for (int r = 0; r < w.ListModel().rowCount(); ++r)
+                if (const nv::TCustomTest* t = w.ListModel().TestAt(r); t && t->Title == title) row = r;
+            if (row < 0) return Note(title, "<no row>");
+            const nv::TCustomTest* test = w.ListModel().TestAt(row);
+            WaitUntil([test] { return test->TestsCount >= 1 && !test->IsChecking(); }, 15000);
+            QTableView& view = w.HostList();
+            nvtest::XClick(view.viewport()->mapToGlobal(view.visualRect(w.ListModel().index(row, 0)).center()));
+            WaitUntil([&view, row] { return view.currentIndex().row() == row; }, 5000);
+            WaitUntil([] { return false; }, 400);
+            auto* reply = w.InfoPane().findChild<QLabel*>("infoReply");
+            if (!reply) return Note(title, "<no reply label>");
+            Note(std::string(title) + ".pane", reply->text().toStdString());
+            Note(std::string(title) + ".format", reply->textFormat() == Qt::PlainText ? "plain" : "other");
+            for (int c = 0; c < w.ListModel().columnCount(); ++c)
+                if (w.ListModel().FieldOfColumn(c) == 3)  // the reply
+                    Note(std::string(title) + ".cell",
+                         w.ListModel().index(row, c).data(Qt::DisplayRole).toString().toStdString());
+            nvtest::Screenshot(std::string("outside-text-pane-") + title);
+        }
+        nv::MainForm()->SetModified(false);  // no save question at the close
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("markup.pane"), "<b>x</b>");
+    EXPECT_EQ(run.Note("markup.format"), "plain");
+    EXPECT_EQ(run.Note("markup.cell"), "<b>x</b>");
+    EXPECT_EQ(run.Note("controls.pane"), "a\\x01b\\x1B[1mc\\xC2\\x85d");
+    EXPECT_EQ(run.Note("controls.format"), "plain");
+    EXPECT_EQ(run.Note("controls.cell"), "a\\x01b\\x1B[1mc\\xC2\\x85d");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
