@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "core/base/prompt.h"
+#include "core/base/rci_protocol.h"
 #include "core/base/strings.h"
 
 namespace nv::dialogs {
@@ -81,6 +82,13 @@ void TUsersEditorModel::ReloadList() {
         throw;
     }
     list_.Swap(read);
+}
+
+std::string TUsersEditorModel::NameRefusal(const std::string& name) const {
+    if (static_cast<std::int64_t>(name.size()) <= kRciMaxLoginNameSize) return {};
+    return "Operator name is " + std::to_string(name.size()) +
+           " bytes long; the remote control takes names of at most " + std::to_string(kRciMaxLoginNameSize) +
+           " bytes";
 }
 
 std::string TUsersEditorModel::RenameRefusal(int index) const {

@@ -47,6 +47,9 @@ public:
     void DeleteAt(int index) override;
     void SaveList() override;
     void ReloadList() override;
+    // A name longer than a remote-control login can carry (kRciMaxLoginNameSize bytes): its operator could
+    // never log in remotely, and the login would end unanswered.
+    std::string NameRefusal(const std::string& name) const override;
     std::string RenameRefusal(int index) const override;
     std::string DeleteRefusal(int index) const override;
 

@@ -75,6 +75,9 @@ inline constexpr std::int64_t kRciMaxRequestSize = 1 << 20;
 // bytes; a frame announcing more before a login is no login, and a server closes the connection rather
 // than buffer it.
 inline constexpr std::int64_t kRciMaxLoginSize = 512;
+// The longest operator name (in bytes, as it travels) whose login fits kRciMaxLoginSize: an operator with a
+// longer name could never log in, so none is given one.
+inline constexpr std::int64_t kRciMaxLoginNameSize = kRciMaxLoginSize - 41;
 
 // True when buffer holds a length (its first 4 bytes) that is negative or above limit.
 bool PacketOversized(const std::string& buffer, std::int64_t limit = kRciMaxRequestSize);

@@ -195,7 +195,7 @@ void TSQLTestForm::RunTest() {
     const bool useAgent = UseAgent;
     const TOXARec agent = Agent;
     const bool noFetchAbsolute = Settings()->Misc.DoNotUse_SqlFetchAbsolute;
-    request_->Start(test_, [=](const TBackgroundRequest::TStopped&) {
+    request_->Start(test_, [=](const TBackgroundRequest::TStopped& stopped) {
         std::string message;
         try {
             if (useAgent) {
@@ -203,7 +203,10 @@ void TSQLTestForm::RunTest() {
                                             std::to_string(timeout) + "\n" + AgentEscapeCrLf(query) + "\n" +
                                             (field ? std::to_string(row) : "-1") + "\n" +
                                             (field ? std::to_string(col) : "-1") + "\n\r";
-                const OxaResult r = OxaRequest(nullptr, agent.Address, agent.Port, agent.Timeout, agent.Password, request);
+                // A stop (the button, OK, closing the dialog) ends the wait for the agent soon, as the editors'
+                // other requests to an agent do; what this computer's driver waits for runs to its time-out.
+                const OxaResult r =
+                    OxaRequest(agent.Address, agent.Port, agent.Timeout, agent.Password, request, stopped);
                 const int code = r.ErrorText.empty() ? AgentReplyCode(r.ReplyText) : 0;
                 if (!r.ErrorText.empty() || code < 200 || code > 299)
                     message = "OXA: " + (r.ErrorText.empty() ? r.ReplyText : r.ErrorText);

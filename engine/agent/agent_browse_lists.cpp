@@ -39,16 +39,6 @@ bool LocalComputer(const std::string& computerField) {
     return t.empty() || t == "<local computer>";
 }
 
-// A read's stop as the socket's waits look at it.
-class TReadStop final : public TSocketStop {
-public:
-    explicit TReadStop(const std::function<bool()>& stopped) : stopped_(stopped) {}
-    bool Stopped() const override { return stopped_(); }
-
-private:
-    const std::function<bool()>& stopped_;
-};
-
 }  // namespace
 
 std::vector<std::string> AgentListReplyItems(const std::string& line2) {
@@ -73,10 +63,7 @@ bool AgentBrowseExchange(const TOXARec& agent, const std::string& request, std::
                          const std::function<bool()>& stopped) {
     OxaResult r;
     try {
-        TSyncSocket socket(TSyncSocket::kStream, true);
-        const TReadStop stop(stopped);
-        if (stopped) socket.SetStop(&stop);
-        r = OxaRequest(&socket, agent.Address, agent.Port, agent.Timeout, agent.Password, request);
+        r = OxaRequest(agent.Address, agent.Port, agent.Timeout, agent.Password, request, stopped);
     } catch (const std::exception& e) {
         r.ErrorText = e.what();
     }

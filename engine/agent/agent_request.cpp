@@ -63,6 +63,16 @@ void SetSocketFailure(OxaResult& result, const EYQSyncSockError& e, TSyncSocket&
         result.ErrorReason = SilentOrClosed(socket, timeoutMs, start);
 }
 
+// A stop function as the socket's waits look at it.
+class TFunctionStop final : public TSocketStop {
+public:
+    explicit TFunctionStop(const std::function<bool()>& stopped) : stopped_(stopped) {}
+    bool Stopped() const override { return stopped_(); }
+
+private:
+    const std::function<bool()>& stopped_;
+};
+
 }  // namespace
 
 int AgentTimeoutMs(int timeoutMs) {
@@ -114,6 +124,14 @@ OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int
         result.ErrorReason.clear();
     }
     return result;
+}
+
+OxaResult OxaRequest(const std::string& host, int port, int timeoutMs, const std::string& password,
+                     const std::string& request, const std::function<bool()>& stopped) {
+    TSyncSocket socket(TSyncSocket::kStream, true);
+    const TFunctionStop stop(stopped);
+    if (stopped) socket.SetStop(&stop);
+    return OxaRequest(&socket, host, port, timeoutMs, password, request);
 }
 
 }  // namespace nv

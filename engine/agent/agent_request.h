@@ -3,6 +3,7 @@
 // read the length-prefixed reply and decrypt it. No state between calls; many threads may run requests at
 // the same time, each on its own connection.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "engine/net/blocking_socket.h"
@@ -48,6 +49,12 @@ int AgentTimeoutMs(int timeoutMs);
 // Throws nv::Exception only when no session key can be drawn from the random source.
 OxaResult OxaRequest(TSyncSocket* socket, const std::string& host, int port, int timeoutMs,
                      const std::string& password, const std::string& request);
+
+// OxaRequest on a connection of its own whose waits look at stopped (any thread may make it true: a request
+// beside a window that was dropped, or the program is stopping); once true the exchange ends within about a
+// tenth of a second, with kAgentRequestStopped. An empty stopped waits as OxaRequest does.
+OxaResult OxaRequest(const std::string& host, int port, int timeoutMs, const std::string& password,
+                     const std::string& request, const std::function<bool()>& stopped);
 
 // One reply on a connection the caller keeps (a request that goes on after its first reply, as a program
 // upgrade does): the four length bytes and what they announce, decrypted under sessionKey. The first

@@ -23,9 +23,10 @@
 // hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a faster guess):
 // at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many connections guess. A
 // login is read only while a place is free; past that it waits unread for one, its address's turn coming
-// before those of addresses holding more places, then in the order the logins came. A waiting login whose
-// client has hung up before its turn is dropped unchecked and takes no place: a client that has gone gets no
-// answer either way, and the live logins behind it move up.
+// before those of addresses holding more places, then in the order the logins came. A login whose client has
+// hung up before it is checked, read at once or waiting for its turn, is dropped unchecked and takes no place,
+// neither a refusal's nor a logged-in operator's: a client that has gone gets no answer either way, and the
+// live logins behind it move up.
 //
 // Accepting. While kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending connections
 // are neither logged in, refused nor free to give way, or the bound in all is held by connections that may

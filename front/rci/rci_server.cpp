@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_map>
 
 #include "core/base/cipher.h"
@@ -82,15 +83,18 @@ void TClientThread::OnReadyRead() {
     // must not hold a place past it. Once logged in, every message restarts the idle time-out.
     if (session_.LoggedIn()) RestartIdleTimer();
     // A frame announcing more than any request can be, or before the login more than a login can be, is
-    // not buffered: the connection ends.
+    // not buffered: the connection ends. Before the login it is named in the logs: an operator whose name is
+    // too long for a login ends here, and the administrator must be able to tell why.
     if (PacketOversized(buffer_, session_.LoggedIn() ? kRciMaxRequestSize : kRciMaxLoginSize)) {
+        if (!session_.LoggedIn()) form_.LoginFrameTooLong(this, static_cast<uint32_t>(ReadLittleEndian(buffer_, 4)));
         buffer_.clear();
         socket_->abort();
         End();
         return;
     }
     if (!PacketComplete(buffer_)) return;
-    if (!session_.LoggedIn() && !form_.LoginMayBeRead()) {
+    // A login whose client has gone waits for no place: it is dropped at once (HandleMessage).
+    if (!session_.LoggedIn() && !PeerHungUp() && !form_.LoginMayBeRead()) {
         form_.WaitForPlace(this);
         return;
     }
@@ -98,6 +102,15 @@ void TClientThread::OnReadyRead() {
 }
 
 void TClientThread::HandleMessage() {
+    // A login whose client has hung up is dropped unchecked wherever it is read, at once or after waiting for
+    // a place: a client that has gone gets no answer either way, and checked, it would only take a logged-in
+    // place or a refusal's place from the live logins.
+    if (!session_.LoggedIn() && PeerHungUp()) {
+        buffer_.clear();
+        End();
+        socket_->abort();
+        return;
+    }
     pendingLog_.clear();
     ++form_.handling_;
     if (session_.LoggedIn()) {
@@ -122,7 +135,7 @@ void TClientThread::HandleLogin() {
     bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key);
     const bool checked = ok;
     // Operators who logged in while this connection waited may have filled the places.
-    if (ok && form_.LoggedInCount() >= rci.MaxClients) {
+    if (ok && form_.LiveLoggedInCount() >= rci.MaxClients) {
         ok = false;
         reply = "602\nMaximum number of connections reached";
     }
@@ -171,6 +184,13 @@ bool TClientThread::LoginHasCome() {
     if (n > 0) head.append(waiting, static_cast<size_t>(n));
     loginCame_ = PacketComplete(head);
     return loginCame_;
+}
+
+bool TClientThread::GoneWithNothingUnread() const {
+    if (ended_ || socket_->bytesAvailable() > 0) return false;
+    char c;
+    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno == ECONNRESET);
 }
 
 bool TClientThread::PeerHungUp() const {
@@ -281,6 +301,20 @@ int TRCIForm::LoggedInCount() const {
                                           [](const TClientThread* s) { return s->Session().LoggedIn(); }));
 }
 
+int TRCIForm::LiveLoggedInCount() {
+    // A session whose client has hung up with nothing left unread would end at the loop's next look at its
+    // socket; at the bound it ends now, so that no operator is refused for a place nobody holds.
+    if (LoggedInCount() >= Settings()->RCI.MaxClients) {
+        const std::vector<TClientThread*> sessions = sessions_;
+        for (TClientThread* s : sessions)
+            if (s->Session().LoggedIn() && s->GoneWithNothingUnread()) {
+                s->End();
+                s->socket_->abort();
+            }
+    }
+    return LoggedInCount();
+}
+
 std::vector<TLoginCandidate> TRCIForm::PendingLogins(std::vector<TClientThread*>* sessions, const TClientThread* except) {
     // Logins waiting for a place to be checked, refused ones and those that have come not yet handled by the
     // loop have bounds of their own: only connections still without a login count here.
@@ -298,6 +332,17 @@ void TRCIForm::MakeRoomForLogin(TClientThread* newcomer) {
     const std::vector<TLoginCandidate> pending = PendingLogins(&sessions, newcomer);
     for (const std::size_t i : LoginVictims(pending, newcomer->PeerAddress(), std::chrono::steady_clock::now()))
         ClosePending(sessions[i], "too many connections not logged in", true);
+}
+
+void TRCIForm::LoginFrameTooLong(TClientThread* session, uint32_t announced) {
+    ++status_.Rejected;
+    const std::string text = "IP Connection from " + session->PeerAddress() + " .. closed: a frame of " +
+                             std::to_string(announced) + " bytes before the login, longer than a login (" +
+                             std::to_string(kRciMaxLoginSize) + " bytes, an operator name of " +
+                             std::to_string(kRciMaxLoginNameSize) + " at most)";
+    RciLogEvent(text);
+    if (Settings()->RCI.LogError) LogRefusal(text);
+    UpdateCounters();
 }
 
 void TRCIForm::ClosePending(TClientThread* session, const std::string& why, bool rejected) {
@@ -335,9 +380,19 @@ void TRCIForm::CloseServer() {
     // A closed listener is neither paused nor resumed: the sessions ending below pace nothing.
     acceptingPaused_ = false;
     graceTimer_->stop();
-    // Every session's connection ends with the server.
+    // Every session's connection ends with the server. A refused login whose answer is still held gets it
+    // first: a failed login always ends with its 602, and nothing is left to hold it for. (Its place stays
+    // taken until due, for a server opened again.) The reply is handed to the system at once, since the
+    // program may be ending and run no loop to send it.
     const std::vector<TClientThread*> sessions = sessions_;
-    for (TClientThread* s : sessions) s->CloseGracefully();
+    for (TClientThread* s : sessions) {
+        if (s->refused_ && !s->refusedFrame_.empty()) {
+            s->Send(s->refusedFrame_);
+            s->refusedFrame_.clear();
+            s->socket_->flush();
+        }
+        s->CloseGracefully();
+    }
 }
 
 bool TRCIForm::StartRci() {
@@ -379,7 +434,7 @@ void TRCIForm::OnNewConnection() {
         const TRCISettings rci = Settings()->RCI;
         // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
         // and a new one takes the place of the oldest, so that an operator can always get in.
-        if (LoggedInCount() < rci.MaxClients) {
+        if (LiveLoggedInCount() < rci.MaxClients) {
             RciLogEvent(text + " .. Accepted");
             auto* session = new TClientThread(*this, socket);
             sessions_.push_back(session);
@@ -441,17 +496,13 @@ void TRCIForm::RefusalsDue() {
     for (TClientThread* session : places_.TakeDue(now)) {
         if (!session) continue;
         session->Send(session->refusedFrame_);
+        session->refusedFrame_.clear();
         session->CloseGracefully();
     }
     // The places freed go to the logins waiting; each is checked now, and a wrong one takes its place for the
     // whole delay. One whose client has gone is dropped unchecked and takes none.
     while (TClientThread* session = places_.NextWaiting([](const TClientThread* s) { return s->PeerAddress(); })) {
         session->waitingForPlace_ = false;
-        if (session->PeerHungUp()) {
-            session->End();
-            session->socket_->abort();
-            continue;
-        }
         session->HandleMessage();
     }
     PaceAccepting();

@@ -52,6 +52,9 @@ private:
     bool LoginHasCome();
     // Whether the client has hung up (closed its side, or the connection is gone).
     bool PeerHungUp() const;
+    // Whether the client has gone and nothing it sent is left to read: the loop would end the session at its
+    // next look.
+    bool GoneWithNothingUnread() const;
     void OnIdle();
     void Send(const std::string& frame);
     void SendEncrypted(const std::string& text);
@@ -135,6 +138,8 @@ private:
     // The time a connection has to log in: kLoginTimeoutMs, no longer than the idle time-out.
     int LoginTimeoutMs() const;
     int LoggedInCount() const;
+    // LoggedInCount at the bound after the sessions whose clients have gone (GoneWithNothingUnread) ended.
+    int LiveLoggedInCount();
     // The connections not logged in, neither refused nor waiting for a place, in the order they came
     // (sessions: theirs), but except.
     std::vector<TLoginCandidate> PendingLogins(std::vector<TClientThread*>* sessions, const TClientThread* except = nullptr);
@@ -143,6 +148,9 @@ private:
     // Ends a connection that has not logged in with the inactivity notice: named in the memo and, with
     // [RCI] LogError, in the system log; counted as rejected when it gave way for lack of room.
     void ClosePending(TClientThread* session, const std::string& why, bool rejected);
+    // A frame announcing more than a login can be (announced bytes) before the login: counted as rejected and
+    // named in the memo and, with [RCI] LogError, in the system log at the bounded rate of refused connections.
+    void LoginFrameTooLong(TClientThread* session, uint32_t announced);
     // A line of the system log of which at most one a second is written; the others are counted and
     // reported in one line by the next tick ("RCI: <count>" and the counted text).
     struct TLimitedLog {

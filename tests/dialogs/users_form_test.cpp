@@ -286,6 +286,17 @@ TEST_F(UsersFormTest, PositionIsKeptForTheRunAndHelpHasItsTopic) {
 
 // --- the rules, over the model ---
 
+std::string TooLong(int bytes) {
+    return "Operator name is " + std::to_string(bytes) +
+           " bytes long; the remote control takes names of at most 471 bytes";
+}
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
 struct NameCase {
     const char* what;
     std::vector<std::optional<std::string>> answers;
@@ -317,6 +328,17 @@ TEST_F(UsersFormTest, NameRules) {
         {"delete local", {}, 1, NameCase::Delete, {}, {"User \"local\" must exists. You cannot remove this user"},
          {"admin", "local", "op1"}},
         {"delete last selects the new last", {}, 2, NameCase::Delete, 1, {}, {"admin", "local"}},
+        // A remote-control login carries a name of 471 bytes at most: a longer one is refused where it is made.
+        {"new of the longest name a login carries, blanks trimmed", {" " + std::string(471, 'n') + " "}, -1,
+         NameCase::New, 3, {}, {"admin", "local", "op1", std::string(471, 'n')}},
+        {"new one byte longer", {std::string(472, 'n')}, -1, NameCase::New, {}, {TooLong(472)},
+         {"admin", "local", "op1"}},
+        {"new of 236 two-byte letters", {Repeat("\u00e9", 236)}, -1, NameCase::New, {}, {TooLong(472)},
+         {"admin", "local", "op1"}},
+        {"copy onto a name too long", {std::string(600, 'c')}, 2, NameCase::Copy, {}, {TooLong(600)},
+         {"admin", "local", "op1"}},
+        {"rename to a name too long", {std::string(472, 'r')}, 2, NameCase::Rename, {}, {TooLong(472)},
+         {"admin", "local", "op1"}},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.what);

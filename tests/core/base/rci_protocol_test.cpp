@@ -276,8 +276,10 @@ TEST(RciFrame, OversizedRequestsAreRecognisedFromTheirLength) {
 }
 
 // Before a login only a login fits: the bound leaves room for a name of 471 bytes beside a digest and a
-// session key, and a frame one byte longer is refused at its length.
+// session key (the bound on names the operators editor keeps), and a frame one byte longer is refused at its
+// length.
 TEST(RciFrame, ALoginFrameFitsTheBoundBeforeLoginAndNothingLonger) {
+    EXPECT_EQ(kRciMaxLoginNameSize, 471);
     for (const auto& [nameLength, oversized] : std::vector<std::pair<size_t, bool>>{{5, false}, {471, false}, {472, true}}) {
         std::string key, packet;
         BuildRCILogin(std::string(nameLength, 'n'), "a password", key, packet);

@@ -9,6 +9,9 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+#include <iostream>
 #include <sstream>
 
 #include "core/base/prompt.h"
@@ -267,6 +270,56 @@ TEST(SqlTestForm, TestWaitsBesideTheWindowAndStops) {
         ASSERT_TRUE(f->Testing());
         f.reset();
         EXPECT_TRUE(workersDone());
+        EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
+    }
+}
+
+// Test through an agent that takes the connection and never answers (its time-out two minutes) ends soon
+// after its stop, whichever way it is dropped: the button, OK, closing the dialog or its end. No message
+// comes, and the worker is gone within a few seconds, not at the agent's time-out.
+TEST(SqlTestForm, TestThroughASilentAgentEndsSoonAfterItsStop) {
+    nvtest::QtApp();
+    nvtest::SilentPeer silent;
+    ASSERT_TRUE(silent.Ok());
+    PromptScope p;
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        const char* how;
+        std::function<void(std::unique_ptr<TSQLTestForm>&)> drop;
+    } cases[] = {
+        {"the Stop button", [](std::unique_ptr<TSQLTestForm>& f) { f->TestButton()->click(); }},
+        {"OK",
+         [](std::unique_ptr<TSQLTestForm>& f) {
+             f->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+         }},
+        {"Cancel", [](std::unique_ptr<TSQLTestForm>& f) { f->reject(); }},
+        {"the dialog's end", [](std::unique_ptr<TSQLTestForm>& f) { f.reset(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        p.prompt.asked.clear();
+        auto f = std::make_unique<TSQLTestForm>();
+        f->UseAgent = true;
+        f->Agent.Address = "127.0.0.1";
+        f->Agent.Port = silent.Port();
+        f->Agent.Password = "pw";
+        f->Agent.Timeout = 120000;
+        TODBCRec rec{};
+        rec.Datasource = "dsn";
+        rec.Timeout = 2;
+        f->LoadFrom(rec);
+        f->show();
+        f->TestButton()->click();
+        ASSERT_TRUE(f->Testing());
+        nvtest::ProcessEventsUntil([] { return false; }, 300);
+        ASSERT_EQ(ProcessWorkers().Running(), 1);
+        const auto dropped = Clock::now();
+        c.drop(f);
+        EXPECT_TRUE(nvtest::ProcessEventsUntil([] { return ProcessWorkers().Running() == 0; }, 20000));
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dropped).count();
+        std::cout << c.how << ": the worker ended " << ms << " ms after the drop" << std::endl;
+        EXPECT_LT(ms, 3000);
+        nvtest::ProcessEventsUntil([] { return false; }, 300);  // a late delivery would come now
         EXPECT_TRUE(p.prompt.asked.empty()) << p.prompt.asked.front().text;
     }
 }

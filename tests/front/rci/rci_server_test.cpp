@@ -836,3 +836,136 @@ TEST_F(RciServerTest, LoginFailuresAreLoggedAtMostOnceASecond) {
     EXPECT_LT(lines, 10);
     EXPECT_GE(lines, 2);
 }
+
+// Logins whose clients hang up right after sending them are dropped unchecked wherever they are read: 30
+// correct logins sent and closed before the loop reads them establish no session and refuse none, and four
+// operators who hang up at once hold no place from the next one, whichever the loop sees first.
+TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneTakeNoLoggedInPlace) {
+    std::string key, right;
+    BuildRCILogin("admin", "adm1n", key, right);
+    for (int i = 0; i < 30; ++i) {
+        RawTelnetClient gone(port);
+        gone.Send(right);
+    }
+    {
+        // Behind them in the listening socket's queue, a live operator: answered once they have been read.
+        RawTelnetClient op(port);
+        op.Send(right);
+        EXPECT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r")) << op.Received();
+    }
+    ServeUntil([&] { return form->Status().Active == 0; });
+    EXPECT_EQ(form->Status().Active, 0);
+    EXPECT_EQ(form->Status().Accepted, 1) << "a login whose client had gone was established";
+    EXPECT_EQ(form->Status().Rejected, 0) << "a login whose client had gone was refused";
+
+    // MaxClients operators log in and hang up while the loop looks elsewhere; the next one gets in.
+    std::vector<std::unique_ptr<Client>> four;
+    WithClient([&] {
+        for (int i = 0; i < 4; ++i) {
+            four.push_back(std::make_unique<Client>(port));
+            EXPECT_EQ(four.back()->Login("admin", "adm1n"), "200\nHello Ann Admin\n\r");
+        }
+    });
+    ASSERT_EQ(form->Status().Operators.size(), 4u);
+    four.clear();
+    RawTelnetClient op(port);
+    op.Send(right);
+    EXPECT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r")) << op.Received();
+    EXPECT_EQ(form->Status().Rejected, 0);
+}
+
+namespace {
+
+// Everything the peer sends until it ends the connection; what came so far when timeoutMs pass first.
+std::string AllUntilEnd(int fd, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    std::string got;
+    char buf[256];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return got;
+        got.append(buf, static_cast<size_t>(n));
+    }
+    return got + "<no end>";
+}
+
+}  // namespace
+
+// A refused login whose answer is still held when the remote control closes (switched off, moved to another
+// port) gets its "602" before its connection closes, without the loop running again: the program may be
+// ending.
+TEST_F(RciServerTest, ClosingTheServerAnswersTheRefusalsItHolds) {
+    form->RefusalDelayMsOverride = 4000;
+    std::string key, wrong;
+    BuildRCILogin("admin", "wrong", key, wrong);
+    const std::pair<const char*, std::function<void()>> closings[] = {
+        {"switched off", [&] { form->StopRci(); }},
+        {"moved to another port",
+         [&] {
+             QTcpServer probe;
+             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+             const int other = probe.serverPort();
+             probe.close();
+             Configure([other](TRCISettings& r) { r.Port = other; });
+             form->Tick();
+             EXPECT_EQ(form->ServerPort(), other);
+         }},
+    };
+    for (const auto& [how, closeServer] : closings) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(form->StartRci());
+        port = form->ServerPort();
+        const int rejected = form->Status().Rejected;
+        std::vector<std::unique_ptr<TSyncSocket>> guesses;
+        for (int i = 0; i < 3; ++i) {
+            guesses.push_back(std::make_unique<TSyncSocket>());
+            guesses.back()->Connect("127.0.0.1", port, 3000);
+            guesses.back()->SendText(wrong);
+        }
+        ServeUntil([&] { return form->Status().Rejected == rejected + 3; });
+        ASSERT_EQ(form->Status().Rejected, rejected + 3);
+        closeServer();
+        // Read without serving the loop: what they get was handed to the system by the close itself.
+        for (auto& g : guesses) EXPECT_EQ(AllUntilEnd(g->Handle(), 1000), PlainFrame("602\nInvalid user name or password\n\r"));
+    }
+}
+
+// A frame announcing more than a login can be before the login (an operator whose name is too long) is named
+// in the memo and the system log with its address, one line a second, the rest counted.
+TEST_F(RciServerTest, FramesTooLongForALoginAreLoggedAtMostOnceASecond) {
+    Configure([](TRCISettings& r) {
+        r.MaxClients = 4;
+        r.LogError = true;
+    });
+    std::string key, tooLong;
+    BuildRCILogin(std::string(600, 'x'), "adm1n", key, tooLong);
+    const std::string text = "IP Connection from 127.0.0.1 .. closed: a frame of " +
+                             std::to_string(tooLong.size() - 4) +
+                             " bytes before the login, longer than a login (512 bytes, an operator name of 471 at most)";
+    EXPECT_EQ(tooLong.size() - 4, 641u);
+    constexpr int kFrames = 30;
+    const auto clients = SendOneByOne(kFrames, tooLong, [&](int i) { return form->Status().Rejected == i + 1; });
+    ASSERT_EQ(form->Status().Rejected, kFrames);
+    EXPECT_TRUE(MemoHas(text));
+    int logged = 0, lines = 0;
+    const auto count = [&] {
+        logged = lines = 0;
+        for (const std::string& line : host.systemLog) {
+            if (line == text) {
+                ++logged;
+                ++lines;
+            } else if (line.rfind("RCI: ", 0) == 0 && line.find(" more connection(s) rejected") != std::string::npos) {
+                logged += std::stoi(line.substr(5));
+                ++lines;
+            }
+        }
+        return logged == kFrames;
+    };
+    ServeUntil(count, 5000);
+    EXPECT_EQ(logged, kFrames);
+    EXPECT_LT(lines, 10);
+    EXPECT_GE(lines, 1);
+    for (const auto& c : clients) EXPECT_TRUE(c->WaitClosed(1000));
+}

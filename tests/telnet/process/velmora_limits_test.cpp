@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1212,3 +1213,225 @@ TEST_F(RemoteControlUnderFlood, LoginsWhoseClientsHaveGoneTakeNoPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// A connection from the loopback address source to the port; -1 when it could not be made.
+int ConnectFrom(const std::string& source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The reply to a login frame sent from source, unframed; "" when the connection ended without one (or
+// "<no connection>", "<no reply in time>").
+std::string LoginFrom(const std::string& source, int port, const std::string& packet, int timeoutMs = 30000) {
+    const int fd = ConnectFrom(source, port);
+    if (fd < 0) return "<no connection>";
+    (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    std::string got;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (got.size() >= 4) {
+            uint32_t length = 0;
+            std::memcpy(&length, got.data(), 4);
+            if (got.size() >= 4 + static_cast<size_t>(length)) {
+                ::close(fd);
+                return got.substr(4, length);
+            }
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) {
+            ::close(fd);
+            return "";
+        }
+        got.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return "<no reply in time>";
+}
+
+// Sends the login frame from source and closes at once, without waiting for any answer.
+void SendAndHangUp(const std::string& source, int port, const std::string& packet) {
+    const int fd = ConnectFrom(source, port);
+    if (fd < 0) return;
+    (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    ::close(fd);
+}
+
+// Writes users.lst with "admin" allowed from each of the addresses.
+void AdminFrom(const nvtest::TempHome& home, const std::vector<std::string>& addresses) {
+    nv::TUsersList users;
+    users.LoadFromFile(home.File("users.lst"));
+    nv::TUserRec* admin = users.FindByName("admin");
+    admin->Addresses.clear();
+    admin->AddressMarks.clear();
+    for (const std::string& a : addresses) {
+        admin->Addresses += (admin->Addresses.empty() ? "" : "\r\n") + a;
+        admin->AddressMarks += '1';
+    }
+    users.SaveToFile(home.File("users.lst"));
+}
+
+// The logins the monitor's log says were established.
+long EstablishedLogged(const std::string& log) {
+    long n = 0;
+    for (size_t at = log.find("RCI connection established. Operator: "); at != std::string::npos;
+         at = log.find("RCI connection established. Operator: ", at + 1))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+// Four clients at 127.0.0.1 send the correct login and close at once, again and again, beside [RCI]
+// MaxClients=4: their logins are dropped unchecked wherever they are read, so the operator at 127.0.0.2 gets
+// in 20 times of 20, never told the places are taken.
+TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFromTheOperator) {
+    AdminFrom(home, {"127.0.0.1", "127.0.0.2"});
+    StartNorvan(300, 4);
+    std::string key, right;
+    BuildRCILogin("admin", "adm1n", key, right);
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    std::vector<std::thread> hangUps;
+    for (int i = 0; i < 4; ++i)
+        hangUps.emplace_back([&] {
+            while (!stop) {
+                SendAndHangUp("127.0.0.1", rciPort, right);
+                ++sent;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    int logins = 0;
+    std::vector<std::string> failures;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string reply = LoginFrom("127.0.0.2", rciPort, right);
+        if (reply == "200\nHello Ann Admin\n\r") ++logins;
+        else failures.push_back(std::to_string(attempt) + ": \"" + reply + "\"");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stop = true;
+    for (std::thread& t : hangUps) t.join();
+    // The refusals counted past one line a second reach the log at the next tick but one at the latest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string log = norvan.SystemLog();
+    std::cout << "[ figures  ] beside 4 clients sending correct logins and hanging up (" << sent
+              << " logins): the operator at 127.0.0.2 got in " << logins << " of 20; logins established "
+              << EstablishedLogged(log) << ", refused " << RefusalsLogged(log) << std::endl;
+    EXPECT_EQ(logins, 20) << ::testing::PrintToString(failures);
+    EXPECT_EQ(RefusalsLogged(log), 0);
+    // The operator's 20, and at most a few whose client was preempted between sending and closing while the
+    // monitor read the login (before, some 40 in these seconds).
+    EXPECT_LE(EstablishedLogged(log), 20 + 4);
+}
+
+// 50 correct logins one after another, each closed right after it was sent: none becomes a session nor is
+// refused for want of a place.
+TEST_F(RemoteControlUnderFlood, LoginsHungUpOneAfterAnotherEstablishNothing) {
+    StartNorvan();
+    std::string key, right;
+    BuildRCILogin("admin", "adm1n", key, right);
+    for (int i = 0; i < 50; ++i) SendAndHangUp("127.0.0.1", rciPort, right);
+    // Behind them, the operator: answered once they have all been read.
+    EXPECT_EQ(LoginFrom("127.0.0.1", rciPort, right), "200\nHello Ann Admin\n\r");
+    // The refusals counted past one line a second reach the log at the next tick but one at the latest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const std::string log = norvan.SystemLog();
+    const long established = EstablishedLogged(log) - 1;
+    std::cout << "[ figures  ] 50 correct logins hung up one after another: " << established << " established, "
+              << RefusalsLogged(log) << " refused" << std::endl;
+    EXPECT_EQ(established, 0);
+    EXPECT_EQ(RefusalsLogged(log), 0);
+}
+
+// A refused login whose answer is still held when the remote control closes gets its "602" before its
+// connection closes, well before its 2 s: at SIGTERM half a second after it, and at a reload_cfg that
+// switches the remote control off.
+TEST_F(RemoteControlUnderFlood, ARefusedLoginIsAnsweredBeforeTheRemoteControlCloses) {
+    for (const bool sigterm : {false, true}) {
+        SCOPED_TRACE(sigterm ? "SIGTERM" : "reload_cfg with [RCI] Enabled=0");
+        StartNorvan();
+        ASSERT_TRUE(nvtest::WaitListening(rciPort));
+        TSyncSocket op;
+        std::string opKey, packet, reply, error;
+        if (!sigterm) {
+            op.Connect("127.0.0.1", rciPort, 3000);
+            BuildRCILogin("admin", "adm1n", opKey, packet);
+            RCIRequest(op, 3000, packet, reply, error, "");
+            ASSERT_EQ(reply, "200\nHello Ann Admin\n\r") << error;
+        }
+        std::string refused, refusedError;
+        long refusedMs = 0;
+        std::thread guess([&] {
+            const auto t = std::chrono::steady_clock::now();
+            TSyncSocket socket;
+            std::string key, wrong;
+            try {
+                socket.Connect("127.0.0.1", rciPort, 3000);
+                BuildRCILogin("admin", "wrong", key, wrong);
+                RCIRequest(socket, 10000, wrong, refused, refusedError, "");
+            } catch (const std::exception& e) {
+                refusedError = e.what();
+            }
+            refusedMs = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count());
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        if (sigterm) {
+            EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        } else {
+            nv::TIniFile ini(home.File("norvan.ini"));
+            ini.WriteBool("RCI", "Enabled", false);
+            ini.UpdateFile();
+            RCIRequest(op, 10000, EncryptFramed("reload_cfg\n\r", opKey, 4), reply, error, opKey);
+            EXPECT_EQ(reply.substr(0, 4), "200\n") << reply << error;
+        }
+        guess.join();
+        std::cout << "[ figures  ] " << (sigterm ? "SIGTERM" : "reload_cfg switching off")
+                  << " 0.5 s after a wrong login: answered after " << refusedMs << " ms" << std::endl;
+        EXPECT_EQ(refused, "602\nInvalid user name or password\n\r") << refusedError;
+        EXPECT_LT(refusedMs, 1800);
+        if (!sigterm) {
+            EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled"));
+            EXPECT_EQ(norvan.Stop(), 0);
+        }
+    }
+}
+
+// An operator whose name is longer than a login can carry (users.lst written by hand) is refused at the
+// length of the login's frame, without an answer, and the monitor's log says so with the address, the
+// frame's length and the bound.
+TEST_F(RemoteControlUnderFlood, ALoginFrameTooLongLeavesItsLineInTheSystemLog) {
+    const std::string name(600, 'o');
+    {
+        nv::TUsersList users;
+        users.LoadFromFile(home.File("users.lst"));
+        nv::TUserRec u = *users.FindByName("admin");
+        u.Name = name;
+        users.Add(u, false);
+        users.SaveToFile(home.File("users.lst"));
+    }
+    StartNorvan();
+    std::string key, packet;
+    BuildRCILogin(name, "adm1n", key, packet);
+    EXPECT_EQ(LoginFrom("127.0.0.1", rciPort, packet, 5000), "");
+    const std::string line = "IP Connection from 127.0.0.1 .. closed: a frame of " + std::to_string(packet.size() - 4) +
+                             " bytes before the login, longer than a login (512 bytes, an operator name of 471 at most)";
+    EXPECT_TRUE(norvan.WaitForLog(line)) << norvan.SystemLog();
+}

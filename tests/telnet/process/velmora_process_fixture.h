@@ -73,14 +73,14 @@ struct VelmoraWithNorvan : ::testing::Test {
         ::unsetenv("NORVANE_REGISTRY");
     }
 
-    void StartNorvan(int rciTimeoutSeconds = 300) {
+    void StartNorvan(int rciTimeoutSeconds = 300, int maxClients = 8) {
         nv::TIniFile ini(home.File("norvan.ini"));
         ini.WriteInteger("Environ", "StartStopMode", 1);
         ini.WriteInteger("Logging", "SysLogSameFile", 0);
         ini.WriteString("Logging", "SysLogFileName", "system.txt");
         ini.WriteBool("RCI", "Enabled", true);
         ini.WriteInteger("RCI", "Port", rciPort);
-        ini.WriteInteger("RCI", "MaxClients", 8);
+        ini.WriteInteger("RCI", "MaxClients", maxClients);
         ini.WriteInteger("RCI", "Timeout", rciTimeoutSeconds);
         ini.WriteBool("RCI", "LogSuccess", true);
         ini.WriteBool("RCI", "LogError", true);
