@@ -1,7 +1,5 @@
 #include "widgets/display_text.h"
 
-#include <QTextDocument>  // Qt::mightBeRichText, Qt::convertFromPlainText
-
 #include "core/base/strings.h"
 
 namespace nv {
@@ -75,10 +73,6 @@ QString EscapedText(std::string_view text, TTextLines lines) {
 QString DisplayText(std::string_view text, size_t length) {
     if (text.size() <= length) return EscapedText(text);
     return EscapedText(CutForDisplay(text, length));
-}
-
-QString LiteralToolTip(const QString& text) {
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpacePre) : text;
 }
 
 }  // namespace nv

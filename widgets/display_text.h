@@ -24,8 +24,4 @@ QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escape
 // that would not fit whole; a cut text ends in "..." (CutForDisplay).
 QString DisplayText(std::string_view text, size_t length = kNameDisplayLength);
 
-// A tooltip that shows `text` literally: the tooltip decides for itself whether a text is markup, so a
-// text that might be is handed over as the markup of that same plain text, line breaks kept.
-QString LiteralToolTip(const QString& text);
-
 }  // namespace nv

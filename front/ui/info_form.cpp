@@ -11,7 +11,6 @@
 
 #include "core/base/prompt.h"
 #include "front/local_info.h"
-#include "widgets/display_text.h"
 
 namespace nv::ui {
 
@@ -70,7 +69,7 @@ void TInfoForm::Fill() {
     // The system's version is one long line: the window is widened to show it whole, as far as the
     // screen allows, and the line's tip holds it in any case.
     QTreeWidgetItem* os = tree_->topLevelItem(0);
-    os->setToolTip(0, LiteralToolTip(os->text(0)));
+    os->setToolTip(0, os->text(0));
     const int needed = tree_->fontMetrics().horizontalAdvance(os->text(0)) + 2 * tree_->indentation() +
                        (width() - tree_->viewport()->width()) + 8;
     const int room = screen() ? screen()->availableGeometry().width() : needed;

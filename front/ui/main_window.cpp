@@ -819,7 +819,7 @@ void TMainWindow::UpdateTray() {
     if (tray_) {
         tray_->setIcon(QIcon(TrayImage(trayPicture_)));
         // The hint names tests and folders: shown as written, whatever they look like.
-        tray_->setToolTip(LiteralToolTip(EscapedText(form_.TrayHint(), TTextLines::Kept).replace("\r\n", "\n")));
+        tray_->setToolTip(EscapedText(form_.TrayHint(), TTextLines::Kept).replace("\r\n", "\n"));
     }
     setWindowIcon(QIcon(TrayImage(TrayIconSets()[static_cast<size_t>(set)].Resting)));
 }

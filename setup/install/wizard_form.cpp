@@ -278,8 +278,8 @@ void TWizardForm::FillComponents() {
             // Nothing of it in this distribution: shown, unticked and disabled, its description a tip.
             item->setFlags(item->flags() & ~(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled));
             const QString tip = QString(c.Description) + "\nNot included in this distribution.";
-            item->setToolTip(0, LiteralToolTip(tip));
-            item->setToolTip(1, LiteralToolTip(tip));
+            item->setToolTip(0, tip);
+            item->setToolTip(1, tip);
         }
     }
     ComponentList->setCurrentItem(ComponentList->topLevelItem(0));

@@ -2,7 +2,6 @@
 // as \xNN, everything else as it came; cut texts; tooltips that show a text literally.
 #include "widgets/display_text.h"
 
-#include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -49,12 +48,3 @@ TEST(EscapedText, DisplayTextCutsBeforeItEscapes) {
     EXPECT_EQ(DisplayText(text, 9).toStdString(), "aaaaaa\\x01\xc3\xa9...");
 }
 
-TEST(LiteralToolTip, MarkupShowsAsWrittenAndPlainTextIsLeftAlone) {
-    EXPECT_EQ(LiteralToolTip("Norvane: 3 tests\n2 bad"), "Norvane: 3 tests\n2 bad");
-    const QString tip = LiteralToolTip("<b>ping</b>\nnext line");
-    // Taken for markup, it renders as the text that came.
-    ASSERT_TRUE(Qt::mightBeRichText(tip));
-    QTextDocument doc;
-    doc.setHtml(tip);
-    EXPECT_EQ(doc.toPlainText(), "<b>ping</b>\nnext line");
-}

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QPushButton>
 #include <QThread>
+#include <QToolTip>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -145,6 +146,14 @@ nvtest::ModalDriver::Step AnswerBox(std::string& seen, const char* shot) {
     note(std::string("input=") + (inputLabel ? format(inputLabel) : "none"));
     input.hide();
 
+    // A tooltip's label is a label too: a tip of outside text shows as written.
+    QToolTip::showText(QPoint(20, 20), markup, &before);
+    const QLabel* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "qtooltip_label" && w->isVisible()) tip = qobject_cast<QLabel*>(w);
+    note(tip ? std::string("tip=") + format(tip) + " [" + tip->text().toStdString() + "]" : "tip=none");
+    QToolTip::hideText();
+
     nv::QtPrompt prompt;
     nvtest::ModalDriver driver;
     driver.Then([&note, &format](QWidget* w) {
@@ -187,6 +196,7 @@ TEST(GuardedApplication, LabelsShowTheirTextAsWrittenUnlessTheirCodeAskedForMark
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(LabelsChild(), ::testing::ExitedWithCode(0),
                 "seen=\\[before=plain rich=rich after=plain;box=plain plain ;details=as written;input=plain;"
+                "tip=plain \\[<b>BOLD</b> <a href='http://example.invalid/x'>a link</a>\\];"
                 "prompt=plain \\[Error: 500 <b>x</b>\\\\x01\\\\xFF\r\nnext\\];\\]");
 }
 
