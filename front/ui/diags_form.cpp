@@ -106,8 +106,8 @@ int TImportWindowSink::AddLine(const std::string& text) {
         form_->CloseButton()->setEnabled(false);
         form_->show();
     }
-    // A line can quote the imported file.
-    return form_->AddLine(EscapedText(text));
+    // A line can quote the imported file; the summary's lines are the program's own.
+    return form_->AddLine(EscapedText(text, TTextLines::Kept));
 }
 
 void TImportWindowSink::ImportFinished() {
