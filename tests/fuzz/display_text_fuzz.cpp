@@ -1,0 +1,44 @@
+// Any bytes from outside on their way to a window: what shows holds no control character but the line
+// breaks kept on request, no replacement mark the bytes did not hold, only whole characters, and text
+// that needed no escape comes through unchanged; a cut text never grows past its bound.
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "widgets/display_text.h"
+
+namespace {
+
+void Check(const QString& shown, std::string_view bytes, nv::TTextLines lines) {
+    if (!QStringView(shown).isValidUtf16()) std::abort();
+    const bool hadMark = bytes.find("\xEF\xBF\xBD") != std::string_view::npos;
+    for (const QChar ch : shown) {
+        const char16_t u = ch.unicode();
+        const bool lineBreak = u == '\t' || u == '\n' || u == '\r';
+        if ((u < 0x20 && !(lineBreak && lines == nv::TTextLines::Kept)) || (u >= 0x7F && u < 0xA0)) std::abort();
+        if (u == 0xFFFD && !hadMark) std::abort();
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const nv::TTextLines lines : {nv::TTextLines::Escaped, nv::TTextLines::Kept}) {
+        const QString shown = nv::EscapedText(bytes, lines);
+        Check(shown, bytes, lines);
+        // Nothing to escape: the text as it came.
+        if (shown.indexOf(QLatin1String("\\x")) < 0 && bytes.find("\\x") == std::string_view::npos &&
+            shown.toUtf8() != QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
+            std::abort();
+    }
+    // A cut keeps at most its bound of the bytes (each escaped byte shows as four characters) and "...".
+    const size_t bound = size % 64;
+    const QString cut = nv::DisplayText(bytes, bound);
+    Check(cut, bytes, nv::TTextLines::Escaped);
+    if (static_cast<size_t>(cut.size()) > 4 * bound + 3) std::abort();
+    return 0;
+}
