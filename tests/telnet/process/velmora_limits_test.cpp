@@ -219,6 +219,24 @@ expect {
     }
 }
 
+// A connection from the loopback address source to the port; -1 when it could not be made.
+int ConnectFrom(const std::string& source, int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // Keeps perSource connections from each source address that type a user name and stop there: at once on
 // connecting, or (whenAsked) when "User name: " has come, after a pause of typeMs to typeMs + spreadMs
 // (drawn anew each time) as a person would; each one the relay closes is opened again at once, as fast as
@@ -253,22 +271,7 @@ private:
         std::chrono::steady_clock::time_point nameAt{};  // when asked: the moment it types the name
         bool asked = false;
     };
-    static int Open(int port, const std::string& source) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in from{};
-        from.sin_family = AF_INET;
-        ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-            ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-            ::close(fd);
-            return -1;
-        }
-        return fd;
-    }
+    static int Open(int port, const std::string& source) { return ConnectFrom(source, port); }
     static void Name(Slot& conn) {
         (void)!::send(conn.fd, "admin\r\n", 7, MSG_NOSIGNAL);
         conn.named = true;
@@ -1215,24 +1218,6 @@ TEST_F(RemoteControlUnderFlood, LoginsWhoseClientsHaveGoneTakeNoPlace) {
 }  // namespace
 
 namespace {
-
-// A connection from the loopback address source to the port; -1 when it could not be made.
-int ConnectFrom(const std::string& source, int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 // The reply to a login frame sent from source, unframed; "" when the connection ended without one (or
 // "<no connection>", "<no reply in time>").
