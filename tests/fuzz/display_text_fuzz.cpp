@@ -23,6 +23,8 @@ void Check(const QString& shown, std::string_view bytes, nv::TTextLines lines) {
     }
 }
 
+QByteArray WithoutMarks(QByteArray utf8) { return utf8.replace("\xEF\xBB\xBF", ""); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -30,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const nv::TTextLines lines : {nv::TTextLines::Escaped, nv::TTextLines::Kept}) {
         const QString shown = nv::EscapedText(bytes, lines);
         Check(shown, bytes, lines);
-        // Nothing to escape: the text as it came.
+        // Nothing to escape: the text as it came, but for a byte-order mark, which the decoder drops where a
+        // run of text starts and which shows as nothing either way.
         if (shown.indexOf(QLatin1String("\\x")) < 0 && bytes.find("\\x") == std::string_view::npos &&
-            shown.toUtf8() != QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))
+            WithoutMarks(shown.toUtf8()) != WithoutMarks(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))))
             std::abort();
     }
     // A cut keeps at most its bound of the bytes (each escaped byte shows as four characters) and "...".
