@@ -323,7 +323,8 @@ TEST_F(OptionsButtons, OdbcTestWaitsBesideTheWindowAndStops) {
         QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
         ticker.start(50);
         nvtest::ProcessEventsUntil([] { return false; }, 600);
-        EXPECT_GE(ticks, 6);
+        // A loop held by the try would tick once at most; a loaded machine may lose a few of the twelve.
+        EXPECT_GE(ticks, 3);
         EXPECT_EQ(test->text(), "Stop");
         EXPECT_EQ(form.cursor().shape(), Qt::BusyCursor);
         if (!c.drop) {
