@@ -108,13 +108,52 @@ std::string TelnetCommandRequest(const std::string& line) {
 }
 
 std::string TelnetShortReplyText(const std::string& reply) {
-    return ReplyCodeText(reply) + ". " + ParamLine(reply, 2);
+    return ReplyCodeText(reply) + ". " + TelnetTerminalText(ParamLine(reply, 2));
 }
 
 std::string TelnetReplyText(const std::string& reply) {
-    std::string out = ReplyCodeText(reply) + ". " + DecodeCrLf(ParamLine(reply, 2));
+    // Escaped before "%0D%0A" is decoded: the line ends that decoding gives are the relay's own.
+    std::string out = ReplyCodeText(reply) + ". " + DecodeCrLf(TelnetTerminalText(ParamLine(reply, 2)));
     const int lines = CountLineFeeds(reply);
-    for (int d = 3; d <= lines; ++d) out += "\r\n " + DecodeCrLf(ParamLine(reply, d));
+    for (int d = 3; d <= lines; ++d) out += "\r\n " + DecodeCrLf(TelnetTerminalText(ParamLine(reply, d)));
+    return out;
+}
+
+std::string TelnetTerminalText(const std::string& text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    const auto escape = [&out](unsigned char c) {
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    std::size_t follow = 0;  // the continuation bytes still due to the UTF-8 character under way
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (follow > 0 && c >= 0x80 && c <= 0xBF) {
+            --follow;
+            out += static_cast<char>(c);
+            continue;
+        }
+        follow = 0;
+        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+        if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            escape(c);
+            escape(static_cast<unsigned char>(text[++i]));
+            continue;
+        }
+        // A byte 0x80..0x9F outside a character is a C1 control to a terminal that reads bytes. A tab
+        // stays: it only moves to the next column, and the user variables' listing puts one between a
+        // name and its value.
+        if ((c < 0x20 && c != '\t') || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            escape(c);
+            continue;
+        }
+        follow = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+        out += static_cast<char>(c);
+    }
     return out;
 }
 

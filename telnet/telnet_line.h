@@ -56,11 +56,17 @@ private:
 std::string TelnetCommandRequest(const std::string& line);
 
 // The text printed for a command's reply: the code's text, ". " and the message, each further line of
-// the reply on a line of its own after one blank; "%0D%0A" in them becomes CR LF.
+// the reply on a line of its own after one blank; "%0D%0A" in them becomes CR LF. The reply's own
+// control bytes are written as TelnetTerminalText writes them: the line ends are the relay's only.
 std::string TelnetReplyText(const std::string& reply);
 
 // The text printed for a reply that needs one line only (the login, a notice): the code's text, ". " and
-// the message.
+// the message, its control bytes as TelnetTerminalText writes them.
 std::string TelnetShortReplyText(const std::string& reply);
+
+// Text of a reply as the client's terminal gets it: each control byte (C0 but the tab, DEL, and a C1
+// control, whether written as UTF-8 or as a byte of its own) as "\xNN", so that no reply can move the
+// cursor, clear, recolour or retitle the terminal or ring its bell. Other bytes stay as they are.
+std::string TelnetTerminalText(const std::string& text);
 
 }  // namespace nv

@@ -34,9 +34,10 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
                                                                          : QMessageBox::Information;
     QMessageBox box(icon, QString::fromStdString(caption_), QString(), shown, QApplication::activeWindow());
     // The text is often an agent's answer or a file's content: shown as written, markup and all, its
-    // control bytes and non-UTF-8 bytes escaped.
+    // control bytes and non-UTF-8 bytes escaped, and cut so that the box stays on the screen with its
+    // buttons.
     box.setTextFormat(Qt::PlainText);
-    box.setText(EscapedText(text, TTextLines::Kept));
+    box.setText(BoxText(text));
     const int chosen = box.exec();
     for (const auto& b : kButtons)
         if (chosen == b.qt) return b.result;
@@ -49,7 +50,7 @@ bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt,
     if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 EscapedText(prompt, TTextLines::Kept), QLineEdit::Normal,
+                                                 BoxText(prompt), QLineEdit::Normal,
                                                  QString::fromStdString(value), &ok);
     if (ok) value = answer.toStdString();
     return ok;

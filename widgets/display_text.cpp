@@ -41,6 +41,72 @@ void AppendEscaped(QString& out, unsigned char byte) {
 
 bool LineByte(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// The direction controls: the embeddings and overrides U+202A..U+202E (E2 80 AA..AE) and the isolates
+// U+2066..U+2069 (E2 81 A6..A9). From outside they would turn the rest of a line around ("file<RLO>gnp.exe"
+// reading "fileexe.png"), so they show escaped like the controls.
+bool DirectionControl(std::string_view s) {
+    const auto b = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
+    return b(0) == 0xE2 && ((b(1) == 0x80 && b(2) >= 0xAA && b(2) <= 0xAE) || (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9));
+}
+
+// One character of the text, or the bytes of it that show escaped: its length in bytes and whether it
+// shows as "\xNN" escapes (every byte of it).
+struct TUnit {
+    size_t bytes;
+    bool escaped;
+};
+
+TUnit UnitAt(std::string_view text, size_t i, TTextLines lines) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const size_t n = SequenceLength(text.substr(i));
+    if (n == 0) return {1, true};
+    // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
+    const bool control = n == 1   ? (c < 0x20 || c == 0x7F) && !(lines == TTextLines::Kept && LineByte(c))
+                         : n == 2 ? c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0
+                         : n == 3 ? DirectionControl(text.substr(i, 3))
+                                  : false;
+    return {n, control};
+}
+
+// Where text must be cut to show in at most maxLines lines of at most lineLength characters each, a
+// longer line taking one more for every lineLength characters (as a box wraps it); npos when it fits.
+// The cut falls before a character or an escape that would not fit whole.
+size_t CutPoint(std::string_view text, TTextLines lines, size_t maxLines, size_t lineLength) {
+    constexpr size_t kTabWidth = 8;
+    size_t line = 1, column = 0;
+    for (size_t i = 0; i < text.size();) {
+        const TUnit u = UnitAt(text, i, lines);
+        const char c = text[i];
+        const bool crOfCrLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
+        if (!u.escaped && (c == '\n' || c == '\r') && !crOfCrLf) {
+            // A cut at a line break leaves the whole break out, the CR of a CR LF too.
+            if (++line > maxLines) return c == '\n' && i > 0 && text[i - 1] == '\r' ? i - 1 : i;
+            column = 0;
+            i += u.bytes;
+            continue;
+        }
+        if (!u.escaped && crOfCrLf) {
+            ++i;
+            continue;
+        }
+        const size_t width = u.escaped ? 4 * u.bytes : c == '\t' ? kTabWidth : 1;
+        if (column + width > lineLength) {
+            if (++line > maxLines) return i;
+            column = 0;
+        }
+        column += width;
+        i += u.bytes;
+    }
+    return std::string_view::npos;
+}
+
+// The text, cut where CutPoint says and then marked with "...".
+QString CutText(std::string_view text, TTextLines lines, size_t maxLines, size_t lineLength) {
+    const size_t cut = CutPoint(text, lines, maxLines, lineLength);
+    if (cut == std::string_view::npos) return EscapedText(text, lines);
+    return EscapedText(text.substr(0, cut), lines) + QLatin1String("...");
+}
+
 }  // namespace
 
 QString EscapedText(std::string_view text, TTextLines lines) {
@@ -50,19 +116,14 @@ QString EscapedText(std::string_view text, TTextLines lines) {
         if (end > plainFrom) out += QString::fromUtf8(text.data() + plainFrom, static_cast<qsizetype>(end - plainFrom));
     };
     for (size_t i = 0; i < text.size();) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const size_t n = SequenceLength(text.substr(i));
-        // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
-        const bool control = n == 1 ? (c < 0x20 || c == 0x7F) && !(lines == TTextLines::Kept && LineByte(c))
-                                    : n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
-        if (n != 0 && !control) {
-            i += n;
+        const TUnit u = UnitAt(text, i, lines);
+        if (!u.escaped) {
+            i += u.bytes;
             continue;
         }
         flush(i);
-        const size_t escaped = n == 0 ? 1 : n;
-        for (size_t k = 0; k < escaped; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
-        i += escaped;
+        for (size_t k = 0; k < u.bytes; ++k) AppendEscaped(out, static_cast<unsigned char>(text[i + k]));
+        i += u.bytes;
         plainFrom = i;
     }
     if (plainFrom == 0) return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -74,5 +135,9 @@ QString DisplayText(std::string_view text, size_t length) {
     if (text.size() <= length) return EscapedText(text);
     return EscapedText(CutForDisplay(text, length));
 }
+
+QString BoxText(std::string_view text) { return CutText(text, TTextLines::Kept, kBoxTextLines, kBoxLineLength); }
+
+QString LabelText(std::string_view text, size_t length) { return CutText(text, TTextLines::Escaped, 1, length); }
 
 }  // namespace nv

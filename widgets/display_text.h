@@ -16,12 +16,30 @@ namespace nv {
 // escaped like the other control bytes (a one-line cell or label).
 enum class TTextLines { Escaped, Kept };
 
-// The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls) and the bytes that do
-// not decode as UTF-8 written as "\xNN"; with TTextLines::Kept, tab, LF and CR stay.
+// The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls), the direction
+// controls (U+202A..U+202E, U+2066..U+2069) and the bytes that do not decode as UTF-8 written as "\xNN"
+// (one escape per byte); with TTextLines::Kept, tab, LF and CR stay.
 QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escaped);
 
 // The UTF-8 text as EscapedText gives it, of at most `length` bytes of the text, cut before a character
 // that would not fit whole; a cut text ends in "..." (CutForDisplay).
 QString DisplayText(std::string_view text, size_t length = kNameDisplayLength);
+
+// A box or a dialog grows with its text until its buttons leave the screen, and lays a text of megabytes
+// out for seconds: outside text shown there is bounded in lines, a long line counting once for every
+// kBoxLineLength characters it shows (about what a box's width holds before it wraps).
+constexpr size_t kBoxTextLines = 25;
+constexpr size_t kBoxLineLength = 64;
+// What a one-line label of a dialog shows of outside text: the dialog stays well inside a small screen.
+constexpr size_t kLabelTextLength = 48;
+
+// The text of a message box or a dialog's text field: as EscapedText gives it with line breaks and tabs
+// kept, of at most kBoxTextLines lines as counted above (an escape counts its four characters, a tab
+// eight); a cut text ends in "...".
+QString BoxText(std::string_view text);
+
+// Outside text on a one-line label: as EscapedText gives it, of at most `length` characters (an escape
+// counts four), cut before a character or escape that would not fit whole; a cut text ends in "...".
+QString LabelText(std::string_view text, size_t length = kLabelTextLength);
 
 }  // namespace nv

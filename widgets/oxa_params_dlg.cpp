@@ -116,8 +116,9 @@ void ToxaParamsDlg::ShowAgentInfo() {
     const std::string values[5] = {rec_.AgentName, rec_.AgentPlatform, rec_.AgentVersion, rec_.AgentDeveloper,
                                    rec_.Comment};
     const char* labels[5] = {"Agent: ", "Platform: ", "Version: ", "Developer: ", "Comment: "};
-    // What the agent said of itself: its control bytes show escaped.
-    for (int i = 0; i < 5; ++i) info_[i]->setText(QString(labels[i]) + EscapedText(values[i]));
+    // What the agent said of itself: its control bytes show escaped, and a long name or comment is cut so
+    // that the dialog keeps its width and its buttons stay on the screen.
+    for (int i = 0; i < 5; ++i) info_[i]->setText(QString(labels[i]) + LabelText(values[i]));
 }
 
 void ToxaParamsDlg::Begin(const TOXARec& agentRec) {

@@ -73,9 +73,9 @@ int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon i
     if (StopRequested()) return SilentPrompt().MessageDlg(text, TMsgDlgType::mtCustom, buttons);
     QMessageBox box(icon, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
     // The text is often an agent's or a server's reply: shown as written, markup and all, its control
-    // bytes and non-UTF-8 bytes escaped.
+    // bytes and non-UTF-8 bytes escaped, and cut so that the box stays on the screen with its buttons.
     box.setTextFormat(Qt::PlainText);
-    box.setText(EscapedText(text, TTextLines::Kept));
+    box.setText(BoxText(text));
     const TMsgDlgBtn defaultBit = DefaultButton(buttons), escapeBit = EscapeButton(buttons);
     for (const ButtonKind& k : kButtons) {
         if (!(buttons & k.bit)) continue;
@@ -169,7 +169,7 @@ bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, s
     if (StopRequested()) return false;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 EscapedText(prompt, TTextLines::Kept), QLineEdit::Normal,
+                                                 BoxText(prompt), QLineEdit::Normal,
                                                  QString::fromStdString(value), &ok);
     if (!ok) return false;
     value = answer.toStdString();

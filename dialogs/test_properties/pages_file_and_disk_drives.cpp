@@ -12,6 +12,7 @@
 #include "core/base/prompt.h"
 #include "core/model/test_record_fields.h"
 #include "widgets/folder_browser.h"
+#include "dialogs/test_properties/combo_text_bytes.h"
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_properties/page_groups.h"
 #include "dialogs/test_properties/pages_file_and_disk.h"
@@ -29,8 +30,7 @@ namespace {
 void ShowDrives(TPageBinder& b, bool read, std::vector<std::string> items, int selected, const std::string& current) {
     if (!read) selected = SelectDriveLetter(items, DriveLetterOf(current));
     auto* combo = Combo(b, "DriveCombo");
-    combo->clear();
-    for (const std::string& item : items) combo->addItem(QString::fromStdString(item));
+    SetComboItemBytes(combo, items);
     combo->setCurrentIndex(selected);
 }
 
@@ -41,9 +41,8 @@ void ShowDrives(TPageBinder& b, bool read, std::vector<std::string> items, int s
 void RefreshDrives(TPageBinder& b, bool onlyIfIdle = false) {
     if (onlyIfIdle && PageListReadBusy(b)) return;
     auto* combo = Combo(b, "DriveCombo");
-    const std::string current = combo->currentText().toStdString();
-    std::vector<std::string> items;
-    for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+    const std::string current = ComboTextBytes(combo);
+    std::vector<std::string> items = ComboItemBytes(combo);
     const TOXARec* agent = SelectedAgentOf(b);
     if (!agent) {
         StopPageListRead(b);

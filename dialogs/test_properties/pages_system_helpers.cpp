@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "core/base/strings.h"
+#include "dialogs/test_properties/combo_text_bytes.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/folder_browser.h"
 #include "dialogs/test_properties/page_control_helpers.h"
@@ -37,17 +38,12 @@ void SetComboItems(QComboBox* combo, const std::vector<std::string>& items) {
     if (!combo) return;
     const QString text = combo->currentText();
     const bool blocked = combo->blockSignals(true);
-    combo->clear();
-    for (const auto& i : items) combo->addItem(QString::fromStdString(i));
+    SetComboItemBytes(combo, items);
     if (combo->isEditable()) combo->setEditText(text);
     combo->blockSignals(blocked);
 }
 
-std::vector<std::string> ComboItems(const QComboBox* combo) {
-    std::vector<std::string> out;
-    for (int i = 0; combo && i < combo->count(); ++i) out.push_back(combo->itemText(i).toStdString());
-    return out;
-}
+std::vector<std::string> ComboItems(const QComboBox* combo) { return ComboItemBytes(combo); }
 
 void AddComboHistory(QComboBox* combo, const std::string& value) {
     if (!combo || value.empty()) return;

@@ -27,7 +27,8 @@ QComboBox* ComboOf(const TPageBinder& b, const char* name);
 QLineEdit* LineOf(const TPageBinder& b, const char* name);
 // The control's text set (combo edit text or line text).
 void SetControlText(const TPageBinder& b, const char* name, const std::string& text);
-// Replaces a combo's items, keeping what its edit line shows.
+// Replaces a combo's items, keeping what its edit line shows. The items are outside bytes: they show
+// escaped and a chosen one is read back as it came (dialogs/test_properties/combo_text_bytes.h).
 void SetComboItems(QComboBox* combo, const std::vector<std::string>& items);
 std::vector<std::string> ComboItems(const QComboBox* combo);
 // Puts value at the top of the combo's items (once).

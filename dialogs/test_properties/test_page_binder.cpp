@@ -1,5 +1,6 @@
 #include "dialogs/test_properties/test_page_binder.h"
 
+#include "dialogs/test_properties/combo_text_bytes.h"
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_subdialogs/background_request.h"
 #include "platform/app_exceptions.h"
@@ -255,7 +256,10 @@ void TPageBinder::Load(const TRecordView& given) {
         const auto number = [&] { return row.ToControl ? row.ToControl(record.GetInt(f)) : record.GetInt(f); };
         switch (row.Kind) {
         case TRowControl::Line: static_cast<QLineEdit*>(c)->setText(text()); break;
-        case TRowControl::Combo: static_cast<QComboBox*>(c)->setEditText(text()); break;
+        case TRowControl::Combo:
+            SetComboTextBytes(static_cast<QComboBox*>(c),
+                              row.TextToControl ? row.TextToControl(record.GetText(f)) : record.GetText(f));
+            break;
         case TRowControl::Spin:
             if (auto* r = qobject_cast<QDoubleSpinBox*>(c)) r->setValue(record.GetFloat(f));
             else static_cast<QSpinBox*>(c)->setValue(static_cast<int>(number()));
@@ -352,7 +356,7 @@ void TPageBinder::ClearKeyFields() {
 
 std::string TPageBinder::Text(const char* control) const {
     QWidget* c = Control(control);
-    if (auto* combo = qobject_cast<QComboBox*>(c)) return combo->currentText().toStdString();
+    if (auto* combo = qobject_cast<QComboBox*>(c)) return ComboTextBytes(combo);
     if (auto* line = qobject_cast<QLineEdit*>(c)) return line->text().toStdString();
     return {};
 }

@@ -1,6 +1,7 @@
 // Any bytes from outside on their way to a window: what shows holds no control character but the line
-// breaks kept on request, no replacement mark the bytes did not hold, only whole characters, and text
-// that needed no escape comes through unchanged; a cut text never grows past its bound.
+// breaks kept on request, no direction control (embedding, override, isolate), no replacement mark the
+// bytes did not hold, only whole characters, and text that needed no escape comes through unchanged; a
+// cut text never grows past its bound, a box's text never past its lines, a label's never past its length.
 #include <QString>
 
 #include <cstddef>
@@ -19,6 +20,7 @@ void Check(const QString& shown, std::string_view bytes, nv::TTextLines lines) {
         const char16_t u = ch.unicode();
         const bool lineBreak = u == '\t' || u == '\n' || u == '\r';
         if ((u < 0x20 && !(lineBreak && lines == nv::TTextLines::Kept)) || (u >= 0x7F && u < 0xA0)) std::abort();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) std::abort();
         if (u == 0xFFFD && !hadMark) std::abort();
     }
 }
@@ -43,5 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString cut = nv::DisplayText(bytes, bound);
     Check(cut, bytes, nv::TTextLines::Escaped);
     if (static_cast<size_t>(cut.size()) > 4 * bound + 3) std::abort();
+    // A box: at most its lines (CR LF, LF or a lone CR end one) of at most its characters each (two
+    // UTF-16 units for a character past U+FFFF), "..." and the line breaks aside.
+    const QString box = nv::BoxText(bytes);
+    Check(box, bytes, nv::TTextLines::Kept);
+    size_t breaks = 0;
+    for (qsizetype i = 0; i < box.size(); ++i)
+        if (box[i] == '\n' || (box[i] == '\r' && (i + 1 == box.size() || box[i + 1] != '\n'))) ++breaks;
+    if (breaks >= nv::kBoxTextLines) std::abort();
+    if (static_cast<size_t>(box.size()) > nv::kBoxTextLines * (2 * nv::kBoxLineLength + 2) + 3) std::abort();
+    const QString label = nv::LabelText(bytes);
+    Check(label, bytes, nv::TTextLines::Escaped);
+    if (static_cast<size_t>(label.size()) > 2 * nv::kLabelTextLength + 3) std::abort();
     return 0;
 }

@@ -1,14 +1,30 @@
 // What a telnet client sends to the relay: the input is fed to the line reader in segments cut at
 // each 0x00 0x00 pair (so telnet commands and line ends fall across segments), and every line it
-// completes goes through the request rules and, as if it were a reply, through the reply texts.
+// completes goes through the request rules and, as if it were a reply, through the reply texts. The
+// whole input as a reply's text for the terminal holds no control byte but tabs, and no C1 control.
 #include "tests/fuzz/fuzz_input.h"
 
 #include <vector>
 
 #include "telnet/telnet_line.h"
 
+namespace {
+
+void CheckTerminalText(const std::string& shown) {
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) __builtin_trap();
+        if (c == 0xC2 && i + 1 < shown.size() && static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(shown[i + 1]) <= 0x9F)
+            __builtin_trap();
+    }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = nvfuzz::Bytes(data, size);
+    CheckTerminalText(nv::TelnetTerminalText(input));
     nv::TTelnetLineReader reader;
     std::vector<std::string> lines;
     size_t from = 0;
@@ -23,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string request = nv::TelnetCommandRequest(line);
         if (request.size() < 2 || request.compare(request.size() - 2, 2, "\n\r") != 0) __builtin_trap();
         (void)nv::TelnetReplyText(line);
-        (void)nv::TelnetShortReplyText(line);
+        CheckTerminalText(nv::TelnetShortReplyText(line));
     }
     return 0;
 }

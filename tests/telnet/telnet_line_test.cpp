@@ -81,3 +81,31 @@ TEST(CleanLine, TrimsAndAppliesBackspaces) {
 }
 
 }  // namespace
+
+// What a client's terminal gets of a reply: every control byte of it but the tab as \xNN text, a C1
+// control in UTF-8 or as a byte of its own too, UTF-8 text as it came, and only the relay's line ends,
+// which "%0D%0A" in a listing still gives.
+TEST(TelnetReplyText, WritesTheRepliesControlBytesAsText) {
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string shown;
+    } cases[] = {
+        {"a listing", "200\nname  Ok%0D%0Aother  Bad\nmore\n", "Ok. name  Ok\r\nother  Bad\r\n more"},
+        {"an escape sequence and a bell", "200\nBad:\x1b[2J\x1b[31mRED\x1b]0;owned\x07 end\n",
+         "Ok. Bad:\\x1B[2J\\x1B[31mRED\\x1B]0;owned\\x07 end"},
+        // The tab stays: the user variables' listing puts one between a name and its value.
+        {"a raw CR, NUL, DEL and a tab inside", std::string("200\na\rb\tc\0d\x7f" "e\n", 13),
+         "Ok. a\\x0Db\tc\\x00d\\x7Fe"},
+        {"C1 controls: CSI in UTF-8 and as a byte", "200\n\xc2\x9b" "2J \x9b" "2J \x85\n",
+         "Ok. \\xC2\\x9B2J \\x9B2J \\x85"},
+        {"UTF-8 text, continuation bytes in 80..9F included", "200\ncaf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0\n",
+         "Ok. caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xc2\xa0"},
+        {"controls on a later line", "200\nfirst\nsecond\x1b[H\n", "Ok. first\r\n second\\x1B[H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TelnetReplyText(c.reply), c.shown);
+    }
+    EXPECT_EQ(TelnetShortReplyText("200\nbye\x1b[2J\x07 now\n"), "Ok. bye\\x1B[2J\\x07 now");
+}

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 #include <string>
+#include <vector>
 
 using namespace nv;
 
@@ -29,6 +32,16 @@ TEST(EscapedText, ShowsControlAndNonUtf8BytesEscapedAndTheRestAsItCame) {
          "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80",
          "\\xC0\\xAF\\xE0\\x80\\xAF\\xED\\xA0\\x80\\xF4\\x90\\x80\\x80"},
         {"a sequence cut short at the end", "ok \xe2\x82", "ok \\xE2\\x82", "ok \\xE2\\x82"},
+        // "file", RIGHT-TO-LEFT OVERRIDE, "gnp.exe", LEFT-TO-RIGHT OVERRIDE, " end": would read "file endexe.png".
+        {"direction overrides", "file\xe2\x80\xaegnp.exe\xe2\x80\xad end", "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end",
+         "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end"},
+        {"every direction control", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
+         "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9",
+         "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+        // Their neighbours are text: paragraph separator U+2029, narrow no-break space U+202F, U+2065,
+        // nominal digit shapes U+206F.
+        {"neighbours of the direction controls", "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e",
+         "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e", "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e"},
         {"a sequence cut short by ASCII", "\xe2\x82z \xf0\x9f\x99!", "\\xE2\\x82z \\xF0\\x9F\\x99!",
          "\\xE2\\x82z \\xF0\\x9F\\x99!"},
         {"empty", "", "", ""},
@@ -48,3 +61,85 @@ TEST(EscapedText, DisplayTextCutsBeforeItEscapes) {
     EXPECT_EQ(DisplayText(text, 9).toStdString(), "aaaaaa\\x01\xc3\xa9...");
 }
 
+
+namespace {
+
+// The lines of a shown text: runs between line breaks (CR LF, LF or a lone CR).
+std::vector<QString> LinesOf(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    std::vector<QString> out;
+    for (const QString& l : t.split(QLatin1Char('\n'))) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+// A box's text keeps a short answer whole, and bounds any other in lines (a long line counting once for
+// every kBoxLineLength characters it shows) however many bytes or line breaks came.
+TEST(BoxText, ShortTextsWholeLongOnesBoundedInLinesAndMarked) {
+    const std::string shortText = "Error: 500 refused\r\nAgent: 127.0.0.1, port 1059\r\n\tReason: none";
+    EXPECT_EQ(BoxText(shortText), EscapedText(shortText, TTextLines::Kept));
+    const std::string exact = std::string(kBoxLineLength, 'x');
+    EXPECT_EQ(BoxText(exact).toStdString(), exact);
+
+    const struct {
+        const char* name;
+        std::string bytes;
+        size_t lines;      // lines shown, the last ending in "..."
+        size_t lastLength; // characters of the last line, "..." included
+    } cases[] = {
+        {"100,000 line breaks", "Error: 500 " + std::string(100000, '\n'), kBoxTextLines, 3},
+        {"100,000 CR LF", "Error: 500 " + [] {
+             std::string s;
+             for (int i = 0; i < 100000; ++i) s += "\r\n";
+             return s;
+         }(), kBoxTextLines, 3},
+        {"100,000 lone CR", "Error: 500 " + std::string(100000, '\r'), kBoxTextLines, 3},
+        // One line of 1 MB: kBoxTextLines widths of it, on one line the box wraps.
+        {"1 MB without a break", "Error: 500 " + std::string(1 << 20, 'x'), 1, kBoxTextLines * kBoxLineLength + 3},
+        // Escapes count their four characters and are never split: 16 to a line's width.
+        {"1 MB of escape bytes", std::string(1 << 20, '\x1b'), 1, kBoxTextLines * kBoxLineLength + 3},
+        // A character is one whatever its bytes.
+        {"two-byte characters", [] {
+             std::string s;
+             for (int i = 0; i < 5000; ++i) s += "\xc3\xa9";
+             return s;
+         }(), 1, kBoxTextLines * kBoxLineLength + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = BoxText(c.bytes);
+        const std::vector<QString> lines = LinesOf(shown);
+        EXPECT_EQ(lines.size(), c.lines);
+        EXPECT_TRUE(shown.endsWith(QLatin1String("...")));
+        EXPECT_EQ(static_cast<size_t>(lines.back().size()), c.lastLength);
+        EXPECT_FALSE(shown.contains(QChar(0x1b)));
+        EXPECT_FALSE(shown.contains(QLatin1String("\\x1...")) || shown.contains(QLatin1String("\\x...")));
+    }
+    // Lines of several widths: each takes as many of the bound as the widths it shows.
+    std::string wide;
+    for (int i = 0; i < 100; ++i) wide += std::string(2 * kBoxLineLength, 'w') + "\n";
+    EXPECT_EQ(LinesOf(BoxText(wide)).size(), (kBoxTextLines + 1) / 2);
+}
+
+// A label shows at most kLabelTextLength characters of a name, cut before an escape or character that
+// would not fit whole, line breaks escaped.
+TEST(LabelText, CutsANameToTheLabelsLength) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string shown;
+    } cases[] = {
+        {"short", "fake agent", "fake agent"},
+        {"exactly the length", std::string(kLabelTextLength, 'n'), std::string(kLabelTextLength, 'n')},
+        {"10 KB", std::string(10240, 'n'), std::string(kLabelTextLength, 'n') + "..."},
+        {"an escape at the cut", std::string(kLabelTextLength - 2, 'n') + "\x07tail", std::string(kLabelTextLength - 2, 'n') + "..."},
+        {"line breaks", "a\r\nb", "a\\x0D\\x0Ab"},
+        {"direction controls", "file\xe2\x80\xaegnp.exe", "file\\xE2\\x80\\xAEgnp.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(LabelText(c.bytes).toStdString(), c.shown);
+    }
+}

@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QElapsedTimer>
 #include <QTest>
@@ -29,6 +30,8 @@
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
+#include "widgets/display_text.h"
+#include "widgets/oxa_params_dlg.h"
 #include "widgets/qt_prompt.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
@@ -332,6 +335,70 @@ TEST(AgentsWindow, SettingsApplyClickedOnTheVirtualDisplay) {
 
 TEST(SettingsEditorUnderX, ApplyClickedShowsItsMessagesUnderTheArrow) {
     if (!nvtest::ExpectCasePassesOnVirtualDisplay("AgentsWindow.SettingsApplyClickedOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+}
+
+namespace {
+
+bool OnScreen(const QWidget& w) {
+    return w.screen()->geometry().contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+}
+
+}  // namespace
+
+// On a virtual X display of 800x600: an agent whose name and comment run to 10 KB. Its row clicked, Enter
+// opens "Agent Connection Parameters" and "Test / Get Info" clicked fills it from the agent: the dialog
+// shows the name and the comment cut and marked and lies inside the screen with every button; its Ok
+// clicked keeps the agent, whose name and comment the list holds whole.
+TEST(AgentsWindow, AnAgentsLongNameKeepsItsParametersInsideTheScreen) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of ParamsDialogUnderX only";
+    WindowFixture fx;
+    FakeAgent a("secret1");
+    std::string name;
+    while (name.size() < 10240) name += "agent-of-a-very-long-name-";
+    a.SetReply("GetInfo", "200 Ok\nAgentName=" + name + "\nAgentPlatform=Linux\nAgentVersion=1.0\n"
+                          "AgentDeveloper=tests\nComment=" + name + "\nAvailable tests=Ping\nEnabled tests=1\n");
+    fx.WriteAgents({{"a", a.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTreeWidget* view = form.ListView1();
+    nvtest::XClick(view->viewport()->mapToGlobal(view->visualItemRect(view->topLevelItem(0)).center()));
+    ASSERT_TRUE(WaitFor([&] { return form.SelectedIds().size() == 1; }));
+    bool stepped = false;
+    nvtest::ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        stepped = true;
+        auto* dlg = qobject_cast<ToxaParamsDlg*>(w);
+        ASSERT_NE(dlg, nullptr) << w->windowTitle().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        EXPECT_EQ(dlg->windowTitle(), "Agent Connection Parameters");
+        nvtest::XClick(CentreOnScreen(dlg->TestButton()));
+        ASSERT_TRUE(WaitFor([&] { return dlg->InfoLine(0)->text().startsWith("Agent: agent-"); }, 15000));
+        QTest::qWait(300);  // the layout settled
+        EXPECT_EQ(dlg->InfoLine(0)->text().toStdString(), "Agent: " + name.substr(0, kLabelTextLength) + "...");
+        EXPECT_EQ(dlg->InfoLine(4)->text().toStdString(), "Comment: " + name.substr(0, kLabelTextLength) + "...");
+        EXPECT_TRUE(OnScreen(*dlg)) << dlg->width() << "x" << dlg->height() << " at " << dlg->x() << "," << dlg->y();
+        for (QPushButton* b : dlg->findChildren<QPushButton*>()) EXPECT_TRUE(OnScreen(*b)) << b->text().toStdString();
+        nvtest::SaveShot(*dlg, "oxa_mgr_params_long_name_x");
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == "Ok") nvtest::XClick(CentreOnScreen(b));
+        EXPECT_TRUE(WaitFor([&] { return !dlg->isVisible(); }));
+    });
+    nvtest::XKey("Return");
+    EXPECT_TRUE(WaitFor([&] { return stepped && driver.Done(); }, 30000));
+    EXPECT_TRUE(driver.unexpected.empty());
+    const TOXARec* kept = fx.list.FindByName("a");
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->AgentName, name);
+    EXPECT_EQ(kept->Comment, name);
+    form.close();
+}
+
+TEST(ParamsDialogUnderX, AnAgentsLongNameKeepsItInsideASmallScreen) {
+    if (!nvtest::ExpectCasePassesOnVirtualDisplay("AgentsWindow.AnAgentsLongNameKeepsItsParametersInsideTheScreen",
+                                                  "800x600x24"))
         GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
 }
 

@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTest>
 #include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -824,6 +825,60 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
     EXPECT_EQ(requests[0].Text, "GetProcessesList\n\\\\far\njoe\nsecret\n\r");
     EXPECT_EQ(requests[1].Text, "GetServicesList\n\n\n\n\r");
     EXPECT_EQ(requests[2].Text.rfind("TEST-PerfCounter\n\\\\far\\kernel.all.load\n", 0), 0u) << requests[2].Text;
+}
+
+// An agent's process list holding control bytes, direction controls and bytes that are no UTF-8: its
+// items show escaped, the one chosen from the open list (arrow keys and Enter) is stored with the bytes
+// the agent sent, and opening the test again shows it escaped and stores it unchanged.
+TEST_F(SystemPagesTest, AnAgentsListShowsEscapedAndTheChosenItemKeepsItsBytes) {
+    nvtest::FakeAgent agent("pw");
+    const std::vector<std::string> items = {"init", "esc\x1b[2Jname\x07", "file\xe2\x80\xae" "gnp.exe\xe2\x80\xad end",
+                                            "raw\xff\xfe" "name"};
+    std::string line;
+    for (size_t i = 0; i < items.size(); ++i) line += (i ? "%0D%0A" : "") + items[i];
+    agent.SetReply("GetProcessesList", "200 Ok\n" + line + "\n");
+    TOXARec a;
+    a.Name = "branch";
+    a.Address = "127.0.0.1";
+    a.Port = agent.Port();
+    a.Password = "pw";
+    a.Timeout = 3000;
+    AgentsList->Add(a, false);
+    const struct {
+        int index;
+        const char* shown;
+    } cases[] = {
+        {1, "esc\\x1B[2Jname\\x07"},
+        {2, "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end"},
+        {3, "raw\\xFF\\xFEname"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        TCustomTest* t = AddThroughDialog(16, [&](TNorvanDlg& d) {
+            Find<QComboBox>(d, "AgentCombo")->setCurrentIndex(1);
+            auto* procs = Find<QComboBox>(d, "prProcCombo");
+            procs->showPopup();
+            ASSERT_TRUE(nvtest::ProcessEventsUntil(
+                [&] { return !PageListReadBusy(d.Page(16)) && procs->view()->isVisible(); }, 10000));
+            ASSERT_EQ(procs->count(), 4);
+            EXPECT_EQ(procs->itemText(c.index).toStdString(), c.shown);
+            QTest::keyClick(procs->view(), Qt::Key_Home);
+            for (int i = 0; i < c.index; ++i) QTest::keyClick(procs->view(), Qt::Key_Down);
+            QTest::keyClick(procs->view(), Qt::Key_Return);
+            EXPECT_FALSE(procs->view()->isVisible());
+            EXPECT_EQ(procs->currentText().toStdString(), c.shown);
+        });
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(RecOf<TProcessRec>(t).Process, items[c.index]);
+        RunEdit(*t, [&](TNorvanDlg& d) {
+            EXPECT_EQ(Find<QComboBox>(d, "prProcCombo")->currentText().toStdString(), c.shown);
+            SetText(d, "HostTitleEd", "again");
+            Ok(d);
+        });
+        EXPECT_EQ(t->Title, "again");
+        EXPECT_EQ(RecOf<TProcessRec>(t).Process, items[c.index]);
+    }
+    EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
 }
 
 }  // namespace

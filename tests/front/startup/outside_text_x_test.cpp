@@ -10,12 +10,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +27,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/files/test_list_file.h"
 #include "core/lists/agent_list.h"
@@ -33,9 +38,13 @@
 #include "front/ui/info_pane.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
+#include "dialogs/test_properties/norvan_dlg.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/fake_agent.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/x_input.h"
+#include "widgets/display_text.h"
+#include "widgets/oxa_params_dlg.h"
 
 namespace {
 
@@ -320,5 +329,263 @@ TEST(NorvanStartUnderX, AScriptTestsMarkupReplyShowsLiterallyInTheInfoPane) {
     EXPECT_EQ(run.Note("controls.pane"), "a\\x01b\\x1B[1mc\\xC2\\x85d");
     EXPECT_EQ(run.Note("controls.format"), "plain");
     EXPECT_EQ(run.Note("controls.cell"), "a\\x01b\\x1B[1mc\\xC2\\x85d");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+namespace {
+
+// In the child: whether the widget lies wholly on its screen.
+bool OnScreen(const QWidget& w) {
+    const QRect screen = w.screen()->geometry();
+    return screen.contains(QRect(w.mapToGlobal(QPoint(0, 0)), w.size()));
+}
+
+// In the child: notes of a window on the screen under key: its size ("<key>.size"), whether it lies on the
+// screen ("<key>.onScreen") and whether each of its push buttons does ("<key>.buttonsOnScreen").
+void NoteOnScreen(const std::string& key, QWidget& w) {
+    Note(key + ".size", std::to_string(w.frameGeometry().width()) + "x" + std::to_string(w.frameGeometry().height()));
+    Note(key + ".onScreen", OnScreen(w) ? "yes" : "no");
+    std::string buttons;
+    for (QPushButton* b : w.findChildren<QPushButton*>())
+        if (b->isVisible() && !OnScreen(*b)) buttons += b->text().toStdString() + " ";
+    Note(key + ".buttonsOnScreen", buttons.empty() ? "yes" : "off: " + buttons);
+}
+
+// The editor's step for an agent whose answer is long: the box that comes looked at (how long it took
+// from the editor's showing, its place, its text's lines), closed with Enter, then the editor with Escape.
+nvtest::ModalDriver::Step WatchLongAnswer(const std::string& key) {
+    return [key](QWidget* d) {
+        QElapsedTimer shown;
+        shown.start();
+        QMessageBox* box = nullptr;
+        WaitUntil([&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
+                  60000);
+        if (!box) return Note(key + ".box", "none");
+        WaitUntil([box] { return box->isVisible(); }, 5000);
+        Note(key + ".ms", std::to_string(shown.elapsed()));
+        nvtest::ActivateOnDisplay(*box);
+        WaitUntil([] { return false; }, 300);
+        NoteOnScreen(key, *box);
+        const QString text = box->text();
+        Note(key + ".lines", std::to_string(text.count(QLatin1Char('\n')) + 1));
+        Note(key + ".chars", std::to_string(text.size()));
+        Note(key + ".marked", text.endsWith(QLatin1String("...")) ? "yes" : "no");
+        nvtest::Screenshot("outside-text-" + key + "-box");
+        nvtest::XKey("Return");
+        Note(key + ".closed", WaitUntil([box] { return !box->isVisible(); }, 5000) ? "yes" : "no");
+        nvtest::ActivateOnDisplay(*d);
+        nvtest::XKey("Escape");
+        if (!WaitUntil([d] { return !d->isVisible(); }, 5000)) qobject_cast<QDialog*>(d)->reject();
+    };
+}
+
+// A test list of tests of the method (drive free space by default), one "Test by" each agent, titled by
+// the agents' names.
+void SaveTestsByAgents(const std::string& list, const nv::TOxaList& agents, int method = 3) {
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    for (int i = 0; i < agents.Count(); ++i) {
+        auto t = nv::CreateTestByMethod(method);
+        t->Title = agents.Item(i)->Name;
+        t->Disabled = true;
+        t->Interval = 600.0 / nv::kSecsPerDay;
+        t->AgentId = agents.Item(i)->ID;
+        tests.AddTest(std::move(t), false);
+    }
+    nv::SaveTestListFile(list, folders, tests);
+}
+
+nv::TOXARec AgentOn(const std::string& name, int port) {
+    nv::TOXARec r;
+    r.Name = name;
+    r.Address = "127.0.0.1";
+    r.Port = port;
+    r.Timeout = 20000;
+    return r;
+}
+
+}  // namespace
+
+// Agents refusing the drive list with an answer of 1 MB on one line, and with 100,000 line breaks: the
+// editor's box for each comes at once, lies inside the 1024x768 screen with its OK button, shows a bounded
+// part of the answer marked as cut, and Enter closes it.
+TEST(NorvanStartUnderX, AnAgentsAnswerOfAnyLengthGivesABoxInsideTheScreen) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::FakeAgent megabyte, lines;
+    megabyte.SetReply("GetDriveList", "500 " + std::string(1 << 20, 'x') + "\n");
+    lines.SetReply("GetDriveList", "500 " + std::string(100000, '\n') + "end\n");
+    nv::TOxaList agents;
+    agents.Add(AgentOn("megabyte", megabyte.Port()), false);
+    agents.Add(AgentOn("lines", lines.Port()), false);
+    const std::string list = home.File("drives.nvl");
+    SaveTestsByAgents(list, agents);
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    agents.SaveToFile(home.File("agents.lst"));
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        for (const char* key : {"megabyte", "lines"}) {
+            driver.Then(WatchLongAnswer(key));
+            nvtest::EditTest(w, key);
+        }
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes)
+        if (!key.ends_with(".text")) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    for (const char* key : {"megabyte", "lines"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(run.Note(std::string(key) + ".onScreen"), "yes") << run.Note(std::string(key) + ".size");
+        EXPECT_EQ(run.Note(std::string(key) + ".buttonsOnScreen"), "yes");
+        EXPECT_EQ(run.Note(std::string(key) + ".marked"), "yes");
+        EXPECT_LE(std::stoi(run.Note(std::string(key) + ".lines")), static_cast<int>(nv::kBoxTextLines));
+        EXPECT_EQ(run.Note(std::string(key) + ".closed"), "yes");
+    }
+    EXPECT_EQ(megabyte.Requests().size(), 1u);
+    EXPECT_EQ(lines.Requests().size(), 1u);
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// An agent whose name and comment run to 10 KB: from a test's editor, "..." opens the agent chooser, a
+// click on the agent's row and on Params open "Agent Connection Parameters", and "Test / Get Info" fills
+// it from the agent: it shows the name cut and marked, and stays inside an 800x600 screen with its
+// buttons; Escape closes each window in turn.
+TEST(NorvanStartUnderX, AnAgentsLongNameKeepsItsConnectionParametersInsideTheScreen) {
+    nvtest::VirtualDisplayForRuns display("800x600x24");
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::FakeAgent agent;
+    const std::string name = [] {
+        std::string s;
+        while (s.size() < 10240) s += "agent-of-a-very-long-name-";
+        return s;
+    }();
+    agent.SetReply("GetInfo", "200 Ok\nAgentName=" + name + "\nAgentPlatform=Linux\nAgentVersion=1.0\n"
+                              "AgentDeveloper=tests\nComment=" + name + "\nAvailable tests=Ping\nEnabled tests=1\n");
+    nv::TOxaList agents;
+    agents.Add(AgentOn("long", agent.Port()), false);
+    const std::string list = home.File("drives.nvl");
+    SaveTestsByAgents(list, agents, 0);  // a ping test: its editor reads nothing by itself
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    agents.SaveToFile(home.File("agents.lst"));
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        driver.Then([](QWidget* editor) {
+            nvtest::ActivateOnDisplay(*editor);
+            auto* choose = editor->findChild<QToolButton*>("AgentBtn");
+            if (!choose) return Note("agentButton", "none");
+            nvtest::XClick(choose->mapToGlobal(choose->rect().center()));
+        });
+        driver.Then([](QWidget* chooser) {
+            nvtest::ActivateOnDisplay(*chooser);
+            auto* view = chooser->findChild<QTreeWidget*>();
+            if (!view || view->topLevelItemCount() == 0) return Note("chooser", "no rows");
+            nvtest::XClick(view->viewport()->mapToGlobal(view->visualItemRect(view->topLevelItem(0)).center()));
+            WaitUntil([view] { return !view->selectedItems().isEmpty(); }, 5000);
+            for (QPushButton* b : chooser->findChildren<QPushButton*>())
+                if (b->text() == "&Params") nvtest::XClick(b->mapToGlobal(b->rect().center()));
+        });
+        driver.Then([](QWidget* d) {
+            auto* params = qobject_cast<nv::ToxaParamsDlg*>(d);
+            if (!params) return Note("params", d->windowTitle().toStdString());
+            nvtest::ActivateOnDisplay(*params);
+            Note("params.title", params->windowTitle().toStdString());
+            NoteOnScreen("params.before", *params);
+            nvtest::XClick(params->TestButton()->mapToGlobal(params->TestButton()->rect().center()));
+            WaitUntil([params] { return params->InfoLine(0)->text().startsWith(QLatin1String("Agent: agent-")); }, 15000);
+            WaitUntil([] { return false; }, 500);  // the layout settled
+            Note("params.agent", params->InfoLine(0)->text().toStdString());
+            Note("params.comment", params->InfoLine(4)->text().toStdString());
+            NoteOnScreen("params", *params);
+            nvtest::Screenshot("outside-text-agent-params");
+            // Escape closes the dialog, the chooser and the editor in turn.
+            for (int i = 0; i < 3 && QApplication::activeModalWidget(); ++i) {
+                QWidget* top = QApplication::activeModalWidget();
+                nvtest::ActivateOnDisplay(*top);
+                nvtest::XKey("Escape");
+                WaitUntil([top] { return !top->isVisible(); }, 5000);
+            }
+            Note("params.closed", QApplication::activeModalWidget() ? "no" : "yes");
+        });
+        nvtest::EditTest(w, "long");
+        nv::MainForm()->SetModified(false);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("params.title"), "Agent Connection Parameters");
+    EXPECT_EQ(run.Note("params.agent"), "Agent: " + name.substr(0, nv::kLabelTextLength) + "...");
+    EXPECT_EQ(run.Note("params.comment"), "Comment: " + name.substr(0, nv::kLabelTextLength) + "...");
+    EXPECT_EQ(run.Note("params.onScreen"), "yes") << run.Note("params.size");
+    EXPECT_EQ(run.Note("params.buttonsOnScreen"), "yes");
+    EXPECT_EQ(run.Note("params.closed"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// A process test "Test by" an agent whose process list holds an escape sequence, direction overrides and
+// bytes that are no UTF-8: in its editor a click on the process list's arrow reads the list, whose items
+// show escaped; the last item chosen with the arrow keys and Enter, OK clicked and the list saved from
+// the menu, the saved file (read by the independent reader) holds the agent's bytes of that name.
+TEST(NorvanStartUnderX, AnAgentsListItemIsShownEscapedAndSavedWithTheAgentsBytes) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::FakeAgent agent;
+    const std::vector<std::string> items = {"init", "esc\x1b[2Jname\x07", "file\xe2\x80\xae" "gnp.exe\xe2\x80\xad end",
+                                            "raw\xff\xfe" "name"};
+    std::string line;
+    for (size_t i = 0; i < items.size(); ++i) line += (i ? "%0D%0A" : "") + items[i];
+    agent.SetReply("GetProcessesList", "200 Ok\n" + line + "\n");
+    nv::TOxaList agents;
+    agents.Add(AgentOn("processes", agent.Port()), false);
+    const std::string list = home.File("processes.nvl");
+    SaveTestsByAgents(list, agents, 16);
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    agents.SaveToFile(home.File("agents.lst"));
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        driver.Then([](QWidget* d) {
+            nvtest::ActivateOnDisplay(*d);
+            auto* procs = d->findChild<QComboBox*>("prProcCombo");
+            if (!procs) return Note("list", "<no process list>");
+            const QRect r = procs->rect();
+            nvtest::XClick(procs->mapToGlobal(QPoint(r.right() - 6, r.center().y())));
+            if (!WaitUntil([procs] { return procs->view()->isVisible() && procs->count() == 4; }, 15000))
+                return Note("list", "<not opened>");
+            std::string shown;
+            for (int i = 0; i < procs->count(); ++i) shown += procs->itemText(i).toStdString() + "|";
+            Note("list", shown);
+            nvtest::Screenshot("outside-text-agent-list");
+            nvtest::XKey("Home");
+            for (int i = 0; i < 3; ++i) nvtest::XKey("Down");
+            nvtest::XKey("Return");
+            WaitUntil([procs] { return !procs->view()->isVisible(); }, 5000);
+            Note("chosen", procs->currentText().toStdString());
+            auto* editor = qobject_cast<nv::dialogs::TNorvanDlg*>(d);
+            if (!editor) return Note("ok", "<not the editor>");
+            nvtest::XClick(editor->OkButton()->mapToGlobal(editor->OkButton()->rect().center()));
+            Note("ok", WaitUntil([d] { return !d->isVisible(); }, 5000) ? "yes" : "no");
+        });
+        nvtest::EditTest(w, "processes");
+        Note("saved", nvtest::ClickMenuItem(*w.menuBar(), "File1", "Save1") ? "yes" : "no");
+        WaitUntil([] { return false; }, 500);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("list"), "init|esc\\x1B[2Jname\\x07|file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end|raw\\xFF\\xFEname|");
+    EXPECT_EQ(run.Note("chosen"), "raw\\xFF\\xFEname");
+    EXPECT_EQ(run.Note("ok"), "yes");
+    EXPECT_EQ(run.Note("saved"), "yes");
+    const nvtest::TNvlFile saved = nvtest::ReadNvlFileWithPython(list);
+    ASSERT_EQ(saved.Tests.size(), 1u);
+    const auto process = saved.Tests[0].Params.find("Process");
+    ASSERT_NE(process, saved.Tests[0].Params.end());
+    EXPECT_EQ(nvtest::NvlText(process->second), items[3]);
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }

@@ -73,8 +73,13 @@ struct VelmoraWithNorvan : ::testing::Test {
         ::unsetenv("NORVANE_REGISTRY");
     }
 
-    void StartNorvan(int rciTimeoutSeconds = 300, int maxClients = 8) {
+    // With list, the service loads that test list at its start.
+    void StartNorvan(int rciTimeoutSeconds = 300, int maxClients = 8, const std::string& list = "") {
         nv::TIniFile ini(home.File("norvan.ini"));
+        if (!list.empty()) {
+            ini.WriteInteger("Environ", "FileLoadMode", 1);
+            ini.WriteString("Environ", "LoadFileName", list);
+        }
         ini.WriteInteger("Environ", "StartStopMode", 1);
         ini.WriteInteger("Logging", "SysLogSameFile", 0);
         ini.WriteString("Logging", "SysLogFileName", "system.txt");

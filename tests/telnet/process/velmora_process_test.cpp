@@ -14,6 +14,10 @@
 #include <vector>
 
 #include "core/base/ini_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_classes.h"
+#include "core/model/test_list.h"
 #include "core/lists/user_list.h"
 #include "tests/support/trace_namespaces.h"
 #include "tests/telnet/process/velmora_process_fixture.h"
@@ -333,6 +337,62 @@ TEST_F(VelmoraWithNorvan, AUsersApplicationCannotOpenPort23) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_NE(VelmoraOutput().find("Cannot open port #23. Probably port is in use."), std::string::npos)
         << VelmoraOutput();
+}
+
+
+// A monitored server's reply and a test's name holding an escape sequence that clears, recolours and
+// retitles the screen, a bell and a C1 control: `tl` through the relay reaches the system's telnet client
+// with each of those bytes written as \xNN text, and no control byte of the reply reaches it at all.
+TEST_F(VelmoraWithNorvan, ControlBytesOfARepliesReachTheTelnetClientAsText) {
+    const std::string list = home.File("controls.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        auto t = std::make_unique<TScriptTest>();
+        t->Title = "name\x1b]0;owned\x07";
+        t->Interval = 600.0 / kSecsPerDay;
+        t->Rec.Language = "JScript";
+        // The reply: an erase of the screen, a colour, a bell and the C1 control CSI (U+009B).
+        t->Rec.Script = "function performtest() { return 'ok:\\x1b[2J\\x1b[31mR\\x07\\u009b1m'; }";
+        t->Rec.Timeout = 10000;
+        tests.AddTest(std::move(t), false);
+        SaveTestListFile(list, folders, tests);
+    }
+    StartNorvan(300, 8, list);
+    StartVelmora();
+    const std::string session = home.File("session.log");
+    // `tl` again until the test has run once (its reply shows).
+    const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
+set seen 0
+for {set i 0} {$i < 40 && !$seen} {incr i} {
+  send "tl\r"
+  expect {
+    -re {R\\x07} { set seen 1 }
+    "\r\n\r\n>" { after 250 }
+    timeout { fail "tl" }
+  }
+}
+if {!$seen} { fail "the reply in tl" }
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt after tl" }
+}
+send "\035"
+expect "telnet>"
+send "quit\r"
+expect eof
+exit 0
+)");
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    std::ifstream in(session, std::ios::binary);
+    const std::string seen((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(seen.find("name\\x1B]0;owned\\x07"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("\\x1B[2J\\x1B[31mR\\x07\\xC2\\x9B1m"), std::string::npos) << seen;
+    // Nothing of a reply's control bytes: only the relay's line ends (and the client's own echo of them).
+    const size_t control = seen.find_first_of(std::string("\x00\x07\x1b\x7f\x9b\xc2", 6));
+    EXPECT_EQ(control, std::string::npos) << "byte " << static_cast<int>(static_cast<unsigned char>(seen[control]))
+                                          << " reached the client:\n" << seen;
 }
 
 }  // namespace
