@@ -107,6 +107,24 @@ QString CutText(std::string_view text, TTextLines lines, size_t maxLines, size_t
     return EscapedText(text.substr(0, cut), lines) + QLatin1String("...");
 }
 
+// A box wraps its text at blanks only: a run without one longer than a line (a long name, a row of
+// escapes) would run past the box's edge and be clipped there. A zero-width space after every
+// kBoxLineLength characters of such a run lets it wrap and shows nothing.
+QString WithBreaksInLongRuns(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / static_cast<qsizetype>(kBoxLineLength));
+    size_t run = 0;
+    for (const QChar c : text) {
+        if (c.isSpace()) run = 0;
+        else if (!c.isLowSurrogate() && ++run > kBoxLineLength) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace
 
 QString EscapedText(std::string_view text, TTextLines lines) {
@@ -136,7 +154,9 @@ QString DisplayText(std::string_view text, size_t length) {
     return EscapedText(CutForDisplay(text, length));
 }
 
-QString BoxText(std::string_view text) { return CutText(text, TTextLines::Kept, kBoxTextLines, kBoxLineLength); }
+QString BoxText(std::string_view text) {
+    return WithBreaksInLongRuns(CutText(text, TTextLines::Kept, kBoxTextLines, kBoxLineLength));
+}
 
 QString LabelText(std::string_view text, size_t length) { return CutText(text, TTextLines::Escaped, 1, length); }
 

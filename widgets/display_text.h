@@ -35,7 +35,8 @@ constexpr size_t kLabelTextLength = 48;
 
 // The text of a message box or a dialog's text field: as EscapedText gives it with line breaks and tabs
 // kept, of at most kBoxTextLines lines as counted above (an escape counts its four characters, a tab
-// eight); a cut text ends in "...".
+// eight); a cut text ends in "...". A run without blanks longer than kBoxLineLength characters gets a
+// zero-width space after each kBoxLineLength of them, where the box may wrap it.
 QString BoxText(std::string_view text);
 
 // Outside text on a one-line label: as EscapedText gives it, of at most `length` characters (an escape

@@ -46,14 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(cut, bytes, nv::TTextLines::Escaped);
     if (static_cast<size_t>(cut.size()) > 4 * bound + 3) std::abort();
     // A box: at most its lines (CR LF, LF or a lone CR end one) of at most its characters each (two
-    // UTF-16 units for a character past U+FFFF), "..." and the line breaks aside.
+    // UTF-16 units for a character past U+FFFF, and the zero-width spaces where a long run may wrap),
+    // "..." and the line breaks aside.
     const QString box = nv::BoxText(bytes);
     Check(box, bytes, nv::TTextLines::Kept);
     size_t breaks = 0;
     for (qsizetype i = 0; i < box.size(); ++i)
         if (box[i] == '\n' || (box[i] == '\r' && (i + 1 == box.size() || box[i + 1] != '\n'))) ++breaks;
     if (breaks >= nv::kBoxTextLines) std::abort();
-    if (static_cast<size_t>(box.size()) > nv::kBoxTextLines * (2 * nv::kBoxLineLength + 2) + 3) std::abort();
+    if (static_cast<size_t>(box.size()) > nv::kBoxTextLines * (2 * nv::kBoxLineLength + 6) + 4) std::abort();
     const QString label = nv::LabelText(bytes);
     Check(label, bytes, nv::TTextLines::Escaped);
     if (static_cast<size_t>(label.size()) > 2 * nv::kLabelTextLength + 3) std::abort();

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,8 @@ std::vector<QString> LinesOf(const QString& text) {
 }  // namespace
 
 // A box's text keeps a short answer whole, and bounds any other in lines (a long line counting once for
-// every kBoxLineLength characters it shows) however many bytes or line breaks came.
+// every kBoxLineLength characters it shows) however many bytes or line breaks came; a long run without
+// blanks gets places to wrap.
 TEST(BoxText, ShortTextsWholeLongOnesBoundedInLinesAndMarked) {
     const std::string shortText = "Error: 500 refused\r\nAgent: 127.0.0.1, port 1059\r\n\tReason: none";
     EXPECT_EQ(BoxText(shortText), EscapedText(shortText, TTextLines::Kept));
@@ -109,7 +111,15 @@ TEST(BoxText, ShortTextsWholeLongOnesBoundedInLinesAndMarked) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString shown = BoxText(c.bytes);
+        QString shown = BoxText(c.bytes);
+        // A run without blanks breaks where the box may wrap it: after every kBoxLineLength characters.
+        size_t run = 0, longest = 0;
+        for (const QChar ch : shown) {
+            run = ch.isSpace() || ch == QChar(0x200B) ? 0 : run + 1;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LE(longest, kBoxLineLength);
+        shown.remove(QChar(0x200B));
         const std::vector<QString> lines = LinesOf(shown);
         EXPECT_EQ(lines.size(), c.lines);
         EXPECT_TRUE(shown.endsWith(QLatin1String("...")));

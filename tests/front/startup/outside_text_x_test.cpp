@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTextDocument>
 #include <QTimer>
@@ -351,28 +352,41 @@ void NoteOnScreen(const std::string& key, QWidget& w) {
     Note(key + ".buttonsOnScreen", buttons.empty() ? "yes" : "off: " + buttons);
 }
 
-// The editor's step for an agent whose answer is long: the box that comes looked at (how long it took
-// from the editor's showing, its place, its text's lines), closed with Enter, then the editor with Escape.
+// In the child: the box of a long answer looked at (how long it took from the editor's showing, its place,
+// its text's lines) and closed with Enter.
+void LookAtLongAnswerBox(const std::string& key, QMessageBox& box, qint64 ms) {
+    Note(key + ".ms", std::to_string(ms));
+    nvtest::ActivateOnDisplay(box);
+    WaitUntil([] { return false; }, 300);
+    NoteOnScreen(key, box);
+    const QString text = box.text();
+    Note(key + ".lines", std::to_string(text.count(QLatin1Char('\n')) + 1));
+    Note(key + ".chars", std::to_string(text.size()));
+    Note(key + ".marked", text.endsWith(QLatin1String("...")) ? "yes" : "no");
+    nvtest::Screenshot("outside-text-" + key + "-box");
+    nvtest::XKey("Return");
+    Note(key + ".closed", WaitUntil([&box] { return !box.isVisible(); }, 5000) ? "yes" : "no");
+}
+
+// The editor's step for an agent whose answer is long: the box that comes is looked at from a timer (the
+// box waits in a loop of its own), then the editor is closed with Escape.
 nvtest::ModalDriver::Step WatchLongAnswer(const std::string& key) {
     return [key](QWidget* d) {
         QElapsedTimer shown;
         shown.start();
-        QMessageBox* box = nullptr;
-        WaitUntil([&box] { return (box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) != nullptr; },
-                  60000);
-        if (!box) return Note(key + ".box", "none");
-        WaitUntil([box] { return box->isVisible(); }, 5000);
-        Note(key + ".ms", std::to_string(shown.elapsed()));
-        nvtest::ActivateOnDisplay(*box);
-        WaitUntil([] { return false; }, 300);
-        NoteOnScreen(key, *box);
-        const QString text = box->text();
-        Note(key + ".lines", std::to_string(text.count(QLatin1Char('\n')) + 1));
-        Note(key + ".chars", std::to_string(text.size()));
-        Note(key + ".marked", text.endsWith(QLatin1String("...")) ? "yes" : "no");
-        nvtest::Screenshot("outside-text-" + key + "-box");
-        nvtest::XKey("Return");
-        Note(key + ".closed", WaitUntil([box] { return !box->isVisible(); }, 5000) ? "yes" : "no");
+        bool seen = false;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (seen || !box || !box->isVisible()) return;
+            seen = true;
+            watch.stop();
+            LookAtLongAnswerBox(key, *box, shown.elapsed());
+        });
+        watch.start();
+        if (!WaitUntil([&seen] { return seen; }, 60000)) Note(key + ".box", "none");
+        watch.stop();
         nvtest::ActivateOnDisplay(*d);
         nvtest::XKey("Escape");
         if (!WaitUntil([d] { return !d->isVisible(); }, 5000)) qobject_cast<QDialog*>(d)->reject();
@@ -477,6 +491,10 @@ TEST(NorvanStartUnderX, AnAgentsLongNameKeepsItsConnectionParametersInsideTheScr
             nvtest::ActivateOnDisplay(*editor);
             auto* choose = editor->findChild<QToolButton*>("AgentBtn");
             if (!choose) return Note("agentButton", "none");
+            // Scrolled to, where the editor's page is taller than the screen.
+            for (QWidget* p = choose->parentWidget(); p; p = p->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(p)) area->ensureWidgetVisible(choose);
+            WaitUntil([] { return false; }, 200);
             nvtest::XClick(choose->mapToGlobal(choose->rect().center()));
         });
         driver.Then([](QWidget* chooser) {
@@ -586,6 +604,6 @@ TEST(NorvanStartUnderX, AnAgentsListItemIsShownEscapedAndSavedWithTheAgentsBytes
     ASSERT_EQ(saved.Tests.size(), 1u);
     const auto process = saved.Tests[0].Params.find("Process");
     ASSERT_NE(process, saved.Tests[0].Params.end());
-    EXPECT_EQ(nvtest::NvlText(process->second), items[3]);
+    EXPECT_EQ(process->second, items[3]);
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }

@@ -362,8 +362,13 @@ TEST_F(VelmoraWithNorvan, ControlBytesOfARepliesReachTheTelnetClientAsText) {
     StartNorvan(300, 8, list);
     StartVelmora();
     const std::string session = home.File("session.log");
-    // `tl` again until the test has run once (its reply shows).
+    // Monitoring started, then `tl` again until the test has run once (its reply shows).
     const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
+send "start monitoring\r"
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "start" }
+}
 set seen 0
 for {set i 0} {$i < 40 && !$seen} {incr i} {
   send "tl\r"
