@@ -39,7 +39,11 @@ void AppendEscaped(QString& out, unsigned char byte) {
     out += QLatin1Char(kHex[byte & 15]);
 }
 
-bool LineByte(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+// Whether the byte shows as itself in a view of those lines.
+bool Kept(unsigned char c, TTextLines lines) {
+    if (lines == TTextLines::Tabs) return c == '\t';
+    return lines == TTextLines::Kept && (c == '\t' || c == '\n' || c == '\r');
+}
 
 }  // namespace
 
@@ -53,7 +57,7 @@ QString EscapedText(std::string_view text, TTextLines lines) {
         const auto c = static_cast<unsigned char>(text[i]);
         const size_t n = SequenceLength(text.substr(i));
         // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
-        const bool control = n == 1 ? (c < 0x20 || c == 0x7F) && !(lines == TTextLines::Kept && LineByte(c))
+        const bool control = n == 1 ? (c < 0x20 || c == 0x7F) && !Kept(c, lines)
                                     : n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
         if (n != 0 && !control) {
             i += n;
@@ -70,9 +74,9 @@ QString EscapedText(std::string_view text, TTextLines lines) {
     return out;
 }
 
-QString DisplayText(std::string_view text, size_t length) {
-    if (text.size() <= length) return EscapedText(text);
-    return EscapedText(CutForDisplay(text, length));
+QString DisplayText(std::string_view text, size_t length, TTextLines lines) {
+    if (text.size() <= length) return EscapedText(text, lines);
+    return EscapedText(CutForDisplay(text, length), lines);
 }
 
 }  // namespace nv
