@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <cstdlib>
@@ -204,10 +205,11 @@ TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons)
             EXPECT_EQ(run.Note(m.Label), "inside") << m.Label << " (" << run.Note(std::string(m.Label) + ".title") << ")";
         // The dialogs whose place is kept for the run open centred on the screen the first time, where
         // the screen has room for them.
-        if (std::string(screen).rfind("1280", 0) == 0)
+        if (std::string(screen).rfind("1280", 0) == 0) {
             for (const char* kept : {"test editor", "options", "schedules", "action profiles", "colour schemes", "mail profiles",
                                      "report profiles", "custom menus", "macro variables", "operators", "folder properties"})
                 EXPECT_EQ(run.Note(std::string(kept) + ".centre"), "centred") << kept;
+        }
         EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     }
 }
@@ -268,13 +270,14 @@ TEST(NorvanStartUnderX, AMaximisedFirstStartOnASmallScreenOpensInsideIt) {
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         Note("list", screen.contains(GlobalRect(&w.HostList())) ? "on screen" : Text(GlobalRect(&w.HostList())));
         Note("status bar", screen.contains(GlobalRect(w.statusBar())) ? "on screen" : Text(GlobalRect(w.statusBar())));
-        Note("x", nvtest::RunTool("xwininfo -id " + std::to_string(w.winId()) +
-                                  " | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {wd=$2}"
-                                  " /Height:/ {h=$2} END {print x, y, wd, h}'"));
+        std::string x = nvtest::RunTool("xwininfo -id " + std::to_string(w.winId()) +
+                                        " | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {wd=$2}"
+                                        " /Height:/ {h=$2} END {printf \"%s %s %s %s\", x, y, wd, h}'");
+        Note("x", x);
         nvtest::Screenshot("x800-maximized-first-start");
     };
     ASSERT_TRUE(run.Run({"/maximized"}));
-    std::cout << "main window as the X server holds it: " << run.Note("x");
+    std::cout << "main window as the X server holds it: " << run.Note("x") << "\n";
     EXPECT_EQ(run.Note("maximized"), "yes");
     EXPECT_EQ(run.Note("main"), "inside");
     EXPECT_EQ(run.Note("list"), "on screen");

@@ -128,9 +128,9 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     SetMailWindowFactory({});
 }
 
-// On the virtual X display: the mail of a test whose reply holds a TAB; the window's body shows the
+// On the virtual X display: the mail of a test whose comment holds a TAB; the window's body shows the
 // TAB as such, as a user copies it out of the window.
-TEST(SmtpForm, ATabOfTheReplyShowsAsATabOnTheVirtualDisplay) {
+TEST(SmtpForm, ATabOfTheCommentShowsAsATabOnTheVirtualDisplay) {
     if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of SmtpFormUnderX only";
     QtApp();
     TempHome home;
@@ -138,6 +138,7 @@ TEST(SmtpForm, ATabOfTheReplyShowsAsATabOnTheVirtualDisplay) {
     ASSERT_TRUE(receiver.Ok());
     const TSettings saved = *Settings();
     TSettings s = saved;
+    s.Logging.LogSuccessActions = true;
     s.SMTP.ShowMailWin = true;
     s.SMTP.MailWinAutoClose = false;
     s.SMTP.Account[0].Server = "127.0.0.1";
@@ -152,7 +153,8 @@ TEST(SmtpForm, ATabOfTheReplyShowsAsATabOnTheVirtualDisplay) {
     InstallMailWindow();
     auto test = CreateTestByMethod(0);
     test->Title = "web";
-    test->SetStatus(2, "Request\ttimed out", 0);
+    test->Comment = "night\tshift";
+    test->SetStatus(2, "Request timed out", 0);
     TMailActionRec a;
     a.From = "Norvane <nv@x.test>";
     a.To = "ops@x.test";
@@ -163,9 +165,13 @@ TEST(SmtpForm, ATabOfTheReplyShowsAsATabOnTheVirtualDisplay) {
     ASSERT_TRUE(window);
     window->resize(640, 480);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
-    EXPECT_TRUE(receiver.WaitForMail(1));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window && syslog.Lines.empty() && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(syslog.Lines, std::vector<std::string>{"E-mail to ops@x.test has been sent (via 127.0.0.1)"});
     const std::string copied = XCopyAll(*window->BodyMemo);
-    EXPECT_NE(copied.find("Request\ttimed out"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("Comment      : night\tshift\n"), std::string::npos) << copied;
     EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
     SaveShot(*window, "smtp_form_tab_x");
     window->close();
@@ -175,8 +181,8 @@ TEST(SmtpForm, ATabOfTheReplyShowsAsATabOnTheVirtualDisplay) {
     SetMailWindowFactory({});
 }
 
-TEST(SmtpFormUnderX, ATabOfTheReplyShowsAsATab) {
+TEST(SmtpFormUnderX, ATabOfTheCommentShowsAsATab) {
     if (!MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
-    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("SmtpForm.ATabOfTheReplyShowsAsATabOnTheVirtualDisplay"))
+    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("SmtpForm.ATabOfTheCommentShowsAsATabOnTheVirtualDisplay"))
         GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
