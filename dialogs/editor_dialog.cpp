@@ -1,10 +1,8 @@
 #include "dialogs/editor_dialog.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-#include <QScreen>
 #include <map>
 
 #include "core/base/prompt.h"
@@ -85,13 +83,7 @@ void TEditorDialog::showEvent(QShowEvent* event) {
     if (placed_) return;
     placed_ = true;
     QPoint pos;
-    if (RememberedPosition(objectName(), pos)) {
-        RestorePlace(this, {pos.x(), pos.y(), std::nullopt, std::nullopt});
-    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect r = frameGeometry();
-        r.moveCenter(screen->availableGeometry().center());
-        move(r.topLeft());
-    }
+    PlaceKeptForRun(this, RememberedPosition(objectName(), pos) ? std::optional<QPoint>(pos) : std::nullopt);
 }
 
 void TEditorDialog::keyReleaseEvent(QKeyEvent* event) {

@@ -39,7 +39,11 @@ void AppendEscaped(QString& out, unsigned char byte) {
     out += QLatin1Char(kHex[byte & 15]);
 }
 
-bool LineByte(unsigned char c) { return c == '\t' || c == '\n' || c == '\r'; }
+// Whether the byte shows as itself in a view of those lines.
+bool Kept(unsigned char c, TTextLines lines) {
+    if (lines == TTextLines::Tabs) return c == '\t';
+    return lines == TTextLines::Kept && (c == '\t' || c == '\n' || c == '\r');
+}
 
 // The direction controls: the embeddings and overrides U+202A..U+202E (E2 80 AA..AE) and the isolates
 // U+2066..U+2069 (E2 81 A6..A9). From outside they would turn the rest of a line around ("file<RLO>gnp.exe"
@@ -61,7 +65,7 @@ TUnit UnitAt(std::string_view text, size_t i, TTextLines lines) {
     const size_t n = SequenceLength(text.substr(i));
     if (n == 0) return {1, true};
     // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
-    const bool control = n == 1   ? (c < 0x20 || c == 0x7F) && !(lines == TTextLines::Kept && LineByte(c))
+    const bool control = n == 1   ? (c < 0x20 || c == 0x7F) && !Kept(c, lines)
                          : n == 2 ? c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0
                          : n == 3 ? DirectionControl(text.substr(i, 3))
                                   : false;
@@ -149,9 +153,9 @@ QString EscapedText(std::string_view text, TTextLines lines) {
     return out;
 }
 
-QString DisplayText(std::string_view text, size_t length) {
-    if (text.size() <= length) return EscapedText(text);
-    return EscapedText(CutForDisplay(text, length));
+QString DisplayText(std::string_view text, size_t length, TTextLines lines) {
+    if (text.size() <= length) return EscapedText(text, lines);
+    return EscapedText(CutForDisplay(text, length), lines);
 }
 
 QString BoxText(std::string_view text) {

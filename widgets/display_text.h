@@ -13,8 +13,9 @@
 namespace nv {
 
 // Whether a text's line breaks and tabs show as such (a message box's or a multi-line field's text) or
-// escaped like the other control bytes (a one-line cell or label).
-enum class TTextLines { Escaped, Kept };
+// escaped like the other control bytes (a one-line cell or label). With Tabs only the tab shows as such:
+// a view of one stored line a row, whose rows stand for the stored lines, keeps one row a line.
+enum class TTextLines { Escaped, Kept, Tabs };
 
 // The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls), the direction
 // controls (U+202A..U+202E, U+2066..U+2069) and the bytes that do not decode as UTF-8 written as "\xNN"
@@ -23,7 +24,7 @@ QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escape
 
 // The UTF-8 text as EscapedText gives it, of at most `length` bytes of the text, cut before a character
 // that would not fit whole; a cut text ends in "..." (CutForDisplay).
-QString DisplayText(std::string_view text, size_t length = kNameDisplayLength);
+QString DisplayText(std::string_view text, size_t length = kNameDisplayLength, TTextLines lines = TTextLines::Escaped);
 
 // A box or a dialog grows with its text until its buttons leave the screen, and lays a text of megabytes
 // out for seconds: outside text shown there is bounded in lines, a long line counting once for every

@@ -1,5 +1,6 @@
 #include "widgets/window_placement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -12,6 +13,25 @@ namespace {
 
 // How much of the window stays on the area for a place to be kept: enough to grab and drag it.
 constexpr int64_t kReachable = 64;
+
+// Places its dialog once, when the dialog first shows.
+class TPlaceAtShow : public QObject {
+public:
+    TPlaceAtShow(QWidget* dialog, const std::optional<QPoint>& kept) : QObject(dialog), kept_(kept) {
+        dialog->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent()) {
+            watched->removeEventFilter(this);
+            PlaceKeptForRun(static_cast<QWidget*>(watched), kept_);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::optional<QPoint> kept_;
+};
 
 }  // namespace
 
@@ -86,6 +106,20 @@ void KeepOnScreen(QWidget* window) {
     const QRect kept = KeepInside(frame, margins, screen->availableGeometry(), window->minimumSize());
     if (kept.size() != frame.size()) window->resize(kept.size() - margins);
     if (kept.topLeft() != frame.topLeft()) window->move(kept.topLeft());
+}
+
+void PlaceKeptForRun(QWidget* dialog, const std::optional<QPoint>& kept) {
+    if (!dialog->isVisible()) {
+        new TPlaceAtShow(dialog, kept);
+        return;
+    }
+    if (kept) {
+        RestorePlace(dialog, {kept->x(), kept->y(), std::nullopt, std::nullopt});
+    } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect r = dialog->frameGeometry();
+        r.moveCenter(screen->availableGeometry().center());
+        dialog->move(r.topLeft());
+    }
 }
 
 }  // namespace nv

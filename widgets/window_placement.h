@@ -3,6 +3,7 @@
 // fitted to the screen before the window takes them: the numbers come from outside, and a size of
 // 2147483647 would otherwise have the window system allocate its picture, or a place far off every
 // screen would leave the window where nobody reaches it.
+#include <QPoint>
 #include <QRect>
 
 #include <cstdint>
@@ -44,5 +45,10 @@ QRect KeepInside(const QRect& frame, const QSize& margins, const QRect& availabl
 // by the window's own code or by a saved placement, never leaves its title or buttons out of reach.
 // Maximised, full-screen and minimised windows are the window system's; pop-ups place themselves.
 void KeepOnScreen(QWidget* window);
+
+// A dialog whose place is kept for the run: it takes `kept`, its place when it last closed, fitted to the
+// screen (RestorePlace), or at its first opening the middle of the screen. Called before the dialog shows,
+// it is placed when it shows, with the size it then has.
+void PlaceKeptForRun(QWidget* dialog, const std::optional<QPoint>& kept);
 
 }  // namespace nv

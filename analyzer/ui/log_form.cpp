@@ -537,12 +537,14 @@ void TLogForm::RowSelected() {
     memoLines_.clear();
     const TTestRow& row = model.Rows[static_cast<size_t>(index)];
     QStringList lines;
+    // The stored lines part their fields with tabs, which show as such; each row of the pane stands for
+    // one stored line (Erase line takes the line by its row), so a line break in a line stays escaped.
     const TLogStorage& store = session_.Store;
     if (row.IsSystemRow()) {
         if (const TLogList* sys = store.SystemList())
             for (int i = 0; i < sys->Count(); ++i)
                 if (!FilterActive || store.InDateRange(sys->Line(i))) {
-                    lines << DisplayText((*sys)[i], kLineDisplayLength);
+                    lines << DisplayText((*sys)[i], kLineDisplayLength, TTextLines::Tabs);
                     memoLines_.push_back(i);
                 }
     } else {
@@ -551,7 +553,7 @@ void TLogForm::RowSelected() {
         if (list) {
             for (int i = 0; i < list->Count(); ++i) {
                 if (i >= 2 && FilterActive && !store.InDateRange(list->Line(i))) continue;
-                QString text = DisplayText((*list)[i], i < 2 ? kNameDisplayLength : kLineDisplayLength);
+                QString text = DisplayText((*list)[i], i < 2 ? kNameDisplayLength : kLineDisplayLength, TTextLines::Tabs);
                 if (i == 0) text.prepend("Test: ");
                 if (i == 1) text.prepend("Method: ");
                 lines << text;

@@ -220,8 +220,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
         if (!error.empty()) CurrentPrompt().MessageDlg(error, TMsgDlgType::mtError, mbOK);
     });
 
-    if (!lastPosition.isNull() && lastPosition.x() != 0 && lastPosition.y() != 0)
-        RestorePlace(this, {lastPosition.x(), lastPosition.y(), std::nullopt, std::nullopt});
+    PlaceKeptForRun(this, lastPosition.x() != 0 && lastPosition.y() != 0 ? std::optional<QPoint>(lastPosition) : std::nullopt);
     Pages->setCurrentIndex(lastPage);
     // The colour dialog's custom colours of the last time.
     try {

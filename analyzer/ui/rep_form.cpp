@@ -271,8 +271,8 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     });
     HelpButton = buttons->button(QDialogButtonBox::Help);
     connect(this, &QDialog::rejected, this, [this] { Cancel(); });
-    if (!lastPosition.isNull()) RestorePlace(this, {lastPosition.x(), lastPosition.y(), std::nullopt, std::nullopt});
     resize(1000, 640);
+    PlaceKeptForRun(this, lastPosition.isNull() ? std::nullopt : std::optional<QPoint>(lastPosition));
 }
 
 TRepForm::~TRepForm() { lastPosition = pos(); }

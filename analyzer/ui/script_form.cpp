@@ -28,7 +28,7 @@ void TScriptForm::RunScript() {
     succeeded_ = runner_.Run(scriptFile_);
     for (const auto& line : runner_.Memo) {
         // A line can quote the script file and the logs it read.
-        LogMemo->appendPlainText(EscapedText(line));
+        LogMemo->appendPlainText(EscapedText(line, TTextLines::Kept));
         std::printf("%s\n", line.c_str());
     }
     std::fflush(stdout);

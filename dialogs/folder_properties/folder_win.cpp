@@ -117,7 +117,7 @@ TFolderWin::TFolderWin(TFoldersList& folders, const TFolderRec& folder, QWidget*
     connect(help, &QPushButton::clicked, this,
             [] { ShowHelpTopic(HelpFile() + "::/HTML/mframe.htm#testlist.htm#FolderTree"); });
     resize(720, 540);
-    if (gLeft != 0 && gTop != 0) RestorePlace(this, {gLeft, gTop, std::nullopt, std::nullopt});
+    PlaceKeptForRun(this, gLeft != 0 && gTop != 0 ? std::optional<QPoint>(QPoint(gLeft, gTop)) : std::nullopt);
     pages_->setCurrentIndex(std::clamp(gLastPage, 0, kFolderGroups - 1));
     connect(this, &QDialog::finished, this, [this] {
         gLastPage = pages_->currentIndex();

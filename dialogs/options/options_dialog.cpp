@@ -280,7 +280,7 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent), edit_(*Settings()
             }
     });
     resize(900, 560);
-    if (gLeft != 0 && gTop != 0) RestorePlace(this, {gLeft, gTop, std::nullopt, std::nullopt});
+    PlaceKeptForRun(this, gLeft != 0 && gTop != 0 ? std::optional<QPoint>(QPoint(gLeft, gTop)) : std::nullopt);
 
     ConnectPreview();
     LoadPhase(TLoadPhase::Creation);

@@ -12,7 +12,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -149,8 +148,7 @@ TPMenuForm::TPMenuForm(TMenuList& list, QWidget* parent) : QDialog(parent), list
         StoreEdits();
         ShowItem();
     });
-    if (LastPosition()) RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
-    else if (const QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+    PlaceKeptForRun(this, LastPosition());
 }
 
 TMenuRec* TPMenuForm::Selected() const {

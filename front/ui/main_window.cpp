@@ -884,6 +884,9 @@ void TMainWindow::ShowInitialState(const std::vector<std::string>& args) {
     } catch (const std::exception&) {
         // The built-in place.
     }
+    // Fitted to the screen before it shows in any state: without a window manager a maximised window
+    // keeps this size, and a restored one comes back to it.
+    KeepOnScreen(this);
     switch (InitialWindowState(args, Settings()->Environ.WinStatusMode, lastState)) {
     case 0: showMinimized(); break;
     case 1: showMaximized(); break;

@@ -14,9 +14,11 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cerrno>
 
 #include "core/base/prompt.h"
+#include "core/base/strings.h"
 #include "core/base/system_helpers.h"
 #include "core/lists/user_list.h"
 #include "core/model/custom_test.h"
@@ -451,9 +453,12 @@ bool TMainWindowCommands::eventFilter(QObject* watched, QEvent* event) {
 void TMainWindowCommands::ShowListHint(QAbstractItemView& view, const QPoint& pos) {
     const QModelIndex index = view.indexAt(pos);
     const TCustomTest* test = index.isValid() ? window_.ListModel().TestAt(index.row()) : nullptr;
-    const std::string hint =
-        test ? TestHint(*test) : ListSpaceHint(form_.Tests().Count(), window_.ListModel().rowCount());
-    window_.statusBar()->showMessage(EscapedText(hint));  // the test's name and reply
+    std::string hint = test ? TestHint(*test) : ListSpaceHint(form_.Tests().Count(), window_.ListModel().rowCount());
+    // The comment is the operator's own text of lines: on the one line of the status bar each line break
+    // shows as a blank. The other control bytes of the name and comment show escaped.
+    hint = PlainLineBreaks(hint);
+    std::replace(hint.begin(), hint.end(), '\n', ' ');
+    window_.statusBar()->showMessage(EscapedText(hint));
 }
 
 }  // namespace nv::ui

@@ -60,7 +60,7 @@ TRasForm::TRasForm(std::unique_ptr<TDialUpSession> session, QWidget* parent)
     layout->addWidget(StatusBar);
 
     // The dialler's lines and errors carry what the modem and the peer said.
-    session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(EscapedText(line)); };
+    session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(EscapedText(line, TTextLines::Kept)); };
     session_->OnStatusText = [this](const std::string& text) { StatusBar->showMessage(EscapedText(text)); };
     session_->OnErrorBox = [this](const std::string& text) {
         QMessageBox::warning(this, windowTitle(), EscapedText(text, TTextLines::Kept));

@@ -109,8 +109,9 @@ void RciStatusWindow::Refresh() {
     }
 
     QStringList lines;
-    // The lines name what the remote operators sent: its control bytes show escaped.
-    for (const std::string& l : st.Memo) lines << EscapedText(l);
+    // The lines name what the remote operators sent: its tabs and line breaks show as such, its other
+    // control bytes escaped.
+    for (const std::string& l : st.Memo) lines << EscapedText(l, TTextLines::Kept);
     memo_->setPlainText(lines.join(QLatin1Char('\n')));
 
     active_->setText(QString::fromStdString(st.ActiveText()));

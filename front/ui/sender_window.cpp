@@ -25,8 +25,9 @@ QHBoxLayout* TSenderWindow::ButtonRow() {
 
 void TSenderWindow::ShowLines(QPlainTextEdit* memo, const std::vector<std::string>& lines, bool scrollToEnd) {
     QString text;
-    // The lines quote what the servers answered: their control bytes show escaped.
-    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + EscapedText(lines[i]);
+    // The lines quote what the servers answered: their tabs and line breaks show as such, their other
+    // control bytes escaped.
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + EscapedText(lines[i], TTextLines::Kept);
     if (memo->toPlainText() == text) return;
     memo->setPlainText(text);
     if (scrollToEnd) memo->moveCursor(QTextCursor::End);

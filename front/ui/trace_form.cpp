@@ -117,8 +117,9 @@ bool TTraceForm::Tracing() const { return starting_ || thread_ != nullptr; }
 
 std::string TTraceForm::DescribeHost(const std::string& name) const { return nv::DescribeHost(domains_, name); }
 
-// The lines name hosts as the name service gave them: their control bytes show escaped.
-void TTraceForm::AddLine(const std::string& text) { memo_->appendPlainText(EscapedText(text)); }
+// The lines name hosts as the name service gave them and describe them as HostName.lst does: their tabs
+// and line breaks show as such, their other control bytes escaped.
+void TTraceForm::AddLine(const std::string& text) { memo_->appendPlainText(EscapedText(text, TTextLines::Kept)); }
 
 std::string TTraceForm::LastLine() const { return S(memo_->document()->lastBlock().text()); }
 
@@ -126,7 +127,7 @@ void TTraceForm::SetLastLine(const std::string& text) {
     QTextCursor c(memo_->document());
     c.movePosition(QTextCursor::End);
     c.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    c.insertText(EscapedText(text));
+    c.insertText(EscapedText(text, TTextLines::Kept));
 }
 
 void TTraceForm::SaveSettings() {
@@ -265,7 +266,7 @@ void TTraceForm::Annotate(const std::string& address, const std::string& text) {
         if (line.find('(') != std::string::npos || !LineNamesAddress(line, address)) continue;
         QTextCursor c(b);
         c.movePosition(QTextCursor::EndOfBlock);
-        c.insertText(EscapedText("   (" + text + ")"));
+        c.insertText(EscapedText("   (" + text + ")", TTextLines::Kept));
     }
 }
 

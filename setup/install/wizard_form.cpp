@@ -356,8 +356,9 @@ void TWizardForm::RunInstallation() {
     TSetupInstaller& in = model_.Installer;
     in.OnLogChanged = [this] {
         QStringList lines;
-        // A line names files and the system's reasons: their control bytes show escaped.
-        for (const std::string& l : model_.Installer.Log) lines << EscapedText(l);
+        // A line names files and the system's reasons: their tabs and line breaks show as such, their
+        // other control bytes escaped.
+        for (const std::string& l : model_.Installer.Log) lines << EscapedText(l, TTextLines::Kept);
         LogMemo->setPlainText(lines.join('\n'));
         LogMemo->moveCursor(QTextCursor::End);
     };

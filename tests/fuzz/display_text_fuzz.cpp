@@ -19,7 +19,8 @@ void Check(const QString& shown, std::string_view bytes, nv::TTextLines lines) {
     for (const QChar ch : shown) {
         const char16_t u = ch.unicode();
         const bool lineBreak = u == '\t' || u == '\n' || u == '\r';
-        if ((u < 0x20 && !(lineBreak && lines == nv::TTextLines::Kept)) || (u >= 0x7F && u < 0xA0)) std::abort();
+        const bool kept = lines == nv::TTextLines::Kept ? lineBreak : lines == nv::TTextLines::Tabs && u == '	';
+        if ((u < 0x20 && !kept) || (u >= 0x7F && u < 0xA0)) std::abort();
         if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) std::abort();
         if (u == 0xFFFD && !hadMark) std::abort();
     }
@@ -31,7 +32,7 @@ QByteArray WithoutMarks(QByteArray utf8) { return utf8.replace("\xEF\xBB\xBF", "
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    for (const nv::TTextLines lines : {nv::TTextLines::Escaped, nv::TTextLines::Kept}) {
+    for (const nv::TTextLines lines : {nv::TTextLines::Escaped, nv::TTextLines::Kept, nv::TTextLines::Tabs}) {
         const QString shown = nv::EscapedText(bytes, lines);
         Check(shown, bytes, lines);
         // Nothing to escape: the text as it came, but for a byte-order mark, which the decoder drops where a
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // A cut keeps at most its bound of the bytes (each escaped byte shows as four characters) and "...".
     const size_t bound = size % 64;
-    const QString cut = nv::DisplayText(bytes, bound);
-    Check(cut, bytes, nv::TTextLines::Escaped);
+    const auto cutLines = static_cast<nv::TTextLines>(size % 3);
+    const QString cut = nv::DisplayText(bytes, bound, cutLines);
+    Check(cut, bytes, cutLines);
     if (static_cast<size_t>(cut.size()) > 4 * bound + 3) std::abort();
     // A box: at most its lines (CR LF, LF or a lone CR end one) of at most its characters each (two
     // UTF-16 units for a character past U+FFFF, and the zero-width spaces where a long run may wrap),

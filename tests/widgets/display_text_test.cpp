@@ -153,3 +153,14 @@ TEST(LabelText, CutsANameToTheLabelsLength) {
         EXPECT_EQ(LabelText(c.bytes).toStdString(), c.shown);
     }
 }
+
+TEST(EscapedText, TabsOnlyKeepsTheTabsOfALineAndItsCut) {
+    // A view of one stored line a row: the tabs that part the fields show as such, a line break would
+    // make two rows of one line and stays escaped, as do the other controls.
+    const std::string line = "12.03.2026 10:00:00\tGood\t15 ms\r\n\x01";
+    EXPECT_EQ(EscapedText(line, TTextLines::Tabs).toStdString(), "12.03.2026 10:00:00\tGood\t15 ms\\x0D\\x0A\\x01");
+    EXPECT_EQ(DisplayText(line, 100, TTextLines::Tabs).toStdString(), "12.03.2026 10:00:00\tGood\t15 ms\\x0D\\x0A\\x01");
+    EXPECT_EQ(DisplayText(line, 100, TTextLines::Kept).toStdString(), "12.03.2026 10:00:00\tGood\t15 ms\r\n\\x01");
+    EXPECT_EQ(DisplayText(line, 25, TTextLines::Tabs).toStdString(), "12.03.2026 10:00:00\tGood\t...");
+    EXPECT_EQ(DisplayText(line, 100).toStdString(), "12.03.2026 10:00:00\\x09Good\\x0915 ms\\x0D\\x0A\\x01");
+}

@@ -1,12 +1,16 @@
 // The script window offscreen: its caption, the commands listed with their outcomes, and closing itself
-// at the end of the script.
+// at the end of the script; on a virtual X display, a script line's TAB as a user copies it.
 #include <QPlainTextEdit>
+#include <QTest>
+
+#include <cstdlib>
 
 #include "analyzer/analyzer_session.h"
 #include "analyzer/report_profiles.h"
 #include "analyzer/ui/script_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -49,6 +53,27 @@ TEST_F(ScriptFormTest, ListsTheCommandsAndClosesWhenDone) {
     quiet.RunScript();
     EXPECT_TRUE(quiet.LogMemo->toPlainText().isEmpty());
     EXPECT_FALSE(quiet.isVisible());
+}
+
+// On the virtual X display: a script line holding a TAB shows it as a TAB in the window's list, as a
+// user copies it out of the window (shown again after the script, which closes it).
+TEST_F(ScriptFormTest, ATabOfAScriptLineShowsAsATabOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of ScriptFormUnderX only";
+    const std::string script = Write("t.scr", "bogus\tcommand\n");
+    TScriptForm form(session, profiles, progress, script);
+    form.show();
+    form.RunScript();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    const std::string copied = nvtest::XCopyAll(*form.LogMemo);
+    EXPECT_EQ(copied.rfind("bogus\tcommand", 0), 0u) << copied;
+    EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+    nvtest::SaveShot(form, "tessaly_script_tab_x");
+}
+
+TEST(ScriptFormUnderX, ATabOfAScriptLineShowsAsATab) {
+    if (!nvtest::HaveXClip() || !nvtest::ExpectCasePassesOnVirtualDisplay("ScriptFormTest.ATabOfAScriptLineShowsAsATabOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/report_profiles.h"
@@ -369,6 +373,126 @@ TEST(TessalyWindowProgram, AStopDuringTheLoadOfALogOfTwoMillionTestsEndsTheProgr
         EXPECT_EQ(WEXITSTATUS(status), row.status);
         EXPECT_EQ(nv::ReadWholeFile(output).find("append"), std::string::npos) << "the script went on";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of a text.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at; (at = text.find('\n', from)) != std::string::npos; from = at + 1) lines.push_back(text.substr(from, at - from));
+    if (from < text.size()) lines.push_back(text.substr(from));
+    return lines;
+}
+
+// The real tessaly under a virtual X display, started on a log with a test named on its command line:
+// the pane's text, as a click into it, Ctrl+A and Ctrl+C put it on the clipboard and xclip reads it
+// back, holds each record's time, status and reply parted by a TAB, as the log stores them.
+TEST(TessalyWindowProgram, ThePaneOfTheTestOnTheCommandLinePartsEachRecordsFieldsByATab) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xvfb-run, xdotool or xclip missing";
+    nvtest::TempHome home;
+    const std::string log = home.File("night.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""},
+                                                {At(2026, 3, 2, 10, 0, 6), "web", "Ok", "40 ms", "HTTP", ""},
+                                                {At(2026, 3, 2, 10, 5, 5), "gateway", "No answer", "17 ms", "Ping", ""}}));
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" \"$2\" gateway Ping > \"$3/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "sleep 1\n"
+        "eval $(xdotool getwindowgeometry --shell \"$w\")\n"
+        // The pane is right of the test list, above the chart.
+        "xdotool mousemove $((X + WIDTH * 85 / 100)) $((Y + HEIGHT * 30 / 100)) sleep 0.2 click 1\n"
+        "sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c; sleep 0.5\n"
+        "xclip -selection clipboard -out -target UTF8_STRING > \"$3/pane.txt\"\n"
+        "import -window root \"$3/pane.png\"\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "rc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    const std::string pane = nv::FileExists(home.File("pane.txt")) ? nv::ReadWholeFile(home.File("pane.txt")) : "";
+    EXPECT_EQ(pane.find("\\x"), std::string::npos) << pane;
+    const std::vector<std::string> lines = LinesOf(pane);
+    ASSERT_EQ(lines.size(), 5u) << pane;
+    EXPECT_EQ(lines[0], "Test: gateway");
+    EXPECT_EQ(lines[1], "Method: Ping");
+    const struct {
+        const char *time, *status, *reply;
+    } records[] = {{":00:05", "Ok", "15 ms"}, {":05:05", "No answer", "17 ms"}};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(lines[3 + i]);
+        const std::string& line = lines[3 + i];
+        const size_t first = line.find('\t'), second = line.find('\t', first + 1);
+        ASSERT_NE(second, std::string::npos);
+        EXPECT_NE(line.substr(0, first).find(records[i].time), std::string::npos);
+        EXPECT_EQ(line.substr(first + 1, second - first - 1), records[i].status);
+        EXPECT_EQ(line.substr(second + 1), records[i].reply);
+    }
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots && nv::FileExists(home.File("pane.png")))
+        std::filesystem::copy_file(home.File("pane.png"), std::string(shots) + "/tessaly_pane_tabs_x.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+// The real tessaly under a virtual X display of 1920x1080, its main window at its first-start place: the
+// Report Manager and the Options open centred on the screen the first time (as the window system reports
+// their places), and the Report Manager, moved and closed, opens again where it was left.
+TEST(TessalyWindowProgram, TheReportManagerAndTheOptionsOpenCentredOnTheScreenTheFirstTime) {
+    if (!Have("xvfb-run") || !Have("xdotool")) GTEST_SKIP() << "xvfb-run or xdotool missing";
+    nvtest::TempHome home;
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "place() { eval $(xdotool getwindowgeometry --shell \"$1\"); echo \"$2 $X $Y $WIDTH $HEIGHT\"; }\n"
+        "place \"$w\" main\n"
+        "manager() {\n"
+        "  xdotool windowfocus --sync \"$w\"; xdotool key alt+r; sleep 0.5; xdotool key Return\n"
+        "  m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1); sleep 0.5\n"
+        "}\n"
+        "manager; place \"$m\" manager; import -window root \"$2/manager.png\"\n"
+        "xdotool windowmove \"$m\" 100 120; sleep 0.5; xdotool key Escape; sleep 0.5\n"
+        "manager; place \"$m\" manager.again; xdotool key Escape; sleep 0.5\n"
+        "xdotool windowfocus --sync \"$w\"; xdotool key alt+o; sleep 0.5; xdotool key Return\n"
+        "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1); sleep 0.5\n"
+        "place \"$o\" options; import -window root \"$2/options.png\"; xdotool key Escape; sleep 0.3\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME='" + home.Path() +
+                                            "' timeout 120 xvfb-run -a -s '-screen 0 1920x1080x24' bash '" + home.File("drive.sh") +
+                                            "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    std::cout << out;
+    std::map<std::string, std::vector<int>> places;
+    for (const std::string& line : LinesOf(out)) {
+        std::istringstream in(line);
+        std::string name;
+        std::vector<int> v(4, -1);
+        if (in >> name >> v[0] >> v[1] >> v[2] >> v[3]) places[name] = v;
+    }
+    EXPECT_EQ(places["main"], (std::vector<int>{80, 60, 1000, 640}));
+    for (const char* dialog : {"manager", "options"}) {
+        SCOPED_TRACE(dialog);
+        const std::vector<int>& p = places[dialog];
+        ASSERT_GT(p[2], 0) << out;
+        // The middle of the dialog is the middle of the screen, to a pixel of rounding.
+        EXPECT_NEAR(p[0] + p[2] / 2, 960, 1) << out;
+        EXPECT_NEAR(p[1] + p[3] / 2, 540, 1) << out;
+    }
+    ASSERT_EQ(places["manager.again"].size(), 4u) << out;
+    EXPECT_EQ(places["manager.again"][0], 100);
+    EXPECT_EQ(places["manager.again"][1], 120);
+    EXPECT_NE(out.find("rc=0\n"), std::string::npos) << out;
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+        for (const char* shot : {"manager", "options"})
+            if (nv::FileExists(home.File(std::string(shot) + ".png")))
+                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
+                                           std::string(shots) + "/tessaly_" + shot + "_centred_x.png",
+                                           std::filesystem::copy_options::overwrite_existing);
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // menus of the window on a virtual X display): its frame lies inside the screen's available area and
 // its OK, Cancel, Close and Help buttons are shown whole on it, at 800x600, 1024x768 and 1280x1024; a
 // main window and a list manager whose saved placement came from a larger screen open inside it too;
-// the report profiles window scrolls its panel at 800x600 only.
+// the report profiles window scrolls its panel at 800x600 only; a maximised first start at 800x600 without
+// a window manager lies inside the screen.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -15,8 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -47,6 +50,9 @@ std::string Text(const QRect& r) {
     return out.str();
 }
 
+// A widget's rectangle in screen coordinates.
+QRect GlobalRect(QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); }
+
 // "inside" when the window's frame lies in its screen's available area and each of its shown OK, Cancel,
 // Close and Help buttons is whole on it (not cut by the screen or by what holds it); else what is not.
 std::string Reach(QWidget* window) {
@@ -74,6 +80,8 @@ void LookAndClose(const std::string& label, QWidget* window, const std::string& 
     WaitUntil([] { return false; }, 400);  // placed, laid out and drawn
     Note(label, Reach(window));
     Note(label + ".title", window->windowTitle().toStdString());
+    const QPoint off = window->frameGeometry().center() - QGuiApplication::primaryScreen()->availableGeometry().center();
+    Note(label + ".centre", std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1 ? "centred" : Text(window->frameGeometry()));
     if (!shot.empty()) nvtest::Screenshot(shot);
     if (auto* d = qobject_cast<QDialog*>(window)) d->reject();
     else window->close();
@@ -138,7 +146,8 @@ std::set<QWidget*> ShownWindows() {
 }  // namespace
 
 // Each window of the menus, opened with real clicks on a screen of each size, lies inside the screen
-// with its buttons on it; pictures of them at 800x600 and 1024x768 with NORVANE_UI_SHOTS.
+// with its buttons on it, and the dialogs whose place is kept for the run open centred on the screen of
+// 1280x1024; pictures of them at 800x600 and 1024x768 with NORVANE_UI_SHOTS.
 TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons) {
     for (const char* screen : {"800x600x24", "1024x768x24", "1280x1024x24"}) {
         SCOPED_TRACE(screen);
@@ -194,6 +203,13 @@ TEST(NorvanStartUnderX, EveryWindowOfTheMenusOpensInsideTheScreenWithItsButtons)
         EXPECT_EQ(run.Note("selected"), "yes");
         for (const MenuWindow& m : MenuWindows())
             EXPECT_EQ(run.Note(m.Label), "inside") << m.Label << " (" << run.Note(std::string(m.Label) + ".title") << ")";
+        // The dialogs whose place is kept for the run open centred on the screen the first time, where
+        // the screen has room for them.
+        if (std::string(screen).rfind("1280", 0) == 0) {
+            for (const char* kept : {"test editor", "options", "schedules", "action profiles", "colour schemes", "mail profiles",
+                                     "report profiles", "custom menus", "macro variables", "operators", "folder properties"})
+                EXPECT_EQ(run.Note(std::string(kept) + ".centre"), "centred") << kept;
+        }
         EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     }
 }
@@ -234,6 +250,45 @@ TEST(NorvanStartUnderX, APlacementSavedOnALargerScreenOpensInsideTheScreen) {
     ASSERT_TRUE(manager.Run({"/nvlmanager"}));
     std::cout << "list manager frame " << manager.Note("manager.frame") << "\n";
     EXPECT_EQ(manager.Note("manager"), "inside");
+}
+
+// "/maximized" on a new program folder (no placement saved) on a screen of 800x600 without a window
+// manager, which leaves a maximised window at its own size: that size was fitted to the screen before
+// the window showed, as at every other start. The window's place and size as the X server holds them
+// (xwininfo) lie on the screen, and so do the list with its scroll bar's edge and the status bar.
+TEST(NorvanStartUnderX, AMaximisedFirstStartOnASmallScreenOpensInsideIt) {
+    nvtest::VirtualDisplayForRuns display("800x600x24");
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"}});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        WaitUntil([] { return false; }, 600);
+        Note("maximized", w.isMaximized() ? "yes" : "no");
+        Note("main", Reach(&w));
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        Note("list", screen.contains(GlobalRect(&w.HostList())) ? "on screen" : Text(GlobalRect(&w.HostList())));
+        Note("status bar", screen.contains(GlobalRect(w.statusBar())) ? "on screen" : Text(GlobalRect(w.statusBar())));
+        std::string x = nvtest::RunTool("xwininfo -id " + std::to_string(w.winId()) +
+                                        " | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4} /Width:/ {wd=$2}"
+                                        " /Height:/ {h=$2} END {printf \"%s %s %s %s\", x, y, wd, h}'");
+        Note("x", x);
+        nvtest::Screenshot("x800-maximized-first-start");
+    };
+    ASSERT_TRUE(run.Run({"/maximized"}));
+    std::cout << "main window as the X server holds it: " << run.Note("x") << "\n";
+    EXPECT_EQ(run.Note("maximized"), "yes");
+    EXPECT_EQ(run.Note("main"), "inside");
+    EXPECT_EQ(run.Note("list"), "on screen");
+    EXPECT_EQ(run.Note("status bar"), "on screen");
+    std::istringstream x(run.Note("x"));
+    int left = -1, top = -1, width = 0, height = 0;
+    ASSERT_TRUE(x >> left >> top >> width >> height) << run.Note("x");
+    EXPECT_GE(left, 0);
+    EXPECT_GE(top, 0);
+    EXPECT_LE(left + width, 800);
+    EXPECT_LE(top + height, 600);
 }
 
 namespace {

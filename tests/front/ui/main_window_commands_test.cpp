@@ -993,6 +993,22 @@ TEST_F(CommandsTest, TheStatusBarShowsHintsOverTheListAndLogErrors) {
     };
     EXPECT_EQ(moveTo(rowOf(0)), "Test db-host (main database)");
     EXPECT_EQ(moveTo(rowOf(1)), "Test mail");
+    // The comment is the operator's text of lines: on the one line of the hint each line break is a
+    // blank; the other control bytes, a tab among them, stay escaped.
+    const struct {
+        const char* comment;
+        const char* hint;
+    } comments[] = {
+        {"line one\r\nline two", "Test mail (line one line two)"},
+        {"one\ntwo\rthree", "Test mail (one two three)"},
+        {"a\tb\x01", "Test mail (a\\x09b\\x01)"},
+    };
+    for (const auto& c : comments) {
+        SCOPED_TRACE(c.comment);
+        tests.GetTest(1)->Comment = c.comment;
+        moveTo(rowOf(0));
+        EXPECT_EQ(moveTo(rowOf(1)), c.hint);
+    }
     // Visible items count the folder rows too.
     EXPECT_EQ(moveTo(QPoint(5, list.viewport()->height() - 5)), ListSpaceHint(2, window->ListModel().rowCount()));
 

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStatusBar>
+#include <QTest>
 #include <chrono>
 
 #include "core/settings/settings.h"
@@ -15,6 +16,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/fake_pppd.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -69,4 +71,40 @@ TEST(RasForm, DialsFromTheActionAndClosesWhenConnected) {
     SetActionHost(nullptr);
     PublishSettings(saved);
     SetDialUpWindowFactory({});
+}
+
+// On the virtual X display: an attempt on an entry whose name holds a TAB fails, and its line breaks
+// before the system's reason; the memo shows the TAB and the line break as such, as a user copies them
+// out of it.
+TEST(RasForm, AFailedAttemptShowsItsTabAndLineBreakOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of RasFormUnderX only";
+    QtApp();
+    TempHome home;
+    FakePppd fake(home, {"east\twing"});
+    fake.Script({"1", "1"});
+    SystemLog syslog;
+    SetActionHost(&syslog);
+    InstallDialUpWindow();
+    DialUpConnection("east\twing", "bob", "s3cret", true, 2, false);
+    QPointer<TRasForm> form = OpenForm();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (form && !form->Memo1->toPlainText().contains("Next attempt") && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(form);
+    const std::string copied = XCopyAll(*form->Memo1);
+    EXPECT_NE(copied.find("Establishing dial-up connection to \"east\twing\" failed\n"), std::string::npos) << copied;
+    EXPECT_NE(copied.find("\nNext attempt will be made in "), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+    SaveShot(*form, "ras_form_tab_x");
+    form->close();
+    QApplication::processEvents();
+    SetActionHost(nullptr);
+    SetDialUpWindowFactory({});
+}
+
+TEST(RasFormUnderX, AFailedAttemptShowsItsTabAndLineBreak) {
+    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("RasForm.AFailedAttemptShowsItsTabAndLineBreakOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }

@@ -29,6 +29,7 @@
 #include "tests/support/temp_home.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 
@@ -249,4 +250,41 @@ TEST_F(RciWindowTest, AnOperatorsLineOpensTheProfileAndF1ItsHelp) {
     done = true;
     client.join();
     editorSlots.EditUsers = savedEditUsers;
+}
+
+// On the virtual X display: a real client logs in as an operator whose name holds a TAB; the window's
+// events show the TAB as such, as a user copies them out of it.
+TEST_F(RciWindowTest, AnOperatorsTabShowsAsATabOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of RciWindowUnderX only";
+    host.AddOperator("night\tdesk", "n1ght", 0x1FFF, "127.0.0.1", "1", usEnabled, "Night desk");
+    ASSERT_TRUE(form->StartRci());
+    RciStatusWindow window(*form);
+    window.resize(640, 360);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const uint16_t port = form->ServerPort();
+    std::atomic<bool> loggedIn{false}, release{false};
+    std::thread client([&] {
+        TSyncSocket s;
+        s.Connect("127.0.0.1", port, 3000);
+        std::string key, packet, reply, error;
+        BuildRCILogin("night\tdesk", "n1ght", key, packet);
+        RCIRequest(s, 3000, packet, reply, error, "");
+        loggedIn = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    ServeUntil([&] { return loggedIn.load() && window.OperatorList()->count() == 1; });
+    const std::string copied = nvtest::XCopyAll(*window.LatestCommands());
+    EXPECT_NE(copied.find(" RCI connection established. Operator: night\tdesk"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+    nvtest::SaveShot(window, "rci_status_tab_x");
+    release = true;
+    client.join();
+    ServeUntil([&] { return form->Status().Active == 0; });
+    form->StopRci();
+}
+
+TEST(RciWindowUnderX, AnOperatorsTabShowsAsATab) {
+    if (!nvtest::HaveXClip() || !nvtest::ExpectCasePassesOnVirtualDisplay("RciWindowTest.AnOperatorsTabShowsAsATabOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }

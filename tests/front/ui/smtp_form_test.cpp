@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <chrono>
 
 #include "core/model/custom_test.h"
@@ -19,6 +20,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/mail_receiver.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -124,4 +126,63 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     SetActionHost(nullptr);
     PublishSettings(saved);
     SetMailWindowFactory({});
+}
+
+// On the virtual X display: the mail of a test whose comment holds a TAB; the window's body shows the
+// TAB as such, as a user copies it out of the window.
+TEST(SmtpForm, ATabOfTheCommentShowsAsATabOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of SmtpFormUnderX only";
+    QtApp();
+    TempHome home;
+    MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const TSettings saved = *Settings();
+    TSettings s = saved;
+    s.Logging.LogSuccessActions = true;
+    s.SMTP.ShowMailWin = true;
+    s.SMTP.MailWinAutoClose = false;
+    s.SMTP.Account[0].Server = "127.0.0.1";
+    s.SMTP.Account[0].Port = receiver.Port();
+    s.SMTP.Account[0].Authentication = 2;
+    s.SMTP.Account[0].Username = "bob";
+    s.SMTP.Account[0].Password = "s3cret";
+    s.SMTP.Account[1] = TSmtpAccount{};
+    PublishSettings(s);
+    SystemLog syslog;
+    SetActionHost(&syslog);
+    InstallMailWindow();
+    auto test = CreateTestByMethod(0);
+    test->Title = "web";
+    test->Comment = "night\tshift";
+    test->SetStatus(2, "Request timed out", 0);
+    TMailActionRec a;
+    a.From = "Norvane <nv@x.test>";
+    a.To = "ops@x.test";
+    a.Subject = "%TestName% is %Status%";
+    a.MailTemplateId = -1;
+    SendActionMail(nullptr, test.get(), a);
+    QPointer<TSmtpWindow> window = OpenWindow();
+    ASSERT_TRUE(window);
+    window->resize(640, 480);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (window && syslog.Lines.empty() && std::chrono::steady_clock::now() < until)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(syslog.Lines, std::vector<std::string>{"E-mail to ops@x.test has been sent (via 127.0.0.1)"});
+    const std::string copied = XCopyAll(*window->BodyMemo);
+    EXPECT_NE(copied.find("Comment      : night\tshift\n"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+    SaveShot(*window, "smtp_form_tab_x");
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetActionHost(nullptr);
+    PublishSettings(saved);
+    SetMailWindowFactory({});
+}
+
+TEST(SmtpFormUnderX, ATabOfTheCommentShowsAsATab) {
+    if (!MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("SmtpForm.ATabOfTheCommentShowsAsATabOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }

@@ -33,6 +33,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/trace_namespaces.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -281,6 +282,39 @@ TEST_F(TraceWindow, DomainListSettingsAndOptions) {
     TTraceForm bare;
     EXPECT_EQ(prompt.asked.back().text, "Warning: Cannot load file \"HostName.lst\"");
     EXPECT_EQ(bare.DescribeHost("www.example.com"), "");
+}
+
+// On the virtual X display: a hop whose name HostName.lst describes with its fields parted by a TAB
+// shows that TAB as a TAB; the text a user copies out of the window holds it, not "\x09".
+TEST_F(TraceWindow, ATabOfTheHostDescriptionShowsAsATabOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of TraceUnderX only";
+    std::ofstream(home.File("HostName.lst")) << "LAB.EXAMPLE.COM\tThe example lab\n";
+    settings.Environ.ShowHostsDescription = true;
+    Publish();
+    const THostResolver old = ReplaceHostResolver(TableResolver({{"127.0.0.1", "gw.lab.example.com"}}));
+    {
+        TTraceForm form;
+        form.resize(760, 260);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        form.TraceHost()->setEditText("127.0.0.1");
+        form.UseDNSChk()->setChecked(true);
+        form.Start();
+        ASSERT_TRUE(WaitFor([&] { return !form.Tracing(); }));
+        QTest::qWait(100);  // the look-ups' annotations come after their hop lines
+        const std::string copied = XCopyAll(*form.TraceMemo());
+        EXPECT_NE(copied.find("IP 127.0.0.1"), std::string::npos) << copied;
+        EXPECT_NE(copied.find("   (gw.lab.example.com  |  LAB.EXAMPLE.COM\tThe example lab)"), std::string::npos) << copied;
+        EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+        SaveShot(form, "trace_tab_x");
+    }
+    ReplaceHostResolver(old);
+}
+
+TEST(TraceUnderX, ATabOfTheHostDescriptionShowsAsATab) {
+    if (IcmpState() != 0) GTEST_SKIP() << "this process cannot send ICMP echoes";
+    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("TraceWindow.ATabOfTheHostDescriptionShowsAsATabOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
 
 }  // namespace

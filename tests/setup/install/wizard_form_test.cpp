@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/base/prompt.h"
@@ -24,6 +25,7 @@
 #include "setup/install/splash_form.h"
 #include "setup/install/wizard_form.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/x_clipboard.h"
 #include "tests/setup/install/setup_sandbox.h"
 
 using namespace nv::setup;
@@ -345,6 +347,26 @@ TEST_F(Wizard, TheSplashOpensTheWizardFromItsTimerAndThenCloses) {
     EXPECT_LT(low.TermsLabel->geometry().top(), before);
     nvtest::SaveShot(low, "setup_splash_low_screen");
     low.close();
+}
+
+// On the virtual X display: the log of an installation that copies a file whose name holds a TAB shows
+// the TAB as such, as a user copies the log out of the window.
+TEST_F(Wizard, ATabOfAFileNameShowsAsATabInTheLogOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of WizardUnderX only";
+    Open(std::string(kFixtureScript) + "[0]\n1 read\tme.txt\n");
+    PutFile(dist + "read\tme.txt", "read me\n", 0644);
+    InstallWith(kDefaultPackage);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    const std::string copied = nvtest::XCopyAll(*form->LogMemo);
+    EXPECT_NE(copied.find("copying file read\tme.txt .. Ok\n"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("\\x"), std::string::npos) << copied;
+    Shot("setup_log_tab_x");
+    form->reject();
+}
+
+TEST(WizardUnderX, ATabOfAFileNameShowsAsATabInTheLog) {
+    if (!nvtest::HaveXClip() || !nvtest::ExpectCasePassesOnVirtualDisplay("Wizard.ATabOfAFileNameShowsAsATabInTheLogOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
 
 }  // namespace
