@@ -99,14 +99,15 @@ TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTh
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode, 0);
 
+    // The notes show a line break as the characters \r\n.
     const std::string notRead = ". Not read: the rest of the file; the next save keeps its bytes beside it.";
     const std::string startup = run.Note("startup");
-    EXPECT_NE(startup.find("Error: Cannot load report profiles\r\nString is too long. File may be corrupt.\r\nRead: "
+    EXPECT_NE(startup.find("Error: Cannot load report profiles\\r\\nString is too long. File may be corrupt.\\r\\nRead: "
                            "no record of the file's " +
                            std::to_string(files.at("reports").size()) + " bytes" + notRead),
               std::string::npos)
         << startup;
-    EXPECT_NE(startup.find("Error: Cannot load user list\r\nString is too long. File may be corrupt.\r\nRead: 4 of 8 "
+    EXPECT_NE(startup.find("Error: Cannot load user list\\r\\nString is too long. File may be corrupt.\\r\\nRead: 4 of 8 "
                            "records, the first " +
                            files.at("users_read") + " of " + std::to_string(files.at("users").size()) + " bytes" +
                            notRead),
