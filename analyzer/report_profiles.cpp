@@ -4,6 +4,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/strings.h"
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
 #include "core/files/list_keys.h"
 #include "core/settings/settings_helpers.h"
@@ -128,32 +129,46 @@ void TReportsList::Clear() { items_.clear(); }
 
 void TReportsList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx stream(fileName, TFileStreamEx::fmOpenRead);
-    LoadFromStream(stream);
+    try {
+        LoadFromStream(stream);
+    } catch (...) {
+        // The profiles before the damage stay; the first save over the file keeps its bytes aside.
+        NoteListReadInPart(fileName);
+        RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()));
+    }
+    NoteListReadWhole(fileName);
 }
 
 void TReportsList::LoadFromStream(TFileStreamEx& s) {
     TKeyGuard guard(s);
     Clear();
+    loadedCount_ = -1;
+    loadedBytes_ = s.Position();
     s.key.clear();
     if (s.ReadString() != kReportListSignature) throw EInOutError("File is corrupt, or is not a report profile file");
     const uint16_t version = s.ReadWord();
     if (version < 5 || version > 7) throw EInOutError("Unsupported file version, please the download latest version of Norvane");
     int32_t count = s.ReadInt32();
     if (version > 6) LastID = s.ReadInt32();
+    loadedCount_ = count;
+    loadedBytes_ = s.Position();
     s.key = kQuickReportListKey;
     while (s.Position() < s.Size() && count > 0) {
         --count;
         TReportProfile p;
         ReadProfile(s, p);
         Add(p, true);  // a duplicate id or name is dropped
+        loadedBytes_ = s.Position();
     }
     if (count > 0) throw EInOutError("Cannot read list of report profiles. File may be corrupt");
 }
 
 void TReportsList::SaveToFile(const std::string& fileName) const {
+    TListFileSave save(fileName);
     TFileStreamEx stream(fileName, TFileStreamEx::fmCreate);
     SaveToStream(stream);
     stream.Commit();
+    save.Saved();
 }
 
 void TReportsList::SaveToStream(TFileStreamEx& s) const {

@@ -74,6 +74,10 @@ public:
 
 private:
     std::vector<TReportProfile> items_;
+    // The last load from a stream: the profiles its header counted (-1: no header read) and where the
+    // last whole profile ended.
+    int32_t loadedCount_ = -1;
+    int64_t loadedBytes_ = 0;
 };
 
 // The one list of the program.

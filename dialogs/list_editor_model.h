@@ -44,7 +44,8 @@ public:
     // --- rules an editor may change ---
     // The name an answer stands for (trimmed); empty: the command does nothing.
     virtual std::string NormalizeName(const std::string& answer) const;
-    // A refusal message for a name (besides the clash), empty when the name may be used.
+    // A refusal message for a name (besides the clash), empty when the name may be used. By default a
+    // name longer than a list file stores is refused.
     virtual std::string NameRefusal(const std::string& name) const;
     // A refusal message for renaming or deleting entry index, empty when allowed.
     virtual std::string RenameRefusal(int index) const;

@@ -1,5 +1,7 @@
 #include "dialogs/udv_editor_model.h"
 
+#include "core/files/stored_text_bound.h"
+
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 
@@ -54,6 +56,10 @@ int TUDVEditorModel::Check() {
             }
             dropped.push_back(i);
             continue;
+        }
+        if (RefuseLongText({{"The variable in line #" + line, &name}, {"The value in line #" + line, &Rows[i].Value}})) {
+            stop = static_cast<int>(i);
+            break;
         }
         checked.Names.push_back(name);
         checked.Values.push_back(Rows[i].Value);

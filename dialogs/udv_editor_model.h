@@ -33,7 +33,8 @@ public:
     // Ctrl+Delete: the row removed while more than one is left; false when it is the last one.
     bool DeleteRow(int index);
 
-    // The rows checked in order, the questions asked through the prompt. Returns -1 when every row
+    // The rows checked in order, the questions asked through the prompt (a name or value longer than
+    // the list file stores is refused, the bound named, and its row is the one to edit). Returns -1 when every row
     // passed (the list then holds exactly the rows that passed), else the row index to edit (the
     // list unchanged). Rows answered with No leave the grid either way.
     int Check();

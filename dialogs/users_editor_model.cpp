@@ -5,6 +5,7 @@
 #include "core/base/prompt.h"
 #include "core/base/rci_protocol.h"
 #include "core/base/strings.h"
+#include "core/files/stored_text_bound.h"
 
 namespace nv::dialogs {
 
@@ -139,6 +140,15 @@ bool TUsersEditorModel::StoreOperator(int index, TOperatorFields f) {
         CurrentPrompt().ShowMessage("Passwords mismatch");
         return false;
     }
+    std::string addresses;
+    for (size_t k = 0; k < f.Addresses.size(); ++k) addresses += (k ? "\r\n" : "") + f.Addresses[k].first;
+    if (RefuseLongText({{"Full name", &f.FullName},
+                        {"Password", &f.Password},
+                        {"E-mail", &f.EMail},
+                        {"Pager", &f.Pager},
+                        {"ICQ", &f.ICQ},
+                        {"The list of addresses", &addresses}}))
+        return false;
     TUserRec& r = *list_.Item(index);
     if (IsAdminLogin(r.Name)) f.Rights |= urManageUserProfiles;
     r.FullName = f.FullName;
@@ -147,13 +157,9 @@ bool TUsersEditorModel::StoreOperator(int index, TOperatorFields f) {
     r.EMail = f.EMail;
     r.Pager = f.Pager;
     r.ICQ = f.ICQ;
-    r.Addresses.clear();
+    r.Addresses = addresses;
     r.AddressMarks.clear();
-    for (size_t k = 0; k < f.Addresses.size(); ++k) {
-        if (k) r.Addresses += "\r\n";
-        r.Addresses += f.Addresses[k].first;
-        r.AddressMarks += f.Addresses[k].second ? '1' : '0';
-    }
+    for (const auto& address : f.Addresses) r.AddressMarks += address.second ? '1' : '0';
     r.Rights = f.Rights;
     return true;
 }

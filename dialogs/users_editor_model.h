@@ -58,7 +58,8 @@ public:
     TOperatorFields FieldsOf(int index) const;
     TOperatorControls ControlsOf(int index) const;
     // Stores the fields into entry index. False with the message "Passwords mismatch" when the
-    // password and its confirmation differ; "admin" always keeps the right to manage operators.
+    // password and its confirmation differ, or with the bound named when a text is longer than the
+    // list file stores; "admin" always keeps the right to manage operators.
     bool StoreOperator(int index, TOperatorFields fields);
     // Unticking "manage user profiles" for "admin": the message, and the right stays ticked. True
     // when the untick was refused.

@@ -1,5 +1,7 @@
 #include "front/custom_menus.h"
 
+#include "core/files/damaged_list_file.h"
+
 #include <algorithm>
 #include <cerrno>
 
@@ -123,21 +125,33 @@ bool TMenuList::HasOperator(const TMenuRec& item, int32_t operatorId) {
 
 void TMenuList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    LoadFromStream(s);
+    try {
+        LoadFromStream(s);
+    } catch (...) {
+        NoteListReadInPart(fileName);
+        RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()));
+    }
+    NoteListReadWhole(fileName);
 }
 
 void TMenuList::SaveToFile(const std::string& fileName) const {
+    TListFileSave save(fileName);
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate);
     SaveToStream(s);
     s.Commit();
+    save.Saved();
 }
 
 void TMenuList::LoadFromStream(TFileStreamEx& s) {
     const TListFileFormat format = MenuFileFormat();
     KeyRestorer restore(s);
     Clear();
+    loadedCount_ = -1;
+    loadedBytes_ = s.Position();
     int32_t count = 0;
     ReadListFrameHeader(s, format, count, &LastID);
+    loadedCount_ = count;
+    loadedBytes_ = s.Position();
     s.key = format.key;
     while (!s.AtEnd() && count > 0) {
         TMenuRec rec;
@@ -149,6 +163,7 @@ void TMenuList::LoadFromStream(TFileStreamEx& s) {
         }
         --count;
         Add(rec, true);
+        loadedBytes_ = s.Position();
     }
     if (count > 0) throw EInOutError(format.tooFewRecordsText);
 }

@@ -64,6 +64,10 @@ public:
 
 private:
     std::vector<std::unique_ptr<TMenuRec>> items_;
+    // The last load from a stream: the items its header counted (-1: no header read) and where the last
+    // whole item ended.
+    int32_t loadedCount_ = -1;
+    int64_t loadedBytes_ = 0;
 };
 
 // The program's custom menu list, existing from the start of the program.

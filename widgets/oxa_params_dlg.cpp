@@ -16,6 +16,7 @@
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/files/stored_text_bound.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_info_reply.h"
 #include "engine/agent/agent_protocol.h"
@@ -204,6 +205,10 @@ bool ToxaParamsDlg::TryAccept() {
         name_->setFocus();
         return false;
     }
+    const std::string name = name_->text().toStdString();
+    const std::string address = address_->text().toStdString();
+    const std::string password = password_->text().toStdString();
+    if (RefuseLongText({{"Name", &name}, {"The address", &address}, {"The password", &password}})) return false;
     if (address_->text().toStdString() == openAddress_ && password_->text().toStdString() == openPassword_ &&
         port_->value() == openPort_ && rec_.InfoTime != 0 && Now() - rec_.InfoTime <= 1.0)
         return true;

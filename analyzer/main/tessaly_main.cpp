@@ -28,6 +28,7 @@
 #include "widgets/guarded_application.h"
 #include "widgets/display_check.h"
 #include "core/base/atomic_file.h"
+#include "core/files/damaged_list_file.h"
 
 using namespace nv;
 using namespace nv::tessaly;
@@ -84,6 +85,9 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     SetPrompt(&prompt);
     // What escapes a command is reported as the command's own errors are.
     SetExceptionHandler(&WriteScriptLog);
+    // The program keeps no system log of its own: the copy of a damaged profile file is named to the
+    // operator as its errors are.
+    SetDamagedListLog(&WriteScriptLog);
     // A stop request (SIGTERM, SIGINT) from the start: a message box open closes, and the main window
     // closes as the Exit command does, so the layout and the latest log are saved.
     StopSignal stop;

@@ -1,5 +1,6 @@
 #include "analyzer/ui/rep_form.h"
 
+#include "core/files/stored_text_bound.h"
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -324,25 +325,30 @@ void TRepForm::StoreControls() {
     p.ExternalHeader = ExternalHeader->isChecked();
     p.ExternalFooter = ExternalFooter->isChecked();
     p.TableTemplate = TableTemplate->isChecked();
-    p.HeaderFile = NormalizeProfileFile(HeaderFile->text().toStdString());
-    p.FooterFile = NormalizeProfileFile(FooterFile->text().toStdString());
-    p.TableFile = NormalizeProfileFile(TableFile->text().toStdString());
+    // A text longer than the profile file stores is refused, the bound named, and the stored one stays.
+    const auto store = [](std::string& field, const std::string& what, const std::string& text) {
+        if (!RefuseLongText({{what, &text}})) field = text;
+    };
+    store(p.HeaderFile, "The header file name", NormalizeProfileFile(HeaderFile->text().toStdString()));
+    store(p.FooterFile, "The footer file name", NormalizeProfileFile(FooterFile->text().toStdString()));
+    store(p.TableFile, "The table template file name", NormalizeProfileFile(TableFile->text().toStdString()));
     p.Columns = 0;
     for (int j = 0; j < ColumnList->count(); ++j)
         if (ColumnList->item(j)->checkState() == Qt::Checked) p.Columns |= static_cast<uint8_t>(1u << j);
     p.TestTypes &= ~((uint64_t{1} << kTestMethodCount) - 1);
     for (int k = 0; k < TypeList->count(); ++k)
         if (TypeList->item(k)->checkState() == Qt::Checked) p.TestTypes |= uint64_t{1} << k;
-    p.ExclusionList.clear();
+    std::string exclusions;
     for (int i = 0; i < ExclusionList->topLevelItemCount(); ++i)
-        p.ExclusionList += WholeText(ExclusionList->topLevelItem(i), 0) + "\n" + WholeText(ExclusionList->topLevelItem(i), 1) + "\n";
+        exclusions += WholeText(ExclusionList->topLevelItem(i), 0) + "\n" + WholeText(ExclusionList->topLevelItem(i), 1) + "\n";
+    store(p.ExclusionList, "The list of excluded tests", exclusions);
     for (uint8_t k = 0; k < 3; ++k)
         if (ChartKinds[k]->isChecked()) p.ChartKind = k;
     p.ChartWidth = ChartWidth->value();
     p.ChartHeight = ChartHeight->value();
     p.ThreeD = ThreeD->isChecked();
     p.ParticularFile = ToParticularFile->isChecked();
-    p.TargetFile = NormalizeProfileFile(TargetFile->text().toStdString());
+    store(p.TargetFile, "The destination file name", NormalizeProfileFile(TargetFile->text().toStdString()));
     p.OverwritePrompt = OverwritePrompt->isChecked();
     p.ResolveMacros = ResolveMacros->isChecked();
 }
@@ -412,7 +418,7 @@ void TRepForm::NewProfile() {
     std::string name;
     if (!CurrentPrompt().InputQuery("New report profile", "Profile name", name)) return;
     name = FoldBlanks(name);
-    if (name.empty()) return;
+    if (name.empty() || RefuseLongText({{"Profile name", &name}})) return;
     AddProfile(TReportProfile::NewProfile(name));
 }
 
@@ -423,7 +429,7 @@ void TRepForm::CopyProfile() {
     std::string name;
     if (!CurrentPrompt().InputQuery("Copy report profile", "New profile`s name", name)) return;
     name = FoldBlanks(name);
-    if (name.empty()) return;
+    if (name.empty() || RefuseLongText({{"Profile name", &name}})) return;
     TReportProfile copy = ReportProfiles().Item(index);
     copy.Name = name;
     AddProfile(copy);
@@ -436,7 +442,7 @@ void TRepForm::RenameProfile() {
     std::string name = p.Name;
     if (!CurrentPrompt().InputQuery("Rename report profile", "Rename to", name)) return;
     name = FoldBlanks(name);
-    if (name.empty() || name == p.Name) return;
+    if (name.empty() || name == p.Name || RefuseLongText({{"Profile name", &name}})) return;
     const int other = ReportProfiles().IndexOfName(name);
     if (other >= 0) {  // another profile's name, or this one's in other letters
         CurrentPrompt().MessageDlg("Report profile \"" + name + "\" already exists", TMsgDlgType::mtError, mbOK);

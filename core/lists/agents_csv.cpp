@@ -1,5 +1,7 @@
 #include "core/lists/agents_csv.h"
 
+#include "core/files/stored_text_bound.h"
+
 #include <charconv>
 
 #include "core/base/strings.h"
@@ -90,6 +92,13 @@ TAgentsCsvFile ParseAgentsCsv(const std::string& text) {
         else if (r.Name.empty()) out.Error = FieldError("Empty", "Name", out.LineNo);
         else if (!ToCount(port, r.Port)) out.Error = FieldError("Wrong", "Port", out.LineNo);
         else if (!ToCount(timeout, r.Timeout)) out.Error = FieldError("Wrong", "Timeout", out.LineNo);
+        // A value the agents list could not store skips its line, the bound named.
+        else if (std::string refusal = StoredTextRefusal("The \"Address\" field", r.Address); !refusal.empty())
+            out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
+        else if (std::string refusal = StoredTextRefusal("The \"Name\" field", r.Name); !refusal.empty())
+            out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
+        else if (std::string refusal = StoredTextRefusal("The \"Password\" field", r.Password); !refusal.empty())
+            out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
         file.Lines.push_back(std::move(out));
     }
     return file;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
 
 namespace nv {
@@ -109,21 +110,45 @@ public:
         while (!items_.empty()) items_.pop_back();
     }
 
+    // A file read only in part keeps the records before the damage; its error then says what was read
+    // and what was not, and the file is noted so that the first save over it keeps its bytes aside.
     void LoadFromFile(const std::string& fileName) {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-        LoadFromStream(s);
+        LoadFromFileStream(fileName, s);
     }
+    // The same over the file's stream, already open.
+    void LoadFromFileStream(const std::string& fileName, TFileStreamEx& s) {
+        try {
+            LoadFromStream(s);
+        } catch (...) {
+            NoteListReadInPart(fileName);
+            RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()));
+        }
+        if (loadCut_)
+            NoteListReadInPart(fileName);
+        else
+            NoteListReadWhole(fileName);
+    }
+    // Over a file read only in part, its bytes are kept beside it first (nothing is written when they
+    // cannot be).
     void SaveToFile(const std::string& fileName) {
+        TListFileSave save(fileName);
         TFileStreamEx s(fileName, TFileStreamEx::fmCreate, format_.passwords ? 0600 : 0644, format_.passwords);
         SaveToStream(s);
         s.Commit();
+        save.Saved();
     }
 
     void LoadFromStream(TFileStreamEx& s) {
         KeyRestorer restore(s);
         Clear();
+        loadedCount_ = -1;
+        loadedBytes_ = s.Position();
+        loadCut_ = false;
         int32_t count = 0;
         const uint16_t version = ReadListFrameHeader(s, format_, count, &LastID);
+        loadedCount_ = count;
+        loadedBytes_ = s.Position();
         s.key = format_.key;
         while (!s.AtEnd() && count > 0) {
             --count;
@@ -133,12 +158,14 @@ public:
                 try {
                     ReadRecord(s, rec, version);
                 } catch (const EStreamUnexpectedEnd&) {
+                    loadCut_ = true;
                     return;
                 }
             } else {
                 ReadRecord(s, rec, version);
             }
             Add(rec, true);
+            loadedBytes_ = s.Position();
         }
         if (count > 0 && !format_.tooFewRecordsText.empty()) throw EInOutError(format_.tooFewRecordsText);
     }
@@ -153,6 +180,8 @@ public:
     const TListFileFormat& Format() const { return format_; }
 
 protected:
+    // A record reader that keeps what it could read of a cut record says so: the file was read in part.
+    void NoteCutRecord() { loadCut_ = true; }
     // The counter that new ids come from: LastID, unless the kind keeps one shared by all its lists.
     virtual int32_t& IdCounter() { return LastID; }
     // Reads one record of the given file version into a zeroed record.
@@ -170,6 +199,11 @@ private:
 
     TListFileFormat format_;
     std::vector<std::unique_ptr<Rec>> items_;
+    // The last load from a stream: the records its header counted (-1: no header read), where the last
+    // whole record ended, and whether it stopped quietly inside a cut record.
+    int32_t loadedCount_ = -1;
+    int64_t loadedBytes_ = 0;
+    bool loadCut_ = false;
 };
 
 // Before a file in an old format is converted and overwritten: with ask, the operator is asked and

@@ -45,7 +45,8 @@ void TSchedulesList::ReadRecord(TFileStreamEx& s, TSchedule& rec, uint16_t) {
     const int32_t count = s.ReadInt32();
     if (count < 0) throw EInOutError("Invalid number of intervals in schedule \"" + rec.Name + "\". File may be corrupt");
     // A file cut inside the interval list keeps the intervals read so far.
-    for (int32_t left = count; left > 0 && !s.AtEnd(); --left) {
+    int32_t left = count;
+    for (; left > 0 && !s.AtEnd(); --left) {
         TInterval v;
         try {
             v.day = s.ReadByte();
@@ -57,6 +58,7 @@ void TSchedulesList::ReadRecord(TFileStreamEx& s, TSchedule& rec, uint16_t) {
         }
         rec.AddInterval(v);
     }
+    if (left > 0) NoteCutRecord();
 }
 
 void TSchedulesList::WriteRecord(TFileStreamEx& s, const TSchedule& rec) const {
@@ -102,6 +104,19 @@ void TSchedulesList::ReadOldestFormat(const std::string& bytes, const std::strin
     if (Count() == 0) throw EInOutError("File \"" + fileName + "\" is empty");
 }
 
+namespace {
+// A file of an old format that fails part-way is noted too: a later save must not replace it unseen.
+template <class F>
+auto ReadInPartNoted(const std::string& fileName, F&& read) {
+    try {
+        return read();
+    } catch (...) {
+        NoteListReadInPart(fileName);
+        throw;
+    }
+}
+}  // namespace
+
 void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     if (s.Size() == 0) throw EInOutError("File is empty");
@@ -119,19 +134,19 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
     }
     if (!signed_) {
         OfferBackupCopy(fileName, ".~ls", interactive);
-        ReadOldestFormat(s.Bytes(), fileName);
+        ReadInPartNoted(fileName, [&] { ReadOldestFormat(s.Bytes(), fileName); });
         SaveToFile(fileName);
         return;
     }
-    const uint16_t version = s.ReadWord();
+    const uint16_t version = ReadInPartNoted(fileName, [&] { return s.ReadWord(); });
     if (version == 5) {
         OfferBackupCopy(fileName, ".~ls", interactive);
-        ReadVersion5(s);
+        ReadInPartNoted(fileName, [&] { ReadVersion5(s); });
         SaveToFile(fileName);
         return;
     }
     s.Seek(0);
-    LoadFromStream(s);
+    LoadFromFileStream(fileName, s);
 }
 
 }  // namespace nv

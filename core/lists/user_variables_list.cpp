@@ -77,13 +77,22 @@ void TUDVList::SetValue(const std::string& name, const std::string& value) {
 
 void TUDVList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    LoadFromStream(s);
+    try {
+        LoadFromStream(s);
+    } catch (...) {
+        // A file that fails part-way gives none of its variables: the list stays as it was.
+        NoteListReadInPart(fileName);
+        RethrowWithText(ReadInPartText(0, -1, 0, s.Size()));
+    }
+    NoteListReadWhole(fileName);
 }
 
 void TUDVList::SaveToFile(const std::string& fileName) const {
+    TListFileSave save(fileName);
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate);
     SaveToStream(s);
     s.Commit();
+    save.Saved();
 }
 
 void TUDVList::LoadFromStream(TFileStreamEx& s) {

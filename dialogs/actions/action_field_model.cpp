@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "core/base/datetime.h"
+#include "core/files/stored_text_bound.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
@@ -176,8 +177,22 @@ std::string FullFileName(const std::string& typed) {
     return p.lexically_normal().string();
 }
 
+namespace {
+// A row's label as a message names it: without its mnemonic mark and closing colon.
+std::string RowTitle(const TFieldRow& row) {
+    std::string title;
+    for (const char* c = row.Label; *c; ++c)
+        if (*c != '&') title += *c;
+    while (!title.empty() && (title.back() == ':' || title.back() == ' ')) title.pop_back();
+    return title.empty() ? std::string("The text") : "\"" + title + "\"";
+}
+}  // namespace
+
 std::optional<TCheckFailure> CheckRows(const std::vector<TFieldRow>& rows, TFormAccess& form) {
     for (const TFieldRow& row : rows) {
+        // A text longer than the actions file stores would make every later save of the list fail.
+        if (std::string refusal = StoredTextRefusal(RowTitle(row), form.Get(row).Text); !refusal.empty())
+            return TCheckFailure{std::move(refusal), row.Control};
         if (row.Check == TCheck::None) continue;
         const bool when = !row.When.Control || form.Number(row.When.Control) == row.When.Value;
         TCheckFailure fail{row.Message, row.Control};

@@ -49,7 +49,8 @@ void StoreValue(const TFieldRow& row, const TFieldValue& value, TRecordView& vie
 // The descriptor index of the row's field; throws std::out_of_range naming the field when absent.
 size_t FieldIndex(const TFieldRow& row, const TRecordDesc& desc);
 
-// Runs the rows' checks in order, changing texts in place where the row says so; the first failure.
+// Runs the rows' checks in order, changing texts in place where the row says so; the first failure (a
+// text longer than the list file stores fails first, the bound named).
 std::optional<TCheckFailure> CheckRows(const std::vector<TFieldRow>& rows, TFormAccess& form);
 // The value checks of the SNMP trap page, by MIB value type.
 std::optional<TCheckFailure> CheckTrapValue(TFormAccess& form);

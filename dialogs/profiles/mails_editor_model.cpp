@@ -1,5 +1,7 @@
 #include "dialogs/profiles/mails_editor_model.h"
 
+#include "core/files/stored_text_bound.h"
+
 #include <algorithm>
 
 #include "core/base/atomic_file.h"
@@ -63,12 +65,14 @@ void TMailsEditorModel::PushCharset(const std::string& charset) {
     history_.insert(history_.begin(), charset);
 }
 
-void TMailsEditorModel::StoreTemplate(int index, const std::string& body, const std::string& charset) {
-    if (index < 0 || index >= list_.Count()) return;
+bool TMailsEditorModel::StoreTemplate(int index, const std::string& body, const std::string& charset) {
+    if (index < 0 || index >= list_.Count()) return true;
+    if (RefuseLongText({{"The message text", &body}, {"The charset", &charset}})) return false;
     TMailRec& r = *list_.Item(index);
     r.Body = body;
     r.Charset = charset;
     PushCharset(charset);
+    return true;
 }
 
 }  // namespace nv::dialogs

@@ -34,8 +34,9 @@ public:
     const std::vector<std::string>& CharsetHistory() const { return history_; }
     void PushCharset(const std::string& charset);
 
-    // Stores the body and charset into entry index (and the charset into the history).
-    void StoreTemplate(int index, const std::string& body, const std::string& charset);
+    // Stores the body and charset into entry index (and the charset into the history). False, with the
+    // bound named, when either is longer than the list file stores.
+    bool StoreTemplate(int index, const std::string& body, const std::string& charset);
 
 private:
     TMailsList& list_;

@@ -67,7 +67,10 @@ void TMailsWin::FillCharsets() {
 
 bool TMailsWin::StoreCurrent() {
     if (shown_ < 0 || shown_ >= mails_.Count()) return true;
-    mails_.StoreTemplate(shown_, TextToBody(body_->toPlainText()), charset_->currentText().toStdString());
+    if (!mails_.StoreTemplate(shown_, TextToBody(body_->toPlainText()), charset_->currentText().toStdString())) {
+        body_->setFocus();
+        return false;
+    }
     FillCharsets();
     return true;
 }

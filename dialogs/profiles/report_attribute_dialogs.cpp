@@ -1,5 +1,7 @@
 #include "dialogs/profiles/report_attribute_dialogs.h"
 
+#include "core/files/stored_text_bound.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -195,9 +197,22 @@ bool Thtml3RepWin::Execute(TReportProfile& p) {
         classes_->setCurrentRow(classes_->currentRow() < 0 ? 0 : classes_->currentRow());
     }
     ShowClass(classes_->currentRow());
-    if (exec() != QDialog::Accepted) return false;
-    StoreTemplates(p);
-    return true;
+    // A template longer than the list file stores is refused with the window kept open as it was typed.
+    while (true) {
+        if (exec() != QDialog::Accepted) return false;
+        TReportProfile typed = p;
+        StoreTemplates(typed);
+        std::vector<std::pair<std::string, const std::string*>> texts = {
+            {"The header template", &typed.HeaderTemplate},
+            {"The folder title template", &typed.FolderTitleTemplate},
+            {"The folder summary template", &typed.FolderSummaryTemplate},
+            {"The gap template", &typed.GapTemplate},
+            {"The footer template", &typed.FooterTemplate}};
+        for (const std::string& item : typed.ItemTemplates) texts.emplace_back("An item template", &item);
+        if (RefuseLongText(texts)) continue;
+        p = std::move(typed);
+        return true;
+    }
 }
 
 }  // namespace nv::dialogs

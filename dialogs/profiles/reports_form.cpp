@@ -1,5 +1,7 @@
 #include "dialogs/profiles/reports_form.h"
 
+#include "core/files/stored_text_bound.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,11 +176,14 @@ void TRepProfWin::ShowPaletteName() {
 bool TRepProfWin::StoreCurrent() {
     TReportProfile* p = Shown();
     if (!p) return true;
+    const std::string header = TReportsEditorModel::StoredFileName(S(headerEdit_->text()));
+    const std::string footer = TReportsEditorModel::StoredFileName(S(footerEdit_->text()));
+    if (RefuseLongText({{"The header file name", &header}, {"The footer file name", &footer}})) return false;
     p->Kind = static_cast<uint8_t>(kind_->currentIndex());
     p->UseExtHeader = headerCheck_->isChecked() ? 1 : 0;
     p->UseExtFooter = footerCheck_->isChecked() ? 1 : 0;
-    p->ExtHeaderFile = TReportsEditorModel::StoredFileName(S(headerEdit_->text()));
-    p->ExtFooterFile = TReportsEditorModel::StoredFileName(S(footerEdit_->text()));
+    p->ExtHeaderFile = header;
+    p->ExtFooterFile = footer;
     p->StatusFlags = 0;
     for (int i = 0; i < status_->count(); ++i)
         if (Checked(status_, i)) p->StatusFlags |= static_cast<uint8_t>(1u << i);

@@ -1,5 +1,6 @@
 #include "dialogs/test_subdialogs/proxy_form.h"
 
+#include "core/files/stored_text_bound.h"
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -78,7 +79,13 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     connect(delete_, &QPushButton::clicked, this, [this] { DeleteRecord(); });
     connect(list_, &QListWidget::currentRowChanged, this, [this] {
         if (loading_) return;
-        StoreShown();
+        if (!StoreShown()) {
+            // A text too long to be stored keeps its record shown as typed.
+            loading_ = true;
+            list_->setCurrentRow(ProxiesList->IndexOfID(shown_->ID));
+            loading_ = false;
+            return;
+        }
         ShowRecord();
     });
     connect(auth_, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabled(); });
@@ -98,14 +105,24 @@ void TProxyForm::UpdateEnabled() {
     authString_->setVisible(mode == pamString);
 }
 
-void TProxyForm::StoreShown() {
-    if (!shown_) return;
-    shown_->Address = Trim(address_->text().toStdString());
+bool TProxyForm::StoreShown() {
+    if (!shown_) return true;
+    const std::string address = Trim(address_->text().toStdString());
+    const std::string user = user_->text().toStdString();
+    const std::string password = password_->text().toStdString();
+    const std::string authString = authString_->text().toStdString();
+    if (RefuseLongText({{"The address", &address},
+                        {"The user name", &user},
+                        {"The password", &password},
+                        {"The authorization string", &authString}}))
+        return false;
+    shown_->Address = address;
     shown_->Port = port_->value();
     if (auth_->currentIndex() >= 0) shown_->AuthMode = static_cast<uint8_t>(auth_->currentIndex());
-    shown_->UserName = user_->text().toStdString();
-    shown_->Password = password_->text().toStdString();
-    shown_->AuthString = authString_->text().toStdString();
+    shown_->UserName = user;
+    shown_->Password = password;
+    shown_->AuthString = authString;
+    return true;
 }
 
 void TProxyForm::ShowRecord() {
@@ -157,7 +174,7 @@ bool TProxyForm::Save() {
     // A file that cannot be written is said so; it must not end the program, and the window stays open
     // with the operator's edits so that nothing typed is lost.
     try {
-        StoreShown();
+        if (!StoreShown()) return false;
         ProxiesList->SaveToFile(FileName);
         return true;
     } catch (const std::exception& e) {
@@ -202,7 +219,7 @@ void TProxyForm::NewRecord() {
     std::string name;
     if (!InputQuery("New proxy record", "Record name", name)) return;
     name = ReplaceAll("  ", " ", name, true);
-    if (name.empty()) return;
+    if (name.empty() || RefuseLongText({{"Name", &name}})) return;
     TProxyRec rec;
     rec.Name = name;
     rec.Address = name;
@@ -219,6 +236,7 @@ void TProxyForm::RenameRecord() {
     if (!shown_) return;
     std::string name = shown_->Name;
     if (!InputQuery("Rename proxy record", "Rename to", name) || name.empty() || name == shown_->Name) return;
+    if (RefuseLongText({{"Name", &name}})) return;
     if (ProxiesList->IndexOfName(name) >= 0) {
         CurrentPrompt().MessageDlg("Proxy record \"" + name + "\" already exists", TMsgDlgType::mtWarning, mbOK);
         return;

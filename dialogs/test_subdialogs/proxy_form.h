@@ -65,7 +65,8 @@ protected:
 
 private:
     bool Save();
-    void StoreShown();
+    // The shown fields into their record; false, with the bound named, when a text is too long to be stored.
+    bool StoreShown();
     void ShowRecord();
     void UpdateEnabled();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/exceptions.h"
+#include "core/files/damaged_list_file.h"
 #include "core/lists/mail_list.h"
 #include "core/lists/profile_list.h"
 #include "engine/actions/actions_legacy.h"
@@ -85,6 +86,7 @@ void TActionsList::GetNames(std::vector<std::string>& names, bool scheduledOnly)
 }
 
 void TActionsList::SaveActionsFile(const std::string& fileName) const {
+    TListFileSave save(fileName);
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate, 0600, true);
     s.WriteWord(kActionsFileVersion);
     s.WriteWord(static_cast<uint16_t>(Count()));
@@ -92,6 +94,7 @@ void TActionsList::SaveActionsFile(const std::string& fileName) const {
     s.key = kActionsListKey;
     for (const auto& p : Profiles) p->SaveToStream(s);
     s.Commit();
+    save.Saved();
 }
 
 uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
@@ -128,7 +131,16 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
 
 void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    if (LoadFromStream(s) <= kLastLegacyVersion) {
+    uint16_t version = 0;
+    try {
+        version = LoadFromStream(s);
+    } catch (...) {
+        // A file that fails part-way gives none of its profiles: the list stays as it was.
+        NoteListReadInPart(fileName);
+        RethrowWithText(ReadInPartText(0, -1, 0, s.Size()));
+    }
+    NoteListReadWhole(fileName);
+    if (version <= kLastLegacyVersion) {
         OfferBackupCopy(fileName, ".~ls", interactive);
         SaveActionsFile(fileName);
     }

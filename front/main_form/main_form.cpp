@@ -12,6 +12,7 @@
 #include "core/settings/settings_helpers.h"
 #include "core/model/test_list.h"
 #include "core/base/file_helpers.h"
+#include "core/files/damaged_list_file.h"
 #include "front/main_form/alert_actions.h"
 #include "front/app_state.h"
 #include "engine/cycle/list_views.h"
@@ -53,12 +54,15 @@ TMainForm::TMainForm(TFoldersList& folders, TTestList& tests, std::vector<std::s
     FStartedAt = Now();
     SetExceptionHandler(&TMainForm::HandleException);
     Services.WriteSystemLog = [](const std::string& message) { nv::WriteLog(message); };
+    // A list file saved over its damaged bytes names their copy in the system log.
+    SetDamagedListLog([this](const std::string& message) { WriteLog(message); });
     tests_.OnTestEdited = [this](TTestList&, TCustomTest& test) { TestUpdated(test); };
     UpdateCaption();
 }
 
 TMainForm::~TMainForm() {
     SetExceptionHandler({});
+    SetDamagedListLog({});
     tests_.OnAddTest = nullptr;
     tests_.OnTestEdited = nullptr;
     tests_.OnDeleteTest = nullptr;

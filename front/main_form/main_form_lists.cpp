@@ -10,6 +10,7 @@
 #include "core/settings/settings.h"
 #include "core/model/test_list.h"
 #include "core/base/file_helpers.h"
+#include "core/files/damaged_list_file.h"
 #include "core/lists/profile_list.h"
 #include "front/app_state.h"
 #include "front/main_form/main_form.h"
@@ -33,31 +34,6 @@ private:
 };
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
-
-// The damaged file's bytes, kept beside it before a save replaces them with the part that could be
-// read: in "<name>.~nv", the list's backup, unless that holds something else (the operator's own older
-// backup), which is never written over; then in "<name>.damaged.~nv", "<name>.damaged-2.~nv" and so on,
-// the first that is free or already holds these bytes. Returns where they are (empty when the file is
-// gone). A copy that cannot be written stops the save.
-std::string BackUpDamagedList(const std::string& fileName) {
-    if (!FileExists(fileName)) return {};
-    const std::string bytes = ReadWholeFile(fileName);
-    const std::string stem = ChangeFileExt(fileName, "");
-    constexpr int kNames = 100;
-    for (int n = 0; n < kNames; ++n) {
-        const std::string name = n == 0   ? stem + ".~nv"
-                                 : n == 1 ? stem + ".damaged.~nv"
-                                          : stem + ".damaged-" + std::to_string(n) + ".~nv";
-        if (FileExists(name)) {
-            if (ReadWholeFile(name) == bytes) return name;
-            continue;
-        }
-        WriteFileAtomic(name, bytes, 0600, true);
-        return name;
-    }
-    throw Exception("Cannot keep a copy of the damaged file \"" + fileName + "\": the names " + stem +
-                    ".~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
-}
 
 }  // namespace
 
@@ -158,7 +134,7 @@ bool TMainForm::SaveList() {
     bool saved = false;
     try {
         std::string damagedCopy;
-        if (name == damagedListFile_) damagedCopy = BackUpDamagedList(name);
+        if (name == damagedListFile_) damagedCopy = KeepDamagedFileCopy(name);
         TestListFileIO().Save(name, folders_, tests_);
         if (name == damagedListFile_) {
             damagedListFile_.clear();

@@ -1,5 +1,6 @@
 #include "front/main_form/script_executor.h"
 
+#include "core/files/stored_text_bound.h"
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -388,7 +389,13 @@ private:
         }
         if (name.empty() || (index != kSetUserVariable && param.empty())) return Fail("Not enough parameters");
         const std::string value = Unquoted(rest);
-        if (index == kSetUserVariable) return UDVList.SetValue(name, value);
+        if (index == kSetUserVariable) {
+            // A variable the list file could not store would make every later save of the list fail.
+            for (const auto& refusal :
+                 {StoredTextRefusal("The variable's name", name), StoredTextRefusal("The variable's value", value)})
+                if (!refusal.empty()) return Fail(refusal);
+            return UDVList.SetValue(name, value);
+        }
         std::string failure;
         const int n = index == kSetTestParam ? helper_.SetTestParam(name, param, value, failure)
                                              : helper_.ReplaceTestParam(name, param, oldValue, value, failure);

@@ -1,5 +1,6 @@
 #include "front/ui/custom_menu_editor.h"
 
+#include "core/files/stored_text_bound.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -202,7 +203,10 @@ void TPMenuForm::StoreEdits() {
     const int index = list_.IndexOfID(shownId_);
     if (index < 0) return;
     TMenuRec& r = list_.Item(index);
-    r.CommandLine = Trim(cmdLine_->currentText().toStdString());
+    // A command line longer than the list file stores is refused, the bound named, and the stored one stays.
+    if (const std::string command = Trim(cmdLine_->currentText().toStdString());
+        !RefuseLongText({{"The command line", &command}}))
+        r.CommandLine = command;
     r.WindowMode = mode_->currentData().toInt();
     r.AnyTest = anyTest_->isChecked() ? 1 : 0;
     for (int i = 0; i < tests_->count(); ++i) r.SetTestKind(i, tests_->item(i)->checkState() == Qt::Checked);
@@ -219,6 +223,7 @@ QString TPMenuForm::AskNewName(const QString& caption, const QString& label) {
     // A name is taken without its surrounding blanks; one of blanks only is no name.
     const QString name = QInputDialog::getText(this, caption, label).trimmed();
     if (name.isEmpty()) return {};
+    if (const std::string text = name.toStdString(); RefuseLongText({{"Menu name", &text}})) return {};
     if (list_.IndexOfName(name.toStdString()) >= 0) {
         CurrentPrompt().ShowMessage("Menu item \"" + name.toStdString() + "\" already exists");
         return {};
@@ -254,6 +259,7 @@ void TPMenuForm::RenameItem() {
     const QString name =
         QInputDialog::getText(this, "Rename menu item", "Rename to", QLineEdit::Normal, Q(r->Name), &ok).trimmed();
     if (!ok || name.isEmpty() || name.toStdString() == r->Name) return;
+    if (const std::string text = name.toStdString(); RefuseLongText({{"Menu name", &text}})) return;
     StoreEdits();
     r->Name = name.toStdString();
     FillItems(list_.IndexOfID(r->ID));

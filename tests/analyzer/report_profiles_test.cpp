@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/list_file_py.h"
+#include "tests/support/load_error_text.h"
 
 namespace {
 
@@ -95,7 +97,7 @@ emit(frame("YqNvQlReport", 8, 0, 0), "ver")
         list.LoadFromFile(Write("cut.lst", files["cut"]));
         FAIL() << "a cut file loaded";
     } catch (const nv::EInOutError& e) {
-        EXPECT_STREQ(e.what(), "Cannot read list of report profiles. File may be corrupt");
+        EXPECT_EQ(nvtest::FixedLoadText(e.what()), "Cannot read list of report profiles. File may be corrupt");
     }
     EXPECT_EQ(list.Count(), 2);
     // Cut inside a profile: the string reader's own error passes on, the first profile stays.
@@ -111,9 +113,43 @@ emit(frame("YqNvQlReport", 8, 0, 0), "ver")
             list.LoadFromFile(Write(std::string(e.name) + ".lst", files[e.name]));
             ADD_FAILURE() << e.name;
         } catch (const nv::EInOutError& x) {
-            EXPECT_STREQ(x.what(), e.message);
+            EXPECT_EQ(nvtest::FixedLoadText(x.what()), e.message);
         }
     }
+}
+
+// qlrep.lst whose second of three profiles is named with 100,000 characters: the first is read and the
+// load says what was and was not; the first save keeps the damaged file in qlrep.~nv, names it once, and
+// writes the profile read.
+TEST_F(ReportProfilesTest, AFileReadInPartKeepsItsBytesBesideTheFirstSave) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+head = frame("YqNvQlReport", 7, 3, 3) + profile("One", 1)
+emit(head + profile("n" * 100000, 2) + profile("Three", 3), "damaged")
+emit(str(len(head)).encode(), "read")
+emit(frame("YqNvQlReport", 7, 1, 3) + profile("One", 1), "saved")
+)PY");
+    std::vector<std::string> logged;
+    nv::SetDamagedListLog([&](const std::string& line) { logged.push_back(line); });
+    const std::string path = Write("qlrep.lst", files["damaged"]);
+    TReportsList list;
+    try {
+        list.LoadFromFile(path);
+        ADD_FAILURE() << "a damaged file loaded whole";
+    } catch (const nv::EStreamError& e) {
+        EXPECT_EQ(std::string(e.what()), "String is too long. File may be corrupt.\r\nRead: 1 of 3 records, the first " +
+                                             files["read"] + " of " + std::to_string(files["damaged"].size()) +
+                                             " bytes. Not read: the rest of the file; the next save keeps its bytes "
+                                             "beside it.");
+    }
+    ASSERT_EQ(list.Count(), 1);
+    list.SaveToFile(path);
+    list.SaveToFile(path);
+    nv::SetDamagedListLog({});
+    EXPECT_EQ(nv::ReadWholeFile(path), files["saved"]);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("qlrep.~nv")), files["damaged"]);
+    EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path +
+                                               "\" was saved whole; its former bytes are kept in \"" +
+                                               home.File("qlrep.~nv") + "\""});
 }
 
 }  // namespace

@@ -408,9 +408,11 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
          "Report generation error: Cannot create directory " + home.File("blocker/sub/") + "\n"},
         {"no profile file is no profile", "createallreport\n", "none", true, 0, "createallreport .. 0 report(s) generated\n", ""},
         {"a damaged profile file", "createallreport\n", "junk", true, 1, "",
-         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\n"},
+         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\nRead: no record of the "
+         "file's 18 bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n"},
         {"a damaged profile file without a log file", "createallreport\n", "junk", false, 1, "",
-         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\n"},
+         "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\nRead: no record of the "
+         "file's 18 bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n"},
         {"a folder in place of the profile file", "createallreport\n", "folder", true, 1, "",
          "Error: Cannot load report profiles\nCannot read file \"" + home.File("qlrep.lst") + "\""},
     };

@@ -3,6 +3,7 @@
 // rules of "admin", "local", names and addresses as tables over the editor's model.
 #include "dialogs/users_form.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -11,7 +12,10 @@
 #include <QTest>
 #include <filesystem>
 
+#include "core/files/damaged_list_file.h"
+#include "engine/logging/logging.h"
 #include "tests/dialogs/dialogs_fixture.h"
+#include "tests/support/oversized_record_lists.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -186,6 +190,50 @@ TEST_F(UsersFormTest, SaveErrorIsShownAndTheWindowStaysOpen) {
     EXPECT_TRUE(stayedOpen);
     ASSERT_FALSE(prompt.asked.empty());
     EXPECT_EQ(prompt.asked.front().type, TMsgDlgType::mtError);
+}
+
+// users.lst read only in part (the fifth of eight operators named over the bound), then OK with no
+// change: the four operators read are written as Python writes them, the damaged file is kept in
+// users.~nv, and the system log names the copy.
+TEST_F(UsersFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
+    SetDamagedListLog([](const std::string& line) { nv::WriteLog(line); });
+    const auto& files = nvtest::OversizedRecordLists();
+    WriteFileAtomic(UsersFile(), files.at("users"));
+    EXPECT_ANY_THROW(UsersList->LoadFromFile(UsersFile()));
+    ASSERT_EQ(UsersList->Count(), 4);
+    Run(-1, [&](TUsersForm& f) { Click(f.OkButton()); });
+    SetDamagedListLog({});
+    nv::CloseLogFiles();
+    EXPECT_EQ(ReadWholeFile(UsersFile()), files.at("users_saved"));
+    EXPECT_EQ(ReadWholeFile(File("users.~nv")), files.at("users"));
+    EXPECT_NE(ReadWholeFile(File("nvmonitor.txt"))
+                  .find("The damaged list file \"" + UsersFile() + "\" was saved whole; its former bytes are kept in \"" +
+                        File("users.~nv") + "\""),
+              std::string::npos);
+    EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
+}
+
+// A full name pasted longer than users.lst stores (22,000 three-byte characters, 66,000 bytes) is refused
+// on OK with the bound named; the window stays open with the text and the file is as it was.
+TEST_F(UsersFormTest, ATextLongerThanTheListStoresIsRefusedOnOk) {
+    const std::string before = ReadWholeFile(UsersFile());
+    bool stayedOpen = false;
+    QString kept;
+    Run(UsersList->FindByName("op1")->ID, [&](TUsersForm& f) {
+        QGuiApplication::clipboard()->setText(QString(22000, QChar(0x20AC)));
+        f.NameEdit()->setFocus();
+        f.NameEdit()->selectAll();
+        QTest::keyClick(f.NameEdit(), Qt::Key_V, Qt::ControlModifier);
+        Click(f.OkButton());
+        stayedOpen = f.isVisible();
+        kept = f.NameEdit()->text();
+        Click(f.CancelButton());
+    });
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(kept.size(), 22000);
+    EXPECT_EQ(Messages(prompt),
+              std::vector<std::string>{"Full name is 66000 bytes long; a list file stores texts of at most 65535 bytes"});
+    EXPECT_EQ(ReadWholeFile(UsersFile()), before);
 }
 
 TEST_F(UsersFormTest, MismatchedPasswordsKeepTheOperatorShownAndTheWindowOpen) {

@@ -19,6 +19,7 @@
 #include "front/list_files.h"
 #include "front/startup_error.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/list_file_py.h"
 
 namespace nv::testing {
@@ -61,7 +62,7 @@ protected:
         try {
             list.LoadFromFile(path);
         } catch (const EInOutError& e) {
-            return e.what();
+            return nvtest::FixedLoadText(e.what());
         }
         return "";
     }

@@ -3,6 +3,8 @@
 #include <QApplication>
 
 #include "agenttools/manager/ui/agents_window.h"
+#include "core/base/prompt.h"
+#include "core/files/damaged_list_file.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/guarded_application.h"
 #include "widgets/display_check.h"
@@ -17,6 +19,8 @@ int RunAgentManager(int argc, char** argv) {
     QApplication::setApplicationName("OXA Manager");
     QtPrompt prompt;
     SetPrompt(&prompt);
+    // The program keeps no system log: the copy of a damaged agents list is named to the operator.
+    SetDamagedListLog([](const std::string& line) { CurrentPrompt().ShowMessage(line); });
     TOxaList list;
     TOxaList* previous = AgentsList;
     AgentsList = &list;
@@ -30,6 +34,7 @@ int RunAgentManager(int argc, char** argv) {
         code = QApplication::exec();
     }
     AgentsList = previous;
+    SetDamagedListLog({});
     SetPrompt(nullptr);
     return code;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/atomic_file.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/truncation.h"
@@ -35,7 +36,7 @@ std::string Load(TMailsList& list, const std::string& path) {
     try {
         list.LoadFromFile(path);
     } catch (const EInOutError& e) {
-        return e.what();
+        return nvtest::FixedLoadText(e.what());
     }
     return "";
 }

@@ -4,6 +4,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -166,7 +167,7 @@ TEST(ProfileList, FrameFailures) {
         try {
             list.LoadFromFile(path);
         } catch (const EInOutError& e) {
-            message = e.what();
+            message = nvtest::FixedLoadText(e.what());
         }
         EXPECT_EQ(message, c.message);
         EXPECT_EQ(list.Count(), c.loaded) << c.message;

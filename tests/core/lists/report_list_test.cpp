@@ -4,6 +4,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/settings/settings.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/truncation.h"
@@ -59,7 +60,7 @@ std::string Load(TReportsList& list, const std::string& path) {
     try {
         list.LoadFromFile(path);
     } catch (const EInOutError& e) {
-        return e.what();
+        return nvtest::FixedLoadText(e.what());
     }
     return "";
 }

@@ -8,6 +8,7 @@
 #include "core/base/datetime.h"
 #include "core/lists/holiday_list.h"
 #include "core/base/prompt.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/temp_home.h"
 
@@ -81,7 +82,7 @@ std::string LoadError(TSchedulesList& list, const std::string& path, bool intera
     try {
         list.LoadFromFile(path, interactive);
     } catch (const EInOutError& e) {
-        return e.what();
+        return nvtest::FixedLoadText(e.what());
     }
     return "";
 }

@@ -5,6 +5,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/truncation.h"
@@ -42,7 +43,7 @@ std::string Load(TUsersList& list, const std::string& path) {
     try {
         list.LoadFromFile(path);
     } catch (const EInOutError& e) {
-        return e.what();
+        return nvtest::FixedLoadText(e.what());
     }
     return "";
 }

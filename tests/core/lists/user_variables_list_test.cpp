@@ -8,6 +8,7 @@
 #include "core/base/atomic_file.h"
 #include "core/lists/user_variables_list.h"
 #include "tests/core/macros_fixture.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
 
@@ -69,7 +70,7 @@ std::string ErrorOf(TUDVList& list, const std::string& path) {
     try {
         list.LoadFromFile(path);
     } catch (const std::exception& e) {
-        return e.what();
+        return nvtest::FixedLoadText(e.what());
     }
     return "";
 }

@@ -23,7 +23,10 @@
 #include "dialogs/profiles/palettes_form.h"
 #include "dialogs/profiles/report_attribute_dialogs.h"
 #include "engine/reports/reports.h"
+#include "core/files/damaged_list_file.h"
+#include "engine/logging/logging.h"
 #include "tests/dialogs/dialogs_fixture.h"
+#include "tests/support/oversized_record_lists.h"
 #include "core/base/system_helpers.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/run_tool.h"
@@ -242,6 +245,25 @@ TEST_F(ReportsFormTest, ListCommandsFieldsAndAttributesThenOkWriteWhatTheWindowS
     EXPECT_EQ(t[5].toString(), "bad %TestName%");
     EXPECT_EQ(t[6].toString().toStdString(), DefaultCustomTemplates().Items[2]);
     EXPECT_TRUE(t[0].toString().contains("Generated on %Date% at %Time%"));
+}
+
+// RepPList.lst whose first of three profiles is named over the bound: nothing is read, and OK writes the
+// list without profiles while the three stay in RepPList.~nv, named in the system log.
+TEST_F(ReportsFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
+    SetDamagedListLog([](const std::string& line) { nv::WriteLog(line); });
+    const auto& files = nvtest::OversizedRecordLists();
+    WriteFileAtomic(ReportsFile(), files.at("reports"));
+    EXPECT_ANY_THROW(ReportsList->LoadFromFile(ReportsFile()));
+    ASSERT_EQ(ReportsList->Count(), 0);
+    Run(-1, [&](TRepProfWin& w) { Click(w.OkButton()); });
+    SetDamagedListLog({});
+    nv::CloseLogFiles();
+    EXPECT_EQ(ReadWholeFile(ReportsFile()), files.at("reports_saved"));
+    EXPECT_EQ(ReadWholeFile(File("RepPList.~nv")), files.at("reports"));
+    EXPECT_NE(ReadWholeFile(File("nvmonitor.txt"))
+                  .find("The damaged list file \"" + ReportsFile() + "\" was saved whole; its former bytes are kept in \"" +
+                        File("RepPList.~nv") + "\""),
+              std::string::npos);
 }
 
 TEST_F(ReportsFormTest, CancelLeavesFileAndListAsTheyWere) {

@@ -11,6 +11,7 @@
 #include "core/lists/mail_list.h"
 #include "core/base/prompt.h"
 #include "engine/actions/actions_list.h"
+#include "tests/support/load_error_text.h"
 #include "tests/support/temp_home.h"
 
 using namespace nv;
@@ -215,7 +216,7 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
             list.LoadActionsFile(path, false);
             ADD_FAILURE() << "no exception";
         } catch (const std::exception& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
+            EXPECT_EQ(nvtest::FixedLoadText(e.what()), c.message);
         }
         ASSERT_EQ(list.Count(), 1);
         EXPECT_EQ(list.Item(0)->Name, "kept");

@@ -1,0 +1,135 @@
+#include "core/files/damaged_list_file.h"
+
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <set>
+
+#include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
+#include "core/files/list_file_stream.h"
+
+namespace nv {
+namespace {
+
+std::mutex& NotesLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::set<std::string>& Notes() {
+    static std::set<std::string> notes;
+    return notes;
+}
+std::function<void(const std::string&)>& LogWriter() {
+    static std::function<void(const std::string&)> write;
+    return write;
+}
+
+// One name per file however it was spelt ("dir//users.lst", a relative name).
+std::string NoteKey(const std::string& fileName) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(fileName, ec);
+    if (ec) p = fileName;
+    return p.lexically_normal().string();
+}
+
+std::string Stem(const std::string& fileName) {
+    const size_t slash = fileName.find_last_of('/');
+    const size_t dot = fileName.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
+    return fileName.substr(0, dot);
+}
+
+}  // namespace
+
+void SetDamagedListLog(std::function<void(const std::string&)> write) { LogWriter() = std::move(write); }
+
+std::string KeepDamagedFileCopy(const std::string& fileName) {
+    if (!FileExists(fileName)) return {};
+    const std::string bytes = ReadWholeFile(fileName);
+    if (bytes.empty()) return {};  // nothing to keep
+    const std::string stem = Stem(fileName);
+    constexpr int kNames = 100;
+    for (int n = 0; n < kNames; ++n) {
+        const std::string name = n == 0   ? stem + ".~nv"
+                                 : n == 1 ? stem + ".damaged.~nv"
+                                          : stem + ".damaged-" + std::to_string(n) + ".~nv";
+        if (FileExists(name)) {
+            if (ReadWholeFile(name) == bytes) return name;
+            continue;
+        }
+        WriteFileAtomic(name, bytes, 0600, true);
+        return name;
+    }
+    throw Exception("Cannot keep a copy of the damaged file \"" + fileName + "\": the names " + stem +
+                    ".~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
+}
+
+void NoteListReadInPart(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    Notes().insert(key);
+}
+
+void NoteListReadWhole(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    Notes().erase(key);
+}
+
+bool ListReadInPart(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    return Notes().count(key) != 0;
+}
+
+std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes) {
+    if (fileBytes <= 0) return {};  // an empty file holds nothing that could be lost
+    std::string text = "\r\nRead: ";
+    if (recordsRead <= 0)
+        text += "no record of the file's " + std::to_string(fileBytes) + " bytes";
+    else
+        text += std::to_string(recordsRead) + " of " + std::to_string(recordsInFile) + " records, the first " +
+                std::to_string(bytesRead) + " of " + std::to_string(fileBytes) + " bytes";
+    text += ". Not read: the rest of the file; the next save keeps its bytes beside it.";
+    return text;
+}
+
+void RethrowWithText(const std::string& added) {
+    try {
+        throw;
+    } catch (const EStreamUnexpectedEnd& e) {
+        throw EStreamUnexpectedEnd(e.what() + added);
+    } catch (const EStreamError& e) {
+        throw EStreamError(e.what() + added);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.what() + added);
+    } catch (const Exception& e) {
+        throw Exception(e.what() + added);
+    }
+}
+
+TListFileSave::TListFileSave(std::string fileName) : fileName_(std::move(fileName)) {
+    damaged_ = ListReadInPart(fileName_);
+    if (damaged_) copy_ = KeepDamagedFileCopy(fileName_);
+}
+
+void TListFileSave::Saved() {
+    if (!damaged_) return;
+    NoteListReadWhole(fileName_);
+    damaged_ = false;
+    if (copy_.empty()) return;
+    const std::string line =
+        "The damaged list file \"" + fileName_ + "\" was saved whole; its former bytes are kept in \"" + copy_ + "\"";
+    if (LogWriter()) {
+        try {
+            LogWriter()(line);
+            return;
+        } catch (const std::exception&) {
+            // The file is saved; a log that cannot take the line must not turn that into a failure.
+        }
+    }
+    std::cerr << line << "\n";
+}
+
+}  // namespace nv

@@ -1,0 +1,130 @@
+// Profile lists read only in part, through the monitor's real start-up on a virtual X display: users.lst
+// with the fifth of eight operators and RepPList.lst with the first of three profiles named over the
+// length bound (built by Python). The start-up's box says what was read and what was not; OK in
+// Options > Operators... and in Reports > Report manager..., clicked as a user does, writes what was read
+// and keeps each damaged file beside it, named in the system log.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "core/base/atomic_file.h"
+#include "dialogs/editor_dialog.h"
+#include "front/ui/main_window.h"
+#include "tests/front/startup/norvan_run.h"
+#include "tests/support/oversized_record_lists.h"
+#include "tests/support/x_input.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nvtest::Note;
+using nvtest::WaitUntil;
+
+// In the child: the editor's title noted under key, then a real click on its OK button once the driver's
+// step has returned.
+nvtest::ModalDriver::Step ClickOk(const std::string& key) {
+    return [key](QWidget* w) {
+        Note(key, w->windowTitle().toStdString());
+        QPointer<nv::dialogs::TEditorDialog> editor = qobject_cast<nv::dialogs::TEditorDialog*>(w);
+        if (!editor) return Note(key + ".ok", "<not an editor>");
+        QTimer::singleShot(150, qApp, [editor, key] {
+            if (!editor) return;
+            nvtest::ActivateOnDisplay(*editor);
+            nvtest::Screenshot("damaged-" + key);
+            QPushButton* ok = editor->OkButton();
+            nvtest::XClick(ok->mapToGlobal(ok->rect().center()));
+            WaitUntil([editor] { return !editor || !editor->isVisible(); }, 10000);
+            Note(key + ".ok", editor && editor->isVisible() ? "open" : "closed");
+        });
+    };
+}
+
+std::string SystemLogOf(const nvtest::TempHome& home) {
+    for (const auto& e : fs::recursive_directory_iterator(home.Path()))
+        if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
+    return {};
+}
+
+std::string SavedLine(const std::string& file, const std::string& copy) {
+    return "The damaged list file \"" + file + "\" was saved whole; its former bytes are kept in \"" + copy + "\"";
+}
+
+}  // namespace
+
+TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTheirEditorsSave) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"},
+                               {"Logging", "SysLogSameFile", "0"},
+                               {"Logging", "SysLogFileName", "system.txt"}});
+    const auto& files = nvtest::OversizedRecordLists();
+    const std::string users = home.File("users.lst");
+    const std::string reports = home.File("RepPList.lst");
+    nv::WriteFileAtomic(users, files.at("users"));
+    nv::WriteFileAtomic(reports, files.at("reports"));
+
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.ModalSteps = [](nvtest::ModalDriver& d) {
+        d.Then([](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            Note("startup", box ? box->text().toStdString() : "<not a message box>");
+            nvtest::ActivateOnDisplay(*w);
+            nvtest::Screenshot("damaged-startup");
+            nvtest::XKey("Return");
+        });
+    };
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        driver.Then(ClickOk("operators"));
+        Note("operators.menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", "Operators1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 30000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        driver.Then(ClickOk("reports"));
+        Note("reports.menu", nvtest::ClickMenuItem(*w.menuBar(), "Reports1", "ReportManager1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 30000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 300) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+
+    // The notes show a line break as the characters \r\n.
+    const std::string notRead = ". Not read: the rest of the file; the next save keeps its bytes beside it.";
+    const std::string startup = run.Note("startup");
+    EXPECT_NE(startup.find("Error: Cannot load report profiles\\r\\nString is too long. File may be corrupt.\\r\\nRead: "
+                           "no record of the file's " +
+                           std::to_string(files.at("reports").size()) + " bytes" + notRead),
+              std::string::npos)
+        << startup;
+    EXPECT_NE(startup.find("Error: Cannot load user list\\r\\nString is too long. File may be corrupt.\\r\\nRead: 4 of 8 "
+                           "records, the first " +
+                           files.at("users_read") + " of " + std::to_string(files.at("users").size()) + " bytes" +
+                           notRead),
+              std::string::npos)
+        << startup;
+    EXPECT_EQ(run.Note("operators.menu"), "yes");
+    EXPECT_EQ(run.Note("operators"), "User profiles");
+    EXPECT_EQ(run.Note("operators.ok"), "closed");
+    EXPECT_EQ(run.Note("reports.menu"), "yes");
+    EXPECT_EQ(run.Note("reports.ok"), "closed");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+
+    EXPECT_EQ(nv::ReadWholeFile(users), files.at("users_saved"));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("users.~nv")), files.at("users"));
+    EXPECT_EQ(nv::ReadWholeFile(reports), files.at("reports_saved"));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("RepPList.~nv")), files.at("reports"));
+    const std::string log = SystemLogOf(home);
+    EXPECT_NE(log.find(SavedLine(users, home.File("users.~nv"))), std::string::npos) << log;
+    EXPECT_NE(log.find(SavedLine(reports, home.File("RepPList.~nv"))), std::string::npos) << log;
+}
