@@ -259,7 +259,8 @@ TEST_F(NorvanService, AFailedSaveAtStopEndsWithANonZeroStatus) {
     std::filesystem::remove_all(home.File("lists"));
     EXPECT_EQ(StopWithSigterm(), 1) << Output();
     // The monitor's own log names the failed save too, wherever the service's events went.
-    EXPECT_NE(SystemLog().find("\tCannot save TestList to file \"" + list + "\": Cannot create file"), std::string::npos)
+    EXPECT_NE(SystemLog().find("\tCannot save TestList to file \"" + list + "\": Cannot create file"),
+              std::string::npos)
         << SystemLog();
     if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
         const std::string out = Output();
@@ -294,8 +295,8 @@ TEST_F(NorvanService, AReplyLongerThanTheListHoldsIsSavedCutWithTheRunsCounts) {
     WriteSettings(true, 1);
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
-    for (auto end = std::chrono::steady_clock::now() + 30s;
-         std::chrono::steady_clock::now() < end && !(nv::FileExists(privateLog) && std::filesystem::file_size(privateLog) > 0);)
+    const auto resultLogged = [&] { return nv::FileExists(privateLog) && std::filesystem::file_size(privateLog) > 0; };
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end && !resultLogged();)
         std::this_thread::sleep_for(50ms);
     ASSERT_TRUE(nv::FileExists(privateLog)) << Output();
     EXPECT_EQ(StopWithSigterm(), 0) << Output();

@@ -147,8 +147,10 @@ TEST(NorvanStart, ASaveThatFailsAtCloseIsNamedInTheSystemLog) {
     EXPECT_EQ(run.Note("failed").rfind("Error|Cannot save TestList to file \"" + list + "\"", 0), 0u)
         << run.Note("failed");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
-    const std::string log = fs::exists(home.File("Logs/system.txt")) ? nv::ReadWholeFile(home.File("Logs/system.txt")) : "";
-    EXPECT_NE(log.find("\tCannot save TestList to file \"" + list + "\": Cannot create file"), std::string::npos) << log;
+    const std::string logFile = home.File("system.txt");
+    const std::string log = fs::exists(logFile) ? nv::ReadWholeFile(logFile) : "";
+    EXPECT_NE(log.find("\tCannot save TestList to file \"" + list + "\": Cannot create file"), std::string::npos)
+        << log;
 }
 
 // The list file of the settings broken off after its twelfth test, loaded by the real start-up: the
