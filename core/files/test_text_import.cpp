@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/atomic_file.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/base/datetime.h"
 #include "core/base/file_crc.h"
 #include "core/lists/agent_list.h"
@@ -320,6 +321,11 @@ void TTextImporter::ReadLine(const std::string& raw) {
         Error("  Unrecognized parameter name in line #");
         return;
     }
+    // A test list holds no longer text: the line is refused rather than the list made unsaveable.
+    if (!FitsKeyedString(value)) {
+        Error("  Value longer than " + std::to_string(kMaxKeyedStringLength) + " bytes in line #");
+        return;
+    }
     if (FileLevelKey(key, value)) return;
     if (key == "method") {
         StartTest(value);
@@ -586,6 +592,11 @@ void TTextImporter::MethodKey(const std::string& key, const std::string& value) 
             if (!list.empty()) {
                 if (list.compare(0, 2, "\r\n") != 0) list = "\r\n" + list;
                 if (list.compare(list.size() - 2, 2, "\r\n") != 0) list += "\r\n";
+            }
+            if (!FitsKeyedString(list)) {
+                ok = false;
+                Error("  Value longer than " + std::to_string(kMaxKeyedStringLength) + " bytes in line #");
+                break;
             }
             rec.SetText(f, list);
             break;

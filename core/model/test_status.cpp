@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/model/custom_test.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
 #include "core/model/test_methods.h"
@@ -127,7 +128,9 @@ void TCustomTest::SetStatus(uint8_t status, const std::string& reply, uint8_t ma
         }
     }
     Status = status;
-    Reply = reply;
+    // Every result's reply comes in here: one longer than the test list holds (a script's, a log line, an
+    // agent's answer) is kept cut and marked, so the list still saves with the run's results.
+    Reply = CutToKeyedString(reply);
     RefreshNow = false;
     const uint8_t eff = GetStatus();
     NotTestedResult = eff == 0;
@@ -167,9 +170,9 @@ void TCustomTest::SetStatus(uint8_t status, const std::string& reply, uint8_t ma
 
     const auto full = [](uint8_t mode) { return mode == 2 || mode == 3; };
     const bool repeated = HistoryCount > 0 && eff == StatusBefore &&
-                          (!(full(CommLogMode) || full(PrivLogMode)) || reply == LastReply);
+                          (!(full(CommLogMode) || full(PrivLogMode)) || Reply == LastReply);
     // The history keeps the reply as the Reply column shows it (a counter's display mode applied).
-    if (!repeated) AddHistory(eff, GetFieldText(3));
+    if (!repeated) AddHistory(eff, CutToKeyedString(GetFieldText(3)));
     Changed();
 }
 

@@ -34,6 +34,7 @@
 #include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_rows.h"
 #include "dialogs/options/report_slots_editor.h"
+#include "core/model/list_text_bounds.h"
 #include "engine/reports/reports.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "front/main_form/main_form.h"
@@ -723,6 +724,11 @@ bool TFolderWin::OKBtnClick() {
     updated.GoodCount = live->GoodCount;
     updated.BadCount = live->BadCount;
     updated.UnknownCount = live->UnknownCount;
+    // A comment or report file name the test list could not save is refused, the folder left as it was.
+    if (const std::string refusal = FolderTextRefusal(updated); !refusal.empty()) {
+        CurrentPrompt().ShowMessage(refusal);
+        return false;
+    }
     *live = updated;
     accept();
     return true;

@@ -21,6 +21,7 @@
 
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/lists/agent_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/lists/user_list.h"
@@ -535,6 +536,18 @@ bool TMultiEditDlg::CheckAndStore() {
             EvaluateExpression(S(expression_->currentText()), *first, error);
             if (!error.empty()) return fail("Invalid expression\r\n" + error, expression_);
         }
+    }
+    // A text the test list could not save is refused before any test changes.
+    const std::pair<const char*, QWidget*> texts[] = {{"The comment", comment_},
+                                                      {"The related URL", url_},
+                                                      {"The private log file name", privateLogEdit_},
+                                                      {"The dependency expression", expression_},
+                                                      {"The dependency status", oStatus_}};
+    for (const auto& [what, widget] : texts) {
+        const auto* line = qobject_cast<QLineEdit*>(widget);
+        const auto* combo = qobject_cast<QComboBox*>(widget);
+        const std::string text = S(line ? line->text() : combo ? combo->currentText() : QString());
+        if (const std::string refusal = KeyedStringRefusal(what, text); !refusal.empty()) return fail(refusal, widget);
     }
     StoreTests();
     return true;

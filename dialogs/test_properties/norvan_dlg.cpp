@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "core/model/list_text_bounds.h"
 #include "core/base/datetime.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
@@ -731,6 +732,12 @@ bool TNorvanDlg::StoreTest(TCustomTest& test) {
     StoreCommonFields(test);
     TRecordView record = test.Params();
     Page(test.GetMethodId()).Store(record);
+    // A text the test list could not save is refused here, naming it and the bound, rather than at the
+    // next save of the whole list. The test stored into is the dialog's own working copy.
+    if (const std::string refusal = TestTextRefusal(test); !refusal.empty()) {
+        CurrentPrompt().ShowMessage(refusal);
+        return false;
+    }
     return true;
 }
 

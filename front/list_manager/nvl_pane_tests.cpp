@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/base/prompt.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/files/test_text_import.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
@@ -341,6 +342,8 @@ void TNVLForm::RenameFolder(int pane) {
     std::string name = folder->Name;
     if (!CurrentPrompt().InputQuery("Rename folder", "Rename to", name) || name.empty() || name == folder->Name)
         return;
+    if (const std::string refusal = KeyedStringRefusal("The folder name", name); !refusal.empty())
+        return CurrentPrompt().ShowMessage(refusal);
     folder->Name = name;
     p.Modified = true;
     Changed(pane, ncFolderText | ncState);

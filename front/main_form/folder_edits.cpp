@@ -5,6 +5,7 @@
 
 #include "core/base/prompt.h"
 #include "core/model/custom_test.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_list.h"
 
@@ -38,6 +39,10 @@ int32_t AddNamedFolder(TFoldersList& folders, int32_t selectedId, bool asSubfold
     name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());
     // A name of backslashes alone would make a folder without a name, which no path can reach.
     if (name.empty()) return -1;
+    if (const std::string refusal = KeyedStringRefusal("The folder name", name); !refusal.empty()) {
+        CurrentPrompt().ShowMessage(refusal);
+        return -1;
+    }
     for (int i = 0; i < folders.Count(); ++i) {
         const TFolderRec& f = *folders.GetFolder(i);
         if (f.ParentId == parent->Id && SameFolderName(f.Name, name)) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/base/atomic_file.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
@@ -81,6 +82,8 @@ std::string GetLintoraFolder() {
 }
 
 void ParseLintoraLine(const std::string& line, TPingTest& test, int32_t folderId) {
+    // Its host and comment would not fit the test list: the line is refused as any malformed one is.
+    if (!FitsKeyedString(line)) throw EConvertError(KeyedStringRefusal("The line", line));
     const std::vector<TWord> words = SplitWords(line);
     const auto word = [&](size_t n) {
         return n <= words.size() ? line.substr(words[n - 1].Start, words[n - 1].Length) : std::string();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/model/custom_test.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/model/folders_list.h"
 #include "core/base/prompt.h"
 #include "core/model/test_list.h"
@@ -36,6 +37,10 @@ bool TMainForm::RenameFolder(int32_t folderId, const std::string& name) {
         return false;
     }
     if (name.empty() || name == folder->Name) return false;
+    if (const std::string refusal = KeyedStringRefusal("The folder name", name); !refusal.empty()) {
+        CurrentPrompt().ShowMessage(refusal);
+        return false;
+    }
     folder->Name = name;
     SetModified(true);
     NotifyListReplaced();

@@ -148,6 +148,9 @@ bool TMainForm::SaveList() {
     } catch (const std::exception& e) {
         ReportMessage("Cannot save TestList to file \"" + name + "\"\r" + e.what(), EVENTLOG_ERROR_TYPE, 0,
                       kNorvanEventId);
+        // The run's results are not in the file: the monitor's own log says so too, where an operator
+        // looks for what happened to a service without a screen.
+        WriteLog("Cannot save TestList to file \"" + name + "\": " + e.what());
     }
     UpdateCaption();
     return saved;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/custom_test.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/base/product_basics.h"
 #include "core/model/test_list.h"
 #include "core/model/test_timeouts.h"
@@ -116,6 +117,12 @@ int TCmdHelper::ChangeTestParam(bool replace, const std::string& name, const std
         if (!error.empty()) return -1;
     }
 
+    // A text the test list could not save is refused before any test changes.
+    if (row && !row->Numeric) {
+        error = KeyedStringRefusal("The value", value);
+        if (!error.empty()) return -1;
+    }
+
     if (row) {
         return ForEachMatch(name, [&](TCustomTest& t) {
             for (const TParamTarget& target : row->Targets) {
@@ -140,6 +147,8 @@ int TCmdHelper::ChangeTestParam(bool replace, const std::string& name, const std
     if (param == "comment") {
         value = CaretMToCrLf(value);
         oldValue = CaretMToCrLf(oldValue);
+        error = KeyedStringRefusal("The comment", value);
+        if (!error.empty()) return -1;
         return ForEachMatch(name, [&](TCustomTest& t) {
             if (replace && t.Comment != oldValue) return false;
             t.Comment = value;
@@ -155,6 +164,14 @@ int TCmdHelper::ChangeTestParam(bool replace, const std::string& name, const std
             return -1;
         }
         const int n = static_cast<int>(line);
+        // Each line adds to a comment: one that would grow past what the list holds refuses the command.
+        ForEachMatch(name, [&](TCustomTest& t) {
+            if (!error.empty() || (replace && GetTextLine(t.Comment, n) != oldValue)) return false;
+            error = KeyedStringRefusal("The comment of \"" + t.Title + "\" with this line",
+                                       SetTextLine(t.Comment, value, n));
+            return false;
+        });
+        if (!error.empty()) return -1;
         return ForEachMatch(name, [&](TCustomTest& t) {
             if (replace && GetTextLine(t.Comment, n) != oldValue) return false;
             t.Comment = SetTextLine(t.Comment, value, n);

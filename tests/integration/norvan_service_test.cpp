@@ -33,6 +33,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/dbus_mock.h"
 #include "tests/support/loopback_servers.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_home.h"
@@ -257,12 +258,62 @@ TEST_F(NorvanService, AFailedSaveAtStopEndsWithANonZeroStatus) {
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     std::filesystem::remove_all(home.File("lists"));
     EXPECT_EQ(StopWithSigterm(), 1) << Output();
+    // The monitor's own log names the failed save too, wherever the service's events went.
+    EXPECT_NE(SystemLog().find("\tCannot save TestList to file \"" + list + "\": Cannot create file"),
+              std::string::npos)
+        << SystemLog();
     if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
         const std::string out = Output();
         EXPECT_NE(out.find("Cannot save TestList to file \"" + list + "\"\nCannot create file"), std::string::npos)
             << out;
         EXPECT_EQ(out.find('\r'), std::string::npos) << out;
     }
+}
+
+// A script test whose reply is far longer than a list file holds: the run's results are still saved at
+// stop, with the reply cut on a character boundary and marked, as an independent reader finds them.
+TEST_F(NorvanService, AReplyLongerThanTheListHoldsIsSavedCutWithTheRunsCounts) {
+    const std::string privateLog = home.File("Logs/long-reply.txt");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = std::make_unique<nv::TScriptTest>();
+        t->Title = "long reply";
+        t->Interval = 1.0 / 86400;
+        t->AgentId = -1;
+        t->UsePrivateLog = true;
+        t->PrivateLog = privateLog;
+        t->PrivLogMode = 2;  // every result
+        t->Rec.Language = "JScript";
+        // "ab" and 66,666 three-byte characters: 200,000 bytes, the bound falling inside a character.
+        t->Rec.Script = "function performtest() { return 'ok:ab' + '\u20ac'.repeat(66666); }";
+        t->Rec.Timeout = 10000;
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    WriteSettings(true, 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    const auto resultLogged = [&] { return nv::FileExists(privateLog) && std::filesystem::file_size(privateLog) > 0; };
+    for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end && !resultLogged();)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(nv::FileExists(privateLog)) << Output();
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    EXPECT_EQ(SystemLog().find("Cannot save TestList"), std::string::npos) << SystemLog();
+
+    const std::vector<nvtest::TNvlTest> saved = nvtest::ReadNvlWithPython(list);
+    ASSERT_EQ(saved.size(), 1u);
+    std::string expected = "ab";
+    for (int i = 0; i < 21843; ++i) expected += "\xE2\x82\xAC";  // whole characters up to the bound
+    expected += "...";
+    ASSERT_LE(expected.size(), 65535u);
+    const std::map<std::string, std::string>& common = saved[0].Common;
+    EXPECT_EQ(common.at("Reply").size(), expected.size());
+    EXPECT_EQ(common.at("Reply"), expected);
+    EXPECT_GE(std::stoi(common.at("TestsCount")), 1);
+    EXPECT_EQ(common.at("TestsCount"), common.at("PassedCount"));
+    EXPECT_EQ(common.at("History0Reply"), expected);
 }
 
 // kill -9 in the middle of saves: the writer's temporary file of the save that was cut short is all that

@@ -383,6 +383,48 @@ TEST(TestStatus, ResetStatisticsKeepsHistoryAndPeriods) {
     EXPECT_EQ(events, 0);
 }
 
+// A reply is kept as the test list holds it: whole up to the bound, else cut before the character that
+// would cross it and marked; the last reply and the history keep the cut text, and the list saves.
+TEST(TestStatus, RepliesLongerThanTheListHoldsAreCutOnACharacterAndMarked) {
+    const std::string euro = "\xE2\x82\xAC";
+    const auto repeat = [](const std::string& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Row {
+        const char* name;
+        std::string reply;
+        std::string kept;
+    };
+    const Row rows[] = {
+        {"exactly the bound", std::string(65535, 'a'), std::string(65535, 'a')},
+        {"one byte over", std::string(65536, 'a'), std::string(65532, 'a') + "..."},
+        {"a megabyte", std::string(1 << 20, 'x'), std::string(65532, 'x') + "..."},
+        // Characters start at 2, 5, ...: the one at 65531 would end past the room left for the mark.
+        {"a character across the cut", "ab" + repeat(euro, 66666), "ab" + repeat(euro, 21843) + "..."},
+        {"a four-byte character across the cut", std::string(65530, 'a') + "\xF0\x9F\x98\x80" + "tail",
+         std::string(65530, 'a') + "..."},
+    };
+    ClockScope clock(kStart);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TScriptTest t;
+        t.SetStatus(1, row.reply, 0);
+        EXPECT_EQ(t.Reply, row.kept);
+        EXPECT_EQ(t.TestsCount, 1);
+        clock.Set(kStart + 10 * kSec);
+        t.SetStatus(2, "5 ms", 0);
+        EXPECT_EQ(t.LastReply, row.kept);
+        ASSERT_EQ(t.HistoryCount, 2);
+        EXPECT_EQ(t.History[1].Reply, row.kept);
+        clock.Set(kStart);
+
+        TFileStreamEx out = TFileStreamEx::InMemory();
+        EXPECT_NO_THROW(t.SaveToStream(out));
+    }
+}
+
 TEST(TestStatus, StatusColorGroups) {
     const int expect[14] = {1, 2, 3, 4, 4, 5, 5, 2, 3, 6, 3, 8, 9, 1};
     for (int s = 0; s < 14; ++s) EXPECT_EQ(StatusColorGroup(static_cast<uint8_t>(s)), expect[s]) << s;

@@ -302,6 +302,26 @@ TEST_F(FolderWinTest, OkChecksTheReportSlotsFirst) {
     }
 }
 
+// A report file name the test list could not save is refused on OK, naming the bound; the folder stays
+// as it was.
+TEST_F(FolderWinTest, OkRefusesATextLongerThanTheListHolds) {
+    Child().InheritReports = false;
+    Child().ReportSettings.ActionProfileId = -1;
+    prompt.asked.clear();
+    TFolderWin win(folders, Child());
+    win.show();
+    QApplication::processEvents();
+    win.findChild<QCheckBox*>("CreateRep2")->setChecked(true);
+    // Three-byte characters: a line edit takes 32,767 characters.
+    win.findChild<QLineEdit*>("RepFile2")->setText("/var/reports/" + QString(21842, QChar(0x20AC)));
+    EXPECT_FALSE(win.OKBtnClick());
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text,
+              "The report file name is 65539 bytes long; a list file holds texts of at most 65535 bytes");
+    EXPECT_TRUE(Child().ReportSettings.Reports[1].FileName.empty());
+    EXPECT_FALSE(Child().ReportSettings.Reports[1].Enabled);
+}
+
 TEST_F(FolderWinTest, EmptyCommentLinesAtTheEndAreAskedAbout) {
     struct Case {
         std::vector<const char*> rows;  // the grid's text rows

@@ -512,6 +512,42 @@ TEST_F(NorvanDlgTest, ChecksGiveTheirMessageAndFocus) {
     EXPECT_EQ(tests.Count(), 1);
 }
 
+// A text the test list could not save (three-byte characters: a line edit takes 32,767 characters) is
+// refused on OK, naming it and the bound, and nothing is added; a text at the bound is saved whole.
+TEST_F(NorvanDlgTest, TextsLongerThanTheListHoldsAreRefusedNamingTheBound) {
+    const auto euros = [](int n) { return QString(n, QChar(0x20AC)); };
+    const std::string tail = " is 65538 bytes long; a list file holds texts of at most 65535 bytes";
+    struct Case {
+        const char* control;
+        std::string message;
+    };
+    for (const Case& c : {Case{"HostTitleEd", "The test name" + tail}, Case{"CommentEdit", "The comment" + tail},
+                          Case{"URLCombo", "The related URL" + tail}, Case{"PingHostEd", "The Host" + tail}}) {
+        SCOPED_TRACE(c.control);
+        prompt.asked.clear();
+        RunNew(0, [&](TNorvanDlg& d) {
+            SetText(d, "HostTitleEd", "t");
+            SetText(d, "PingHostEd", "h");
+            SetText(d, c.control, euros(21846));
+            Ok(d);
+            EXPECT_TRUE(d.isVisible());
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].text, c.message);
+        });
+        EXPECT_EQ(tests.Count(), 0);
+    }
+    prompt.asked.clear();
+    RunNew(0, [&](TNorvanDlg& d) {
+        SetText(d, "HostTitleEd", euros(21845));
+        SetText(d, "PingHostEd", "h");
+        Ok(d);
+    });
+    EXPECT_TRUE(prompt.asked.empty());
+    const std::vector<nvtest::TNvlTest> saved = SavedTests();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].Common.at("Title"), euros(21845).toStdString());
+}
+
 TEST_F(NorvanDlgTest, IntervalCarriesSecondsAndMinutesAndStopsAtTheDaysEnd) {
     struct Case {
         int h, m, s;

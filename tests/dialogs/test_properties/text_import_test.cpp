@@ -443,6 +443,27 @@ TEST_F(TextImport, SizesThatDoNotFitTheirFieldAreRefused) {
     EXPECT_EQ(As<TMySQLTest>(3).Rec.Port, -1);  // written unsigned by the export, read back
 }
 
+// A value the test list could not save is refused with its line, as a value of a wrong format is; one
+// at the bound is taken. A list value counts with the line breaks the import puts around it.
+TEST_F(TextImport, TextsLongerThanTheListHoldsAreRefusedWithTheirLine) {
+    const std::string big(65536, 'x');
+    const std::string fits(65535, 'y');
+    const Result r = Import("method = ping\ntitle = " + big + "\ntitle = p\ncomment = " + big + "\nhost = " + fits +
+                            "\nmethod = ntlog\ntitle = n\ncomplist = " + std::string(65532, 'z') +
+                            "\ndefaultcomment = " + big + "\nidlist = " + std::string(65531, '7') + "\n");
+    EXPECT_EQ(r.Problems, (std::vector<std::string>{"  Value longer than 65535 bytes in line #2",
+                                                    "  Value longer than 65535 bytes in line #4",
+                                                    "  Value longer than 65535 bytes in line #8",
+                                                    "  Value longer than 65535 bytes in line #9"}));
+    EXPECT_EQ(r.Errors, 4);
+    ASSERT_EQ(imported_.Count(), 2);
+    EXPECT_EQ(Test(0).Title, "p");
+    EXPECT_EQ(Test(0).Comment, "");
+    EXPECT_EQ(As<TPingTest>(0).Rec.Host, fits);
+    EXPECT_EQ(As<TNTLogTest>(1).Rec.CompList, "");
+    EXPECT_EQ(As<TNTLogTest>(1).Rec.IDList, "\r\n" + std::string(65531, '7') + "\r\n");
+}
+
 TEST_F(TextImport, LineEndsOfEveryKind) {
     const Result r = Import("method = ping\rtitle = a\nhost = h\r\nmethod = ping\ntitle = b");
     EXPECT_EQ(r.Errors, 0);

@@ -430,6 +430,17 @@ TEST_F(ImportExportTest, HostListExamplesGiveTheirFields) {
     } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), "'6O' is not a valid integer value");
     }
+    // A line whose comment the test list could not save is refused as a malformed one is; one at the
+    // bound is read whole.
+    TPingTest w;
+    try {
+        ParseLintoraLine("h 60 1 1 " + std::string(65527, 'c'), w, 7);
+        ADD_FAILURE() << "no refusal";
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "The line is 65536 bytes long; a list file holds texts of at most 65535 bytes");
+    }
+    ParseLintoraLine("h 60 1 1 " + std::string(65526, 'c'), w, 7);
+    EXPECT_EQ(w.Comment, std::string(65526, 'c'));
 }
 
 TEST_F(ImportExportTest, LintoraMenuImportKeepsTestsBeforeABadLine) {

@@ -72,10 +72,18 @@ TEST_F(MainFormFoldersTest, RefusedNamesMakeNoFolder) {
     EXPECT_EQ(form->AddFolder(servers, true, ""), -1);
     EXPECT_EQ(form->AddFolder(servers, true, "\\\\"), -1);
     EXPECT_EQ(form->AddFolder(12345, true, "Lost"), -1);
+    // A name the test list could not save, new or as a rename; one at the bound is taken.
+    const std::string tooLong(65536, 'n');
+    EXPECT_EQ(form->AddFolder(servers, true, tooLong), -1);
+    EXPECT_FALSE(form->RenameFolder(web, tooLong));
     EXPECT_EQ(folders.Count(), before);
     EXPECT_FALSE(form->FModified);
+    const std::string refusal = "The folder name is 65536 bytes long; a list file holds texts of at most 65535 bytes";
     EXPECT_EQ(AskedTexts(), (std::vector<std::string>{"Folder \"WEB\" already exists in directory \"Servers\"",
-                                                      "Please, select a folder"}));
+                                                      "Please, select a folder", refusal, refusal}));
+    EXPECT_EQ(folders.FindById(web)->Name, "Web");
+    EXPECT_TRUE(form->RenameFolder(web, std::string(65535, 'n')));
+    EXPECT_EQ(folders.FindById(web)->Name, std::string(65535, 'n'));
 }
 
 TEST_F(MainFormFoldersTest, RemovingAFolderTakesItsSubfoldersAndTestsAfterAsking) {

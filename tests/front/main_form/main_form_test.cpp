@@ -343,6 +343,8 @@ TEST_F(MainFormTest, NoSaveOverADamagedListWithoutItsBackup) {
     EXPECT_TRUE(form->FModified);
     EXPECT_EQ(ReadWholeFile(file), original);
     EXPECT_EQ(prompt.asked.back().text.rfind("Cannot save TestList to file \"" + file + "\"\r", 0), 0u);
+    ASSERT_FALSE(systemLog.empty());
+    EXPECT_EQ(systemLog.back().rfind("Cannot save TestList to file \"" + file + "\": ", 0), 0u) << systemLog.back();
 }
 
 TEST_F(MainFormTest, SaveAsThatFailsKeepsTheOldFileAndName) {
@@ -358,6 +360,10 @@ TEST_F(MainFormTest, SaveAsThatFailsKeepsTheOldFileAndName) {
     ASSERT_EQ(prompt.asked.size(), 1u);
     EXPECT_EQ(prompt.asked[0].text.rfind("Cannot save TestList to file \"" + Path("no-such-folder/copy.nvl") + "\"\r", 0),
               0u);
+    // The monitor's own log names the failed save as well, not only the message to the operator.
+    ASSERT_EQ(systemLog.size(), 1u);
+    EXPECT_EQ(systemLog[0].rfind("Cannot save TestList to file \"" + Path("no-such-folder/copy.nvl") + "\": ", 0), 0u)
+        << systemLog[0];
 
     EXPECT_TRUE(form->SaveListAs(Path("copy.nvl")));
     EXPECT_EQ(form->FListFileName, Path("copy.nvl"));

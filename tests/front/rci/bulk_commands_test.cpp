@@ -247,3 +247,43 @@ TEST_F(CmdHelperTest, CommentLinesAreSetAndReplacedByNumber) {
     // The changes are made in place: no change event, nothing recorded as a controller operation.
     EXPECT_TRUE(host.calls.empty());
 }
+
+// A text the test list could not save is refused with the bound, for every test the command names, and
+// nothing changes; a text at the bound is taken. A comment line counts with the comment it joins.
+TEST_F(CmdHelperTest, TextsLongerThanTheListHoldsAreRefusedAndNothingChanges) {
+    Scope(tree.root, true);
+    TCustomTest& web1 = Test("web1", tree.servers);
+    web1.Comment = std::string(40000, 'c');
+    const std::string big(65536, 'v');
+    struct Case {
+        const char* name;
+        const char* param;
+        std::string value;
+        int result;
+        std::string error;
+    } cases[] = {
+        {"_AllPing", "comment", big, -1,
+         "The comment is 65536 bytes long; a list file holds texts of at most 65535 bytes"},
+        // "^M" is two bytes either way: the bound is judged on what would be stored.
+        {"_AllPing", "comment", std::string(32767, 'x') + "^M" + std::string(32767, 'y'), -1,
+         "The comment is 65536 bytes long; a list file holds texts of at most 65535 bytes"},
+        {"_AllPing", "username", big, -1,
+         "The value is 65536 bytes long; a list file holds texts of at most 65535 bytes"},
+        {"web1", "commentline3", std::string(30000, 'l'), -1,
+         "The comment of \"web1\" with this line is 70004 bytes long; a list file holds texts of at most 65535 "
+         "bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.param));
+        std::string error;
+        EXPECT_EQ(helper.SetTestParam(c.name, c.param, c.value, error), c.result);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(web1.Comment, std::string(40000, 'c'));
+        EXPECT_EQ(Test("web2", tree.web).Comment, "");
+    }
+    std::string error;
+    EXPECT_EQ(helper.ReplaceTestParam("web1", "comment", std::string(40000, 'c'), big, error), -1);
+    EXPECT_EQ(web1.Comment, std::string(40000, 'c'));
+    EXPECT_EQ(helper.SetTestParam("_AllPing", "comment", std::string(65535, 'k'), error), 3);
+    EXPECT_EQ(web1.Comment, std::string(65535, 'k'));
+}

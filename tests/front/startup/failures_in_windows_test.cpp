@@ -125,6 +125,34 @@ TEST(NorvanStart, AnExceptionOfAMenuCommandIsShownInABoxAndTheListIsSavedAtClose
     EXPECT_EQ(tests[0].Common.at("Disabled"), "1");
 }
 
+// A save that fails in window mode (the list's folder went away before the close saves the change) is
+// said in a box and named in the monitor's own log, where it stays after the box has gone.
+TEST(NorvanStart, ASaveThatFailsAtCloseIsNamedInTheSystemLog) {
+    nvtest::TempHome home;
+    fs::create_directories(home.File("lists"));
+    const std::string list = home.File("lists/watch.nvl");
+    WriteList(list);
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Logging", "SysLogSameFile", "0"},
+                               {"Logging", "SysLogFileName", "system.txt"}});
+    nvtest::NorvanWindowRun run(home);
+    run.OnMainWindow = [&home](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        w.TestCommands().Disablethisfolder1Click();
+        fs::remove_all(home.File("lists"));
+        driver.Then(AnswerBox("close", "", "Yes")).Then(AnswerBox("failed", ""));
+    };
+    ASSERT_TRUE(run.Run({}));
+    EXPECT_EQ(run.Note("close"), "Confirm|Changes to the TestList have not been saved. Save now?");
+    EXPECT_EQ(run.Note("failed").rfind("Error|Cannot save TestList to file \"" + list + "\"", 0), 0u)
+        << run.Note("failed");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    const std::string logFile = home.File("system.txt");
+    const std::string log = fs::exists(logFile) ? nv::ReadWholeFile(logFile) : "";
+    EXPECT_NE(log.find("\tCannot save TestList to file \"" + list + "\": Cannot create file"), std::string::npos)
+        << log;
+}
+
 // The list file of the settings broken off after its twelfth test, loaded by the real start-up: the
 // question names the twelve; Yes keeps them under the file's name and the File menu's Save keeps the
 // damaged bytes in the ".~nv" backup before it writes the twelve; No starts with a new list and writes

@@ -1,0 +1,22 @@
+#pragma once
+// What a keyed string of a list file holds (kMaxKeyedStringLength bytes) applied where texts are made:
+// a text longer than that would make the whole list unsaveable.
+#include <string>
+#include <string_view>
+
+#include "core/files/list_file_stream.h"
+
+namespace nv {
+
+inline bool FitsKeyedString(std::string_view text) {
+    return text.size() <= static_cast<size_t>(kMaxKeyedStringLength);
+}
+// The text as a keyed string can hold it: whole when it fits, else cut on a UTF-8 character boundary
+// with "..." after it (as any cut text is marked), the mark within the bound. For texts that come from
+// outside while the program runs (replies), which must never make a list unsaveable.
+std::string CutToKeyedString(std::string_view text);
+// Empty when the text fits a keyed string; else why it cannot be kept, naming what it is, its length and
+// the bound: the refusal of a text an operator typed or a file or a client brought.
+std::string KeyedStringRefusal(const std::string& what, std::string_view text);
+
+}  // namespace nv
