@@ -2,12 +2,12 @@
 
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 namespace nv::dialogs {
 
 std::string TListEditorModel::NormalizeName(const std::string& answer) const { return Trim(answer); }
-std::string TListEditorModel::NameRefusal(const std::string& name) const { return StoredTextRefusal("Name", name); }
+std::string TListEditorModel::NameRefusal(const std::string& name) const { return KeyedStringRefusal("Name", name); }
 std::string TListEditorModel::RenameRefusal(int) const { return {}; }
 std::string TListEditorModel::DeleteRefusal(int) const { return {}; }
 

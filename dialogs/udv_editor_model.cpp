@@ -1,6 +1,6 @@
 #include "dialogs/udv_editor_model.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 #include "core/base/prompt.h"
 #include "core/base/strings.h"

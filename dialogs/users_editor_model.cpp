@@ -5,7 +5,7 @@
 #include "core/base/prompt.h"
 #include "core/base/rci_protocol.h"
 #include "core/base/strings.h"
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 namespace nv::dialogs {
 

@@ -16,7 +16,7 @@
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/settings/settings_helpers.h"
 #include "engine/agent/agent_info_reply.h"
 #include "engine/agent/agent_protocol.h"

@@ -1,6 +1,6 @@
 #include "analyzer/ui/rep_form.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>

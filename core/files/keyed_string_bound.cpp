@@ -1,5 +1,6 @@
 #include "core/files/keyed_string_bound.h"
 
+#include "core/base/prompt.h"
 #include "core/base/strings.h"
 
 namespace nv {
@@ -13,6 +14,16 @@ std::string KeyedStringRefusal(const std::string& what, std::string_view text) {
     if (FitsKeyedString(text)) return {};
     return what + " is " + std::to_string(text.size()) + " bytes long; a list file holds texts of at most " +
            std::to_string(kMaxKeyedStringLength) + " bytes";
+}
+
+bool RefuseLongText(const std::vector<std::pair<std::string, const std::string*>>& texts) {
+    for (const auto& [what, text] : texts) {
+        if (const std::string refusal = KeyedStringRefusal(what, *text); !refusal.empty()) {
+            CurrentPrompt().ShowMessage(refusal);
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace nv

@@ -3,6 +3,8 @@
 // a text longer than that would make the whole list unsaveable.
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/files/list_file_stream.h"
 
@@ -18,5 +20,8 @@ std::string CutToKeyedString(std::string_view text);
 // Empty when the text fits a keyed string; else why it cannot be kept, naming what it is, its length and
 // the bound: the refusal of a text an operator typed or a file or a client brought.
 std::string KeyedStringRefusal(const std::string& what, std::string_view text);
+// The refusal of the first of the named texts that does not fit, shown through the prompt; true when one
+// was refused (an editor then keeps the operator's input and stays open).
+bool RefuseLongText(const std::vector<std::pair<std::string, const std::string*>>& texts);
 
 }  // namespace nv

@@ -1,6 +1,6 @@
 #include "core/lists/agents_csv.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 #include <charconv>
 
@@ -93,11 +93,11 @@ TAgentsCsvFile ParseAgentsCsv(const std::string& text) {
         else if (!ToCount(port, r.Port)) out.Error = FieldError("Wrong", "Port", out.LineNo);
         else if (!ToCount(timeout, r.Timeout)) out.Error = FieldError("Wrong", "Timeout", out.LineNo);
         // A value the agents list could not store skips its line, the bound named.
-        else if (std::string refusal = StoredTextRefusal("The \"Address\" field", r.Address); !refusal.empty())
+        else if (std::string refusal = KeyedStringRefusal("The \"Address\" field", r.Address); !refusal.empty())
             out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
-        else if (std::string refusal = StoredTextRefusal("The \"Name\" field", r.Name); !refusal.empty())
+        else if (std::string refusal = KeyedStringRefusal("The \"Name\" field", r.Name); !refusal.empty())
             out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
-        else if (std::string refusal = StoredTextRefusal("The \"Password\" field", r.Password); !refusal.empty())
+        else if (std::string refusal = KeyedStringRefusal("The \"Password\" field", r.Password); !refusal.empty())
             out.Error = "Error: " + refusal + " (line " + std::to_string(out.LineNo) + ")";
         file.Lines.push_back(std::move(out));
     }

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "core/base/datetime.h"
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/settings/settings_helpers.h"
 
 namespace nv {
@@ -191,7 +191,7 @@ std::string RowTitle(const TFieldRow& row) {
 std::optional<TCheckFailure> CheckRows(const std::vector<TFieldRow>& rows, TFormAccess& form) {
     for (const TFieldRow& row : rows) {
         // A text longer than the actions file stores would make every later save of the list fail.
-        if (std::string refusal = StoredTextRefusal(RowTitle(row), form.Get(row).Text); !refusal.empty())
+        if (std::string refusal = KeyedStringRefusal(RowTitle(row), form.Get(row).Text); !refusal.empty())
             return TCheckFailure{std::move(refusal), row.Control};
         if (row.Check == TCheck::None) continue;
         const bool when = !row.When.Control || form.Number(row.When.Control) == row.When.Value;

@@ -1,6 +1,6 @@
 #include "dialogs/profiles/mails_editor_model.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 #include <algorithm>
 

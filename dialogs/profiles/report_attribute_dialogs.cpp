@@ -1,6 +1,6 @@
 #include "dialogs/profiles/report_attribute_dialogs.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "dialogs/profiles/reports_form.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,21 +1,9 @@
 #include "engine/agent/agent_info_reply.h"
 
-#include "core/files/list_file_stream.h"
+#include "core/files/keyed_string_bound.h"
 #include "engine/agent/agent_protocol.h"
 
 namespace nv {
-
-namespace {
-// A value longer than the agents list stores is cut there, before a character that would not fit
-// whole: an agent's answer must never make the list unsaveable.
-std::string Storable(std::string value) {
-    if (value.size() <= static_cast<size_t>(kMaxKeyedStringLength)) return value;
-    size_t end = static_cast<size_t>(kMaxKeyedStringLength);
-    while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
-    value.resize(end);
-    return value;
-}
-}  // namespace
 
 bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& errorText) {
     const int code = result.ErrorText.empty() ? AgentReplyCode(result.ReplyText) : 0;
@@ -25,13 +13,13 @@ bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& err
         return false;
     }
     const std::string& r = result.ReplyText;
-    rec.AgentName = Storable(AgentReplyValue(r, "AgentName"));
-    rec.AgentPlatform = Storable(AgentReplyValue(r, "AgentPlatform"));
-    rec.AgentVersion = Storable(AgentReplyValue(r, "AgentVersion"));
-    rec.AgentDeveloper = Storable(AgentReplyValue(r, "AgentDeveloper"));
-    rec.Comment = Storable(AgentReplyValue(r, "Comment"));
-    rec.AvailableTests = Storable(AgentUnescapeCrLf(AgentReplyValue(r, "Available tests")));
-    rec.EnabledTests = Storable(AgentReplyValue(r, "Enabled tests"));
+    rec.AgentName = CutToKeyedString(AgentReplyValue(r, "AgentName"));
+    rec.AgentPlatform = CutToKeyedString(AgentReplyValue(r, "AgentPlatform"));
+    rec.AgentVersion = CutToKeyedString(AgentReplyValue(r, "AgentVersion"));
+    rec.AgentDeveloper = CutToKeyedString(AgentReplyValue(r, "AgentDeveloper"));
+    rec.Comment = CutToKeyedString(AgentReplyValue(r, "Comment"));
+    rec.AvailableTests = CutToKeyedString(AgentUnescapeCrLf(AgentReplyValue(r, "Available tests")));
+    rec.EnabledTests = CutToKeyedString(AgentReplyValue(r, "Enabled tests"));
     rec.InfoState = oisOperable;
     return true;
 }

@@ -8,9 +8,9 @@
 
 namespace nv {
 
-// Steps 2 and 3 of an information request: rec updated from the exchange's result (state 2 with the
-// reply's values, each cut to what the agents list stores; 3 without a reply, 4 with a failing one,
-// values kept). False with the error text.
+// The end of an information request: rec updated from the exchange's result (state 2 with the
+// reply's values, each cut and marked where longer than the agents list stores; 3 without a reply, 4
+// with a failing one, values kept). False with the error text.
 bool ApplyAgentInfoReply(TOXARec& rec, const OxaResult& result, std::string& errorText);
 
 // What an operator is told of a failed request to the agent at host:port: the error text, the address,

@@ -1,6 +1,6 @@
 #include "front/main_form/script_executor.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -392,7 +392,7 @@ private:
         if (index == kSetUserVariable) {
             // A variable the list file could not store would make every later save of the list fail.
             for (const auto& refusal :
-                 {StoredTextRefusal("The variable's name", name), StoredTextRefusal("The variable's value", value)})
+                 {KeyedStringRefusal("The variable's name", name), KeyedStringRefusal("The variable's value", value)})
                 if (!refusal.empty()) return Fail(refusal);
             return UDVList.SetValue(name, value);
         }

@@ -1,6 +1,6 @@
 #include "front/rci/rci_commands.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include <cctype>
 #include <cstdio>
 
@@ -450,8 +450,8 @@ std::string TRciCommandProcessor::ShowUserVariables(TRequest& r) {
 std::string TRciCommandProcessor::SetUserVariable(TRequest& r) {
     if (r.Param(1).empty()) return "501\nname of the variable missed";
     // A variable the list file could not store would make every later save of the list fail.
-    for (const auto& refusal : {StoredTextRefusal("The variable's name", r.Param(1)),
-                                StoredTextRefusal("The variable's value", r.Param(2))})
+    for (const auto& refusal : {KeyedStringRefusal("The variable's name", r.Param(1)),
+                                KeyedStringRefusal("The variable's value", r.Param(2))})
         if (!refusal.empty()) return "501\n" + refusal;
     host_.SetUserVariable(r.Param(1), r.Param(2));
     return "200\n";

@@ -1,6 +1,6 @@
 #include "front/ui/custom_menu_editor.h"
 
-#include "core/files/stored_text_bound.h"
+#include "core/files/keyed_string_bound.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialogButtonBox>

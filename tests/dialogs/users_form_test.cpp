@@ -232,7 +232,7 @@ TEST_F(UsersFormTest, ATextLongerThanTheListStoresIsRefusedOnOk) {
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(kept.size(), 22000);
     EXPECT_EQ(Messages(prompt),
-              std::vector<std::string>{"Full name is 66000 bytes long; a list file stores texts of at most 65535 bytes"});
+              std::vector<std::string>{"Full name is 66000 bytes long; a list file holds texts of at most 65535 bytes"});
     EXPECT_EQ(ReadWholeFile(UsersFile()), before);
 }
 
