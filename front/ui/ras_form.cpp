@@ -63,7 +63,7 @@ TRasForm::TRasForm(std::unique_ptr<TDialUpSession> session, QWidget* parent)
     session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(EscapedText(line, TTextLines::Kept)); };
     session_->OnStatusText = [this](const std::string& text) { StatusBar->showMessage(EscapedText(text)); };
     session_->OnErrorBox = [this](const std::string& text) {
-        QMessageBox::warning(this, windowTitle(), EscapedText(text, TTextLines::Kept));
+        QMessageBox::warning(this, windowTitle(), BoxText(text));
     };
     session_->OnClose = [this] { close(); };
     connect(DialBtn, &QPushButton::clicked, this, [this] {
