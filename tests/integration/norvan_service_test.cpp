@@ -29,6 +29,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
+#include "tests/integration/script_test_list.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/dbus_mock.h"
@@ -274,24 +275,9 @@ TEST_F(NorvanService, AFailedSaveAtStopEndsWithANonZeroStatus) {
 // stop, with the reply cut on a character boundary and marked, as an independent reader finds them.
 TEST_F(NorvanService, AReplyLongerThanTheListHoldsIsSavedCutWithTheRunsCounts) {
     const std::string privateLog = home.File("Logs/long-reply.txt");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TScriptTest>();
-        t->Title = "long reply";
-        t->Interval = 1.0 / 86400;
-        t->AgentId = -1;
-        t->UsePrivateLog = true;
-        t->PrivateLog = privateLog;
-        t->PrivLogMode = 2;  // every result
-        t->Rec.Language = "JScript";
-        // "ab" and 66,666 three-byte characters: 200,000 bytes, the bound falling inside a character.
-        t->Rec.Script = "function performtest() { return 'ok:ab' + '\u20ac'.repeat(66666); }";
-        t->Rec.Timeout = 10000;
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    // "ab" and 66,666 three-byte characters: 200,000 bytes, the bound falling inside a character.
+    nvtest::WriteScriptTestList(list, "long reply", "function performtest() { return 'ok:ab' + '\u20ac'.repeat(66666); }",
+                                privateLog);
     WriteSettings(true, 1);
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();

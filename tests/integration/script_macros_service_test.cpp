@@ -14,6 +14,7 @@
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
 #include "tests/integration/norvan_process.h"
+#include "tests/integration/script_test_list.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/temp_home.h"
 
@@ -34,24 +35,7 @@ TEST(ScriptMacrosService, TheScriptSeesThePreviousReplyStatusAndStatistics) {
     ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
     const std::string list = home.File("script.nvl");
     const std::string privateLog = home.File("Logs/script-state.txt");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = std::make_unique<nv::TScriptTest>();
-        t->Title = "state script";
-        t->Interval = 1.0 / 86400;
-        t->AgentId = -1;
-        t->UsePrivateLog = true;
-        t->PrivateLog = privateLog;
-        t->PrivLogMode = 2;  // every result
-        t->Rec.Language = "JScript";
-        t->Rec.Script = kStateScript;
-        t->Rec.Timeout = 10000;
-        t->Rec.UseMacros = true;
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    nvtest::WriteScriptTestList(list, "state script", kStateScript, privateLog, true);
     {
         nv::TIniFile ini(home.File("norvan.ini"));
         nvtest::WriteListLoadingServiceSettings(ini, list);

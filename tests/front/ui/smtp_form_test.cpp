@@ -40,6 +40,21 @@ TSmtpWindow* OpenWindow() {
     return nullptr;
 }
 
+// Settings that show the mail window for every mail, sent through the receiver with bob's login.
+TSettings MailWindowSettings(const TSettings& saved, const MailReceiver& receiver, bool autoClose) {
+    TSettings s = saved;
+    s.Logging.LogSuccessActions = true;
+    s.SMTP.ShowMailWin = true;
+    s.SMTP.MailWinAutoClose = autoClose;
+    s.SMTP.Account[0].Server = "127.0.0.1";
+    s.SMTP.Account[0].Port = receiver.Port();
+    s.SMTP.Account[0].Authentication = 2;
+    s.SMTP.Account[0].Username = "bob";
+    s.SMTP.Account[0].Password = "s3cret";
+    s.SMTP.Account[1] = TSmtpAccount{};
+    return s;
+}
+
 }  // namespace
 
 TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
@@ -49,17 +64,8 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     MailReceiver receiver(home, "bob", "s3cret");
     ASSERT_TRUE(receiver.Ok());
     const TSettings saved = *Settings();
-    TSettings s = saved;
-    s.Logging.LogSuccessActions = true;
-    s.SMTP.ShowMailWin = true;
-    s.SMTP.MailWinAutoClose = true;
+    TSettings s = MailWindowSettings(saved, receiver, true);
     s.SMTP.MailWinCloseAfter = 1;
-    s.SMTP.Account[0].Server = "127.0.0.1";
-    s.SMTP.Account[0].Port = receiver.Port();
-    s.SMTP.Account[0].Authentication = 2;
-    s.SMTP.Account[0].Username = "bob";
-    s.SMTP.Account[0].Password = "s3cret";
-    s.SMTP.Account[1] = TSmtpAccount{};
     PublishSettings(s);
     SystemLog syslog;
     SetActionHost(&syslog);
@@ -137,17 +143,7 @@ TEST(SmtpForm, ATabOfTheCommentShowsAsATabOnTheVirtualDisplay) {
     MailReceiver receiver(home, "bob", "s3cret");
     ASSERT_TRUE(receiver.Ok());
     const TSettings saved = *Settings();
-    TSettings s = saved;
-    s.Logging.LogSuccessActions = true;
-    s.SMTP.ShowMailWin = true;
-    s.SMTP.MailWinAutoClose = false;
-    s.SMTP.Account[0].Server = "127.0.0.1";
-    s.SMTP.Account[0].Port = receiver.Port();
-    s.SMTP.Account[0].Authentication = 2;
-    s.SMTP.Account[0].Username = "bob";
-    s.SMTP.Account[0].Password = "s3cret";
-    s.SMTP.Account[1] = TSmtpAccount{};
-    PublishSettings(s);
+    PublishSettings(MailWindowSettings(saved, receiver, false));
     SystemLog syslog;
     SetActionHost(&syslog);
     InstallMailWindow();
