@@ -875,18 +875,22 @@ int TMainWindow::WindowStateNumber() const {
 void TMainWindow::ShowInitialState(const std::vector<std::string>& args) {
     // Where the window was at the last close, as long as it was of a usable size.
     int lastState = 2;
+    bool restored = false;
     try {
         const TIniFile ini(SettingsFilePath(), TIniFile::TUnreadable::AsEmpty);
         const int w = ini.ReadInteger("Placement", "Width", 0), h = ini.ReadInteger("Placement", "Height", 0);
-        if (w >= 100 && h >= 100)
+        if (w >= 100 && h >= 100) {
             RestorePlace(this, {ini.ReadInteger("Placement", "Left", x()), ini.ReadInteger("Placement", "Top", y()), w, h});
+            restored = true;
+        }
         lastState = ini.ReadInteger("Placement", "State", 2);
     } catch (const std::exception&) {
         // The built-in place.
     }
-    // Fitted to the screen before it shows in any state: without a window manager a maximised window
-    // keeps this size, and a restored one comes back to it.
-    KeepOnScreen(this);
+    // The built-in place is fitted to the screen before the window shows in any state: without a window
+    // manager a maximised window keeps this size, and a restored one comes back to it. A saved place was
+    // fitted as it was restored, and comes back as it was left.
+    if (!restored) KeepOnScreen(this);
     switch (InitialWindowState(args, Settings()->Environ.WinStatusMode, lastState)) {
     case 0: showMinimized(); break;
     case 1: showMaximized(); break;
