@@ -1,6 +1,5 @@
 #include "analyzer/ui/rep_form.h"
 
-#include "core/files/keyed_string_bound.h"
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -26,6 +25,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
+#include "core/files/keyed_string_bound.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/window_placement.h"
 #include "widgets/display_text.h"
