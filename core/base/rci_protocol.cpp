@@ -111,6 +111,46 @@ bool PacketOversized(const std::string& buffer, std::int64_t limit) {
     return length < 0 || length > limit;
 }
 
+void TRciFrameSplitter::Append(const char* data, std::size_t size) {
+    // What was taken is dropped only now and then, so that many small frames cost no copy each.
+    if (start_ > 0 && start_ >= bytes_.size() / 2) {
+        bytes_.erase(0, start_);
+        start_ = 0;
+    }
+    bytes_.append(data, size);
+}
+
+std::int64_t TRciFrameSplitter::NextLength() const { return ReadLittleEndian(bytes_.substr(start_, 4), 4); }
+
+bool TRciFrameSplitter::FrameComplete() const {
+    if (HeldSize() < 4) return false;
+    const std::int64_t length = NextLength();
+    return length >= 0 && static_cast<std::int64_t>(HeldSize()) >= 4 + length;
+}
+
+bool TRciFrameSplitter::FrameOversized(std::int64_t limit) const {
+    if (HeldSize() < 4) return false;
+    const std::int64_t length = NextLength();
+    return length < 0 || length > limit;
+}
+
+bool TRciFrameSplitter::Take(std::string& frame) {
+    frame.clear();
+    if (HeldSize() < 4) return false;
+    const std::int64_t length = NextLength();
+    if (length < 0 || static_cast<std::int64_t>(HeldSize()) - 4 < length) return false;
+    const std::size_t size = 4 + static_cast<std::size_t>(length);
+    frame.assign(bytes_, start_, size);
+    start_ += size;
+    if (start_ == bytes_.size()) Clear();
+    return true;
+}
+
+void TRciFrameSplitter::Clear() {
+    bytes_.clear();
+    start_ = 0;
+}
+
 void BuildRCILogin(const std::string& name, const std::string& password, std::string& sessionKey,
                    std::string& packet) {
     sessionKey = MakeSessionKey();

@@ -7,6 +7,7 @@
 // every later message is the text enciphered under the session key (EncryptFramed(text, key, 4)).
 // Request text: command, LF, each parameter followed by LF, then CR. Reply text: three-digit code, LF,
 // message, LF, CR; several lines in the message travel with each CR LF written as "%0D%0A".
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -63,7 +64,7 @@ bool ParseLoginPacket(const std::string& frame, std::string& name, std::string& 
                       std::string& encryptedSessionKey);
 
 // True when buffer holds more than 3 bytes and at least 4 + the (signed 32-bit) length stored in its
-// first 4 bytes: the server then takes everything after those 4 bytes as one message.
+// first 4 bytes: its first frame has come whole.
 bool PacketComplete(const std::string& buffer);
 
 // Requests are short command lines and parameter values; a frame announcing more than this is not one,
@@ -81,6 +82,30 @@ inline constexpr std::int64_t kRciMaxLoginNameSize = kRciMaxLoginSize - 41;
 
 // True when buffer holds a length (its first 4 bytes) that is negative or above limit.
 bool PacketOversized(const std::string& buffer, std::int64_t limit = kRciMaxRequestSize);
+
+// The frames of one connection's byte stream, whatever its reads bring: one frame split over many reads,
+// many frames in one, a login and the requests behind it.
+class TRciFrameSplitter {
+public:
+    void Append(const char* data, std::size_t size);
+    // The bytes held that no frame taken so far covers: the front of the next frame and what follows it.
+    std::string Held() const { return bytes_.substr(start_); }
+    std::size_t HeldSize() const { return bytes_.size() - start_; }
+    // Whether the next frame has come whole; never one whose length is negative.
+    bool FrameComplete() const;
+    // Whether the next frame's length, once its 4 bytes have come, is negative or above limit: a reader
+    // ends the connection rather than wait for it.
+    bool FrameOversized(std::int64_t limit) const;
+    // Takes the next frame (its length field included) when it has come whole; false and frame empty
+    // otherwise, and always for a negative length.
+    bool Take(std::string& frame);
+    void Clear();
+
+private:
+    std::int64_t NextLength() const;
+    std::string bytes_;
+    std::size_t start_ = 0;  // where the bytes not yet taken begin
+};
 
 // A fresh session key and the complete login frame for name and password: marker, name, MD5 digest of
 // the password (0 bytes for an empty one), and the session key enciphered under the password, each field

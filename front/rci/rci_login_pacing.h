@@ -23,10 +23,11 @@
 // hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a faster guess):
 // at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many connections guess. A
 // login is read only while a place is free; past that it waits unread for one, its address's turn coming
-// before those of addresses holding more places, then in the order the logins came. A login whose client has
-// hung up before it is checked, read at once or waiting for its turn, is dropped unchecked and takes no place,
-// neither a refusal's nor a logged-in operator's: a client that has gone gets no answer either way, and the
-// live logins behind it move up.
+// before those of addresses holding more places, then in the order the logins came. A client that has closed
+// its sending side may still read its answers, so its login is checked and answered like any other; but the
+// logins of clients that still send take their turns first, and at the bound of logins waiting those of
+// clients that have closed their side give way unchecked, so a flood of clients that send and go keeps
+// nobody waiting. A correct login that nothing follows from such a client takes no logged-in place.
 //
 // Accepting. While kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending connections
 // are neither logged in, refused nor free to give way, or the bound in all is held by connections that may
@@ -92,15 +93,34 @@ public:
     // Takes the refusals due at now, first refused first; those whose connection ended come as nullptr.
     std::vector<TClientThread*> TakeDue(TRciClock::time_point now);
     // The waiting login whose turn it is while a place is free (taken off the queue), or nullptr.
-    // peerOf names a session's address.
-    template <typename PeerOf>
-    TClientThread* NextWaiting(const PeerOf& peerOf) {
+    // peerOf names a session's address; stays(session) tells whether its client still sends (has not closed
+    // its side): those take their turns before the logins whose clients have.
+    template <typename PeerOf, typename Stays>
+    TClientThread* NextWaiting(const PeerOf& peerOf, const Stays& stays) {
         if (!PlaceFree() || waiting_.empty()) return nullptr;
-        const std::vector<std::string> peers = PeersOf(peerOf);
-        const std::size_t i = NextIndex(peers);
+        std::vector<std::size_t> turn;
+        for (std::size_t i = 0; i < waiting_.size(); ++i)
+            if (stays(waiting_[i])) turn.push_back(i);
+        if (turn.empty())
+            for (std::size_t i = 0; i < waiting_.size(); ++i) turn.push_back(i);
+        std::vector<std::string> peers;
+        peers.reserve(turn.size());
+        for (const std::size_t i : turn) peers.push_back(peerOf(waiting_[i]));
+        const std::size_t i = turn[NextIndex(peers)];
         TClientThread* session = waiting_[i];
         waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
         return session;
+    }
+    // Takes the waiting logins for which pred holds off the queue.
+    template <typename Pred>
+    std::vector<TClientThread*> TakeWaitingIf(const Pred& pred) {
+        std::vector<TClientThread*> taken;
+        std::erase_if(waiting_, [&](TClientThread* s) {
+            if (!pred(s)) return false;
+            taken.push_back(s);
+            return true;
+        });
+        return taken;
     }
     // A session that ended: off the queue; a place it held stays until it is due.
     void Forget(TClientThread* session);
@@ -114,13 +134,6 @@ private:
         TClientThread* Session;
     };
     bool PlaceFree() const { return static_cast<int>(places_.size()) < TRciLoginLimits::kMaxRefusedWaiting; }
-    template <typename PeerOf>
-    std::vector<std::string> PeersOf(const PeerOf& peerOf) const {
-        std::vector<std::string> peers;
-        peers.reserve(waiting_.size());
-        for (TClientThread* s : waiting_) peers.push_back(peerOf(s));
-        return peers;
-    }
     // Of the waiting logins (their addresses in queue order), the one whose address holds the fewest
     // places, the first to come among equals.
     std::size_t NextIndex(const std::vector<std::string>& peers) const;

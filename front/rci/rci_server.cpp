@@ -1,15 +1,12 @@
 #include "front/rci/rci_server.h"
 
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
-#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <unordered_map>
+#include <limits>
 
 #include "core/base/cipher.h"
 #include "core/model/folders_list.h"
@@ -17,6 +14,7 @@
 #include "core/base/prompt.h"
 #include "core/base/rci_protocol.h"
 #include "core/settings/settings.h"
+#include "front/rci/rci_connection.h"
 #include "front/rci/rci_host.h"
 #include "front/rci/rci_login.h"
 #include "core/base/strings.h"
@@ -39,22 +37,24 @@ std::string DottedPeerAddress(const QHostAddress& address) {
 
 // --- session ---
 
-TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
-    : form_(form), socket_(socket), idleTimer_(new QTimer(this)), session_(form.Host()) {
-    socket_->setParent(this);
+namespace {
+
+// Before its login a connection holds no more than a login can be: the rest waits in the system.
+constexpr std::size_t kLoginReadBound = kRciMaxLoginSize + 4;
+
+}  // namespace
+
+TClientThread::TClientThread(TRCIForm& form, int fd)
+    : form_(form), connection_(new TRciConnection(fd, this)), idleTimer_(new QTimer(this)), session_(form.Host()) {
     idleTimer_->setSingleShot(true);
     QObject::connect(idleTimer_, &QTimer::timeout, this, [this] { OnIdle(); });
-    QObject::connect(socket_, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
-    QObject::connect(socket_, &QTcpSocket::disconnected, this, [this] { End(); });
-    QObject::connect(socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (socket_->state() != QAbstractSocket::ConnectedState) End();
-    });
+    connection_->OnReadable = [this] { OnReadable(); };
+    // An answer the system has taken at last lets the requests behind it through.
+    connection_->OnWritten = [this] { ServeFrames(); };
+    connection_->OnClosed = [this] { End(); };
     lastActivity_ = Now();
-    peerAddress_ = DottedPeerAddress(socket_->peerAddress());
+    peerAddress_ = DottedPeerAddress(connection_->PeerAddress());
     connectedAt_ = std::chrono::steady_clock::now();
-    // Before its login a connection holds no more than a login can be: the frame's length is checked as
-    // soon as it comes, and the rest waits in the kernel.
-    socket_->setReadBufferSize(kRciMaxLoginSize + 4);
     ++form_.status_.Active;
     form_.UpdateCounters();
     idleTimer_->start(form_.LoginTimeoutMs());
@@ -62,65 +62,90 @@ TClientThread::TClientThread(TRCIForm& form, QTcpSocket* socket)
 
 TClientThread::~TClientThread() {
     ended_ = true;
-    socket_->disconnect(this);
-    QObject::disconnect(socket_, nullptr, nullptr, nullptr);
+    connection_->OnReadable = nullptr;
+    connection_->OnWritten = nullptr;
+    connection_->OnClosed = nullptr;
 }
 
 void TClientThread::RestartIdleTimer() { idleTimer_->start(form_.IdleTimeoutMs()); }
 
-void TClientThread::OnReadyRead() {
+void TClientThread::OnReadable() {
     if (ended_) return;
-    if (refused_ || waitingForPlace_) {
-        // Nothing more is taken from a connection whose login was refused, or waits to be checked: it waits
-        // for its reply.
-        socket_->readAll();
+    if (refused_ || connection_->Closing()) {
+        // Nothing more is taken from a connection whose login was refused or that is closing: what comes is
+        // dropped while it waits for its last answer.
+        connection_->Discard();
         return;
     }
-    const QByteArray data = socket_->readAll();
-    buffer_.append(data.constData(), static_cast<size_t>(data.size()));
-    lastActivity_ = Now();
-    // Before the login the login time runs from the connect: a client that trickles a byte now and then
-    // must not hold a place past it. Once logged in, every message restarts the idle time-out.
-    if (session_.LoggedIn()) RestartIdleTimer();
-    // A frame announcing more than any request can be, or before the login more than a login can be, is
-    // not buffered: the connection ends. Before the login it is named in the logs: an operator whose name is
-    // too long for a login ends here, and the administrator must be able to tell why.
-    if (PacketOversized(buffer_, session_.LoggedIn() ? kRciMaxRequestSize : kRciMaxLoginSize)) {
-        if (!session_.LoggedIn()) form_.LoginFrameTooLong(this, static_cast<uint32_t>(ReadLittleEndian(buffer_, 4)));
-        buffer_.clear();
-        socket_->abort();
-        End();
+    if (waitingForPlace_) {
+        // What follows its login waits in the system until the login's turn comes.
+        connection_->SetReading(false);
         return;
     }
-    if (!PacketComplete(buffer_)) return;
-    // A login whose client has gone waits for no place: it is dropped at once (HandleMessage).
-    if (!session_.LoggedIn() && !PeerHungUp() && !form_.LoginMayBeRead()) {
-        form_.WaitForPlace(this);
-        return;
+    const std::size_t held = frames_.HeldSize();
+    const std::size_t bound =
+        session_.LoggedIn() ? std::numeric_limits<std::size_t>::max() : (held < kLoginReadBound ? kLoginReadBound - held : 0);
+    if (connection_->Read(frames_, bound) > 0) {
+        lastActivity_ = Now();
+        // Before the login the login time runs from the connect: a client that trickles a byte now and then
+        // must not hold a place past it. Once logged in, every message restarts the idle time-out.
+        if (session_.LoggedIn()) RestartIdleTimer();
     }
-    HandleMessage();
+    ServeFrames();
 }
 
-void TClientThread::HandleMessage() {
-    // A login whose client has hung up is dropped unchecked wherever it is read, at once or after waiting for
-    // a place: a client that has gone gets no answer either way, and checked, it would only take a logged-in
-    // place or a refusal's place from the live logins.
-    if (!session_.LoggedIn() && PeerHungUp()) {
-        buffer_.clear();
-        End();
-        socket_->abort();
+void TClientThread::ServeFrames() {
+    while (!ended_ && !refused_ && !waitingForPlace_ && !connection_->Closing()) {
+        // An answer the system has not taken yet holds the next request back: a client that sends and never
+        // reads fills no memory here.
+        if (connection_->BytesToWrite() > 0) {
+            connection_->SetReading(false);
+            return;
+        }
+        // A frame announcing more than any request can be, or before the login more than a login can be, is
+        // not buffered: the connection ends. Before the login it is named in the logs: an operator whose name
+        // is too long for a login ends here, and the administrator must be able to tell why.
+        const bool loggedIn = session_.LoggedIn();
+        if (frames_.FrameOversized(loggedIn ? kRciMaxRequestSize : kRciMaxLoginSize)) {
+            if (!loggedIn)
+                form_.LoginFrameTooLong(this, static_cast<uint32_t>(ReadLittleEndian(frames_.Held().substr(0, 4), 4)));
+            frames_.Clear();
+            connection_->Abort();
+            End();
+            return;
+        }
+        if (!frames_.FrameComplete()) break;
+        if (!loggedIn && !turnCame_ && !form_.LoginMayBeRead()) {
+            form_.WaitForPlace(this);
+            connection_->SetReading(false);
+            return;
+        }
+        turnCame_ = false;
+        std::string frame;
+        frames_.Take(frame);
+        HandleMessage(frame);
+    }
+    if (ended_ || refused_ || waitingForPlace_ || connection_->Closing()) return;
+    if (connection_->InputEnded()) {
+        // The client has sent its last bytes and every frame that came whole is answered; what is left is no
+        // frame. Its side closed ends its requests, not its answers: the connection closes once they are out.
+        frames_.Clear();
+        CloseGracefully();
         return;
     }
+    connection_->SetReading(true);
+}
+
+void TClientThread::HandleMessage(const std::string& frame) {
     pendingLog_.clear();
     ++form_.handling_;
     if (session_.LoggedIn()) {
-        const TRciReply reply = form_.processor_.HandleRequest(session_, buffer_.substr(4));
+        const TRciReply reply = form_.processor_.HandleRequest(session_, frame.substr(4));
         SendEncrypted(reply.Text);
         if (reply.Disconnect) CloseGracefully();
     } else {
-        HandleLogin();
+        HandleLogin(frame);
     }
-    buffer_.clear();
     --form_.handling_;
     const std::string log = Trim(pendingLog_);
     if (!log.empty()) form_.host_.WriteSystemLog(log);
@@ -128,12 +153,21 @@ void TClientThread::HandleMessage() {
     if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
 }
 
-void TClientThread::HandleLogin() {
+void TClientThread::HandleLogin(const std::string& frame) {
     const TRCISettings rci = Settings()->RCI;
     TUserRec op;
     std::string reply, key;
-    bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, buffer_, op, reply, key);
+    bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, frame, op, reply, key);
     const bool checked = ok;
+    // A correct login that no request follows, from a client that has closed its side, is answered and opens
+    // no session: it could never send a command, so it takes no logged-in place (and is refused none for want
+    // of one) and the connection closes once its answer is out. Clients that log in and go at once, again
+    // and again, keep no operator out and fill no log.
+    if (ok && frames_.HeldSize() == 0 && connection_->ClientClosedItsSide() && connection_->NothingMoreComes()) {
+        Send(PlainFrame("200\nHello " + (op.FullName.empty() ? op.Name : op.FullName) + "\n\r"));
+        CloseGracefully();
+        return;
+    }
     // Operators who logged in while this connection waited may have filled the places.
     if (ok && form_.LiveLoggedInCount() >= rci.MaxClients) {
         ok = false;
@@ -146,7 +180,6 @@ void TClientThread::HandleLogin() {
             form_.host_.Folders().Count() > 0 ? form_.host_.Folders().GetFolder(0)->Id : 0;
         ++form_.status_.Accepted;
         form_.status_.AddOperator(op.Name, this);
-        socket_->setReadBufferSize(0);
         RestartIdleTimer();
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
@@ -176,32 +209,30 @@ void TClientThread::HandleLogin() {
 bool TClientThread::LoginHasCome() {
     // Once come, it stays: a flood's newcomers look at each connection's socket only until then.
     if (loginCame_) return true;
-    std::string head = buffer_;
-    const QByteArray buffered = socket_->peek(socket_->bytesAvailable());
-    head.append(buffered.constData(), static_cast<size_t>(buffered.size()));
-    char waiting[kRciMaxLoginSize + 4];
-    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
+    std::string head = frames_.Held();
+    char waiting[kLoginReadBound];
+    const int fd = connection_->Descriptor();
+    const ssize_t n = fd < 0 ? -1 : ::recv(fd, waiting, sizeof waiting, MSG_PEEK | MSG_DONTWAIT);
     if (n > 0) head.append(waiting, static_cast<size_t>(n));
     loginCame_ = PacketComplete(head);
     return loginCame_;
 }
 
 bool TClientThread::GoneWithNothingUnread() const {
-    if (ended_ || socket_->bytesAvailable() > 0) return false;
-    char c;
-    const ssize_t n = ::recv(static_cast<int>(socket_->socketDescriptor()), &c, 1, MSG_PEEK | MSG_DONTWAIT);
-    return n == 0 || (n < 0 && errno == ECONNRESET);
+    if (ended_ || connection_->Closing() || connection_->BytesToWrite() > 0 || frames_.FrameComplete()) return false;
+    return connection_->ClientClosedItsSide() && connection_->NothingMoreComes();
 }
 
-bool TClientThread::PeerHungUp() const {
-    if (socket_->state() != QAbstractSocket::ConnectedState) return true;
-    // The kernel marks a connection whose peer has closed its side even while that peer's bytes wait unread.
-    pollfd p{static_cast<int>(socket_->socketDescriptor()), POLLIN | POLLRDHUP, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
-}
+bool TClientThread::ClientClosedItsSide() const { return connection_->ClientClosedItsSide(); }
 
 void TClientThread::OnIdle() {
     if (ended_) return;
+    if (connection_->Closing()) {
+        // Its last answers were never taken: the client reads no more.
+        connection_->Abort();
+        End();
+        return;
+    }
     if (!session_.LoggedIn()) {
         const int ms = form_.LoginTimeoutMs();
         const std::string time = ms % 1000 ? std::to_string(ms) + " ms" : std::to_string(ms / 1000) + " s";
@@ -219,17 +250,22 @@ void TClientThread::ForceDisconnect() {
 }
 
 void TClientThread::Send(const std::string& frame) {
-    if (ended_ || socket_->state() != QAbstractSocket::ConnectedState) return;
-    socket_->write(frame.data(), static_cast<qint64>(frame.size()));
+    // A client that has closed only its sending side still reads: its answers go out.
+    if (ended_ || !connection_->IsOpen()) return;
+    connection_->Write(frame);
 }
 
 void TClientThread::SendEncrypted(const std::string& text) { Send(EncryptFramed(text, session_.SessionKey, 4)); }
 
 void TClientThread::CloseGracefully() {
     if (ended_) return;
-    idleTimer_->stop();
-    socket_->disconnectFromHost();
-    if (socket_->state() == QAbstractSocket::UnconnectedState) End();
+    if (connection_->CloseAfterWriting()) {
+        idleTimer_->stop();
+        End();
+        return;
+    }
+    // Answers not yet taken go out as the client reads; one that reads no more is left after the idle time.
+    RestartIdleTimer();
 }
 
 void TClientThread::End() {
@@ -280,7 +316,7 @@ TRCIForm::~TRCIForm() {
     graceTimer_->stop();
     for (TClientThread* s : sessions_) {
         s->ended_ = true;
-        s->socket_->abort();
+        s->connection_->Abort();
         delete s;
     }
     sessions_.clear();
@@ -297,8 +333,10 @@ int TRCIForm::IdleTimeoutMs() const {
 int TRCIForm::LoginTimeoutMs() const { return std::min(kLoginTimeoutMs, IdleTimeoutMs()); }
 
 int TRCIForm::LoggedInCount() const {
-    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(),
-                                          [](const TClientThread* s) { return s->Session().LoggedIn(); }));
+    // A session that is closing takes no more requests: its place is free while its last answers go out.
+    return static_cast<int>(std::count_if(sessions_.begin(), sessions_.end(), [](const TClientThread* s) {
+        return s->Session().LoggedIn() && !s->connection_->Closing();
+    }));
 }
 
 int TRCIForm::LiveLoggedInCount() {
@@ -309,7 +347,7 @@ int TRCIForm::LiveLoggedInCount() {
         for (TClientThread* s : sessions)
             if (s->Session().LoggedIn() && s->GoneWithNothingUnread()) {
                 s->End();
-                s->socket_->abort();
+                s->connection_->Abort();
             }
     }
     return LoggedInCount();
@@ -320,7 +358,9 @@ std::vector<TLoginCandidate> TRCIForm::PendingLogins(std::vector<TClientThread*>
     // loop have bounds of their own: only connections still without a login count here.
     std::vector<TLoginCandidate> pending;
     for (TClientThread* s : sessions_) {
-        if (s == except || s->ended_ || s->refused_ || s->waitingForPlace_ || s->Session().LoggedIn()) continue;
+        if (s == except || s->ended_ || s->refused_ || s->waitingForPlace_ || s->Session().LoggedIn() ||
+            s->connection_->Closing())
+            continue;
         pending.push_back({s->PeerAddress(), s->connectedAt_, s->LoginHasCome()});
         if (sessions) sessions->push_back(s);
     }
@@ -354,7 +394,6 @@ void TRCIForm::ClosePending(TClientThread* session, const std::string& why, bool
     // The inactivity notice, under the empty key of a session not logged in; the connection closes
     // when the session goes, which leaves the count of connections not logged in at once.
     session->SendEncrypted("303\n\r");
-    session->socket_->flush();
     session->End();
 }
 
@@ -365,7 +404,7 @@ uint16_t TRCIForm::ServerPort() const { return Active() ? server_->serverPort() 
 bool TRCIForm::Listen(int port) {
     if (port < 0 || port > 65535) return false;
     if (!server_) {
-        server_ = std::make_unique<QTcpServer>();
+        server_ = std::make_unique<TRciListener>();
         QObject::connect(server_.get(), &QTcpServer::newConnection, [this] { OnNewConnection(); });
     }
     if (!server_->listen(ListenAddress, static_cast<quint16>(port))) return false;
@@ -389,7 +428,6 @@ void TRCIForm::CloseServer() {
         if (s->refused_ && !s->refusedFrame_.empty()) {
             s->Send(s->refusedFrame_);
             s->refusedFrame_.clear();
-            s->socket_->flush();
         }
         s->CloseGracefully();
     }
@@ -428,15 +466,15 @@ void TRCIForm::StopRci() {
 }
 
 void TRCIForm::OnNewConnection() {
-    while (server_ && server_->hasPendingConnections()) {
-        QTcpSocket* socket = server_->nextPendingConnection();
-        const std::string text = "IP Connection from " + DottedPeerAddress(socket->peerAddress());
+    while (server_ && server_->HasNext()) {
+        const int fd = server_->TakeNext();
+        const std::string text = "IP Connection from " + DottedPeerAddress(PeerAddressOf(fd));
         const TRCISettings rci = Settings()->RCI;
         // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
         // and a new one takes the place of the oldest, so that an operator can always get in.
         if (LiveLoggedInCount() < rci.MaxClients) {
             RciLogEvent(text + " .. Accepted");
-            auto* session = new TClientThread(*this, socket);
+            auto* session = new TClientThread(*this, fd);
             sessions_.push_back(session);
             // One whose login came with it (it waited in the listening socket's queue) needs no room.
             if (!session->LoginHasCome()) MakeRoomForLogin(session);
@@ -446,8 +484,7 @@ void TRCIForm::OnNewConnection() {
             RciLogEvent(text + " .. Rejected");
             if (rci.LogError) LogRefusal(text + " .. Rejected");
             UpdateCounters();
-            socket->abort();
-            socket->deleteLater();
+            ::close(fd);
         }
     }
 }
@@ -500,10 +537,15 @@ void TRCIForm::RefusalsDue() {
         session->CloseGracefully();
     }
     // The places freed go to the logins waiting; each is checked now, and a wrong one takes its place for the
-    // whole delay. One whose client has gone is dropped unchecked and takes none.
-    while (TClientThread* session = places_.NextWaiting([](const TClientThread* s) { return s->PeerAddress(); })) {
+    // whole delay. Logins whose clients still send come first: one whose client has closed its side is
+    // answered too, but a flood of clients that send and go must not keep those who stay waiting.
+    GiveWayAtTheBound();
+    while (TClientThread* session = places_.NextWaiting([](const TClientThread* s) { return s->PeerAddress(); },
+                                                        [](const TClientThread* s) { return !s->ClientClosedItsSide(); })) {
         session->waitingForPlace_ = false;
-        session->HandleMessage();
+        session->turnCame_ = true;
+        // The login first, then what came behind it.
+        session->ServeFrames();
     }
     PaceAccepting();
     if (const auto due = places_.NextDue()) {
@@ -511,8 +553,16 @@ void TRCIForm::RefusalsDue() {
         refusalTimer_->start(static_cast<int>(std::max<long long>(left, 0)));
     }
 }
+void TRCIForm::GiveWayAtTheBound() {
+    if (static_cast<int>(places_.WaitingCount()) < kMaxLoginsWaiting) return;
+    for (TClientThread* s : places_.TakeWaitingIf([](const TClientThread* w) { return w->ClientClosedItsSide(); })) {
+        s->End();
+        s->connection_->Abort();
+    }
+}
 void TRCIForm::PaceAccepting() {
     if (!Active()) return;
+    GiveWayAtTheBound();
     // Connections whose login waits for a place, or has come and is not yet taken from the socket, or has
     // not come.
     const auto unchecked = std::count_if(sessions_.begin(), sessions_.end(), [](const TClientThread* s) {

@@ -1,9 +1,9 @@
 #pragma once
 // The remote-control server: accepts TCP connections on [RCI] Port, runs one session per connection,
-// logs the operator in, hands each complete message to the command processor, ends idle sessions and
-// carries out the terminate and restart requests after their replies have gone out. Everything runs in
-// the main thread's event loop, so logins, commands and replies are handled one message at a time, never
-// at the same time as the monitoring cycle. The wire format is core/rci_const.h.
+// logs the operator in, hands each frame of the connection's byte stream to the command processor in turn,
+// ends idle sessions and carries out the terminate and restart requests after their replies have gone out.
+// Everything runs in the main thread's event loop, so logins, commands and replies are handled one message
+// at a time, never at the same time as the monitoring cycle. The wire format is core/base/rci_protocol.h.
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -15,24 +15,26 @@
 #include <vector>
 
 #include "core/base/datetime.h"
+#include "core/base/rci_protocol.h"
 #include "front/rci/rci_commands.h"
 #include "front/rci/rci_login_pacing.h"
 #include "front/rci/rci_status.h"
 
-class QTcpServer;
-class QTcpSocket;
 class QTimer;
 
 namespace nv {
 
+class TRciConnection;
 class TRciHost;
 class TRCIForm;
+class TRciListener;
 
 // One connection's session (served in the main loop; the name is the one the rest of the program
 // knows it by).
 class TClientThread : public QObject {
 public:
-    TClientThread(TRCIForm& form, QTcpSocket* socket);
+    // fd: the accepted connection, which the session owns.
+    TClientThread(TRCIForm& form, int fd);
     ~TClientThread() override;
 
     // Sends the encrypted notice "701" and closes the connection 50 ms later.
@@ -45,15 +47,18 @@ public:
 
 private:
     friend class TRCIForm;
-    void OnReadyRead();
-    void HandleMessage();
-    void HandleLogin();
+    void OnReadable();
+    // Handles the frames that have come whole, in turn, while nothing holds them back (a login waiting for a
+    // place or refused, an answer the system has not taken yet); closes once the client has sent its last.
+    void ServeFrames();
+    void HandleMessage(const std::string& frame);
+    void HandleLogin(const std::string& frame);
     // Whether a whole login message has come, read or still waiting in the socket.
     bool LoginHasCome();
-    // Whether the client has hung up (closed its side, or the connection is gone).
-    bool PeerHungUp() const;
-    // Whether the client has gone and nothing it sent is left to read: the loop would end the session at its
-    // next look.
+    // Whether the client has closed its sending side (or the connection is gone).
+    bool ClientClosedItsSide() const;
+    // Whether the client has closed its side, everything it sent is answered and its answers have been
+    // handed to the system: the loop would end the session at its next look.
     bool GoneWithNothingUnread() const;
     void OnIdle();
     void Send(const std::string& frame);
@@ -64,10 +69,10 @@ private:
     void RestartIdleTimer();
 
     TRCIForm& form_;
-    QTcpSocket* socket_;
+    TRciConnection* connection_;
     QTimer* idleTimer_;
     TRciSession session_;
-    std::string buffer_;
+    TRciFrameSplitter frames_;  // the bytes read and not yet handled
     std::string pendingLog_;
     std::string peerAddress_;
     TDateTime lastActivity_ = 0.0;
@@ -76,6 +81,8 @@ private:
     bool loginCame_ = false;  // a whole login message has come (read or not)
     // Its whole login has come while every place for a refusal was taken: it waits, unread, for one.
     bool waitingForPlace_ = false;
+    // Its login waited for a place and its turn has come: it is read without looking at the places again.
+    bool turnCame_ = false;
     // Its login was refused: it waits out the delay for its reply, no longer among those not logged in.
     bool refused_ = false;
     std::string refusedFrame_;  // the reply it gets then
@@ -172,6 +179,9 @@ private:
     void HoldRefused(TClientThread* session, const std::string& frame);
     // Answers the refusals that are due, gives their places to the logins waiting and times the next.
     void RefusalsDue();
+    // At the bound of logins waiting, those whose clients have closed their side give way, unchecked: a flood
+    // of clients that send a login and go must not stop the listener, nor take the places, for those that stay.
+    void GiveWayAtTheBound();
     // Stops accepting while the rule of rci_login_pacing.h says so and accepts again when it no longer does;
     // touches no listener that is closed.
     void PaceAccepting();
@@ -182,7 +192,7 @@ private:
     TRciHost& host_;
     TRciCommandProcessor processor_;
     TRciStatus status_;
-    std::unique_ptr<QTcpServer> server_;
+    std::unique_ptr<TRciListener> server_;
     std::unique_ptr<QTimer> timer_;
     std::vector<TClientThread*> sessions_;
     // Ended sessions waiting for the event loop to delete them; the form deletes what is left.

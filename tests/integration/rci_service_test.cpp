@@ -200,8 +200,13 @@ struct RciService : ::testing::Test {
     // and the hex of a path waits until that file exists).
     PerlRun Perl(const std::string& name, const std::string& password, const std::vector<std::string>& requests,
                  bool decode = false) {
+        return PerlWith(decode ? "-d" : "", name, password, requests);
+    }
+    // The same with the client's options (how it writes: together, byte by byte, with a half-close).
+    PerlRun PerlWith(const std::string& options, const std::string& name, const std::string& password,
+                     const std::vector<std::string>& requests) {
         std::string command = std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl " +
-                              (decode ? "-d " : "") + "127.0.0.1 " + std::to_string(port) + " " + name + " " +
+                              (options.empty() ? "" : options + " ") + "127.0.0.1 " + std::to_string(port) + " " + name + " " +
                               (password.empty() ? "''" : password);
         for (const std::string& r : requests) command += " " + (r == "-" || r[0] == '+' ? r : Hex(r));
         std::istringstream out(nvtest::RunTool(command));
@@ -212,6 +217,7 @@ struct RciService : ::testing::Test {
             if (word == "LOGIN") run.login = Unhex(rest);
             else if (word == "REPLY") run.replies.push_back(Unhex(rest));
             else if (word == "CLOSED") (run.login.empty() ? run.login : run.replies.emplace_back()) = "CLOSED";
+            else if (word == "OPEN") run.replies.push_back("OPEN");
             else run.body.push_back(line);
         }
         return run;
@@ -714,6 +720,115 @@ TEST_F(RciService, RefusedLoginsAnswerInTheClearAndClose) {
     EXPECT_EQ(norvan.LogCount("nobody"), 0);
     // The password never reaches the log.
     EXPECT_EQ(norvan.SystemLog().find("adm1n"), std::string::npos);
+}
+
+// --- the connection's byte stream ---
+
+// Requests written together, a login with them, or a frame trickled byte by byte: the server splits the
+// stream by the frames' lengths and answers each request in turn, exactly as it answers them one at a time.
+TEST_F(RciService, RequestsWrittenTogetherAreEachAnsweredInTurn) {
+    Start();
+    const std::vector<std::string> three = {Request("getstatus"), Request("showfolders"), Request("help")};
+    const PerlRun oneByOne = Perl("admin", "adm1n", three);
+    ASSERT_EQ(oneByOne.replies.size(), 3u);
+    for (const std::string& reply : oneByOne.replies) ASSERT_EQ(ReplyCode(reply), 200) << reply;
+    const struct {
+        const char* options;
+        std::vector<std::string> requests;
+    } rows[] = {
+        {"-t", three},                            // the login and the requests in one write
+        {"-p", three},                            // logged in, then the requests in one write
+        {"-s15", {Request("getstatus")}},         // every byte on its own, 15 ms apart
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.options);
+        const PerlRun run = PerlWith(row.options, "admin", "adm1n", row.requests);
+        EXPECT_EQ(run.login, "200\nHello Ann Admin\n\r");
+        EXPECT_EQ(run.replies, std::vector<std::string>(oneByOne.replies.begin(),
+                                                        oneByOne.replies.begin() + static_cast<long>(row.requests.size())));
+    }
+    // Each request acts before the next is read: what one changes, the next one shows.
+    const PerlRun ordered = PerlWith("-t", "viewer", "v",
+                                     {Request("disable_alerts"), Request("getstatus"), Request("enable_alerts"),
+                                      Request("getstatus")});
+    ASSERT_EQ(ordered.replies.size(), 4u);
+    EXPECT_EQ(ordered.replies[0], "200\nAlerts disabled.\n\r");
+    EXPECT_NE(ordered.replies[1].find("\nalerts=0\n"), std::string::npos) << ordered.replies[1];
+    EXPECT_EQ(ordered.replies[2], "200\nAlerts enabled.\n\r");
+    EXPECT_NE(ordered.replies[3].find("\nalerts=1\n"), std::string::npos) << ordered.replies[3];
+    EXPECT_EQ(norvan.LogCount("Invalid init packet"), 0) << norvan.SystemLog();
+}
+
+// A client that closes its sending side after its last request (as a pipe that ends does) still reads:
+// every frame that came whole before it is answered, the login included, and then the server closes.
+TEST_F(RciService, AHalfCloseEndsTheRequestsNotTheAnswers) {
+    Start();
+    const std::vector<std::string> three = {Request("getstatus"), Request("showfolders"), Request("help")};
+    const PerlRun reference = Perl("admin", "adm1n", three);
+    ASSERT_EQ(reference.replies.size(), 3u);
+    std::vector<std::string> answered = reference.replies;
+    answered.push_back("CLOSED");
+    for (const char* options : {"-h", "-t -h", "-p -h"}) {
+        SCOPED_TRACE(options);
+        const PerlRun run = PerlWith(options, "admin", "adm1n", three);
+        EXPECT_EQ(run.login, "200\nHello Ann Admin\n\r");
+        EXPECT_EQ(run.replies, answered);
+    }
+    // A login alone, then the half-close at once: the correct one is answered at once, a refused one after
+    // its delay, like any other.
+    const int refusedBefore = norvan.LogCount("RCI Authorization failed: Invalid user name or password. Operator: admin");
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "correct login" : "wrong password");
+        const auto started = std::chrono::steady_clock::now();
+        const PerlRun run = PerlWith("-h", "admin", right ? "adm1n" : "wrong", {});
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(run.login, right ? "200\nHello Ann Admin\n\r" : "602\nInvalid user name or password\n\r");
+        EXPECT_EQ(run.replies, std::vector<std::string>{"CLOSED"});
+        if (!right) {
+            EXPECT_GE(ms, 2000) << "a refusal is answered after its delay";
+        }
+    }
+    EXPECT_TRUE(norvan.WaitForLog("RCI Authorization failed: Invalid user name or password. Operator: admin",
+                                  refusedBefore + 1))
+        << norvan.SystemLog();
+}
+
+// Correct logins that each close their sending side at once hold no logged-in place: with MaxClients 4, six
+// of them, their connections still open and unread, keep out no operator who logs in right after.
+TEST_F(RciService, LoginsThatHalfCloseAtOnceKeepNoOperatorOut) {
+    Start(4, 300);
+    std::vector<int> halfClosed;
+    for (int i = 0; i < 6; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(port));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+        std::string key, packet;
+        BuildRCILogin("admin", "adm1n", key, packet);
+        ASSERT_EQ(::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL), static_cast<ssize_t>(packet.size()));
+        ::shutdown(fd, SHUT_WR);
+        halfClosed.push_back(fd);
+    }
+    const PerlRun op = Perl("admin", "adm1n", {Request("getstatus")});
+    EXPECT_EQ(op.login, "200\nHello Ann Admin\n\r");
+    ASSERT_EQ(op.replies.size(), 1u);
+    EXPECT_EQ(ReplyCode(op.replies[0]), 200);
+    // Each of the six got its answer, and then the end of its connection.
+    for (const int fd : halfClosed) {
+        std::string got;
+        char buf[256];
+        for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 5000) > 0;) {
+            const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<size_t>(n));
+        }
+        EXPECT_EQ(got, PlainFrame("200\nHello Ann Admin\n\r"));
+        ::close(fd);
+    }
+    EXPECT_EQ(norvan.LogCount("Maximum number of connections reached"), 0) << norvan.SystemLog();
 }
 
 // A connection that connects and says nothing, from a loopback address of its own choosing.

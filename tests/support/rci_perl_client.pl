@@ -6,6 +6,12 @@
 # in its place sends nothing and reads the next frame the server sends on its own; "+" followed by the hex
 # of a file's path sends nothing, reads nothing and prints nothing: it waits (60 s at most) until that
 # file exists, so a session can stay open while something else happens in the program.
+# Options before the host change how the bytes are written, as scripts do: -t writes the login and every
+# request in one write, -p writes the requests in one write once the login is answered, -s<ms> writes each
+# frame one byte at a time with <ms> milliseconds between the bytes, and -h closes the sending side (a
+# half-close) right after the last request (or the login, when there is none) is written, before any answer
+# to it is read, and reads on after the last answer until the server ends the connection. With -t or -p the
+# replies are read after the one write, in order.
 # With -d before the host, the binary bodies of the folder and test list replies are also decoded, one
 # line per record after the reply's line (texts as hex, numbers in decimal, times with 17 digits):
 #   BODY <version> <count>
@@ -20,11 +26,34 @@ use IO::Socket::INET;
 use Digest::MD5 qw(md5);
 use NvCfb8 qw(cfb8);
 
-my $decode = @ARGV && $ARGV[0] eq '-d' ? shift @ARGV : '';
+my ($decode, $together, $pipelined, $half, $split) = ('', 0, 0, 0, undef);
+while (@ARGV && $ARGV[0] =~ /^-([dtph]|s(\d+))\z/) {
+    shift @ARGV;
+    if ($1 eq 'd') { $decode = 1 }
+    elsif ($1 eq 't') { $together = 1 }
+    elsif ($1 eq 'p') { $pipelined = 1 }
+    elsif ($1 eq 'h') { $half = 1 }
+    else { $split = $2 }
+}
 my ($host, $port, $name, $password, @requests) = @ARGV;
 my $sock = IO::Socket::INET->new(PeerAddr => $host, PeerPort => $port, Proto => 'tcp', Timeout => 5)
     or die "connect: $!";
 $sock->autoflush(1);
+
+# Writes bytes in one write, or one byte at a time with -s.
+sub write_bytes {
+    my ($bytes) = @_;
+    my @parts = defined $split ? split(//, $bytes) : ($bytes);
+    for my $i (0 .. $#parts) {
+        select(undef, undef, undef, $split / 1000) if defined $split && $i > 0;
+        my $left = $parts[$i];
+        while (length $left) {
+            my $n = syswrite($sock, $left);
+            die "write: $!" unless defined $n;
+            substr($left, 0, $n) = '';
+        }
+    }
+}
 
 sub read_exact {
     my ($n) = @_;
@@ -49,11 +78,45 @@ my $digest = length($password) ? md5($password) : '';
 my $enc_key = cfb8(0, $password, $key);
 my $body = "\x00\x03\x12" . pack('v', length $name) . $name . pack('v', length $digest) . $digest
     . pack('v', length $enc_key) . $enc_key;
-print $sock pack('V', length $body) . $body;
-my $login = read_frame();
-if (!defined $login) { print "CLOSED\n"; exit 0; }
-print 'LOGIN ', unpack('H*', $login), "\n";
-for my $hex (@requests) {
+my $login_frame = pack('V', length $body) . $body;
+my @sent;  # the requests written before their answers are read (-t, -p)
+if ($together || $pipelined) {
+    my $frames = '';
+    for my $hex (@requests) {
+        my $cipher = cfb8(0, $key, pack('H*', $hex));
+        $frames .= pack('V', length $cipher) . $cipher;
+    }
+    @sent = @requests;
+    @requests = ();
+    if ($together) {
+        write_bytes($login_frame . $frames);
+        shutdown($sock, 1) if $half;
+    } else {
+        write_bytes($login_frame);
+        my $answer = read_frame();
+        if (!defined $answer) { print "CLOSED\n"; exit 0; }
+        print 'LOGIN ', unpack('H*', $answer), "\n";
+        write_bytes($frames);
+        shutdown($sock, 1) if $half;
+    }
+} else {
+    write_bytes($login_frame);
+    shutdown($sock, 1) if $half && !@requests;
+}
+my $login = $pipelined ? undef : read_frame();
+if (!$pipelined) {
+    if (!defined $login) { print "CLOSED\n"; exit 0; }
+    print 'LOGIN ', unpack('H*', $login), "\n";
+}
+for my $hex (@sent) {
+    my $reply = read_frame();
+    if (!defined $reply) { print "CLOSED\n"; exit 0; }
+    my $text = cfb8(1, $key, $reply);
+    print 'REPLY ', unpack('H*', $text), "\n";
+    decode_body(pack('H*', $hex), $text) if $decode;
+}
+for my $i (0 .. $#requests) {
+    my $hex = $requests[$i];
     if ($hex =~ /^\+([0-9a-f]*)\z/) {
         my $path = pack('H*', $1);
         for (1 .. 600) { last if -e $path; select(undef, undef, undef, 0.1); }
@@ -61,13 +124,23 @@ for my $hex (@requests) {
     }
     if ($hex ne '-') {
         my $cipher = cfb8(0, $key, pack('H*', $hex));
-        print $sock pack('V', length $cipher) . $cipher;
+        write_bytes(pack('V', length $cipher) . $cipher);
+        shutdown($sock, 1) if $half && $i == $#requests;
     }
     my $reply = read_frame();
     if (!defined $reply) { print "CLOSED\n"; exit 0; }
     my $text = cfb8(1, $key, $reply);
     print 'REPLY ', unpack('H*', $text), "\n";
     decode_body(pack('H*', $hex), $text) if $decode && $hex ne '-';
+}
+# After a half-close the answers end with the end of the connection: "CLOSED" when it comes, "OPEN" when
+# the server keeps it open 10 s past the last answer.
+if ($half) {
+    local $SIG{ALRM} = sub { print "OPEN\n"; exit 0 };
+    alarm 10;
+    my $more = read_frame();
+    alarm 0;
+    print defined $more ? 'REPLY ' . unpack('H*', cfb8(1, $key, $more)) . "\n" : "CLOSED\n";
 }
 
 # A reader over one body: each call takes the next field off the front.

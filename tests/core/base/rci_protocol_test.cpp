@@ -236,7 +236,7 @@ TEST(RciFrame, PacketCompleteOnSplitAndShortBuffers) {
     const std::string frame = EncryptFramed("settestparam\nweb1\ntimeout\n5000\n\r", "key", 4);
     for (std::size_t n = 0; n < frame.size(); ++n) EXPECT_FALSE(PacketComplete(frame.substr(0, n))) << n;
     EXPECT_TRUE(PacketComplete(frame));
-    EXPECT_TRUE(PacketComplete(frame + "next"));  // the server takes the whole buffer as one message
+    EXPECT_TRUE(PacketComplete(frame + "next"));  // the first frame has come; what follows is the next one
 
     struct Case {
         std::string buffer;
@@ -254,6 +254,66 @@ TEST(RciFrame, PacketCompleteOnSplitAndShortBuffers) {
         {std::string("\xff\xff\xff\xff", 4), true},  // negative lengths are read as signed
     };
     for (const auto& c : cases) EXPECT_EQ(PacketComplete(c.buffer), c.complete) << Hex(c.buffer);
+}
+
+// A login and requests as one stream, fed in pieces of every size from one byte to all of it at once: the
+// frames come out as they went in, each as soon as its last byte has come, and what follows the last whole
+// frame stays held.
+TEST(RciFrame, TheSplitterGivesTheFramesWhateverTheReadsBring) {
+    std::string key, login;
+    BuildRCILogin("admin", "adm1n", key, login);
+    const std::vector<std::string> sent = {login, EncryptFramed("getstatus\n\r", key, 4), PlainFrame(""),
+                                           EncryptFramed(std::string(70000, 'p') + "\n\r", key, 4),
+                                           EncryptFramed("help\n\r", key, 4)};
+    std::string stream;
+    for (const std::string& f : sent) stream += f;
+    const std::string partial = EncryptFramed("showfolders\n\r", key, 4).substr(0, 7);
+    stream += partial;
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{47},
+                                    std::size_t{4096}, stream.size()}) {
+        SCOPED_TRACE(piece);
+        TRciFrameSplitter splitter;
+        std::vector<std::string> taken;
+        std::size_t fed = 0, frameEnd = sent[0].size();
+        while (fed < stream.size()) {
+            const std::size_t n = std::min(piece, stream.size() - fed);
+            splitter.Append(stream.data() + fed, n);
+            fed += n;
+            for (std::string frame; splitter.Take(frame);) {
+                ASSERT_LT(taken.size(), sent.size());
+                // Not before its last byte has come.
+                ASSERT_GE(fed, frameEnd);
+                taken.push_back(frame);
+                if (taken.size() < sent.size()) frameEnd += sent[taken.size()].size();
+            }
+            EXPECT_FALSE(splitter.FrameComplete());
+        }
+        EXPECT_EQ(taken, sent);
+        EXPECT_EQ(splitter.Held(), partial);
+    }
+}
+
+TEST(RciFrame, TheSplitterNeverTakesAFrameOfNegativeLengthAndTellsItsBound) {
+    TRciFrameSplitter splitter;
+    const std::string negative("\xff\xff\xff\xff", 4);
+    splitter.Append(negative.data(), 4);
+    std::string frame = "x";
+    EXPECT_FALSE(splitter.FrameComplete());
+    EXPECT_FALSE(splitter.Take(frame));
+    EXPECT_EQ(frame, "");
+    EXPECT_TRUE(splitter.FrameOversized(kRciMaxRequestSize));
+    splitter.Clear();
+    std::string key, login;
+    BuildRCILogin("admin", "adm1n", key, login);
+    // The bound is the next frame's: a login's before it is taken, a request's after.
+    const std::string big = LengthPrefix(std::string(kRciMaxLoginSize + 1, 'x'), 4);
+    const std::string stream = login + big;
+    splitter.Append(stream.data(), stream.size());
+    EXPECT_FALSE(splitter.FrameOversized(kRciMaxLoginSize));
+    ASSERT_TRUE(splitter.Take(frame));
+    EXPECT_EQ(frame, login);
+    EXPECT_TRUE(splitter.FrameOversized(kRciMaxLoginSize));
+    EXPECT_FALSE(splitter.FrameOversized(kRciMaxRequestSize));
 }
 
 TEST(RciFrame, OversizedRequestsAreRecognisedFromTheirLength) {

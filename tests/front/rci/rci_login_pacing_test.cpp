@@ -128,6 +128,8 @@ TEST(RciLoginPlaces, RefusalsHoldTheirPlacesAndWaitingLoginsGetThemQuietestAddre
     const auto peer = [&](const TClientThread* s) {
         return s == session(3) ? std::string("b") : std::string("a");
     };
+    // The client of session 1 has closed its side; the others still send.
+    const auto stays = [&](const TClientThread* s) { return s != session(1); };
     for (int i = 0; i < L::kMaxRefusedWaiting; ++i)
         places.Hold(i == 0 ? kGone : session(100 + i), "a", kNow + std::chrono::milliseconds(10 + i));
     EXPECT_FALSE(places.MayRead());
@@ -135,17 +137,18 @@ TEST(RciLoginPlaces, RefusalsHoldTheirPlacesAndWaitingLoginsGetThemQuietestAddre
     places.Wait(session(1));
     places.Wait(session(2));
     places.Wait(session(3));
-    EXPECT_EQ(places.NextWaiting(peer), nullptr) << "no place free";
+    EXPECT_EQ(places.NextWaiting(peer, stays), nullptr) << "no place free";
     const std::vector<TClientThread*> due = places.TakeDue(kNow + std::chrono::milliseconds(11));
     ASSERT_EQ(due.size(), 2u);
     EXPECT_EQ(due[0], nullptr) << "the place of a connection that ended falls due all the same";
     EXPECT_EQ(due[1], session(101));
-    EXPECT_EQ(places.NextWaiting(peer), session(3)) << "the address holding no place first";
-    EXPECT_EQ(places.NextWaiting(peer), session(1)) << "then in the order they came";
+    EXPECT_EQ(places.NextWaiting(peer, stays), session(3)) << "the address holding no place first";
+    EXPECT_EQ(places.NextWaiting(peer, stays), session(2)) << "a client that still sends before one that closed its side";
     places.Hold(session(3), "b", kNow + std::chrono::seconds(2));
-    places.Hold(session(1), "a", kNow + std::chrono::seconds(2));
-    EXPECT_EQ(places.NextWaiting(peer), nullptr) << "the places are taken again";
-    places.Forget(session(2));
+    places.Hold(session(2), "a", kNow + std::chrono::seconds(2));
+    EXPECT_EQ(places.NextWaiting(peer, stays), nullptr) << "the places are taken again";
+    EXPECT_EQ(places.TakeWaitingIf([&](const TClientThread* s) { return !stays(s); }),
+              std::vector<TClientThread*>{session(1)});
     EXPECT_EQ(places.WaitingCount(), 0u);
     EXPECT_EQ(places.NextDue(), kNow + std::chrono::milliseconds(12));
 }

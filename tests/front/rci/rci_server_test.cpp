@@ -136,6 +136,21 @@ struct RciServerTest : ::testing::Test {
         }
         return clients;
     }
+    // Every place for a refusal taken by a wrong login, then closed logins that wait for a place, their
+    // clients gone.
+    std::string wrong, right;
+    void RefuseThenWaitClosed(int closed) {
+        std::string key;
+        BuildRCILogin("admin", "wrong", key, wrong);
+        BuildRCILogin("admin", "adm1n", key, right);
+        const auto guessers = SendOneByOne(TRCIForm::kMaxRefusedWaiting, wrong,
+                                           [&](int i) { return form->Status().Rejected == i + 1; });
+        ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
+        const auto gone = SendOneByOne(closed, wrong, [&](int i) {
+            return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1;
+        });
+        ASSERT_EQ(form->Status().Active, TRCIForm::kMaxRefusedWaiting + closed);
+    }
     bool MemoHas(const std::string& text) const {
         for (const std::string& line : form->Status().Memo)
             if (line.find(text) != std::string::npos) return true;
@@ -498,6 +513,47 @@ TEST_F(RciServerTest, AClientThatLeavesBeforeItsReplyDoesNotHurtTheServer) {
     EXPECT_EQ(hello, "200\nHello Ann Admin\n\r");
 }
 
+// Requests sent together whose answers are large, read only a while later: each is answered in turn, the
+// next one handled once the system has taken the answer before it, and none is lost.
+TEST_F(RciServerTest, LargeAnswersToRequestsSentTogetherAllArriveInTurn) {
+    host.testBody = std::string(4 << 20, 'T');
+    std::vector<std::string> replies;
+    WithClient([&] {
+        Client c(port);
+        ASSERT_EQ(c.Login("admin", "adm1n"), "200\nHello Ann Admin\n\r");
+        std::string together;
+        for (const char* text : {"testlist\n\r", "getstatus\n\r", "testlist\n\r"}) together += EncryptFramed(text, c.key, 4);
+        c.socket.SendText(together);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Frames read by their lengths, as they come.
+        std::string got;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (replies.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+            if (got.size() >= 4) {
+                const std::size_t length = static_cast<std::size_t>(ReadLittleEndian(got, 4));
+                if (got.size() >= 4 + length) {
+                    replies.push_back(DecryptText(got.substr(4, length), c.key));
+                    got.erase(0, 4 + length);
+                    continue;
+                }
+            }
+            pollfd p{c.socket.Handle(), POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[65536];
+            const ssize_t n = ::recv(c.socket.Handle(), buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
+    ASSERT_EQ(replies.size(), 3u);
+    for (const std::size_t i : {std::size_t{0}, std::size_t{2}}) {
+        EXPECT_EQ(replies[i].substr(0, 4), "200\n") << i;
+        EXPECT_EQ(replies[i].size(), 4 + host.testBody.size() + 2) << i;
+    }
+    EXPECT_EQ(ReplyCode(replies[1]), 200);
+    EXPECT_NE(replies[1].find("monitoring="), std::string::npos) << replies[1];
+}
+
 TEST_F(RciServerTest, AnIndependentClientGetsTheSameReplies) {
     auto hex = [](const std::string& s) {
         static const char* digits = "0123456789abcdef";
@@ -705,8 +761,10 @@ TEST_F(RciServerTest, RefusalsHoldTheirPlacesForTheWholeDelayEvenWhenTheirGuesse
                                            [&](int i) { return form->Status().Rejected == i + 1; });
         ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
     }
-    ServeUntil([&] { return form->Status().Active == 0; });
-    ASSERT_EQ(form->Status().Active, 0) << "the guessers hung up";
+    // The guessers have hung up; their connections wait for their answers all the same (a client that has
+    // closed only its sending side still reads them).
+    ServeUntil([] { return false; }, 100);
+    EXPECT_EQ(form->Status().Active, TRCIForm::kMaxRefusedWaiting);
     RawTelnetClient guess(port);
     guess.Send(wrong);
     RawTelnetClient op(port);
@@ -723,27 +781,37 @@ TEST_F(RciServerTest, RefusalsHoldTheirPlacesForTheWholeDelayEvenWhenTheirGuesse
     EXPECT_EQ(form->Status().Operators.size(), 1u);
 }
 
-// Logins waiting for a place whose clients hang up before their turn are dropped unchecked: they take no
-// place, and the operator's login behind them is checked as soon as the first places fall due.
-TEST_F(RciServerTest, WaitingLoginsWhoseClientsHangUpTakeNoPlace) {
-    constexpr int kDelayMs = 4000;  // the places stay taken while the logins behind them come
-    form->RefusalDelayMsOverride = kDelayMs;
-    std::string key, wrong, right;
-    BuildRCILogin("admin", "wrong", key, wrong);
-    BuildRCILogin("admin", "adm1n", key, right);
-    const auto guessers = SendOneByOne(TRCIForm::kMaxRefusedWaiting, wrong,
-                                       [&](int i) { return form->Status().Rejected == i + 1; });
-    ASSERT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
-    {
-        const auto gone = SendOneByOne(2 * TRCIForm::kMaxRefusedWaiting, wrong, [&](int i) {
-            return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1;
-        });
-        ASSERT_EQ(form->Status().Active, 3 * TRCIForm::kMaxRefusedWaiting);
-    }
+// Logins waiting for a place whose clients close before their turn are answered too, but after the logins
+// of clients that still send: the operator's login behind them is checked as soon as the first places fall
+// due, theirs after it.
+TEST_F(RciServerTest, WaitingLoginsWhoseClientsCloseTheirSideComeAfterThoseThatStay) {
+    form->RefusalDelayMsOverride = 4000;  // the places stay taken while the logins behind them come
+    RefuseThenWaitClosed(2 * TRCIForm::kMaxRefusedWaiting);
+    // The refusals counted when the operator's session is established.
+    int rejectedAtLogin = -1;
+    form->Status().OnChange = [&] {
+        if (rejectedAtLogin < 0 && !form->Status().Operators.empty()) rejectedAtLogin = form->Status().Rejected;
+    };
+    RawTelnetClient op(port);
+    op.Send(right);
+    ASSERT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r", 6000)) << op.Received();
+    EXPECT_EQ(rejectedAtLogin, TRCIForm::kMaxRefusedWaiting)
+        << "a login whose client had closed its side went before the operator's";
+    // Theirs are checked in their turn, each refusal written to a client that has gone.
+    ServeUntil([&] { return form->Status().Rejected > TRCIForm::kMaxRefusedWaiting; }, 3000);
+    EXPECT_GT(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting);
+}
+
+// At the bound of logins waiting, those whose clients have closed their side give way unchecked: neither the
+// listener nor the places are held for clients that have gone.
+TEST_F(RciServerTest, AtTheBoundWaitingLoginsWhoseClientsClosedGiveWay) {
+    form->RefusalDelayMsOverride = 1500;
+    RefuseThenWaitClosed(TRCIForm::kMaxLoginsWaiting);
     RawTelnetClient op(port);
     op.Send(right);
     ASSERT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r", 5000)) << op.Received();
-    ServeUntil([&] { return form->Status().Active == TRCIForm::kMaxRefusedWaiting + 1; }, 3000);
+    ServeUntil([&] { return form->Status().Active <= TRCIForm::kMaxRefusedWaiting + 1; }, 3000);
+    EXPECT_LE(form->Status().Active, TRCIForm::kMaxRefusedWaiting + 1) << "they gave way";
     EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting) << "a login whose client had gone was checked";
 }
 
@@ -837,9 +905,9 @@ TEST_F(RciServerTest, LoginFailuresAreLoggedAtMostOnceASecond) {
     EXPECT_GE(lines, 2);
 }
 
-// Logins whose clients hang up right after sending them are dropped unchecked wherever they are read: 30
-// correct logins sent and closed before the loop reads them establish no session and refuse none, and four
-// operators who hang up at once hold no place from the next one, whichever the loop sees first.
+// Correct logins whose clients close right after sending them open no session: 30 sent and closed before the
+// loop reads them are answered to nobody, establish no session and refuse none, and four operators who hang
+// up at once hold no place from the next one, whichever the loop sees first.
 TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneTakeNoLoggedInPlace) {
     std::string key, right;
     BuildRCILogin("admin", "adm1n", key, right);

@@ -132,6 +132,19 @@ int main(int argc, char** argv) {
         Text("rci_login", "login.bin", packet);
         nv::BuildRCILogin("someone", "", key, packet);
         Text("rci_login", "login_empty_password.bin", packet);
+        // The connection's stream: two bytes giving the sizes of the pieces the reads bring, then the bytes.
+        {
+            std::string requests;
+            for (const char* text : {"getstatus\n\r", "showfolders\n\r", "help\n\r"})
+                requests += nv::EncryptFramed(text, key, 4);
+            const std::string length1M("\x00\x00\x10\x00", 4), negative("\xff\xff\xff\xff", 4);
+            Text("rci_frames", "login_and_requests_together.bin", "\xff\xff" + packet + requests);
+            Text("rci_frames", "byte_by_byte.bin", std::string("\x00\x02", 2) + packet + requests);
+            Text("rci_frames", "empty_and_partial.bin",
+                 std::string("\x06\x00", 2) + packet + std::string(4, '\0') + requests + requests.substr(0, 9));
+            Text("rci_frames", "too_long_before_login.bin", "\x10\x03" + length1M + "xxxx");
+            Text("rci_frames", "negative_after_login.bin", "\x20\x20" + packet + negative + requests);
+        }
         Text("rci_request", "commands.txt",
              std::string("ti\n\r") + '\0' + "cd Servers\n\r" + '\0' + "ls\n\r" + '\0' + "help\n\r" + '\0' +
                  "ver\n\r" + '\0' + "setvar\nSite\nsouth\n\r");

@@ -1,0 +1,185 @@
+#include "front/rci/rci_connection.h"
+
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/base/rci_protocol.h"
+
+namespace nv {
+
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+}  // namespace
+
+// --- listener ---
+
+void TRciListener::incomingConnection(qintptr descriptor) { accepted_.push_back(static_cast<int>(descriptor)); }
+
+int TRciListener::TakeNext() {
+    if (accepted_.empty()) return -1;
+    const int fd = accepted_.front();
+    accepted_.pop_front();
+    return fd;
+}
+
+TRciListener::~TRciListener() {
+    for (const int fd : accepted_) ::close(fd);
+}
+
+// --- connection ---
+
+TRciConnection::TRciConnection(int fd, QObject* parent) : QObject(parent), fd_(fd) {
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+    // Every answer goes out in one write; answers to requests sent together must not wait for the client's
+    // acknowledgement of the one before.
+    const int on = 1;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    readNotifier_ = new QSocketNotifier(static_cast<qintptr>(fd_), QSocketNotifier::Read, this);
+    writeNotifier_ = new QSocketNotifier(static_cast<qintptr>(fd_), QSocketNotifier::Write, this);
+    writeNotifier_->setEnabled(false);
+    QObject::connect(readNotifier_, &QSocketNotifier::activated, this, [this] {
+        if (OnReadable) OnReadable();
+    });
+    QObject::connect(writeNotifier_, &QSocketNotifier::activated, this, [this] { WriteSome(true); });
+}
+
+TRciConnection::~TRciConnection() { CloseNow(); }
+
+QHostAddress PeerAddressOf(int fd) {
+    sockaddr_storage address{};
+    socklen_t size = sizeof address;
+    if (fd < 0 || ::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) return QHostAddress();
+    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
+}
+
+std::size_t TRciConnection::Read(TRciFrameSplitter& frames, std::size_t max) {
+    if (fd_ < 0 || inputEnded_ || max == 0) return 0;
+    char data[kReadChunk];
+    const ssize_t n = ::recv(fd_, data, std::min(max, sizeof data), MSG_DONTWAIT);
+    if (n > 0) {
+        frames.Append(data, static_cast<std::size_t>(n));
+        return static_cast<std::size_t>(n);
+    }
+    if (n == 0) {
+        // The client has closed its sending side: nothing more comes, but it may still read.
+        inputEnded_ = true;
+        readNotifier_->setEnabled(false);
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        Failed();
+    }
+    return 0;
+}
+
+void TRciConnection::Discard() {
+    // A bounded amount each time: a client that keeps sending does not hold the loop.
+    for (int i = 0; i < 16 && fd_ >= 0 && !inputEnded_; ++i) {
+        TRciFrameSplitter sink;
+        if (Read(sink, kReadChunk) == 0) break;
+    }
+}
+
+void TRciConnection::SetReading(bool on) {
+    if (fd_ >= 0) readNotifier_->setEnabled(on && !inputEnded_);
+}
+
+bool TRciConnection::ClientClosedItsSide() const {
+    if (fd_ < 0 || inputEnded_) return true;
+    // The system marks a connection whose client has closed its side even while its bytes wait unread.
+    pollfd p{fd_, POLLIN | POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+bool TRciConnection::NothingMoreComes() const {
+    if (fd_ < 0 || inputEnded_) return true;
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
+void TRciConnection::Write(const std::string& bytes) {
+    if (fd_ < 0 || bytes.empty()) return;
+    out_ += bytes;
+    // Handed over now; what the system does not take yet goes out as it drains.
+    WriteSome(false);
+}
+
+void TRciConnection::WriteSome(bool draining) {
+    while (fd_ >= 0 && BytesToWrite() > 0) {
+        const ssize_t n = ::send(fd_, out_.data() + outStart_, BytesToWrite(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            outStart_ += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            writeNotifier_->setEnabled(true);
+            return;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The client has gone: what it did not take is written to nobody.
+        Failed();
+        return;
+    }
+    if (fd_ < 0) return;
+    out_.clear();
+    outStart_ = 0;
+    writeNotifier_->setEnabled(false);
+    // Written at once from a caller's own call: the caller goes on by itself.
+    if (!draining) return;
+    if (closing_) {
+        CloseNow();
+        if (OnClosed) OnClosed();
+        return;
+    }
+    if (OnWritten) OnWritten();
+}
+
+bool TRciConnection::CloseAfterWriting() {
+    if (fd_ < 0) return true;
+    closing_ = true;
+    if (BytesToWrite() > 0) return false;
+    CloseNow();
+    return true;
+}
+
+void TRciConnection::CloseNow() {
+    if (fd_ < 0) return;
+    // Bytes left unread would turn the close into a reset, which can overtake the last answer.
+    Discard();
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+}
+
+void TRciConnection::Abort() {
+    if (fd_ < 0) return;
+    readNotifier_->setEnabled(false);
+    writeNotifier_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+    out_.clear();
+    outStart_ = 0;
+}
+
+void TRciConnection::Failed() {
+    Abort();
+    // Told from the loop: the caller may be in the middle of a message.
+    QTimer::singleShot(0, this, [this] {
+        if (OnClosed) OnClosed();
+    });
+}
+
+}  // namespace nv
