@@ -555,6 +555,11 @@ void TRCIForm::RefusalsDue() {
 }
 void TRCIForm::GiveWayAtTheBound() {
     if (static_cast<int>(places_.WaitingCount()) < kMaxLoginsWaiting) return;
+    // A look at every waiting connection costs a call into the system each: under a flood the loop looks at
+    // most every 50 ms.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastGiveWay_ < std::chrono::milliseconds(50)) return;
+    lastGiveWay_ = now;
     for (TClientThread* s : places_.TakeWaitingIf([](const TClientThread* w) { return w->ClientClosedItsSide(); })) {
         s->End();
         s->connection_->Abort();

@@ -209,6 +209,7 @@ private:
     // Wakes the accept pause when the oldest connection without a login has had its grace.
     std::unique_ptr<QTimer> graceTimer_;
     bool acceptingPaused_ = false;
+    std::chrono::steady_clock::time_point lastGiveWay_{};
 };
 
 // The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").
