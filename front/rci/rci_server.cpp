@@ -406,6 +406,12 @@ bool TRCIForm::Listen(int port) {
     if (!server_) {
         server_ = std::make_unique<TRciListener>();
         QObject::connect(server_.get(), &QTcpServer::newConnection, [this] { OnNewConnection(); });
+        // While accepting is paused newcomers wait in the listening socket's queue. A short queue (the
+        // default holds 50) is full at once under a flood, and then the system drops every further
+        // connection attempt: the client tries again after 1, 3, 7, 15... seconds, and an operator's attempt
+        // that keeps landing on a full queue gets no turn at all, while clients that reconnect at once take
+        // each slot freed. A queue as long as the system allows keeps newcomers in the order they came.
+        server_->setListenBacklogSize(SOMAXCONN);
     }
     if (!server_->listen(ListenAddress, static_cast<quint16>(port))) return false;
     // A server opened anew accepts until logins waiting for a place fill their bound.
