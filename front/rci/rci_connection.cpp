@@ -26,7 +26,63 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 
 // --- listener ---
 
-void TRciListener::incomingConnection(qintptr descriptor) { accepted_.push_back(static_cast<int>(descriptor)); }
+namespace {
+
+// Connections taken from the listening socket at one look.
+constexpr int kAcceptBatch = 64;
+
+}  // namespace
+
+bool TRciListener::Listen(const QHostAddress& address, quint16 port) {
+    Close();
+    // While accepting is paused newcomers wait in the listening socket's queue. The default queue (50) is full
+    // at once under a flood, and then the system drops further connection attempts: their clients try again
+    // after 1, 3, 7, 15... seconds, and an operator whose attempts keep landing on a full queue gets no turn,
+    // while clients that reconnect at once take each slot freed.
+    setListenBacklogSize(SOMAXCONN);
+    if (!listen(address, port)) return false;
+    // The accepting is ours: QTcpServer's own takes the whole queue at once, paused or not.
+    pauseAccepting();
+    notifier_ = new QSocketNotifier(socketDescriptor(), QSocketNotifier::Read, this);
+    QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { AcceptSome(); });
+    paused_ = false;
+    return true;
+}
+
+void TRciListener::Close() {
+    delete notifier_;
+    notifier_ = nullptr;
+    if (isListening()) close();
+}
+
+void TRciListener::Pause() {
+    paused_ = true;
+    if (notifier_) notifier_->setEnabled(false);
+}
+
+void TRciListener::Resume() {
+    paused_ = false;
+    if (notifier_) notifier_->setEnabled(true);
+}
+
+void TRciListener::AcceptSome() {
+    for (int i = 0; i < kAcceptBatch && notifier_ && !paused_; ++i) {
+        const int fd = ::accept4(static_cast<int>(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK && notifier_) {
+                // Out of descriptors or the like: a look again in a moment rather than a loop that spins.
+                notifier_->setEnabled(false);
+                QTimer::singleShot(100, this, [this] {
+                    if (notifier_ && !paused_) notifier_->setEnabled(true);
+                });
+            }
+            return;
+        }
+        accepted_.push_back(fd);
+        if (OnAccepted) OnAccepted();
+    }
+}
 
 int TRciListener::TakeNext() {
     if (accepted_.empty()) return -1;
@@ -37,6 +93,8 @@ int TRciListener::TakeNext() {
 
 TRciListener::~TRciListener() {
     for (const int fd : accepted_) ::close(fd);
+    delete notifier_;
+    notifier_ = nullptr;
 }
 
 // --- connection ---

@@ -21,18 +21,28 @@ class TRciFrameSplitter;
 // The remote address of a connected socket; a null address when there is none.
 QHostAddress PeerAddressOf(int fd);
 
-// Accepts like QTcpServer (pause and resume included) but hands over the connected descriptors.
+// Listens like QTcpServer but accepts by itself and hands over the connected descriptors. A listener paused
+// accepts nothing more, not even what the system already queued: newcomers wait in the listening socket's
+// queue (as long as the system allows) in the order they came, and one look takes a bounded number, so that
+// a flood that connects as fast as it is accepted never holds the loop.
 class TRciListener : public QTcpServer {
 public:
+    ~TRciListener() override;
+    bool Listen(const QHostAddress& address, quint16 port);
+    void Close();
+    void Pause();
+    void Resume();
+    // Called after each connection accepted.
+    std::function<void()> OnAccepted;
     // The next connection accepted, or -1; the caller owns it.
     int TakeNext();
     bool HasNext() const { return !accepted_.empty(); }
-    ~TRciListener() override;
-
-protected:
-    void incomingConnection(qintptr descriptor) override;
 
 private:
+    void AcceptSome();
+
+    QSocketNotifier* notifier_ = nullptr;
+    bool paused_ = false;
     std::deque<int> accepted_;
 };
 

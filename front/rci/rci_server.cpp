@@ -405,15 +405,9 @@ bool TRCIForm::Listen(int port) {
     if (port < 0 || port > 65535) return false;
     if (!server_) {
         server_ = std::make_unique<TRciListener>();
-        QObject::connect(server_.get(), &QTcpServer::newConnection, [this] { OnNewConnection(); });
-        // While accepting is paused newcomers wait in the listening socket's queue. A short queue (the
-        // default holds 50) is full at once under a flood, and then the system drops every further
-        // connection attempt: the client tries again after 1, 3, 7, 15... seconds, and an operator's attempt
-        // that keeps landing on a full queue gets no turn at all, while clients that reconnect at once take
-        // each slot freed. A queue as long as the system allows keeps newcomers in the order they came.
-        server_->setListenBacklogSize(SOMAXCONN);
+        server_->OnAccepted = [this] { OnNewConnection(); };
     }
-    if (!server_->listen(ListenAddress, static_cast<quint16>(port))) return false;
+    if (!server_->Listen(ListenAddress, static_cast<quint16>(port))) return false;
     // A server opened anew accepts until logins waiting for a place fill their bound.
     acceptingPaused_ = false;
     PaceAccepting();
@@ -421,7 +415,7 @@ bool TRCIForm::Listen(int port) {
 }
 
 void TRCIForm::CloseServer() {
-    if (server_) server_->close();
+    if (server_) server_->Close();
     // A closed listener is neither paused nor resumed: the sessions ending below pace nothing.
     acceptingPaused_ = false;
     graceTimer_->stop();
@@ -590,8 +584,8 @@ void TRCIForm::PaceAccepting() {
     } else {
         graceTimer_->stop();
     }
-    if (full && !acceptingPaused_) server_->pauseAccepting();
-    if (!full && acceptingPaused_) server_->resumeAccepting();
+    if (full && !acceptingPaused_) server_->Pause();
+    if (!full && acceptingPaused_) server_->Resume();
     acceptingPaused_ = full;
 }
 void TRCIForm::SessionEnded(TClientThread* session) {
