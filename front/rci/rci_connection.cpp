@@ -66,7 +66,9 @@ void TRciListener::Resume() {
 }
 
 void TRciListener::AcceptSome() {
-    for (int i = 0; i < kAcceptBatch && notifier_ && !paused_; ++i) {
+    // A look takes what the queue holds, up to the bound, also when the connections taken pause the listener:
+    // a burst is handed over at once, as the rule of the pacing expects, and a pause stops the next look.
+    for (int i = 0; i < kAcceptBatch && notifier_; ++i) {
         const int fd = ::accept4(static_cast<int>(socketDescriptor()), nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) continue;

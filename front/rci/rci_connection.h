@@ -21,10 +21,10 @@ class TRciFrameSplitter;
 // The remote address of a connected socket; a null address when there is none.
 QHostAddress PeerAddressOf(int fd);
 
-// Listens like QTcpServer but accepts by itself and hands over the connected descriptors. A listener paused
-// accepts nothing more, not even what the system already queued: newcomers wait in the listening socket's
-// queue (as long as the system allows) in the order they came, and one look takes a bounded number, so that
-// a flood that connects as fast as it is accepted never holds the loop.
+// Listens like QTcpServer but accepts by itself and hands over the connected descriptors. One look takes what
+// the listening socket's queue holds, up to a bound, so that a flood that connects as fast as it is accepted
+// never holds the loop; a paused listener looks no more, and newcomers wait in that queue (as long as the
+// system allows) in the order they came.
 class TRciListener : public QTcpServer {
 public:
     ~TRciListener() override;
