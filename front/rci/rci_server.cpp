@@ -41,6 +41,8 @@ namespace {
 
 // Before its login a connection holds no more than a login can be: the rest waits in the system.
 constexpr std::size_t kLoginReadBound = kRciMaxLoginSize + 4;
+// A login waiting for its turn holds no more than this of what came with it and after it.
+constexpr std::size_t kWaitingReadBound = 2 * kLoginReadBound;
 
 }  // namespace
 
@@ -78,8 +80,14 @@ void TClientThread::OnReadable() {
         return;
     }
     if (waitingForPlace_) {
-        // What follows its login waits in the system until the login's turn comes.
-        connection_->SetReading(false);
+        // What follows its login is read up to a bound, so that a client that closes its side is seen at once
+        // (a flood of clients that send a login and go must not stop the listener while their logins wait);
+        // past the bound the rest waits in the system until the login's turn comes.
+        const std::size_t held = frames_.HeldSize();
+        if (held >= kWaitingReadBound || connection_->Read(frames_, kWaitingReadBound - held) == 0) {
+            connection_->SetReading(!connection_->InputEnded() && frames_.HeldSize() < kWaitingReadBound);
+            if (connection_->InputEnded()) form_.WaitingClientClosedItsSide();
+        }
         return;
     }
     const std::size_t held = frames_.HeldSize();
@@ -116,8 +124,9 @@ void TClientThread::ServeFrames() {
         }
         if (!frames_.FrameComplete()) break;
         if (!loggedIn && !turnCame_ && !form_.LoginMayBeRead()) {
+            // Read on while it waits, to see whether its client stays (OnReadable).
+            connection_->SetReading(!connection_->InputEnded() && frames_.HeldSize() < kWaitingReadBound);
             form_.WaitForPlace(this);
-            connection_->SetReading(false);
             return;
         }
         turnCame_ = false;
@@ -223,7 +232,6 @@ bool TClientThread::GoneWithNothingUnread() const {
     return connection_->ClientClosedItsSide() && connection_->NothingMoreComes();
 }
 
-bool TClientThread::ClientClosedItsSide() const { return connection_->ClientClosedItsSide(); }
 
 void TClientThread::OnIdle() {
     if (ended_) return;
@@ -541,7 +549,7 @@ void TRCIForm::RefusalsDue() {
     // answered too, but a flood of clients that send and go must not keep those who stay waiting.
     GiveWayAtTheBound();
     while (TClientThread* session = places_.NextWaiting([](const TClientThread* s) { return s->PeerAddress(); },
-                                                        [](const TClientThread* s) { return !s->ClientClosedItsSide(); })) {
+                                                        [](const TClientThread* s) { return !s->connection_->InputEnded(); })) {
         session->waitingForPlace_ = false;
         session->turnCame_ = true;
         // The login first, then what came behind it.
@@ -555,15 +563,16 @@ void TRCIForm::RefusalsDue() {
 }
 void TRCIForm::GiveWayAtTheBound() {
     if (static_cast<int>(places_.WaitingCount()) < kMaxLoginsWaiting) return;
-    // A look at every waiting connection costs a call into the system each: under a flood the loop looks at
-    // most every 50 ms.
-    const auto now = std::chrono::steady_clock::now();
-    if (now - lastGiveWay_ < std::chrono::milliseconds(50)) return;
-    lastGiveWay_ = now;
-    for (TClientThread* s : places_.TakeWaitingIf([](const TClientThread* w) { return w->ClientClosedItsSide(); })) {
+    // A waiting login's connection is read on while it waits, so a client that has closed its side is known
+    // without a call into the system: the look costs nothing however often a flood brings it about.
+    for (TClientThread* s : places_.TakeWaitingIf([](const TClientThread* w) { return w->connection_->InputEnded(); })) {
         s->End();
         s->connection_->Abort();
     }
+}
+void TRCIForm::WaitingClientClosedItsSide() {
+    // At the bound it gives way at once, and a listener paused for the bound accepts again.
+    if (static_cast<int>(places_.WaitingCount()) >= kMaxLoginsWaiting) PaceAccepting();
 }
 void TRCIForm::PaceAccepting() {
     if (!Active()) return;

@@ -55,8 +55,6 @@ private:
     void HandleLogin(const std::string& frame);
     // Whether a whole login message has come, read or still waiting in the socket.
     bool LoginHasCome();
-    // Whether the client has closed its sending side (or the connection is gone).
-    bool ClientClosedItsSide() const;
     // Whether the client has closed its side, everything it sent is answered and its answers have been
     // handed to the system: the loop would end the session at its next look.
     bool GoneWithNothingUnread() const;
@@ -182,6 +180,8 @@ private:
     // At the bound of logins waiting, those whose clients have closed their side give way, unchecked: a flood
     // of clients that send a login and go must not stop the listener, nor take the places, for those that stay.
     void GiveWayAtTheBound();
+    // A waiting login's client has closed its side.
+    void WaitingClientClosedItsSide();
     // Stops accepting while the rule of rci_login_pacing.h says so and accepts again when it no longer does;
     // touches no listener that is closed.
     void PaceAccepting();
@@ -209,7 +209,6 @@ private:
     // Wakes the accept pause when the oldest connection without a login has had its grace.
     std::unique_ptr<QTimer> graceTimer_;
     bool acceptingPaused_ = false;
-    std::chrono::steady_clock::time_point lastGiveWay_{};
 };
 
 // The remote address as dotted IPv4 text ("::ffff:a.b.c.d" becomes "a.b.c.d").
