@@ -22,7 +22,7 @@
 // each answer. A refusal holds one of kMaxRefusedWaiting places for the whole delay, also when its client
 // hangs up first (a login not answered at once is a wrong one, so hanging up must not buy a faster guess):
 // at most kMaxRefusedWaiting logins are refused in any kRefusalDelayMs, however many connections guess. A
-// login is read only while a place is free; past that it waits unread for one, its address's turn coming
+// login is checked only while a place is free; past that it waits unchecked for one, its address's turn coming
 // before those of addresses holding more places, then in the order the logins came. A client that has closed
 // its sending side may still read its answers, so its login is checked and answered like any other; but the
 // logins of clients that still send take their turns first, and at the bound of logins waiting those of

@@ -77,7 +77,7 @@ private:
     std::chrono::steady_clock::time_point connectedAt_;
     bool ended_ = false;
     bool loginCame_ = false;  // a whole login message has come (read or not)
-    // Its whole login has come while every place for a refusal was taken: it waits, unread, for one.
+    // Its whole login has come while every place for a refusal was taken: it waits, unchecked, for one.
     bool waitingForPlace_ = false;
     // Its login waited for a place and its turn has come: it is read without looking at the places again.
     bool turnCame_ = false;
@@ -171,7 +171,8 @@ private:
     void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
     // Whether a login may be read now: a place for its refusal is free and none waits before it.
     bool LoginMayBeRead() const { return places_.MayRead(); }
-    // A session whose whole login has come while no place was free: it waits for one, unread.
+    // A session whose whole login has come while no place was free: it waits for one, unchecked; what its
+    // client sends meanwhile is read up to a bound, so that a client that closes its side is seen at once.
     void WaitForPlace(TClientThread* session);
     // Holds a session whose login was refused until its reply is due (frame: the reply).
     void HoldRefused(TClientThread* session, const std::string& frame);

@@ -37,6 +37,8 @@ public:
 
     bool Connected() const { return connected_; }
     void Send(const std::string& bytes) { (void)!::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Closes the sending side only (a half-close): what the server sends still arrives.
+    void CloseSending() { ::shutdown(fd_, SHUT_WR); }
 
     // Waits until needle appears after what earlier waits consumed; consumes up to its end.
     bool WaitFor(const std::string& needle, int timeoutMs = 5000) {

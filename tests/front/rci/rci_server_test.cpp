@@ -815,6 +815,38 @@ TEST_F(RciServerTest, AtTheBoundWaitingLoginsWhoseClientsClosedGiveWay) {
     EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting) << "a login whose client had gone was checked";
 }
 
+// At the bound of logins waiting, all of clients that stay, the listener is paused; the moment one of those
+// clients closes its side its login gives way and the listener takes the next connection, long before a
+// refusal is due to free a place.
+TEST_F(RciServerTest, AtTheBoundAWaitingClientThatClosesItsSideLetsTheListenerAcceptAtOnce) {
+    form->RefusalDelayMsOverride = 3000;
+    host.AddOperator("remote", "r", 0x1FFF, "127.0.0.2", "1");
+    std::string key;
+    BuildRCILogin("admin", "wrong", key, wrong);
+    const auto refused = SendOneByOne(TRCIForm::kMaxRefusedWaiting, wrong,
+                                      [&](int i) { return form->Status().Rejected == i + 1; });
+    const auto staying = SendOneByOne(TRCIForm::kMaxLoginsWaiting, wrong, [&](int i) {
+        return form->Status().Active == TRCIForm::kMaxRefusedWaiting + i + 1;
+    });
+    const int full = TRCIForm::kMaxRefusedWaiting + TRCIForm::kMaxLoginsWaiting;
+    ASSERT_EQ(form->Status().Active, full);
+    std::string packet;
+    BuildRCILogin("remote", "r", key, packet);
+    RawTelnetClient op(port, "127.0.0.2");
+    op.Send(packet);
+    op.Idle(300);
+    EXPECT_FALSE(MemoHas("IP Connection from 127.0.0.2 .. Accepted")) << "the listener is paused at the bound";
+    const auto closedAt = std::chrono::steady_clock::now();
+    staying.back()->CloseSending();
+    EXPECT_TRUE(staying.back()->WaitClosed(1000)) << "its login gave way";
+    ServeUntil([&] { return MemoHas("IP Connection from 127.0.0.2 .. Accepted"); }, 1000);
+    EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.2 .. Accepted"));
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::milliseconds(1000));
+    EXPECT_EQ(form->Status().Rejected, TRCIForm::kMaxRefusedWaiting) << "no place was freed meanwhile";
+    // Its address holds no place: its login is the first checked when the refusals are due.
+    ASSERT_TRUE(op.WaitFor("200\nHello remote\n\r", 5000)) << op.Received();
+}
+
 // A client sends its login a moment after its connect: a burst from its address that the server accepts
 // in that moment must not close it.
 TEST_F(RciServerTest, ALoginSentAMomentAfterItsConnectOutlivesABurstFromItsAddress) {
