@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -172,6 +173,11 @@ void TClientThread::HandleLogin(const std::string& frame) {
     // no session: it could never send a command, so it takes no logged-in place (and is refused none for want
     // of one) and the connection closes once its answer is out. Clients that log in and go at once, again
     // and again, keep no operator out and fill no log.
+    if (ok && frames_.HeldSize() == 0 && !connection_->ClientClosedItsSide()) {
+        // The client's own send woke this loop, which often takes the processor from it between its send and
+        // its close: the client gets that moment back before a session is opened for it.
+        sched_yield();
+    }
     if (ok && frames_.HeldSize() == 0 && connection_->ClientClosedItsSide() && connection_->NothingMoreComes()) {
         Send(PlainFrame("200\nHello " + (op.FullName.empty() ? op.Name : op.FullName) + "\n\r"));
         CloseGracefully();
