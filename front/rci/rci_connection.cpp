@@ -81,20 +81,12 @@ void TRciListener::AcceptSome() {
             }
             return;
         }
-        accepted_.push_back(fd);
-        if (OnAccepted) OnAccepted();
+        if (OnAccepted) OnAccepted(fd);
+        else ::close(fd);
     }
 }
 
-int TRciListener::TakeNext() {
-    if (accepted_.empty()) return -1;
-    const int fd = accepted_.front();
-    accepted_.pop_front();
-    return fd;
-}
-
 TRciListener::~TRciListener() {
-    for (const int fd : accepted_) ::close(fd);
     delete notifier_;
     notifier_ = nullptr;
 }
@@ -215,13 +207,9 @@ bool TRciConnection::CloseAfterWriting() {
 }
 
 void TRciConnection::CloseNow() {
-    if (fd_ < 0) return;
     // Bytes left unread would turn the close into a reset, which can overtake the last answer.
     Discard();
-    readNotifier_->setEnabled(false);
-    writeNotifier_->setEnabled(false);
-    ::close(fd_);
-    fd_ = -1;
+    Abort();
 }
 
 void TRciConnection::Abort() {

@@ -7,7 +7,6 @@
 #include <QTcpServer>
 
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -32,18 +31,14 @@ public:
     void Close();
     void Pause();
     void Resume();
-    // Called after each connection accepted.
-    std::function<void()> OnAccepted;
-    // The next connection accepted, or -1; the caller owns it.
-    int TakeNext();
-    bool HasNext() const { return !accepted_.empty(); }
+    // Each connection accepted; the callee owns the descriptor.
+    std::function<void(int)> OnAccepted;
 
 private:
     void AcceptSome();
 
     QSocketNotifier* notifier_ = nullptr;
     bool paused_ = false;
-    std::deque<int> accepted_;
 };
 
 class TRciConnection : public QObject {

@@ -173,15 +173,16 @@ void TClientThread::HandleLogin(const std::string& frame) {
     // no session: it could never send a command, so it takes no logged-in place (and is refused none for want
     // of one) and the connection closes once its answer is out. Clients that log in and go at once, again
     // and again, keep no operator out and fill no log.
-    if (ok && frames_.HeldSize() == 0 && !connection_->ClientClosedItsSide()) {
+    const std::string hello = "200\nHello " + (op.FullName.empty() ? op.Name : op.FullName);
+    if (ok && frames_.HeldSize() == 0) {
         // The client's own send woke this loop, which often takes the processor from it between its send and
         // its close: the client gets that moment back before a session is opened for it.
-        sched_yield();
-    }
-    if (ok && frames_.HeldSize() == 0 && connection_->ClientClosedItsSide() && connection_->NothingMoreComes()) {
-        Send(PlainFrame("200\nHello " + (op.FullName.empty() ? op.Name : op.FullName) + "\n\r"));
-        CloseGracefully();
-        return;
+        if (!connection_->ClientClosedItsSide()) sched_yield();
+        if (connection_->ClientClosedItsSide() && connection_->NothingMoreComes()) {
+            Send(PlainFrame(hello + "\n\r"));
+            CloseGracefully();
+            return;
+        }
     }
     // Operators who logged in while this connection waited may have filled the places.
     if (ok && form_.LiveLoggedInCount() >= rci.MaxClients) {
@@ -199,7 +200,7 @@ void TClientThread::HandleLogin(const std::string& frame) {
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
         if (rci.LogSuccess) pendingLog_ += text + "\r\n";
-        reply = "200\nHello " + (op.FullName.empty() ? op.Name : op.FullName);
+        reply = hello;
     } else {
         ++form_.status_.Rejected;
         form_.UpdateCounters();
@@ -237,7 +238,6 @@ bool TClientThread::GoneWithNothingUnread() const {
     if (ended_ || connection_->Closing() || connection_->BytesToWrite() > 0 || frames_.FrameComplete()) return false;
     return connection_->ClientClosedItsSide() && connection_->NothingMoreComes();
 }
-
 
 void TClientThread::OnIdle() {
     if (ended_) return;
@@ -419,7 +419,7 @@ bool TRCIForm::Listen(int port) {
     if (port < 0 || port > 65535) return false;
     if (!server_) {
         server_ = std::make_unique<TRciListener>();
-        server_->OnAccepted = [this] { OnNewConnection(); };
+        server_->OnAccepted = [this](int fd) { OnNewConnection(fd); };
     }
     if (!server_->Listen(ListenAddress, static_cast<quint16>(port))) return false;
     // A server opened anew accepts until logins waiting for a place fill their bound.
@@ -479,27 +479,24 @@ void TRCIForm::StopRci() {
     status_.SetActive(false);
 }
 
-void TRCIForm::OnNewConnection() {
-    while (server_ && server_->HasNext()) {
-        const int fd = server_->TakeNext();
-        const std::string text = "IP Connection from " + DottedPeerAddress(PeerAddressOf(fd));
-        const TRCISettings rci = Settings()->RCI;
-        // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
-        // and a new one takes the place of the oldest, so that an operator can always get in.
-        if (LiveLoggedInCount() < rci.MaxClients) {
-            RciLogEvent(text + " .. Accepted");
-            auto* session = new TClientThread(*this, fd);
-            sessions_.push_back(session);
-            // One whose login came with it (it waited in the listening socket's queue) needs no room.
-            if (!session->LoginHasCome()) MakeRoomForLogin(session);
-            PaceAccepting();
-        } else {
-            ++status_.Rejected;
-            RciLogEvent(text + " .. Rejected");
-            if (rci.LogError) LogRefusal(text + " .. Rejected");
-            UpdateCounters();
-            ::close(fd);
-        }
+void TRCIForm::OnNewConnection(int fd) {
+    const std::string text = "IP Connection from " + DottedPeerAddress(PeerAddressOf(fd));
+    const TRCISettings rci = Settings()->RCI;
+    // MaxClients counts the operators logged in; connections not logged in have bounds of their own,
+    // and a new one takes the place of the oldest, so that an operator can always get in.
+    if (LiveLoggedInCount() < rci.MaxClients) {
+        RciLogEvent(text + " .. Accepted");
+        auto* session = new TClientThread(*this, fd);
+        sessions_.push_back(session);
+        // One whose login came with it (it waited in the listening socket's queue) needs no room.
+        if (!session->LoginHasCome()) MakeRoomForLogin(session);
+        PaceAccepting();
+    } else {
+        ++status_.Rejected;
+        RciLogEvent(text + " .. Rejected");
+        if (rci.LogError) LogRefusal(text + " .. Rejected");
+        UpdateCounters();
+        ::close(fd);
     }
 }
 

@@ -135,7 +135,8 @@ public:
 
 private:
     friend class TClientThread;
-    void OnNewConnection();
+    // A connection the listener accepted (fd: its descriptor, which the session or the refusal takes).
+    void OnNewConnection(int fd);
     void SessionEnded(TClientThread* session);
     bool Listen(int port);
     void CloseServer();
