@@ -129,17 +129,13 @@ bool TRciFrameSplitter::FrameComplete() const {
 }
 
 bool TRciFrameSplitter::FrameOversized(std::int64_t limit) const {
-    if (HeldSize() < 4) return false;
-    const std::int64_t length = NextLength();
-    return length < 0 || length > limit;
+    return PacketOversized(bytes_.substr(start_, 4), limit);
 }
 
 bool TRciFrameSplitter::Take(std::string& frame) {
     frame.clear();
-    if (HeldSize() < 4) return false;
-    const std::int64_t length = NextLength();
-    if (length < 0 || static_cast<std::int64_t>(HeldSize()) - 4 < length) return false;
-    const std::size_t size = 4 + static_cast<std::size_t>(length);
+    if (!FrameComplete()) return false;
+    const std::size_t size = 4 + static_cast<std::size_t>(NextLength());
     frame.assign(bytes_, start_, size);
     start_ += size;
     if (start_ == bytes_.size()) Clear();

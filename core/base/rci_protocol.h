@@ -96,13 +96,14 @@ public:
     // Whether the next frame's length, once its 4 bytes have come, is negative or above limit: a reader
     // ends the connection rather than wait for it.
     bool FrameOversized(std::int64_t limit) const;
+    // The next frame's length field (signed), once its 4 bytes have come.
+    std::int64_t NextLength() const;
     // Takes the next frame (its length field included) when it has come whole; false and frame empty
     // otherwise, and always for a negative length.
     bool Take(std::string& frame);
     void Clear();
 
 private:
-    std::int64_t NextLength() const;
     std::string bytes_;
     std::size_t start_ = 0;  // where the bytes not yet taken begin
 };

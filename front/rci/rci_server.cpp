@@ -117,7 +117,7 @@ void TClientThread::ServeFrames() {
         const bool loggedIn = session_.LoggedIn();
         if (frames_.FrameOversized(loggedIn ? kRciMaxRequestSize : kRciMaxLoginSize)) {
             if (!loggedIn)
-                form_.LoginFrameTooLong(this, static_cast<uint32_t>(ReadLittleEndian(frames_.Held().substr(0, 4), 4)));
+                form_.LoginFrameTooLong(this, static_cast<uint32_t>(frames_.NextLength()));
             frames_.Clear();
             connection_->Abort();
             End();
