@@ -120,14 +120,9 @@ std::string TelnetReplyText(const std::string& reply) {
 }
 
 std::string TelnetTerminalText(const std::string& text) {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size());
-    const auto escape = [&out](unsigned char c) {
-        out += "\\x";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
-    };
+    const auto escape = [&out](unsigned char c) { out += "\\x" + ByteToHex(c); };
     std::size_t follow = 0;  // the continuation bytes still due to the UTF-8 character under way
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);

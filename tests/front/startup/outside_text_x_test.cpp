@@ -419,6 +419,15 @@ nv::TOXARec AgentOn(const std::string& name, int port) {
     return r;
 }
 
+// A run on the virtual display of a list saved by SaveTestsByAgents, the agents in the program's agent list.
+nvtest::NorvanWindowRun XcbRunOfTestsByAgents(const nvtest::TempHome& home, const std::string& list,
+                                              nv::TOxaList& agents, int method = 3) {
+    SaveTestsByAgents(list, agents, method);
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    agents.SaveToFile(home.File("agents.lst"));
+    return run;
+}
+
 }  // namespace
 
 // Agents refusing the drive list with an answer of 1 MB on one line, and with 100,000 line breaks: the
@@ -435,9 +444,7 @@ TEST(NorvanStartUnderX, AnAgentsAnswerOfAnyLengthGivesABoxInsideTheScreen) {
     agents.Add(AgentOn("megabyte", megabyte.Port()), false);
     agents.Add(AgentOn("lines", lines.Port()), false);
     const std::string list = home.File("drives.nvl");
-    SaveTestsByAgents(list, agents);
-    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
-    agents.SaveToFile(home.File("agents.lst"));
+    nvtest::NorvanWindowRun run = XcbRunOfTestsByAgents(home, list, agents);
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
         for (const char* key : {"megabyte", "lines"}) {
@@ -482,9 +489,8 @@ TEST(NorvanStartUnderX, AnAgentsLongNameKeepsItsConnectionParametersInsideTheScr
     nv::TOxaList agents;
     agents.Add(AgentOn("long", agent.Port()), false);
     const std::string list = home.File("drives.nvl");
-    SaveTestsByAgents(list, agents, 0);  // a ping test: its editor reads nothing by itself
-    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
-    agents.SaveToFile(home.File("agents.lst"));
+    // A ping test: its editor reads nothing by itself.
+    nvtest::NorvanWindowRun run = XcbRunOfTestsByAgents(home, list, agents, 0);
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
         driver.Then([](QWidget* editor) {
@@ -561,9 +567,7 @@ TEST(NorvanStartUnderX, AnAgentsListItemIsShownEscapedAndSavedWithTheAgentsBytes
     nv::TOxaList agents;
     agents.Add(AgentOn("processes", agent.Port()), false);
     const std::string list = home.File("processes.nvl");
-    SaveTestsByAgents(list, agents, 16);
-    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
-    agents.SaveToFile(home.File("agents.lst"));
+    nvtest::NorvanWindowRun run = XcbRunOfTestsByAgents(home, list, agents, 16);
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
         Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
         driver.Then([](QWidget* d) {

@@ -36,6 +36,13 @@ TRasForm* OpenForm() {
     return nullptr;
 }
 
+// The dial-up action's window as it opens for bob's dial of the entry, in at most `attempts` attempts.
+QPointer<TRasForm> DialWithWindow(const std::string& entry, int attempts) {
+    InstallDialUpWindow();
+    DialUpConnection(entry, "bob", "s3cret", true, attempts, false);
+    return OpenForm();
+}
+
 }  // namespace
 
 TEST(RasForm, DialsFromTheActionAndClosesWhenConnected) {
@@ -50,9 +57,7 @@ TEST(RasForm, DialsFromTheActionAndClosesWhenConnected) {
     SystemLog syslog;
     SetActionHost(&syslog);
 
-    InstallDialUpWindow();
-    DialUpConnection("office", "bob", "s3cret", true, 3, false);
-    QPointer<TRasForm> form = OpenForm();
+    QPointer<TRasForm> form = DialWithWindow("office", 3);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->windowTitle(), "Dial-up connection");
     EXPECT_EQ(form->ServiceComboBox->count(), 2);
@@ -84,9 +89,7 @@ TEST(RasForm, AFailedAttemptShowsItsTabAndLineBreakOnTheVirtualDisplay) {
     fake.Script({"1", "1"});
     SystemLog syslog;
     SetActionHost(&syslog);
-    InstallDialUpWindow();
-    DialUpConnection("east\twing", "bob", "s3cret", true, 2, false);
-    QPointer<TRasForm> form = OpenForm();
+    QPointer<TRasForm> form = DialWithWindow("east\twing", 2);
     ASSERT_TRUE(form);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.data()));
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -45,6 +45,20 @@ QStringList MemoLines(const RciStatusWindow& w) {
     return w.LatestCommands()->toPlainText().split('\n', Qt::SkipEmptyParts);
 }
 
+// A real client that logs in as user, says so in loggedIn and keeps its session until release.
+std::thread HeldLogin(uint16_t port, const std::string& user, const std::string& password,
+                      std::atomic<bool>& loggedIn, const std::atomic<bool>& release) {
+    return std::thread([port, user, password, &loggedIn, &release] {
+        TSyncSocket s;
+        s.Connect("127.0.0.1", port, 3000);
+        std::string key, packet, reply, error;
+        BuildRCILogin(user, password, key, packet);
+        RCIRequest(s, 3000, packet, reply, error, "");
+        loggedIn = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+}
+
 struct RciWindowTest : ::testing::Test {
     nvtest::RecordingHost host;
     std::unique_ptr<TRCIForm> form;
@@ -212,15 +226,7 @@ TEST_F(RciWindowTest, AnOperatorsLineOpensTheProfileAndF1ItsHelp) {
     const uint16_t port = form->ServerPort();
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> done{false};
-    std::thread client([&] {
-        TSyncSocket s;
-        s.Connect("127.0.0.1", port, 3000);
-        std::string key, packet, reply, error;
-        BuildRCILogin("admin", "adm1n", key, packet);
-        RCIRequest(s, 3000, packet, reply, error, "");
-        loggedIn = true;
-        while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    });
+    std::thread client = HeldLogin(port, "admin", "adm1n", loggedIn, done);
     ServeUntil([&] { return loggedIn.load() && window.OperatorList()->count() == 1; });
     ASSERT_EQ(window.OperatorList()->count(), 1);
     const int32_t adminId = host.users.Item(0)->ID;
@@ -264,15 +270,7 @@ TEST_F(RciWindowTest, AnOperatorsTabShowsAsATabOnTheVirtualDisplay) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const uint16_t port = form->ServerPort();
     std::atomic<bool> loggedIn{false}, release{false};
-    std::thread client([&] {
-        TSyncSocket s;
-        s.Connect("127.0.0.1", port, 3000);
-        std::string key, packet, reply, error;
-        BuildRCILogin("night\tdesk", "n1ght", key, packet);
-        RCIRequest(s, 3000, packet, reply, error, "");
-        loggedIn = true;
-        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    });
+    std::thread client = HeldLogin(port, "night\tdesk", "n1ght", loggedIn, release);
     ServeUntil([&] { return loggedIn.load() && window.OperatorList()->count() == 1; });
     const std::string copied = nvtest::XCopyAll(*window.LatestCommands());
     EXPECT_NE(copied.find(" RCI connection established. Operator: night\tdesk"), std::string::npos) << copied;

@@ -55,6 +55,25 @@ TSettings MailWindowSettings(const TSettings& saved, const MailReceiver& receive
     return s;
 }
 
+// A test "web" gone down, with the comment.
+std::unique_ptr<TCustomTest> DownWebTest(const std::string& comment = "") {
+    auto test = CreateTestByMethod(0);
+    test->Title = "web";
+    test->Comment = comment;
+    test->SetStatus(2, "Request timed out", 0);
+    return test;
+}
+
+// The built-in status mail to ops@x.test.
+TMailActionRec StatusMailToOps() {
+    TMailActionRec a;
+    a.From = "Norvane <nv@x.test>";
+    a.To = "ops@x.test";
+    a.Subject = "%TestName% is %Status%";
+    a.MailTemplateId = -1;
+    return a;
+}
+
 }  // namespace
 
 TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
@@ -71,14 +90,8 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     SetActionHost(&syslog);
     InstallMailWindow();
 
-    auto test = CreateTestByMethod(0);
-    test->Title = "web";
-    test->SetStatus(2, "Request timed out", 0);
-    TMailActionRec a;
-    a.From = "Norvane <nv@x.test>";
-    a.To = "ops@x.test";
-    a.Subject = "%TestName% is %Status%";
-    a.MailTemplateId = -1;
+    auto test = DownWebTest();
+    TMailActionRec a = StatusMailToOps();
     SendActionMail(nullptr, test.get(), a);
     QPointer<TSmtpWindow> window = OpenWindow();
     ASSERT_TRUE(window);
@@ -147,15 +160,8 @@ TEST(SmtpForm, ATabOfTheCommentShowsAsATabOnTheVirtualDisplay) {
     SystemLog syslog;
     SetActionHost(&syslog);
     InstallMailWindow();
-    auto test = CreateTestByMethod(0);
-    test->Title = "web";
-    test->Comment = "night\tshift";
-    test->SetStatus(2, "Request timed out", 0);
-    TMailActionRec a;
-    a.From = "Norvane <nv@x.test>";
-    a.To = "ops@x.test";
-    a.Subject = "%TestName% is %Status%";
-    a.MailTemplateId = -1;
+    auto test = DownWebTest("night\tshift");
+    TMailActionRec a = StatusMailToOps();
     SendActionMail(nullptr, test.get(), a);
     QPointer<TSmtpWindow> window = OpenWindow();
     ASSERT_TRUE(window);

@@ -301,7 +301,8 @@ TEST_F(TraceWindow, ATabOfTheHostDescriptionShowsAsATabOnTheVirtualDisplay) {
         form.UseDNSChk()->setChecked(true);
         form.Start();
         ASSERT_TRUE(WaitFor([&] { return !form.Tracing(); }));
-        QTest::qWait(100);  // the look-ups' annotations come after their hop lines
+        // The look-ups' annotations come after their hop lines.
+        WaitFor([&] { return form.TraceMemo()->toPlainText().contains(QLatin1String("The example lab")); });
         const std::string copied = XCopyAll(*form.TraceMemo());
         EXPECT_NE(copied.find("IP 127.0.0.1"), std::string::npos) << copied;
         EXPECT_NE(copied.find("   (gw.lab.example.com  |  LAB.EXAMPLE.COM\tThe example lab)"), std::string::npos) << copied;

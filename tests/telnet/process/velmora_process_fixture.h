@@ -139,6 +139,14 @@ expect {
 }
 )";
 
+    // The end of an expect script: the telnet client's escape, its "quit", and the session's end.
+    static inline const std::string kTelnetQuit = R"(send "\035"
+expect "telnet>"
+send "quit\r"
+expect eof
+exit 0
+)";
+
     // Runs an expect script (Tcl) with the telnet port as $port; its exit code (0: every expectation met).
     ProgramResult Expect(const std::string& body) {
         const std::string script = home.File("session.exp");

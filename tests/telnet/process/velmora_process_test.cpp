@@ -41,12 +41,7 @@ expect {
   "\r\nOk. Monitoring stopped.\r\n\r\n>" {}
   timeout { fail "stop" }
 }
-send "\035"
-expect "telnet>"
-send "quit\r"
-expect eof
-exit 0
-)");
+)" + kTelnetQuit);
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     EXPECT_TRUE(norvan.WaitForLog("Monitor stopped")) << norvan.SystemLog();
     EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin"));
@@ -339,7 +334,6 @@ TEST_F(VelmoraWithNorvan, AUsersApplicationCannotOpenPort23) {
         << VelmoraOutput();
 }
 
-
 // A monitored server's reply and a test's name holding an escape sequence that clears, recolours and
 // retitles the screen, a bell and a C1 control: `tl` through the relay reaches the system's telnet client
 // with each of those bytes written as \xNN text, and no control byte of the reply reaches it at all.
@@ -383,12 +377,7 @@ expect {
   "\r\n\r\n>" {}
   timeout { fail "prompt after tl" }
 }
-send "\035"
-expect "telnet>"
-send "quit\r"
-expect eof
-exit 0
-)");
+)" + kTelnetQuit);
     EXPECT_EQ(r.ExitCode, 0) << r.Output;
     std::ifstream in(session, std::ios::binary);
     const std::string seen((std::istreambuf_iterator<char>(in)), {});
