@@ -8,6 +8,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/files/list_file_stream.h"
+#include "core/lists/profile_list.h"
 
 namespace nv {
 namespace {
@@ -33,13 +34,6 @@ std::string NoteKey(const std::string& fileName) {
     return p.lexically_normal().string();
 }
 
-std::string Stem(const std::string& fileName) {
-    const size_t slash = fileName.find_last_of('/');
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
-    return fileName.substr(0, dot);
-}
-
 }  // namespace
 
 void SetDamagedListLog(std::function<void(const std::string&)> write) { LogWriter() = std::move(write); }
@@ -48,7 +42,7 @@ std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
     const std::string bytes = ReadWholeFile(fileName);
     if (bytes.empty()) return {};  // nothing to keep
-    const std::string stem = Stem(fileName);
+    const std::string stem = ChangeFileExt(fileName, "");
     constexpr int kNames = 100;
     for (int n = 0; n < kNames; ++n) {
         const std::string name = n == 0   ? stem + ".~nv"
