@@ -34,6 +34,22 @@ std::string NoteKey(const std::string& fileName) {
     return p.lexically_normal().string();
 }
 
+// Called inside a catch block of a load: the exception raised again, of the same kind, with added put
+// after its message. Exceptions of other kinds pass on unchanged.
+[[noreturn]] void RethrowWithText(const std::string& added) {
+    try {
+        throw;
+    } catch (const EStreamUnexpectedEnd& e) {
+        throw EStreamUnexpectedEnd(e.what() + added);
+    } catch (const EStreamError& e) {
+        throw EStreamError(e.what() + added);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.what() + added);
+    } catch (const Exception& e) {
+        throw Exception(e.what() + added);
+    }
+}
+
 }  // namespace
 
 void SetDamagedListLog(std::function<void(const std::string&)> write) { LogWriter() = std::move(write); }
@@ -89,18 +105,19 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
     return text;
 }
 
-void RethrowWithText(const std::string& added) {
+void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
+                  const std::function<std::string()>& readInPart) {
+    bool whole = false;
     try {
-        throw;
-    } catch (const EStreamUnexpectedEnd& e) {
-        throw EStreamUnexpectedEnd(e.what() + added);
-    } catch (const EStreamError& e) {
-        throw EStreamError(e.what() + added);
-    } catch (const EInOutError& e) {
-        throw EInOutError(e.what() + added);
-    } catch (const Exception& e) {
-        throw Exception(e.what() + added);
+        whole = load();
+    } catch (...) {
+        NoteListReadInPart(fileName);
+        RethrowWithText(readInPart());
     }
+    if (whole)
+        NoteListReadWhole(fileName);
+    else
+        NoteListReadInPart(fileName);
 }
 
 TListFileSave::TListFileSave(std::string fileName) : fileName_(std::move(fileName)) {
