@@ -129,14 +129,10 @@ void TReportsList::Clear() { items_.clear(); }
 
 void TReportsList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx stream(fileName, TFileStreamEx::fmOpenRead);
-    try {
-        LoadFromStream(stream);
-    } catch (...) {
-        // The profiles before the damage stay; the first save over the file keeps its bytes aside.
-        NoteListReadInPart(fileName);
-        RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()));
-    }
-    NoteListReadWhole(fileName);
+    // The profiles before the damage stay; the first save over the file keeps its bytes aside.
+    LoadListFile(
+        fileName, [&] { LoadFromStream(stream); return true; },
+        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()); });
 }
 
 void TReportsList::LoadFromStream(TFileStreamEx& s) {

@@ -125,13 +125,9 @@ bool TMenuList::HasOperator(const TMenuRec& item, int32_t operatorId) {
 
 void TMenuList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    try {
-        LoadFromStream(s);
-    } catch (...) {
-        NoteListReadInPart(fileName);
-        RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()));
-    }
-    NoteListReadWhole(fileName);
+    LoadListFile(
+        fileName, [&] { LoadFromStream(s); return true; },
+        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); });
 }
 
 void TMenuList::SaveToFile(const std::string& fileName) const {

@@ -8,6 +8,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/files/list_file_stream.h"
+#include "core/lists/profile_list.h"
 
 namespace nv {
 namespace {
@@ -33,11 +34,20 @@ std::string NoteKey(const std::string& fileName) {
     return p.lexically_normal().string();
 }
 
-std::string Stem(const std::string& fileName) {
-    const size_t slash = fileName.find_last_of('/');
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return fileName;
-    return fileName.substr(0, dot);
+// Called inside a catch block of a load: the exception raised again, of the same kind, with added put
+// after its message. Exceptions of other kinds pass on unchanged.
+[[noreturn]] void RethrowWithText(const std::string& added) {
+    try {
+        throw;
+    } catch (const EStreamUnexpectedEnd& e) {
+        throw EStreamUnexpectedEnd(e.what() + added);
+    } catch (const EStreamError& e) {
+        throw EStreamError(e.what() + added);
+    } catch (const EInOutError& e) {
+        throw EInOutError(e.what() + added);
+    } catch (const Exception& e) {
+        throw Exception(e.what() + added);
+    }
 }
 
 }  // namespace
@@ -48,7 +58,7 @@ std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
     const std::string bytes = ReadWholeFile(fileName);
     if (bytes.empty()) return {};  // nothing to keep
-    const std::string stem = Stem(fileName);
+    const std::string stem = ChangeFileExt(fileName, "");
     constexpr int kNames = 100;
     for (int n = 0; n < kNames; ++n) {
         const std::string name = n == 0   ? stem + ".~nv"
@@ -95,18 +105,19 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
     return text;
 }
 
-void RethrowWithText(const std::string& added) {
+void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
+                  const std::function<std::string()>& readInPart) {
+    bool whole = false;
     try {
-        throw;
-    } catch (const EStreamUnexpectedEnd& e) {
-        throw EStreamUnexpectedEnd(e.what() + added);
-    } catch (const EStreamError& e) {
-        throw EStreamError(e.what() + added);
-    } catch (const EInOutError& e) {
-        throw EInOutError(e.what() + added);
-    } catch (const Exception& e) {
-        throw Exception(e.what() + added);
+        whole = load();
+    } catch (...) {
+        NoteListReadInPart(fileName);
+        RethrowWithText(readInPart());
     }
+    if (whole)
+        NoteListReadWhole(fileName);
+    else
+        NoteListReadInPart(fileName);
 }
 
 TListFileSave::TListFileSave(std::string fileName) : fileName_(std::move(fileName)) {

@@ -28,9 +28,12 @@ bool ListReadInPart(const std::string& fileName);
 // is negative when the file's header could not be read. Nothing for an empty file.
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes);
 
-// Called inside a catch block of a load: the exception raised again, of the same kind, with added put
-// after its message. Exceptions of other kinds pass on unchanged.
-[[noreturn]] void RethrowWithText(const std::string& added);
+// One load of a list file, noted: load() reads the file and returns whether it read it whole (false when
+// it stopped quietly inside a cut record). A load that raises notes the file as read in part and its
+// exception is raised again, of the same kind, with readInPart() (ReadInPartText of what it read) put
+// after its message; exceptions of other kinds pass on unchanged.
+void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
+                  const std::function<std::string()>& readInPart);
 
 // One save of a list file: constructed before the file is written (keeps a damaged file's bytes aside;
 // raises when they cannot be kept, so nothing is written), Saved() once the file was replaced.

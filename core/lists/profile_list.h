@@ -118,16 +118,9 @@ public:
     }
     // The same over the file's stream, already open.
     void LoadFromFileStream(const std::string& fileName, TFileStreamEx& s) {
-        try {
-            LoadFromStream(s);
-        } catch (...) {
-            NoteListReadInPart(fileName);
-            RethrowWithText(ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()));
-        }
-        if (loadCut_)
-            NoteListReadInPart(fileName);
-        else
-            NoteListReadWhole(fileName);
+        LoadListFile(
+            fileName, [&] { LoadFromStream(s); return !loadCut_; },
+            [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); });
     }
     // Over a file read only in part, its bytes are kept beside it first (nothing is written when they
     // cannot be).

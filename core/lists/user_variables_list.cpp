@@ -77,14 +77,9 @@ void TUDVList::SetValue(const std::string& name, const std::string& value) {
 
 void TUDVList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    try {
-        LoadFromStream(s);
-    } catch (...) {
-        // A file that fails part-way gives none of its variables: the list stays as it was.
-        NoteListReadInPart(fileName);
-        RethrowWithText(ReadInPartText(0, -1, 0, s.Size()));
-    }
-    NoteListReadWhole(fileName);
+    // A file that fails part-way gives none of its variables: the list stays as it was.
+    LoadListFile(
+        fileName, [&] { LoadFromStream(s); return true; }, [&] { return ReadInPartText(0, -1, 0, s.Size()); });
 }
 
 void TUDVList::SaveToFile(const std::string& fileName) const {

@@ -132,14 +132,10 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
 void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     uint16_t version = 0;
-    try {
-        version = LoadFromStream(s);
-    } catch (...) {
-        // A file that fails part-way gives none of its profiles: the list stays as it was.
-        NoteListReadInPart(fileName);
-        RethrowWithText(ReadInPartText(0, -1, 0, s.Size()));
-    }
-    NoteListReadWhole(fileName);
+    // A file that fails part-way gives none of its profiles: the list stays as it was.
+    LoadListFile(
+        fileName, [&] { version = LoadFromStream(s); return true; },
+        [&] { return ReadInPartText(0, -1, 0, s.Size()); });
     if (version <= kLastLegacyVersion) {
         OfferBackupCopy(fileName, ".~ls", interactive);
         SaveActionsFile(fileName);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <type_traits>
 
 #include "core/base/atomic_file.h"
 #include "core/lists/agent_list.h"
@@ -158,6 +159,39 @@ TEST_F(DamagedListTest, AFileReadWholeAgainIsSavedWithoutACopy) {
     EXPECT_TRUE(logged.empty());
 }
 
+namespace {
+
+// Writes a list of two records, "one" and "two", each with a 40-byte text in field.
+template <class List, class Rec>
+std::function<void(const std::string&)> TwoNamedRecords(std::string Rec::*field, char fill) {
+    return [field, fill](const std::string& p) {
+        List l;
+        for (const char* n : {"one", "two"}) {
+            Rec r;
+            r.Name = n;
+            r.*field = std::string(40, fill);
+            l.Add(r, false);
+        }
+        l.SaveToFile(p);
+    };
+}
+
+// Loads the file, whatever its load says, then saves the list back over it.
+template <class List>
+void LoadThenSave(const std::string& path) {
+    List l;
+    try {
+        if constexpr (std::is_same_v<List, TSchedulesList>)
+            l.LoadFromFile(path, false);  // with no one to ask
+        else
+            l.LoadFromFile(path);
+    } catch (const std::exception&) {
+    }
+    l.SaveToFile(path);
+}
+
+}  // namespace
+
 // Every other list file: a file of two records written by the list itself, cut inside the second, is
 // read in part (the schedules quietly, as they always did) and its cut bytes are kept by the next save.
 TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
@@ -166,14 +200,6 @@ TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
         std::function<void(const std::string&)> write;  // two records
         std::function<void(const std::string&)> loadSave;  // loads, then saves back to the same file
     };
-    const auto both = [](auto& list, const std::string& path, auto load) {
-        try {
-            load(list, path);
-        } catch (const std::exception&) {
-        }
-        list.SaveToFile(path);
-    };
-    const auto plain = [](auto& list, const std::string& path) { list.LoadFromFile(path); };
     const Kind kinds[] = {
         {"holidays.lst",
          [](const std::string& p) {
@@ -182,25 +208,8 @@ TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.Add(46001.0);
              l.SaveToFile(p);
          },
-         [&](const std::string& p) {
-             TDayList l;
-             both(l, p, plain);
-         }},
-        {"MailList.lst",
-         [](const std::string& p) {
-             TMailsList l;
-             for (const char* n : {"one", "two"}) {
-                 TMailRec r;
-                 r.Name = n;
-                 r.Body = std::string(40, 'b');
-                 l.Add(r, false);
-             }
-             l.SaveToFile(p);
-         },
-         [&](const std::string& p) {
-             TMailsList l;
-             both(l, p, plain);
-         }},
+         LoadThenSave<TDayList>},
+        {"MailList.lst", TwoNamedRecords<TMailsList, TMailRec>(&TMailRec::Body, 'b'), LoadThenSave<TMailsList>},
         {"Palettes.lst",
          [](const std::string& p) {
              TPalettesList l;
@@ -209,40 +218,10 @@ TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.Add(r, false);
              l.SaveToFile(p);
          },
-         [&](const std::string& p) {
-             TPalettesList l;
-             both(l, p, plain);
-         }},
-        {"proxies.lst",
-         [](const std::string& p) {
-             TProxiesList l;
-             for (const char* n : {"one", "two"}) {
-                 TProxyRec r;
-                 r.Name = n;
-                 r.Address = std::string(40, 'a');
-                 l.Add(r, false);
-             }
-             l.SaveToFile(p);
-         },
-         [&](const std::string& p) {
-             TProxiesList l;
-             both(l, p, plain);
-         }},
-        {"agents.lst",
-         [](const std::string& p) {
-             TOxaList l;
-             for (const char* n : {"one", "two"}) {
-                 TOXARec r;
-                 r.Name = n;
-                 r.Comment = std::string(40, 'c');
-                 l.Add(r, false);
-             }
-             l.SaveToFile(p);
-         },
-         [&](const std::string& p) {
-             TOxaList l;
-             both(l, p, plain);
-         }},
+         LoadThenSave<TPalettesList>},
+        {"proxies.lst", TwoNamedRecords<TProxiesList, TProxyRec>(&TProxyRec::Address, 'a'),
+         LoadThenSave<TProxiesList>},
+        {"agents.lst", TwoNamedRecords<TOxaList, TOXARec>(&TOXARec::Comment, 'c'), LoadThenSave<TOxaList>},
         {"schedule.lst",
          [](const std::string& p) {
              TSchedulesList l;
@@ -250,10 +229,7 @@ TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.AddNew("two");
              l.SaveToFile(p);
          },
-         [&](const std::string& p) {
-             TSchedulesList l;
-             both(l, p, [](TSchedulesList& list, const std::string& path) { list.LoadFromFile(path, false); });
-         }},
+         LoadThenSave<TSchedulesList>},
         {"udvmacro.lst",
          [](const std::string& p) {
              TUDVList l;
@@ -261,10 +237,7 @@ TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.SetValue("udv_two", std::string(40, '2'));
              l.SaveToFile(p);
          },
-         [&](const std::string& p) {
-             TUDVList l;
-             both(l, p, plain);
-         }},
+         LoadThenSave<TUDVList>},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.file);
