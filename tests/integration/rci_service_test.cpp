@@ -206,6 +206,19 @@ struct RciService : ::testing::Test {
                  bool decode = false) {
         return PerlWith(decode ? "-d" : "", name, password, requests);
     }
+    // The same once the server listens on port (after a move): tried again every 0.1 s, 100 times at most.
+    PerlRun PerlOnceListening(const std::string& name, const std::string& password,
+                              const std::vector<std::string>& requests) {
+        PerlRun run;
+        for (int attempt = 0; attempt < 100 && ReplyCode(run.login) != 200; ++attempt) {
+            try {
+                run = Perl(name, password, requests);
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
+            }
+        }
+        return run;
+    }
     // The same with the client's options (how it writes: together, byte by byte, with a half-close).
     PerlRun PerlWith(const std::string& options, const std::string& name, const std::string& password,
                      const std::vector<std::string>& requests) {
@@ -964,15 +977,7 @@ TEST_F(RciService, OverLongFramesBeforeALoginAreEachAccountedForAtEveryStop) {
         if (how == "reload_cfg moving it") {
             const int before = port;
             port = newPort;
-            PerlRun moved;
-            for (int attempt = 0; attempt < 100 && ReplyCode(moved.login) != 200; ++attempt) {
-                try {
-                    moved = Perl("admin", "adm1n", {Request("getstatus")});
-                } catch (const std::exception&) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                }
-            }
-            EXPECT_EQ(moved.login, "200\nHello Ann Admin\n\r");
+            EXPECT_EQ(PerlOnceListening("admin", "adm1n", {Request("getstatus")}).login, "200\nHello Ann Admin\n\r");
             port = before;
         }
         const std::string log = norvan.SystemLog().substr(from);
@@ -1266,15 +1271,7 @@ TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
     EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
               std::vector<std::string>{"200\nSettings reloaded\n\r"});
     port = newPort;
-    PerlRun moved;
-    for (int attempt = 0; attempt < 100 && ReplyCode(moved.login) != 200; ++attempt) {
-        try {
-            moved = Perl("admin", "adm1n", {Request("getstatus")});
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
-        }
-    }
-    EXPECT_EQ(moved.login, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(PerlOnceListening("admin", "adm1n", {Request("getstatus")}).login, "200\nHello Ann Admin\n\r");
     TSyncSocket old;
     EXPECT_THROW(old.Connect("127.0.0.1", oldPort, 3000), EYQSyncSockError);
 

@@ -151,6 +151,16 @@ struct RciServerTest : ::testing::Test {
         });
         ASSERT_EQ(form->Status().Active, TRCIForm::kMaxRefusedWaiting + closed);
     }
+    // [RCI] Port set to a free port and the tick that moves the server there.
+    void MoveToAnotherPort() {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const int other = probe.serverPort();
+        probe.close();
+        Configure([other](TRCISettings& r) { r.Port = other; });
+        form->Tick();
+        EXPECT_EQ(form->ServerPort(), other);
+    }
     bool MemoHas(const std::string& text) const {
         for (const std::string& line : form->Status().Memo)
             if (line.find(text) != std::string::npos) return true;
@@ -1099,16 +1109,7 @@ TEST_F(RciServerTest, EveryStopWritesWhatTheLimitCountedBeforeRciDisabled) {
     BuildRCILogin("admin", "wrong", key, wrong);
     const std::pair<const char*, std::function<void()>> stops[] = {
         {"switched off", [&] { form->StopRci(); }},
-        {"moved to another port",
-         [&] {
-             QTcpServer probe;
-             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-             const int other = probe.serverPort();
-             probe.close();
-             Configure([other](TRCISettings& r) { r.Port = other; });
-             form->Tick();
-             EXPECT_EQ(form->ServerPort(), other);
-         }},
+        {"moved to another port", [&] { MoveToAnotherPort(); }},
         {"the server's end", [&] { form.reset(); }},
     };
     for (const auto& [how, stop] : stops) {
@@ -1188,16 +1189,7 @@ TEST_F(RciServerTest, ClosingTheServerAnswersTheRefusalsItHolds) {
     BuildRCILogin("admin", "wrong", key, wrong);
     const std::pair<const char*, std::function<void()>> closings[] = {
         {"switched off", [&] { form->StopRci(); }},
-        {"moved to another port",
-         [&] {
-             QTcpServer probe;
-             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-             const int other = probe.serverPort();
-             probe.close();
-             Configure([other](TRCISettings& r) { r.Port = other; });
-             form->Tick();
-             EXPECT_EQ(form->ServerPort(), other);
-         }},
+        {"moved to another port", [&] { MoveToAnotherPort(); }},
     };
     for (const auto& [how, closeServer] : closings) {
         SCOPED_TRACE(how);

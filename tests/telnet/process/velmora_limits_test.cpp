@@ -1220,36 +1220,40 @@ TEST_F(RemoteControlUnderFlood, LoginsWhoseClientsHaveGoneTakeNoPlace) {
 
 namespace {
 
+// One frame's payload read from fd until deadline; "" when the connection ended first or none came in time
+// (then late, when given, says which).
+std::string ReadFramePayload(int fd, std::chrono::steady_clock::time_point deadline, bool* late = nullptr) {
+    std::string got;
+    if (late) *late = false;
+    for (;;) {
+        if (got.size() >= 4) {
+            uint32_t length = 0;
+            std::memcpy(&length, got.data(), 4);
+            if (got.size() >= 4 + static_cast<size_t>(length)) return got.substr(4, length);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return "";
+        got.append(buf, static_cast<size_t>(n));
+    }
+    if (late) *late = true;
+    return "";
+}
+
 // The reply to a login frame sent from source, unframed; "" when the connection ended without one (or
 // "<no connection>", "<no reply in time>").
 std::string LoginFrom(const std::string& source, int port, const std::string& packet, int timeoutMs = 30000) {
     const int fd = ConnectFrom(source, port);
     if (fd < 0) return "<no connection>";
     (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (got.size() >= 4) {
-            uint32_t length = 0;
-            std::memcpy(&length, got.data(), 4);
-            if (got.size() >= 4 + static_cast<size_t>(length)) {
-                ::close(fd);
-                return got.substr(4, length);
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char buf[512];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-            ::close(fd);
-            return "";
-        }
-        got.append(buf, static_cast<size_t>(n));
-    }
+    bool late = false;
+    const std::string reply =
+        ReadFramePayload(fd, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), &late);
     ::close(fd);
-    return "<no reply in time>";
+    return late ? "<no reply in time>" : reply;
 }
 
 // Sends the login frame from source and closes at once, without waiting for any answer.
@@ -1376,25 +1380,6 @@ TEST_F(RemoteControlUnderFlood, LoginsHungUpOneAfterAnotherAreEachRecordedAndRef
 }
 
 namespace {
-
-// One frame's payload read from fd until deadline; "" when the connection ended first or none came in time.
-std::string ReadFramePayload(int fd, std::chrono::steady_clock::time_point deadline) {
-    std::string got;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (got.size() >= 4) {
-            uint32_t length = 0;
-            std::memcpy(&length, got.data(), 4);
-            if (got.size() >= 4 + static_cast<size_t>(length)) return got.substr(4, length);
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char buf[512];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) return "";
-        got.append(buf, static_cast<size_t>(n));
-    }
-    return "";
-}
 
 // One turn of a client that logs in and goes: connects from 127.0.0.1, sends the correct login, closes its
 // sending side at once, reads until the server ends the connection and closes. The login's answer; "" when
