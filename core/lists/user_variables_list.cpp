@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "core/files/keyed_string_bound.h"
 #include "core/files/list_keys.h"
 #include "core/base/strings.h"
 
@@ -57,10 +58,24 @@ void TUDVList::Assign(TUDVPairs pairs) {
     Publish(std::make_shared<const TUDVPairs>(std::move(pairs)));
 }
 
-void TUDVList::SetValue(const std::string& name, const std::string& value) {
+std::string TUDVList::StoredName(const std::string& name) {
     std::string key = LowerAscii(TrimBlanks(name));
+    if (!key.empty() && key.rfind("udv_", 0) != 0) key = "udv_" + key;
+    return key;
+}
+
+std::string TUDVList::Refusal(const std::string& name, const std::string& value) {
+    // The name is stored with "udv_" in front: a name that fits as typed may not fit as stored, and one
+    // that did not fit would make every later save of the list fail.
+    if (std::string r = KeyedStringRefusal("The variable's name as stored (\"udv_\" and the name)", StoredName(name));
+        !r.empty())
+        return r;
+    return KeyedStringRefusal("The variable's value", value);
+}
+
+void TUDVList::SetValue(const std::string& name, const std::string& value) {
+    const std::string key = StoredName(name);
     if (key.empty()) return;
-    if (key.rfind("udv_", 0) != 0) key = "udv_" + key;
     // Writers are the main thread and the remote control: the copy and the swap happen under the lock so
     // two writers never lose each other's change.
     std::lock_guard<std::mutex> lock(mutex_);

@@ -37,8 +37,13 @@ public:
     void Clear();
     // Replaces all pairs at once (the variables editor).
     void Assign(TUDVPairs pairs);
-    // The name trimmed of blanks and lower-cased, "udv_" put in front unless it starts with it; an
-    // empty name does nothing; an existing variable of that name (ignoring case) gets the value,
+    // The name as the list stores it: trimmed of blanks and lower-cased, "udv_" put in front unless it
+    // starts with it; empty for an empty name. What must fit the list file is this, not the name as typed.
+    static std::string StoredName(const std::string& name);
+    // Empty when the list file can hold the variable, its name as stored and its value; else why not, as
+    // a text that is too long is refused where it is typed or brought (KeyedStringRefusal).
+    static std::string Refusal(const std::string& name, const std::string& value);
+    // An empty name does nothing; an existing variable of StoredName(name) (ignoring case) gets the value,
     // otherwise the pair is appended.
     void SetValue(const std::string& name, const std::string& value);
 

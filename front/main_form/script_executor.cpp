@@ -1,6 +1,5 @@
 #include "front/main_form/script_executor.h"
 
-#include "core/files/keyed_string_bound.h"
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -391,9 +390,7 @@ private:
         const std::string value = Unquoted(rest);
         if (index == kSetUserVariable) {
             // A variable the list file could not store would make every later save of the list fail.
-            for (const auto& refusal :
-                 {KeyedStringRefusal("The variable's name", name), KeyedStringRefusal("The variable's value", value)})
-                if (!refusal.empty()) return Fail(refusal);
+            if (const std::string refusal = TUDVList::Refusal(name, value); !refusal.empty()) return Fail(refusal);
             return UDVList.SetValue(name, value);
         }
         std::string failure;

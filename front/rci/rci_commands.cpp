@@ -1,6 +1,5 @@
 #include "front/rci/rci_commands.h"
 
-#include "core/files/keyed_string_bound.h"
 #include <cctype>
 #include <cstdio>
 
@@ -13,6 +12,7 @@
 #include "core/model/test_fields.h"
 #include "core/model/test_list.h"
 #include "core/base/strings.h"
+#include "core/lists/user_variables_list.h"
 #include "engine/net/ip_helpers.h"
 #include "front/rci/rci_host.h"
 
@@ -32,6 +32,23 @@ std::string ListingReply(const std::string& reply) {
         out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
     }
     return out;
+}
+
+// A reply's message, which travels as the reply's second line: each line break in it (CR LF, or a CR or an
+// LF alone, as an error's message or a stored text may hold) written "%0D%0A", as EncodeCrLf writes CR LF.
+// A client turns them back into CR LF; raw, it would take the text after the first as a line of its own.
+std::string MessageLine(const std::string& text) {
+    std::string lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            lines += text[i];
+            continue;
+        }
+        lines += "\r\n";
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return EncodeCrLf(lines);
 }
 
 bool ParseId(const std::string& text, int32_t& id) {
@@ -165,7 +182,8 @@ TRciReply TRciCommandProcessor::Execute(TRciSession& session, const std::string&
         } else if (CheckCurrentFolder(session, reply)) {
             const TCommandRow* after = FindRow(AfterFolderCheck(), request.Command);
             reply = after ? Run(*after, request)
-                          : "500\nUnknown command \"" + request.Command + "\". Type \"help\" to get assistance.";
+                          : "500\n" + MessageLine("Unknown command \"" + request.Command +
+                                                  "\". Type \"help\" to get assistance.");
         }
     }
     out.Text = reply + "\n\r";
@@ -182,7 +200,7 @@ std::string TRciCommandProcessor::FolderPath(int32_t id) const { return host_.Fo
 bool TRciCommandProcessor::CheckCurrentFolder(TRciSession& session, std::string& reply) {
     if (host_.Folders().FindById(session.CurrentFolder)) return true;
     session.CurrentFolder = FirstFolderId();
-    reply = "300\n" + EncodeCrLf(kFolderGoneNotice + FolderPath(session.CurrentFolder));
+    reply = "300\n" + MessageLine(kFolderGoneNotice + FolderPath(session.CurrentFolder));
     return false;
 }
 
@@ -232,7 +250,7 @@ std::string TRciCommandProcessor::ReloadCfg(TRequest&) {
     try {
         host_.ReloadSettings();
     } catch (const std::exception& e) {
-        return std::string("300\nCannot reload settings. ") + e.what();
+        return "300\n" + MessageLine(std::string("Cannot reload settings. ") + e.what());
     }
     return "200\nSettings reloaded";
 }
@@ -303,9 +321,9 @@ std::string TRciCommandProcessor::ChangeFolder(TRequest& r) {
         for (int i = 0; i < folders.Count() && !found; ++i)
             if (LowerAscii(FolderPath(folders.GetFolder(i)->Id)) == text) found = folders.GetFolder(i);
     }
-    if (!found) return "501\n" + EncodeCrLf("invalid folder name\r\nCurrent folder is " + FolderPath(current));
+    if (!found) return "501\n" + MessageLine("invalid folder name\r\nCurrent folder is " + FolderPath(current));
     current = found->Id;
-    return "200\nCurrent folder is " + FolderPath(current);
+    return "200\n" + MessageLine("Current folder is " + FolderPath(current));
 }
 
 std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursive, const std::string& indent) {
@@ -327,8 +345,8 @@ std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursiv
 
 std::string TRciCommandProcessor::ShowFolders(TRequest& r) {
     const bool recursive = LowerAscii(r.Param(1)) == "-r";
-    return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) +
-                                "\r\nSubfolders:\r\n\r\n" + ListFolderTree(r.Session.CurrentFolder, recursive, ""));
+    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) +
+                                 "\r\nSubfolders:\r\n\r\n" + ListFolderTree(r.Session.CurrentFolder, recursive, ""));
 }
 
 std::vector<int> TRciCommandProcessor::SelectTestsInFolder(int32_t folderId, bool recursive, bool sort,
@@ -371,8 +389,8 @@ std::string TRciCommandProcessor::ShowTests(TRequest& r) {
         lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + ListingReply(t.Reply) +
                  "\r\n";
     }
-    return "200\n" + EncodeCrLf("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
-                                lines);
+    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
+                                 lines);
 }
 
 std::string TRciCommandProcessor::TestInfo(TRequest& r) {
@@ -385,13 +403,13 @@ std::string TRciCommandProcessor::TestInfo(TRequest& r) {
             found = tests.GetTest(i);
     for (int i = 0; i < tests.Count() && !found; ++i)
         if (tests.GetTest(i)->Title == title) found = tests.GetTest(i);
-    if (!found) return "300\ntest \"" + title + "\" not found";
+    if (!found) return "300\n" + MessageLine("test \"" + title + "\" not found");
     std::string lines = "\r\n";
     for (int field = 0; field < kDisplayFieldCount; ++field) {
         const std::string text = found->GetFieldText(field);
         if (!text.empty()) lines += PadRight(DefaultColumnTitle(field), 18) + ": " + text + "\r\n";
     }
-    return "200\n" + EncodeCrLf(lines);
+    return "200\n" + MessageLine(lines);
 }
 
 std::string TRciCommandProcessor::ByName(TRequest& r) {
@@ -426,7 +444,7 @@ std::string TRciCommandProcessor::SetParam(TRequest& r) {
     h.Recursive = r.Param(4) == "-r";
     std::string error;
     const int count = h.SetTestParam(r.Param(1), r.Param(2), r.Param(3), error);
-    return count == -1 ? "300\n" + error : Applied(count);
+    return count == -1 ? "300\n" + MessageLine(error) : Applied(count);
 }
 
 std::string TRciCommandProcessor::ReplaceParam(TRequest& r) {
@@ -436,7 +454,7 @@ std::string TRciCommandProcessor::ReplaceParam(TRequest& r) {
     h.Recursive = r.Param(5) == "-r";
     std::string error;
     const int count = h.ReplaceTestParam(r.Param(1), r.Param(2), r.Param(3), r.Param(4), error);
-    return count == -1 ? "300\n" + error : Applied(count);
+    return count == -1 ? "300\n" + MessageLine(error) : Applied(count);
 }
 
 std::string TRciCommandProcessor::ShowUserVariables(TRequest& r) {
@@ -444,15 +462,14 @@ std::string TRciCommandProcessor::ShowUserVariables(TRequest& r) {
     std::string lines;
     for (const auto& [name, value] : host_.UserVariables())
         if (filter.empty() || LowerAscii(name) == filter) lines += name + "\t" + value + "\r\n";
-    return "200\n" + EncodeCrLf(lines);
+    return "200\n" + MessageLine(lines);
 }
 
 std::string TRciCommandProcessor::SetUserVariable(TRequest& r) {
     if (r.Param(1).empty()) return "501\nname of the variable missed";
     // A variable the list file could not store would make every later save of the list fail.
-    for (const auto& refusal : {KeyedStringRefusal("The variable's name", r.Param(1)),
-                                KeyedStringRefusal("The variable's value", r.Param(2))})
-        if (!refusal.empty()) return "501\n" + refusal;
+    if (const std::string refusal = TUDVList::Refusal(r.Param(1), r.Param(2)); !refusal.empty())
+        return "501\n" + refusal;
     host_.SetUserVariable(r.Param(1), r.Param(2));
     return "200\n";
 }
@@ -461,7 +478,7 @@ std::string TRciCommandProcessor::SaveUserVariables(TRequest&) {
     try {
         host_.SaveUserVariables();
     } catch (const std::exception& e) {
-        return std::string("300\nCannot save UDV list. ") + e.what();
+        return "300\n" + MessageLine(std::string("Cannot save UDV list. ") + e.what());
     }
     return "200\n";
 }
@@ -470,12 +487,12 @@ std::string TRciCommandProcessor::LoadUserVariables(TRequest&) {
     try {
         host_.LoadUserVariables();
     } catch (const std::exception& e) {
-        return std::string("300\nCannot load UDV list. ") + e.what();
+        return "300\n" + MessageLine(std::string("Cannot load UDV list. ") + e.what());
     }
     return "200\n";
 }
 
-std::string TRciCommandProcessor::Help(TRequest&) { return "200\n" + EncodeCrLf(HelpText()); }
+std::string TRciCommandProcessor::Help(TRequest&) { return "200\n" + MessageLine(HelpText()); }
 
 std::string TRciCommandProcessor::Disconnect(TRequest& r) {
     r.Disconnect = true;

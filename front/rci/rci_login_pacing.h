@@ -27,7 +27,8 @@
 // its sending side may still read its answers, so its login is checked and answered like any other; but the
 // logins of clients that still send take their turns first, and at the bound of logins waiting those of
 // clients that have closed their side give way unchecked, so a flood of clients that send and go keeps
-// nobody waiting. A correct login that nothing follows from such a client takes no logged-in place.
+// nobody waiting. A correct login from such a client opens a session like any other, and the session holds
+// its logged-in place only until everything the client sent is answered and the answers are written.
 //
 // Accepting. While kMaxLoginsWaiting logins wait for a place, or kMaxLoginsWaiting + kMaxPending connections
 // are neither logged in, refused nor free to give way, or the bound in all is held by connections that may

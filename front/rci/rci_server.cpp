@@ -2,7 +2,6 @@
 
 #include <QTimer>
 
-#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -147,7 +146,6 @@ void TClientThread::ServeFrames() {
 }
 
 void TClientThread::HandleMessage(const std::string& frame) {
-    pendingLog_.clear();
     ++form_.handling_;
     if (session_.LoggedIn()) {
         const TRciReply reply = form_.processor_.HandleRequest(session_, frame.substr(4));
@@ -157,8 +155,6 @@ void TClientThread::HandleMessage(const std::string& frame) {
         HandleLogin(frame);
     }
     --form_.handling_;
-    const std::string log = Trim(pendingLog_);
-    if (!log.empty()) form_.host_.WriteSystemLog(log);
     form_.PaceAccepting();
     if (form_.handling_ == 0 && form_.stopPending_) form_.StopRci();
 }
@@ -169,22 +165,10 @@ void TClientThread::HandleLogin(const std::string& frame) {
     std::string reply, key;
     bool ok = CheckOperatorLogin(form_.host_.Users(), peerAddress_, frame, op, reply, key);
     const bool checked = ok;
-    // A correct login that no request follows, from a client that has closed its side, is answered and opens
-    // no session: it could never send a command, so it takes no logged-in place (and is refused none for want
-    // of one) and the connection closes once its answer is out. Clients that log in and go at once, again
-    // and again, keep no operator out and fill no log.
-    const std::string hello = "200\nHello " + (op.FullName.empty() ? op.Name : op.FullName);
-    if (ok && frames_.HeldSize() == 0) {
-        // The client's own send woke this loop, which often takes the processor from it between its send and
-        // its close: the client gets that moment back before a session is opened for it.
-        if (!connection_->ClientClosedItsSide()) sched_yield();
-        if (connection_->ClientClosedItsSide() && connection_->NothingMoreComes()) {
-            Send(PlainFrame(hello + "\n\r"));
-            CloseGracefully();
-            return;
-        }
-    }
-    // Operators who logged in while this connection waited may have filled the places.
+    // Every correct login opens a session and is recorded, whatever its client does next: one whose client
+    // has closed its side already is answered and then closes like any session whose requests have ended,
+    // and from then on holds no place (LoggedInCount, LiveLoggedInCount). Operators who logged in while this
+    // connection waited may have filled the places.
     if (ok && form_.LiveLoggedInCount() >= rci.MaxClients) {
         ok = false;
         reply = "602\nMaximum number of connections reached";
@@ -197,29 +181,29 @@ void TClientThread::HandleLogin(const std::string& frame) {
         ++form_.status_.Accepted;
         form_.status_.AddOperator(op.Name, this);
         RestartIdleTimer();
+        Send(PlainFrame("200\nHello " + (op.FullName.empty() ? op.Name : op.FullName) + "\n\r"));
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
-        if (rci.LogSuccess) pendingLog_ += text + "\r\n";
-        reply = hello;
-    } else {
-        ++form_.status_.Rejected;
-        form_.UpdateCounters();
-        // The name goes into the text only when it names an operator; nothing of the password does.
-        std::string text = "RCI " + ReplyCodeText(reply) + ": " + ParamLine(reply, 2) + ". ";
-        if (!op.Name.empty()) text += "Operator: " + op.Name;
-        form_.RciLogEvent(text);
-        if (rci.LogError) form_.LogLoginFailure(text);
-        session_.Operator = TUserRec();
-        session_.SessionKey.clear();
-        // A login refused for what was sent waits for its reply; operators that filled the places
-        // meanwhile refuse a correct one, which is answered at once.
-        if (!checked) {
-            form_.HoldRefused(this, PlainFrame(reply + "\n\r"));
-            return;
-        }
+        if (rci.LogSuccess) form_.LogEstablished(text);
+        return;
+    }
+    ++form_.status_.Rejected;
+    form_.UpdateCounters();
+    // The name goes into the text only when it names an operator; nothing of the password does.
+    std::string text = "RCI " + ReplyCodeText(reply) + ": " + ParamLine(reply, 2) + ". ";
+    if (!op.Name.empty()) text += "Operator: " + op.Name;
+    form_.RciLogEvent(text);
+    if (rci.LogError) form_.LogLoginFailure(text);
+    session_.Operator = TUserRec();
+    session_.SessionKey.clear();
+    // A login refused for what was sent waits for its reply; operators that filled the places
+    // meanwhile refuse a correct one, which is answered at once.
+    if (!checked) {
+        form_.HoldRefused(this, PlainFrame(reply + "\n\r"));
+        return;
     }
     Send(PlainFrame(reply + "\n\r"));
-    if (!session_.LoggedIn()) CloseGracefully();
+    CloseGracefully();
 }
 
 bool TClientThread::LoginHasCome() {
@@ -320,7 +304,8 @@ void TRCIForm::WakeTimer() {
 }
 
 bool TRCIForm::TickHasWork() {
-    return Active() || !sessions_.empty() || refusalLog_.NotLogged > 0 || failureLog_.NotLogged > 0 || stopPending_ ||
+    return Active() || !sessions_.empty() || refusalLog_.NotLogged > 0 || failureLog_.NotLogged > 0 ||
+           establishedLog_.NotLogged > 0 || stopPending_ ||
            (host_.RestartRequested() && !restartDone_) || (host_.TerminateRequested() && !terminateDone_);
 }
 
@@ -328,6 +313,8 @@ TRCIForm::~TRCIForm() {
     timer_->stop();
     refusalTimer_->stop();
     graceTimer_->stop();
+    // No tick comes after this one: what the one-line-a-second limit counted is written now.
+    FlushAllLimited();
     for (TClientThread* s : sessions_) {
         s->ended_ = true;
         s->connection_->Abort();
@@ -354,8 +341,10 @@ int TRCIForm::LoggedInCount() const {
 }
 
 int TRCIForm::LiveLoggedInCount() {
-    // A session whose client has hung up with nothing left unread would end at the loop's next look at its
-    // socket; at the bound it ends now, so that no operator is refused for a place nobody holds.
+    // What was read decides, not when the loop looks: a session whose client has closed its side, all of whose
+    // frames are answered and whose answers are written, with nothing left unread but the end of its input,
+    // would end at the loop's next look at its socket; at the bound it ends now, so that no operator is
+    // refused for a place that only such sessions hold.
     if (LoggedInCount() >= Settings()->RCI.MaxClients) {
         const std::vector<TClientThread*> sessions = sessions_;
         for (TClientThread* s : sessions)
@@ -474,6 +463,9 @@ void TRCIForm::StopRci() {
     stopPending_ = false;
     if (!Active()) return;
     CloseServer();
+    // The program may end before the next tick: what the one-line-a-second limit counted is written before
+    // the server's last line.
+    FlushAllLimited();
     RciLogEvent("RCI disabled");
     host_.WriteSystemLog("RCI disabled");
     status_.SetActive(false);
@@ -501,8 +493,8 @@ void TRCIForm::OnNewConnection(int fd) {
 }
 
 void TRCIForm::LogLimited(TLimitedLog& log, const std::string& text) {
-    // A flood of connections or of guesses must not flood the system log: one line a second, the rest
-    // counted.
+    // A flood of connections, of guesses or of correct logins must not flood the system log: one line a
+    // second, the rest counted.
     const auto now = std::chrono::steady_clock::now();
     if (log.Logged && now - log.Last < std::chrono::seconds(1)) {
         ++log.NotLogged;
@@ -521,6 +513,10 @@ void TRCIForm::FlushLimited(TLimitedLog& log) {
     host_.WriteSystemLog("RCI: " + std::to_string(log.NotLogged) + log.CountedText);
     log.NotLogged = 0;
     log.Last = std::chrono::steady_clock::now();
+}
+
+void TRCIForm::FlushAllLimited() {
+    for (TLimitedLog* log : {&refusalLog_, &failureLog_, &establishedLog_}) FlushLimited(*log);
 }
 
 
@@ -625,7 +621,7 @@ bool TRCIForm::DisconnectOperator(int index) {
 }
 
 void TRCIForm::Tick() {
-    for (TLimitedLog* log : {&refusalLog_, &failureLog_})
+    for (TLimitedLog* log : {&refusalLog_, &failureLog_, &establishedLog_})
         if (std::chrono::steady_clock::now() - log->Last >= std::chrono::seconds(1)) FlushLimited(*log);
     if (host_.RestartRequested() && !restartDone_) {
         restartDone_ = true;
@@ -637,6 +633,8 @@ void TRCIForm::Tick() {
     }
     const int port = Settings()->RCI.Port;
     if (Active() && handling_ == 0 && port != openedPort_) {
+        // The counts belong to the server that closes: written before it moves.
+        FlushAllLimited();
         CloseServer();
         if (Listen(port)) {
             openedPort_ = port;

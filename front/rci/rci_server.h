@@ -71,7 +71,6 @@ private:
     QTimer* idleTimer_;
     TRciSession session_;
     TRciFrameSplitter frames_;  // the bytes read and not yet handled
-    std::string pendingLog_;
     std::string peerAddress_;
     TDateTime lastActivity_ = 0.0;
     std::chrono::steady_clock::time_point connectedAt_;
@@ -113,8 +112,8 @@ public:
     // disconnects that session. False when nothing was done.
     bool DisconnectOperator(int index);
 
-    // The once-a-second work: the terminate and restart requests, the count of refused connections not
-    // yet logged, and a reopen when [RCI] Port changed.
+    // The once-a-second work: the terminate and restart requests, the counts of refused connections, refused
+    // logins and established sessions not yet logged, and a reopen when [RCI] Port changed.
     void Tick();
 
     // Where the server listens: every IPv4 address by default (operators' addresses are dotted IPv4).
@@ -158,7 +157,8 @@ private:
     // named in the memo and, with [RCI] LogError, in the system log at the bounded rate of refused connections.
     void LoginFrameTooLong(TClientThread* session, uint32_t announced);
     // A line of the system log of which at most one a second is written; the others are counted and
-    // reported in one line by the next tick ("RCI: <count>" and the counted text).
+    // reported in one line by the next tick, or at a stop before the server's last line ("RCI: <count>" and
+    // the counted text).
     struct TLimitedLog {
         const char* CountedText;
         std::chrono::steady_clock::time_point Last{};
@@ -167,9 +167,12 @@ private:
     };
     void LogLimited(TLimitedLog& log, const std::string& text);
     void FlushLimited(TLimitedLog& log);
-    // A refused connection's line, and a refused login's.
+    // Every log's count not yet written ("RCI: <count>" lines): at a stop, when no tick may follow.
+    void FlushAllLimited();
+    // A refused connection's line, a refused login's, and an established session's.
     void LogRefusal(const std::string& text) { LogLimited(refusalLog_, text); }
     void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
+    void LogEstablished(const std::string& text) { LogLimited(establishedLog_, text); }
     // Whether a login may be read now: a place for its refusal is free and none waits before it.
     bool LoginMayBeRead() const { return places_.MayRead(); }
     // A session whose whole login has come while no place was free: it waits for one, unchecked; what its
@@ -206,6 +209,7 @@ private:
     bool restartDone_ = false;
     TLimitedLog refusalLog_{" more connection(s) rejected"};
     TLimitedLog failureLog_{" more login(s) refused"};
+    TLimitedLog establishedLog_{" more connection(s) established"};
     TRciLoginPlaces places_;
     std::unique_ptr<QTimer> refusalTimer_;
     // Wakes the accept pause when the oldest connection without a login has had its grace.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -73,6 +74,31 @@ public:
         for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
             if (LogCount(text) >= count) return true;
             if (pid_ > 0 && Ended(0)) return LogCount(text) >= count;
+            std::this_thread::sleep_for(50ms);
+        }
+        return false;
+    }
+    // The successful logins of the remote control that the system log accounts for: each "RCI connection
+    // established" line, and the logins of the count lines of those past one line a second ("RCI: <n> more
+    // connection(s) established").
+    long EstablishedLogins() const {
+        const std::string log = SystemLog();
+        long n = LogCount("RCI connection established. Operator: ");
+        const std::string counted = " more connection(s) established";
+        for (size_t at = log.find(counted); at != std::string::npos; at = log.find(counted, at + 1)) {
+            const size_t line = log.rfind('\n', at);
+            const size_t rci = log.find("RCI: ", line == std::string::npos ? 0 : line);
+            if (rci < at) n += std::atol(log.c_str() + rci + 5);
+        }
+        return n;
+    }
+    // Waits until the log accounts for at least count logins (EstablishedLogins); false after 30 s or when the
+    // process ended while waiting.
+    bool WaitForEstablished(long count) {
+        using namespace std::chrono_literals;
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+            if (EstablishedLogins() >= count) return true;
+            if (pid_ > 0 && Ended(0)) return EstablishedLogins() >= count;
             std::this_thread::sleep_for(50ms);
         }
         return false;

@@ -8,10 +8,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <thread>
 #include <memory>
 #include <sstream>
@@ -34,6 +37,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/list_file_py.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
@@ -202,13 +206,26 @@ struct RciService : ::testing::Test {
                  bool decode = false) {
         return PerlWith(decode ? "-d" : "", name, password, requests);
     }
+    // The same once the server listens on port (after a move): tried again every 0.1 s, 100 times at most.
+    PerlRun PerlOnceListening(const std::string& name, const std::string& password,
+                              const std::vector<std::string>& requests) {
+        PerlRun run;
+        for (int attempt = 0; attempt < 100 && ReplyCode(run.login) != 200; ++attempt) {
+            try {
+                run = Perl(name, password, requests);
+            } catch (const std::exception&) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
+            }
+        }
+        return run;
+    }
     // The same with the client's options (how it writes: together, byte by byte, with a half-close).
     PerlRun PerlWith(const std::string& options, const std::string& name, const std::string& password,
                      const std::vector<std::string>& requests) {
         std::string command = std::string("perl ") + NV_SOURCE_DIR + "/tests/support/rci_perl_client.pl " +
                               (options.empty() ? "" : options + " ") + "127.0.0.1 " + std::to_string(port) + " " + name + " " +
                               (password.empty() ? "''" : password);
-        for (const std::string& r : requests) command += " " + (r == "-" || r[0] == '+' ? r : Hex(r));
+        for (const std::string& r : requests) command += " " + (r == "-" || r[0] == '+' || r[0] == '@' ? r : Hex(r));
         std::istringstream out(nvtest::RunTool(command));
         PerlRun run;
         for (std::string line; std::getline(out, line);) {
@@ -592,8 +609,11 @@ TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {
     // The rest of the status: the loaded list and its size.
     const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
     EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=6\nstarted at="), std::string::npos) << status;
-    // Successful logins are logged by name.
-    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 2);
+    // Successful logins are logged by name, a line a second; those in the same second are counted in a line of
+    // their own by a tick after them. Five logins here, the first of them the admin's.
+    EXPECT_TRUE(norvan.WaitForEstablished(5)) << norvan.SystemLog();
+    EXPECT_EQ(norvan.EstablishedLogins(), 5) << norvan.SystemLog();
+    EXPECT_GE(norvan.LogCount("RCI connection established. Operator: admin"), 1) << norvan.SystemLog();
 }
 
 // --- the session's folder removed under it ---
@@ -831,6 +851,240 @@ TEST_F(RciService, LoginsThatHalfCloseAtOnceKeepNoOperatorOut) {
     EXPECT_EQ(norvan.LogCount("Maximum number of connections reached"), 0) << norvan.SystemLog();
 }
 
+// An operator who stays logged in, through the program's own client of the remote control.
+struct LoggedInOperator {
+    TSyncSocket socket;
+    std::string key;  // the session's
+    std::string reply;
+    LoggedInOperator(int port, const std::string& name, const std::string& password) {
+        std::string packet, error;
+        socket.Connect("127.0.0.1", port, 5000);
+        BuildRCILogin(name, password, key, packet);
+        RCIRequest(socket, 5000, packet, reply, error, "");
+        if (!error.empty()) reply = error;
+    }
+};
+
+// A correct login whose client closes its sending side at once is recorded as every successful login is:
+// alone, it leaves its one "established" line in the system log and no count of lines not written (its
+// counters and its operator's line: test_front's RciServerTest.ACorrectLoginWhoseClientHalfClosesAtOnce*).
+TEST_F(RciService, ACorrectLoginThatHalfClosesAloneIsRecorded) {
+    Start(4, 300);
+    const PerlRun run = PerlWith("-h", "admin", "adm1n", {});
+    EXPECT_EQ(run.login, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(run.replies, std::vector<std::string>{"CLOSED"});
+    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin")) << norvan.SystemLog();
+    // The next ticks would write a count of lines held back: there is none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 1) << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount(" more connection(s) established"), 0) << norvan.SystemLog();
+    // The session it opened has ended: it holds no place from the next operator.
+    const PerlRun next = Perl("admin", "adm1n", {Request("getstatus")});
+    EXPECT_EQ(next.login, "200\nHello Ann Admin\n\r");
+}
+
+namespace {
+
+// Connects to port, sends a frame's length field alone and waits (5 s at most) until the server ends the
+// connection; true when it did.
+bool AnnounceAndWaitForTheEnd(int port, uint32_t announced) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    bool ended = false;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const unsigned char length[4] = {
+            static_cast<unsigned char>(announced), static_cast<unsigned char>(announced >> 8),
+            static_cast<unsigned char>(announced >> 16), static_cast<unsigned char>(announced >> 24)};
+        (void)!::send(fd, length, sizeof length, MSG_NOSIGNAL);
+        char c;
+        for (pollfd p{fd, POLLIN, 0}; !ended && ::poll(&p, 1, 5000) > 0;) {
+            const ssize_t n = ::recv(fd, &c, 1, 0);
+            ended = n <= 0;
+        }
+    }
+    ::close(fd);
+    return ended;
+}
+
+// How many of the lines of the system log's text log name a frame too long before a login, by its
+// announced length, and how many the count lines ("RCI: <n> more connection(s) rejected") hold.
+struct TooLongAccount {
+    std::map<uint32_t, int> named;
+    long counted = 0;
+    size_t lastCountAt = std::string::npos;  // where the last count line begins
+};
+TooLongAccount AccountTooLong(const std::string& log) {
+    TooLongAccount a;
+    std::istringstream lines(log);
+    size_t at = 0;
+    for (std::string line; std::getline(lines, line); at += line.size() + 1) {
+        const std::string mark = " .. closed: a frame of ";
+        if (const size_t m = line.find(mark); m != std::string::npos)
+            ++a.named[static_cast<uint32_t>(std::stoul(line.substr(m + mark.size())))];
+        const size_t counted = line.find("RCI: ");
+        if (counted != std::string::npos && line.find(" more connection(s) rejected") != std::string::npos) {
+            a.counted += std::atol(line.c_str() + counted + 5);
+            a.lastCountAt = at;
+        }
+    }
+    return a;
+}
+
+}  // namespace
+
+// Four frames announcing more than a login before it (513, 2^31, 2^32-2 and 2^32-1 bytes), each from a
+// connection of its own, then a stop of the remote control in the same second: every frame has its line in
+// the system log or is counted in one, and the count comes before "RCI disabled". A stop writes what the
+// one-line-a-second limit counted: SIGTERM, reload_cfg switching the remote control off, and reload_cfg
+// moving it (no "RCI disabled" there; the count is written at the move).
+TEST_F(RciService, OverLongFramesBeforeALoginAreEachAccountedForAtEveryStop) {
+    const uint32_t lengths[] = {513, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+    for (const char* stop : {"reload_cfg switching it off", "reload_cfg moving it", "SIGTERM"}) {
+        SCOPED_TRACE(stop);
+        const std::string how = stop;
+        Start(4, 300);
+        std::unique_ptr<LoggedInOperator> op;
+        if (how != "SIGTERM") {
+            op = std::make_unique<LoggedInOperator>(port, "admin", "adm1n");
+            ASSERT_EQ(op->reply, "200\nHello Ann Admin\n\r");
+        }
+        // Refused connections are logged at most once a second: the frames come when a line may be written.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const size_t from = norvan.SystemLog().size();
+        const auto started = std::chrono::steady_clock::now();
+        for (const uint32_t length : lengths) EXPECT_TRUE(AnnounceAndWaitForTheEnd(port, length)) << length;
+        const int newPort = FreePort();
+        if (how == "SIGTERM") {
+            EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        } else {
+            {
+                TIniFile ini(home.File("norvan.ini"));
+                if (how == "reload_cfg switching it off") ini.WriteBool("RCI", "Enabled", false);
+                else ini.WriteInteger("RCI", "Port", newPort);
+                ini.UpdateFile();
+            }
+            std::string reply, error;
+            RCIRequest(op->socket, 10000, EncryptFramed("reload_cfg\n\r", op->key, 4), reply, error, op->key);
+            EXPECT_EQ(reply, "200\nSettings reloaded\n\r") << error;
+        }
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (how == "reload_cfg switching it off") {
+            EXPECT_TRUE(norvan.WaitForLog("\tRCI disabled"));
+        }
+        if (how == "reload_cfg moving it") {
+            const int before = port;
+            port = newPort;
+            EXPECT_EQ(PerlOnceListening("admin", "adm1n", {Request("getstatus")}).login, "200\nHello Ann Admin\n\r");
+            port = before;
+        }
+        const std::string log = norvan.SystemLog().substr(from);
+        const TooLongAccount a = AccountTooLong(log);
+        long named = 0;
+        for (const auto& [length, lines] : a.named) named += lines;
+        std::cout << "[ figures  ] " << stop << " " << seconds << " s after the first of four frames too long: "
+                  << named << " named, " << a.counted << " counted" << std::endl;
+        EXPECT_EQ(named + a.counted, 4) << log;
+        EXPECT_EQ(a.named.count(513), 1u) << log;
+        for (const auto& [length, lines] : a.named) {
+            EXPECT_NE(std::find(std::begin(lengths), std::end(lengths), length), std::end(lengths)) << length;
+        }
+        if (how != "reload_cfg moving it") {
+            const size_t disabled = log.find("\tRCI disabled");
+            ASSERT_NE(disabled, std::string::npos) << log;
+            if (a.counted > 0) {
+                EXPECT_LT(a.lastCountAt, disabled) << log;
+            }
+            EXPECT_EQ(log.find(" more connection(s) rejected", disabled), std::string::npos) << log;
+        }
+        op.reset();
+        if (how != "SIGTERM") {
+            EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        }
+    }
+}
+
+// --- user-defined variables ---
+
+// loaduservariables of a udvmacro.lst that is damaged (built here with Python's struct, not by the
+// program's writer): "300", the Part's message, then the note of what was read on the same line, its line
+// break written "%0D%0A", and nothing after that line. The variables in force stay.
+TEST_F(RciService, LoadingADamagedVariablesFileAnswersOnTwoLinesWithItsNoteEncoded) {
+    const auto files = nvtest::PythonFiles(R"(
+K = KEYS["udv"]
+emit(frame("YqNvXyz", 5, 0), "signature")
+emit(frame("YqNvUdv", 6, 0), "version")
+emit(frame("YqNvUdv", 5, 3) + ks("udv_a", K) + ks("1", K), "count")
+)");
+    const struct {
+        const char* what;
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"a wrong signature", "signature", "File is corrupt, or is not a UDV file"},
+        {"a wrong version", "version", "Unsupported file version, please download the latest version of Norvane"},
+        {"a count of three and one record", "count", "Cannot read UDV list. File may be corrupt"},
+    };
+    Start();
+    ASSERT_EQ(Perl("viewer", "v", {Request("setuservariable", {"kept", "yes"})}).replies,
+              std::vector<std::string>{"200\n\n\r"});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bytes = files.at(c.file);
+        nv::WriteFileAtomic(home.File("udvmacro.lst"), bytes);
+        const PerlRun run = Perl("viewer", "v", {Request("loaduservariables"), Request("showuservariables")});
+        ASSERT_EQ(run.replies.size(), 2u);
+        const std::string expected =
+            "300\nCannot load UDV list. " + std::string(c.message) + "%0D%0ARead: no record of the file's " +
+            std::to_string(bytes.size()) +
+            " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n\r";
+        EXPECT_EQ(run.replies[0], expected) << Hex(run.replies[0]);
+        // Two lines: the code, the message; then the reply's LF CR end.
+        EXPECT_EQ(std::count(run.replies[0].begin(), run.replies[0].end(), '\n'), 2) << run.replies[0];
+        EXPECT_EQ(std::count(run.replies[0].begin(), run.replies[0].end(), '\r'), 1) << run.replies[0];
+        EXPECT_EQ(run.replies[1], "200\nudv_kept\tyes%0D%0A\n\r");
+    }
+}
+
+// setuservariable with a name of 65,533 bytes: stored with "udv_" in front it would be 65,537, more than a
+// list file holds, so it is refused with 501 as a value that long is, and the list still saves.
+TEST_F(RciService, AVariableWhoseStoredNameWouldNotFitIsRefusedAndTheListStillSaves) {
+    Start();
+    const std::string request = home.File("long-name.request");
+    nv::WriteFileAtomic(request, Request("setuservariable", {std::string(65533, 'n'), "v"}));
+    const std::string fits = home.File("fitting-name.request");
+    nv::WriteFileAtomic(fits, Request("setuservariable", {std::string(65531, 'f'), "v"}));
+    const PerlRun run = Perl("viewer", "v",
+                             {"@" + Hex(request), Request("saveuservariables"), "@" + Hex(fits),
+                              Request("saveuservariables")});
+    ASSERT_EQ(run.replies.size(), 4u);
+    EXPECT_EQ(run.replies[0],
+              "501\nThe variable's name as stored (\"udv_\" and the name) is 65537 bytes long; a list file holds "
+              "texts of at most 65535 bytes\n\r");
+    EXPECT_EQ(run.replies[1], "200\n\n\r");
+    // "udv_" and 65,531 bytes: 65,535, the most a list file holds.
+    EXPECT_EQ(run.replies[2], "200\n\n\r");
+    EXPECT_EQ(run.replies[3], "200\n\n\r");
+    const std::string saved = nvtest::RunPython(std::string(nvtest::kListFilePrelude) + R"(
+data = open(sys.argv[1], "rb").read()
+p = 0
+def take(n):
+    global p
+    b = data[p:p + n]; p += n
+    return b
+n, = struct.unpack("<i", take(4)); take(n)
+version, count = struct.unpack("<Hi", take(6))
+names = []
+for _ in range(count):
+    n, = struct.unpack("<i", take(4)); names.append(n); take(n)
+    n, = struct.unpack("<i", take(4)); take(n)
+print(count, " ".join(str(n) for n in names), len(data) - p)
+)", {home.File("udvmacro.lst")});
+    EXPECT_EQ(saved, "1 65535 0");
+}
+
 // A connection that connects and says nothing, from a loopback address of its own choosing.
 class HeldConnection {
 public:
@@ -855,19 +1109,6 @@ public:
 private:
     int fd_ = -1;
     bool connected_ = false;
-};
-
-// An operator who stays logged in, through the program's own client of the remote control.
-struct LoggedInOperator {
-    TSyncSocket socket;
-    std::string reply;
-    LoggedInOperator(int port, const std::string& name, const std::string& password) {
-        std::string key, packet, error;
-        socket.Connect("127.0.0.1", port, 5000);
-        BuildRCILogin(name, password, key, packet);
-        RCIRequest(socket, 5000, packet, reply, error, "");
-        if (!error.empty()) reply = error;
-    }
 };
 
 TEST_F(RciService, ConnectionsThatNeverLogInDoNotLockTheOperatorsOut) {
@@ -1030,15 +1271,7 @@ TEST_F(RciService, ReloadCfgAppliesTheRemoteControlSettingsAfterItsReply) {
     EXPECT_EQ(Perl("admin", "adm1n", {Request("reload_cfg")}).replies,
               std::vector<std::string>{"200\nSettings reloaded\n\r"});
     port = newPort;
-    PerlRun moved;
-    for (int attempt = 0; attempt < 100 && ReplyCode(moved.login) != 200; ++attempt) {
-        try {
-            moved = Perl("admin", "adm1n", {Request("getstatus")});
-        } catch (const std::exception&) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // not listening there yet
-        }
-    }
-    EXPECT_EQ(moved.login, "200\nHello Ann Admin\n\r");
+    EXPECT_EQ(PerlOnceListening("admin", "adm1n", {Request("getstatus")}).login, "200\nHello Ann Admin\n\r");
     TSyncSocket old;
     EXPECT_THROW(old.Connect("127.0.0.1", oldPort, 3000), EYQSyncSockError);
 

@@ -5,7 +5,8 @@
 # Each request is given as the hex of its text (command, LF, parameters each followed by LF, CR); a "-"
 # in its place sends nothing and reads the next frame the server sends on its own; "+" followed by the hex
 # of a file's path sends nothing, reads nothing and prints nothing: it waits (60 s at most) until that
-# file exists, so a session can stay open while something else happens in the program.
+# file exists, so a session can stay open while something else happens in the program; "@" followed by the
+# hex of a file's path sends that file's bytes as the request's text (one too long for a command line).
 # Options before the host change how the bytes are written, as scripts do: -t writes the login and every
 # request in one write, -p writes the requests in one write once the login is answered, -s<ms> writes each
 # frame one byte at a time with <ms> milliseconds between the bytes, and -h closes the sending side (a
@@ -79,11 +80,22 @@ my $enc_key = cfb8(0, $password, $key);
 my $body = "\x00\x03\x12" . pack('v', length $name) . $name . pack('v', length $digest) . $digest
     . pack('v', length $enc_key) . $enc_key;
 my $login_frame = pack('V', length $body) . $body;
+# A request's text: from the hex given, or from the file it names ("@<hex of the path>").
+sub request_text {
+    my ($hex) = @_;
+    return pack('H*', $hex) unless $hex =~ /^\@([0-9a-f]*)\z/;
+    my $path = pack('H*', $1);
+    open(my $in, '<:raw', $path) or die "open $path: $!";
+    local $/;
+    my $text = <$in>;
+    close $in;
+    return $text;
+}
 my @sent;  # the requests written before their answers are read (-t, -p)
 if ($together || $pipelined) {
     my $frames = '';
     for my $hex (@requests) {
-        my $cipher = cfb8(0, $key, pack('H*', $hex));
+        my $cipher = cfb8(0, $key, request_text($hex));
         $frames .= pack('V', length $cipher) . $cipher;
     }
     @sent = @requests;
@@ -123,7 +135,7 @@ for my $i (0 .. $#requests) {
         next;
     }
     if ($hex ne '-') {
-        my $cipher = cfb8(0, $key, pack('H*', $hex));
+        my $cipher = cfb8(0, $key, request_text($hex));
         write_bytes(pack('V', length $cipher) . $cipher);
         shutdown($sock, 1) if $half && $i == $#requests;
     }

@@ -318,6 +318,32 @@ TEST_F(ScriptTest, CreateReportWritesTheRealReportOnceTheMonitorRuns) {
     EXPECT_EQ(body.find("desk-outside"), std::string::npos) << body;
 }
 
+// setuservariable refuses a variable udvmacro.lst could not store, as the remote control's command does (501
+// there): a name of 65,533 bytes, 65,537 with the "udv_" it is stored with, or a value of 65,536, each named in
+// the log with its line; nothing is set, and saveuservariables still saves the list.
+TEST_F(ScriptTest, SetUserVariableRefusesANameOrValueTheListCannotHold) {
+    const std::string longName(65533, 'n'), fittingName(65531, 'f');
+    const std::string script = Run("setuservariable " + longName + " x\n"
+                                   "setuservariable short " + std::string(65536, 'v') + "\n"
+                                   "setuservariable " + fittingName + " kept\n"
+                                   "saveuservariables\n");
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       Error("The variable's name as stored (\"udv_\" and the name) is 65537 bytes long; a list file "
+                             "holds texts of at most 65535 bytes",
+                             1, script),
+                       Error("The variable's value is 65536 bytes long; a list file holds texts of at most 65535 bytes",
+                             2, script)}));
+    const auto pairs = UDVList.Snapshot();
+    EXPECT_LT(pairs->IndexOf("udv_" + longName), 0);
+    EXPECT_LT(pairs->IndexOf("udv_short"), 0);
+    EXPECT_GE(pairs->IndexOf("udv_" + fittingName), 0);
+    // The saved list reads back with the variable whose name as stored is 65,535 bytes.
+    const std::string udv = nvtest::ReadListFileJson("read_udv", UserVariablesFilePath());
+    EXPECT_NE(udv.find("udv_" + fittingName), std::string::npos) << udv.substr(0, 200);
+    EXPECT_EQ(udv.find(longName), std::string::npos);
+    UDVList.Clear();
+}
+
 TEST_F(ScriptTest, SavedListAndVariablesReadBackByIndependentReaders) {
     AddTest(0, "web1", servers);
     AddTest(0, "gone", web);

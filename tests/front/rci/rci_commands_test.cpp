@@ -390,6 +390,50 @@ TEST_F(RciCommandsTest, UserVariableCommands) {
     EXPECT_EQ(Run("saveuservariables"), "300\nCannot save UDV list. Disk full");
 }
 
+// An error's message travels on the reply's second line like every text of several lines: each line break
+// in it (CR LF, or an LF or a CR alone) written "%0D%0A", so nothing follows that line.
+TEST_F(RciCommandsTest, AnErrorsMessageOfSeveralLinesStaysOnTheSecondLine) {
+    const struct {
+        const char* error;
+        const char* reply;
+    } cases[] = {
+        {"Disk full\r\nRead: no record. Not read: the rest.",
+         "300\nCannot save UDV list. Disk full%0D%0ARead: no record. Not read: the rest."},
+        {"first\nsecond", "300\nCannot save UDV list. first%0D%0Asecond"},
+        {"first\rsecond\r\n", "300\nCannot save UDV list. first%0D%0Asecond%0D%0A"},
+        {"one line", "300\nCannot save UDV list. one line"},
+    };
+    for (const auto& c : cases) {
+        host.saveError = c.error;
+        const std::string reply = Run("saveuservariables");
+        EXPECT_EQ(reply, c.reply);
+        EXPECT_EQ(reply.find_first_of("\r\n", 4), std::string::npos) << reply;
+    }
+    // The same for the error of a file that cannot be read back, and of a reload.
+    host.onReload = [] { throw std::runtime_error("Cannot read norvan.ini\r\nPermission denied"); };
+    EXPECT_EQ(Run("reload_cfg"), "300\nCannot reload settings. Cannot read norvan.ini%0D%0APermission denied");
+}
+
+// A variable's name is stored with "udv_" in front: the bound of a list file's texts counts that name, so a
+// name of 65,532 bytes or more is refused with 501 as a value that long is, and nothing is set.
+TEST_F(RciCommandsTest, SetUserVariableBoundsTheNameAsStored) {
+    const auto refusal = [](size_t stored) {
+        return "501\nThe variable's name as stored (\"udv_\" and the name) is " + std::to_string(stored) +
+               " bytes long; a list file holds texts of at most 65535 bytes";
+    };
+    const size_t callsBefore = host.calls.size();
+    EXPECT_EQ(Run("setuservariable", {std::string(65533, 'n'), "v"}), refusal(65537));
+    EXPECT_EQ(Run("setuservariable", {std::string(65532, 'n'), "v"}), refusal(65536));
+    EXPECT_EQ(Run("setuservariable", {"udv_" + std::string(65532, 'n'), "v"}), refusal(65536));
+    EXPECT_EQ(Run("setuservariable", {"v", std::string(65536, 'v')}),
+              "501\nThe variable's value is 65536 bytes long; a list file holds texts of at most 65535 bytes");
+    EXPECT_EQ(host.calls.size(), callsBefore) << host.calls.back();
+    // "udv_" and 65,531 bytes, or a name that has its "udv_" (in any case) and 65,531 bytes after it: 65,535.
+    EXPECT_EQ(Run("setuservariable", {std::string(65531, 'n'), "v"}), "200\n");
+    EXPECT_EQ(Run("setuservariable", {"UDV_" + std::string(65531, 'n'), "v"}), "200\n");
+    EXPECT_EQ(host.calls.size(), callsBefore + 2);
+}
+
 TEST_F(RciCommandsTest, DisconnectSaysByeAndCloses) {
     const TRciReply r = processor.Execute(session, "disconnect\n\r");
     EXPECT_EQ(r.Text, "200\nBye\n\r");

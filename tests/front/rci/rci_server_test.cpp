@@ -151,10 +151,39 @@ struct RciServerTest : ::testing::Test {
         });
         ASSERT_EQ(form->Status().Active, TRCIForm::kMaxRefusedWaiting + closed);
     }
+    // [RCI] Port set to a free port and the tick that moves the server there.
+    void MoveToAnotherPort() {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        const int other = probe.serverPort();
+        probe.close();
+        Configure([other](TRCISettings& r) { r.Port = other; });
+        form->Tick();
+        EXPECT_EQ(form->ServerPort(), other);
+    }
     bool MemoHas(const std::string& text) const {
         for (const std::string& line : form->Status().Memo)
             if (line.find(text) != std::string::npos) return true;
         return false;
+    }
+    // The system log's lines equal to line and those of its counts ("RCI: <n><counted>"): how many lines
+    // and how many events they account for together.
+    struct Account {
+        int lines = 0;
+        int events = 0;
+    };
+    Account Accounted(const std::string& line, const std::string& counted) const {
+        Account a;
+        for (const std::string& l : host.systemLog) {
+            if (l == line) {
+                ++a.lines;
+                ++a.events;
+            } else if (l.rfind("RCI: ", 0) == 0 && l.find(counted) != std::string::npos) {
+                ++a.lines;
+                a.events += std::stoi(l.substr(5));
+            }
+        }
+        return a;
     }
 };
 
@@ -187,8 +216,17 @@ TEST_F(RciServerTest, OperatorsLogInAndCommandsRunWithTheirRights) {
     EXPECT_EQ(st.Active, 0);
     EXPECT_TRUE(st.Operators.empty());  // both sessions ended
     EXPECT_TRUE(MemoHas("RCI connection established. Operator: admin"));
+    EXPECT_TRUE(MemoHas("RCI connection established. Operator: viewer"));
     EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. Accepted"));
-    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI connection established. Operator: viewer"),
+    // The first login's line is written; the second, in the same second, is counted by a tick after it.
+    EXPECT_EQ(host.systemLog.front(), "RCI enabled");
+    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI connection established. Operator: admin"),
+              host.systemLog.end());
+    ServeUntil([&] {
+        return std::find(host.systemLog.begin(), host.systemLog.end(), "RCI: 1 more connection(s) established") !=
+               host.systemLog.end();
+    });
+    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI: 1 more connection(s) established"),
               host.systemLog.end());
 }
 
@@ -937,10 +975,11 @@ TEST_F(RciServerTest, LoginFailuresAreLoggedAtMostOnceASecond) {
     EXPECT_GE(lines, 2);
 }
 
-// Correct logins whose clients close right after sending them open no session: 30 sent and closed before the
-// loop reads them are answered to nobody, establish no session and refuse none, and four operators who hang
-// up at once hold no place from the next one, whichever the loop sees first.
-TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneTakeNoLoggedInPlace) {
+// Correct logins whose clients close right after sending them are recorded as every login is, and their
+// sessions hold no place once what was read shows they have ended: 30 sent and closed before the loop reads
+// them are each established and refuse none, and four operators who hang up at once hold no place from the
+// next one, whichever the loop sees first.
+TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneAreRecordedAndTakeNoLoggedInPlace) {
     std::string key, right;
     BuildRCILogin("admin", "adm1n", key, right);
     for (int i = 0; i < 30; ++i) {
@@ -955,8 +994,9 @@ TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneTakeNoLoggedInPlace) {
     }
     ServeUntil([&] { return form->Status().Active == 0; });
     EXPECT_EQ(form->Status().Active, 0);
-    EXPECT_EQ(form->Status().Accepted, 1) << "a login whose client had gone was established";
-    EXPECT_EQ(form->Status().Rejected, 0) << "a login whose client had gone was refused";
+    EXPECT_EQ(form->Status().Accepted, 31) << "a login whose client had gone was not recorded";
+    EXPECT_EQ(form->Status().Rejected, 0) << "a login was refused for a place a client that had gone held";
+    EXPECT_TRUE(form->Status().Operators.empty());
 
     // MaxClients operators log in and hang up while the loop looks elsewhere; the next one gets in.
     std::vector<std::unique_ptr<Client>> four;
@@ -972,6 +1012,153 @@ TEST_F(RciServerTest, LoginsWhoseClientsHaveGoneTakeNoLoggedInPlace) {
     op.Send(right);
     EXPECT_TRUE(op.WaitFor("200\nHello Ann Admin\n\r")) << op.Received();
     EXPECT_EQ(form->Status().Rejected, 0);
+}
+
+// A correct login whose client closes its sending side at once (as a script whose input ends does) opens a
+// session and is recorded as every successful login is: the Accepted count, the operator's line, the memo
+// and the "established" line of the system log. Once its answer is out, the session ends.
+TEST_F(RciServerTest, ACorrectLoginWhoseClientHalfClosesAtOnceIsRecorded) {
+    std::string key, right;
+    BuildRCILogin("admin", "adm1n", key, right);
+    std::vector<std::string> operatorLines;
+    form->Status().OnChange = [&] {
+        for (const auto& o : form->Status().Operators) {
+            // "hh:nn <login name>"
+            const std::string name = o.Text.substr(o.Text.find(' ') + 1);
+            if (std::find(operatorLines.begin(), operatorLines.end(), name) == operatorLines.end())
+                operatorLines.push_back(name);
+        }
+    };
+    RawTelnetClient client(port);
+    client.Send(right);
+    client.CloseSending();
+    EXPECT_TRUE(client.WaitFor("200\nHello Ann Admin\n\r")) << client.Received();
+    EXPECT_TRUE(client.WaitClosed()) << "the session did not end after its answer";
+    ServeUntil([&] { return form->Status().Active == 0; });
+    const TRciStatus& st = form->Status();
+    EXPECT_EQ(st.Accepted, 1);
+    EXPECT_EQ(st.Rejected, 0);
+    EXPECT_EQ(st.Active, 0);
+    EXPECT_TRUE(st.Operators.empty());
+    EXPECT_EQ(operatorLines, std::vector<std::string>{"admin"});
+    EXPECT_TRUE(MemoHas("RCI connection established. Operator: admin"));
+    EXPECT_EQ(host.systemLog, (std::vector<std::string>{"RCI enabled", "RCI connection established. Operator: admin"}));
+}
+
+// A flood of correct logins writes one "established" line a second, as refusals do; the others are counted
+// in a line of their own, so every login is accounted for.
+TEST_F(RciServerTest, CorrectLoginsAreLoggedAtMostOnceASecond) {
+    constexpr int kLogins = 40;
+    WithClient([&] {
+        for (int i = 0; i < kLogins; ++i) {
+            Client c(port);
+            c.Login("admin", "adm1n");
+        }
+    });
+    const std::string line = "RCI connection established. Operator: admin";
+    const std::string counted = " more connection(s) established";
+    ServeUntil([&] { return Accounted(line, counted).events == kLogins; }, 5000);
+    EXPECT_EQ(form->Status().Accepted, kLogins);
+    const Account a = Accounted(line, counted);
+    EXPECT_EQ(a.events, kLogins);
+    EXPECT_LT(a.lines, 10);
+    EXPECT_GE(a.lines, 2);
+}
+
+// A session whose client has closed its side holds its place while the answers to what it sent are not yet
+// written, and none once they are: decided by what was read, not by when the loop looks. A client that asks
+// for a long answer, closes its side and does not read keeps the place (MaxClients 1: the next connection is
+// refused); once it has read its answer, its session ends and the next operator gets in.
+TEST_F(RciServerTest, AHalfClosedSessionHoldsItsPlaceUntilItsAnswersAreWritten) {
+    Configure([](TRCISettings& r) { r.MaxClients = 1; });
+    host.testBody = std::string(16 << 20, 'T');  // more than the system's buffers take at once
+    std::string key, packet;
+    BuildRCILogin("admin", "adm1n", key, packet);
+    RawTelnetClient reader(port);
+    reader.Send(packet);
+    ASSERT_TRUE(reader.WaitFor("200\nHello Ann Admin\n\r")) << reader.Received();
+    // The request, then the half-close; nothing of the answer is read for now.
+    reader.Send(EncryptFramed("testlist\n\r", key, 4));
+    reader.CloseSending();
+    ServeUntil([] { return false; }, 500);
+    ASSERT_EQ(form->Status().Operators.size(), 1u);
+    TSyncSocket refused;
+    refused.Connect("127.0.0.1", port, 3000);
+    ServeUntil([&] { return form->Status().Rejected == 1; });
+    EXPECT_EQ(form->Status().Rejected, 1) << "the connection that came while the place was held";
+    // It reads its answer, and then the end: the place is free.
+    EXPECT_TRUE(reader.WaitClosed(30000));
+    ServeUntil([&] { return form->Status().Operators.empty(); });
+    EXPECT_TRUE(form->Status().Operators.empty());
+    RawTelnetClient next(port);
+    next.Send(packet);
+    EXPECT_TRUE(next.WaitFor("200\nHello Ann Admin\n\r")) << next.Received();
+}
+
+// Every stop of the remote control writes what the one-line-a-second limit counted before its last line:
+// switched off (the options, reload_cfg, SIGTERM: StopRci), moved to another port, and the server's end.
+TEST_F(RciServerTest, EveryStopWritesWhatTheLimitCountedBeforeRciDisabled) {
+    Configure([](TRCISettings& r) {
+        r.MaxClients = 4;
+        r.LogError = true;
+        r.LogSuccess = true;
+    });
+    form->RefusalDelayMsOverride = 20;
+    std::string key, tooLong, wrong;
+    BuildRCILogin(std::string(600, 'x'), "adm1n", key, tooLong);
+    BuildRCILogin("admin", "wrong", key, wrong);
+    const std::pair<const char*, std::function<void()>> stops[] = {
+        {"switched off", [&] { form->StopRci(); }},
+        {"moved to another port", [&] { MoveToAnotherPort(); }},
+        {"the server's end", [&] { form.reset(); }},
+    };
+    for (const auto& [how, stop] : stops) {
+        SCOPED_TRACE(how);
+        ASSERT_TRUE(form->StartRci());
+        port = form->ServerPort();
+        // A second after the last stop's counts each limit writes its first line again; the two after it, in
+        // the same second, are counted.
+        ServeUntil([] { return false; }, 1100);
+        host.systemLog.clear();
+        const int rejected = form->Status().Rejected, accepted = form->Status().Accepted;
+        const auto frames =
+            SendOneByOne(3, tooLong, [&](int i) { return form->Status().Rejected == rejected + i + 1; });
+        const auto guesses =
+            SendOneByOne(3, wrong, [&](int i) { return form->Status().Rejected == rejected + 3 + i + 1; });
+        WithClient([&] {
+            for (int i = 0; i < 3; ++i) {
+                Client c(port);
+                c.Login("admin", "adm1n");
+            }
+        });
+        ASSERT_EQ(form->Status().Accepted, accepted + 3);
+        stop();
+        // Each kind: three events, in its lines and a count, the count before "RCI disabled".
+        const std::pair<std::string, std::string> kinds[] = {
+            {"IP Connection from 127.0.0.1 .. closed: a frame of " + std::to_string(tooLong.size() - 4) +
+                 " bytes before the login, longer than a login (512 bytes, an operator name of 471 at most)",
+             " more connection(s) rejected"},
+            {"RCI Authorization failed: Invalid user name or password. Operator: admin", " more login(s) refused"},
+            {"RCI connection established. Operator: admin", " more connection(s) established"},
+        };
+        const auto disabled = std::find(host.systemLog.begin(), host.systemLog.end(), "RCI disabled");
+        for (const auto& [line, counted] : kinds) {
+            EXPECT_EQ(Accounted(line, counted).events, 3) << line << "\n" << ::testing::PrintToString(host.systemLog);
+            const auto count = std::find_if(host.systemLog.begin(), host.systemLog.end(), [&](const std::string& l) {
+                return l.rfind("RCI: ", 0) == 0 && l.find(counted) != std::string::npos;
+            });
+            EXPECT_NE(count, host.systemLog.end()) << counted << "\n" << ::testing::PrintToString(host.systemLog);
+            EXPECT_LT(count, disabled) << counted;
+        }
+        if (std::string(how) == "switched off") {
+            EXPECT_NE(disabled, host.systemLog.end());
+            EXPECT_EQ(host.systemLog.back(), "RCI disabled");
+        }
+        if (!form) {
+            form = std::make_unique<TRCIForm>(host);
+            form->ListenAddress = QHostAddress(QHostAddress::LocalHost);
+        }
+    }
 }
 
 namespace {
@@ -1002,16 +1189,7 @@ TEST_F(RciServerTest, ClosingTheServerAnswersTheRefusalsItHolds) {
     BuildRCILogin("admin", "wrong", key, wrong);
     const std::pair<const char*, std::function<void()>> closings[] = {
         {"switched off", [&] { form->StopRci(); }},
-        {"moved to another port",
-         [&] {
-             QTcpServer probe;
-             ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-             const int other = probe.serverPort();
-             probe.close();
-             Configure([other](TRCISettings& r) { r.Port = other; });
-             form->Tick();
-             EXPECT_EQ(form->ServerPort(), other);
-         }},
+        {"moved to another port", [&] { MoveToAnotherPort(); }},
     };
     for (const auto& [how, closeServer] : closings) {
         SCOPED_TRACE(how);

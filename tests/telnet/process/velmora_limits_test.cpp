@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -1219,36 +1220,40 @@ TEST_F(RemoteControlUnderFlood, LoginsWhoseClientsHaveGoneTakeNoPlace) {
 
 namespace {
 
+// One frame's payload read from fd until deadline; "" when the connection ended first or none came in time
+// (then late, when given, says which).
+std::string ReadFramePayload(int fd, std::chrono::steady_clock::time_point deadline, bool* late = nullptr) {
+    std::string got;
+    if (late) *late = false;
+    for (;;) {
+        if (got.size() >= 4) {
+            uint32_t length = 0;
+            std::memcpy(&length, got.data(), 4);
+            if (got.size() >= 4 + static_cast<size_t>(length)) return got.substr(4, length);
+        }
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        char buf[512];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return "";
+        got.append(buf, static_cast<size_t>(n));
+    }
+    if (late) *late = true;
+    return "";
+}
+
 // The reply to a login frame sent from source, unframed; "" when the connection ended without one (or
 // "<no connection>", "<no reply in time>").
 std::string LoginFrom(const std::string& source, int port, const std::string& packet, int timeoutMs = 30000) {
     const int fd = ConnectFrom(source, port);
     if (fd < 0) return "<no connection>";
     (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
-    std::string got;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        if (got.size() >= 4) {
-            uint32_t length = 0;
-            std::memcpy(&length, got.data(), 4);
-            if (got.size() >= 4 + static_cast<size_t>(length)) {
-                ::close(fd);
-                return got.substr(4, length);
-            }
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        if (::poll(&p, 1, 50) <= 0) continue;
-        char buf[512];
-        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-            ::close(fd);
-            return "";
-        }
-        got.append(buf, static_cast<size_t>(n));
-    }
+    bool late = false;
+    const std::string reply =
+        ReadFramePayload(fd, std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs), &late);
     ::close(fd);
-    return "<no reply in time>";
+    return late ? "<no reply in time>" : reply;
 }
 
 // Sends the login frame from source and closes at once, without waiting for any answer.
@@ -1273,7 +1278,7 @@ void AdminFrom(const nvtest::TempHome& home, const std::vector<std::string>& add
     users.SaveToFile(home.File("users.lst"));
 }
 
-// The logins the monitor's log says were established.
+// The logins the monitor's log says were established, each in a line of its own.
 long EstablishedLogged(const std::string& log) {
     long n = 0;
     for (size_t at = log.find("RCI connection established. Operator: "); at != std::string::npos;
@@ -1282,11 +1287,38 @@ long EstablishedLogged(const std::string& log) {
     return n;
 }
 
+// The lines that count the established logins past one line a second ("RCI: <n> more connection(s)
+// established").
+long EstablishedCountLines(const std::string& log) {
+    long n = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        n += line.find("RCI: ") != std::string::npos &&
+             line.find(" more connection(s) established") != std::string::npos;
+    return n;
+}
+
+// The most lines of the log that begin with the same time stamp (the text before the message, which ends in
+// the second) and contain text: the most such lines written within one second.
+long MostInOneSecond(const std::string& log, const std::string& text) {
+    std::map<std::string, long> perStamp;
+    long most = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(text);
+        if (at == std::string::npos) continue;
+        const size_t tab = line.rfind('\t', at);
+        most = std::max(most, ++perStamp[line.substr(0, tab == std::string::npos ? 0 : tab)]);
+    }
+    return most;
+}
+
 }  // namespace
 
 // Four clients at 127.0.0.1 send the correct login and close at once, again and again, beside [RCI]
-// MaxClients=4: their logins are dropped unchecked wherever they are read, so the operator at 127.0.0.2 gets
-// in 20 times of 20, never told the places are taken.
+// MaxClients=4: each of their logins opens a session, recorded, which holds no place once what was read shows
+// its client has gone, so the operator at 127.0.0.2 gets in 20 times of 20, never told the places are taken,
+// and the log has at most a line a second of them (the rest counted).
 TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFromTheOperator) {
     AdminFrom(home, {"127.0.0.1", "127.0.0.2"});
     StartNorvan(300, 4);
@@ -1321,28 +1353,153 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
               << EstablishedLogged(log) << ", refused " << RefusalsLogged(log) << std::endl;
     EXPECT_EQ(logins, 20) << ::testing::PrintToString(failures);
     EXPECT_EQ(RefusalsLogged(log), 0);
-    // The operator's 20, and at most a few whose client was preempted between sending and closing while the
-    // monitor read the login (before, some 40 in these seconds).
+    // At most a line a second, theirs and the operator's alike (before, some 40 in these seconds).
     EXPECT_LE(EstablishedLogged(log), 20 + 4);
 }
 
-// 50 correct logins one after another, each closed right after it was sent: none becomes a session nor is
-// refused for want of a place.
-TEST_F(RemoteControlUnderFlood, LoginsHungUpOneAfterAnotherEstablishNothing) {
+// 50 correct logins one after another, each closed right after it was sent: each opens a session and is
+// recorded, none is refused for want of a place (the places they held are free once their ends are read), and
+// the log writes a line a second of them and counts the rest.
+TEST_F(RemoteControlUnderFlood, LoginsHungUpOneAfterAnotherAreEachRecordedAndRefuseNone) {
     StartNorvan();
     std::string key, right;
     BuildRCILogin("admin", "adm1n", key, right);
     for (int i = 0; i < 50; ++i) SendAndHangUp("127.0.0.1", rciPort, right);
     // Behind them, the operator: answered once they have all been read.
     EXPECT_EQ(LoginFrom("127.0.0.1", rciPort, right), "200\nHello Ann Admin\n\r");
-    // The refusals counted past one line a second reach the log at the next tick but one at the latest.
+    // The logins counted past one line a second reach the log at the next tick but one at the latest.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const std::string log = norvan.SystemLog();
-    const long established = EstablishedLogged(log) - 1;
-    std::cout << "[ figures  ] 50 correct logins hung up one after another: " << established << " established, "
+    const long lines = EstablishedLogged(log), accounted = norvan.EstablishedLogins();
+    std::cout << "[ figures  ] 50 correct logins hung up one after another and the operator's: " << accounted
+              << " established in " << lines << " lines and " << EstablishedCountLines(log) << " count lines, "
               << RefusalsLogged(log) << " refused" << std::endl;
-    EXPECT_EQ(established, 0);
+    EXPECT_EQ(accounted, 51);
+    EXPECT_LE(lines, 3);
     EXPECT_EQ(RefusalsLogged(log), 0);
+}
+
+namespace {
+
+// One turn of a client that logs in and goes: connects from 127.0.0.1, sends the correct login, closes its
+// sending side at once, reads until the server ends the connection and closes. The login's answer; "" when
+// none came, "<no connection>" when the connection could not be made.
+std::string LogInAndHalfClose(int port, const std::string& packet) {
+    const int fd = ConnectFrom("127.0.0.1", port);
+    if (fd < 0) return "<no connection>";
+    (void)!::send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    const std::string reply = ReadFramePayload(fd, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+    char buf[256];
+    for (pollfd p{fd, POLLIN, 0}; ::poll(&p, 1, 2000) > 0 && ::recv(fd, buf, sizeof buf, 0) > 0;) {
+    }
+    ::close(fd);
+    return reply;
+}
+
+}  // namespace
+
+// 64 threads at 127.0.0.1 loop "correct login, half-close, read, close" for 15 s beside [RCI] MaxClients=4,
+// while the operator at 127.0.0.2 logs in every 0.3 s, halfway through with a reload_cfg that moves the remote
+// control to another port (the flood follows it there). Every login of theirs opens a session and is recorded,
+// and a session whose client has closed its side holds no place once its answers are written: the operator
+// is answered "200" every time, the move is applied, and the system log writes their "established" lines at
+// most one a second, counting the others in lines of their own, so that every login answered "200" is
+// accounted for.
+TEST_F(RemoteControlUnderFlood, CorrectLoginsThatHalfCloseAreRecordedAndKeepNoOperatorOut) {
+    RaiseDescriptorLimit();
+    AdminFrom(home, {"127.0.0.1", "127.0.0.2"});
+    StartNorvan(300, 4);
+    ProcessPeaks peaks(norvan.Pid());
+    std::string key, right;
+    BuildRCILogin("admin", "adm1n", key, right);
+    const std::string hello = "200\nHello Ann Admin\n\r";
+    std::atomic<int> port{rciPort};
+    std::atomic<bool> stop{false};
+    std::atomic<long> connections{0}, accepted{0}, full{0}, unanswered{0}, notConnected{0}, other{0};
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::thread> flood;
+    for (int i = 0; i < 64; ++i)
+        flood.emplace_back([&] {
+            while (!stop) {
+                const std::string reply = LogInAndHalfClose(port, right);
+                ++connections;
+                if (reply == hello) ++accepted;
+                else if (reply == "602\nMaximum number of connections reached\n\r") ++full;
+                else if (reply.empty()) ++unanswered;
+                else if (reply == "<no connection>") ++notConnected;
+                else ++other;
+            }
+        });
+    // The operator, every 0.3 s for 15 s; halfway, the move.
+    int attempts = 0, operatorIn = 0;
+    bool moved = false;
+    std::vector<std::string> failures;
+    const int newPort = nvtest::FreeLoopbackTcpPort();
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(15)) {
+        const auto turn = std::chrono::steady_clock::now();
+        if (!moved && turn - started >= std::chrono::milliseconds(7500)) {
+            moved = true;
+            {
+                nv::TIniFile ini(home.File("norvan.ini"));
+                ini.WriteInteger("RCI", "Port", newPort);
+                ini.UpdateFile();
+            }
+            ++attempts;
+            const int fd = ConnectFrom("127.0.0.2", port);
+            (void)!::send(fd, right.data(), right.size(), MSG_NOSIGNAL);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            const std::string login = ReadFramePayload(fd, deadline);
+            if (login == hello) ++operatorIn;
+            else failures.push_back("reload_cfg's login: \"" + login + "\"");
+            const std::string request = EncryptFramed("reload_cfg\n\r", key, 4);
+            (void)!::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+            const std::string reply = DecryptText(ReadFramePayload(fd, deadline), key);
+            ::close(fd);
+            EXPECT_EQ(reply, "200\nSettings reloaded\n\r");
+            EXPECT_TRUE(nvtest::WaitListening(newPort)) << norvan.SystemLog();
+            port = newPort;
+        } else {
+            ++attempts;
+            const std::string reply = LoginFrom("127.0.0.2", port, right);
+            if (reply == hello) ++operatorIn;
+            else failures.push_back(std::to_string(attempts) + ": \"" + reply + "\"");
+        }
+        std::this_thread::sleep_until(turn + std::chrono::milliseconds(300));
+    }
+    stop = true;
+    for (std::thread& t : flood) t.join();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // The logins counted past one line a second reach the log at the next tick but one at the latest.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    peaks.Stop();
+    const std::string log = norvan.SystemLog();
+    const long lines = EstablishedLogged(log), countLines = EstablishedCountLines(log);
+    const long accounted = norvan.EstablishedLogins();
+    const auto logBytes = FileSizeAndLines(home.File("Logs/system.txt"));
+    std::cout << "[ figures  ] 64 clients logging in and half-closing for " << seconds << " s beside MaxClients 4: "
+              << connections << " connections, " << accepted << " answered 200, " << full
+              << " refused for want of a place, " << unanswered << " closed unanswered, " << notConnected
+              << " not connected (the move), " << other << " other; the operator at 127.0.0.2 got in "
+              << operatorIn << " of " << attempts << " (reload_cfg moved the port: " << (moved ? "yes" : "no")
+              << "); logins the log accounts for " << accounted << " in " << lines << " established lines (at most "
+              << MostInOneSecond(log, "RCI connection established. Operator: ") << " in one second) and "
+              << countLines << " count lines; refusals logged " << RefusalsLogged(log) << "; system log "
+              << logBytes.first / 1024 << " KB, " << logBytes.second << " lines; the monitor's peaks "
+              << peaks.Descriptors() << " descriptors, " << peaks.Threads() << " threads, "
+              << peaks.ResidentKb() / 1024 << " MB resident" << std::endl;
+    EXPECT_EQ(operatorIn, attempts) << ::testing::PrintToString(failures);
+    EXPECT_TRUE(moved);
+    EXPECT_TRUE(nvtest::Listening(newPort));
+    EXPECT_FALSE(nvtest::Listening(rciPort));
+    EXPECT_GT(accepted, 1000) << "the flood did not run";
+    // Every "200" is in the log, in a line of its own or counted.
+    EXPECT_EQ(accounted, accepted + operatorIn);
+    // About one line a second, and a count line beside each.
+    EXPECT_LE(MostInOneSecond(log, "RCI connection established. Operator: "), 2);
+    EXPECT_LE(lines, static_cast<long>(seconds) + 4);
+    EXPECT_LE(countLines, static_cast<long>(seconds) + 4);
+    EXPECT_EQ(norvan.Stop(), 0);
 }
 
 // A refused login whose answer is still held when the remote control closes gets its "602" before its

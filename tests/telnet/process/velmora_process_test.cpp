@@ -103,12 +103,13 @@ TEST_F(VelmoraWithNorvan, EndsOfASession) {
     }
     {
         SCOPED_TRACE("two telnet users, two sessions of the remote control");
-        const int before = norvan.LogCount("RCI connection established. Operator: admin");
+        // Logins in the same second: a line for the first, a count line for the other.
+        const long before = norvan.EstablishedLogins();
         RawTelnetClient one(telnetPort);
         RawTelnetClient two(telnetPort);
         ASSERT_TRUE(one.LogIn("admin", "adm1n"));
         ASSERT_TRUE(two.LogIn("admin", "adm1n"));
-        EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: admin", before + 2));
+        EXPECT_TRUE(norvan.WaitForEstablished(before + 2)) << norvan.SystemLog();
         SCOPED_TRACE("norvan killed");
         ::kill(norvan.Pid(), SIGKILL);
         EXPECT_TRUE(one.WaitClosed());
@@ -266,9 +267,11 @@ send ")" + row.password + R"(
         EXPECT_EQ(norvan.LogCount("RCI Authorization failed"), refusalsBefore + (wrongPassword ? 1 : 0))
             << norvan.SystemLog();
     }
-    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: local", 3)) << norvan.SystemLog();
-    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: local"), 3) << norvan.SystemLog();
-    EXPECT_EQ(norvan.LogCount("RCI connection established. Operator: admin"), 1) << norvan.SystemLog();
+    // Four logins: three of "local", one of "admin", each in a line of its own or, in a second that has one,
+    // counted in a line of their own.
+    EXPECT_TRUE(norvan.WaitForEstablished(4)) << norvan.SystemLog();
+    EXPECT_EQ(norvan.EstablishedLogins(), 4) << norvan.SystemLog();
+    EXPECT_LE(norvan.LogCount("RCI connection established. Operator: admin"), 1) << norvan.SystemLog();
     EXPECT_EQ(norvan.LogCount("RCI Authorization failed"), 1) << norvan.SystemLog();
 }
 
