@@ -6,7 +6,13 @@
 
 namespace nv::tessaly {
 
-bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
+void TAnalyzerSession::RefreshTestList() {
+    Store.SortAppended();
+    TestList.RefreshTestList(Store);
+    listBehind_ = false;
+}
+
+bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace, bool rebuildLater) {
     Busy = true;
     if (replace) {
         LoadedFiles.clear();
@@ -14,10 +20,11 @@ bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
     }
     bool loaded = false;
     try {
-        loaded = Store.LoadLog(fileName);
+        listBehind_ = true;
+        loaded = Store.LoadLog(fileName, rebuildLater);
         LoadedFiles.push_back(fileName);
         SetCaption();
-        RefreshTestList();
+        if (!rebuildLater) RefreshTestList();
     } catch (const ELoadStopped&) {
         // The program is ending: nothing to report, and the half that was read is no log.
         loaded = false;
@@ -38,7 +45,7 @@ bool TAnalyzerSession::LoadFile(const std::string& fileName, bool replace) {
         }
         SetCaption();
         try {
-            RefreshTestList();
+            if (!rebuildLater) RefreshTestList();
         } catch (const ELoadStopped&) {
         } catch (const std::exception& again) {
             WriteScriptLog(again.what());
@@ -66,10 +73,12 @@ void TAnalyzerSession::AppendFile(const std::string& fileName) {
 void TAnalyzerSession::Refresh() {
     Busy = true;
     Store.Clear();
+    listBehind_ = true;
     std::vector<std::string> kept;
     for (const auto& file : LoadedFiles) {
         try {
-            Store.LoadLog(file);
+            // Sorted once, by the rebuild below, rather than after each file.
+            Store.LoadLog(file, true);
             kept.push_back(file);
         } catch (const ELoadStopped&) {
             Store.Clear();

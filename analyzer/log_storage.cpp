@@ -357,6 +357,13 @@ void TLineRefs::Grow() {
     capacity_ = bigger;
 }
 
+bool TLogList::InDateOrder() const {
+    if (lines_.size() <= 3) return true;
+    if (flags_ & kValid) return !(flags_ & kWide) || wide_->InOrder;
+    const TLogLine* const* d = lines_.data();
+    return std::is_sorted(d + 2, d + lines_.size(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
+}
+
 void TLogList::SortByDate(int from) {
     if (from < 0) from = 0;
     if (from >= Count()) return;
@@ -367,7 +374,36 @@ void TLogList::SortByDate(int from) {
     std::stable_sort(d + from, d + lines_.size(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
 
+void TLogStorage::SortAppended() {
+    if (!sortOwed_) return;
+    if (Progress) {
+        Progress->SetOperation("Sorting ..");
+        Progress->SetMaximum(Count());
+        Progress->SetPosition(0);
+    }
+    // Every test list, not only those the appended logs reached: a first load keeps its file's order,
+    // which the first append puts right. A list whose lines stand in order already costs nothing: the
+    // figures kept while they came say so, and they stay valid, so an append costs what it brought.
+    for (int i = 1; i < Count(); ++i) {
+        TLogList& list = lists_[static_cast<size_t>(i)];
+        const bool counted = list.FiguresValid();
+        const bool ordered = list.InDateOrder();
+        if (!ordered) list.SortByDate(2);
+        if (!ordered || !counted) list.RecountFigures();
+        // The events are taken in after each list sorted, and now and then among those left as they
+        // were: a log of millions of tests would otherwise spend its time in the event loop.
+        if (Progress && (!ordered || !counted || i % 1024 == 0)) {
+            Progress->SetPosition(i + 1);
+            Progress->ProcessMessages();
+            if (Progress->Stopped()) throw ELoadStopped();
+        }
+    }
+    if (Progress) Progress->SetPosition(Count());
+    sortOwed_ = false;
+}
+
 void TLogStorage::Clear() {
+    sortOwed_ = false;
     lists_.clear();
     slots_ = {};
     used_ = 0;
@@ -809,7 +845,7 @@ private:
     TLogList* last_ = nullptr;  // the test of the record before
 };
 
-bool TLogStorage::LoadLog(const std::string& fileName) {
+bool TLogStorage::LoadLog(const std::string& fileName, bool sortLater) {
     const bool hadLists = Count() > 0;
     const size_t slash = fileName.rfind('/');
     const size_t dot = fileName.rfind('.');
@@ -887,19 +923,8 @@ bool TLogStorage::LoadLog(const std::string& fileName) {
     }
 
     if (hadLists) {
-        if (Progress) {
-            Progress->SetOperation("Sorting ..");
-            Progress->SetMaximum(Count());
-            Progress->SetPosition(0);
-        }
-        for (int i = 1; i < Count(); ++i) {
-            lists_[static_cast<size_t>(i)].SortByDate(2);
-            if (Progress) {
-                Progress->SetPosition(i + 1);
-                Progress->ProcessMessages();
-                if (Progress->Stopped()) throw ELoadStopped();
-            }
-        }
+        sortOwed_ = true;
+        if (!sortLater) SortAppended();
     }
     if (loader.wrongDate)
         CurrentPrompt().ShowMessage(

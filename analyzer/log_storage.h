@@ -114,6 +114,8 @@ struct TRunningFigures {
     bool RatiosEnded = false;   // an unreadable date ended the shares
     bool LastDateOk = false;
     bool HasLast = false;
+    // No line came before one of an earlier date-time: the sort by date would leave them as they are.
+    bool InOrder = true;
     // Takes the newest result line with its status field (the text between its first and second TAB)
     // and its ending (the line's text from the status on); both may be views of the same bytes
     // elsewhere, which are then read rather than the line's own just written.
@@ -209,6 +211,12 @@ public:
     // The row figures over the lines as they were added (Valid false once lines were deleted or sorted).
     TRunningFigures Figures() const;
     bool FiguresValid() const { return flags_ & kValid; }
+    // Whether the result lines (2 on) stand in date order, as SortByDate(2) would leave them: known
+    // at once while the figures are kept up, else found by a pass over the lines.
+    bool InDateOrder() const;
+    // The figures taken again over the lines as they stand now (after a sort or a deletion), so that
+    // they are kept up again as further lines come.
+    void RecountFigures();
 
 private:
     friend class TLogStorage;
@@ -228,6 +236,11 @@ private:
     // A line stored before (a method text many tests share).
     void AddStored(const TLogLine* line) { lines_.push_back(line); }
     void Take(const TLogLine& line, std::string_view status, std::string_view ending);
+    // A stored line's status field and its text from the status on, as Written takes them.
+    static void StatusAndEnding(std::string_view text, std::string_view& status, std::string_view& ending) {
+        status = SecondField(text);
+        ending = status.data() ? text.substr(static_cast<size_t>(status.data() - text.data())) : std::string_view();
+    }
     void Invalidate() {
         DropWide();
         flags_ &= static_cast<uint8_t>(~(kValid | kCounted));
@@ -318,7 +331,12 @@ public:
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
     // a message and adds nothing (false). Read errors pass to the caller; what was added before stays.
-    bool LoadLog(const std::string& fileName);
+    // Added to a store that held lists already, the test lists are put in date order at the end; with
+    // sortLater that waits for SortAppended, so that logs appended one after another are sorted once.
+    bool LoadLog(const std::string& fileName, bool sortLater = false);
+    // Puts the test lists in date order when a load appended to a loaded store since the last sort;
+    // lists whose lines stand in order already are left as they are. Nothing when no sort is owed.
+    void SortAppended();
 
     TLoadProgress* Progress = nullptr;
 
@@ -328,6 +346,7 @@ private:
     // A deque keeps the lists close together and in place as tests are added.
     std::deque<TLogList> lists_;
     TLinePool pool_;
+    bool sortOwed_ = false;  // a load appended to a loaded store and the lists are not sorted since
     // The index of the tests: a test's key is (name, method), read back from the test's own lines in
     // the pool, which stay where they are until Clear; so the index holds no copy of any name, only
     // each test's list index and 32 bits of its key's hash - 8 bytes a slot, open addressing, at most

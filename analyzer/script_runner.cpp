@@ -28,7 +28,20 @@ bool TScriptRunner::Run(const std::string& scriptFile) {
         }
         ExecuteLine(++number, line);
     }
+    // What the loads left for later (the sort of appended lists, the rows) is done once, at the end.
+    if (!StopRequested()) Settle();
     return Failures == 0;
+}
+
+void TScriptRunner::Settle() {
+    try {
+        session_.UpdateTestList();
+    } catch (const ELoadStopped&) {
+        ++Failures;  // the program is ending: nothing to report
+    } catch (const std::exception& e) {
+        ++Failures;
+        WriteScriptLog(e.what());
+    }
 }
 
 void TScriptRunner::Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line) {
@@ -64,13 +77,15 @@ void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
             const bool load = begins("load");
             const std::string file = ExpandDateMacro(Trim(line.substr(load ? 4 : 6)));
             if (!FileExists(file)) return Fail(memo, " .. file doesn`t exist", "Non-existent file specified in line ", number, line);
-            if (!session_.LoadFile(file, load)) ++Failures;  // the store or the loader said why
+            // The rows wait for a command that reads them: a run of appends sorts and counts once.
+            if (!session_.LoadFile(file, load, true)) ++Failures;  // the store or the loader said why
         } else if (begins("createreport")) {
             std::string name = Trim(line.substr(12));
             if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
             const int index = profiles_.IndexOfName(name);
             if (index < 0) return Fail(memo, " .. report doesn`t exist", "Non-existent report specified in line ", number, line);
             const TReportProfile profile = profiles_.Item(index);
+            session_.UpdateTestList();
             progress_.SetReportCount(1);
             progress_.SetReportNumber(1);
             progress_.Show();
@@ -82,6 +97,7 @@ void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
             if (!ok) ++Failures;  // the generator said why
         } else if (begins("createselectedreport") || begins("createallreport")) {
             std::string files;
+            session_.UpdateTestList();
             const TReportContext ctx{session_.Store, session_.TestList.Rows, true, AnalyzerSettings(), progress_};
             const bool all = begins("createallreport");
             int wanted = 0;
@@ -92,6 +108,8 @@ void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
         } else {
             Fail(memo, " .. Invalid command!", "Invalid command in line ", number, line);
         }
+    } catch (const ELoadStopped&) {
+        ++Failures;  // the program is ending: nothing to report
     } catch (const std::exception& e) {
         ++Failures;
         WriteScriptLog(e.what());

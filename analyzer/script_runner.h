@@ -30,6 +30,8 @@ public:
 
 private:
     void Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line);
+    // Brings the test list up to the store after the last command; a failure counts as one.
+    void Settle();
     TAnalyzerSession& session_;
     TReportsList& profiles_;
     TReportProgress& progress_;

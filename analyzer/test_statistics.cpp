@@ -256,6 +256,7 @@ void TRunningFigures::Take(const TLogLine& line, std::string_view status, std::s
         Sum += v;
         ++Count;
     }
+    if (HasLast && line.Date < LastDate) InOrder = false;
     // Each interval counts by the status that begins it.
     if (HasLast && !RatiosEnded && LastStatus >= 0 && LastStatus != 12) {
         if (!line.DateOk || !LastDateOk) {
@@ -293,6 +294,25 @@ void TLogList::Take(const TLogLine& line, std::string_view status, std::string_v
         flags_ |= kWide;
     }
     wide_->Take(line, status, ending);
+}
+
+void TLogList::RecountFigures() {
+    Invalidate();
+    flags_ |= kValid;
+    if (lines_.size() <= 2) return;
+    std::string_view status, ending;
+    if (lines_.size() == 3) {
+        // One result line: its figures stand in the list's own bytes, as when it was added.
+        StatusAndEnding(lines_[2]->Text(), status, ending);
+        Take(*lines_[2], status, ending);
+        return;
+    }
+    wide_ = new TRunningFigures;
+    flags_ |= kWide;
+    for (size_t k = 2; k < lines_.size(); ++k) {
+        StatusAndEnding(lines_[k]->Text(), status, ending);
+        wide_->Take(*lines_[k], status, ending);
+    }
 }
 
 TRunningFigures TLogList::Figures() const {

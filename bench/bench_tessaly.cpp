@@ -22,7 +22,10 @@
 //    string hash (std::hash), beside the same program loading as many random names of the same length
 //    (ratio_vs_random = colliding / random; target about 1: names chosen to collide cost nothing extra);
 //  - one 800x600 chart image (fill, paint, GIF) beside giflib coding the same pixels (ratio_vs_giflib =
-//    ours / giflib; target 5 or less).
+//    ours / giflib; target 5 or less);
+//  - `tessaly -script:` appending a log of 3,000 records 400 times, one "append" line each after a
+//    filter line, beside the same program loading one file of the same 400 copies after the same filter
+//    (ratio_vs_load = appends / load; target 3 or less: an append costs what it brings).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -657,6 +660,56 @@ void BM_ScriptWithCollidingNames(benchmark::State& state) {
     state.counters["ratio_vs_random"] = ours / base;
 }
 BENCHMARK(BM_ScriptWithCollidingNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A user's long history appended log by log: a log of 3,000 records (30 tests checked once a minute
+// for 100 minutes, about 180 KB) appended 400 times by a script after a filter line, beside one load
+// of a file holding the 400 copies after the same line; both through the program, the fastest of the
+// runs of each.
+void BM_ScriptAppends(benchmark::State& state) {
+    if (std::string(NV_TESSALY_PROGRAM).empty()) {
+        state.SkipWithError("built without the tessaly program");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    constexpr int kAppends = 400, kRecords = 3000, kChecked = 30;
+    static const char* const kStatuses[] = {"Ok", "Host is alive", "No answer", "Ok", "Bad"};
+    static const char* const kReplies[] = {"15 ms", "1234 Kb", "", "3 Mb", "Ok"};
+    std::string day;
+    for (int i = 0; i < kRecords; ++i) {
+        char stamp[32], name[32];
+        std::snprintf(stamp, sizeof stamp, "03/02/26 %02d:%02d:%02d", 10 + i / kChecked / 60, i / kChecked % 60, i % kChecked);
+        std::snprintf(name, sizeof name, "%-20s", ("server-" + std::to_string(i % kChecked)).c_str());
+        day += std::string("[") + stamp + "]\t   \t" + name + "\t" + kStatuses[i % 5] + "\t" + kReplies[i / 7 % 5] + "\t" +
+               (i % 2 ? "Ping" : "HTTP") + "\r\n";
+    }
+    const std::string log = Folder() + "/day.txt", copies = Folder() + "/copies.txt";
+    nv::WriteFileAtomic(log, day);
+    std::string all;
+    all.reserve(day.size() * kAppends);
+    for (int i = 0; i < kAppends; ++i) all += day;
+    nv::WriteFileAtomic(copies, all);
+    const std::string filter = "filter 01012026 31122026\n";
+    std::string appends = filter;
+    for (int i = 0; i < kAppends; ++i) appends += "append " + log + "\n";
+    const std::string appendScript = Folder() + "/appends.scr", loadScript = Folder() + "/load-copies.scr";
+    nv::WriteFileAtomic(appendScript, appends);
+    nv::WriteFileAtomic(loadScript, filter + "load " + copies + "\n");
+    // The logs' dates are in the C locale's forms.
+    const std::vector<std::string> env = {"NORVANE_HOME=" + Folder(), "LC_ALL=C"};
+    RunProcess({NV_TESSALY_PROGRAM, "-script:" + loadScript}, env);  // the files in the page cache
+    double appended = 1e9, loaded = 1e9;
+    for (auto _ : state) {
+        appended = std::min(appended, RunProcess({NV_TESSALY_PROGRAM, "-script:" + appendScript}, env).Seconds);
+        loaded = std::min(loaded, RunProcess({NV_TESSALY_PROGRAM, "-script:" + loadScript}, env).Seconds);
+    }
+    state.counters["appends"] = kAppends;
+    state.counters["log_KB"] = static_cast<double>(day.size()) / 1e3;
+    state.counters["appends_s"] = appended;
+    state.counters["load_s"] = loaded;
+    state.counters["ratio_vs_load"] = appended / loaded;
+}
+BENCHMARK(BM_ScriptAppends)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ReportWithDetailedPages(benchmark::State& state) {
     const std::string& log = TextLog();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "analyzer/command_line.h"
 #include "core/base/ini_file.h"
 #include "core/base/strings.h"
@@ -82,6 +84,78 @@ TEST_F(ScriptRunnerTest, CommentsOnlyAndMissingScript) {
     EXPECT_TRUE(LogLines().empty());
     EXPECT_FALSE(runner.Run(home.File("missing.scr")));
     EXPECT_EQ(Messages(), std::vector<std::string>{"Cannot open script file \"" + home.File("missing.scr")});
+}
+
+// What the store said it was doing, in order ("Loading ..", "Sorting ..", "Analyzing ..").
+class TOperations : public nv::tessaly::TLoadProgress {
+public:
+    void SetOperation(const std::string& text) override { Seen.push_back(text); }
+    void SetMaximum(int64_t) override {}
+    void SetPosition(int64_t) override {}
+    void SetCount(const std::string&) override {}
+    std::vector<std::string> Seen;
+};
+
+// The rows of the test list, each as its texts joined by "|", in display order.
+std::vector<std::string> RowTexts(const nv::tessaly::TTestListModel& list) {
+    std::vector<std::string> rows;
+    for (const auto& row : list.Rows) {
+        std::string text(row.Caption());
+        for (size_t i = 0; i < row.SubItemCount(); ++i) text += "|" + std::string(row.SubItem(i));
+        rows.push_back(text);
+    }
+    return rows;
+}
+
+// Every test's lines (name and method first), by its name and method.
+std::map<std::string, std::vector<std::string>> TestLines(const nv::tessaly::TLogStorage& store) {
+    std::map<std::string, std::vector<std::string>> tests;
+    for (int i = 1; i < store.Count(); ++i) {
+        const auto& list = *store.Item(i);
+        auto& lines = tests[std::string(list[0]) + "|" + std::string(list[1])];
+        for (int k = 0; k < list.Count(); ++k) lines.emplace_back(list[k]);
+    }
+    return tests;
+}
+
+// A script's appends each read their log; the lists are sorted and the rows made once, when the
+// script ends. The test list and the store then hold what one load of the same records in date order
+// gives (Python writes the days, out of order, one twice and one again with other statuses at the same
+// times, and that one file), and what the window gives with the rows made after each append.
+TEST_F(ScriptRunnerTest, AppendsAreSortedAndListedOnceAsOneLoadOfTheirRecords) {
+    const std::string days = "1,4,2,3,3b,3,6,5,7";
+    nvtest::DebianPython(nv::ReadWholeFile(NV_SOURCE_DIR "/tests/analyzer/appended_days.py"), "'" + home.Path() + "' " + days + " 30");
+    std::vector<std::string> files;
+    std::string script;
+    for (const std::string& day : nv::TextLines(nv::ReplaceAll(",", "\n", days, true))) {
+        files.push_back(home.File("day" + day + ".txt"));
+        script += "append " + files.back() + "\n";
+    }
+    TOperations operations;
+    store().Progress = &operations;
+    EXPECT_TRUE(runner.Run(Write("a.scr", script)));
+    std::vector<std::string> once(files.size(), "Loading ..");
+    once.insert(once.end(), {"Sorting ..", "Analyzing .."});
+    EXPECT_EQ(operations.Seen, once);
+    store().Progress = nullptr;
+    const auto appendedRows = RowTexts(session.TestList);
+    const auto appendedLines = TestLines(store());
+
+    nv::tessaly::TAnalyzerSession window(store());
+    window.LoadFile(files.front(), true);
+    for (size_t i = 1; i < files.size(); ++i) window.LoadFile(files[i], false);
+    const auto windowRows = RowTexts(window.TestList);
+    const auto windowLines = TestLines(store());
+
+    nv::tessaly::TAnalyzerSession one(store());
+    one.LoadFile(home.File("all.txt"), true);
+    const auto oneLoadRows = RowTexts(one.TestList);
+    ASSERT_EQ(oneLoadRows.size(), 31u);
+    EXPECT_EQ(appendedRows, oneLoadRows);
+    EXPECT_EQ(windowRows, oneLoadRows);
+    EXPECT_TRUE(appendedLines == TestLines(store()));
+    EXPECT_TRUE(windowLines == TestLines(store()));
+    EXPECT_TRUE(LogLines().empty());
 }
 
 TEST(CommandLine, ScriptAndWindowForms) {

@@ -636,6 +636,67 @@ TEST_F(TessalyProgramTest, AFilteredListOfManyTestsHoldsWhatPythonReadsInTheRang
     EXPECT_LT(withShares, want.size() - 1000);
 }
 
+// Logs appended one by one by a script make the reports of one load of a file holding their records in
+// date order (Python writes the days and that file): the table of every column, the linked charts and
+// the detailed page of each test, byte for byte but the time they were made. The days come in order;
+// out of it, one of them twice and one again at the same times with other statuses (records of one
+// second keep the order they were appended in); and so with a date filter.
+TEST_F(TessalyProgramTest, AppendsOneByOneReportWhatOneLoadOfTheirRecordsReports) {
+    WriteFixedFormats();
+    const std::string settings = nv::ReadWholeFile(home.File("tessaly.ini"));
+    Write("row.htm", "<tr><td>%TestName%</td><td>%TestMethod%</td><td>%Period%</td><td>%AliveRatio%</td><td>%DetailedLogFile%</td></tr>");
+    const std::string profiles = nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Plain', 1, 0, 'r/plain.htm'), " +
+                                                     "profile('Charts', 2, 1, 'r/charts.htm'), profile('Pages', 3, 0, 'r/pages.htm', 1, '" +
+                                                     home.File("row.htm") + "')))\n");
+    // The files of a report folder, the time each report was made taken out.
+    auto reports = [&](const std::string& folder) {
+        std::map<std::string, std::string> files;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
+            if (e.is_directory()) continue;
+            std::string bytes = nv::ReadWholeFile(e.path().string());
+            if (const size_t at = bytes.find("Generated on "); at != std::string::npos) bytes.erase(at, bytes.find("</font>", at) - at);
+            files[std::filesystem::relative(e.path(), folder).string()] = bytes;
+        }
+        return files;
+    };
+    const struct {
+        const char* what;
+        const char* days;
+        const char* filter;
+    } cases[] = {
+        {"days in order", "1,2,3,4,5,6", ""},
+        {"days out of order, one twice, one again with other statuses", "1,4,2,3,3b,3,6,5,7", ""},
+        {"the same with a date filter", "1,4,2,3,3b,3,6,5,7", "filter 02032026 05032026\n"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string logs = home.File("logs" + std::to_string(i));
+        std::filesystem::create_directories(logs);
+        Py("appended_days.py", "'" + logs + "' " + c.days + " 40");
+        std::string appends = c.filter, listed, out;
+        for (const std::string& day : nv::TextLines(nv::ReplaceAll(",", "\n", c.days, true))) {
+            appends += "append " + logs + "/day" + day + ".txt\n";
+            listed += "append " + logs + "/day" + day + ".txt\n";
+        }
+        const std::string appended = home.File("appended" + std::to_string(i)), loaded = home.File("loaded" + std::to_string(i));
+        for (const std::string& program : {appended, loaded}) {
+            std::filesystem::create_directories(program);
+            Write(std::filesystem::relative(program + "/tessaly.ini", home.Path()).string(), settings);
+            Write(std::filesystem::relative(program + "/qlrep.lst", home.Path()).string(), profiles);
+        }
+        ASSERT_EQ(Run({"-script:" + Write("a.scr", appends + "createallreport\n")}, out, appended), 0) << out << Stderr();
+        EXPECT_NE(out.find(listed + "createallreport .. 3 report(s) generated\n"), std::string::npos) << out;
+        ASSERT_EQ(Run({"-script:" + Write("l.scr", std::string(c.filter) + "load " + logs + "/all.txt\ncreateallreport\n")}, out, loaded), 0)
+            << out << Stderr();
+        const auto byAppends = reports(appended + "/r"), byOneLoad = reports(loaded + "/r");
+        // Every test has a row, a chart and a page of its own.
+        EXPECT_EQ(byOneLoad.size(), 3u + 40u + 40u) << c.what;
+        ASSERT_EQ(byAppends.size(), byOneLoad.size());
+        for (const auto& [file, bytes] : byOneLoad) EXPECT_TRUE(byAppends.at(file) == bytes) << file;
+    }
+}
+
 TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     std::string out;
     EXPECT_EQ(Run({"-script:" + home.File("none.scr"), "-log:" + home.File("x.log")}, out), 1);
