@@ -51,13 +51,18 @@ void TScriptRunner::Fail(std::string& memo, const char* outcome, const char* log
 }
 
 void TScriptRunner::ExecuteLine(int number, const std::string& rawLine) {
-    // The command is recognised in lower case; the arguments keep their case, since file names on this
-    // system are case-sensitive.
     const std::string line = Trim(rawLine);
-    const std::string lower = LowerAscii(line);
     if (line.empty() || line.front() == ';') return;
     Memo.push_back(line);
-    std::string& memo = Memo.back();
+    if (OnMemo) OnMemo(Memo.back(), false);
+    Execute(number, line, Memo.back());
+    if (OnMemo) OnMemo(Memo.back(), true);
+}
+
+void TScriptRunner::Execute(int number, const std::string& line, std::string& memo) {
+    // The command is recognised in lower case; the arguments keep their case, since file names on this
+    // system are case-sensitive.
+    const std::string lower = LowerAscii(line);
     auto begins = [&](const char* w) { return lower.rfind(w, 0) == 0; };
     try {
         if (begins("filter")) {

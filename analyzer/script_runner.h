@@ -2,6 +2,7 @@
 // Script mode: runs a script file of simple commands (filter, load, append, createreport,
 // createselectedreport, createallreport) without anybody there, one command per line; each failure
 // becomes a line of the script log and the script goes on, and the run counts as failed.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,14 @@ public:
 
     // One entry per executed command with its outcome, as the script window lists them.
     std::vector<std::string> Memo;
+    // Called when a command's entry is added (done false) and again when its outcome is in it (done
+    // true), so that a window lists the commands as they run.
+    std::function<void(const std::string& entry, bool done)> OnMemo;
     // The commands that failed so far.
     int Failures = 0;
 
 private:
+    void Execute(int number, const std::string& line, std::string& memo);
     void Fail(std::string& memo, const char* outcome, const char* logText, int number, const std::string& line);
     // Brings the test list up to the store after the last command; a failure counts as one.
     void Settle();

@@ -6,11 +6,20 @@
 #include <QMessageBox>
 
 #include "platform/stop_signal.h"
+#include "widgets/box_text.h"
 #include "widgets/display_text.h"
 
 namespace nv::ui {
 
 int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
+    return Show(text, type, buttons, false);
+}
+
+int TBoxPrompt::MessageDlgWhole(const std::string& text, TMsgDlgType type, int buttons) {
+    return Show(text, type, buttons, true);
+}
+
+int TBoxPrompt::Show(const std::string& text, TMsgDlgType type, int buttons, bool whole) {
     static const struct {
         int button;
         QMessageBox::StandardButton qt;
@@ -36,8 +45,7 @@ int TBoxPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int button
     // The text is often an agent's answer or a file's content: shown as written, markup and all, its
     // control bytes and non-UTF-8 bytes escaped, and cut so that the box stays on the screen with its
     // buttons.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(BoxText(text));
+    SetBoxText(box, text, whole ? TBoxText::Own : TBoxText::Outside);
     const int chosen = box.exec();
     for (const auto& b : kButtons)
         if (chosen == b.qt) return b.result;

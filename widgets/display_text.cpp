@@ -45,12 +45,15 @@ bool Kept(unsigned char c, TTextLines lines) {
     return lines == TTextLines::Kept && (c == '\t' || c == '\n' || c == '\r');
 }
 
-// The direction controls: the embeddings and overrides U+202A..U+202E (E2 80 AA..AE) and the isolates
-// U+2066..U+2069 (E2 81 A6..A9). From outside they would turn the rest of a line around ("file<RLO>gnp.exe"
-// reading "fileexe.png"), so they show escaped like the controls.
+// The direction controls: the marks U+200E and U+200F (E2 80 8E, 8F), the embeddings and overrides
+// U+202A..U+202E (E2 80 AA..AE) and the isolates U+2066..U+2069 (E2 81 A6..A9); the Arabic letter mark
+// U+061C is two bytes (D8 9C). From outside they would turn the rest of a line around ("file<RLO>gnp.exe"
+// reading "fileexe.png") or move a neighbour's place, unseen, so they show escaped like the controls.
 bool DirectionControl(std::string_view s) {
     const auto b = [&s](size_t i) { return static_cast<unsigned char>(s[i]); };
-    return b(0) == 0xE2 && ((b(1) == 0x80 && b(2) >= 0xAA && b(2) <= 0xAE) || (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9));
+    if (s.size() == 2) return b(0) == 0xD8 && b(1) == 0x9C;
+    return b(0) == 0xE2 && ((b(1) == 0x80 && (b(2) == 0x8E || b(2) == 0x8F || (b(2) >= 0xAA && b(2) <= 0xAE))) ||
+                            (b(1) == 0x81 && b(2) >= 0xA6 && b(2) <= 0xA9));
 }
 
 // One character of the text, or the bytes of it that show escaped: its length in bytes and whether it
@@ -66,7 +69,8 @@ TUnit UnitAt(std::string_view text, size_t i, TTextLines lines) {
     if (n == 0) return {1, true};
     // U+0080..U+009F, the C1 controls, are C2 80..C2 9F.
     const bool control = n == 1   ? (c < 0x20 || c == 0x7F) && !Kept(c, lines)
-                         : n == 2 ? c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0
+                         : n == 2 ? (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) ||
+                                        DirectionControl(text.substr(i, 2))
                          : n == 3 ? DirectionControl(text.substr(i, 3))
                                   : false;
     return {n, control};
@@ -160,6 +164,10 @@ QString DisplayText(std::string_view text, size_t length, TTextLines lines) {
 
 QString BoxText(std::string_view text) {
     return WithBreaksInLongRuns(CutText(text, TTextLines::Kept, kBoxTextLines, kBoxLineLength));
+}
+
+bool FitsInBox(std::string_view text) {
+    return CutPoint(text, TTextLines::Kept, kBoxTextLines, kBoxLineLength) == std::string_view::npos;
 }
 
 QString LabelText(std::string_view text, size_t length) { return CutText(text, TTextLines::Escaped, 1, length); }

@@ -18,7 +18,7 @@ namespace nv {
 enum class TTextLines { Escaped, Kept, Tabs };
 
 // The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls), the direction
-// controls (U+202A..U+202E, U+2066..U+2069) and the bytes that do not decode as UTF-8 written as "\xNN"
+// controls (U+200E, U+200F, U+061C, U+202A..U+202E, U+2066..U+2069) and the bytes that do not decode as UTF-8 written as "\xNN"
 // (one escape per byte); with TTextLines::Kept, tab, LF and CR stay.
 QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escaped);
 
@@ -39,6 +39,8 @@ constexpr size_t kLabelTextLength = 48;
 // eight); a cut text ends in "...". A run without blanks longer than kBoxLineLength characters gets a
 // zero-width space after each kBoxLineLength of them, where the box may wrap it.
 QString BoxText(std::string_view text);
+// Whether BoxText shows the text whole, uncut.
+bool FitsInBox(std::string_view text);
 
 // Outside text on a one-line label: as EscapedText gives it, of at most `length` characters (an escape
 // counts four), cut before a character or escape that would not fit whole; a cut text ends in "...".

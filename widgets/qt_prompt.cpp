@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "platform/stop_signal.h"
+#include "widgets/box_text.h"
 #include "widgets/display_text.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
@@ -64,7 +65,8 @@ TMsgDlgBtn EscapeButton(int buttons) {
     return DefaultButton(buttons);
 }
 
-int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon icon, int buttons) {
+int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon icon, int buttons,
+            TBoxText kind = TBoxText::Outside) {
     if ((buttons & (mbYes | mbNo | mbOK | mbCancel | mbAbort | mbRetry | mbIgnore | mbAll | mbNoToAll |
                     mbYesToAll)) == 0)
         buttons = mbOK;
@@ -74,8 +76,7 @@ int ShowBox(const QString& caption, const std::string& text, QMessageBox::Icon i
     QMessageBox box(icon, caption, QString(), QMessageBox::NoButton, QApplication::activeWindow());
     // The text is often an agent's or a server's reply: shown as written, markup and all, its control
     // bytes and non-UTF-8 bytes escaped, and cut so that the box stays on the screen with its buttons.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(BoxText(text));
+    SetBoxText(box, text, kind);
     const TMsgDlgBtn defaultBit = DefaultButton(buttons), escapeBit = EscapeButton(buttons);
     for (const ButtonKind& k : kButtons) {
         if (!(buttons & k.bit)) continue;
@@ -113,6 +114,10 @@ QString MessageDlgCaption(TMsgDlgType type) {
 
 int QtPrompt::MessageDlg(const std::string& text, TMsgDlgType type, int buttons) {
     return ShowBox(MessageDlgCaption(type), text, IconOf(type), buttons);
+}
+
+int QtPrompt::MessageDlgWhole(const std::string& text, TMsgDlgType type, int buttons) {
+    return ShowBox(MessageDlgCaption(type), text, IconOf(type), buttons, TBoxText::Own);
 }
 
 bool QtPrompt::CanAsk() const { return !StopRequested(); }

@@ -10,6 +10,7 @@ namespace nv {
 class QtPrompt : public Prompt {
 public:
     int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override;
+    int MessageDlgWhole(const std::string& text, TMsgDlgType type, int buttons) override;
     bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) override;
     // A plain box with the program's name as caption and an OK button.
     void ShowMessage(const std::string& text) override;

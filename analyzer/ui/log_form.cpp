@@ -586,9 +586,9 @@ void TLogForm::SelectTest(const std::string& name, const std::string& method) {
             ListView1->scrollTo(row);
             return;
         }
-    CurrentPrompt().MessageDlg("Sorry, no log data avilable for this test (logfile: " +
-                                   QuotedFileList(session_.LoadedFiles) + ")",
-                               TMsgDlgType::mtInformation, mbOK);
+    CurrentPrompt().MessageDlgWhole("Sorry, no log data avilable for this test (logfile: " +
+                                        QuotedFileList(session_.LoadedFiles) + ")",
+                                    TMsgDlgType::mtInformation, mbOK);
 }
 
 void TLogForm::EraseLine(int k) {

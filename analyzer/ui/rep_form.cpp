@@ -534,9 +534,10 @@ void TRepForm::SelectedReports() {
     std::string files;
     const TReportContext context{session_.Store, session_.TestList.Rows, false, AnalyzerSettings(), progress_};
     const int made = CreateSelectedReports(ReportProfiles(), context, files);
-    CurrentPrompt().MessageDlg(made == 0 ? std::string("No reports created")
-                                         : std::to_string(made) + " report(s) generated\r\nDestination file(s): " + files,
-                               TMsgDlgType::mtInformation, mbOK);
+    // The list of the files made is the program's own: every one of them is named, however many.
+    CurrentPrompt().MessageDlgWhole(made == 0 ? std::string("No reports created")
+                                              : std::to_string(made) + " report(s) generated\r\nDestination file(s): " + files,
+                                    TMsgDlgType::mtInformation, mbOK);
 }
 
 void TRepForm::AllReports() {
@@ -548,9 +549,10 @@ void TRepForm::AllReports() {
     std::string files;
     const TReportContext context{session_.Store, session_.TestList.Rows, false, AnalyzerSettings(), progress_};
     const int made = CreateAllReports(ReportProfiles(), context, files);
-    CurrentPrompt().MessageDlg(made == 0 ? std::string("No reports created")
-                                         : std::to_string(made) + " report(s) generated\r\nDestination file(s): " + files,
-                               TMsgDlgType::mtInformation, mbOK);
+    // The list of the files made is the program's own: every one of them is named, however many.
+    CurrentPrompt().MessageDlgWhole(made == 0 ? std::string("No reports created")
+                                              : std::to_string(made) + " report(s) generated\r\nDestination file(s): " + files,
+                                    TMsgDlgType::mtInformation, mbOK);
 }
 
 void TRepForm::Save() {

@@ -17,7 +17,8 @@ class TScriptForm : public QMainWindow {
 public:
     TScriptForm(TAnalyzerSession& session, TReportsList& profiles, TReportProgress& progress, const std::string& scriptFile);
 
-    // Runs the script once (the timer's first tick does it), lists the commands and closes the window.
+    // Runs the script once (the timer's first tick does it), lists each command as it runs and closes
+    // the window.
     void RunScript();
     bool Ran() const { return ran_; }
     bool Succeeded() const { return succeeded_; }
@@ -26,7 +27,10 @@ public:
     QTimer Timer1;
 
 private:
+    // Lists a command as it begins, and again with its outcome when it is done.
+    void ShowEntry(const std::string& entry, bool done);
     TScriptRunner runner_;
+    int entryStart_ = 0;  // where the command being run begins in LogMemo
     std::string scriptFile_;
     bool ran_ = false;
     bool succeeded_ = false;

@@ -65,6 +65,11 @@ public:
     virtual ~Prompt() = default;
     // Shows text with the given buttons and returns the modal result of the one chosen.
     virtual int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) = 0;
+    // The same for the program's own list (the reports it made, the logs it read), which may be long: a
+    // box that bounds outside text shows this whole, in its details when it is longer than the box holds.
+    virtual int MessageDlgWhole(const std::string& text, TMsgDlgType type, int buttons) {
+        return MessageDlg(text, type, buttons);
+    }
     // Asks for a file name to save to; false when cancelled.
     virtual bool SaveDialog(const SaveDialogRequest& request, std::string& chosen) = 0;
     // Asks for an existing file to open; false when cancelled. Prompts that cannot ask refuse.

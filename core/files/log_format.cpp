@@ -11,6 +11,11 @@ int LogStatusPaletteEntry(uint8_t status) {
 std::string EscapeLogText(const std::string& text) {
     std::string out;
     out.reserve(text.size());
+    EscapeLogText(out, text);
+    return out;
+}
+
+void EscapeLogText(std::string& out, std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
@@ -22,7 +27,6 @@ std::string EscapeLogText(const std::string& text) {
             out += c;
         }
     }
-    return out;
 }
 
 }  // namespace nv

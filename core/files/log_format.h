@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nv {
 
@@ -66,6 +67,8 @@ inline constexpr char kTextLogTab[] = "   ";
 // A value as the text log holds it: every CR LF, then every lone CR, then every lone LF becomes
 // "<cr> ", then every TAB three blanks.
 std::string EscapeLogText(const std::string& text);
+// The same appended to out, for a record built in place.
+void EscapeLogText(std::string& out, std::string_view text);
 
 // --- DBF log ---
 

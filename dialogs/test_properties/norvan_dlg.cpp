@@ -53,6 +53,14 @@ namespace nv::dialogs {
 
 namespace {
 
+// The text with each control byte (below 32, and DEL) a blank: a name made of an agent's item, which a
+// TAB or a line break would split wherever the name is written (a log's record, a list's row).
+std::string ControlBytesAsBlanks(std::string text) {
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
+}
+
 // The method chooser's items (item index = method id): the chooser words its methods for the operator
 // choosing one, not as the short method names of the lists and logs.
 constexpr std::array<const char*, kTestMethodCount> kTestMethodItems = {
@@ -912,8 +920,11 @@ void TNorvanDlg::TestTreeBtnClick() {
 void TNorvanDlg::TestMethodPageExit(bool pageLeft) {
     if (!TrimmedText(S(title_->currentText())).empty()) return;
     const TPageBinder& page = Page(SelectedMethod());
+    // The name proposed can be an item an agent sent (a process, a service): its control bytes become
+    // blanks, so the name stays one field of every log and list it is written to. The item itself keeps
+    // the agent's bytes.
     if (page.Desc().ProposeTitle && (pageLeft || !page.Desc().TitleOnlyOnPageExit))
-        title_->setEditText(Q(page.Desc().ProposeTitle(page)));
+        title_->setEditText(Q(ControlBytesAsBlanks(page.Desc().ProposeTitle(page))));
     if (page.Desc().ProposeComment) comment_->setText(Q(page.Desc().ProposeComment(page)));
 }
 

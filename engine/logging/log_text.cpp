@@ -11,13 +11,14 @@ namespace nv {
 
 namespace {
 
-// Appends the name padded with blanks to width characters (UTF-8 continuation bytes do not count);
-// longer names as they are.
+// Appends the name, escaped, padded with blanks to width characters (UTF-8 continuation bytes do not
+// count); longer names as they are.
 void AppendPaddedName(std::string& out, const std::string& name) {
+    const size_t from = out.size();
+    EscapeLogText(out, name);
     int chars = 0;
-    for (unsigned char c : name)
-        if ((c & 0xC0) != 0x80) ++chars;
-    out += name;
+    for (size_t i = from; i < out.size(); ++i)
+        if ((static_cast<unsigned char>(out[i]) & 0xC0) != 0x80) ++chars;
     if (chars < kTextLogNameWidth) out.append(size_t(kTextLogNameWidth - chars), ' ');
 }
 
@@ -36,17 +37,19 @@ std::string TextLogRecord(const TLogRecord& r) {
         // A message with line breaks (server and socket errors often have them) would split the record.
         out += kTextLogSystemTag;
         out += kTextLogSeparator;
-        out += EscapeLogText(r.Message);
+        EscapeLogText(out, r.Message);
     } else {
         out += kTextLogTestTag;
         out += kTextLogSeparator;
+        // The name and the method's text are escaped like the reply: a name can hold a TAB or a line
+        // break (a list file's, an agent's process), which would move every later field of the record.
         AppendPaddedName(out, r.TestName);
         out += kTextLogSeparator;
         out += r.StatusName;
         out += kTextLogSeparator;
-        out += EscapeLogText(r.Reply);
+        EscapeLogText(out, r.Reply);
         out += kTextLogSeparator;
-        out += r.MethodText;
+        EscapeLogText(out, r.MethodText);
     }
     out += kLogLineEnd;
     return out;

@@ -7,8 +7,9 @@
 namespace nv {
 
 // "[" date-time "]" TAB "Sys" TAB message, or "[" date-time "]" TAB "   " TAB name padded to 20
-// characters TAB status name TAB reply TAB method text. Line breaks and TABs inside the message and
-// the reply are escaped (EscapeLogText), so a record stays one line.
+// characters TAB status name TAB reply TAB method text. Line breaks and TABs inside the message, the
+// name, the reply and the method text are escaped (EscapeLogText), so a record stays one line of its
+// fields.
 std::string TextLogRecord(const TLogRecord& record);
 
 }  // namespace nv

@@ -455,9 +455,9 @@ void TMainWindowCommands::ShowListHint(QAbstractItemView& view, const QPoint& po
     const TCustomTest* test = index.isValid() ? window_.ListModel().TestAt(index.row()) : nullptr;
     std::string hint = test ? TestHint(*test) : ListSpaceHint(form_.Tests().Count(), window_.ListModel().rowCount());
     // The comment is the operator's own text of lines: on the one line of the status bar each line break
-    // shows as a blank. The other control bytes of the name and comment show escaped.
+    // and each TAB shows as a blank. The other control bytes of the name and comment show escaped.
     hint = PlainLineBreaks(hint);
-    std::replace(hint.begin(), hint.end(), '\n', ' ');
+    std::replace_if(hint.begin(), hint.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
     window_.statusBar()->showMessage(EscapedText(hint));
 }
 

@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "widgets/box_text.h"
 #include "widgets/display_text.h"
 
 namespace nv {
@@ -63,7 +64,9 @@ TRasForm::TRasForm(std::unique_ptr<TDialUpSession> session, QWidget* parent)
     session_->OnLog = [this](const std::string& line) { Memo1->appendPlainText(EscapedText(line, TTextLines::Kept)); };
     session_->OnStatusText = [this](const std::string& text) { StatusBar->showMessage(EscapedText(text)); };
     session_->OnErrorBox = [this](const std::string& text) {
-        QMessageBox::warning(this, windowTitle(), BoxText(text));
+        QMessageBox box(QMessageBox::Warning, windowTitle(), QString(), QMessageBox::Ok, this);
+        SetBoxText(box, text);
+        box.exec();
     };
     session_->OnClose = [this] { close(); };
     connect(DialBtn, &QPushButton::clicked, this, [this] {

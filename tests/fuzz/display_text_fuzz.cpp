@@ -1,5 +1,5 @@
 // Any bytes from outside on their way to a window: what shows holds no control character but the line
-// breaks kept on request, no direction control (embedding, override, isolate), no replacement mark the
+// breaks kept on request, no direction control (mark, embedding, override, isolate), no replacement mark the
 // bytes did not hold, only whole characters, and text that needed no escape comes through unchanged; a
 // cut text never grows past its bound, a box's text never past its lines, a label's never past its length.
 #include <QString>
@@ -21,7 +21,8 @@ void Check(const QString& shown, std::string_view bytes, nv::TTextLines lines) {
         const bool lineBreak = u == '\t' || u == '\n' || u == '\r';
         const bool kept = lines == nv::TTextLines::Kept ? lineBreak : lines == nv::TTextLines::Tabs && u == '	';
         if ((u < 0x20 && !kept) || (u >= 0x7F && u < 0xA0)) std::abort();
-        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) std::abort();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C)
+            std::abort();
         if (u == 0xFFFD && !hadMark) std::abort();
     }
 }

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <thread>
 
 #include "core/base/atomic_file.h"
@@ -161,6 +162,47 @@ TEST_F(NorvanService, StartsLoadsMonitorsAndStopsOnSigtermSavingStatistics) {
         EXPECT_NE(out.find(notice), std::string::npos) << out;
         EXPECT_EQ(out.find(notice), out.rfind(notice)) << out;
         EXPECT_EQ(out.find("Service stopped ("), std::string::npos) << out;
+    }
+}
+
+// A list file's test named with a TAB and a line break: every record of the common text log has its six
+// fields, the name in the third with blanks and "<cr> " in their place, so every reader of the log (the
+// viewer, tessaly, velmora) finds the test, its status and its reply where they belong.
+TEST_F(NorvanService, ANameWithATabKeepsEveryRecordsFieldsInTheCommonLog) {
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = nv::CreateTestByMethod(0);
+        t->Title = "tab\there\r\nnext";
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    WriteSettings(true, 1);
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    const std::string common = home.File("Logs/nvmonitor.txt");
+    const auto records = [&] {
+        std::vector<std::string> out;
+        std::istringstream lines(nv::FileExists(common) ? nv::ReadWholeFile(common) : "");
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("\t   \t") != std::string::npos) out.push_back(line);
+        return out;
+    };
+    for (auto end = std::chrono::steady_clock::now() + 30s; records().empty() && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    const std::vector<std::string> found = records();
+    ASSERT_FALSE(found.empty()) << (nv::FileExists(common) ? nv::ReadWholeFile(common) : "<no common log>");
+    for (const std::string& line : found) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(line.back(), '\r');
+        std::vector<std::string> fields;
+        std::istringstream parts(line.substr(0, line.size() - 1));
+        for (std::string f; std::getline(parts, f, '\t');) fields.push_back(f);
+        ASSERT_EQ(fields.size(), 6u);
+        EXPECT_EQ(fields[2], "tab   here<cr> next ");
+        EXPECT_EQ(fields[1], "   ");
     }
 }
 

@@ -24,19 +24,14 @@ inline void XSettle(int ms) {
     while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// The whole text of the view as Ctrl+A and Ctrl+C put it on the clipboard ("<nothing copied>" when the
-// clipboard held no text).
-inline std::string XCopyAll(QWidget& view) {
-    XClick(view.mapToGlobal(view.rect().center()));
-    XSettle(300);
-    XKey("ctrl+a");
-    XKey("ctrl+c");
-    XSettle(300);
+// The text of an X selection ("clipboard", or "primary": what was last selected) as another X client
+// reads it ("<nothing copied>" when it held no text).
+inline std::string XSelectionText(const char* selection = "clipboard") {
     QProcess xclip;
-    xclip.start("/usr/bin/xclip", {"-selection", "clipboard", "-out", "-target", "UTF8_STRING"});
+    xclip.start("/usr/bin/xclip", {"-selection", selection, "-out", "-target", "UTF8_STRING"});
     QElapsedTimer t;
     t.start();
-    // The owner of the clipboard is this program: it answers only while its event loop runs.
+    // The owner of the selection is this program: it answers only while its event loop runs.
     while (xclip.state() != QProcess::NotRunning && t.elapsed() < 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         xclip.waitForFinished(10);
@@ -46,6 +41,17 @@ inline std::string XCopyAll(QWidget& view) {
     if (xclip.exitStatus() != QProcess::NormalExit || xclip.exitCode() != 0) return "<nothing copied>";
     const QByteArray text = xclip.readAllStandardOutput();
     return std::string(text.constData(), static_cast<size_t>(text.size()));
+}
+
+// The whole text of the view as Ctrl+A and Ctrl+C put it on the clipboard ("<nothing copied>" when the
+// clipboard held no text).
+inline std::string XCopyAll(QWidget& view) {
+    XClick(view.mapToGlobal(view.rect().center()));
+    XSettle(300);
+    XKey("ctrl+a");
+    XKey("ctrl+c");
+    XSettle(300);
+    return XSelectionText();
 }
 
 }  // namespace nvtest

@@ -39,10 +39,16 @@ TEST(EscapedText, ShowsControlAndNonUtf8BytesEscapedAndTheRestAsItCame) {
         {"every direction control", "\xe2\x80\xaa\xe2\x80\xab\xe2\x80\xac\xe2\x81\xa6\xe2\x81\xa7\xe2\x81\xa8\xe2\x81\xa9",
          "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9",
          "\\xE2\\x80\\xAA\\xE2\\x80\\xAB\\xE2\\x80\\xAC\\xE2\\x81\\xA6\\xE2\\x81\\xA7\\xE2\\x81\\xA8\\xE2\\x81\\xA9"},
+        // The marks: "a", LEFT-TO-RIGHT MARK, "b", RIGHT-TO-LEFT MARK, "c", ARABIC LETTER MARK, "d".
+        {"direction marks", "a\xe2\x80\x8e" "b\xe2\x80\x8f" "c\xd8\x9c" "d", "a\\xE2\\x80\\x8Eb\\xE2\\x80\\x8Fc\\xD8\\x9Cd",
+         "a\\xE2\\x80\\x8Eb\\xE2\\x80\\x8Fc\\xD8\\x9Cd"},
         // Their neighbours are text: paragraph separator U+2029, narrow no-break space U+202F, U+2065,
-        // nominal digit shapes U+206F.
+        // nominal digit shapes U+206F; zero-width joiner U+200D, hyphen U+2010, Arabic semicolon U+061B,
+        // Arabic triple dot U+061D.
         {"neighbours of the direction controls", "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e",
          "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e", "a\xe2\x80\xa9" "b\xe2\x80\xaf" "c\xe2\x81\xa5" "d\xe2\x81\xaf" "e"},
+        {"neighbours of the direction marks", "a\xe2\x80\x8d" "b\xe2\x80\x90" "c\xd8\x9b" "d\xd8\x9d" "e",
+         "a\xe2\x80\x8d" "b\xe2\x80\x90" "c\xd8\x9b" "d\xd8\x9d" "e", "a\xe2\x80\x8d" "b\xe2\x80\x90" "c\xd8\x9b" "d\xd8\x9d" "e"},
         {"a sequence cut short by ASCII", "\xe2\x82z \xf0\x9f\x99!", "\\xE2\\x82z \\xF0\\x9F\\x99!",
          "\\xE2\\x82z \\xF0\\x9F\\x99!"},
         {"empty", "", "", ""},

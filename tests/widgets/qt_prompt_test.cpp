@@ -10,18 +10,23 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 
 #include "core/lists/user_list.h"
+#include "widgets/box_prompt.h"
+#include "widgets/display_text.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/x_clipboard.h"
 
 using namespace nv;
 using nvtest::ModalDriver;
@@ -140,6 +145,100 @@ TEST(QtPromptTest, CaptionsAndIconsFollowTheKind) {
     });
     prompt.ShowMessage("Nothing to print");
     EXPECT_TRUE(driver.Done());
+}
+
+// The program's own list (the reports it made, the logs it read) is shown whole: longer than a box holds,
+// the box shows its first lines and all of it in its details, and stays on the screen with the details
+// open; outside text stays bounded, without details. Both prompts of the programs with windows do so.
+TEST(QtPromptTest, TheProgramsOwnListShowsWholeAndOutsideTextBounded) {
+    nvtest::QtApp();
+    std::string made = "30 report(s) generated\r\nDestination file(s): ";
+    for (int i = 1; i <= 30; ++i) made += "\r\n/srv/reports/" + std::string(50, 'r') + "/night" + std::to_string(i) + ".htm";
+    const std::string few = "2 report(s) generated\r\nDestination file(s): \r\n/srv/a.htm\r\n/srv/b.htm";
+    QtPrompt windowed;
+    ui::TBoxPrompt plain("Quillet");
+    const struct {
+        const char* name;
+        Prompt* prompt;
+        bool whole;
+        const std::string& text;
+        bool details;
+    } cases[] = {
+        {"own list, windowed", &windowed, true, made, true},
+        {"own list, plain", &plain, true, made, true},
+        {"a short own list", &windowed, true, few, false},
+        {"outside text, windowed", &windowed, false, made, false},
+        {"outside text, plain", &plain, false, made, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text(), BoxText(c.text));
+            // The details field keeps lines, its line breaks as LF.
+            EXPECT_EQ(box->detailedText(), c.details ? EscapedText(c.text, TTextLines::Kept).replace("\r\n", "\n") : QString());
+            if (c.details) {
+                EXPECT_TRUE(box->detailedText().contains("night30.htm"));
+                QAbstractButton* more = nullptr;
+                for (QAbstractButton* b : box->buttons())
+                    if (b->text().startsWith("Show Details")) more = b;
+                ASSERT_NE(more, nullptr);
+                more->click();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()))
+                    << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove('&') == "OK") return b->click();
+            ADD_FAILURE() << "no OK button";
+            box->reject();
+        });
+        if (c.whole) c.prompt->MessageDlgWhole(c.text, TMsgDlgType::mtInformation, mbOK);
+        else c.prompt->MessageDlg(c.text, TMsgDlgType::mtInformation, mbOK);
+        EXPECT_TRUE(driver.Done());
+    }
+}
+
+// On the virtual X display: a box with a name of 200 characters without a blank, where the box puts
+// zero-width spaces to wrap the run. Copied as a user does (a click into the text, Ctrl+A, Ctrl+C) and
+// selected with the mouse, the clipboard and the selection hold the name whole, without a U+200B.
+TEST(QtPromptTest, ACopyOutOfABoxHoldsALongNameWholeOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of QtPromptUnderX only";
+    nvtest::QtApp();
+    const std::string name = "/srv/reports/" + std::string(183, 'n') + ".htm";
+    ASSERT_EQ(name.size(), 200u);
+    const std::string zeroWidthSpace = "\xe2\x80\x8b";
+    QtPrompt prompt;
+    ModalDriver driver;
+    std::string copied, selected;
+    driver.Then([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(QChar(0x200B)));  // where the box may wrap the run
+        copied = nvtest::XCopyAll(*label);
+        // A drag over the whole text from its top left corner to its bottom right one.
+        nvtest::XDrag(label->mapToGlobal(QPoint(1, 1)), label->mapToGlobal(QPoint(label->width() - 2, label->height() - 2)));
+        nvtest::XSettle(300);
+        selected = nvtest::XSelectionText("primary");
+        box->buttons().first()->click();
+    });
+    prompt.MessageDlg("Cannot write " + name, TMsgDlgType::mtError, mbOK);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_NE(copied.find(name), std::string::npos) << copied;
+    EXPECT_EQ(copied.find(zeroWidthSpace), std::string::npos) << copied;
+    EXPECT_NE(selected.find(name), std::string::npos) << selected;
+    EXPECT_EQ(selected.find(zeroWidthSpace), std::string::npos) << selected;
+}
+
+TEST(QtPromptUnderX, ACopyOutOfABoxHoldsALongNameWhole) {
+    if (!nvtest::HaveXClip() ||
+        !nvtest::ExpectCasePassesOnVirtualDisplay("QtPromptTest.ACopyOutOfABoxHoldsALongNameWholeOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
 
 TEST(QtPromptTest, SaveDialogTakesTheFilterAndAddsTheExtension) {

@@ -2,8 +2,10 @@
 // at the end of the script; on a virtual X display, a script line's TAB as a user copies it.
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
+#include <vector>
 
 #include "analyzer/analyzer_session.h"
 #include "analyzer/report_profiles.h"
@@ -53,6 +55,35 @@ TEST_F(ScriptFormTest, ListsTheCommandsAndClosesWhenDone) {
     quiet.RunScript();
     EXPECT_TRUE(quiet.LogMemo->toPlainText().isEmpty());
     EXPECT_FALSE(quiet.isVisible());
+}
+
+// The window lists each command as it begins and again with its outcome, and lets the event loop paint
+// it then: what a timer reads during the run grows command by command, every line appears before the
+// next command begins, and the list at the end holds each command once with its outcome.
+TEST_F(ScriptFormTest, ListsEachCommandWhileTheScriptRuns) {
+    const std::string script = Write("g.scr", "bogus one\n; skipped\nfilter 01012026\nbogus three\n");
+    TScriptForm form(session, profiles, progress, script);
+    form.show();
+    std::vector<QString> seen;
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        const QString text = form.LogMemo->toPlainText();
+        if (seen.empty() || seen.back() != text) seen.push_back(text);
+    });
+    reader.start(0);
+    form.RunScript();
+    reader.stop();
+    const QString done = "bogus one .. Invalid command!\nfilter 01012026 .. missed parameter\nbogus three .. Invalid command!";
+    EXPECT_EQ(form.LogMemo->toPlainText(), done);
+    const std::vector<QString> expected = {
+        "bogus one",
+        "bogus one .. Invalid command!",
+        "bogus one .. Invalid command!\nfilter 01012026",
+        "bogus one .. Invalid command!\nfilter 01012026 .. missed parameter",
+        "bogus one .. Invalid command!\nfilter 01012026 .. missed parameter\nbogus three",
+        done,
+    };
+    EXPECT_EQ(seen, expected);
 }
 
 // On the virtual X display: a script line holding a TAB shows it as a TAB in the window's list, as a

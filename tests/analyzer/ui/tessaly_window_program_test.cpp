@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -492,6 +493,145 @@ TEST(TessalyWindowProgram, TheReportManagerAndTheOptionsOpenCentredOnTheScreenTh
             if (nv::FileExists(home.File(std::string(shot) + ".png")))
                 std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
                                            std::string(shots) + "/tessaly_" + shot + "_centred_x.png",
+                                           std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// Tests of the log each load of the script reads: a load of some tenths of a second.
+constexpr int kScriptLogTests = 20000;
+
+// The real tessaly in script mode under a virtual X display: the script window lists each command as it
+// runs, not only when the script has ended. Pictures of the window taken while the script runs, their
+// lines of text counted from the pixels by a reader of its own, show lines before the end and more
+// later than earlier.
+TEST(TessalyWindowProgram, TheScriptWindowListsTheCommandsWhileTheScriptRuns) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+    nvtest::TempHome home;
+    const std::string log = home.File("big.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf(nvtest::ThreeDaysOfManyTests(kScriptLogTests)));
+    std::string script;
+    for (int i = 0; i < 12; ++i) script += "load " + log + "\n";
+    nv::WriteFileAtomic(home.File("loads.scr"), script);
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" -script:\"$2/loads.scr\" > \"$2/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet. Script: ' | head -1)\n"
+        "n=0\n"
+        // A picture counts when the program was still there after it was taken: the window was open.
+        "while kill -0 $pid 2>/dev/null; do\n"
+        "  n=$((n + 1))\n"
+        "  import -window \"$w\" \"$2/shot$n.png\" 2>/dev/null && kill -0 $pid 2>/dev/null && echo $n >> \"$2/shots\"\n"
+        "  sleep 0.2\n"
+        "done\n"
+        "wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME=" + home.Path() +
+                                            " timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") +
+                                            "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "rc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    ASSERT_TRUE(nv::FileExists(home.File("shots"))) << "no picture of the window while the script ran";
+    // Lines of text: runs of pixel rows holding dark pixels, inside a margin that leaves out the frame and
+    // the scroll bar.
+    const std::string counts = nvtest::DebianPython(
+        "import sys\nfrom PIL import Image\n"
+        "for n in open(sys.argv[1] + '/shots').read().split():\n"
+        "    im = Image.open(sys.argv[1] + '/shot' + n + '.png').convert('L')\n"
+        "    w, h = im.size\n"
+        "    px = im.load()\n"
+        "    lines, inside = 0, False\n"
+        "    for y in range(6, h - 6):\n"
+        "        dark = any(px[x, y] < 100 for x in range(6, w - 30))\n"
+        "        lines += dark and not inside\n"
+        "        inside = dark\n"
+        "    print(n, lines, end=' ')\n",
+        home.Path());
+    std::vector<int> lines, shotNumbers;  // the lines of each picture, and the picture's number
+    std::istringstream read(counts);
+    for (int n, count; read >> n >> count;) {
+        shotNumbers.push_back(n);
+        lines.push_back(count);
+    }
+    ASSERT_FALSE(lines.empty()) << counts;
+    // Some picture before the end shows lines, and a later one more of them.
+    const auto first = std::find_if(lines.begin(), lines.end(), [](int n) { return n > 0; });
+    ASSERT_NE(first, lines.end()) << counts;
+    EXPECT_GT(*std::max_element(first, lines.end()), *first) << counts;
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+        std::filesystem::copy_file(home.File("shot" + std::to_string(shotNumbers[size_t(first - lines.begin())]) + ".png"),
+                                   std::string(shots) + "/tessaly_script_running_x.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+}  // namespace
+
+namespace {
+
+// The real tessaly under a virtual X display with 30 report profiles, each writing to a file of a long
+// path: "All profiles" in the Report Manager makes the 30 reports, and the box that says so names every
+// one of the 30 files. Its first lines show in the box, the whole list in its details ("Show Details..."),
+// which a user copies out (a click into them, Ctrl+A, Ctrl+C) whole, without zero-width spaces.
+TEST(TessalyWindowProgram, TheBoxAfterAllProfilesNamesEveryReportMade) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("xclip")) GTEST_SKIP() << "xvfb-run, xdotool or xclip missing";
+    nvtest::TempHome home;
+    const std::string log = home.File("night.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""},
+                                                {At(2026, 3, 2, 10, 5, 5), "gateway", "No answer", "", "Ping", ""}}));
+    const std::string folder = home.File("reports/of-the-night-shift-for-the-operators");
+    std::filesystem::create_directories(folder);
+    nv::tessaly::TReportsList profiles;
+    std::vector<std::string> files;
+    for (int i = 1; i <= 30; ++i) {
+        nv::tessaly::TReportProfile p = nv::tessaly::TReportProfile::NewProfile("Night " + std::to_string(i));
+        p.ParticularFile = true;
+        p.TargetFile = folder + "/night-report-number-" + std::to_string(i) + ".htm";
+        files.push_back(p.TargetFile);
+        profiles.Add(p, false);
+    }
+    profiles.SaveToFile(home.File("qlrep.lst"));
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "xdotool windowfocus --sync \"$w\"\n"
+        // Reports > Report Manager..., the last item, below the profiles.
+        "xdotool key alt+r; sleep 0.5; xdotool key Up; sleep 0.2; xdotool key Return\n"
+        "m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1)\n"
+        "sleep 0.5\n"
+        // From the profile list, which has the focus, past New, Copy, Rename, Delete, "Current profile"
+        // and "Selected profiles" to "All profiles".
+        "for i in 1 2 3 4 5 6 7; do xdotool key Tab; sleep 0.1; done\n"
+        "import -window root \"$3/manager.png\"\n"
+        "xdotool key space\n"
+        "b=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "[ -n \"$b\" ] && echo box shown\n"
+        "sleep 0.5\n"
+        // "Show Details..." is next to OK, which has the focus; the details next to it.
+        "xdotool key Tab; sleep 0.3; xdotool key space; sleep 0.5\n"
+        "xdotool key Tab; sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c; sleep 0.5\n"
+        "import -window root \"$3/box.png\"\n"
+        "xclip -selection clipboard -out -target UTF8_STRING > \"$3/details.txt\"\n"
+        "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
+        "kill -TERM $pid; wait $pid; echo rc=$?\n";
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME=" + home.Path() +
+                                            " timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") +
+                                            "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
+    EXPECT_EQ(out, "box shown\nrc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    const std::string details = nv::FileExists(home.File("details.txt")) ? nv::ReadWholeFile(home.File("details.txt")) : "";
+    EXPECT_EQ(details.rfind("30 report(s) generated\nDestination file(s): ", 0), 0u) << details;
+    // Each file on a line of its own (the last one ends the text).
+    for (const std::string& file : files) EXPECT_NE((details + "\n").find(file + "\n"), std::string::npos) << file << "\n" << details;
+    EXPECT_EQ(details.find("\xe2\x80\x8b"), std::string::npos) << details;
+    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
+        for (const char* shot : {"manager", "box"})
+            if (nv::FileExists(home.File(std::string(shot) + ".png")))
+                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
+                                           std::string(shots) + "/tessaly_all_profiles_" + shot + "_x.png",
                                            std::filesystem::copy_options::overwrite_existing);
 }
 

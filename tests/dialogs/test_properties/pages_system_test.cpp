@@ -829,11 +829,12 @@ TEST_F(SystemPagesTest, ListsAndValuesComeFromTheChosenAgent) {
 
 // An agent's process list holding control bytes, direction controls and bytes that are no UTF-8: its
 // items show escaped, the one chosen from the open list (arrow keys and Enter) is stored with the bytes
-// the agent sent, and opening the test again shows it escaped and stores it unchanged.
+// the agent sent, and opening the test again shows it escaped and stores it unchanged. The name proposed
+// from the item has its control bytes as blanks: a TAB in a name would split the log's records.
 TEST_F(SystemPagesTest, AnAgentsListShowsEscapedAndTheChosenItemKeepsItsBytes) {
     nvtest::FakeAgent agent("pw");
     const std::vector<std::string> items = {"init", "esc\x1b[2Jname\x07", "file\xe2\x80\xae" "gnp.exe\xe2\x80\xad end",
-                                            "raw\xff\xfe" "name"};
+                                            "raw\xff\xfe" "name", "tab\there"};
     std::string line;
     for (size_t i = 0; i < items.size(); ++i) line += (i ? "%0D%0A" : "") + items[i];
     agent.SetReply("GetProcessesList", "200 Ok\n" + line + "\n");
@@ -847,10 +848,12 @@ TEST_F(SystemPagesTest, AnAgentsListShowsEscapedAndTheChosenItemKeepsItsBytes) {
     const struct {
         int index;
         const char* shown;
+        const char* title;  // proposed from the item
     } cases[] = {
-        {1, "esc\\x1B[2Jname\\x07"},
-        {2, "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end"},
-        {3, "raw\\xFF\\xFEname"},
+        {1, "esc\\x1B[2Jname\\x07", "esc [2Jname"},
+        {2, "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end", "file\xe2\x80\xae" "gnp.exe\xe2\x80\xad end"},
+        {3, "raw\\xFF\\xFEname", "raw\xff\xfe" "name"},
+        {4, "tab\\x09here", "tab here"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -860,15 +863,19 @@ TEST_F(SystemPagesTest, AnAgentsListShowsEscapedAndTheChosenItemKeepsItsBytes) {
             procs->showPopup();
             ASSERT_TRUE(nvtest::ProcessEventsUntil(
                 [&] { return !PageListReadBusy(d.Page(16)) && procs->view()->isVisible(); }, 10000));
-            ASSERT_EQ(procs->count(), 4);
+            ASSERT_EQ(procs->count(), 5);
             EXPECT_EQ(procs->itemText(c.index).toStdString(), c.shown);
             QTest::keyClick(procs->view(), Qt::Key_Home);
             for (int i = 0; i < c.index; ++i) QTest::keyClick(procs->view(), Qt::Key_Down);
             QTest::keyClick(procs->view(), Qt::Key_Return);
             EXPECT_FALSE(procs->view()->isVisible());
             EXPECT_EQ(procs->currentText().toStdString(), c.shown);
+            SetText(d, "HostTitleEd", "");
+            d.TestMethodPageExit();
+            EXPECT_EQ(Find<QComboBox>(d, "HostTitleEd")->currentText().toStdString(), c.title);
         });
         ASSERT_NE(t, nullptr);
+        EXPECT_EQ(t->Title, c.title);
         EXPECT_EQ(RecOf<TProcessRec>(t).Process, items[c.index]);
         RunEdit(*t, [&](TNorvanDlg& d) {
             EXPECT_EQ(Find<QComboBox>(d, "prProcCombo")->currentText().toStdString(), c.shown);

@@ -201,6 +201,21 @@ TEST_F(TextLogTest, RecordsAreOneLineEach) {
                   m + "\r\n");
 }
 
+// A name from a list file or an agent's item, and a method text naming a file, can hold TABs and line
+// breaks: they are escaped like the reply's, so the record keeps its six fields and the name its place.
+TEST_F(TextLogTest, TabsAndLineBreaksOfTheNameAndMethodKeepTheRecordsFields) {
+    nv::TDLLTest plug;
+    plug.Rec.DLLFile = "/opt/tab\tplug.dll";
+    SetResult(plug, "tab\there\r\nnext", 1, "ok\tfine");
+    WriteLog("", &plug);
+    nv::TPingTest wide;
+    SetResult(wide, "\t\t\t\t\t\t\t", 1, "");  // seven TABs: 21 characters, no padding
+    WriteLog("", &wide);
+    EXPECT_EQ(Read(home.File("common.txt")),
+              "[15/03/2026 14:05:09]\t   \ttab   here<cr> next \tHost is alive\tok   fine\tplug-in (DLL - tab   plug.dll)\r\n"
+              "[15/03/2026 14:05:09]\t   \t" + std::string(21, ' ') + "\tHost is alive\t\t" + wide.GetShortMethodText() + "\r\n");
+}
+
 TEST_F(TextLogTest, TimesFollowTheFormatsWithinOneSecondAndAcrossAChange) {
     // Records of one second share their time text; one that shows milliseconds gets its own each time,
     // and a change of the formats takes effect with the next record.

@@ -268,6 +268,25 @@ TEST_F(LogViewerTest, LogCommandsShowEachFormInTheViewer) {
     EXPECT_TRUE(Asked().empty()) << ::testing::PrintToString(Asked());
 }
 
+// A test named with a TAB or a line break (a list file's name, an agent's process): the text log's record
+// keeps its fields, so the viewer shows the name, the status with its image, the reply and the method
+// each in its own column.
+TEST_F(LogViewerTest, ANameWithATabOrALineBreakKeepsTheTextLogsColumns) {
+    UseLog(1, "common.txt");
+    Record(10, "2 Gb", "tab\there");
+    Record(4, "gone\tfor good", "line\r\nbreak");
+    Q_EMIT Item("View1")->menu()->aboutToShow();
+    Item("Viewlog1")->trigger();
+    const ui::TTxtLogViewer& v = Viewer();
+    ASSERT_EQ(v.Model().rowCount(), 2);
+    EXPECT_EQ(Column(v, 2), (std::vector<std::string>{"tab   here", "line<cr> break"}));
+    EXPECT_EQ(v.Model().Rows()[0].image, 10);
+    EXPECT_EQ(v.Model().Rows()[1].image, 4);
+    EXPECT_EQ(Column(v, 4), (std::vector<std::string>{"2 Gb", "gone   for good"}));
+    EXPECT_EQ(Column(v, 5), std::vector<std::string>(2, probe_->GetShortMethodText()));
+    EXPECT_TRUE(Asked().empty()) << ::testing::PrintToString(Asked());
+}
+
 // A name typed into the field is trimmed and loaded; a missing file gives the message with its grave
 // accent and an empty list; an empty name disables Reload.
 TEST_F(LogViewerTest, FileFieldLoadsWhatItNames) {

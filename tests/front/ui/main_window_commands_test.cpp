@@ -993,15 +993,15 @@ TEST_F(CommandsTest, TheStatusBarShowsHintsOverTheListAndLogErrors) {
     };
     EXPECT_EQ(moveTo(rowOf(0)), "Test db-host (main database)");
     EXPECT_EQ(moveTo(rowOf(1)), "Test mail");
-    // The comment is the operator's text of lines: on the one line of the hint each line break is a
-    // blank; the other control bytes, a tab among them, stay escaped.
+    // The comment is the operator's text of lines: on the one line of the hint each line break and each
+    // tab is a blank; the other control bytes stay escaped.
     const struct {
         const char* comment;
         const char* hint;
     } comments[] = {
         {"line one\r\nline two", "Test mail (line one line two)"},
         {"one\ntwo\rthree", "Test mail (one two three)"},
-        {"a\tb\x01", "Test mail (a\\x09b\\x01)"},
+        {"a\tb\x01", "Test mail (a b\\x01)"},
     };
     for (const auto& c : comments) {
         SCOPED_TRACE(c.comment);
