@@ -859,7 +859,7 @@ private:
 
 // An operator who stays logged in, through the program's own client of the remote control.
 struct LoggedInOperator {
-    TSyncSocket socket;
+    TRciSocket socket;
     std::string reply;
     LoggedInOperator(int port, const std::string& name, const std::string& password) {
         std::string key, packet, error;
