@@ -114,7 +114,7 @@ double PerlSeconds(const std::string& request, int count) {
 }
 
 struct Client {
-    TSyncSocket socket;
+    TRciSocket socket;
     std::string key;
     Client() {
         socket.Connect("127.0.0.1", Server().Port(), 3000);

@@ -99,7 +99,7 @@ private:
 };
 
 double DirectSecondsPerTrip(uint16_t port, int trips) {
-    TSyncSocket socket;
+    TRciSocket socket;
     socket.Connect("127.0.0.1", port, 3000);
     std::string key, packet, reply, error;
     BuildRCILogin("bench", "pw", key, packet);

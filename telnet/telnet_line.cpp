@@ -108,7 +108,7 @@ std::string TelnetCommandRequest(const std::string& line) {
 }
 
 std::string TelnetShortReplyText(const std::string& reply) {
-    return ReplyCodeText(reply) + ". " + TelnetTerminalText(ParamLine(reply, 2));
+    return ReplyCodeText(reply) + ". " + DecodeCrLf(TelnetTerminalText(ParamLine(reply, 2)));
 }
 
 std::string TelnetReplyText(const std::string& reply) {

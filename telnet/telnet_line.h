@@ -60,8 +60,9 @@ std::string TelnetCommandRequest(const std::string& line);
 // control bytes are written as TelnetTerminalText writes them: the line ends are the relay's only.
 std::string TelnetReplyText(const std::string& reply);
 
-// The text printed for a reply that needs one line only (the login, a notice): the code's text, ". " and
-// the message, its control bytes as TelnetTerminalText writes them.
+// The text printed for a reply that needs its message only (the login, a notice): the code's text, ". "
+// and the message, its control bytes as TelnetTerminalText writes them and its "%0D%0A" as CR LF, as in
+// TelnetReplyText.
 std::string TelnetShortReplyText(const std::string& reply);
 
 // Text of a reply as the client's terminal gets it: each control byte (C0 but the tab, DEL, and a C1

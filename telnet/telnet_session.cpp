@@ -228,6 +228,11 @@ void TTelnetThread::SessionEnded() {
 void TTelnetThread::ClientExecute() {
     SessionStarted();
     while (open_ && !stopping_) {
+        // A message read already (a notice that came behind an answer) is printed before any wait.
+        if (State == 2 && RciSocket.MessageWaiting()) {
+            if (!PrintNotices()) break;
+            continue;
+        }
         pollfd fds[2] = {{telnetFd_, POLLIN, 0}, {RciSocket.Handle(), POLLIN, 0}};
         // One wait for both: typed input, and a notice or the close of the remote control.
         const nfds_t count = State == 2 && RciSocket.IsOpen() ? 2 : 1;
@@ -243,33 +248,29 @@ void TTelnetThread::ClientExecute() {
         }
         if (fds[0].revents != 0 && !HandleTelnetLine()) break;
         if (count == 2 && fds[1].revents != 0 && open_) {
-            // A command's exchange may have taken what woke the poll: read a notice only if one waits.
-            if (RciSocket.WaitForRead(-1) && IsConnectionAlive(RciSocket)) PrintNotice();
-            if (!IsConnectionAlive(RciSocket)) break;
+            // A command's exchange may have taken what woke the poll: what waits is read without waiting.
+            // Whatever came before the remote control closed the connection is printed first.
+            const bool alive = RciSocket.ReadWaiting();
+            if (!PrintNotices() || !alive) break;
         }
     }
     CloseTelnet();
     SessionEnded();
 }
 
-bool TTelnetThread::IsConnectionAlive(TSyncSocket& socket) {
-    if (!socket.IsOpen()) return false;
-    if (!socket.WaitForRead(5)) return true;
-    char byte;
-    ssize_t n;
-    do {
-        n = ::recv(socket.Handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-    } while (n < 0 && errno == EINTR);
-    return n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
-}
-
-void TTelnetThread::PrintNotice() {
-    // An unsolicited notice of the remote control ("303" inactivity, "701" disconnect); the server
-    // closes the connection after it.
+bool TTelnetThread::PrintNotices() {
+    // Unsolicited notices of the remote control ("303" inactivity, "701" disconnect), after which the
+    // server closes the connection; the late answer of a command that timed out is skipped unprinted.
     std::string reply, error;
-    // (The time-out, in milliseconds here, is never 0, which would wait without limit.)
-    RCIRequest(RciSocket, std::max(context_->Target().Timeout, 1), "", reply, error, SessionKey);
-    if (error.empty()) Send("\r\n" + Trim(TelnetShortReplyText(reply)) + "\r\n");
+    while (RCITakeMessage(RciSocket, reply, error, SessionKey)) {
+        if (RciSocket.Stream().TooLong()) {
+            // A frame too long for a message: the stream goes no further, and neither does the session.
+            Send("\r\n" + error + "\r\n");
+            return false;
+        }
+        if (error.empty()) Send("\r\n" + Trim(TelnetShortReplyText(reply)) + "\r\n");
+    }
+    return true;
 }
 
 bool TTelnetThread::HandleTelnetLine(const std::string* line) {
@@ -443,9 +444,11 @@ void TTelnetThread::Command(const std::string& line) {
     RCIRequest(RciSocket, context_->Target().TimeoutMs(), EncryptFramed(text, SessionKey, 4), reply, error,
                SessionKey);
     const std::string output = error.empty() ? TelnetReplyText(reply) : error;
-    // After "disconnect" the remote control closes the session: its "Bye" is the last word, no prompt.
+    // After "disconnect" the remote control closes the session: its "Bye" is the last word, no prompt. So is
+    // the reason of an answer too long for a message, whose length ended the remote control's connection.
     const int code = error.empty() ? ReplyCode(reply) : 0;
-    const bool leaving = code >= 200 && code <= 299 && LowerAscii(text.substr(0, text.find('\n'))) == "disconnect";
+    const bool leaving = (code >= 200 && code <= 299 && LowerAscii(text.substr(0, text.find('\n'))) == "disconnect") ||
+                         RciSocket.Stream().TooLong();
     Send("\r\n" + Trim(output) + (leaving ? "\r\n" : "\r\n\r\n>"));
     if (leaving) open_ = false;
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/net/blocking_socket.h"
+#include "engine/net/rci_client.h"
 #include "telnet/login_room.h"
 #include "telnet/source_penalties.h"
 #include "telnet/telnet_line.h"
@@ -139,9 +140,6 @@ public:
     // line, that line. False once the telnet connection is to be closed.
     bool HandleTelnetLine(const std::string* line = nullptr);
 
-    // False when the socket is closed or its peer has closed it; a byte waiting stays in the socket.
-    static bool IsConnectionAlive(TSyncSocket& socket);
-
     // Not logged in, not logging in and not ending: a connection that may give way to a new one.
     bool Pending() const { return !loggingIn_ && !placeTaken_ && !stopping_; }
     // Has given its user name; and how long ago, as of now.
@@ -175,7 +173,10 @@ private:
     // passed since the password came (less when the session is stopped or the client leaves).
     void RefuseWrongPassword(const std::string& text, std::chrono::steady_clock::time_point passwordCame);
     void Command(const std::string& line);
-    void PrintNotice();
+    // Prints every message of the remote control read already and not an answer: its notices ("303",
+    // "701"), also one that came behind an answer. False when the session is to end: a frame too long for
+    // a message, whose reason is printed, has ended the remote control's connection.
+    bool PrintNotices();
     void Send(const std::string& text);
     // Milliseconds left before the session's time runs out: to give the name and password before the
     // login, without a command after it.
@@ -200,7 +201,7 @@ private:
     int linesRead_ = 0;  // whole lines taken from the connection, counted up to 2
     std::string userName_;
     std::string password_;
-    TSyncSocket RciSocket;
+    TRciSocket RciSocket;  // the remote control's connection, read as a stream
     std::string SessionKey;
     TTelnetLimits limits_;  // taken when the session starts
     std::chrono::steady_clock::time_point loginBy_;

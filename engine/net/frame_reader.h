@@ -1,7 +1,9 @@
 #pragma once
 // Reading one length-prefixed reply (a 4-byte little-endian length, then the payload) that may arrive in
 // any number of segments, the length itself included, within one time limit counted from the reader's
-// creation. The agent client and the remote-control client read their replies through it.
+// creation. The agent client reads its replies through it: one reply to one request, after which nothing of
+// the connection is read again but a later reply the agent sends on its own turn. (The remote control's
+// client reads its connection as a stream with the server's frame splitter: engine/net/rci_client.h.)
 #include <chrono>
 #include <cstddef>
 #include <string>

@@ -853,7 +853,7 @@ TEST_F(RciService, LoginsThatHalfCloseAtOnceKeepNoOperatorOut) {
 
 // An operator who stays logged in, through the program's own client of the remote control.
 struct LoggedInOperator {
-    TSyncSocket socket;
+    TRciSocket socket;
     std::string key;  // the session's
     std::string reply;
     LoggedInOperator(int port, const std::string& name, const std::string& password) {

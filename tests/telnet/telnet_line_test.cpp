@@ -108,4 +108,15 @@ TEST(TelnetReplyText, WritesTheRepliesControlBytesAsText) {
         EXPECT_EQ(TelnetReplyText(c.reply), c.shown);
     }
     EXPECT_EQ(TelnetShortReplyText("200\nbye\x1b[2J\x07 now\n"), "Ok. bye\\x1B[2J\\x07 now");
+    // The login's answer and the notices keep the one rule for a text of several lines.
+    EXPECT_EQ(TelnetShortReplyText("602\nfirst%0D%0Asec\rond\n\r"), "Authorization failed. first\r\nsec\\x0Dond");
+}
+
+// The error the remote control gives for a damaged list of user variables: its message and the note
+// after it in the second line, encoded; shown as two lines and nothing after them.
+TEST(TelnetReplyText, AnErrorWithItsNoteIsShownAsLines) {
+    EXPECT_EQ(TelnetReplyText("300\nCannot load UDV list. File is corrupt, or is not a UDV file%0D%0ARead: no record "
+                              "of the file's 297 bytes.\n\r"),
+              "Error. Cannot load UDV list. File is corrupt, or is not a UDV file\r\nRead: no record of the file's 297 "
+              "bytes.");
 }

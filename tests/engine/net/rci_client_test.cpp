@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -40,7 +42,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 // conversation in its own thread).
 struct Connected {
     explicit Connected(int port) { socket.Connect("127.0.0.1", port, 3000); }
-    TSyncSocket socket;
+    TRciSocket socket;
 };
 
 }  // namespace
@@ -69,7 +71,7 @@ TEST(RciClient, LogsInAndExchangesEncryptedRequests) {
         SendAll(fd, EncryptFramed("200\nMonitoring started.\n\r", key, 4) + EncryptFramed("701\n\r", key, 4));
     });
     Connected client(server.Port());
-    TSyncSocket& socket = client.socket;
+    TRciSocket& socket = client.socket;
     std::string sessionKey, packet, reply, error;
     BuildRCILogin("admin", password, sessionKey, packet);
     RCIRequest(socket, 5000, packet, reply, error, "");
@@ -85,6 +87,12 @@ TEST(RciClient, LogsInAndExchangesEncryptedRequests) {
     RCIRequest(socket, 5000, EncryptFramed("start_monitoring\n\r", sessionKey, 4), reply, error, sessionKey);
     EXPECT_EQ(error, "");
     EXPECT_EQ(reply, "200\nMonitoring started.\n\r");
+    // The notice behind it was read along and kept: it is there without a read, and so it is also after
+    // the server has closed the connection.
+    EXPECT_TRUE(socket.MessageWaiting());
+    RCIRequest(socket, 5000, "", reply, error, sessionKey);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(reply, "701\n\r");
 
     EXPECT_EQ(serverSawName, "admin");
     EXPECT_EQ(serverSawRequest1, "fl\n\r");
@@ -95,7 +103,7 @@ TEST(RciClient, ReadsAnUnsolicitedNoticeWithoutSending) {
     const std::string key = MakeSessionKey();
     FakeTcpServer server([&](int fd) { SendAll(fd, EncryptFramed("303\n\r", key, 4)); });
     Connected client(server.Port());
-    TSyncSocket& socket = client.socket;
+    TRciSocket& socket = client.socket;
     std::string reply, error;
     RCIRequest(socket, 5000, "", reply, error, key);
     EXPECT_EQ(error, "");
@@ -115,8 +123,11 @@ TEST(RciClient, FaultyRepliesGiveTheirErrors) {
          kRciErrorWrongReplyPacket, ""},
         {"no CR in the reply", [](int fd) { SendAll(fd, PlainFrame("200\nno end")); }, kRciErrorIncompleteReply,
          "200\nno end"},
-        {"negative length", [](int fd) { SendAll(fd, std::string("\xff\xff\xff\xff", 4) + "200\n\r"); },
-         kRciErrorIncompleteReply, ""},
+        {"negative length: 2^32-1 as the u32 it travels as",
+         [](int fd) { SendAll(fd, std::string("\xff\xff\xff\xff", 4) + "200\n\r"); },
+         "Reply packet too long: 4294967295 bytes announced, at most 4194304 accepted", ""},
+        {"2^31-1 bytes announced", [](int fd) { SendAll(fd, std::string("\xff\xff\xff\x7f", 4) + "200\n\r"); },
+         "Reply packet too long: 2147483647 bytes announced, at most 4194304 accepted", ""},
         {"closed in the middle of the frame",
          [](int fd) { SendAll(fd, PlainFrame("200\nMonitoring started.\n\r").substr(0, 10)); }, "Cannot read data",
          ""},
@@ -141,8 +152,7 @@ TEST(RciClient, FaultyRepliesGiveTheirErrors) {
         std::string reply = "stale", error;
         {
             Connected client(server.Port());
-    TSyncSocket& socket = client.socket;
-            RCIRequest(socket, 300, PlainFrame("x\n\r"), reply, error, "");
+            RCIRequest(client.socket, 300, PlainFrame("x\n\r"), reply, error, "");
         }
         EXPECT_EQ(error, c.error);
         if (error == std::string(kRciErrorRequestTimedOut))
@@ -178,4 +188,138 @@ TEST(RciClient, AReplyIsReadWholeWhereverTheStreamSplitsIt) {
         EXPECT_EQ(error, "");
         EXPECT_EQ(reply, text);
     }
+}
+
+// Two answers in one stream, the second one's length field cut after each of its bytes: the bytes behind
+// the first answer are kept for the second request, which reads the rest, and both answers are right.
+TEST(RciClient, TheBytesAfterAnAnswerStayForTheNext) {
+    const std::string key = MakeSessionKey();
+    const std::string first = "200\nfirst\n\r", second = "200\nsecond\n\r";
+    for (std::size_t cut = 0; cut <= 5; ++cut) {
+        SCOPED_TRACE("cut after " + std::to_string(cut) + " bytes of the second frame");
+        FakeTcpServer server([&](int fd) {
+            ReadFrame(fd);
+            const std::string frame2 = EncryptFramed(second, key, 4);
+            SendAll(fd, EncryptFramed(first, key, 4) + frame2.substr(0, cut));
+            ReadFrame(fd);
+            Pause(30);
+            SendAll(fd, frame2.substr(cut));
+            ReadFrame(fd);  // holds the connection open until the client is done
+        });
+        Connected client(server.Port());
+        std::string reply, error;
+        RCIRequest(client.socket, 5000, EncryptFramed("a\n\r", key, 4), reply, error, key);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(reply, first);
+        EXPECT_EQ(client.socket.Stream().HeldSize(), cut);
+        RCIRequest(client.socket, 5000, EncryptFramed("b\n\r", key, 4), reply, error, key);
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(reply, second);
+        EXPECT_EQ(client.socket.Stream().HeldSize(), 0u);
+    }
+}
+
+// A request whose answer comes after its time ran out: the answer, when it comes, is not taken for the
+// next request's; a notice is never skipped.
+TEST(RciClient, ALateAnswerIsNotTakenForTheNextOne) {
+    const std::string key = MakeSessionKey();
+    FakeTcpServer server([&](int fd) {
+        ReadFrame(fd);
+        const std::string late = EncryptFramed("200\nlate\n\r", key, 4);
+        SendAll(fd, late.substr(0, 7));  // part of it within the time, the rest after
+        ReadFrame(fd);
+        SendAll(fd, late.substr(7) + EncryptFramed("200\nits own\n\r", key, 4));
+        ReadFrame(fd);
+        ReadFrame(fd);
+        SendAll(fd, EncryptFramed("303\n\r", key, 4));
+    });
+    Connected client(server.Port());
+    std::string reply, error;
+    RCIRequest(client.socket, 300, EncryptFramed("slow\n\r", key, 4), reply, error, key);
+    EXPECT_EQ(error, kRciErrorRequestTimedOut);
+    EXPECT_EQ(client.socket.Stream().Late(), 1);
+    RCIRequest(client.socket, 5000, EncryptFramed("next\n\r", key, 4), reply, error, key);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(reply, "200\nits own\n\r");
+    // Given up again, and this time a notice comes in the answer's place.
+    RCIRequest(client.socket, 200, EncryptFramed("third\n\r", key, 4), reply, error, key);
+    EXPECT_EQ(error, "Cannot read data");
+    RCIRequest(client.socket, 5000, EncryptFramed("fourth\n\r", key, 4), reply, error, key);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(reply, "303\n\r");
+    EXPECT_EQ(client.socket.Stream().Late(), 0);
+}
+
+// The bound: a frame of just the longest length is read whole; one byte more is refused at its length
+// field, whatever follows it, and the connection is shut down at once (the server sees its end while it
+// still sends), and nothing more is read.
+TEST(RciClient, AFrameIsBoundedAsTheServerBoundsARequest) {
+    {
+        SCOPED_TRACE("the longest frame");
+        const std::string text = "200\n" + std::string(kRciMaxReplySize - 6, 'x') + "\n\r";
+        FakeTcpServer server([&](int fd) {
+            ReadFrame(fd);
+            SendAll(fd, PlainFrame(text));
+            ReadFrame(fd);
+        });
+        Connected client(server.Port());
+        std::string reply, error;
+        RCIRequest(client.socket, 10000, PlainFrame("x\n\r"), reply, error, "");
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(reply.size(), text.size());
+        EXPECT_TRUE(reply == text);
+    }
+    {
+        SCOPED_TRACE("one byte more, and 64 MB behind it");
+        std::atomic<std::size_t> sentAfter{0};
+        std::atomic<bool> sawEnd{false};
+        FakeTcpServer server([&](int fd) {
+            ReadFrame(fd);
+            std::string head(4, '\0');
+            const std::uint32_t length = static_cast<std::uint32_t>(kRciMaxReplySize) + 1;
+            std::memcpy(head.data(), &length, 4);
+            SendAll(fd, head);
+            const std::string block(64 * 1024, 'y');
+            for (int i = 0; i < 1024; ++i) {
+                const ssize_t n = ::send(fd, block.data(), block.size(), MSG_NOSIGNAL);
+                if (n <= 0) {
+                    sawEnd = true;
+                    return;
+                }
+                sentAfter += static_cast<std::size_t>(n);
+            }
+        });
+        Connected client(server.Port());
+        std::string reply, error;
+        RCIRequest(client.socket, 10000, PlainFrame("x\n\r"), reply, error, "");
+        EXPECT_EQ(error, "Reply packet too long: 4194305 bytes announced, at most 4194304 accepted");
+        EXPECT_EQ(reply, "");
+        EXPECT_TRUE(client.socket.Stream().TooLong());
+        EXPECT_LT(client.socket.Stream().HeldSize(), 64u * 1024);
+        // Every later exchange ends the same way, without a read.
+        EXPECT_TRUE(client.socket.MessageWaiting());
+        RCIRequest(client.socket, 1000, "", reply, error, "");
+        EXPECT_EQ(error, "Reply packet too long: 4194305 bytes announced, at most 4194304 accepted");
+        for (int i = 0; i < 500 && !sawEnd; ++i) Pause(10);
+        EXPECT_TRUE(sawEnd);
+        EXPECT_LT(sentAfter.load(), 64u * 1024 * 1024);
+    }
+}
+
+// The stream alone: a long frame gives its storage back once taken, the bytes behind it kept.
+TEST(RciReplyStream, GivesALongFramesStorageBack) {
+    TRciReplyStream stream;
+    const std::string frame = PlainFrame("200\n" + std::string(1 << 20, 'z') + "\n\r");
+    const std::string after = PlainFrame("701\n\r").substr(0, 6);
+    const std::string both = frame + after;
+    stream.Append(both.data(), both.size());
+    std::string text;
+    EXPECT_EQ(stream.Take("", text), TRciReplyStream::TTaken::Message);
+    EXPECT_EQ(text.size(), (1u << 20) + 6);
+    EXPECT_EQ(stream.Held(), after);
+    EXPECT_EQ(stream.Take("", text), TRciReplyStream::TTaken::Nothing);
+    const std::string rest = PlainFrame("701\n\r").substr(6);
+    stream.Append(rest.data(), rest.size());
+    EXPECT_EQ(stream.Take("", text), TRciReplyStream::TTaken::Message);
+    EXPECT_EQ(text, "701\n\r");
 }

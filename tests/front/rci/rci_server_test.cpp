@@ -62,7 +62,7 @@ void WithClient(const std::function<void()>& client) {
 
 // A connected client of the system's own protocol code.
 struct Client {
-    TSyncSocket socket;
+    TRciSocket socket;
     std::string key;
     std::string error;
 
@@ -925,7 +925,7 @@ TEST_F(RciServerTest, ALoginThatHasComeIsCheckedNotClosedByABurstFromItsAddress)
     const auto old = std::chrono::steady_clock::now() + std::chrono::milliseconds(TRCIForm::kLoginGraceMs + 100);
     ServeUntil([&] { return std::chrono::steady_clock::now() >= old; });
     // Nothing is served while these come: every connection waits in the kernel for the loop.
-    TSyncSocket op;
+    TRciSocket op;
     op.Connect("127.0.0.1", port, 3000);
     std::string key, packet;
     BuildRCILogin("admin", "adm1n", key, packet);

@@ -49,7 +49,7 @@ QStringList MemoLines(const RciStatusWindow& w) {
 std::thread HeldLogin(uint16_t port, const std::string& user, const std::string& password,
                       std::atomic<bool>& loggedIn, const std::atomic<bool>& release) {
     return std::thread([port, user, password, &loggedIn, &release] {
-        TSyncSocket s;
+        TRciSocket s;
         s.Connect("127.0.0.1", port, 3000);
         std::string key, packet, reply, error;
         BuildRCILogin(user, password, key, packet);
@@ -110,13 +110,13 @@ TEST_F(RciWindowTest, ShowsCaptionEventsAndCountersAndFollowsChanges) {
     std::string refused;
     std::thread client([&] {
         {
-            TSyncSocket bad;
+            TRciSocket bad;
             bad.Connect("127.0.0.1", port, 3000);
             std::string key, packet, error;
             BuildRCILogin("admin", "wrong", key, packet);
             RCIRequest(bad, 3000, packet, refused, error, "");
         }
-        TSyncSocket good;
+        TRciSocket good;
         good.Connect("127.0.0.1", port, 3000);
         std::string key, packet, reply, error;
         BuildRCILogin("admin", "adm1n", key, packet);
@@ -160,7 +160,7 @@ TEST_F(RciWindowTest, DisconnectButtonAsksAndEndsTheSession) {
     std::atomic<bool> loggedIn{false};
     std::string notice;
     std::thread client([&] {
-        TSyncSocket s;
+        TRciSocket s;
         s.Connect("127.0.0.1", port, 3000);
         std::string key, packet, reply, error;
         BuildRCILogin("admin", "adm1n", key, packet);

@@ -145,6 +145,25 @@ int main(int argc, char** argv) {
             Text("rci_frames", "too_long_before_login.bin", "\x10\x03" + length1M + "xxxx");
             Text("rci_frames", "negative_after_login.bin", "\x20\x20" + packet + negative + requests);
         }
+        // The client's stream: two bytes giving the sizes of the pieces, one giving the requests given up
+        // (low two bits) and whether the messages are enciphered under the target's key (bit 2).
+        {
+            const std::string k = "sixteen byte key";
+            auto message = [&](const char* text) { return nv::EncryptFramed(text, k, 4); };
+            const std::string answer = message("200\nMonitoring started.\n\r");
+            Text("rci_reply_stream", "answer_and_notice_together.bin", "\xff\xff\x04" + answer + message("701\n\r"));
+            Text("rci_reply_stream", "length_field_cut.bin",
+                 std::string("\x01\x00\x04", 3) + answer + message("200\nsecond\n\r") + message("303\n\r"));
+            Text("rci_reply_stream", "late_answer_then_its_own.bin",
+                 std::string("\x08\x02\x05", 3) + message("200\nlate\n\r") + answer);
+            Text("rci_reply_stream", "late_answers_and_a_notice.bin",
+                 std::string("\x03\x05\x07", 3) + message("200\nlate\n\r") + message("303\n\r") + answer);
+            Text("rci_reply_stream", "login_answer_plain.bin",
+                 std::string("\x00\x02\x00", 3) + nv::PlainFrame("200\nHello Ann Admin\n\r"));
+            Text("rci_reply_stream", "length_2_31_minus_1.bin",
+                 std::string("\x10\x10\x04", 3) + answer + std::string("\xff\xff\xff\x7f", 4) + "xxxx");
+            Text("rci_reply_stream", "negative_length.bin", std::string("\x02\x02\x00", 3) + "\xff\xff\xff\xff");
+        }
         Text("rci_request", "commands.txt",
              std::string("ti\n\r") + '\0' + "cd Servers\n\r" + '\0' + "ls\n\r" + '\0' + "help\n\r" + '\0' +
                  "ver\n\r" + '\0' + "setvar\nSite\nsouth\n\r");

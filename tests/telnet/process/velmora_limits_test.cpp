@@ -383,7 +383,7 @@ private:
     }
     bool GuessAtTheRemoteControl(int port, int hangUpMs, std::atomic<int>& current, bool big) {
         try {
-            TSyncSocket socket;
+            TRciSocket socket;
             socket.Connect("127.0.0.1", port, 5000);
             current = socket.Handle();
             if (stop_) ::shutdown(socket.Handle(), SHUT_RDWR);
@@ -804,7 +804,7 @@ TEST_F(VelmoraBoundsBySource, GuessingStraightAtTheRemoteControlStaysSlowHowever
             const auto t = std::chrono::steady_clock::now();
             std::string reply, error;
             try {
-                TSyncSocket socket;
+                TRciSocket socket;
                 socket.Connect("127.0.0.1", rciPort, 30000);
                 std::string key, packet;
                 BuildRCILogin("admin", "adm1n", key, packet);
@@ -1067,7 +1067,7 @@ OperatorLogin LogInStraight(int port, int timeoutMs = 60000) {
     OperatorLogin l;
     const auto t = std::chrono::steady_clock::now();
     try {
-        TSyncSocket socket;
+        TRciSocket socket;
         socket.Connect("127.0.0.1", port, timeoutMs);
         std::string key, packet;
         BuildRCILogin("admin", "adm1n", key, packet);
@@ -1117,7 +1117,7 @@ TEST_F(RemoteControlUnderFlood, SigtermEndsTheServiceWithZeroWhileLoginsWait) {
 TEST_F(RemoteControlUnderFlood, ReloadCfgMovesTheServerAndTheMonitorRunsOn) {
     RaiseDescriptorLimit();
     StartNorvan();
-    TSyncSocket op;
+    TRciSocket op;
     op.Connect("127.0.0.1", rciPort, 3000);
     std::string key, packet, reply, error;
     BuildRCILogin("admin", "adm1n", key, packet);
@@ -1510,7 +1510,7 @@ TEST_F(RemoteControlUnderFlood, ARefusedLoginIsAnsweredBeforeTheRemoteControlClo
         SCOPED_TRACE(sigterm ? "SIGTERM" : "reload_cfg with [RCI] Enabled=0");
         StartNorvan();
         ASSERT_TRUE(nvtest::WaitListening(rciPort));
-        TSyncSocket op;
+        TRciSocket op;
         std::string opKey, packet, reply, error;
         if (!sigterm) {
             op.Connect("127.0.0.1", rciPort, 3000);
@@ -1522,7 +1522,7 @@ TEST_F(RemoteControlUnderFlood, ARefusedLoginIsAnsweredBeforeTheRemoteControlClo
         long refusedMs = 0;
         std::thread guess([&] {
             const auto t = std::chrono::steady_clock::now();
-            TSyncSocket socket;
+            TRciSocket socket;
             std::string key, wrong;
             try {
                 socket.Connect("127.0.0.1", rciPort, 3000);
