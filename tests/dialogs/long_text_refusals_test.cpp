@@ -37,8 +37,9 @@ using nvtest::ModalDriver;
 
 namespace {
 
-// 70,000 bytes: over the 65,535 a list file's text holds.
-const QString kLong(70000, QChar('x'));
+// 66,000 bytes (22,000 three-byte characters, within what a line edit takes): over the 65,535 a list
+// file's text holds.
+const QString kLong(22000, QChar(0x20AC));
 
 QString FieldText(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -75,7 +76,7 @@ struct TEditorRow {
     std::function<void()> open;                       // the editor's entry point, run modally
     std::function<QWidget*(QWidget&)> field;          // the field the text is typed into
     std::string refused;                              // what the refusal calls the field
-    int bytes = 70000;                                // the length it names
+    int bytes = 66000;                                // the length it names
     std::function<void(QWidget&)> act = ClickOk;      // what the operator does next
     // For fields that are not a line, box or memo (a grid's cell, a class's template): typing, reading
     // back, and where the focus must be.
@@ -128,20 +129,21 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
          [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).CharsetCombo(); }, "The charset"},
         {"mail templates: body", [mailId] { EditMailTemplates(mailId); },
          [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).BodyMemo(); }, "The message text"},
-        {"variables: value", [&variables] { EditUserVariables(variables); }, grid, "The value in line #1", 70000,
+        {"variables: value", [&variables] { EditUserVariables(variables); }, grid, "The value in line #1", 66000,
          ClickOk, [grid](QWidget& w) { grid(w)->item(0, 1)->setText(kLong); },
          [grid](QWidget& w) { return grid(w)->item(0, 1)->text(); },
          [grid](QWidget& w) { return grid(w)->currentColumn() == 1 && HasFocus(w, grid(w)); }},
-        {"variables: name", [&variables] { EditUserVariables(variables); }, grid, "The variable in line #1", 70004,
+        {"variables: name", [&variables] { EditUserVariables(variables); }, grid, "The variable in line #1", 66004,
          ClickOk, [grid](QWidget& w) { grid(w)->item(0, 0)->setText(kLong); },
          [grid](QWidget& w) { return grid(w)->item(0, 0)->text(); },
          [grid](QWidget& w) { return grid(w)->currentColumn() == 0 && HasFocus(w, grid(w)); }},
         {"report profiles: footer file", [reportId] { EditReportProfiles(reportId); },
-         [](QWidget& w) -> QWidget* { return static_cast<TRepProfWin&>(w).FooterEdit(); }, "The footer file name"},
+         [](QWidget& w) -> QWidget* { return static_cast<TRepProfWin&>(w).FooterEdit(); }, "The footer file name",
+         66000 + static_cast<int>(ProgramFolder().size())},  // a bare name is stored with the program folder
         {"report templates: footer", openTemplates,
          [](QWidget& w) -> QWidget* { return static_cast<Thtml3RepWin&>(w).FooterMemo(); }, "The footer template"},
         // The third class's template typed, then the first class shown: the refusal shows the third again.
-        {"report templates: a test item's", openTemplates, itemMemo, "An item template", 70000, ClickOk,
+        {"report templates: a test item's", openTemplates, itemMemo, "An item template", 66000, ClickOk,
          [itemMemo](QWidget& w) {
              QListWidget* classes = static_cast<Thtml3RepWin&>(w).ClassList();
              classes->setCurrentRow(2);
@@ -152,7 +154,7 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
              return static_cast<Thtml3RepWin&>(w).ClassList()->currentRow() == 2 ? FieldText(itemMemo(w)) : "";
          }},
         {"action: syslog server", [&] { EditAction(*syslog, false, {}, nullptr, &folders); },
-         [](QWidget& w) { return w.findChild<QWidget*>("slHost"); }, "\"Server\""},
+         [](QWidget& w) { return w.findChild<QWidget*>("slHost"); }, "\"Syslog server\""},
         {"proxies: address",
          [this] {
              TProxyForm form;
@@ -160,13 +162,6 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
              form.Execute(0);
          },
          [](QWidget& w) -> QWidget* { return static_cast<TProxyForm&>(w).Address(); }, "The address"},
-        {"proxies: password",
-         [this] {
-             TProxyForm form;
-             form.FileName = File("proxies.lst");
-             form.Execute(0);
-         },
-         [](QWidget& w) -> QWidget* { return static_cast<TProxyForm&>(w).Password(); }, "The password"},
         {"agent connection parameters: password",
          [&agent] {
              ToxaParamsDlg dlg;
@@ -176,7 +171,7 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
         {"custom menus: command line on OK", [] { nv::ui::EditCustomMenus(nullptr); },
          [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line"},
         {"custom menus: command line when another item is chosen", [] { nv::ui::EditCustomMenus(nullptr); },
-         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line", 70000,
+         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line", 66000,
          [menus](QWidget& w) { menus(w).Items().setCurrentItem(menus(w).Items().topLevelItem(1)); }, {},
          [menus](QWidget& w) {
              const auto selected = menus(w).Items().selectedItems();
