@@ -283,7 +283,8 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.Add(r, false);
              l.SaveToFile(p);
          },
-         LoadThenSave<TPalettesList>, one},
+         // The one palette written was cut: none read; the list always holds its default palette.
+         LoadThenSave<TPalettesList>, "with 1 record (0 read from it)"},
         {"proxies.lst", TwoNamedRecords<TProxiesList, TProxyRec>(&TProxyRec::Address, 'a'),
          LoadThenSave<TProxiesList>, one},
         {"agents.lst", TwoNamedRecords<TOxaList, TOXARec>(&TOXARec::Comment, 'c'), LoadThenSave<TOxaList>, one},
@@ -294,7 +295,8 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.AddNew("two");
              l.SaveToFile(p);
          },
-         LoadThenSave<TSchedulesList>, "with 1 record"},
+         // A schedule cut in its grid is kept with what was read of it.
+         LoadThenSave<TSchedulesList>, "with the 2 records read"},
         {"udvmacro.lst",
          [](const std::string& p) {
              TUDVList l;
