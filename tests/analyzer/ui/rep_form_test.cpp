@@ -32,6 +32,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
 #include "analyzer/ui/zoom_form.h"
+#include "core/settings/settings_helpers.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
@@ -149,12 +150,14 @@ TEST_F(RepFormTest, ARefusedTextKeepsTheWindowOpenWithTheInput) {
     form.NewProfile();
     form.ProfileList->setCurrentItem(form.ProfileList->topLevelItem(0));
     form.show();
-    const QString typed(70000, QChar('t'));
+    // 22,000 three-byte characters (66,000 bytes), within what a line edit takes.
+    const QString typed(22000, QChar(0x20AC));
     form.ToParticularFile->setChecked(true);
     form.TargetFile->setText(typed);
     QPushButton* save = form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
-    const std::string refusal =
-        "The destination file name is 70000 bytes long; a list file holds texts of at most 65535 bytes";
+    // A bare name is stored in the program folder, which the refusal counts in.
+    const std::string refusal = "The destination file name is " + std::to_string(ProgramFolder().size() + 66000) +
+                                " bytes long; a list file holds texts of at most 65535 bytes";
     const struct {
         const char* name;
         std::function<void()> act;
