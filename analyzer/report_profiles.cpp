@@ -132,7 +132,7 @@ void TReportsList::LoadFromFile(const std::string& fileName) {
     // The profiles before the damage stay; the first save over the file keeps its bytes aside.
     LoadListFile(
         fileName, [&] { LoadFromStream(stream); return true; },
-        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()); });
+        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()); }, [&] { return Count(); });
 }
 
 void TReportsList::LoadFromStream(TFileStreamEx& s) {
@@ -164,7 +164,7 @@ void TReportsList::SaveToFile(const std::string& fileName) const {
     TFileStreamEx stream(fileName, TFileStreamEx::fmCreate);
     SaveToStream(stream);
     stream.Commit();
-    save.Saved();
+    save.Saved(Count());
 }
 
 void TReportsList::SaveToStream(TFileStreamEx& s) const {

@@ -34,6 +34,7 @@ int TUDVEditorModel::Check() {
     TUDVPairs checked;
     std::vector<size_t> dropped;
     int stop = -1;
+    checkColumn_ = 0;
     for (size_t i = 0; i < Rows.size(); ++i) {
         const std::string line = std::to_string(i + 1);
         std::string name = LowerAscii(Trim(Rows[i].Name));
@@ -57,8 +58,11 @@ int TUDVEditorModel::Check() {
             dropped.push_back(i);
             continue;
         }
-        if (RefuseLongText({{"The variable in line #" + line, &name}, {"The value in line #" + line, &Rows[i].Value}})) {
+        if (const int at = RefuseLongTextAt(
+                {{"The variable in line #" + line, &name}, {"The value in line #" + line, &Rows[i].Value}});
+            at >= 0) {
             stop = static_cast<int>(i);
+            checkColumn_ = at;
             break;
         }
         checked.Names.push_back(name);

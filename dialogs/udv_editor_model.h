@@ -38,10 +38,13 @@ public:
     // passed (the list then holds exactly the rows that passed), else the row index to edit (the
     // list unchanged). Rows answered with No leave the grid either way.
     int Check();
+    // Which cell of the row Check returned is to be edited: 1 when its value was refused, else 0.
+    int CheckColumn() const { return checkColumn_; }
 
 private:
     TUDVList& list_;
     bool startsEmpty_ = false;
+    int checkColumn_ = 0;
 };
 
 }  // namespace nv::dialogs

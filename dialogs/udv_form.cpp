@@ -71,10 +71,12 @@ void TUDVForm::WriteGrid() {
     FitValueColumn();
 }
 
-void TUDVForm::EditName(int row) {
+void TUDVForm::EditName(int row) { EditCell(row, 0); }
+
+void TUDVForm::EditCell(int row, int column) {
     if (row < 0 || row >= grid_->rowCount()) return;
-    grid_->setCurrentCell(row, 0);
-    grid_->editItem(grid_->item(row, 0));
+    grid_->setCurrentCell(row, column);
+    grid_->editItem(grid_->item(row, column));
 }
 
 void TUDVForm::FitValueColumn() {
@@ -116,7 +118,7 @@ bool TUDVForm::OnOk() {
     const int stop = model_.Check();
     WriteGrid();
     if (stop < 0) return true;
-    EditName(stop);
+    EditCell(stop, model_.CheckColumn());
     return false;
 }
 

@@ -33,6 +33,8 @@ private:
     void ReadGrid();
     void WriteGrid();
     void EditName(int row);
+    // Opens the cell's editor (column 0 the name, 1 the value), the focus in it.
+    void EditCell(int row, int column);
     void FitValueColumn();
 
     TUDVEditorModel& model_;

@@ -134,21 +134,26 @@ TOperatorControls TUsersEditorModel::ControlsOf(int index) const {
     return c;
 }
 
-bool TUsersEditorModel::StoreOperator(int index, TOperatorFields f) {
+bool TUsersEditorModel::StoreOperator(int index, TOperatorFields f, TOperatorField* refused) {
     if (index < 0 || index >= list_.Count()) return true;
     if (f.Password != f.Confirm) {
         CurrentPrompt().ShowMessage("Passwords mismatch");
+        if (refused) *refused = TOperatorField::Password;
         return false;
     }
     std::string addresses;
     for (size_t k = 0; k < f.Addresses.size(); ++k) addresses += (k ? "\r\n" : "") + f.Addresses[k].first;
-    if (RefuseLongText({{"Full name", &f.FullName},
-                        {"Password", &f.Password},
-                        {"E-mail", &f.EMail},
-                        {"Pager", &f.Pager},
-                        {"ICQ", &f.ICQ},
-                        {"The list of addresses", &addresses}}))
+    // In the order of TOperatorField.
+    if (const int at = RefuseLongTextAt({{"Full name", &f.FullName},
+                                         {"Password", &f.Password},
+                                         {"E-mail", &f.EMail},
+                                         {"Pager", &f.Pager},
+                                         {"ICQ", &f.ICQ},
+                                         {"The list of addresses", &addresses}});
+        at >= 0) {
+        if (refused) *refused = static_cast<TOperatorField>(at);
         return false;
+    }
     TUserRec& r = *list_.Item(index);
     if (IsAdminLogin(r.Name)) f.Rights |= urManageUserProfiles;
     r.FullName = f.FullName;

@@ -27,6 +27,9 @@ struct TOperatorFields {
     TUserRights Rights = 0;
 };
 
+// The field a refused store names, where the window puts the focus.
+enum class TOperatorField { FullName, Password, EMail, Pager, ICQ, Addresses };
+
 // Which parts of the operator's panel can be changed.
 struct TOperatorControls {
     bool Status = true;   // off for "admin" and "local": they are always enabled
@@ -59,8 +62,9 @@ public:
     TOperatorControls ControlsOf(int index) const;
     // Stores the fields into entry index. False with the message "Passwords mismatch" when the
     // password and its confirmation differ, or with the bound named when a text is longer than the
-    // list file stores; "admin" always keeps the right to manage operators.
-    bool StoreOperator(int index, TOperatorFields fields);
+    // list file stores; "admin" always keeps the right to manage operators. A refusal sets refused to
+    // the field it names (the password for a mismatch).
+    bool StoreOperator(int index, TOperatorFields fields, TOperatorField* refused = nullptr);
     // Unticking "manage user profiles" for "admin": the message, and the right stays ticked. True
     // when the untick was refused.
     static bool RefuseAdminUntick(const std::string& login, int right, bool ticked);

@@ -101,8 +101,10 @@ TOperatorFields TUsersForm::Fields() const {
 
 bool TUsersForm::StoreCurrent() {
     if (shown_ < 0 || shown_ >= users_.Count()) return true;
-    if (users_.StoreOperator(shown_, Fields())) return true;
-    pswd1_->setFocus();
+    TOperatorField refused = TOperatorField::Password;
+    if (users_.StoreOperator(shown_, Fields(), &refused)) return true;
+    QWidget* const fields[] = {name_, pswd1_, email_, pager_, icq_, ips_};
+    fields[static_cast<int>(refused)]->setFocus();
     return false;
 }
 

@@ -127,7 +127,7 @@ void TMenuList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     LoadListFile(
         fileName, [&] { LoadFromStream(s); return true; },
-        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); });
+        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); }, [&] { return Count(); });
 }
 
 void TMenuList::SaveToFile(const std::string& fileName) const {
@@ -135,7 +135,7 @@ void TMenuList::SaveToFile(const std::string& fileName) const {
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate);
     SaveToStream(s);
     s.Commit();
-    save.Saved();
+    save.Saved(Count());
 }
 
 void TMenuList::LoadFromStream(TFileStreamEx& s) {

@@ -208,7 +208,12 @@ bool ToxaParamsDlg::TryAccept() {
     const std::string name = name_->text().toStdString();
     const std::string address = address_->text().toStdString();
     const std::string password = password_->text().toStdString();
-    if (RefuseLongText({{"Name", &name}, {"The address", &address}, {"The password", &password}})) return false;
+    if (const int at = RefuseLongTextAt({{"Name", &name}, {"The address", &address}, {"The password", &password}});
+        at >= 0) {
+        QLineEdit* const fields[] = {name_, address_, password_};
+        fields[at]->setFocus();
+        return false;
+    }
     if (address_->text().toStdString() == openAddress_ && password_->text().toStdString() == openPassword_ &&
         port_->value() == openPort_ && rec_.InfoTime != 0 && Now() - rec_.InfoTime <= 1.0)
         return true;

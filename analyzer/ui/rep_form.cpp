@@ -262,6 +262,8 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
         if (OnSettingsChanged) OnSettingsChanged();
     });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // A refused text keeps the window open with what was typed, the focus in its field.
+        if (!StoreControls()) return;
         Save();
         accept();
     });
@@ -312,26 +314,38 @@ void TRepForm::Open(int profileId) {
 
 void TRepForm::SelectionChanged() {
     if (showing_) return;
-    StoreControls();
+    if (!StoreControls()) {
+        // The profile with the refused text stays shown as typed: the selection goes back to it.
+        showing_ = true;
+        for (int i = 0; i < ProfileList->topLevelItemCount(); ++i)
+            if (ProfileList->topLevelItem(i)->data(0, Qt::UserRole).toInt() == currentId_)
+                ProfileList->setCurrentItem(ProfileList->topLevelItem(i));
+        showing_ = false;
+        return;
+    }
     QTreeWidgetItem* item = ProfileList->currentItem();
     currentId_ = item ? item->data(0, Qt::UserRole).toInt() : -1;
     ShowProfile(CurrentIndex());
 }
 
-void TRepForm::StoreControls() {
+bool TRepForm::StoreControls() {
     const int index = CurrentIndex();
-    if (index < 0) return;
+    if (index < 0) return true;
     TReportProfile& p = ReportProfiles().Item(index);
     p.ExternalHeader = ExternalHeader->isChecked();
     p.ExternalFooter = ExternalFooter->isChecked();
     p.TableTemplate = TableTemplate->isChecked();
-    // A text longer than the profile file stores is refused, the bound named, and the stored one stays.
-    const auto store = [](std::string& field, const std::string& what, const std::string& text) {
+    // A text longer than the profile file stores is refused, the bound named, and the stored one stays;
+    // the first refused field takes the focus.
+    QWidget* refused = nullptr;
+    const auto store = [&refused](std::string& field, const std::string& what, const std::string& text, QWidget* w) {
         if (!RefuseLongText({{what, &text}})) field = text;
+        else if (!refused) refused = w;
     };
-    store(p.HeaderFile, "The header file name", NormalizeProfileFile(HeaderFile->text().toStdString()));
-    store(p.FooterFile, "The footer file name", NormalizeProfileFile(FooterFile->text().toStdString()));
-    store(p.TableFile, "The table template file name", NormalizeProfileFile(TableFile->text().toStdString()));
+    store(p.HeaderFile, "The header file name", NormalizeProfileFile(HeaderFile->text().toStdString()), HeaderFile);
+    store(p.FooterFile, "The footer file name", NormalizeProfileFile(FooterFile->text().toStdString()), FooterFile);
+    store(p.TableFile, "The table template file name", NormalizeProfileFile(TableFile->text().toStdString()),
+          TableFile);
     p.Columns = 0;
     for (int j = 0; j < ColumnList->count(); ++j)
         if (ColumnList->item(j)->checkState() == Qt::Checked) p.Columns |= static_cast<uint8_t>(1u << j);
@@ -341,16 +355,19 @@ void TRepForm::StoreControls() {
     std::string exclusions;
     for (int i = 0; i < ExclusionList->topLevelItemCount(); ++i)
         exclusions += WholeText(ExclusionList->topLevelItem(i), 0) + "\n" + WholeText(ExclusionList->topLevelItem(i), 1) + "\n";
-    store(p.ExclusionList, "The list of excluded tests", exclusions);
+    store(p.ExclusionList, "The list of excluded tests", exclusions, ExclusionList);
     for (uint8_t k = 0; k < 3; ++k)
         if (ChartKinds[k]->isChecked()) p.ChartKind = k;
     p.ChartWidth = ChartWidth->value();
     p.ChartHeight = ChartHeight->value();
     p.ThreeD = ThreeD->isChecked();
     p.ParticularFile = ToParticularFile->isChecked();
-    store(p.TargetFile, "The destination file name", NormalizeProfileFile(TargetFile->text().toStdString()));
+    store(p.TargetFile, "The destination file name", NormalizeProfileFile(TargetFile->text().toStdString()),
+          TargetFile);
     p.OverwritePrompt = OverwritePrompt->isChecked();
     p.ResolveMacros = ResolveMacros->isChecked();
+    if (refused) refused->setFocus();
+    return !refused;
 }
 
 void TRepForm::ShowProfile(int index) {

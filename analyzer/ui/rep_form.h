@@ -86,7 +86,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void StoreControls();
+    // The shown profile's fields stored; false when a text was refused (that field keeps its stored
+    // text and takes the focus).
+    bool StoreControls();
     void ShowProfile(int index);
     void SelectionChanged();
     void AddProfile(TReportProfile profile);

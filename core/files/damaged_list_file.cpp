@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <set>
+#include <map>
 
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
@@ -17,8 +17,9 @@ std::mutex& NotesLock() {
     static std::mutex lock;
     return lock;
 }
-std::set<std::string>& Notes() {
-    static std::set<std::string> notes;
+// The files read in part, each with how many records its load kept (-1: not known).
+std::map<std::string, int>& Notes() {
+    static std::map<std::string, int> notes;
     return notes;
 }
 std::function<void(const std::string&)>& LogWriter() {
@@ -60,10 +61,8 @@ std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (bytes.empty()) return {};  // nothing to keep
     const std::string stem = ChangeFileExt(fileName, "");
     constexpr int kNames = 100;
-    for (int n = 0; n < kNames; ++n) {
-        const std::string name = n == 0   ? stem + ".~nv"
-                                 : n == 1 ? stem + ".damaged.~nv"
-                                          : stem + ".damaged-" + std::to_string(n) + ".~nv";
+    for (int n = 1; n < kNames; ++n) {
+        const std::string name = n == 1 ? stem + ".damaged.~nv" : stem + ".damaged-" + std::to_string(n) + ".~nv";
         if (FileExists(name)) {
             if (ReadWholeFile(name) == bytes) return name;
             continue;
@@ -72,13 +71,13 @@ std::string KeepDamagedFileCopy(const std::string& fileName) {
         return name;
     }
     throw Exception("Cannot keep a copy of the damaged file \"" + fileName + "\": the names " + stem +
-                    ".~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
+                    ".damaged.~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
 }
 
-void NoteListReadInPart(const std::string& fileName) {
+void NoteListReadInPart(const std::string& fileName, int recordsRead) {
     const std::string key = NoteKey(fileName);
     std::lock_guard<std::mutex> hold(NotesLock());
-    Notes().insert(key);
+    Notes()[key] = recordsRead;
 }
 
 void NoteListReadWhole(const std::string& fileName) {
@@ -87,15 +86,25 @@ void NoteListReadWhole(const std::string& fileName) {
     Notes().erase(key);
 }
 
-bool ListReadInPart(const std::string& fileName) {
+bool ListReadInPart(const std::string& fileName) { return RecordsReadInPart(fileName) != kNotReadInPart; }
+
+int RecordsReadInPart(const std::string& fileName) {
     const std::string key = NoteKey(fileName);
     std::lock_guard<std::mutex> hold(NotesLock());
-    return Notes().count(key) != 0;
+    const auto it = Notes().find(key);
+    return it == Notes().end() ? kNotReadInPart : it->second;
 }
 
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes) {
     if (fileBytes <= 0) return {};  // an empty file holds nothing that could be lost
     std::string text = "\r\nRead: ";
+    if (recordsInFile >= 0 && bytesRead >= fileBytes) {
+        // The file ends cleanly, after fewer records than its header announces: nothing was left unread.
+        text += "all " + std::to_string(fileBytes) + " bytes of the file, which hold " +
+                (recordsRead <= 0 ? std::string("none") : std::to_string(recordsRead)) + " of the " +
+                std::to_string(recordsInFile) + " records it announces. The next save keeps its bytes beside it.";
+        return text;
+    }
     if (recordsRead <= 0)
         text += "no record of the file's " + std::to_string(fileBytes) + " bytes";
     else
@@ -106,32 +115,46 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
 }
 
 void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
-                  const std::function<std::string()>& readInPart) {
+                  const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead) {
     bool whole = false;
     try {
         whole = load();
     } catch (...) {
-        NoteListReadInPart(fileName);
+        NoteListReadInPart(fileName, recordsRead());
         RethrowWithText(readInPart());
     }
     if (whole)
         NoteListReadWhole(fileName);
     else
-        NoteListReadInPart(fileName);
+        NoteListReadInPart(fileName, recordsRead());
+}
+
+std::string DamagedListSavedLine(const std::string& fileName, const std::string& copy, int written, int read,
+                                 const std::string& record) {
+    const auto count = [&record](int n) { return std::to_string(n) + " " + record + (n == 1 ? "" : "s"); };
+    std::string what;
+    if (written == read)
+        what = written == 0 ? "with no " + record + "s, as none was read" : "with the " + count(written) + " read";
+    else if (read < 0)
+        what = "with " + count(written);
+    else
+        what = "with " + count(written) + " (" + std::to_string(read) + " read from it)";
+    return "The damaged list file \"" + fileName + "\" was saved " + what + "; its former bytes are kept in \"" + copy +
+           "\"";
 }
 
 TListFileSave::TListFileSave(std::string fileName) : fileName_(std::move(fileName)) {
-    damaged_ = ListReadInPart(fileName_);
+    read_ = RecordsReadInPart(fileName_);
+    damaged_ = read_ != kNotReadInPart;
     if (damaged_) copy_ = KeepDamagedFileCopy(fileName_);
 }
 
-void TListFileSave::Saved() {
+void TListFileSave::Saved(int recordsWritten) {
     if (!damaged_) return;
     NoteListReadWhole(fileName_);
     damaged_ = false;
     if (copy_.empty()) return;
-    const std::string line =
-        "The damaged list file \"" + fileName_ + "\" was saved whole; its former bytes are kept in \"" + copy_ + "\"";
+    const std::string line = DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, "record");
     if (LogWriter()) {
         try {
             LogWriter()(line);

@@ -16,14 +16,18 @@ std::string KeyedStringRefusal(const std::string& what, std::string_view text) {
            std::to_string(kMaxKeyedStringLength) + " bytes";
 }
 
-bool RefuseLongText(const std::vector<std::pair<std::string, const std::string*>>& texts) {
-    for (const auto& [what, text] : texts) {
-        if (const std::string refusal = KeyedStringRefusal(what, *text); !refusal.empty()) {
+int RefuseLongTextAt(const std::vector<std::pair<std::string, const std::string*>>& texts) {
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (const std::string refusal = KeyedStringRefusal(texts[i].first, *texts[i].second); !refusal.empty()) {
             CurrentPrompt().ShowMessage(refusal);
-            return true;
+            return static_cast<int>(i);
         }
     }
-    return false;
+    return -1;
+}
+
+bool RefuseLongText(const std::vector<std::pair<std::string, const std::string*>>& texts) {
+    return RefuseLongTextAt(texts) >= 0;
 }
 
 }  // namespace nv

@@ -23,5 +23,8 @@ std::string KeyedStringRefusal(const std::string& what, std::string_view text);
 // The refusal of the first of the named texts that does not fit, shown through the prompt; true when one
 // was refused (an editor then keeps the operator's input and stays open).
 bool RefuseLongText(const std::vector<std::pair<std::string, const std::string*>>& texts);
+// The same, giving the index of the refused text (-1 when every one fits): the field an editor then puts
+// the focus in.
+int RefuseLongTextAt(const std::vector<std::pair<std::string, const std::string*>>& texts);
 
 }  // namespace nv

@@ -120,7 +120,7 @@ public:
     void LoadFromFileStream(const std::string& fileName, TFileStreamEx& s) {
         LoadListFile(
             fileName, [&] { LoadFromStream(s); return !loadCut_; },
-            [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); });
+            [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); }, [&] { return Count(); });
     }
     // Over a file read only in part, its bytes are kept beside it first (nothing is written when they
     // cannot be).
@@ -129,7 +129,7 @@ public:
         TFileStreamEx s(fileName, TFileStreamEx::fmCreate, format_.passwords ? 0600 : 0644, format_.passwords);
         SaveToStream(s);
         s.Commit();
-        save.Saved();
+        save.Saved(Count());
     }
 
     void LoadFromStream(TFileStreamEx& s) {

@@ -111,7 +111,7 @@ auto ReadInPartNoted(const std::string& fileName, F&& read) {
     try {
         return read();
     } catch (...) {
-        NoteListReadInPart(fileName);
+        NoteListReadInPart(fileName, -1);
         throw;
     }
 }

@@ -94,15 +94,16 @@ void TUDVList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     // A file that fails part-way gives none of its variables: the list stays as it was.
     LoadListFile(
-        fileName, [&] { LoadFromStream(s); return true; }, [&] { return ReadInPartText(0, -1, 0, s.Size()); });
+        fileName, [&] { LoadFromStream(s); return true; }, [&] { return ReadInPartText(0, -1, 0, s.Size()); },
+        [] { return 0; });
 }
 
 void TUDVList::SaveToFile(const std::string& fileName) const {
     TListFileSave save(fileName);
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate);
-    SaveToStream(s);
+    const int written = SaveToStream(s);
     s.Commit();
-    save.Saved();
+    save.Saved(written);
 }
 
 void TUDVList::LoadFromStream(TFileStreamEx& s) {
@@ -130,7 +131,7 @@ void TUDVList::LoadFromStream(TFileStreamEx& s) {
     }
 }
 
-void TUDVList::SaveToStream(TFileStreamEx& s) const {
+int TUDVList::SaveToStream(TFileStreamEx& s) const {
     const std::shared_ptr<const TUDVPairs> pairs = Snapshot();
     const std::string oldKey = s.key;
     try {
@@ -146,6 +147,7 @@ void TUDVList::SaveToStream(TFileStreamEx& s) const {
         s.key = oldKey;
         throw;
     }
+    return static_cast<int>(pairs->Names.size());
 }
 
 void TUDVList::ExpandVariables(TMacroText& text) const {

@@ -51,7 +51,8 @@ public:
     void SaveToFile(const std::string& fileName) const;
     // A load builds the new pairs aside and replaces the live ones only when the whole file was read.
     void LoadFromStream(TFileStreamEx& stream);
-    void SaveToStream(TFileStreamEx& stream) const;
+    // Returns the number of variables written (the list may change meanwhile in another thread).
+    int SaveToStream(TFileStreamEx& stream) const;
 
     // "%udv_name%" references (opener in exact case, name ignoring case) replaced by their values from
     // one snapshot; unknown and unterminated references stay; inserted values are not scanned again.

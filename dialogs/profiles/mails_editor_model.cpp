@@ -65,9 +65,13 @@ void TMailsEditorModel::PushCharset(const std::string& charset) {
     history_.insert(history_.begin(), charset);
 }
 
-bool TMailsEditorModel::StoreTemplate(int index, const std::string& body, const std::string& charset) {
+bool TMailsEditorModel::StoreTemplate(int index, const std::string& body, const std::string& charset,
+                                      bool* charsetRefused) {
     if (index < 0 || index >= list_.Count()) return true;
-    if (RefuseLongText({{"The message text", &body}, {"The charset", &charset}})) return false;
+    if (const int at = RefuseLongTextAt({{"The message text", &body}, {"The charset", &charset}}); at >= 0) {
+        if (charsetRefused) *charsetRefused = at == 1;
+        return false;
+    }
     TMailRec& r = *list_.Item(index);
     r.Body = body;
     r.Charset = charset;

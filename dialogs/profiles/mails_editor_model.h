@@ -36,7 +36,8 @@ public:
 
     // Stores the body and charset into entry index (and the charset into the history). False, with the
     // bound named, when either is longer than the list file stores.
-    bool StoreTemplate(int index, const std::string& body, const std::string& charset);
+    // charsetRefused tells a refusal of the charset from one of the body, for the window's focus.
+    bool StoreTemplate(int index, const std::string& body, const std::string& charset, bool* charsetRefused = nullptr);
 
 private:
     TMailsList& list_;

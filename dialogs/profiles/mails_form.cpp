@@ -67,8 +67,10 @@ void TMailsWin::FillCharsets() {
 
 bool TMailsWin::StoreCurrent() {
     if (shown_ < 0 || shown_ >= mails_.Count()) return true;
-    if (!mails_.StoreTemplate(shown_, TextToBody(body_->toPlainText()), charset_->currentText().toStdString())) {
-        body_->setFocus();
+    bool charsetRefused = false;
+    if (!mails_.StoreTemplate(shown_, TextToBody(body_->toPlainText()), charset_->currentText().toStdString(),
+                              &charsetRefused)) {
+        (charsetRefused ? static_cast<QWidget*>(charset_) : body_)->setFocus();
         return false;
     }
     FillCharsets();

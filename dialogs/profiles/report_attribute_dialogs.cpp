@@ -197,22 +197,35 @@ bool Thtml3RepWin::Execute(TReportProfile& p) {
         classes_->setCurrentRow(classes_->currentRow() < 0 ? 0 : classes_->currentRow());
     }
     ShowClass(classes_->currentRow());
-    // A template longer than the list file stores is refused with the window kept open as it was typed.
-    while (true) {
-        if (exec() != QDialog::Accepted) return false;
-        TReportProfile typed = p;
-        StoreTemplates(typed);
-        std::vector<std::pair<std::string, const std::string*>> texts = {
-            {"The header template", &typed.HeaderTemplate},
-            {"The folder title template", &typed.FolderTitleTemplate},
-            {"The folder summary template", &typed.FolderSummaryTemplate},
-            {"The gap template", &typed.GapTemplate},
-            {"The footer template", &typed.FooterTemplate}};
-        for (const std::string& item : typed.ItemTemplates) texts.emplace_back("An item template", &item);
-        if (RefuseLongText(texts)) continue;
-        p = std::move(typed);
-        return true;
-    }
+    if (exec() != QDialog::Accepted) return false;
+    StoreTemplates(p);
+    return true;
+}
+
+bool Thtml3RepWin::OnOk() {
+    // A template longer than the list file stores is refused with the window open as it was typed and
+    // the refused template shown, the focus in it.
+    TReportProfile typed = shown_;
+    StoreTemplates(typed);
+    std::vector<std::pair<std::string, const std::string*>> texts = {
+        {"The header template", &typed.HeaderTemplate},
+        {"The folder title template", &typed.FolderTitleTemplate},
+        {"The folder summary template", &typed.FolderSummaryTemplate},
+        {"The gap template", &typed.GapTemplate},
+        {"The footer template", &typed.FooterTemplate}};
+    for (const std::string& item : typed.ItemTemplates) texts.emplace_back("An item template", &item);
+    const int at = RefuseLongTextAt(texts);
+    if (at < 0) return true;
+    QPlainTextEdit* const memos[] = {header_, folderTitle_, summary_, gap_, footer_};
+    QPlainTextEdit* field = item_;
+    if (at < static_cast<int>(std::size(memos)))
+        field = memos[at];
+    else
+        classes_->setCurrentRow(at - static_cast<int>(std::size(memos)));  // shows that class's template
+    for (int i = 0; i < pages_->count(); ++i)
+        if (pages_->widget(i) == field || pages_->widget(i)->isAncestorOf(field)) pages_->setCurrentIndex(i);
+    field->setFocus();
+    return false;
 }
 
 }  // namespace nv::dialogs

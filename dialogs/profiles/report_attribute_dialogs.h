@@ -62,6 +62,9 @@ public:
     QPushButton* TestButton() const { return test_; }
     static std::string TryFileName();
 
+protected:
+    bool OnOk() override;
+
 private:
     void ShowClass(int row);
     // The memo shown stored into its class's template, then every template into p, marked set.

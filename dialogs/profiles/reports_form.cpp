@@ -178,7 +178,11 @@ bool TRepProfWin::StoreCurrent() {
     if (!p) return true;
     const std::string header = TReportsEditorModel::StoredFileName(S(headerEdit_->text()));
     const std::string footer = TReportsEditorModel::StoredFileName(S(footerEdit_->text()));
-    if (RefuseLongText({{"The header file name", &header}, {"The footer file name", &footer}})) return false;
+    if (const int at = RefuseLongTextAt({{"The header file name", &header}, {"The footer file name", &footer}});
+        at >= 0) {
+        (at == 0 ? headerEdit_ : footerEdit_)->setFocus();
+        return false;
+    }
     p->Kind = static_cast<uint8_t>(kind_->currentIndex());
     p->UseExtHeader = headerCheck_->isChecked() ? 1 : 0;
     p->UseExtFooter = footerCheck_->isChecked() ? 1 : 0;

@@ -111,11 +111,15 @@ bool TProxyForm::StoreShown() {
     const std::string user = user_->text().toStdString();
     const std::string password = password_->text().toStdString();
     const std::string authString = authString_->text().toStdString();
-    if (RefuseLongText({{"The address", &address},
-                        {"The user name", &user},
-                        {"The password", &password},
-                        {"The authorization string", &authString}}))
+    if (const int at = RefuseLongTextAt({{"The address", &address},
+                                         {"The user name", &user},
+                                         {"The password", &password},
+                                         {"The authorization string", &authString}});
+        at >= 0) {
+        QLineEdit* const fields[] = {address_, user_, password_, authString_};
+        fields[at]->setFocus();
         return false;
+    }
     shown_->Address = address;
     shown_->Port = port_->value();
     if (auth_->currentIndex() >= 0) shown_->AuthMode = static_cast<uint8_t>(auth_->currentIndex());

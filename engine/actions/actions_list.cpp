@@ -94,7 +94,7 @@ void TActionsList::SaveActionsFile(const std::string& fileName) const {
     s.key = kActionsListKey;
     for (const auto& p : Profiles) p->SaveToStream(s);
     s.Commit();
-    save.Saved();
+    save.Saved(Count());
 }
 
 uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
@@ -135,7 +135,7 @@ void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive
     // A file that fails part-way gives none of its profiles: the list stays as it was.
     LoadListFile(
         fileName, [&] { version = LoadFromStream(s); return true; },
-        [&] { return ReadInPartText(0, -1, 0, s.Size()); });
+        [&] { return ReadInPartText(0, -1, 0, s.Size()); }, [] { return 0; });
     if (version <= kLastLegacyVersion) {
         OfferBackupCopy(fileName, ".~ls", interactive);
         SaveActionsFile(fileName);

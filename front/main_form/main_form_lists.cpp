@@ -99,6 +99,7 @@ void TMainForm::LoadList(const std::string& fileName) {
             if (keep) {
                 ++listGeneration_;
                 damagedListFile_ = fileName;
+                damagedListTestsRead_ = tests.Count();
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
                 StampListFile(false);
@@ -139,8 +140,7 @@ bool TMainForm::SaveList() {
         if (name == damagedListFile_) {
             damagedListFile_.clear();
             if (!damagedCopy.empty())
-                WriteLog("The damaged list file \"" + name + "\" was saved whole; its former bytes are kept in \"" +
-                         damagedCopy + "\"");
+                WriteLog(DamagedListSavedLine(name, damagedCopy, tests_.Count(), damagedListTestsRead_, "test"));
         }
         StampListFile(true);
         FModified = false;

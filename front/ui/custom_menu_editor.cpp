@@ -146,8 +146,13 @@ TPMenuForm::TPMenuForm(TMenuList& list, QWidget* parent) : QDialog(parent), list
     for (int i = 0; i < list_.Count(); ++i) AddComboHistory(cmdLine_, Q(list_.Item(i).CommandLine));
     FillItems(0);
     connect(items_, &QTreeWidget::itemSelectionChanged, this, [this] {
-        StoreEdits();
-        ShowItem();
+        if (StoreEdits()) {
+            ShowItem();
+            return;
+        }
+        // A refused command line keeps its item shown as typed: the selection goes back to it.
+        const QSignalBlocker block(items_);
+        if (QTreeWidgetItem* shown = items_->topLevelItem(list_.IndexOfID(shownId_))) items_->setCurrentItem(shown);
     });
     PlaceKeptForRun(this, LastPosition());
 }
@@ -199,14 +204,18 @@ void TPMenuForm::UpdateEnabled() {
     users_->setEnabled(on && someOps_->isChecked());
 }
 
-void TPMenuForm::StoreEdits() {
+bool TPMenuForm::StoreEdits() {
     const int index = list_.IndexOfID(shownId_);
-    if (index < 0) return;
+    if (index < 0) return true;
+    // A command line longer than the list file stores is refused, the bound named; nothing of the item is
+    // stored, and its fields stay as typed with the focus in the command line.
+    const std::string command = Trim(cmdLine_->currentText().toStdString());
+    if (RefuseLongText({{"The command line", &command}})) {
+        cmdLine_->setFocus();
+        return false;
+    }
     TMenuRec& r = list_.Item(index);
-    // A command line longer than the list file stores is refused, the bound named, and the stored one stays.
-    if (const std::string command = Trim(cmdLine_->currentText().toStdString());
-        !RefuseLongText({{"The command line", &command}}))
-        r.CommandLine = command;
+    r.CommandLine = command;
     r.WindowMode = mode_->currentData().toInt();
     r.AnyTest = anyTest_->isChecked() ? 1 : 0;
     for (int i = 0; i < tests_->count(); ++i) r.SetTestKind(i, tests_->item(i)->checkState() == Qt::Checked);
@@ -217,6 +226,7 @@ void TPMenuForm::StoreEdits() {
         if (users_->item(i)->checkState() == Qt::Checked)
             r.Operators[static_cast<size_t>(r.OperatorCount++)] = users_->item(i)->data(Qt::UserRole).toInt();
     if (QTreeWidgetItem* shown = items_->topLevelItem(index)) shown->setText(1, Q(r.CommandLine));
+    return true;
 }
 
 QString TPMenuForm::AskNewName(const QString& caption, const QString& label) {
@@ -232,9 +242,9 @@ QString TPMenuForm::AskNewName(const QString& caption, const QString& label) {
 }
 
 void TPMenuForm::NewItem() {
+    if (!StoreEdits()) return;
     const QString name = AskNewName("New menu item", "Menu name");
     if (name.isEmpty()) return;
-    StoreEdits();
     TMenuRec r;
     r.Name = name.toStdString();
     r.WindowMode = 1;
@@ -243,10 +253,9 @@ void TPMenuForm::NewItem() {
 }
 
 void TPMenuForm::CopyItem() {
-    if (!Selected()) return;
+    if (!Selected() || !StoreEdits()) return;
     const QString name = AskNewName("Copy menu item", "New item name");
     if (name.isEmpty()) return;
-    StoreEdits();
     TMenuRec r = *Selected();
     r.Name = name.toStdString();
     FillItems(list_.Add(r, false));
@@ -254,13 +263,12 @@ void TPMenuForm::CopyItem() {
 
 void TPMenuForm::RenameItem() {
     TMenuRec* r = Selected();
-    if (!r) return;
+    if (!r || !StoreEdits()) return;
     bool ok = false;
     const QString name =
         QInputDialog::getText(this, "Rename menu item", "Rename to", QLineEdit::Normal, Q(r->Name), &ok).trimmed();
     if (!ok || name.isEmpty() || name.toStdString() == r->Name) return;
     if (const std::string text = name.toStdString(); RefuseLongText({{"Menu name", &text}})) return;
-    StoreEdits();
     r->Name = name.toStdString();
     FillItems(list_.IndexOfID(r->ID));
 }
@@ -275,7 +283,7 @@ void TPMenuForm::DeleteItem() {
 }
 
 void TPMenuForm::done(int result) {
-    if (result == QDialog::Accepted) StoreEdits();
+    if (result == QDialog::Accepted && !StoreEdits()) return;  // the window stays open with the input
     LastPosition() = pos();
     QDialog::done(result);
 }

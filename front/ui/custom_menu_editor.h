@@ -23,13 +23,14 @@ class TPMenuForm final : public QDialog {
 public:
     explicit TPMenuForm(TMenuList& list, QWidget* parent = nullptr);
 
-    // The commands of the buttons (they ask their questions first).
+    // The commands of the buttons (they store the shown item first, then ask their questions).
     void NewItem();
     void CopyItem();
     void RenameItem();
     void DeleteItem();
-    // Stores the edits into the selected item (done before another is shown, and by OK).
-    void StoreEdits();
+    // Stores the edits into the shown item (done before another is shown, and by OK); false when a text
+    // was refused: nothing is stored, the item stays shown as typed, the focus in the refused field.
+    bool StoreEdits();
 
     QTreeWidget& Items() const { return *items_; }
     QComboBox& CmdLineEdit() const { return *cmdLine_; }

@@ -119,8 +119,8 @@ emit(frame("YqNvQlReport", 8, 0, 0), "ver")
 }
 
 // qlrep.lst whose second of three profiles is named with 100,000 characters: the first is read and the
-// load says what was and was not; the first save keeps the damaged file in qlrep.~nv, names it once, and
-// writes the profile read.
+// load says what was and was not; the first save keeps the damaged file in qlrep.damaged.~nv, names it
+// once with what it wrote, and writes the profile read.
 TEST_F(ReportProfilesTest, AFileReadInPartKeepsItsBytesBesideTheFirstSave) {
     auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
 head = frame("YqNvQlReport", 7, 3, 3) + profile("One", 1)
@@ -146,10 +146,10 @@ emit(frame("YqNvQlReport", 7, 1, 3) + profile("One", 1), "saved")
     list.SaveToFile(path);
     nv::SetDamagedListLog({});
     EXPECT_EQ(nv::ReadWholeFile(path), files["saved"]);
-    EXPECT_EQ(nv::ReadWholeFile(home.File("qlrep.~nv")), files["damaged"]);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("qlrep.damaged.~nv")), files["damaged"]);
     EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path +
-                                               "\" was saved whole; its former bytes are kept in \"" +
-                                               home.File("qlrep.~nv") + "\""});
+                                               "\" was saved with the 1 record read; its former bytes are kept in \"" +
+                                               home.File("qlrep.damaged.~nv") + "\""});
 }
 
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(UsersFormTest, SaveErrorIsShownAndTheWindowStaysOpen) {
 
 // users.lst read only in part (the fifth of eight operators named over the bound), then OK with no
 // change: the four operators read are written as Python writes them, the damaged file is kept in
-// users.~nv, and the system log names the copy.
+// users.damaged.~nv, and the system log names the copy and what was written.
 TEST_F(UsersFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
     SetDamagedListLog([](const std::string& line) { nv::WriteLog(line); });
     const auto& files = nvtest::OversizedRecordLists();
@@ -205,10 +205,11 @@ TEST_F(UsersFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
     SetDamagedListLog({});
     nv::CloseLogFiles();
     EXPECT_EQ(ReadWholeFile(UsersFile()), files.at("users_saved"));
-    EXPECT_EQ(ReadWholeFile(File("users.~nv")), files.at("users"));
+    EXPECT_EQ(ReadWholeFile(File("users.damaged.~nv")), files.at("users"));
     EXPECT_NE(ReadWholeFile(File("nvmonitor.txt"))
-                  .find("The damaged list file \"" + UsersFile() + "\" was saved whole; its former bytes are kept in \"" +
-                        File("users.~nv") + "\""),
+                  .find("The damaged list file \"" + UsersFile() +
+                        "\" was saved with the 4 records read; its former bytes are kept in \"" +
+                        File("users.damaged.~nv") + "\""),
               std::string::npos);
     EXPECT_TRUE(prompt.asked.empty()) << Messages(prompt).front();
 }

@@ -4,8 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <type_traits>
 
 #include "core/base/atomic_file.h"
+#include "core/files/damaged_list_file.h"
 #include "core/lists/holiday_list.h"
 #include "core/lists/global_lists.h"
 #include "core/lists/mail_list.h"
@@ -18,6 +21,7 @@
 #include "core/lists/user_variables_list.h"
 #include "core/lists/user_list.h"
 #include "engine/actions/actions_list.h"
+#include "front/custom_menus.h"
 #include "front/list_files.h"
 #include "front/startup_error.h"
 #include "tests/front/front_fixture.h"
@@ -198,6 +202,137 @@ TEST_F(ListFiles, TheTableKeepsItsOrderAndTexts) {
     EXPECT_EQ(t[7].errorText, "Error: Cannot load action profiles\r\n");
     EXPECT_EQ(t[9].errorText, "Error: Cannot load user defined variables\r\n");
     EXPECT_EQ(t[11].errorText, "");  // the custom menus fail silently
+}
+
+// Writes a list of two records, "one" and "two", each with a 40-byte text in field.
+template <class List, class Rec>
+std::function<void(const std::string&)> TwoNamedRecords(std::string Rec::*field, char fill) {
+    return [field, fill](const std::string& p) {
+        List l;
+        for (const char* n : {"one", "two"}) {
+            Rec r;
+            r.Name = n;
+            r.*field = std::string(40, fill);
+            l.Add(r, false);
+        }
+        l.SaveToFile(p);
+    };
+}
+
+// Loads the file, whatever its load says, then saves the list back over it, as each list's own
+// loader and saver do.
+template <class List>
+void LoadThenSave(const std::string& path) {
+    List l;
+    try {
+        if constexpr (std::is_same_v<List, TSchedulesList>)
+            l.LoadFromFile(path, false);  // with no one to ask
+        else if constexpr (std::is_same_v<List, TActionsList>)
+            l.LoadActionsFile(path, false);
+        else
+            l.LoadFromFile(path);
+    } catch (const std::exception&) {
+    }
+    if constexpr (std::is_same_v<List, TActionsList>)
+        l.SaveActionsFile(path);
+    else
+        l.SaveToFile(path);
+}
+
+class DamagedListFiles : public FrontTest {
+protected:
+    void SetUp() override {
+        FrontTest::SetUp();
+        SetDamagedListLog([this](const std::string& line) { logged.push_back(line); });
+    }
+    void TearDown() override {
+        SetDamagedListLog({});
+        FrontTest::TearDown();
+    }
+    std::vector<std::string> logged;
+};
+
+// Every list file but the operators' and the report profiles' (whose damaged files come from Python, in
+// test_core's DamagedListTest): a file of two records written by the list itself, cut inside the
+// second, is read in part (the schedules quietly, as they always did) and its cut bytes are kept by the
+// next save, named in the log with what that save wrote.
+TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
+    const std::string one = "with the 1 record read";
+    const std::string none = "with no records, as none was read";
+    struct Kind {
+        const char* file;
+        std::function<void(const std::string&)> write;  // two records
+        std::function<void(const std::string&)> loadSave;  // loads, then saves back to the same file
+        std::string what;  // what the log says the save wrote
+    };
+    const Kind kinds[] = {
+        {"holidays.lst",
+         [](const std::string& p) {
+             TDayList l;
+             l.Add(46000.0);
+             l.Add(46001.0);
+             l.SaveToFile(p);
+         },
+         LoadThenSave<TDayList>, one},
+        {"MailList.lst", TwoNamedRecords<TMailsList, TMailRec>(&TMailRec::Body, 'b'), LoadThenSave<TMailsList>, one},
+        {"Palettes.lst",
+         [](const std::string& p) {
+             TPalettesList l;
+             TPaletteRec r;
+             r.Name = "second";
+             l.Add(r, false);
+             l.SaveToFile(p);
+         },
+         // The one palette written was cut: none read; the list always holds its default palette.
+         LoadThenSave<TPalettesList>, "with 1 record (0 read from it)"},
+        {"proxies.lst", TwoNamedRecords<TProxiesList, TProxyRec>(&TProxyRec::Address, 'a'),
+         LoadThenSave<TProxiesList>, one},
+        {"agents.lst", TwoNamedRecords<TOxaList, TOXARec>(&TOXARec::Comment, 'c'), LoadThenSave<TOxaList>, one},
+        {"schedule.lst",
+         [](const std::string& p) {
+             TSchedulesList l;
+             l.AddNew("one");
+             l.AddNew("two");
+             l.SaveToFile(p);
+         },
+         // A schedule cut in its grid is kept with what was read of it.
+         LoadThenSave<TSchedulesList>, "with the 2 records read"},
+        {"udvmacro.lst",
+         [](const std::string& p) {
+             TUDVList l;
+             l.SetValue("udv_one", std::string(40, '1'));
+             l.SetValue("udv_two", std::string(40, '2'));
+             l.SaveToFile(p);
+         },
+         LoadThenSave<TUDVList>, none},
+        // A file that fails part-way gives none of its action profiles.
+        {"actions.lst",
+         [](const std::string& p) {
+             TActionsList l;
+             l.AddNew("one");
+             l.AddNew("two");
+             l.SaveActionsFile(p);
+         },
+         LoadThenSave<TActionsList>, none},
+        {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadThenSave<TMenuList>,
+         one},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        logged.clear();
+        const std::string path = Path(k.file);
+        k.write(path);
+        const std::string whole = ReadWholeFile(path);
+        const std::string cut = whole.substr(0, whole.size() - 3);
+        WriteFileAtomic(path, cut);
+        k.loadSave(path);
+        const std::string copy = ChangeFileExt(path, ".damaged.~nv");
+        EXPECT_EQ(ReadWholeFile(copy), cut);
+        EXPECT_FALSE(std::filesystem::exists(ChangeFileExt(path, ".~nv")));
+        EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved " + k.what +
+                                                   "; its former bytes are kept in \"" + copy + "\""});
+        EXPECT_FALSE(ListReadInPart(path));
+    }
 }
 
 }  // namespace

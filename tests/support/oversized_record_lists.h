@@ -10,7 +10,8 @@ namespace nvtest {
 
 // "users": eight operators "admin", "local", "op3".."op8" with every right from 127.0.0.1 and the
 // passwords "pw1".."pw8", the fifth named with 100,000 bytes; "users_saved", what a save of the four
-// before it writes; "users_read", where the fifth begins.
+// before it writes; "users_read", where the fifth begins; "users_short", a file that ends cleanly after
+// the first three though its header announces eight.
 // "reports": three report profiles, the first named with 100,000 characters; "reports_saved", the file
 // without profiles.
 inline const std::map<std::string, std::string>& OversizedRecordLists() {
@@ -28,6 +29,7 @@ head = frame("YqNvUser", 7, 8, 8)
 emit(head + b"".join(recs), "users")
 emit(frame("YqNvUser", 7, 4, 8) + b"".join(recs[:4]), "users_saved")
 emit(str(len(head) + sum(len(r) for r in recs[:4])).encode(), "users_read")
+emit(head + b"".join(recs[:3]), "users_short")
 
 R = KEYS["reports"]
 def report(name, rid):

@@ -44,6 +44,31 @@ TEST(RefreshInfo, StatesOfEachKindOfAnswer) {
     fx.ExpectFileEqualsList();
 }
 
+// An agent's information longer than the agents list stores: each value is cut where it is taken, at the
+// bound or before a character that would cross it, and ends in "..."; what fits is kept whole; the list
+// file is written and reads back with the cut values.
+TEST(RefreshInfo, InformationLongerThanTheListStoresIsCutAtTheBound) {
+    ManagerFixture fx;
+    FakeAgent agent("secret1");
+    const std::string longName(100000, 'n');
+    // The euro sign (three bytes) from byte 65,531 on: the cut comes before it.
+    const std::string acrossTheCut = std::string(65531, 'c') + std::string(2000, ' ').replace(0, 3, "\xE2\x82\xAC");
+    const std::string atTheBound(65535, 'v');
+    agent.SetReply("GetInfo", "200 Ok\nAgentName=" + longName + "\nAgentPlatform=Linux\nAgentVersion=" + atTheBound +
+                                  "\nAgentDeveloper=tests\nComment=" + acrossTheCut +
+                                  "x\nAvailable tests=Ping\nEnabled tests=1\n");
+    const int32_t a = fx.Add("long", agent.Port());
+    fx.manager.RefreshInfo({a});
+    EXPECT_EQ(fx.State(a), "operable");
+    const TOXARec& r = fx.Rec(a);
+    EXPECT_EQ(r.AgentName, std::string(65532, 'n') + "...");
+    EXPECT_EQ(r.Comment, std::string(65531, 'c') + "...");
+    EXPECT_EQ(r.AgentVersion, atTheBound);
+    EXPECT_EQ(r.AgentPlatform, "Linux");
+    EXPECT_TRUE(fx.prompt.asked.empty());
+    fx.ExpectFileEqualsList();
+}
+
 TEST(RefreshInfo, AsksBeforeTenAgentsNotBeforeNine) {
     ManagerFixture fx;
     FakeAgent agent("secret1");

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QProgressBar>
 #include <QTest>
@@ -11,14 +12,17 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QScreen>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 
@@ -28,6 +32,7 @@
 #include "analyzer/ui/progress_form.h"
 #include "analyzer/ui/rep_form.h"
 #include "analyzer/ui/zoom_form.h"
+#include "core/settings/settings_helpers.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
@@ -132,6 +137,54 @@ TEST_F(RepFormTest, NewCopyRenameDeleteAndSaveOrCancel) {
     EXPECT_EQ(form.ProfileList->currentItem()->text(0).toStdString(), "Daily report");
     form.Cancel();
     EXPECT_EQ(Names(), (std::vector<std::string>{"Daily report", "Weekly"}));
+}
+
+// A destination file name longer than qlrep.lst stores: Save refuses it naming the bound, and so does
+// choosing another profile; each time the window stays open on the profile as typed, the focus in the
+// destination, and the file is not written.
+TEST_F(RepFormTest, ARefusedTextKeepsTheWindowOpenWithTheInput) {
+    TRepForm form(session, progress);
+    form.Open(-1);
+    prompt.inputAnswers = {std::string("Daily"), std::string("Weekly")};
+    form.NewProfile();
+    form.NewProfile();
+    form.ProfileList->setCurrentItem(form.ProfileList->topLevelItem(0));
+    form.show();
+    // 22,000 three-byte characters (66,000 bytes), within what a line edit takes.
+    const QString typed(22000, QChar(0x20AC));
+    form.ToParticularFile->setChecked(true);
+    form.TargetFile->setText(typed);
+    QPushButton* save = form.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);
+    // A bare name is stored in the program folder, which the refusal counts in.
+    const std::string refusal = "The destination file name is " + std::to_string(ProgramFolder().size() + 66000) +
+                                " bytes long; a list file holds texts of at most 65535 bytes";
+    const struct {
+        const char* name;
+        std::function<void()> act;
+    } acts[] = {
+        {"Save", [save] { save->click(); }},
+        {"another profile chosen", [&form] { form.ProfileList->setCurrentItem(form.ProfileList->topLevelItem(1)); }},
+    };
+    for (const auto& a : acts) {
+        SCOPED_TRACE(a.name);
+        prompt.asked.clear();
+        a.act();
+        EXPECT_EQ(Messages(), std::vector<std::string>{refusal});
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_EQ(form.result(), 0);
+        EXPECT_EQ(form.ProfileList->currentItem()->text(0).toStdString(), "Daily");
+        EXPECT_EQ(form.TargetFile->text(), typed);
+        EXPECT_EQ(form.focusWidget(), static_cast<QWidget*>(form.TargetFile));
+    }
+    EXPECT_FALSE(std::filesystem::exists(ReportProfilesPath()));
+    // Shortened, it is saved and the window closes.
+    form.TargetFile->setText("daily.html");
+    save->click();
+    EXPECT_FALSE(form.isVisible());
+    TReportsList saved;
+    saved.LoadFromFile(ReportProfilesPath());
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.Item(0).TargetFile.find("daily.html") != std::string::npos, true) << saved.Item(0).TargetFile;
 }
 
 TEST_F(RepFormTest, MakingReports) {

@@ -62,6 +62,38 @@ TEST(ParseAgentsCsv, HeaderAndLineErrors) {
     EXPECT_EQ(f.Lines[6].Rec.Password, "");
 }
 
+// A field longer than the agents list stores skips its line with the field and the bound named; a field
+// at the bound is taken whole.
+TEST(ParseAgentsCsv, AFieldLongerThanTheListStoresSkipsItsLine) {
+    const std::string over(65536, 'x');
+    const std::string at(65535, 'y');
+    const std::string tail = " bytes long; a list file holds texts of at most 65535 bytes";
+    const struct {
+        const char* name;
+        std::string line;
+        std::string error;
+    } cases[] = {
+        {"address", over + ",a,1,1,pw", "Error: The \"Address\" field is 65536" + tail + " (line 2)"},
+        {"name", "10.0.0.1," + over + ",1,1,pw", "Error: The \"Name\" field is 65536" + tail + " (line 2)"},
+        {"password", "10.0.0.1,a,1,1," + over, "Error: The \"Password\" field is 65536" + tail + " (line 2)"},
+        {"quoted name over the bound", "10.0.0.1,\"" + over + "\",1,1,pw",
+         "Error: The \"Name\" field is 65536" + tail + " (line 2)"},
+        {"every field at the bound", at + "," + at + ",1,1," + at, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TAgentsCsvFile f = ParseAgentsCsv("Address,Name,Port,Timeout,Password\r\n" + c.line + "\r\n");
+        ASSERT_TRUE(f.HeaderOk);
+        ASSERT_EQ(f.Lines.size(), 1u);
+        EXPECT_EQ(f.Lines[0].Error, c.error);
+        if (c.error.empty()) {
+            EXPECT_EQ(f.Lines[0].Rec.Address, at);
+            EXPECT_EQ(f.Lines[0].Rec.Name, at);
+            EXPECT_EQ(f.Lines[0].Rec.Password, at);
+        }
+    }
+}
+
 TEST(AgentsCsvText, PythonCsvReadsEveryField) {
     TOxaList list;
     const char* names[] = {"plain", "with, comma", "quote \" inside", "\"quoted\""};

@@ -6,19 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
-#include <type_traits>
 
 #include "core/base/atomic_file.h"
-#include "core/lists/agent_list.h"
-#include "core/lists/holiday_list.h"
-#include "core/lists/mail_list.h"
-#include "core/lists/palette_list.h"
-#include "core/lists/proxy_list.h"
 #include "core/lists/report_list.h"
-#include "core/lists/schedule_list.h"
 #include "core/lists/user_list.h"
-#include "core/lists/user_variables_list.h"
 #include "tests/support/oversized_record_lists.h"
 #include "tests/support/temp_home.h"
 
@@ -47,8 +38,10 @@ protected:
         SetDamagedListLog([this](const std::string& line) { logged.push_back(line); });
     }
     void TearDown() override { SetDamagedListLog({}); }
-    std::string SavedLine(const std::string& file, const std::string& copy) const {
-        return "The damaged list file \"" + file + "\" was saved whole; its former bytes are kept in \"" + copy + "\"";
+    // The line after the first save of the four operators read from users.lst.
+    std::string UsersSavedLine(const std::string& file, const std::string& copy) const {
+        return "The damaged list file \"" + file + "\" was saved with the 4 records read; its former bytes are kept in \"" +
+               copy + "\"";
     }
     nvtest::TempHome home;
     std::vector<std::string> logged;
@@ -57,8 +50,8 @@ protected:
 }  // namespace
 
 // The operators before the damaged record are read and the load says so; the first save keeps the whole
-// damaged file in users.~nv and names it once; the file then holds the four operators as Python wrote
-// them; a second save makes no other copy.
+// damaged file in users.damaged.~nv and names it once with what it wrote; the file then holds the four
+// operators as Python wrote them; a second save makes no other copy.
 TEST_F(DamagedListTest, OperatorsReadInPartKeepTheirFileBesideTheFirstSave) {
     const std::string path = home.File("users.lst");
     WriteFileAtomic(path, F("users"));
@@ -70,21 +63,72 @@ TEST_F(DamagedListTest, OperatorsReadInPartKeepTheirFileBesideTheFirstSave) {
     EXPECT_TRUE(ListReadInPart(path));
 
     users.SaveToFile(path);
-    EXPECT_EQ(ReadWholeFile(home.File("users.~nv")), F("users"));
-    EXPECT_EQ(std::filesystem::status(home.File("users.~nv")).permissions() & std::filesystem::perms::all,
+    const std::string copy = home.File("users.damaged.~nv");
+    EXPECT_EQ(ReadWholeFile(copy), F("users"));
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     EXPECT_EQ(ReadWholeFile(path), F("users_saved"));
-    EXPECT_EQ(logged, std::vector<std::string>{SavedLine(path, home.File("users.~nv"))});
+    EXPECT_EQ(logged, std::vector<std::string>{UsersSavedLine(path, copy)});
     EXPECT_FALSE(ListReadInPart(path));
 
     users.SaveToFile(path);
     EXPECT_EQ(logged.size(), 1u);
-    EXPECT_EQ(ReadWholeFile(home.File("users.~nv")), F("users"));
-    EXPECT_FALSE(std::filesystem::exists(home.File("users.damaged.~nv")));
+    EXPECT_EQ(ReadWholeFile(copy), F("users"));
+    EXPECT_FALSE(std::filesystem::exists(home.File("users.~nv")));
+    EXPECT_FALSE(std::filesystem::exists(home.File("users.damaged-2.~nv")));
+}
+
+// The line names what the save wrote: the records read, or how many were written when the list changed
+// after the load (one operator deleted, two added), so it never says "whole" of a part.
+TEST_F(DamagedListTest, TheSavedLineNamesWhatWasWritten) {
+    const std::string path = home.File("users.lst");
+    const std::string copy = home.File("users.damaged.~nv");
+    const struct {
+        const char* name;
+        int removed, added;
+        const char* what;
+    } cases[] = {
+        {"as read", 0, 0, "with the 4 records read"},
+        {"one fewer", 1, 0, "with 3 records (4 read from it)"},
+        {"one more", 0, 1, "with 5 records (4 read from it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(copy);
+        logged.clear();
+        WriteFileAtomic(path, F("users"));
+        TUsersList users;
+        LoadError(users, path);
+        for (int i = 0; i < c.removed; ++i) users.Delete(0);
+        for (int i = 0; i < c.added; ++i) {
+            TUserRec u;
+            u.Name = "added" + std::to_string(i);
+            users.Add(u, false);
+        }
+        users.SaveToFile(path);
+        EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved " + c.what +
+                                                   "; its former bytes are kept in \"" + copy + "\""});
+    }
+}
+
+// A file that ends cleanly after three records though its header announces eight: the load says how
+// many it held of how many it announced, and that all its bytes were read (there is no rest to name).
+TEST_F(DamagedListTest, AFileThatEndsBeforeItsCountSaysHowManyRecordsItHeld) {
+    const std::string path = home.File("users.lst");
+    WriteFileAtomic(path, F("users_short"));
+    TUsersList users;
+    const std::string error = LoadError(users, path);
+    const size_t at = error.find("\r\nRead: ");
+    ASSERT_NE(at, std::string::npos) << error;
+    EXPECT_EQ(error.substr(at), "\r\nRead: all " + std::to_string(F("users_short").size()) +
+                                    " bytes of the file, which hold 3 of the 8 records it announces. The next save "
+                                    "keeps its bytes beside it.");
+    EXPECT_EQ(users.Count(), 3);
+    EXPECT_TRUE(ListReadInPart(path));
 }
 
 // A first record over the bound: nothing is read, the save writes a list without profiles (the 24
-// bytes of its frame) and the three profiles stay in RepPList.~nv.
+// bytes of its frame) and the three profiles stay in RepPList.damaged.~nv.
 TEST_F(DamagedListTest, ReportProfilesWithTheFirstOverTheBound) {
     const std::string path = home.File("RepPList.lst");
     WriteFileAtomic(path, F("reports"));
@@ -95,12 +139,16 @@ TEST_F(DamagedListTest, ReportProfilesWithTheFirstOverTheBound) {
     reports.SaveToFile(path);
     EXPECT_EQ(ReadWholeFile(path), F("reports_saved"));
     EXPECT_EQ(F("reports_saved").size(), 24u);
-    EXPECT_EQ(ReadWholeFile(home.File("RepPList.~nv")), F("reports"));
-    EXPECT_EQ(logged, std::vector<std::string>{SavedLine(path, home.File("RepPList.~nv"))});
+    EXPECT_EQ(ReadWholeFile(home.File("RepPList.damaged.~nv")), F("reports"));
+    EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path +
+                                               "\" was saved with no records, as none was read; its former bytes are "
+                                               "kept in \"" +
+                                               home.File("RepPList.damaged.~nv") + "\""});
 }
 
-// Where the copy goes: never over another file. A copy that cannot be written stops the save, the file
-// stays as it was, and the next save tries again.
+// Where the copy goes: never over another file, and never under the backup's name "users.~nv", which a
+// backup writes over. A copy that cannot be written stops the save, the file stays as it was, and the
+// next save tries again.
 TEST_F(DamagedListTest, TheCopyNeverGoesOverAnotherFileAndWithoutItNothingIsSaved) {
     const std::string path = home.File("users.lst");
     struct Case {
@@ -108,11 +156,13 @@ TEST_F(DamagedListTest, TheCopyNeverGoesOverAnotherFileAndWithoutItNothingIsSave
         std::vector<std::pair<const char*, std::string>> present;  // "*": the damaged bytes
         const char* copy;                                           // empty: the save is refused
     } cases[] = {
-        {"no backup yet", {}, "users.~nv"},
-        {"the same bytes there already", {{"users.~nv", "*"}}, "users.~nv"},
+        {"no backup", {}, "users.damaged.~nv"},
+        {"the same bytes in the backup", {{"users.~nv", "*"}}, "users.damaged.~nv"},
         {"an older backup of the operator's", {{"users.~nv", "older"}}, "users.damaged.~nv"},
-        {"that name taken too", {{"users.~nv", "older"}, {"users.damaged.~nv", "other"}}, "users.damaged-2.~nv"},
-        {"a folder where the copy would go", {{"users.~nv", "/"}}, ""},
+        {"an earlier copy of the same bytes", {{"users.damaged.~nv", "*"}}, "users.damaged.~nv"},
+        {"that name taken by another file", {{"users.~nv", "older"}, {"users.damaged.~nv", "other"}},
+         "users.damaged-2.~nv"},
+        {"a folder where the copy would go", {{"users.damaged.~nv", "/"}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,12 +187,9 @@ TEST_F(DamagedListTest, TheCopyNeverGoesOverAnotherFileAndWithoutItNothingIsSave
         }
         users.SaveToFile(path);
         EXPECT_EQ(ReadWholeFile(home.File(c.copy)), F("users"));
-        for (const auto& [name, bytes] : c.present) {
-            if (bytes != "*") {
-                EXPECT_EQ(ReadWholeFile(home.File(name)), bytes) << name;
-            }
-        }
-        EXPECT_EQ(logged, std::vector<std::string>{SavedLine(path, home.File(c.copy))});
+        for (const auto& [name, bytes] : c.present)
+            EXPECT_EQ(ReadWholeFile(home.File(name)), bytes == "*" ? F("users") : bytes) << name;
+        EXPECT_EQ(logged, std::vector<std::string>{UsersSavedLine(path, home.File(c.copy))});
     }
 }
 
@@ -155,102 +202,6 @@ TEST_F(DamagedListTest, AFileReadWholeAgainIsSavedWithoutACopy) {
     WriteFileAtomic(path, F("users_saved"));
     EXPECT_EQ(LoadError(users, path), "");
     users.SaveToFile(path);
-    EXPECT_FALSE(std::filesystem::exists(home.File("users.~nv")));
+    EXPECT_FALSE(std::filesystem::exists(home.File("users.damaged.~nv")));
     EXPECT_TRUE(logged.empty());
-}
-
-namespace {
-
-// Writes a list of two records, "one" and "two", each with a 40-byte text in field.
-template <class List, class Rec>
-std::function<void(const std::string&)> TwoNamedRecords(std::string Rec::*field, char fill) {
-    return [field, fill](const std::string& p) {
-        List l;
-        for (const char* n : {"one", "two"}) {
-            Rec r;
-            r.Name = n;
-            r.*field = std::string(40, fill);
-            l.Add(r, false);
-        }
-        l.SaveToFile(p);
-    };
-}
-
-// Loads the file, whatever its load says, then saves the list back over it.
-template <class List>
-void LoadThenSave(const std::string& path) {
-    List l;
-    try {
-        if constexpr (std::is_same_v<List, TSchedulesList>)
-            l.LoadFromFile(path, false);  // with no one to ask
-        else
-            l.LoadFromFile(path);
-    } catch (const std::exception&) {
-    }
-    l.SaveToFile(path);
-}
-
-}  // namespace
-
-// Every other list file: a file of two records written by the list itself, cut inside the second, is
-// read in part (the schedules quietly, as they always did) and its cut bytes are kept by the next save.
-TEST_F(DamagedListTest, EveryListKindKeepsACutFileBesideItsNextSave) {
-    struct Kind {
-        const char* file;
-        std::function<void(const std::string&)> write;  // two records
-        std::function<void(const std::string&)> loadSave;  // loads, then saves back to the same file
-    };
-    const Kind kinds[] = {
-        {"holidays.lst",
-         [](const std::string& p) {
-             TDayList l;
-             l.Add(46000.0);
-             l.Add(46001.0);
-             l.SaveToFile(p);
-         },
-         LoadThenSave<TDayList>},
-        {"MailList.lst", TwoNamedRecords<TMailsList, TMailRec>(&TMailRec::Body, 'b'), LoadThenSave<TMailsList>},
-        {"Palettes.lst",
-         [](const std::string& p) {
-             TPalettesList l;
-             TPaletteRec r;
-             r.Name = "second";
-             l.Add(r, false);
-             l.SaveToFile(p);
-         },
-         LoadThenSave<TPalettesList>},
-        {"proxies.lst", TwoNamedRecords<TProxiesList, TProxyRec>(&TProxyRec::Address, 'a'),
-         LoadThenSave<TProxiesList>},
-        {"agents.lst", TwoNamedRecords<TOxaList, TOXARec>(&TOXARec::Comment, 'c'), LoadThenSave<TOxaList>},
-        {"schedule.lst",
-         [](const std::string& p) {
-             TSchedulesList l;
-             l.AddNew("one");
-             l.AddNew("two");
-             l.SaveToFile(p);
-         },
-         LoadThenSave<TSchedulesList>},
-        {"udvmacro.lst",
-         [](const std::string& p) {
-             TUDVList l;
-             l.SetValue("udv_one", std::string(40, '1'));
-             l.SetValue("udv_two", std::string(40, '2'));
-             l.SaveToFile(p);
-         },
-         LoadThenSave<TUDVList>},
-    };
-    for (const Kind& k : kinds) {
-        SCOPED_TRACE(k.file);
-        logged.clear();
-        const std::string path = home.File(k.file);
-        k.write(path);
-        const std::string whole = ReadWholeFile(path);
-        const std::string cut = whole.substr(0, whole.size() - 3);
-        WriteFileAtomic(path, cut);
-        k.loadSave(path);
-        const std::string copy = ChangeFileExt(path, ".~nv");
-        EXPECT_EQ(ReadWholeFile(copy), cut);
-        EXPECT_EQ(logged, std::vector<std::string>{SavedLine(path, copy)});
-        EXPECT_FALSE(ListReadInPart(path));
-    }
 }

@@ -248,7 +248,7 @@ TEST_F(ReportsFormTest, ListCommandsFieldsAndAttributesThenOkWriteWhatTheWindowS
 }
 
 // RepPList.lst whose first of three profiles is named over the bound: nothing is read, and OK writes the
-// list without profiles while the three stay in RepPList.~nv, named in the system log.
+// list without profiles while the three stay in RepPList.damaged.~nv, named in the system log.
 TEST_F(ReportsFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
     SetDamagedListLog([](const std::string& line) { nv::WriteLog(line); });
     const auto& files = nvtest::OversizedRecordLists();
@@ -259,10 +259,11 @@ TEST_F(ReportsFormTest, OkOverAFileReadInPartKeepsTheDamagedBytesBesideIt) {
     SetDamagedListLog({});
     nv::CloseLogFiles();
     EXPECT_EQ(ReadWholeFile(ReportsFile()), files.at("reports_saved"));
-    EXPECT_EQ(ReadWholeFile(File("RepPList.~nv")), files.at("reports"));
+    EXPECT_EQ(ReadWholeFile(File("RepPList.damaged.~nv")), files.at("reports"));
     EXPECT_NE(ReadWholeFile(File("nvmonitor.txt"))
-                  .find("The damaged list file \"" + ReportsFile() + "\" was saved whole; its former bytes are kept in \"" +
-                        File("RepPList.~nv") + "\""),
+                  .find("The damaged list file \"" + ReportsFile() +
+                        "\" was saved with no records, as none was read; its former bytes are kept in \"" +
+                        File("RepPList.damaged.~nv") + "\""),
               std::string::npos);
 }
 

@@ -213,11 +213,11 @@ TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
 
 // A list file broken off after its twelfth test (written by the independent generator), read by the real
 // reader: the question offers the twelve; Yes keeps them under the file's name, and a save keeps the
-// damaged file's bytes in the ".~nv" backup before it writes the twelve; No gives an empty list; a
+// damaged file's bytes in "cut.damaged.~nv" before it writes the twelve; No gives an empty list; a
 // service says it in the event log, starts empty and never writes over the file.
 TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABackup) {
     const std::string file = Path("cut.nvl");
-    const std::string backup = Path("cut.~nv");
+    const std::string backup = Path("cut.damaged.~nv");
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     const std::string original = ReadWholeFile(file);
@@ -273,18 +273,19 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
     EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
-// The damaged bytes never go over a different file: an older backup of the operator's in "<name>.~nv"
-// stays, and they take the first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or
-// already holds them; the system log says where. A save needs no change first: the list in memory is
-// not what the file holds.
+// The damaged bytes never go over a different file, nor under the backup's name "<name>.~nv", which the
+// list manager's backups write over: an older backup of the operator's there stays, and they take the
+// first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or already holds them; the
+// system log says where, and that the twelve tests read were saved. A save needs no change first: the
+// list in memory is not what the file holds.
 TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
     struct TCase {
         const char* name;
         std::vector<std::pair<const char*, const char*>> before;  // file, contents ("*" the damaged bytes)
         const char* keptIn;
     } const cases[] = {
-        {"no backup yet", {}, "cut.~nv"},
-        {"the same bytes in the backup already", {{"cut.~nv", "*"}}, "cut.~nv"},
+        {"no backup yet", {}, "cut.damaged.~nv"},
+        {"the same bytes in the backup already", {{"cut.~nv", "*"}}, "cut.damaged.~nv"},
         {"an older backup of the operator's", {{"cut.~nv", "older backup"}}, "cut.damaged.~nv"},
         {"that name taken too", {{"cut.~nv", "older backup"}, {"cut.damaged.~nv", "other"}}, "cut.damaged-2.~nv"},
         {"an earlier save's copy", {{"cut.~nv", "older backup"}, {"cut.damaged.~nv", "*"}}, "cut.damaged.~nv"},
@@ -307,9 +308,7 @@ TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
         EXPECT_FALSE(form->HoldsDamagedList());
         EXPECT_EQ(ReadWholeFile(Path(c.keptIn)), damaged);
         for (const auto& [name, contents] : c.before)
-            if (std::string(contents) != "*") {
-                EXPECT_EQ(ReadWholeFile(Path(name)), contents) << name;
-            }
+            EXPECT_EQ(ReadWholeFile(Path(name)), std::string(contents) == "*" ? damaged : std::string(contents)) << name;
         for (const char* name : {"cut.~nv", "cut.damaged.~nv", "cut.damaged-2.~nv"}) {
             const bool given = std::any_of(c.before.begin(), c.before.end(),
                                            [&](const auto& b) { return std::string(b.first) == name; });
@@ -317,7 +316,8 @@ TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
         }
         EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
         EXPECT_EQ(systemLog, std::vector<std::string>{"The damaged list file \"" + file +
-                                                      "\" was saved whole; its former bytes are kept in \"" +
+                                                      "\" was saved with the 12 tests read; its former bytes are "
+                                                      "kept in \"" +
                                                       Path(c.keptIn) + "\""});
         // Saved whole: a second save writes the list only, and says nothing.
         systemLog.clear();
@@ -336,8 +336,8 @@ TEST_F(MainFormTest, NoSaveOverADamagedListWithoutItsBackup) {
     prompt.answers = {mrYes};
     form->LoadList(file);
     ASSERT_EQ(tests.Count(), 12);
-    // A folder where the backup would go: it cannot be replaced by a file.
-    std::filesystem::create_directory(Path("cut.~nv"));
+    // A folder where the copy would go: it cannot be replaced by a file.
+    std::filesystem::create_directory(Path("cut.damaged.~nv"));
     form->DisableTest(*tests.GetTest(0));
     EXPECT_FALSE(form->SaveList());
     EXPECT_TRUE(form->FModified);

@@ -53,8 +53,9 @@ std::string SystemLogOf(const nvtest::TempHome& home) {
     return {};
 }
 
-std::string SavedLine(const std::string& file, const std::string& copy) {
-    return "The damaged list file \"" + file + "\" was saved whole; its former bytes are kept in \"" + copy + "\"";
+// what: what the save wrote, as the line says it.
+std::string SavedLine(const std::string& file, const std::string& what, const std::string& copy) {
+    return "The damaged list file \"" + file + "\" was saved " + what + "; its former bytes are kept in \"" + copy + "\"";
 }
 
 }  // namespace
@@ -121,10 +122,13 @@ TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTh
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 
     EXPECT_EQ(nv::ReadWholeFile(users), files.at("users_saved"));
-    EXPECT_EQ(nv::ReadWholeFile(home.File("users.~nv")), files.at("users"));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("users.damaged.~nv")), files.at("users"));
     EXPECT_EQ(nv::ReadWholeFile(reports), files.at("reports_saved"));
-    EXPECT_EQ(nv::ReadWholeFile(home.File("RepPList.~nv")), files.at("reports"));
+    EXPECT_EQ(nv::ReadWholeFile(home.File("RepPList.damaged.~nv")), files.at("reports"));
     const std::string log = SystemLogOf(home);
-    EXPECT_NE(log.find(SavedLine(users, home.File("users.~nv"))), std::string::npos) << log;
-    EXPECT_NE(log.find(SavedLine(reports, home.File("RepPList.~nv"))), std::string::npos) << log;
+    EXPECT_NE(log.find(SavedLine(users, "with the 4 records read", home.File("users.damaged.~nv"))), std::string::npos)
+        << log;
+    EXPECT_NE(log.find(SavedLine(reports, "with no records, as none was read", home.File("RepPList.damaged.~nv"))),
+              std::string::npos)
+        << log;
 }

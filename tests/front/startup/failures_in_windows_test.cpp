@@ -155,7 +155,7 @@ TEST(NorvanStart, ASaveThatFailsAtCloseIsNamedInTheSystemLog) {
 
 // The list file of the settings broken off after its twelfth test, loaded by the real start-up: the
 // question names the twelve; Yes keeps them under the file's name and the File menu's Save keeps the
-// damaged bytes in the ".~nv" backup before it writes the twelve; No starts with a new list and writes
+// damaged bytes in "cut.damaged.~nv" before it writes the twelve; No starts with a new list and writes
 // nothing.
 TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
     for (const bool keep : {true, false}) {
@@ -190,12 +190,12 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
         if (keep) {
             EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
             EXPECT_EQ(run.Note("save"), "enabled");
-            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), original);
+            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
             EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
         } else {
             EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
             EXPECT_EQ(nv::ReadWholeFile(list), original);
-            EXPECT_FALSE(fs::exists(home.File("cut.~nv")));
+            EXPECT_FALSE(fs::exists(home.File("cut.damaged.~nv")));
         }
     }
 }
@@ -205,6 +205,71 @@ std::string SystemLogOf(const nvtest::TempHome& home) {
     for (const auto& e : fs::recursive_directory_iterator(home.Path()))
         if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
     return {};
+}
+
+// The monitor keeps a damaged list's bytes at its save; the list manager, started after it with "Create
+// backup files" on, backs the list up before its own save. The backup goes to "cut.~nv" and never over
+// the damaged bytes: they are still on disk byte for byte, in "cut.damaged.~nv", which the system log
+// names.
+TEST(NorvanStart, TheListManagersBackupLeavesTheDamagedBytesTheMonitorKept) {
+    nvtest::TempHome home;
+    const std::string list = home.File("cut.nvl");
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                    "' 8 12");
+    const std::string damaged = nv::ReadWholeFile(list);
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Logging", "SysLogSameFile", "0"},
+                               {"Logging", "SysLogFileName", "system.txt"}});
+    // The monitor: Yes keeps the twelve, File > Save writes them.
+    nvtest::NorvanWindowRun monitor(home);
+    monitor.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("question", "", "Yes")); };
+    monitor.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
+        if (save) nvtest::WaitUntil([save] { return save->isEnabled(); }, 5000);
+        if (save) save->trigger();
+        Note("saved", save && !save->isEnabled() ? "yes" : "no");
+    };
+    ASSERT_TRUE(monitor.Run({}));
+    EXPECT_EQ(monitor.ExitCode, 0);
+    EXPECT_EQ(monitor.Note("saved"), "yes");
+    const std::string savedByMonitor = nv::ReadWholeFile(list);
+    ASSERT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+
+    // The list manager with the list in its left pane and backups on: a test deleted, then File > Save.
+    nv::TIniFile ini(home.File("NVL_Mgr.ini"));
+    ini.WriteString("TestViewLeft", "File", list);
+    ini.WriteBool("Options", "CreateBackupFiles", true);
+    ini.UpdateFile();
+    nvtest::NorvanWindowRun manager(home);
+    manager.OnListManager = [](QWidget& w, nvtest::ModalDriver& driver) {
+        auto& window = static_cast<nv::ui::TNVLWindow&>(w);
+        nv::TNVLForm& form = window.Form();
+        for (nv::TNVLViewItem& item : form.Panes[nv::TNVLForm::kLeft].Items)
+            if (item.TestId >= 0) {
+                item.Selected = true;
+                break;
+            }
+        driver.Then(AnswerBox("delete", "", "Yes"));
+        Note("deleted", std::to_string(form.DeleteSelectedTests(nv::TNVLForm::kLeft)));
+        form.FocusedPane = nv::TNVLForm::kLeft;
+        window.Command("Save1")->trigger();
+        Note("modified", form.Panes[nv::TNVLForm::kLeft].Modified ? "yes" : "no");
+    };
+    ASSERT_TRUE(manager.Run({"/nvlmanager"}));
+    EXPECT_EQ(manager.ExitCode, 0);
+    EXPECT_EQ(manager.Note("deleted"), "1");
+    EXPECT_EQ(manager.Note("modified"), "no");
+    EXPECT_EQ(manager.Note("modal.unexpected"), "") << manager.Note("modal.unexpectedTexts");
+
+    EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 11u);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), savedByMonitor);
+    EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), damaged);
+    EXPECT_NE(SystemLogOf(home).find("The damaged list file \"" + list +
+                                     "\" was saved with the 12 tests read; its former bytes are kept in \"" +
+                                     home.File("cut.damaged.~nv") + "\""),
+              std::string::npos)
+        << SystemLogOf(home);
 }
 
 // The same list on a real window system (a virtual X display): after Yes the list, unchanged, is saved
@@ -258,7 +323,7 @@ TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
         EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), olderBackup);
         EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), damaged);
         EXPECT_NE(SystemLogOf(home).find("The damaged list file \"" + list +
-                                         "\" was saved whole; its former bytes are kept in \"" +
+                                         "\" was saved with the 12 tests read; its former bytes are kept in \"" +
                                          home.File("cut.damaged.~nv") + "\""),
                   std::string::npos)
             << SystemLogOf(home);

@@ -1,0 +1,224 @@
+// Every editor that refuses a text longer than a list file stores, as an operator meets it: the text is
+// typed into one field, OK pressed (or the selection moved); the refusal names the field and the bound,
+// the window stays open, the field still holds what was typed and has the focus.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <functional>
+
+#include "core/lists/mail_list.h"
+#include "core/model/folders_list.h"
+#include "core/lists/proxy_list.h"
+#include "core/lists/report_list.h"
+#include "core/lists/user_variables_list.h"
+#include "dialogs/actions/action_dlg.h"
+#include "dialogs/profiles/mails_form.h"
+#include "dialogs/profiles/report_attribute_dialogs.h"
+#include "dialogs/profiles/reports_form.h"
+#include "dialogs/test_subdialogs/proxy_form.h"
+#include "dialogs/udv_form.h"
+#include "dialogs/users_form.h"
+#include "engine/actions/action_kinds.h"
+#include "engine/actions/custom_action.h"
+#include "front/custom_menus.h"
+#include "front/ui/custom_menu_editor.h"
+#include "tests/dialogs/dialogs_fixture.h"
+#include "widgets/oxa_params_dlg.h"
+
+using namespace nv;
+using namespace nv::dialogs;
+using nvtest::Messages;
+using nvtest::ModalDriver;
+
+namespace {
+
+// 66,000 bytes (22,000 three-byte characters, within what a line edit takes): over the 65,535 a list
+// file's text holds.
+const QString kLong(22000, QChar(0x20AC));
+
+QString FieldText(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w)) return c->currentText();
+    if (auto* m = qobject_cast<QPlainTextEdit*>(w)) return m->toPlainText();
+    return "<no text field>";
+}
+
+void SetFieldText(QWidget* w, const QString& text) {
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
+    else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(text);
+}
+
+bool HasFocus(QWidget& window, QWidget* field) {
+    QWidget* f = window.focusWidget();
+    return f && (f == field || field->isAncestorOf(f));
+}
+
+// The window's OK, whichever way the window makes it.
+void ClickOk(QWidget& w) {
+    if (auto* editor = qobject_cast<TEditorDialog*>(&w)) return editor->OkButton()->click();
+    if (auto* ok = w.findChild<QPushButton*>("OKBtn")) return ok->click();
+    for (auto* box : w.findChildren<QDialogButtonBox*>())
+        for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) return b->click();
+    ADD_FAILURE() << "no OK in " << w.windowTitle().toStdString();
+}
+
+class LongTextRefusals : public nvtest::DialogsTest {};
+
+struct TEditorRow {
+    const char* kind;
+    std::function<void()> open;                       // the editor's entry point, run modally
+    std::function<QWidget*(QWidget&)> field;          // the field the text is typed into
+    std::string refused;                              // what the refusal calls the field
+    int bytes = 66000;                                // the length it names
+    std::function<void(QWidget&)> act = ClickOk;      // what the operator does next
+    // For fields that are not a line, box or memo (a grid's cell, a class's template): typing, reading
+    // back, and where the focus must be.
+    std::function<void(QWidget&)> type = {};
+    std::function<QString(QWidget&)> read = {};
+    std::function<bool(QWidget&)> focused = {};
+};
+
+TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
+    TMailRec mail;
+    mail.Name = "Alert";
+    const int32_t mailId = MailsList->Item(MailsList->Add(mail, false))->ID;
+    TReportProfile report;
+    report.Name = "Daily";
+    const int32_t reportId = ReportsList->Item(ReportsList->Add(report, false))->ID;
+    TProxyRec proxy;
+    proxy.Name = "Office";
+    proxy.Address = "10.0.0.8";
+    ProxiesList->Add(proxy, false);
+    for (const char* name : {"Ping it", "Trace"}) {
+        TMenuRec item;
+        item.Name = name;
+        item.CommandLine = std::string("run ") + name;
+        MenuList().Add(item, false);
+    }
+    const int32_t op1 = UsersList->FindByName("op1")->ID;
+    TUDVList variables;
+    variables.SetValue("site", "north");
+    TReportProfile templates;
+    TFoldersList folders;
+    auto syslog = CreateActionByMethod(15);
+    TOXARec agent;
+    agent.Name = "db-host";
+    agent.Address = "127.0.0.1";
+
+    const auto grid = [](QWidget& w) { return w.findChild<QTableWidget*>("StringGrid1"); };
+    const auto openTemplates = [&templates] {
+        Thtml3RepWin win;
+        win.Execute(templates);
+    };
+    const auto itemMemo = [](QWidget& w) -> QWidget* { return static_cast<Thtml3RepWin&>(w).ItemMemo(); };
+    const auto menus = [](QWidget& w) -> nv::ui::TPMenuForm& { return static_cast<nv::ui::TPMenuForm&>(w); };
+
+    const TEditorRow rows[] = {
+        {"operators: full name", [op1] { EditUsers(op1); },
+         [](QWidget& w) -> QWidget* { return static_cast<TUsersForm&>(w).NameEdit(); }, "Full name"},
+        {"operators: ICQ", [op1] { EditUsers(op1); }, [](QWidget& w) { return w.findChild<QWidget*>("ICQEdit"); },
+         "ICQ"},
+        {"mail templates: charset", [mailId] { EditMailTemplates(mailId); },
+         [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).CharsetCombo(); }, "The charset"},
+        {"mail templates: body", [mailId] { EditMailTemplates(mailId); },
+         [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).BodyMemo(); }, "The message text"},
+        {"variables: value", [&variables] { EditUserVariables(variables); }, grid, "The value in line #1", 66000,
+         ClickOk, [grid](QWidget& w) { grid(w)->item(0, 1)->setText(kLong); },
+         [grid](QWidget& w) { return grid(w)->item(0, 1)->text(); },
+         [grid](QWidget& w) { return grid(w)->currentColumn() == 1 && HasFocus(w, grid(w)); }},
+        {"variables: name", [&variables] { EditUserVariables(variables); }, grid, "The variable in line #1", 66004,
+         ClickOk, [grid](QWidget& w) { grid(w)->item(0, 0)->setText(kLong); },
+         [grid](QWidget& w) { return grid(w)->item(0, 0)->text(); },
+         [grid](QWidget& w) { return grid(w)->currentColumn() == 0 && HasFocus(w, grid(w)); }},
+        {"report profiles: footer file", [reportId] { EditReportProfiles(reportId); },
+         [](QWidget& w) -> QWidget* { return static_cast<TRepProfWin&>(w).FooterEdit(); }, "The footer file name",
+         66000 + static_cast<int>(ProgramFolder().size())},  // a bare name is stored with the program folder
+        {"report templates: footer", openTemplates,
+         [](QWidget& w) -> QWidget* { return static_cast<Thtml3RepWin&>(w).FooterMemo(); }, "The footer template"},
+        // The third class's template typed, then the first class shown: the refusal shows the third again.
+        {"report templates: a test item's", openTemplates, itemMemo, "An item template", 66000, ClickOk,
+         [itemMemo](QWidget& w) {
+             QListWidget* classes = static_cast<Thtml3RepWin&>(w).ClassList();
+             classes->setCurrentRow(2);
+             static_cast<QPlainTextEdit*>(itemMemo(w))->setPlainText(kLong);
+             classes->setCurrentRow(0);
+         },
+         [itemMemo](QWidget& w) {
+             return static_cast<Thtml3RepWin&>(w).ClassList()->currentRow() == 2 ? FieldText(itemMemo(w)) : "";
+         }},
+        {"action: syslog server", [&] { EditAction(*syslog, false, {}, nullptr, &folders); },
+         [](QWidget& w) { return w.findChild<QWidget*>("slHost"); }, "\"Syslog server\""},
+        {"proxies: address",
+         [this] {
+             TProxyForm form;
+             form.FileName = File("proxies.lst");
+             form.Execute(0);
+         },
+         [](QWidget& w) -> QWidget* { return static_cast<TProxyForm&>(w).Address(); }, "The address"},
+        {"agent connection parameters: password",
+         [&agent] {
+             ToxaParamsDlg dlg;
+             dlg.Execute(agent);
+         },
+         [](QWidget& w) -> QWidget* { return static_cast<ToxaParamsDlg&>(w).PasswordEdit(); }, "The password"},
+        {"custom menus: command line on OK", [] { nv::ui::EditCustomMenus(nullptr); },
+         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line"},
+        {"custom menus: command line when another item is chosen", [] { nv::ui::EditCustomMenus(nullptr); },
+         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line", 66000,
+         [menus](QWidget& w) { menus(w).Items().setCurrentItem(menus(w).Items().topLevelItem(1)); }, {},
+         [menus](QWidget& w) {
+             const auto selected = menus(w).Items().selectedItems();
+             return selected.size() == 1 && selected.front()->text(0) == "Ping it"
+                        ? menus(w).CmdLineEdit().currentText()
+                        : QString("<another item shown>");
+         }},
+    };
+    for (const TEditorRow& row : rows) {
+        SCOPED_TRACE(row.kind);
+        prompt.asked.clear();
+        bool open = false;
+        bool focused = false;
+        QString kept;
+        std::string title;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            title = w->windowTitle().toStdString();
+            QWidget* field = row.field(*w);
+            if (!field) {
+                ADD_FAILURE() << "no field in " << title;
+            } else {
+                if (row.type) row.type(*w);
+                else SetFieldText(field, kLong);
+                row.act(*w);
+                open = w->isVisible();
+                kept = row.read ? row.read(*w) : FieldText(field);
+                focused = row.focused ? row.focused(*w) : HasFocus(*w, field);
+            }
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) d->reject();
+        });
+        row.open();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+        EXPECT_EQ(Messages(prompt), std::vector<std::string>{row.refused + " is " + std::to_string(row.bytes) +
+                                                             " bytes long; a list file holds texts of at most "
+                                                             "65535 bytes"})
+            << title;
+        EXPECT_TRUE(open) << title;
+        EXPECT_EQ(kept.size(), kLong.size()) << kept.left(40).toStdString();
+        EXPECT_TRUE(focused) << title;
+    }
+    // Nothing refused reached a list.
+    EXPECT_EQ(MailsList->Item(0)->Body, "");
+    EXPECT_EQ(MenuList().Item(0).CommandLine, "run Ping it");
+    EXPECT_EQ(variables.ExpandVariables("%udv_site%"), "north");
+    MenuList().Clear();
+}
+
+}  // namespace
