@@ -175,6 +175,12 @@ TEST_F(NorvanService, ANameWithATabKeepsEveryRecordsFieldsInTheCommonLog) {
         nv::NewTestList(folders, tests);
         auto t = nv::CreateTestByMethod(0);
         t->Title = "tab\there\r\nnext";
+        t->Interval = 10.0 / 86400.0;
+        t->ScheduleId = -1;
+        t->AlertProfileId = -1;
+        t->AgentId = -1;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // every result, not only changes
         tests.AddTest(std::move(t), false);
         nv::SaveTestListFile(list, folders, tests);
     }
