@@ -852,7 +852,8 @@ TEST_F(SystemPagesTest, AnAgentsListShowsEscapedAndTheChosenItemKeepsItsBytes) {
     } cases[] = {
         {1, "esc\\x1B[2Jname\\x07", "esc [2Jname"},
         {2, "file\\xE2\\x80\\xAEgnp.exe\\xE2\\x80\\xAD end", "file\xe2\x80\xae" "gnp.exe\xe2\x80\xad end"},
-        {3, "raw\\xFF\\xFEname", "raw\xff\xfe" "name"},
+        // The name box holds text: bytes that are no UTF-8 come out of it as U+FFFD.
+        {3, "raw\\xFF\\xFEname", "raw\xef\xbf\xbd\xef\xbf\xbd" "name"},
         {4, "tab\\x09here", "tab here"},
     };
     for (const auto& c : cases) {
