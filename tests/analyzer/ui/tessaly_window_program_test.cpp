@@ -513,7 +513,9 @@ TEST(TessalyWindowProgram, TheScriptWindowListsTheCommandsWhileTheScriptRuns) {
     const std::string log = home.File("big.txt");
     nv::WriteFileAtomic(log, nvtest::TextLogOf(nvtest::ThreeDaysOfManyTests(kScriptLogTests)));
     std::string script;
-    for (int i = 0; i < 12; ++i) script += "load " + log + "\n";
+    // Each load is followed by a filter, which sorts and counts what was loaded: a load alone only reads,
+    // and twelve of them pass too quickly to be seen.
+    for (int i = 0; i < 12; ++i) script += "load " + log + "\nfilter 01012000000000 31122099000000\n";
     nv::WriteFileAtomic(home.File("loads.scr"), script);
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
