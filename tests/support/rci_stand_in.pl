@@ -1,12 +1,13 @@
 #!/usr/bin/perl
 # A stand-in for the monitor's remote control, for the tests of its clients (velmora): written from the
-# wire format alone, apart from the C++ code, it listens on a free port of 127.0.0.1, takes one
+# wire format alone, apart from the C++ code, it listens on the port given on 127.0.0.1, takes one
 # operator's login (name and password as given) and answers each request as a script says, byte for byte
 # and in the sends the script chooses, so that a test can give a client what a misbehaving or merely
 # unlucky peer gives it.
 #
-# Usage: rci_stand_in.pl port-file script-file log-file name password full-name
-# The chosen port is written to port-file once the stand-in listens. Connections are served one after
+# Usage: rci_stand_in.pl port port-file script-file log-file name password full-name
+# The port is written to port-file once the stand-in listens. The test chooses it below the kernel's range
+# for outgoing connections: a flood of connections by another test can leave no free port in that range. Connections are served one after
 # another, each from its login to its end. A correct login is answered "200\nHello <full-name>\n\r" in the
 # clear, a wrong one "602\nInvalid user name or password\n\r", and its connection closed. Every request
 # after the login takes the next line of the script (one queue over all connections; once it is empty a
@@ -34,8 +35,9 @@ use Digest::MD5 qw(md5);
 use Time::HiRes qw(usleep);
 use NvCfb8 qw(cfb8);
 
-my ($port_file, $script_file, $log_file, $user, $password, $full_name) = @ARGV;
-die "usage: rci_stand_in.pl port-file script-file log-file name password full-name\n" unless defined $full_name;
+my ($port, $port_file, $script_file, $log_file, $user, $password, $full_name) = @ARGV;
+die "usage: rci_stand_in.pl port port-file script-file log-file name password full-name\n"
+    unless defined $full_name;
 $SIG{PIPE} = 'IGNORE';
 
 open(my $script_in, '<', $script_file) or die "script: $!";
@@ -44,7 +46,7 @@ close $script_in;
 open(my $log, '>>', $log_file) or die "log: $!";
 $log->autoflush(1);
 
-my $listener = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => 0, Proto => 'tcp', Listen => 8,
+my $listener = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => $port, Proto => 'tcp', Listen => 8,
                                      ReuseAddr => 1) or die "listen: $!";
 open(my $pf, '>', "$port_file.tmp") or die "port file: $!";
 print $pf $listener->sockport, "\n";

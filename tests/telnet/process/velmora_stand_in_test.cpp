@@ -54,25 +54,30 @@ struct VelmoraBesideAStandIn : nvtest::VelmoraWithNorvan {
             std::ofstream out(home.File("stand_in.script"));
             for (const std::string& line : script) out << line << "\n";
         }
+        // A port below the range of outgoing connections: a flood test running beside this one can hold
+        // every port of that range, and a listener asking the kernel for any free port then gets none.
+        const int port = nvtest::FreeLoopbackTcpPort();
         const std::string portFile = home.File("stand_in.port");
         standIn = std::make_unique<nvtest::ChildServer>(
             std::vector<std::string>{"/usr/bin/perl", std::string(NV_SOURCE_DIR) + "/tests/support/rci_stand_in.pl",
-                                     portFile, home.File("stand_in.script"), home.File("stand_in.log"), "admin",
-                                     "adm1n", "Ann Admin"},
+                                     std::to_string(port), portFile, home.File("stand_in.script"),
+                                     home.File("stand_in.log"), "admin", "adm1n", "Ann Admin"},
             home.File("stand_in.out"));
-        int port = 0;
-        for (int i = 0; i < 500 && port == 0; ++i) {
-            std::ifstream in(portFile);
-            if (!(in >> port)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        bool listening = false;
+        for (int i = 0; i < 1500 && !listening; ++i) {
+            listening = std::filesystem::exists(portFile);
+            if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_NE(port, 0) << "the stand-in did not start";
+        ASSERT_TRUE(listening) << "the stand-in did not start: " << Read("stand_in.out");
         StartVelmora({}, true, port);
     }
 
-    std::string StandInLog() const {
-        std::ifstream in(home.File("stand_in.log"));
+    std::string Read(const std::string& name) const {
+        std::ifstream in(home.File(name));
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+
+    std::string StandInLog() const { return Read("stand_in.log"); }
     bool WaitForStandInLog(const std::string& text) const {
         for (int i = 0; i < 500; ++i) {
             if (StandInLog().find(text) != std::string::npos) return true;
@@ -105,6 +110,7 @@ TEST_F(VelmoraBesideAStandIn, AnAnswerAndANoticeInOneSendAreBothPrinted) {
         Text(kStatus),
         Text("200\nthird answer\n\r") + " pause:300 " + Text("303\n\r") + " close",
     });
+    ASSERT_FALSE(HasFatalFailure());
     {
         SCOPED_TRACE("701 behind an answer");
         const nvtest::ProgramResult r = Expect(kTelnetLogin + R"(
@@ -170,6 +176,7 @@ TEST_F(VelmoraBesideAStandIn, AFrameWhoseLengthFieldIsSplitAcrossTwoSendsLeavesE
         Text(c) + " send:9 pause:200",
         Text(d),
     });
+    ASSERT_FALSE(HasFatalFailure());
     const nvtest::ProgramResult r = Expect(kTelnetLogin + R"tcl(
 foreach {command answer} {a "answer A" b "answer B" c "answer C" d "answer D"} {
   send "$command\r"
@@ -198,6 +205,7 @@ TEST_F(VelmoraBesideAStandIn, ALengthOf2To31Minus1EndsTheSessionAndVelmoraGoesOn
         Text(kStatus),
         Text("200\nstill here\n\r"),
     });
+    ASSERT_FALSE(HasFatalFailure());
     const long startKb = StatusKb(velmora->Pid(), "VmHWM");
     {
         const nvtest::ProgramResult r = Expect(kTelnetLogin + R"(
@@ -249,6 +257,7 @@ TEST_F(VelmoraBesideAStandIn, AReplyTextOfSeveralLinesIsShownAsLines) {
         Text("200\nname  Ok%0D%0Aother  Bad\nthird line\n\r"),
         Text("200\nraw\rCR\n\r"),
     });
+    ASSERT_FALSE(HasFatalFailure());
     const std::string session = home.File("session.log");
     const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
 send "loaduservariables\r"
