@@ -19,8 +19,18 @@ namespace nvtest {
 
 namespace {
 
-// Binds to port on 127.0.0.1 (0: a free one) and returns the port bound in port.
-int BindLoopback(int type, int& port) {
+// A random port below the kernel's range for the local ends of outgoing connections (a fresh pick each
+// call; the caller binds it and tries again when it is taken).
+int PickBelowOutgoingRange() {
+    static thread_local std::mt19937 pick(std::random_device{}());
+    int low = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
+    std::uniform_int_distribution<int> below(std::max(1024, low / 2), std::max(1025, low - 1));
+    return below(pick);
+}
+
+// Binds to port on 127.0.0.1, -1 when it is taken.
+int TryBindLoopback(int type, int port) {
     const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
     int on = 1;
@@ -31,8 +41,20 @@ int BindLoopback(int type, int& port) {
     sa.sin_port = htons(static_cast<uint16_t>(port));
     if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         close(fd);
-        throw std::runtime_error("bind failed");
+        return -1;
     }
+    return fd;
+}
+
+// Binds to port on 127.0.0.1 (0: a free one) and returns the port bound in port. When the kernel has no
+// free one to give, one below the range of outgoing connections' local ports is taken: a flood of
+// connections by a test running beside this one can leave that whole range held by closing connections.
+int BindLoopback(int type, int& port) {
+    int fd = TryBindLoopback(type, port);
+    if (port == 0)
+        for (int attempt = 0; attempt < 200 && fd < 0; ++attempt) fd = TryBindLoopback(type, PickBelowOutgoingRange());
+    if (fd < 0) throw std::runtime_error("bind failed");
+    sockaddr_in sa{};
     socklen_t len = sizeof sa;
     getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &len);
     port = ntohs(sa.sin_port);
@@ -135,12 +157,8 @@ namespace {
 // a test that closes its server and opens it again (a reload, a restart), or hands the port to a
 // program started later, would otherwise find it taken meanwhile by another test's connection.
 int PortBelowOutgoingRange(int type) {
-    int low = 32768;
-    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range) range >> low;
-    std::mt19937 pick(std::random_device{}());
-    std::uniform_int_distribution<int> below(std::max(1024, low / 2), std::max(1025, low - 1));
     for (int attempt = 0; attempt < 200; ++attempt) {
-        const int port = below(pick);
+        const int port = PickBelowOutgoingRange();
         const int fd = socket(AF_INET, type | SOCK_CLOEXEC, 0);
         if (fd < 0) break;
         sockaddr_in sa{};
