@@ -18,8 +18,9 @@ function(nv_library name)
 endfunction()
 
 # Every test runs on a home folder of the tests' own, below the build tree: HOME and the XDG base folders
-# there, and the system places the programs write when run as root (the system registry store, the
-# service unit folder) too, so `make test` leaves the user's settings, desktop links and first-run mark
+# there, the user's ODBC data sources (the ODBC library finds them in the account's home from the password
+# file, not by HOME), and the system places the programs write when run as root (the system registry store,
+# the service unit folder) too, so `make test` leaves the user's settings, desktop links and first-run mark
 # alone; the user's own runtime folder (a desktop session's sockets) is taken away. The fixture
 # nv_test_home (tests/CMakeLists.txt) makes the folder fresh before the first test and fails when the
 # user's own home changed by the last one. A test that needs other places sets them itself.
@@ -30,6 +31,7 @@ set(NV_TEST_ENVIRONMENT
     XDG_DATA_HOME=${NV_TEST_HOME}/home/.local/share
     XDG_STATE_HOME=${NV_TEST_HOME}/home/.local/state
     XDG_CACHE_HOME=${NV_TEST_HOME}/home/.cache
+    ODBCINI=${NV_TEST_HOME}/home/.odbc.ini
     NORVANE_REGISTRY=${NV_TEST_HOME}/etc/registry.ini
     NORVANE_UNIT_DIR=${NV_TEST_HOME}/units)
 

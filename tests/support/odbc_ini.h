@@ -10,6 +10,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace nvtest {
 
@@ -24,9 +25,11 @@ public:
         ::setenv("ODBCINI", (folder_ + "/odbc.ini").c_str(), 1);
         ForgetCachedOdbcIni(Scratch());
     }
+    // The places of before come back: the tests' environment names a user's odbc.ini of its own (unixODBC
+    // would otherwise take the one in the account's home from the password file, whatever HOME says).
     ~OdbcIni() {
-        ::unsetenv("ODBCSYSINI");
-        ::unsetenv("ODBCINI");
+        Restore("ODBCSYSINI", oldSys_);
+        Restore("ODBCINI", oldUser_);
         ForgetCachedOdbcIni(Scratch());
     }
     OdbcIni(const OdbcIni&) = delete;
@@ -78,6 +81,16 @@ private:
     }
     std::string Scratch() const { return folder_ + "/odbc-cache-reset.ini"; }
 
+    static std::pair<bool, std::string> Current(const char* name) {
+        const char* value = std::getenv(name);
+        return {value != nullptr, value ? value : ""};
+    }
+    static void Restore(const char* name, const std::pair<bool, std::string>& old) {
+        if (old.first) ::setenv(name, old.second.c_str(), 1);
+        else ::unsetenv(name);
+    }
+
+    std::pair<bool, std::string> oldSys_ = Current("ODBCSYSINI"), oldUser_ = Current("ODBCINI");
     std::string folder_;
     std::map<std::string, std::string> sections_;
 };

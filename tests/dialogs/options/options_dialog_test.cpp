@@ -27,6 +27,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
@@ -668,11 +669,14 @@ using OptionsDataSources = nvtest::OptionsFixture;
 TEST_F(OptionsDataSources, TheSourceListHoldsTheUsersDataSources) {
     const std::string odbcIni = home.File("odbc.ini");
     std::ofstream(odbcIni) << "[nvtest_dsn]\nDriver=SQLite3\nDatabase=" << home.File("x.db") << "\n";
+    const char* before = std::getenv("ODBCINI");
+    const std::string kept = before ? before : "";
     ::setenv("ODBCINI", odbcIni.c_str(), 1);
     nv::TOptionsForm form;
     form.LoadActivationPhase();
     auto* combo = form.findChild<QComboBox*>("odbcSourceEdit");
-    ::unsetenv("ODBCINI");
+    if (before) ::setenv("ODBCINI", kept.c_str(), 1);
+    else ::unsetenv("ODBCINI");
     EXPECT_GE(combo->findText("nvtest_dsn"), 0);
     EXPECT_EQ(combo->currentText().toStdString(), "dsn");  // the stored source stays shown
 }
