@@ -26,6 +26,7 @@ use lib $FindBin::Bin;
 use IO::Socket::INET;
 use Digest::MD5 qw(md5);
 use NvCfb8 qw(cfb8);
+use NvRciFrame qw(read_frame frame);
 
 my ($decode, $together, $pipelined, $half, $split) = ('', 0, 0, 0, undef);
 while (@ARGV && $ARGV[0] =~ /^-([dtph]|s(\d+))\z/) {
@@ -56,30 +57,12 @@ sub write_bytes {
     }
 }
 
-sub read_exact {
-    my ($n) = @_;
-    my $buf = '';
-    while (length($buf) < $n) {
-        my $got = sysread($sock, my $chunk, $n - length($buf));
-        return undef unless $got;
-        $buf .= $chunk;
-    }
-    return $buf;
-}
-
-sub read_frame {
-    my $head = read_exact(4);
-    return undef unless defined $head;
-    my $len = unpack('V', $head);
-    return read_exact($len);
-}
-
 my $key = join('', map { chr(int(rand(255))) } 1 .. 16);
 my $digest = length($password) ? md5($password) : '';
 my $enc_key = cfb8(0, $password, $key);
 my $body = "\x00\x03\x12" . pack('v', length $name) . $name . pack('v', length $digest) . $digest
     . pack('v', length $enc_key) . $enc_key;
-my $login_frame = pack('V', length $body) . $body;
+my $login_frame = frame($body);
 # A request's text: from the hex given, or from the file it names ("@<hex of the path>").
 sub request_text {
     my ($hex) = @_;
@@ -96,7 +79,7 @@ if ($together || $pipelined) {
     my $frames = '';
     for my $hex (@requests) {
         my $cipher = cfb8(0, $key, request_text($hex));
-        $frames .= pack('V', length $cipher) . $cipher;
+        $frames .= frame($cipher);
     }
     @sent = @requests;
     @requests = ();
@@ -105,7 +88,7 @@ if ($together || $pipelined) {
         shutdown($sock, 1) if $half;
     } else {
         write_bytes($login_frame);
-        my $answer = read_frame();
+        my $answer = read_frame($sock);
         if (!defined $answer) { print "CLOSED\n"; exit 0; }
         print 'LOGIN ', unpack('H*', $answer), "\n";
         write_bytes($frames);
@@ -115,13 +98,13 @@ if ($together || $pipelined) {
     write_bytes($login_frame);
     shutdown($sock, 1) if $half && !@requests;
 }
-my $login = $pipelined ? undef : read_frame();
+my $login = $pipelined ? undef : read_frame($sock);
 if (!$pipelined) {
     if (!defined $login) { print "CLOSED\n"; exit 0; }
     print 'LOGIN ', unpack('H*', $login), "\n";
 }
 for my $hex (@sent) {
-    my $reply = read_frame();
+    my $reply = read_frame($sock);
     if (!defined $reply) { print "CLOSED\n"; exit 0; }
     my $text = cfb8(1, $key, $reply);
     print 'REPLY ', unpack('H*', $text), "\n";
@@ -136,10 +119,10 @@ for my $i (0 .. $#requests) {
     }
     if ($hex ne '-') {
         my $cipher = cfb8(0, $key, request_text($hex));
-        write_bytes(pack('V', length $cipher) . $cipher);
+        write_bytes(frame($cipher));
         shutdown($sock, 1) if $half && $i == $#requests;
     }
-    my $reply = read_frame();
+    my $reply = read_frame($sock);
     if (!defined $reply) { print "CLOSED\n"; exit 0; }
     my $text = cfb8(1, $key, $reply);
     print 'REPLY ', unpack('H*', $text), "\n";
@@ -150,7 +133,7 @@ for my $i (0 .. $#requests) {
 if ($half) {
     local $SIG{ALRM} = sub { print "OPEN\n"; exit 0 };
     alarm 10;
-    my $more = read_frame();
+    my $more = read_frame($sock);
     alarm 0;
     print defined $more ? 'REPLY ' . unpack('H*', cfb8(1, $key, $more)) . "\n" : "CLOSED\n";
 }

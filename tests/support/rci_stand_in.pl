@@ -34,6 +34,7 @@ use Socket qw(IPPROTO_TCP TCP_NODELAY);
 use Digest::MD5 qw(md5);
 use Time::HiRes qw(usleep);
 use NvCfb8 qw(cfb8);
+use NvRciFrame qw(read_frame frame);
 
 my ($port, $port_file, $script_file, $log_file, $user, $password, $full_name) = @ARGV;
 die "usage: rci_stand_in.pl port port-file script-file log-file name password full-name\n"
@@ -52,26 +53,6 @@ open(my $pf, '>', "$port_file.tmp") or die "port file: $!";
 print $pf $listener->sockport, "\n";
 close $pf;
 rename("$port_file.tmp", $port_file) or die "port file: $!";
-
-sub read_exact {
-    my ($sock, $n) = @_;
-    my $buf = '';
-    while (length($buf) < $n) {
-        my $got = sysread($sock, my $chunk, $n - length($buf));
-        return undef unless $got;
-        $buf .= $chunk;
-    }
-    return $buf;
-}
-
-sub read_frame {
-    my ($sock) = @_;
-    my $head = read_exact($sock, 4);
-    return undef unless defined $head;
-    my $len = unpack('V', $head);
-    return undef if $len > 65536;  # no request of these tests is longer
-    return read_exact($sock, $len);
-}
 
 # Writes all of bytes; false when a write fails.
 sub write_all {
@@ -101,14 +82,12 @@ sub parse_login {
     return @fields;
 }
 
-sub frame { my ($bytes) = @_; return pack('V', length $bytes) . $bytes; }
-
 my $carried = '';
 for (;;) {
     my $sock = $listener->accept or next;
     setsockopt($sock, IPPROTO_TCP, TCP_NODELAY, 1);
     $carried = '';
-    my $login = read_frame($sock);
+    my $login = read_frame($sock, 65536);  # no request of these tests is longer
     if (!defined $login) { print $log "GONE\n"; close $sock; next; }
     my ($name, $digest, $enc_key) = parse_login($login);
     my $want = length($password) ? md5($password) : '';
@@ -123,7 +102,7 @@ for (;;) {
     write_all($sock, frame("200\nHello $full_name\n\r"));
   REQUEST:
     for (;;) {
-        my $request = read_frame($sock);
+        my $request = read_frame($sock, 65536);
         if (!defined $request) { print $log "GONE\n"; last; }
         print $log 'REQUEST ', unpack('H*', cfb8(1, $key, $request)), "\n";
         my $line = @script ? shift @script : 'text:' . unpack('H*', "200\nok\n\r");
