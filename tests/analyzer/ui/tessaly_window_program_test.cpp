@@ -28,6 +28,31 @@ namespace {
 
 using nvtest::At;
 
+// Runs drive (a bash script; its arguments: tessaly, then args) under a virtual X display of the screen
+// given, in the program folder; what it wrote, standard error included.
+std::string DriveUnderX(const nvtest::TempHome& home, const std::string& drive, const std::vector<std::string>& args,
+                        int seconds = 120, const std::string& screen = "1024x768x24") {
+    nv::WriteFileAtomic(home.File("drive.sh"), drive);
+    std::string command = "cd '" + home.Path() + "' && NORVANE_HOME='" + home.Path() + "' timeout " +
+                          std::to_string(seconds) + " xvfb-run -a -s '-screen 0 " + screen + "' bash '" +
+                          home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "'";
+    for (const std::string& a : args) command += " '" + a + "'";
+    return nvtest::RunTool(command + " 2>&1");
+}
+
+// What tessaly wrote while driven (the drivers send it to tessaly.out), for a failure's message.
+std::string TessalyOutput(const nvtest::TempHome& home) {
+    return nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "";
+}
+
+// A picture the driver took, kept as name in the folder NORVANE_UI_SHOTS names (when it is set).
+void KeepShot(const nvtest::TempHome& home, const std::string& picture, const std::string& name) {
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    if (shots && *shots && nv::FileExists(home.File(picture)))
+        std::filesystem::copy_file(home.File(picture), std::string(shots) + "/" + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST(TessalyWindowProgram, StartsTheMainWindowWithTheLogAndSavesItOnStop) {
     nvtest::TempHome home;
     const std::string log = home.File("night.txt");
@@ -122,17 +147,13 @@ TEST(TessalyWindowProgram, AReportCancelledFromItsProgressWindowLeavesThePreviou
         "xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null || echo progress gone\n"
         "kill -0 $pid && echo still running\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
-                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
+    const std::string out = DriveUnderX(home, drive, {log, home.Path()});
     EXPECT_EQ(out, "progress shown\nstayed after Esc\nasked\nprogress gone\nstill running\nrc=0\n")
-        << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+        << out << TessalyOutput(home);
     EXPECT_EQ(nv::ReadWholeFile(home.File("out/night.htm")), "the previous report");
     for (const auto& entry : std::filesystem::directory_iterator(home.File("out")))
         EXPECT_EQ(entry.path().filename().string().find(nv::kTemporaryMark), std::string::npos) << entry.path();
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && nv::FileExists(home.File("progress.png")))
-        std::filesystem::copy_file(home.File("progress.png"), std::string(shots) + "/tessaly_progress_x.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepShot(home, "progress.png", "tessaly_progress_x.png");
 }
 
 // The real tessaly under a virtual X display, driven by its keys: Ctrl+O opens "Load" in the program
@@ -168,17 +189,10 @@ TEST(TessalyWindowProgram, LoadsTextKindListsTheTextLogOnly) {
         "l=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
         "[ -n \"$l\" ] && xdotool getwindowname \"$l\"\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
-                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    const std::string out = DriveUnderX(home, drive, {home.Path()});
     EXPECT_EQ(out, "dialog shown\nQuillet - " + text + "\nrc=0\n")
-        << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
-        for (const char* shot : {"kinds", "text_kind"})
-            if (nv::FileExists(home.File(std::string(shot) + ".png")))
-                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
-                                           std::string(shots) + "/tessaly_load_" + shot + "_x.png",
-                                           std::filesystem::copy_options::overwrite_existing);
+        << out << TessalyOutput(home);
+    for (const std::string shot : {"kinds", "text_kind"}) KeepShot(home, shot + ".png", "tessaly_load_" + shot + "_x.png");
 }
 
 // F1 in the report manager and in the options dialog of the real program opens their help topics in the
@@ -210,9 +224,7 @@ TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {
         "[ -n \"$o\" ] && echo options shown\n"
         "sleep 0.3; xdotool key F1; wait_for 2 \"$2\"; xdotool key Escape; sleep 0.3\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
-                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    const std::string out = DriveUnderX(home, drive, {home.Path()});
     EXPECT_EQ(out, "manager shown\noptions shown\nrc=0\n") << out;
     const std::string topic = "file://" + home.File("help/HTML/ql/index.htm");
     EXPECT_EQ(nv::FileExists(home.File("opened")) ? nv::ReadWholeFile(home.File("opened")) : "",
@@ -264,10 +276,7 @@ TEST(TessalyWindowProgram, FieldsOfMegabytesAreCutBeforeTheViews) {
             "echo ended_ms=$(( ($(date +%s%N) - start) / 1000000 ))\n"
             "kill -KILL $pid 2>/dev/null\n"
             "wait $pid; echo rc=$?\n";
-        nv::WriteFileAtomic(home.File("drive.sh"), drive);
-        const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 180 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
-                                                home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" +
-                                                home.Path() + "' 2>&1");
+        const std::string out = DriveUnderX(home, drive, {log, home.Path()}, 180);
         auto value = [&](const std::string& name) {
             const size_t at = out.find(name + "=");
             return at == std::string::npos ? -1L : std::stol(out.substr(at + name.size() + 1));
@@ -412,10 +421,8 @@ TEST(TessalyWindowProgram, ThePaneOfTheTestOnTheCommandLinePartsEachRecordsField
         "xclip -selection clipboard -out -target UTF8_STRING > \"$3/pane.txt\"\n"
         "import -window root \"$3/pane.png\"\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
-                                            home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
-    EXPECT_EQ(out, "rc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    const std::string out = DriveUnderX(home, drive, {log, home.Path()});
+    EXPECT_EQ(out, "rc=0\n") << out << TessalyOutput(home);
     const std::string pane = nv::FileExists(home.File("pane.txt")) ? nv::ReadWholeFile(home.File("pane.txt")) : "";
     EXPECT_EQ(pane.find("\\x"), std::string::npos) << pane;
     const std::vector<std::string> lines = LinesOf(pane);
@@ -434,9 +441,7 @@ TEST(TessalyWindowProgram, ThePaneOfTheTestOnTheCommandLinePartsEachRecordsField
         EXPECT_EQ(line.substr(first + 1, second - first - 1), records[i].status);
         EXPECT_EQ(line.substr(second + 1), records[i].reply);
     }
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots && nv::FileExists(home.File("pane.png")))
-        std::filesystem::copy_file(home.File("pane.png"), std::string(shots) + "/tessaly_pane_tabs_x.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepShot(home, "pane.png", "tessaly_pane_tabs_x.png");
 }
 
 // The real tessaly under a virtual X display of 1920x1080, its main window at its first-start place: the
@@ -463,10 +468,7 @@ TEST(TessalyWindowProgram, TheReportManagerAndTheOptionsOpenCentredOnTheScreenTh
         "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1); sleep 0.5\n"
         "place \"$o\" options; import -window root \"$2/options.png\"; xdotool key Escape; sleep 0.3\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME='" + home.Path() +
-                                            "' timeout 120 xvfb-run -a -s '-screen 0 1920x1080x24' bash '" + home.File("drive.sh") +
-                                            "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
+    const std::string out = DriveUnderX(home, drive, {home.Path()}, 120, "1920x1080x24");
     std::cout << out;
     std::map<std::string, std::vector<int>> places;
     for (const std::string& line : LinesOf(out)) {
@@ -488,12 +490,7 @@ TEST(TessalyWindowProgram, TheReportManagerAndTheOptionsOpenCentredOnTheScreenTh
     EXPECT_EQ(places["manager.again"][0], 100);
     EXPECT_EQ(places["manager.again"][1], 120);
     EXPECT_NE(out.find("rc=0\n"), std::string::npos) << out;
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
-        for (const char* shot : {"manager", "options"})
-            if (nv::FileExists(home.File(std::string(shot) + ".png")))
-                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
-                                           std::string(shots) + "/tessaly_" + shot + "_centred_x.png",
-                                           std::filesystem::copy_options::overwrite_existing);
+    for (const std::string shot : {"manager", "options"}) KeepShot(home, shot + ".png", "tessaly_" + shot + "_centred_x.png");
 }
 
 }  // namespace
@@ -532,11 +529,8 @@ TEST(TessalyWindowProgram, TheScriptWindowListsTheCommandsWhileTheScriptRuns) {
         "  sleep 0.2\n"
         "done\n"
         "wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME=" + home.Path() +
-                                            " timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") +
-                                            "' '" NV_TESSALY_PROGRAM "' '" + home.Path() + "' 2>&1");
-    EXPECT_EQ(out, "rc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    const std::string out = DriveUnderX(home, drive, {home.Path()});
+    EXPECT_EQ(out, "rc=0\n") << out << TessalyOutput(home);
     ASSERT_TRUE(nv::FileExists(home.File("shots"))) << "no picture of the window while the script ran";
     // Lines of text: runs of pixel rows holding dark pixels, inside a margin that leaves out the frame and
     // the scroll bar.
@@ -565,10 +559,8 @@ TEST(TessalyWindowProgram, TheScriptWindowListsTheCommandsWhileTheScriptRuns) {
     ASSERT_NE(first, lines.end()) << counts;
     // A later picture shows no fewer; more, unless the first one taken already had the window full.
     EXPECT_GE(*std::max_element(first, lines.end()), *first) << counts;
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
-        std::filesystem::copy_file(home.File("shot" + std::to_string(shotNumbers[size_t(first - lines.begin())]) + ".png"),
-                                   std::string(shots) + "/tessaly_script_running_x.png",
-                                   std::filesystem::copy_options::overwrite_existing);
+    KeepShot(home, "shot" + std::to_string(shotNumbers[size_t(first - lines.begin())]) + ".png",
+             "tessaly_script_running_x.png");
 }
 
 }  // namespace
@@ -622,22 +614,14 @@ TEST(TessalyWindowProgram, TheBoxAfterAllProfilesNamesEveryReportMade) {
         "xclip -selection clipboard -out -target UTF8_STRING > \"$3/details.txt\"\n"
         "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
-    nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    const std::string out = nvtest::RunTool("cd " + home.Path() + " && NORVANE_HOME=" + home.Path() +
-                                            " timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") +
-                                            "' '" NV_TESSALY_PROGRAM "' '" + log + "' '" + home.Path() + "' 2>&1");
-    EXPECT_EQ(out, "box shown\nrc=0\n") << out << (nv::FileExists(home.File("tessaly.out")) ? nv::ReadWholeFile(home.File("tessaly.out")) : "");
+    const std::string out = DriveUnderX(home, drive, {log, home.Path()});
+    EXPECT_EQ(out, "box shown\nrc=0\n") << out << TessalyOutput(home);
     const std::string details = nv::FileExists(home.File("details.txt")) ? nv::ReadWholeFile(home.File("details.txt")) : "";
     EXPECT_EQ(details.rfind("30 report(s) generated\nDestination file(s): ", 0), 0u) << details;
     // Each file on a line of its own (the last one ends the text).
     for (const std::string& file : files) EXPECT_NE((details + "\n").find(file + "\n"), std::string::npos) << file << "\n" << details;
     EXPECT_EQ(details.find("\xe2\x80\x8b"), std::string::npos) << details;
-    if (const char* shots = std::getenv("NORVANE_UI_SHOTS"); shots && *shots)
-        for (const char* shot : {"manager", "box"})
-            if (nv::FileExists(home.File(std::string(shot) + ".png")))
-                std::filesystem::copy_file(home.File(std::string(shot) + ".png"),
-                                           std::string(shots) + "/tessaly_all_profiles_" + shot + "_x.png",
-                                           std::filesystem::copy_options::overwrite_existing);
+    for (const std::string shot : {"manager", "box"}) KeepShot(home, shot + ".png", "tessaly_all_profiles_" + shot + "_x.png");
 }
 
 }  // namespace
