@@ -48,6 +48,14 @@ using namespace nv;
 using nvtest::RawTelnetClient;
 using nvtest::SilentPeer;
 
+// Under AddressSanitizer (make test-asan) a process's resident memory is mostly the sanitizer's shadow and
+// quarantine, so the bounds on memory are checked in the plain build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryFiguresHold = false;
+#else
+constexpr bool kMemoryFiguresHold = true;
+#endif
+
 namespace {
 
 using VelmoraBounds = nvtest::VelmoraWithNorvan;
@@ -676,7 +684,9 @@ struct VelmoraBoundsBySource : nvtest::VelmoraWithNorvan {
         const long sessions = 32 + static_cast<long>(nv::kTelnetMaxSessionsBesideOperators);
         EXPECT_LE(f.threads, sessions + 8);
         EXPECT_LE(f.descriptors, 2 * sessions + nv::kTelnetMaxNewcomersWaiting + 24);
-        EXPECT_LE(f.residentKb, 64 * 1024);
+        if (kMemoryFiguresHold) {
+            EXPECT_LE(f.residentKb, 64 * 1024);
+        }
         EXPECT_GE(f.sigtermMs, 0) << "SIGTERM did not end velmora within 10 s";
     }
 
@@ -856,7 +866,9 @@ TEST_F(VelmoraBoundsBySource, GuessingStraightAtTheRemoteControlStaysSlowHowever
     // the refusals waiting, the logins waiting for a place and the few not logged in.
     EXPECT_LE(peaks.Threads(), threadsIdle + 4);
     EXPECT_LE(peaks.Descriptors(), 64 + 256 + 64 + 100);
-    EXPECT_LE(peaks.ResidentKb(), 512 * 1024);
+    if (kMemoryFiguresHold) {
+        EXPECT_LE(peaks.ResidentKb(), 512 * 1024);
+    }
     // The refusals past one line a second are counted in the log, not written one by one.
     EXPECT_NE(norvan.SystemLog().find(" more login(s) refused"), std::string::npos);
 }
@@ -1157,8 +1169,10 @@ TEST_F(RemoteControlUnderFlood, FramesOfAMegabyteBeforeTheLoginAreNotKept) {
     const long peak = StatusKb(norvan.Pid(), "VmHWM");
     std::cout << "[ figures  ] 200 connections sending 1 MB frames: the monitor's peak resident " << before / 1024
               << " MB before, " << peak / 1024 << " MB after" << std::endl;
-    EXPECT_LT(peak, 100 * 1024);
-    EXPECT_LT(peak - before, 32 * 1024) << "a frame was kept";
+    if (kMemoryFiguresHold) {
+        EXPECT_LT(peak, 100 * 1024);
+        EXPECT_LT(peak - before, 32 * 1024) << "a frame was kept";
+    }
     const OperatorLogin l = LogInStraight(rciPort, 10000);
     EXPECT_EQ(l.reply, "200\nHello Ann Admin\n\r") << l.error;
 }
@@ -1327,6 +1341,7 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
     std::atomic<bool> stop{false};
     std::atomic<long> sent{0};
     std::vector<std::thread> hangUps;
+    const auto floodStart = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i)
         hangUps.emplace_back([&] {
             while (!stop) {
@@ -1353,8 +1368,11 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
               << EstablishedLogged(log) << ", refused " << RefusalsLogged(log) << std::endl;
     EXPECT_EQ(logins, 20) << ::testing::PrintToString(failures);
     EXPECT_EQ(RefusalsLogged(log), 0);
-    // At most a line a second, theirs and the operator's alike (before, some 40 in these seconds).
-    EXPECT_LE(EstablishedLogged(log), 20 + 4);
+    // At most a line a second, theirs and the operator's alike (before, some 40 in these seconds): about
+    // 24 seconds here, more on a slow build.
+    const long seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - floodStart).count();
+    EXPECT_LE(EstablishedLogged(log), std::max(20L, seconds) + 4) << seconds << " s";
 }
 
 // 50 correct logins one after another, each closed right after it was sent: each opens a session and is
