@@ -57,8 +57,10 @@ TCustomTest& NewTestOf(int method) {
     TRecordView record = slot->Params();
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         try {
+            // The page outlives its binder, whose end still looks at the page's request.
+            std::unique_ptr<QWidget> owner;
             TPageBinder binder(page);
-            std::unique_ptr<QWidget> owner(binder.Page());
+            owner.reset(binder.Page());
             binder.Store(record);
             return *slot;
         } catch (const std::exception&) {
