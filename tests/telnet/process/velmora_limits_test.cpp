@@ -38,6 +38,7 @@
 #include "telnet/telnet_server.h"
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
+#include "tests/support/memory_figures.h"
 #include "tests/support/silent_peer.h"
 #include "core/base/cipher.h"
 #include "core/base/rci_protocol.h"
@@ -47,14 +48,7 @@
 using namespace nv;
 using nvtest::RawTelnetClient;
 using nvtest::SilentPeer;
-
-// Under AddressSanitizer (make test-asan) a process's resident memory is mostly the sanitizer's shadow and
-// quarantine, so the bounds on memory are checked in the plain build only.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryFiguresHold = false;
-#else
-constexpr bool kMemoryFiguresHold = true;
-#endif
+using nvtest::kMemoryFiguresHold;
 
 namespace {
 
