@@ -34,6 +34,11 @@ set(NV_TEST_ENVIRONMENT
     ODBCINI=${NV_TEST_HOME}/home/.odbc.ini
     NORVANE_REGISTRY=${NV_TEST_HOME}/etc/registry.ini
     NORVANE_UNIT_DIR=${NV_TEST_HOME}/units)
+# The sanitizer build's leak checker leaves alone what system libraries keep until the end of a process
+# (tests/support/leak_suppressions.txt), in every test program and every program a test starts.
+if(NV_SANITIZE)
+  list(APPEND NV_TEST_ENVIRONMENT LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/leak_suppressions.txt)
+endif()
 
 # The tests' home for tests registered with add_test.
 function(nv_test_home)
