@@ -211,34 +211,18 @@ struct TExit {
 
 // Runs the program with the display environment given (env's words: "DISPLAY=", "-u DISPLAY
 // WAYLAND_DISPLAY=x"; no other display or platform) in the program folder; a program that keeps running
-// (it has a run without windows) is stopped with SIGTERM after three seconds, once it catches that signal
-// (a loaded machine can take longer to set up its handler, and a stop before that is no stop a user gives),
-// and gives the status of its own end.
+// (it has a run without windows) is stopped with SIGTERM after three seconds, once it catches it, and
+// gives the status of its own end.
 TExit RunWithDisplay(const nvtest::TempHome& home, const std::string& display, const std::string& program,
                      const std::vector<std::string>& args) {
-    std::string run = "env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display + " NORVANE_HOME=" + Quoted(home.Path()) +
-                      " NORVANE_REGISTRY=" + Quoted(home.File("registry.ini")) +
-                      " XDG_CONFIG_HOME=" + Quoted(home.File("config")) + " " + Quoted(program);
-    for (const std::string& a : args) run += " " + Quoted(a);
-    const std::string script = home.File("run_with_display.sh");
-    std::ofstream(script) << "cd " << Quoted(home.Path()) << " || exit 99\n"
-                          << run << " </dev/null >" << Quoted(home.File("stdout.txt")) << " 2>"
-                          << Quoted(home.File("stderr.txt")) << " &\n"
-                          << R"(p=$!
-alive() { [ -r /proc/$p/stat ] && ! grep -q ') Z ' /proc/$p/stat; }
-for i in $(seq 30); do alive || break; sleep 0.1; done
-for i in $(seq 600); do
-  alive || break
-  caught=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$p/status 2>/dev/null)
-  [ -n "$caught" ] && (( 0x$caught & 0x4000 )) && break
-  sleep 0.1
-done
-kill -TERM $p 2>/dev/null
-wait $p
-echo $?
-)";
+    std::string command = "cd " + Quoted(home.Path()) + " && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display +
+                          " NORVANE_HOME=" + Quoted(home.Path()) + " NORVANE_REGISTRY=" + Quoted(home.File("registry.ini")) +
+                          " XDG_CONFIG_HOME=" + Quoted(home.File("config")) + " bash " +
+                          Quoted(NV_SOURCE_DIR "/tests/support/run_then_stop.sh") + " 3 " + Quoted(program);
+    for (const std::string& a : args) command += " " + Quoted(a);
+    command += " </dev/null >" + Quoted(home.File("stdout.txt")) + " 2>" + Quoted(home.File("stderr.txt")) + "; echo $?";
     TExit e;
-    e.Status = std::stoi(nvtest::RunTool("bash " + Quoted(script)));
+    e.Status = std::stoi(nvtest::RunTool(command));
     e.Errors = nv::ReadWholeFile(home.File("stderr.txt"));
     return e;
 }

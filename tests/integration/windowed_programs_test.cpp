@@ -336,8 +336,8 @@ TEST(ProgramDisplay, ADisplayThatNeverAnswersOrHasNoScreenHoldsNoProgram) {
         {"DISPLAY=" + noScreenX.Name(), noScreenX.Name()},
         {"-u DISPLAY XDG_RUNTIME_DIR=" + runtime.Path() + " WAYLAND_DISPLAY=wayland-0", "wayland-0"},
     };
-    // The programs that run without windows are stopped this long after their start; the others must
-    // have ended by themselves before it.
+    // The programs that run without windows are stopped this long after their start (once they catch
+    // SIGTERM); the others must have ended by themselves before it.
     constexpr int kStopAfter = 12;
     for (const auto& display : displays) {
         struct TRun {
@@ -360,7 +360,7 @@ TEST(ProgramDisplay, ADisplayThatNeverAnswersOrHasNoScreenHoldsNoProgram) {
             nv::WriteFileAtomic(home.File("report.txt"), "load " + home.File("common.txt") + "\r\n");
             std::string command = "cd '" + home.Path() + "' && env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display.env +
                                   " NORVANE_HOME='" + home.Path() + "' NORVANE_REGISTRY='" + home.File("registry.ini") +
-                                  "' XDG_CONFIG_HOME='" + home.File("config") + "' timeout --preserve-status -s TERM " +
+                                  "' XDG_CONFIG_HOME='" + home.File("config") + "' bash '" NV_SOURCE_DIR "/tests/support/run_then_stop.sh' " +
                                   std::to_string(kStopAfter) + " ";
             std::string program = rows[i].program;
             if (const size_t at = program.find("<home>"); at != std::string::npos) program.replace(at, 6, home.Path());
