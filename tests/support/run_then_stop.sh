@@ -7,7 +7,8 @@ seconds=$1
 shift
 "$@" &
 p=$!
-alive() { [ -r "/proc/$p/stat" ] && ! grep -q ') Z ' "/proc/$p/stat"; }
+# Running: neither gone (bash takes the status of an ended child as it comes) nor ended and not yet taken.
+alive() { kill -0 "$p" 2>/dev/null && ! grep -qs ') Z ' "/proc/$p/stat"; }
 for ((i = 0; i < seconds * 10; i++)); do
   alive || break
   sleep 0.1
