@@ -5,10 +5,10 @@
 # and in the sends the script chooses, so that a test can give a client what a misbehaving or merely
 # unlucky peer gives it.
 #
-# Usage: rci_stand_in.pl port port-file script-file log-file name password full-name
-# The port is written to port-file once the stand-in listens. The test chooses it below the kernel's range
-# for outgoing connections: a flood of connections by another test can leave no free port in that range. Connections are served one after
-# another, each from its login to its end. A correct login is answered "200\nHello <full-name>\n\r" in the
+# Usage: rci_stand_in.pl port script-file log-file name password full-name
+# The test chooses the port below the kernel's range for outgoing connections: a flood of connections by
+# another test can leave no free port in that range.
+# Connections are served one after another, each from its login to its end. A correct login is answered "200\nHello <full-name>\n\r" in the
 # clear, a wrong one "602\nInvalid user name or password\n\r", and its connection closed. Every request
 # after the login takes the next line of the script (one queue over all connections; once it is empty a
 # request is answered "200\nok\n\r"), made of these words:
@@ -36,8 +36,8 @@ use Time::HiRes qw(usleep);
 use NvCfb8 qw(cfb8);
 use NvRciFrame qw(read_frame frame);
 
-my ($port, $port_file, $script_file, $log_file, $user, $password, $full_name) = @ARGV;
-die "usage: rci_stand_in.pl port port-file script-file log-file name password full-name\n"
+my ($port, $script_file, $log_file, $user, $password, $full_name) = @ARGV;
+die "usage: rci_stand_in.pl port script-file log-file name password full-name\n"
     unless defined $full_name;
 $SIG{PIPE} = 'IGNORE';
 
@@ -49,10 +49,6 @@ $log->autoflush(1);
 
 my $listener = IO::Socket::INET->new(LocalAddr => '127.0.0.1', LocalPort => $port, Proto => 'tcp', Listen => 8,
                                      ReuseAddr => 1) or die "listen: $!";
-open(my $pf, '>', "$port_file.tmp") or die "port file: $!";
-print $pf $listener->sockport, "\n";
-close $pf;
-rename("$port_file.tmp", $port_file) or die "port file: $!";
 
 # Writes all of bytes; false when a write fails.
 sub write_all {

@@ -57,18 +57,12 @@ struct VelmoraBesideAStandIn : nvtest::VelmoraWithNorvan {
         // A port below the range of outgoing connections: a flood test running beside this one can hold
         // every port of that range, and a listener asking the kernel for any free port then gets none.
         const int port = nvtest::FreeLoopbackTcpPort();
-        const std::string portFile = home.File("stand_in.port");
         standIn = std::make_unique<nvtest::ChildServer>(
             std::vector<std::string>{"/usr/bin/perl", std::string(NV_SOURCE_DIR) + "/tests/support/rci_stand_in.pl",
-                                     std::to_string(port), portFile, home.File("stand_in.script"),
-                                     home.File("stand_in.log"), "admin", "adm1n", "Ann Admin"},
+                                     std::to_string(port), home.File("stand_in.script"), home.File("stand_in.log"),
+                                     "admin", "adm1n", "Ann Admin"},
             home.File("stand_in.out"));
-        bool listening = false;
-        for (int i = 0; i < 1500 && !listening; ++i) {
-            listening = std::filesystem::exists(portFile);
-            if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(listening) << "the stand-in did not start: " << Read("stand_in.out");
+        ASSERT_TRUE(nvtest::WaitListening(port)) << "the stand-in did not start: " << Read("stand_in.out");
         StartVelmora({}, true, port);
     }
 
