@@ -329,7 +329,8 @@ TEST_F(LogStorageTest, RecordsNearTheMonitorsLayoutMatchTheIndependentReaderAndT
         text += line + (random() % 5 ? "\r\n" : "\n");
     }
     const std::string path = Write("near.txt", text);
-    store().LoadLog(path);
+    // The sort waits (its dates are out of order): the lines and figures as read are what is looked at.
+    store().LoadLog(path, true);
     EXPECT_EQ(Dump(store()), PythonDump("txt", path));
     // The figures kept up while the lines came in are those of the lines read one by one.
     for (int i = 1; i < store().Count(); ++i) {

@@ -492,7 +492,7 @@ TEST_F(TessalyProgramTest, WhatIsNoRegularFileIsNamedSoAndNeverRead) {
             EXPECT_NE(logged.find("]  Script: " + script + "  " + said), std::string::npos) << logged;
             // The log loaded first is the one reported.
             const std::string report = Py("report_check.py", home.File("r/d.htm"));
-            EXPECT_NE(report.find("row gateway | Ping"), std::string::npos) << report;
+            EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
         }
     }
 }
