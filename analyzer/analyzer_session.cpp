@@ -7,7 +7,7 @@
 namespace nv::tessaly {
 
 void TAnalyzerSession::RefreshTestList() {
-    Store.SortAppended();
+    Store.SortLoaded();
     TestList.RefreshTestList(Store);
     listBehind_ = false;
 }

@@ -107,15 +107,21 @@ namespace {
 class TLogPieces {
 public:
     explicit TLogPieces(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Opened without waiting: a FIFO put in the log's place since it was looked at would otherwise
+        // hold the open until a writer came. What is not a regular file is no log.
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd_ < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st {};
-        const bool regular = ::fstat(fd_, &st) == 0 && S_ISREG(st.st_mode);
-        if (regular) size_ = st.st_size;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd_);
+            throw EInOutError(NotRegularFileText(path));
+        }
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        size_ = st.st_size;
         // A small log gets a buffer of its own size (one page at least), not a whole piece: the buffer is
         // cleared when made, and a refresh of many small logs, or a fuzzer's inputs, would otherwise
         // spend their time on the pages of a megabyte each.
-        if (regular && size_ < static_cast<int64_t>(kPiece))
+        if (size_ < static_cast<int64_t>(kPiece))
             capacity_ = std::max<size_t>(4096, (static_cast<size_t>(size_) + 1 + 4095) & ~size_t{4095});
         buffer_ = Buffer(capacity_);
         ::posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -333,7 +339,7 @@ void TTextArena::Clear() {
 void TLogStorage::AddLine(TLogList& list, std::string_view text) {
     TDateTime d = 0;
     const bool ok = ReadLineDate(text, d);
-    list.Add(pool_, text, d, ok);
+    if (list.Add(pool_, text, d, ok)) Unordered(list);
 }
 
 void TLineRefs::Grow() {
@@ -374,22 +380,48 @@ void TLogList::SortByDate(int from) {
     std::stable_sort(d + from, d + lines_.size(), [](const TLogLine* a, const TLogLine* b) { return a->Date < b->Date; });
 }
 
-void TLogStorage::SortAppended() {
-    if (!sortOwed_) return;
+void TLogStorage::SortList(TLogList& list) {
+    list.SortByDate(2);
+    list.RecountFigures();
+}
+
+void TLogStorage::SortLoaded() {
+    if (!sortOwed_) {
+        // A first load: the lists whose lines came out of order were noted as they came, so a log in
+        // order costs no pass over its tests.
+        if (unordered_.empty()) return;
+        if (Progress) {
+            Progress->SetOperation("Sorting ..");
+            Progress->SetMaximum(static_cast<int64_t>(unordered_.size()));
+            Progress->SetPosition(0);
+        }
+        for (size_t k = 0; k < unordered_.size(); ++k) {
+            SortList(*unordered_[k]);
+            if (Progress) {
+                Progress->SetPosition(static_cast<int64_t>(k + 1));
+                Progress->ProcessMessages();
+                if (Progress->Stopped()) throw ELoadStopped();
+            }
+        }
+        unordered_.clear();
+        return;
+    }
+    unordered_.clear();  // the pass below finds them all
     if (Progress) {
         Progress->SetOperation("Sorting ..");
         Progress->SetMaximum(Count());
         Progress->SetPosition(0);
     }
-    // Every test list, not only those the appended logs reached: a first load keeps its file's order,
-    // which the first append puts right. A list whose lines stand in order already costs nothing: the
-    // figures kept while they came say so, and they stay valid, so an append costs what it brought.
+    // Every test list, not only those the appended logs reached: a list whose figures were voided (a
+    // line deleted) kept no note of its order as lines came. A list whose lines stand in order already
+    // costs nothing: the figures kept while they came say so, and they stay valid, so an append costs
+    // what it brought.
     for (int i = 1; i < Count(); ++i) {
         TLogList& list = lists_[static_cast<size_t>(i)];
         const bool counted = list.FiguresValid();
         const bool ordered = list.InDateOrder();
-        if (!ordered) list.SortByDate(2);
-        if (!ordered || !counted) list.RecountFigures();
+        if (!ordered) SortList(list);
+        else if (!counted) list.RecountFigures();
         // The events are taken in after each list sorted, and now and then among those left as they
         // were: a log of millions of tests would otherwise spend its time in the event loop.
         if (Progress && (!ordered || !counted || i % 1024 == 0)) {
@@ -404,6 +436,7 @@ void TLogStorage::SortAppended() {
 
 void TLogStorage::Clear() {
     sortOwed_ = false;
+    unordered_.clear();
     lists_.clear();
     slots_ = {};
     used_ = 0;
@@ -570,15 +603,21 @@ public:
         }
         if (!list.FiguresValid()) return;
         const char* line = at - n;
-        if (!tabFree) return list.Written(TLogList::SecondField(std::string_view(line, n)), {});
+        if (!tabFree) return Written(list, TLogList::SecondField(std::string_view(line, n)), {});
         // The status and reply as they stand in the log, when they stand there as in the line (status,
         // TAB, reply): the bytes just written are not read back, which stalls the processor.
         const std::string_view status = parts.begin()[1], reply = parts.size() > 2 ? parts.begin()[2] : std::string_view();
         // An empty status may stand nowhere (no data at all): nothing follows it in the log then.
         if (parts.size() == 3 && status.data() != nullptr && status.data() + status.size() + 1 == reply.data() &&
             status.data()[status.size()] == '\t')
-            return list.Written(status, std::string_view(status.data(), status.size() + 1 + reply.size()));
-        list.Written(std::string_view(line + parts.begin()[0].size() + 1, status.size()), {});
+            return Written(list, status, std::string_view(status.data(), status.size() + 1 + reply.size()));
+        Written(list, std::string_view(line + parts.begin()[0].size() + 1, status.size()), {});
+    }
+
+    // The figures of the list take its newest line; a list that line put out of date order is noted.
+    [[gnu::always_inline]] void Written(TLogList& list, std::string_view status, std::string_view ending) {
+        if (list.Written(status, ending)) [[unlikely]]
+            store_.Unordered(list);
     }
 
     void AddSystem(const std::string& date, TDateTime value, bool ok, std::string_view message) {
@@ -694,7 +733,7 @@ public:
         CopySmall(at, dateText_.data(), dateBytes);
         at[dateBytes] = '\t';
         CopySmall(at + dateBytes + 1, ending.data(), ending.size());
-        list.Written(status, ending);
+        Written(list, status, ending);
         return true;
     }
 
@@ -845,7 +884,12 @@ private:
     TLogList* last_ = nullptr;  // the test of the record before
 };
 
+std::string NotRegularFileText(const std::string& path) { return "File \"" + path + "\" is not a regular file"; }
+
 bool TLogStorage::LoadLog(const std::string& fileName, bool sortLater) {
+    // A folder, a FIFO or a device is named as such; a name that is not there is left to the open,
+    // which says why.
+    if (struct stat st {}; ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EInOutError(NotRegularFileText(fileName));
     const bool hadLists = Count() > 0;
     const size_t slash = fileName.rfind('/');
     const size_t dot = fileName.rfind('.');
@@ -922,10 +966,8 @@ bool TLogStorage::LoadLog(const std::string& fileName, bool sortLater) {
         }
     }
 
-    if (hadLists) {
-        sortOwed_ = true;
-        if (!sortLater) SortAppended();
-    }
+    if (hadLists) sortOwed_ = true;
+    if (!sortLater) SortLoaded();
     if (loader.wrongDate)
         CurrentPrompt().ShowMessage(
             "Warning: Wrong date format encountered in the log file\r\nThe system default date format may have been changed");

@@ -191,14 +191,15 @@ public:
     std::string_view operator[](int i) const { return lines_[static_cast<size_t>(i)]->Text(); }
     const TLogLine& Line(int i) const { return *lines_[static_cast<size_t>(i)]; }
     // The figures take the newest line: its status and ending as Take has them (an empty ending: the
-    // line's own text from the status on).
-    void Written(std::string_view status, std::string_view ending) {
-        if (!(flags_ & kValid) || lines_.size() <= 2) return;
+    // line's own text from the status on). True when that line is the first to come before a line of
+    // a later date-time: the list then owes a sort.
+    bool Written(std::string_view status, std::string_view ending) {
+        if (!(flags_ & kValid) || lines_.size() <= 2) return false;
         if (ending.empty() && status.data()) {
             const std::string_view text = lines_.back()->Text();
             ending = text.substr(static_cast<size_t>(status.data() - text.data()));
         }
-        Take(*lines_.back(), status, ending);
+        return Take(*lines_.back(), status, ending);
     }
     // Removes line i; an index outside the list removes nothing.
     void Delete(int i) {
@@ -223,11 +224,11 @@ private:
     friend class TLogLoader;
     // A line's bytes go to the pool of the store that holds the list (the list keeps no pointer to it:
     // a log of millions of tests has as many lists).
-    void Add(TLinePool& pool, std::string_view text, TDateTime date, bool dateOk) {
+    bool Add(TLinePool& pool, std::string_view text, TDateTime date, bool dateOk) {
         char* bytes;
         lines_.push_back(pool.Add(text.size(), date, dateOk, bytes));
         if (!text.empty()) std::memcpy(bytes, text.data(), text.size());
-        Written(SecondField(lines_.back()->Text()), {});
+        return Written(SecondField(lines_.back()->Text()), {});
     }
     // A line of textBytes bytes, written by the caller into text; then Written with its status field.
     [[gnu::always_inline]] void AddWritten(TLinePool& pool, size_t textBytes, TDateTime date, bool dateOk, char*& text) {
@@ -235,7 +236,7 @@ private:
     }
     // A line stored before (a method text many tests share).
     void AddStored(const TLogLine* line) { lines_.push_back(line); }
-    void Take(const TLogLine& line, std::string_view status, std::string_view ending);
+    bool Take(const TLogLine& line, std::string_view status, std::string_view ending);
     // A stored line's status field and its text from the status on, as Written takes them.
     static void StatusAndEnding(std::string_view text, std::string_view& status, std::string_view& ending) {
         status = SecondField(text);
@@ -330,13 +331,18 @@ public:
     bool InDateRange(TDateTime date, bool dateOk) const;
 
     // Adds the records of one log file (".htm", ".txt", ".dbf"); an unsupported extension is refused with
-    // a message and adds nothing (false). Read errors pass to the caller; what was added before stays.
-    // Added to a store that held lists already, the test lists are put in date order at the end; with
-    // sortLater that waits for SortAppended, so that logs appended one after another are sorted once.
+    // a message and adds nothing (false). What is not a regular file (a folder, a FIFO, a device) is
+    // refused with an EInOutError, never opened to be read. Read errors pass to the caller; what was
+    // added before stays.
+    // The test lists are put in date order at the end (stable: records of one date-time keep the order
+    // they were read in); with sortLater that waits for SortLoaded, so that logs appended one after
+    // another are sorted once. A log whose records stand in date order, as the monitor writes them,
+    // costs no sort.
     bool LoadLog(const std::string& fileName, bool sortLater = false);
-    // Puts the test lists in date order when a load appended to a loaded store since the last sort;
-    // lists whose lines stand in order already are left as they are. Nothing when no sort is owed.
-    void SortAppended();
+    // Puts the test lists in date order that the loads since the last sort left out of it: after a first
+    // load only the lists whose lines came out of order (noted while they came); after an append to a
+    // loaded store every list, those in order left as they are. Nothing when no sort is owed.
+    void SortLoaded();
 
     TLoadProgress* Progress = nullptr;
 
@@ -347,6 +353,13 @@ private:
     std::deque<TLogList> lists_;
     TLinePool pool_;
     bool sortOwed_ = false;  // a load appended to a loaded store and the lists are not sorted since
+    // The lists whose lines came out of date order since the last sort (each once: a list is noted when
+    // its first line out of order comes).
+    std::vector<TLogList*> unordered_;
+    // A list the line just added put out of date order.
+    void Unordered(TLogList& list) { unordered_.push_back(&list); }
+    // One list in date order from its first result line on, its figures taken again.
+    static void SortList(TLogList& list);
     // The index of the tests: a test's key is (name, method), read back from the test's own lines in
     // the pool, which stay where they are until Clear; so the index holds no copy of any name, only
     // each test's list index and 32 bits of its key's hash - 8 bytes a slot, open addressing, at most
@@ -380,6 +393,9 @@ TLogStorage& LogStorage();
 // of the tests uses SipHash-1-3 (instantiated: <1, 3> and <2, 4>).
 template <int C, int D>
 uint64_t SipHash(uint64_t k0, uint64_t k1, std::string_view bytes);
+
+// The reason a load gives for a path that is there but is no regular file.
+std::string NotRegularFileText(const std::string& path);
 
 // The date-time at the start of a stored line (the text before its first TAB); false when unreadable.
 bool ReadLineDate(std::string_view line, TDateTime& out);

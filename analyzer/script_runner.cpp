@@ -1,5 +1,7 @@
 #include "analyzer/script_runner.h"
 
+#include <sys/stat.h>
+
 #include "analyzer/analyzer_settings.h"
 #include "analyzer/script_log.h"
 #include "core/base/atomic_file.h"
@@ -81,7 +83,11 @@ void TScriptRunner::Execute(int number, const std::string& line, std::string& me
         } else if (begins("load") || begins("append")) {
             const bool load = begins("load");
             const std::string file = ExpandDateMacro(Trim(line.substr(load ? 4 : 6)));
-            if (!FileExists(file)) return Fail(memo, " .. file doesn`t exist", "Non-existent file specified in line ", number, line);
+            // A folder, a FIFO or a device is there but is no log: it is named so, and never read (a FIFO
+            // would hold the script until a writer came). The loaded logs stay as they are.
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0) return Fail(memo, " .. file doesn`t exist", "Non-existent file specified in line ", number, line);
+            if (!S_ISREG(st.st_mode)) return Fail(memo, " .. not a regular file", "Not a regular file specified in line ", number, line);
             // The rows wait for a command that reads them: a run of appends sorts and counts once.
             if (!session_.LoadFile(file, load, true)) ++Failures;  // the store or the loader said why
         } else if (begins("createreport")) {

@@ -274,7 +274,7 @@ void TRunningFigures::Take(const TLogLine& line, std::string_view status, std::s
     HasLast = true;
 }
 
-void TLogList::Take(const TLogLine& line, std::string_view status, std::string_view ending) {
+bool TLogList::Take(const TLogLine& line, std::string_view status, std::string_view ending) {
     if (!(flags_ & kWide)) {
         if (lines_.size() == 3) {
             // The first result line: its figures stand in the list's own bytes.
@@ -287,13 +287,15 @@ void TLogList::Take(const TLogLine& line, std::string_view status, std::string_v
                 value_ = v;
                 flags_ |= kCounted;
             }
-            return;
+            return false;
         }
         // A second result line: from here on the figures are kept whole.
         wide_ = new TRunningFigures(Figures());
         flags_ |= kWide;
     }
+    const bool wasInOrder = wide_->InOrder;
     wide_->Take(line, status, ending);
+    return wasInOrder && !wide_->InOrder;
 }
 
 void TLogList::RecountFigures() {

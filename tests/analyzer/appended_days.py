@@ -4,9 +4,12 @@
 # ("Sys" in place of the three blanks). A day named with a "b" (3b) is that day again at the same times
 # with other statuses and replies.
 # Then all.txt: the records of the days in the order given (the order they are appended in), sorted by
-# their date and time as a stable sort does, so records of one second keep that order.
+# their date and time as a stable sort does, so records of one second keep that order; joined.txt: the
+# days one after another in the order given, as logs joined by hand; shuffled.txt: the records in a
+# random order of a fixed seed, but those of one second in the order given (as in all.txt).
 # Arguments: the folder, the days in order separated by commas (a day may come more than once), the
 # number of tests. Each day is written as day<N>.txt.
+import random
 import sys
 
 folder, order, tests = sys.argv[1], sys.argv[2].split(","), int(sys.argv[3])
@@ -41,6 +44,20 @@ for name in order:
     with open("%s/day%s.txt" % (folder, name), "w", encoding="utf-8", newline="") as f:
         f.write("".join(text for _, text in day))
     appended.extend(day)
+with open(folder + "/joined.txt", "w", encoding="utf-8", newline="") as f:
+    f.write("".join(text for _, text in appended))
+# Shuffled places; the records of each second then fill their second's places in the order given.
+shuffled = list(appended)
+random.Random(20260302).shuffle(shuffled)
+of_second = {}
+for key, text in appended:
+    of_second.setdefault(key, []).append(text)
+taken = {}
+with open(folder + "/shuffled.txt", "w", encoding="utf-8", newline="") as f:
+    for key, _ in shuffled:
+        k = taken.get(key, 0)
+        taken[key] = k + 1
+        f.write(of_second[key][k])
 appended.sort(key=lambda r: r[0])  # stable
 with open(folder + "/all.txt", "w", encoding="utf-8", newline="") as f:
     f.write("".join(text for _, text in appended))

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
+#include <sys/stat.h>
 
 #include "analyzer/test_statistics.h"
 
@@ -153,22 +155,103 @@ TEST_F(LogStorageTest, DamagedStampKeepsTheShownDateAndWarnsOnceAfterTheFile) {
     EXPECT_EQ(progress.operations, std::vector<std::string>{"Loading .."});
 }
 
-TEST_F(LogStorageTest, LinesAreSortedOnlyWhenAppendedToALoadedStore) {
-    // The file's order is kept for a first load, even when it is not the time order.
-    const std::vector<TLogEntry> later = {{At(2026, 3, 3, 9, 0, 0), "gateway", "Ok", "9 ms", "Ping", ""},
-                                          {At(2026, 3, 1, 9, 0, 0), "gateway", "Ok", "7 ms", "Ping", ""}};
-    const std::vector<TLogEntry> earlier = {{At(2026, 3, 2, 9, 0, 0), "gateway", "Ok", "8 ms", "Ping", ""}};
-    store().LoadLog(Write("later.txt", nvtest::TextLogOf(later)));
-    const auto* list = store().Item(1);
-    EXPECT_EQ(Field((*list)[2], 3), "9 ms");
-    EXPECT_EQ(Field((*list)[3], 3), "7 ms");
-    store().LoadLog(Write("earlier.txt", nvtest::TextLogOf(earlier)));
-    ASSERT_EQ(store().Count(), 2);  // one test list for both files
-    list = store().Item(1);
-    ASSERT_EQ(list->Count(), 5);
-    EXPECT_EQ(Field((*list)[2], 3), "7 ms");
-    EXPECT_EQ(Field((*list)[3], 3), "8 ms");
-    EXPECT_EQ(Field((*list)[4], 3), "9 ms");
+// The lines of each test stand in date order whatever the order of the records in the files: one load
+// of records out of order (a clock set back, logs joined by hand), of either kind, and two appends
+// later-first hold the lists and figures of one load of the same records in order; records of one
+// date-time keep the order they were read in. A log in order is not sorted (no "Sorting .." shown);
+// one out of order sorts only its tests out of order.
+TEST_F(LogStorageTest, LinesStandInDateOrderWhateverTheOrderOfTheRecords) {
+    // gateway: out of order, two records of one second; web: in order; dns: one record.
+    const std::vector<TLogEntry> later = {{At(2026, 3, 3, 9, 0, 0), "gateway", "Host is alive", "9 ms", "Ping", ""},
+                                          {At(2026, 3, 1, 9, 0, 0), "gateway", "No answer", "", "Ping", ""},
+                                          {At(2026, 3, 1, 9, 0, 0), "gateway", "Host is alive", "7 ms", "Ping", ""},
+                                          {At(2026, 3, 1, 8, 0, 0), "web", "Ok", "1 Kb", "HTTP", ""},
+                                          {At(2026, 3, 1, 10, 0, 0), "web", "Ok", "2 Kb", "HTTP", ""}};
+    const std::vector<TLogEntry> earlier = {{At(2026, 3, 2, 9, 0, 0), "gateway", "No answer", "", "Ping", ""},
+                                            {At(2026, 3, 2, 9, 0, 0), "dns", "Ok", "3 ms", "DNS", ""}};
+    std::vector<TLogEntry> joined = later, sorted;
+    joined.insert(joined.end(), earlier.begin(), earlier.end());
+    sorted = joined;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TLogEntry& a, const TLogEntry& b) { return a.Time < b.Time; });
+    struct SortingProgress : nv::tessaly::TLoadProgress {
+        std::vector<std::string> operations;
+        int64_t maximum = 0;
+        void SetOperation(const std::string& t) override { operations.push_back(t); }
+        void SetMaximum(int64_t m) override { maximum = m; }
+        void SetPosition(int64_t) override {}
+        void SetCount(const std::string&) override {}
+    };
+    // Each test's lines and figures, by name.
+    auto tests = [&] {
+        std::string out;
+        for (const auto& [name, method] : {std::pair{"gateway", "Ping"}, {"web", "HTTP"}, {"dns", "DNS"}}) {
+            const auto* list = store().Item(store().FindTest(name, method));
+            if (!list) return out + "no " + name;
+            out += name;
+            for (int k = 2; k < list->Count(); ++k) out += "|" + std::string((*list)[k]);
+            const auto f = nv::tessaly::TestFigures(store(), *list);
+            out += "|" + std::to_string(f.Average) + "|" + std::to_string(f.Max) + "|" + std::to_string(f.Min) + "|" +
+                   std::to_string(f.AliveShare) + "|" + std::to_string(f.DeadShare) + "\n";
+        }
+        return out;
+    };
+    store().LoadLog(Write("sorted.txt", nvtest::TextLogOf(sorted)));
+    const std::string want = tests();
+    // The gateway's replies in date order, the two of one second as they came.
+    const auto* gateway = store().Item(store().FindTest("gateway", "Ping"));
+    ASSERT_EQ(gateway->Count(), 6);
+    EXPECT_EQ(Field((*gateway)[2], 2), "No answer");
+    EXPECT_EQ(Field((*gateway)[3], 3), "7 ms");
+    EXPECT_EQ(Field((*gateway)[4], 2), "No answer");
+    EXPECT_EQ(Field((*gateway)[5], 3), "9 ms");
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, bytes: the first loaded, the others appended
+        std::vector<std::string> operations;
+        int64_t sorted;  // the maximum of the sort's progress
+    } cases[] = {
+        {"in order: no sort", {{"sorted.txt", nvtest::TextLogOf(sorted)}}, {"Loading .."}, 0},
+        {"one text log out of order", {{"joined.txt", nvtest::TextLogOf(joined)}}, {"Loading ..", "Sorting .."}, 1},
+        {"one HTML log out of order", {{"joined.htm", nvtest::HtmlLogOf(joined)}}, {"Loading ..", "Sorting .."}, 1},
+        {"two appends later first",
+         {{"later.txt", nvtest::TextLogOf(later)}, {"earlier.txt", nvtest::TextLogOf(earlier)}},
+         {"Loading ..", "Sorting ..", "Loading ..", "Sorting .."},
+         4},  // every list is looked at after an append
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store().Clear();
+        SortingProgress progress;
+        store().Progress = &progress;
+        for (const auto& [name, bytes] : c.files) store().LoadLog(Write(name, bytes));
+        store().Progress = nullptr;
+        EXPECT_EQ(tests(), want);
+        EXPECT_EQ(progress.operations, c.operations);
+        if (c.sorted) {
+            EXPECT_EQ(progress.maximum, c.sorted);
+        }
+    }
+}
+
+// What is there but is no regular file is refused by name before it is opened, whatever its kind by
+// extension (a FIFO would hold the load until a writer came; a device would never end): the window and
+// a refresh load through here. The records loaded before stay.
+TEST_F(LogStorageTest, WhatIsNoRegularFileIsRefusedUnread) {
+    store().LoadLog(Write("common.txt", nvtest::TextLogOf(kEntries)));
+    const std::string before = Dump(store());
+    ASSERT_EQ(::mkfifo(home.File("pipe.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(home.File("pipe.dbf").c_str(), 0600), 0);
+    std::filesystem::create_directory(home.File("folder.htm"));
+    for (const std::string& path : {home.File("pipe.txt"), home.File("pipe.dbf"), home.File("folder.htm"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        try {
+            store().LoadLog(path);
+            ADD_FAILURE() << "loaded";
+        } catch (const nv::Exception& e) {
+            EXPECT_EQ(std::string(e.what()), "File \"" + path + "\" is not a regular file");
+        }
+        EXPECT_EQ(Dump(store()), before);
+    }
 }
 
 TEST_F(LogStorageTest, TextLogLinesOfEachKind) {
@@ -246,7 +329,8 @@ TEST_F(LogStorageTest, RecordsNearTheMonitorsLayoutMatchTheIndependentReaderAndT
         text += line + (random() % 5 ? "\r\n" : "\n");
     }
     const std::string path = Write("near.txt", text);
-    store().LoadLog(path);
+    // The sort waits (its dates are out of order): the lines and figures as read are what is looked at.
+    store().LoadLog(path, true);
     EXPECT_EQ(Dump(store()), PythonDump("txt", path));
     // The figures kept up while the lines came in are those of the lines read one by one.
     for (int i = 1; i < store().Count(); ++i) {

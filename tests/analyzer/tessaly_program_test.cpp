@@ -4,6 +4,7 @@
 // to the pixels of the same chart drawn here; a block walker checks each GIF's layout; the failures of
 // the script stand in the -log: file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QImage>
 #include <array>
@@ -454,6 +455,48 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
     }
 }
 
+// What is there but is no regular file - a FIFO no writer opens, a folder, a device that never ends, a
+// link to a FIFO - is named so by the script, on standard error and in the -log: file, and never read (a
+// FIFO would hold the program forever, the device would fill its memory); the log loaded before stays
+// loaded, whether the command loads or appends, as the report made after it shows.
+TEST_F(TessalyProgramTest, WhatIsNoRegularFileIsNamedSoAndNeverRead) {
+    WriteFixedFormats();
+    std::filesystem::create_directory(home.File("Logs"));
+    const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(kLog));
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Daily', 1, 0, '" + home.File("r/d.htm") + "')))\n"));
+    ASSERT_EQ(::mkfifo(home.File("Logs/pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(home.File("Logs/folder.txt"));
+    std::filesystem::create_symlink(home.File("Logs/pipe.txt"), home.File("Logs/link.htm"));
+    const struct {
+        const char* what;
+        std::string path;
+    } cases[] = {
+        {"a FIFO", home.File("Logs/pipe.txt")},
+        {"a folder", home.File("Logs/folder.txt")},
+        {"a device", "/dev/zero"},
+        {"a link to a FIFO", home.File("Logs/link.htm")},
+    };
+    for (const auto& c : cases) {
+        for (const std::string command : {"load", "append"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + command);
+            std::filesystem::remove_all(home.File("r"));
+            std::filesystem::remove(home.File("s.log"));
+            const std::string script = Write("s.scr", "load " + log + "\n" + command + " " + c.path + "\ncreatereport daily\n");
+            std::string out;
+            EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 1);
+            EXPECT_EQ(out, "load " + log + "\n" + command + " " + c.path + " .. not a regular file\ncreatereport daily.. report generated. " +
+                               "Destination file: " + home.File("r/d.htm") + "\n");
+            const std::string said = "Not a regular file specified in line 2: " + command + " " + c.path + "\n";
+            EXPECT_EQ(Stderr(), said);
+            const std::string logged = nv::ReadWholeFile(home.File("s.log"));
+            EXPECT_NE(logged.find("]  Script: " + script + "  " + said), std::string::npos) << logged;
+            // The log loaded first is the one reported.
+            const std::string report = Py("report_check.py", home.File("r/d.htm"));
+            EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
+        }
+    }
+}
+
 // Every kind of report, and a detailed page, as html5lib reads them from their bytes: the only
 // complaint is the missing document type of the page layout, and the declared encoding is UTF-8, so a
 // test name beyond ASCII reads back as written.
@@ -636,12 +679,13 @@ TEST_F(TessalyProgramTest, AFilteredListOfManyTestsHoldsWhatPythonReadsInTheRang
     EXPECT_LT(withShares, want.size() - 1000);
 }
 
-// Logs appended one by one by a script make the reports of one load of a file holding their records in
-// date order (Python writes the days and that file): the table of every column, the linked charts and
-// the detailed page of each test, byte for byte but the time they were made. The days come in order;
-// out of it, one of them twice and one again at the same times with other statuses (records of one
-// second keep the order they were appended in); and so with a date filter.
-TEST_F(TessalyProgramTest, AppendsOneByOneReportWhatOneLoadOfTheirRecordsReports) {
+// Logs appended one by one by a script, or one load of a file holding their records out of date order
+// (the days joined by hand, or shuffled), make the reports of one load of a file holding the same
+// records in date order (Python writes the days and those files): the table of every column, the
+// linked charts and the detailed page of each test, byte for byte but the time they were made. The
+// days come in order; out of it, one of them twice and one again at the same times with other
+// statuses (records of one second keep the order they were appended in); and so with a date filter.
+TEST_F(TessalyProgramTest, RecordsInAnyOrderReportWhatOneLoadOfThemInDateOrderReports) {
     WriteFixedFormats();
     const std::string settings = nv::ReadWholeFile(home.File("tessaly.ini"));
     Write("row.htm", "<tr><td>%TestName%</td><td>%TestMethod%</td><td>%Period%</td><td>%AliveRatio%</td><td>%DetailedLogFile%</td></tr>");
@@ -663,10 +707,14 @@ TEST_F(TessalyProgramTest, AppendsOneByOneReportWhatOneLoadOfTheirRecordsReports
         const char* what;
         const char* days;
         const char* filter;
+        const char* file;  // one load of this file of the days; none: each day appended
     } cases[] = {
-        {"days in order", "1,2,3,4,5,6", ""},
-        {"days out of order, one twice, one again with other statuses", "1,4,2,3,3b,3,6,5,7", ""},
-        {"the same with a date filter", "1,4,2,3,3b,3,6,5,7", "filter 02032026 05032026\n"},
+        {"days in order", "1,2,3,4,5,6", "", nullptr},
+        {"days out of order, one twice, one again with other statuses", "1,4,2,3,3b,3,6,5,7", "", nullptr},
+        {"the same with a date filter", "1,4,2,3,3b,3,6,5,7", "filter 02032026 05032026\n", nullptr},
+        {"one load of the days joined by hand out of order", "1,4,2,3,3b,3,6,5,7", "", "joined.txt"},
+        {"one load of the records shuffled", "1,4,2,3,3b,3,6,5,7", "", "shuffled.txt"},
+        {"one load of the records shuffled, with a date filter", "1,4,2,3,3b,3,6,5,7", "filter 02032026 05032026\n", "shuffled.txt"},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -676,8 +724,13 @@ TEST_F(TessalyProgramTest, AppendsOneByOneReportWhatOneLoadOfTheirRecordsReports
         Py("appended_days.py", "'" + logs + "' " + c.days + " 40");
         std::string appends = c.filter, listed, out;
         for (const std::string& day : nv::TextLines(nv::ReplaceAll(",", "\n", c.days, true))) {
+            if (c.file) break;
             appends += "append " + logs + "/day" + day + ".txt\n";
             listed += "append " + logs + "/day" + day + ".txt\n";
+        }
+        if (c.file) {
+            appends += "load " + logs + "/" + c.file + "\n";
+            listed += "load " + logs + "/" + c.file + "\n";
         }
         const std::string appended = home.File("appended" + std::to_string(i)), loaded = home.File("loaded" + std::to_string(i));
         for (const std::string& program : {appended, loaded}) {

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QTreeView>
 #include <filesystem>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 
 #include "analyzer/analyzer_session.h"
@@ -306,6 +307,25 @@ TEST_F(LogFormTest, SelectTestFindsTheRowOrNamesTheLoadedFiles) {
     form->SelectTest("gateway", "ping");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Sorry, no log data avilable for this test (logfile: " + first + ")");
+}
+
+// The window started with (or handed) a log that is no regular file names it so and loads nothing: a
+// FIFO is never waited on, a device never read.
+TEST_F(LogFormTest, ALogThatIsNoRegularFileIsNamedSo) {
+    ASSERT_EQ(::mkfifo(home.File("pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(home.File("folder.htm"));
+    for (const std::string& path : {home.File("pipe.txt"), home.File("folder.htm"), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        prompt.asked.clear();
+        form.reset();
+        TAnalyzerSession fresh(LogStorage());
+        auto next = std::make_unique<TLogForm>(fresh);
+        next->FirstLog = path;
+        next->FirstActivation();
+        EXPECT_EQ(Messages(), std::vector<std::string>{"File \"" + path + "\" is not a regular file"});
+        EXPECT_TRUE(fresh.LoadedFiles.empty());
+        EXPECT_EQ(fresh.Caption, "Quillet");
+    }
 }
 
 TEST_F(LogFormTest, FirstActivationLoadsTheLogAndSelectsTheTest) {
