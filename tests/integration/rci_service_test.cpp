@@ -887,7 +887,7 @@ namespace {
 
 // The lines of log containing text: how many, the logins they account for (1 for a line of its own, n for
 // "RCI: n more connection(s) established..."), and the most of them that begin with the same time stamp (the
-// text before the tab, which ends in the second).
+// text before the first tab, which ends in the second).
 struct LoginLines {
     long lines = 0, logins = 0, mostInOneSecond = 0;
 };
@@ -898,8 +898,10 @@ LoginLines LinesNaming(const std::string& log, const std::string& text) {
     for (std::string line; std::getline(in, line);) {
         if (line.find(text) == std::string::npos) continue;
         if (line.back() == '\r') line.pop_back();
+        // "[time stamp]<tab>Sys<tab>message"
         const size_t tab = line.find('\t');
-        const std::string message = tab == std::string::npos ? line : line.substr(tab + 1);
+        const size_t last = line.rfind('\t');
+        const std::string message = last == std::string::npos ? line : line.substr(last + 1);
         ++found.lines;
         if (message.rfind("RCI connection established. Operator: ", 0) == 0) ++found.logins;
         else if (message.rfind("RCI: ", 0) == 0 && message.find(" more connection(s) established. ") != std::string::npos)
