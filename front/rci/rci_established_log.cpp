@@ -1,5 +1,7 @@
 #include "front/rci/rci_established_log.h"
 
+#include <algorithm>
+
 namespace nv {
 
 namespace {
@@ -34,7 +36,9 @@ std::vector<std::string> TRciEstablishedLog::Login(const std::string& op, const 
     } else {
         if (rest_.Count == 0) rest_.Since = now;
         ++rest_.Count;
-        if (restNames_.insert(op).second && restListed_.size() < kListed) restListed_.push_back(op);
+        const auto named = std::find_if(restNames_.begin(), restNames_.end(), [&](const auto& n) { return n.first == op; });
+        if (named != restNames_.end()) ++named->second;
+        else restNames_.emplace_back(op, 1);
     }
     return lines;
 }
@@ -77,13 +81,11 @@ void TRciEstablishedLog::Take(TRciClock::time_point now, bool all, std::vector<s
     }
     if (rest_.Count > 0 && (all || now - rest_.Since >= kSecond)) {
         std::string names;
-        for (const std::string& name : restListed_) names += (names.empty() ? "" : ", ") + name;
-        if (restNames_.size() > restListed_.size())
-            names += " and " + std::to_string(restNames_.size() - restListed_.size()) + " other(s)";
+        for (const auto& [name, count] : restNames_)
+            names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(count) + ")";
         lines.push_back(CountLine(rest_.Count, "Operators: " + names));
         rest_ = TCount{};
         restNames_.clear();
-        restListed_.clear();
     }
 }
 

@@ -13,18 +13,18 @@
 // address) are followed at a time. A login of another pair while they are all taken is counted with its
 // operator's other logins from addresses not followed ("RCI: <n> more connection(s) established. Operator:
 // <name> from other addresses"), for at most kMaxOperators operators at a time; past those, in one count of
-// them all, which names the first kListed operators and counts the others ("RCI: <n> more connection(s)
-// established. Operators: <name>, <name> and <m> other(s)"). Those counts are written once a second has passed
+// them all, which names each of their operators with its own number ("RCI: <n> more connection(s)
+// established. Operators: <name> (<k>), <name> (<k>)"). Those counts are written once a second has passed
 // since their first login. So successful logins grow the log by at most 2 * kMaxPairs + kMaxOperators + 1
-// lines a second, and what is held is kMaxPairs pairs, kMaxOperators operators and the names of the
-// operators of the last count, which are among the operators list's.
+// lines a second, every operator is named at least in a count, and what is held is kMaxPairs pairs,
+// kMaxOperators operators and the operators of the last count, who are among the operators list's (a login
+// that succeeded names an operator of the list).
 //
 // Every count is written at the next look after its second (Due) or at once at a stop (All).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,7 +37,6 @@ class TRciEstablishedLog {
 public:
     static constexpr std::size_t kMaxPairs = 8;
     static constexpr std::size_t kMaxOperators = 8;
-    static constexpr std::size_t kListed = 8;
 
     // A successful login of op from address at now: the lines to write now (the counts due first).
     std::vector<std::string> Login(const std::string& op, const std::string& address, TRciClock::time_point now);
@@ -64,8 +63,7 @@ private:
     std::map<std::pair<std::string, std::string>, TPair> pairs_;  // (operator, address)
     std::map<std::string, TCount> byOperator_;                   // logins from addresses not followed
     TCount rest_;                                                // logins of operators past those
-    std::set<std::string> restNames_;                            // their operators
-    std::vector<std::string> restListed_;                        // the first kListed of them, in turn
+    std::vector<std::pair<std::string, uint64_t>> restNames_;    // their operators and counts, in turn
 };
 
 }  // namespace nv

@@ -105,21 +105,21 @@ TEST(RciEstablishedLog, EachLoginIsNamedAndABurstCountedByOperatorAndAddress) {
         cases.push_back(c);
     }
     {
-        // Past kMaxOperators operators counted so, one count of them all names the first kListed and counts
-        // the others.
-        Case c{"past the operators counted, one count names the first and counts the rest", {}};
+        // Past kMaxOperators operators counted so, one count of them all names each with its number.
+        Case c{"past the operators counted, one count names each of the rest with its number", {}};
         for (size_t i = 0; i < Log::kMaxPairs; ++i)
             c.steps.push_back({"op" + std::to_string(i), "10.0.0.1", 0, {Named("op" + std::to_string(i))}});
         for (size_t i = 0; i < Log::kMaxOperators; ++i) c.steps.push_back({"by" + std::to_string(i), "10.0.0.2", 10, {}});
-        const size_t rest = Log::kListed + 2;
+        const size_t rest = 12;
         std::string listed;
         for (size_t round = 0; round < 2; ++round)
             for (size_t i = 0; i < rest; ++i) c.steps.push_back({"r" + std::to_string(i), "10.0.0.3", 20, {}});
-        for (size_t i = 0; i < Log::kListed; ++i) listed += (i ? ", r" : "r") + std::to_string(i);
+        c.steps.push_back({"r0", "10.0.0.4", 30, {}});
+        for (size_t i = 0; i < rest; ++i) listed += (i ? ", r" : "r") + std::to_string(i) + (i ? " (2)" : " (3)");
         std::vector<std::string> due;
         for (size_t i = 0; i < Log::kMaxOperators; ++i)
             due.push_back(Counted(1, "Operator: by" + std::to_string(i) + " from other addresses"));
-        due.push_back(Counted(static_cast<int>(2 * rest), "Operators: " + listed + " and 2 other(s)"));
+        due.push_back(Counted(static_cast<int>(2 * rest + 1), "Operators: " + listed));
         c.steps.push_back({"", "", 1020, due});
         cases.push_back(c);
     }
