@@ -184,7 +184,7 @@ void TClientThread::HandleLogin(const std::string& frame) {
         Send(PlainFrame("200\nHello " + (op.FullName.empty() ? op.Name : op.FullName) + "\n\r"));
         const std::string text = "RCI connection established. Operator: " + op.Name;
         form_.RciLogEvent(text);
-        if (rci.LogSuccess) form_.LogEstablished(text);
+        if (rci.LogSuccess) form_.LogEstablished(op.Name, peerAddress_);
         return;
     }
     ++form_.status_.Rejected;
@@ -305,7 +305,7 @@ void TRCIForm::WakeTimer() {
 
 bool TRCIForm::TickHasWork() {
     return Active() || !sessions_.empty() || refusalLog_.NotLogged > 0 || failureLog_.NotLogged > 0 ||
-           establishedLog_.NotLogged > 0 || stopPending_ ||
+           established_.Counting() || stopPending_ ||
            (host_.RestartRequested() && !restartDone_) || (host_.TerminateRequested() && !terminateDone_);
 }
 
@@ -493,8 +493,8 @@ void TRCIForm::OnNewConnection(int fd) {
 }
 
 void TRCIForm::LogLimited(TLimitedLog& log, const std::string& text) {
-    // A flood of connections, of guesses or of correct logins must not flood the system log: one line a
-    // second, the rest counted.
+    // A flood of connections or of guesses must not flood the system log: one line a second, the rest
+    // counted.
     const auto now = std::chrono::steady_clock::now();
     if (log.Logged && now - log.Last < std::chrono::seconds(1)) {
         ++log.NotLogged;
@@ -516,7 +516,18 @@ void TRCIForm::FlushLimited(TLimitedLog& log) {
 }
 
 void TRCIForm::FlushAllLimited() {
-    for (TLimitedLog* log : {&refusalLog_, &failureLog_, &establishedLog_}) FlushLimited(*log);
+    for (TLimitedLog* log : {&refusalLog_, &failureLog_}) FlushLimited(*log);
+    WriteSystemLog(established_.All());
+}
+
+void TRCIForm::LogEstablished(const std::string& op, const std::string& address) {
+    WriteSystemLog(established_.Login(op, address, TRciClock::now()));
+    // What it counted is written by a tick once its second has passed.
+    if (established_.Counting()) WakeTimer();
+}
+
+void TRCIForm::WriteSystemLog(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) host_.WriteSystemLog(line);
 }
 
 
@@ -621,8 +632,9 @@ bool TRCIForm::DisconnectOperator(int index) {
 }
 
 void TRCIForm::Tick() {
-    for (TLimitedLog* log : {&refusalLog_, &failureLog_, &establishedLog_})
+    for (TLimitedLog* log : {&refusalLog_, &failureLog_})
         if (std::chrono::steady_clock::now() - log->Last >= std::chrono::seconds(1)) FlushLimited(*log);
+    WriteSystemLog(established_.Due(TRciClock::now()));
     if (host_.RestartRequested() && !restartDone_) {
         restartDone_ = true;
         host_.Restart();

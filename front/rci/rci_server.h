@@ -17,6 +17,7 @@
 #include "core/base/datetime.h"
 #include "core/base/rci_protocol.h"
 #include "front/rci/rci_commands.h"
+#include "front/rci/rci_established_log.h"
 #include "front/rci/rci_login_pacing.h"
 #include "front/rci/rci_status.h"
 
@@ -113,7 +114,8 @@ public:
     bool DisconnectOperator(int index);
 
     // The once-a-second work: the terminate and restart requests, the counts of refused connections, refused
-    // logins and established sessions not yet logged, and a reopen when [RCI] Port changed.
+    // logins and established sessions not yet logged (rci_established_log.h), and a reopen when [RCI] Port
+    // changed.
     void Tick();
 
     // Where the server listens: every IPv4 address by default (operators' addresses are dotted IPv4).
@@ -169,10 +171,12 @@ private:
     void FlushLimited(TLimitedLog& log);
     // Every log's count not yet written ("RCI: <count>" lines): at a stop, when no tick may follow.
     void FlushAllLimited();
-    // A refused connection's line, a refused login's, and an established session's.
+    // A refused connection's line and a refused login's.
     void LogRefusal(const std::string& text) { LogLimited(refusalLog_, text); }
     void LogLoginFailure(const std::string& text) { LogLimited(failureLog_, text); }
-    void LogEstablished(const std::string& text) { LogLimited(establishedLog_, text); }
+    // A successful login of op from address: named in its own line or counted (rci_established_log.h).
+    void LogEstablished(const std::string& op, const std::string& address);
+    void WriteSystemLog(const std::vector<std::string>& lines);
     // Whether a login may be read now: a place for its refusal is free and none waits before it.
     bool LoginMayBeRead() const { return places_.MayRead(); }
     // A session whose whole login has come while no place was free: it waits for one, unchecked; what its
@@ -209,7 +213,7 @@ private:
     bool restartDone_ = false;
     TLimitedLog refusalLog_{" more connection(s) rejected"};
     TLimitedLog failureLog_{" more login(s) refused"};
-    TLimitedLog establishedLog_{" more connection(s) established"};
+    TRciEstablishedLog established_;
     TRciLoginPlaces places_;
     std::unique_ptr<QTimer> refusalTimer_;
     // Wakes the accept pause when the oldest connection without a login has had its grace.

@@ -885,6 +885,81 @@ TEST_F(RciService, ACorrectLoginThatHalfClosesAloneIsRecorded) {
 
 namespace {
 
+// The lines of log containing text: how many, the logins they account for (1 for a line of its own, n for
+// "RCI: n more connection(s) established..."), and the most of them that begin with the same time stamp (the
+// text before the first tab, which ends in the second).
+struct LoginLines {
+    long lines = 0, logins = 0, mostInOneSecond = 0;
+};
+LoginLines LinesNaming(const std::string& log, const std::string& text) {
+    LoginLines found;
+    std::map<std::string, long> perStamp;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        if (line.find(text) == std::string::npos) continue;
+        if (line.back() == '\r') line.pop_back();
+        // "[time stamp]<tab>Sys<tab>message"
+        const size_t tab = line.find('\t');
+        const size_t last = line.rfind('\t');
+        const std::string message = last == std::string::npos ? line : line.substr(last + 1);
+        ++found.lines;
+        if (message.rfind("RCI connection established. Operator: ", 0) == 0) ++found.logins;
+        else if (message.rfind("RCI: ", 0) == 0 && message.find(" more connection(s) established. ") != std::string::npos)
+            found.logins += std::stol(message.substr(5));
+        else ADD_FAILURE() << "not a line of established logins: " << line;
+        found.mostInOneSecond = std::max(found.mostInOneSecond, ++perStamp[line.substr(0, tab == std::string::npos ? 0 : tab)]);
+    }
+    return found;
+}
+
+}  // namespace
+
+// Every successful login is named in the system log with its operator: "admin" and "viewer" a tenth of a second
+// apart on lines of their own, which no count follows; twenty logins of "admin" one after another, as fast as
+// they go, in its line and a count that names it and its address, which together account for the twenty, at
+// most two or three lines of them a second.
+TEST_F(RciService, EachLoginIsNamedAndABurstIsCountedWithItsOperator) {
+    Start(25, 300);
+    {
+        LoggedInOperator admin(port, "admin", "adm1n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        LoggedInOperator viewer(port, "viewer", "v");
+        EXPECT_EQ(admin.reply, "200\nHello Ann Admin\n\r");
+        EXPECT_EQ(viewer.reply, "200\nHello viewer\n\r");
+    }
+    EXPECT_TRUE(norvan.WaitForLog("RCI connection established. Operator: viewer")) << norvan.SystemLog();
+    // The ticks after them would write a count: there is none.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    for (const char* op : {"admin", "viewer"}) {
+        const LoginLines named = LinesNaming(norvan.SystemLog(), std::string("Operator: ") + op);
+        EXPECT_EQ(named.lines, 1) << op << "\n" << norvan.SystemLog();
+        EXPECT_EQ(named.logins, 1) << op;
+    }
+    EXPECT_EQ(norvan.LogCount(" more connection(s) established"), 0) << norvan.SystemLog();
+
+    const size_t before = norvan.SystemLog().size();
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) {
+        LoggedInOperator admin(port, "admin", "adm1n");
+        EXPECT_EQ(admin.reply, "200\nHello Ann Admin\n\r") << i;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_TRUE(norvan.WaitForEstablished(22)) << norvan.SystemLog();
+    // A count is written at the tick after its second, or the one after it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const std::string burst = norvan.SystemLog().substr(before);
+    const LoginLines admin = LinesNaming(burst, "Operator: admin");
+    std::cout << "[ figures  ] 20 logins of admin in " << seconds << " s: " << admin.lines << " lines, at most "
+              << admin.mostInOneSecond << " in one second" << std::endl;
+    EXPECT_EQ(admin.logins, 20) << burst;
+    EXPECT_EQ(LinesNaming(burst, "Operator: ").lines, admin.lines) << burst;
+    EXPECT_GE(LinesNaming(burst, " more connection(s) established. Operator: admin from 127.0.0.1").lines, 1) << burst;
+    EXPECT_LE(admin.mostInOneSecond, 3) << burst;
+    EXPECT_LE(admin.lines, 2 * (static_cast<long>(seconds) + 2)) << burst;
+}
+
+namespace {
+
 // Connects to port, sends a frame's length field alone and waits (5 s at most) until the server ends the
 // connection; true when it did.
 bool AnnounceAndWaitForTheEnd(int port, uint32_t announced) {

@@ -218,16 +218,11 @@ TEST_F(RciServerTest, OperatorsLogInAndCommandsRunWithTheirRights) {
     EXPECT_TRUE(MemoHas("RCI connection established. Operator: admin"));
     EXPECT_TRUE(MemoHas("RCI connection established. Operator: viewer"));
     EXPECT_TRUE(MemoHas("IP Connection from 127.0.0.1 .. Accepted"));
-    // The first login's line is written; the second, in the same second, is counted by a tick after it.
-    EXPECT_EQ(host.systemLog.front(), "RCI enabled");
-    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI connection established. Operator: admin"),
-              host.systemLog.end());
-    ServeUntil([&] {
-        return std::find(host.systemLog.begin(), host.systemLog.end(), "RCI: 1 more connection(s) established") !=
-               host.systemLog.end();
-    });
-    EXPECT_NE(std::find(host.systemLog.begin(), host.systemLog.end(), "RCI: 1 more connection(s) established"),
-              host.systemLog.end());
+    // Each operator's login is named on a line of its own, the second's within the same second too; the ticks
+    // after them have no count to write.
+    ServeUntil([] { return false; }, 2100);
+    EXPECT_EQ(host.systemLog, (std::vector<std::string>{"RCI enabled", "RCI connection established. Operator: admin",
+                                                         "RCI connection established. Operator: viewer"}));
 }
 
 TEST_F(RciServerTest, LoginFailuresAnswerInTheClearAndClose) {

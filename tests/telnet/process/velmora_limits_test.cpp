@@ -1362,8 +1362,8 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
               << EstablishedLogged(log) << ", refused " << RefusalsLogged(log) << std::endl;
     EXPECT_EQ(logins, 20) << ::testing::PrintToString(failures);
     EXPECT_EQ(RefusalsLogged(log), 0);
-    // At most a line a second, theirs and the operator's alike (before, some 40 in these seconds): about
-    // 24 seconds here, more on a slow build.
+    // At most a line a second of theirs and one of the operator's, from another address (before, some 40 in
+    // these seconds): about 24 seconds here, more on a slow build.
     const long seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - floodStart).count();
     EXPECT_LE(EstablishedLogged(log), std::max(20L, seconds) + 4) << seconds << " s";
@@ -1415,9 +1415,9 @@ std::string LogInAndHalfClose(int port, const std::string& packet) {
 // while the operator at 127.0.0.2 logs in every 0.3 s, halfway through with a reload_cfg that moves the remote
 // control to another port (the flood follows it there). Every login of theirs opens a session and is recorded,
 // and a session whose client has closed its side holds no place once its answers are written: the operator
-// is answered "200" every time, the move is applied, and the system log writes their "established" lines at
-// most one a second, counting the others in lines of their own, so that every login answered "200" is
-// accounted for.
+// is answered "200" every time, the move is applied, and the system log names the flood's logins on a line of
+// their own at most once a second, counting the others in a line that names them, so that every login
+// answered "200" is accounted for; the operator's, from another address, are named and counted apart.
 TEST_F(RemoteControlUnderFlood, CorrectLoginsThatHalfCloseAreRecordedAndKeepNoOperatorOut) {
     RaiseDescriptorLimit();
     AdminFrom(home, {"127.0.0.1", "127.0.0.2"});
@@ -1507,10 +1507,19 @@ TEST_F(RemoteControlUnderFlood, CorrectLoginsThatHalfCloseAreRecordedAndKeepNoOp
     EXPECT_GT(accepted, 1000) << "the flood did not run";
     // Every "200" is in the log, in a line of its own or counted.
     EXPECT_EQ(accounted, accepted + operatorIn);
-    // About one line a second, and a count line beside each.
+    // About one line a second of each address's, and a count line beside each: the flood's as the
+    // operator's, each count naming its address.
     EXPECT_LE(MostInOneSecond(log, "RCI connection established. Operator: "), 2);
-    EXPECT_LE(lines, static_cast<long>(seconds) + 4);
-    EXPECT_LE(countLines, static_cast<long>(seconds) + 4);
+    EXPECT_LE(lines, 2 * (static_cast<long>(seconds) + 4));
+    for (const char* address : {"127.0.0.1", "127.0.0.2"}) {
+        long from = 0;
+        std::istringstream logLines(log);
+        for (std::string l; std::getline(logLines, l);)
+            from += l.find(std::string(" more connection(s) established. Operator: admin from ") + address) !=
+                    std::string::npos;
+        EXPECT_LE(from, static_cast<long>(seconds) + 4) << address;
+    }
+    EXPECT_LE(countLines, 2 * (static_cast<long>(seconds) + 4));
     EXPECT_EQ(norvan.Stop(), 0);
 }
 
