@@ -259,7 +259,6 @@ protected:
 // next save, named in the log with what that save wrote.
 TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
     const std::string one = "with the 1 record read";
-    const std::string none = "with no records, as none was read";
     struct Kind {
         const char* file;
         std::function<void(const std::string&)> write;  // two records
@@ -305,8 +304,7 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.SetValue("udv_two", std::string(40, '2'));
              l.SaveToFile(p);
          },
-         LoadThenSave<TUDVList>, none},
-        // A file that fails part-way gives none of its action profiles.
+         LoadThenSave<TUDVList>, one},
         {"actions.lst",
          [](const std::string& p) {
              TActionsList l;
@@ -314,7 +312,7 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.AddNew("two");
              l.SaveActionsFile(p);
          },
-         LoadThenSave<TActionsList>, none},
+         LoadThenSave<TActionsList>, one},
         {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadThenSave<TMenuList>,
          one},
     };
@@ -495,9 +493,12 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
 
             k.loadSave(path);
             EXPECT_EQ(ReadWholeFile(copy), bytes);
-            const int read = kept + (whole - written);
-            const std::string what =
-                read == 1 ? "with the 1 record read" : "with the " + std::to_string(read) + " records read";
+            // The palettes' "<Default>", which the list always holds, is saved though not read from the file.
+            const int saved = kept + (whole - written);
+            const std::string what = saved != kept ? "with " + std::to_string(saved) + " records (" +
+                                                         std::to_string(kept) + " read from it)"
+                                     : kept == 1 ? "with the 1 record read"
+                                                 : "with the " + std::to_string(kept) + " records read";
             EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved " + what +
                                                        "; its former bytes are kept in \"" + copy + "\""});
             EXPECT_FALSE(ListReadInPart(path));
