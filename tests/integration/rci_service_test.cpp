@@ -1111,7 +1111,10 @@ emit(frame("YqNvUdv", 5, 3) + b"".join(recs[:3]) + b"\x07\x00\x00\x00tail", "app
         std::filesystem::remove(copy);
         const std::string bytes = files.at(c.file);
         nv::WriteFileAtomic(list, bytes);
-        const int logged = norvan.LogCount("was saved with");
+        const size_t kept = c.shown == two ? 2 : 3;
+        const std::string line = "was saved with the " + std::to_string(kept) +
+                                 " records read; its former bytes are kept in \"";
+        const int logged = norvan.LogCount(line);
         const PerlRun run = Perl("viewer", "v",
                                  {Request("loaduservariables"), Request("showuservariables"),
                                   Request("saveuservariables"), Request("loaduservariables"),
@@ -1125,11 +1128,7 @@ emit(frame("YqNvUdv", 5, 3) + b"".join(recs[:3]) + b"\x07\x00\x00\x00tail", "app
         // The list saved is read whole, with the variables kept.
         EXPECT_EQ(run.replies[3], "200\n\n\r");
         EXPECT_EQ(run.replies[4], c.shown);
-        const size_t kept = c.shown == two ? 2 : 3;
-        ASSERT_TRUE(norvan.WaitForLog("was saved with the " + std::to_string(kept) + " records read; its former "
-                                      "bytes are kept in \"",
-                                      logged + 1))
-            << norvan.SystemLog();
+        ASSERT_TRUE(norvan.WaitForLog(line, logged + 1)) << norvan.SystemLog();
         const std::string log = norvan.SystemLog();
         EXPECT_NE(log.find("udvmacro.damaged.~nv\""), std::string::npos) << log;
     }
