@@ -131,32 +131,31 @@ void TReportsList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx stream(fileName, TFileStreamEx::fmOpenRead);
     // The profiles before the damage stay; the first save over the file keeps its bytes aside.
     LoadListFile(
-        fileName, [&] { LoadFromStream(stream); return true; },
-        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, stream.Size()); }, [&] { return Count(); });
+        fileName, [&] { return LoadFromStream(stream); },
+        [&] { return frame_.ReadInPart(Count(), stream.Size(), loadStart_); }, [&] { return Count(); });
 }
 
-void TReportsList::LoadFromStream(TFileStreamEx& s) {
+bool TReportsList::LoadFromStream(TFileStreamEx& s) {
     TKeyGuard guard(s);
     Clear();
-    loadedCount_ = -1;
-    loadedBytes_ = s.Position();
+    frame_ = TListFrame{};
+    loadStart_ = s.Position();
     s.key.clear();
     if (s.ReadString() != kReportListSignature) throw EInOutError("File is corrupt, or is not a report profile file");
     const uint16_t version = s.ReadWord();
     if (version < 5 || version > 7) throw EInOutError("Unsupported file version, please the download latest version of Norvane");
-    int32_t count = s.ReadInt32();
+    const int32_t count = s.ReadInt32();
     if (version > 6) LastID = s.ReadInt32();
-    loadedCount_ = count;
-    loadedBytes_ = s.Position();
     s.key = kQuickReportListKey;
-    while (s.Position() < s.Size() && count > 0) {
-        --count;
+    bool whole = true;
+    const bool agrees = frame_.Read(s, count, true, [&] {
         TReportProfile p;
         ReadProfile(s, p);
-        Add(p, true);  // a duplicate id or name is dropped
-        loadedBytes_ = s.Position();
-    }
-    if (count > 0) throw EInOutError("Cannot read list of report profiles. File may be corrupt");
+        if (Add(p, true) < 0) whole = false;  // a duplicate id or name is dropped: the file was repaired
+        return true;
+    });
+    if (!agrees) throw EInOutError("Cannot read list of report profiles. File may be corrupt");
+    return whole;
 }
 
 void TReportsList::SaveToFile(const std::string& fileName) const {

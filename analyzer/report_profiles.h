@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/damaged_list_file.h"
+
 namespace nv {
 class TFileStreamEx;
 }
@@ -68,16 +70,17 @@ public:
     void Delete(int index);
     void Clear();
     void LoadFromFile(const std::string& fileName);
-    void LoadFromStream(TFileStreamEx& stream);
+    // Returns whether the file was read whole (false: a profile repeating a name or id was dropped);
+    // raises when its count and its bytes disagree, keeping the profiles read.
+    bool LoadFromStream(TFileStreamEx& stream);
     void SaveToFile(const std::string& fileName) const;
     void SaveToStream(TFileStreamEx& stream) const;
 
 private:
     std::vector<TReportProfile> items_;
-    // The last load from a stream: the profiles its header counted (-1: no header read) and where the
-    // last whole profile ended.
-    int32_t loadedCount_ = -1;
-    int64_t loadedBytes_ = 0;
+    // The last load from a stream: its profiles held against its header, and where it began.
+    TListFrame frame_;
+    int64_t loadStart_ = 0;
 };
 
 // The one list of the program.

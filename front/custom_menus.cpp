@@ -126,8 +126,8 @@ bool TMenuList::HasOperator(const TMenuRec& item, int32_t operatorId) {
 void TMenuList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     LoadListFile(
-        fileName, [&] { LoadFromStream(s); return true; },
-        [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); }, [&] { return Count(); });
+        fileName, [&] { return LoadFromStream(s); }, [&] { return frame_.ReadInPart(Count(), s.Size(), loadStart_); },
+        [&] { return Count(); });
 }
 
 void TMenuList::SaveToFile(const std::string& fileName) const {
@@ -138,30 +138,30 @@ void TMenuList::SaveToFile(const std::string& fileName) const {
     save.Saved(Count());
 }
 
-void TMenuList::LoadFromStream(TFileStreamEx& s) {
+bool TMenuList::LoadFromStream(TFileStreamEx& s) {
     const TListFileFormat format = MenuFileFormat();
     KeyRestorer restore(s);
     Clear();
-    loadedCount_ = -1;
-    loadedBytes_ = s.Position();
+    frame_ = TListFrame{};
+    loadStart_ = s.Position();
     int32_t count = 0;
     ReadListFrameHeader(s, format, count, &LastID);
-    loadedCount_ = count;
-    loadedBytes_ = s.Position();
     s.key = format.key;
-    while (!s.AtEnd() && count > 0) {
+    bool whole = true;
+    const bool agrees = frame_.Read(s, count, true, [&] {
         TMenuRec rec;
         try {
             ReadItem(s, rec);
         } catch (const EStreamUnexpectedEnd&) {
             // An item cut short is one that could not be read.
-            break;
+            return false;
         }
-        --count;
-        Add(rec, true);
-        loadedBytes_ = s.Position();
-    }
-    if (count > 0) throw EInOutError(format.tooFewRecordsText);
+        // An item whose id is already taken is dropped: the file was repaired, not read whole.
+        if (Add(rec, true) < 0) whole = false;
+        return true;
+    });
+    if (!agrees) throw EInOutError(format.tooFewRecordsText);
+    return whole;
 }
 
 void TMenuList::SaveToStream(TFileStreamEx& s) const {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files/damaged_list_file.h"
+
 namespace nv {
 
 class TCustomTest;
@@ -59,15 +61,16 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
-    void LoadFromStream(TFileStreamEx& s);
+    // Returns whether the file was read whole (false: an item repeating an id was dropped); raises when
+    // its count and its bytes disagree, keeping the items read.
+    bool LoadFromStream(TFileStreamEx& s);
     void SaveToStream(TFileStreamEx& s) const;
 
 private:
     std::vector<std::unique_ptr<TMenuRec>> items_;
-    // The last load from a stream: the items its header counted (-1: no header read) and where the last
-    // whole item ended.
-    int32_t loadedCount_ = -1;
-    int64_t loadedBytes_ = 0;
+    // The last load from a stream: its items held against its header, and where it began.
+    TListFrame frame_;
+    int64_t loadStart_ = 0;
 };
 
 // The program's custom menu list, existing from the start of the program.

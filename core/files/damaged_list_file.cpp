@@ -1,5 +1,6 @@
 #include "core/files/damaged_list_file.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <mutex>
@@ -127,6 +128,36 @@ void LoadListFile(const std::string& fileName, const std::function<bool()>& load
         NoteListReadWhole(fileName);
     else
         NoteListReadInPart(fileName, recordsRead());
+}
+
+bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read) {
+    started_ = true;
+    announced_ = count;
+    read_ = 0;
+    end_ = s.Position();
+    if (count < 0 && !last) return false;  // where the records end is not known: none is read
+    int64_t left = count < 0 ? INT64_MAX : count;
+    while (left > 0 && !s.AtEnd()) {
+        --left;
+        if (!read()) return false;
+        ++read_;
+        end_ = s.Position();
+    }
+    if (count < 0 || left > 0) return false;
+    return !last || s.AtEnd();
+}
+
+std::string TListFrame::ReadInPart(int kept, int64_t fileBytes, int64_t start) const {
+    if (!started_) return ReadInPartText(kept, -1, start, fileBytes);
+    if (announced_ >= 0 || fileBytes <= 0) return ReadInPartText(kept, announced_, end_, fileBytes);
+    // A count below 0 announces nothing: the text says what the bytes held.
+    std::string text = "\r\nRead: ";
+    text += kept <= 0 ? std::string("no record") : kept == 1 ? std::string("1 record") : std::to_string(kept) + " records";
+    text += " of a file whose header announces " + std::to_string(announced_) + " records, ";
+    if (end_ >= fileBytes)
+        return text + "all " + std::to_string(fileBytes) + " bytes of it. The next save keeps its bytes beside it.";
+    return text + "the first " + std::to_string(end_) + " of " + std::to_string(fileBytes) +
+           " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.";
 }
 
 std::string DamagedListSavedLine(const std::string& fileName, const std::string& copy, int written, int read,

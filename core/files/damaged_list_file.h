@@ -41,6 +41,37 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
 void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
                   const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead);
 
+// The records of a list file held against its header's count: a count is trusted only against the
+// bytes that follow it. Every list kind reads its records through here, so no record loop decides alone
+// whether a file was read whole.
+class TFileStreamEx;
+class TListFrame {
+public:
+    // Reads the records after the header, whose count (as stored, signed) is count. read() reads one
+    // record from the stream and keeps it; it returns false when it stopped quietly inside a cut record
+    // (what it read of it may be kept) and raises when a record cannot be read (the exception passes on,
+    // the frame keeps what was read before it). Records are read up to the count; a count below 0
+    // announces nothing, and then, when the records end the file (last), the records its bytes hold are
+    // read, else none. Returns whether the frame agrees with its bytes: a count of 0 or more, the records
+    // it announces all there and, when last, no byte after them.
+    bool Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read);
+    // Whether Read was reached (the header was read), the header's count, the records read whole, and
+    // where the last of them ended (the header's end before the first).
+    bool Started() const { return started_; }
+    int32_t Announced() const { return announced_; }
+    int RecordsRead() const { return read_; }
+    int64_t RecordsEnd() const { return end_; }
+    // What a load that stopped or disagreed adds to its error (ReadInPartText), kept being the records
+    // the list kept of it; start is where the load began, for a file whose header was not read.
+    std::string ReadInPart(int kept, int64_t fileBytes, int64_t start = 0) const;
+
+private:
+    bool started_ = false;
+    int32_t announced_ = -1;
+    int read_ = 0;
+    int64_t end_ = 0;
+};
+
 // The system log's line after the first save over a damaged list file: what was written (written of
 // the kind record, "test" or "record"; read is what the load kept, -1 when not known) and where the
 // damaged bytes are.

@@ -2,6 +2,7 @@
 // and conversion of older files.
 #include "core/files/test_list_file.h"
 
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_keys.h"
 
 #include <utility>
@@ -41,6 +42,9 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
     // How far the read got once the lists were touched: what was read up to a fault is handed over
     // too, repaired as a whole file would be, so the caller can offer the user what could be saved.
     enum { kUntouched, kFolders, kTests } stage = kUntouched;
+    // A load that had to move folders or tests into "Lost&Found" did not read the file as it is: its
+    // first save keeps the former bytes beside it, as that of a file read in part does.
+    bool repaired = false;
     try {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
         s.key = kTestListKey;
@@ -67,10 +71,10 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
             if (version < kTestListFileVersion) OfferBackupCopy(fileName, kBackupExtension, interactive);
             stage = kFolders;
             newFolders.LoadFromStream(s, version);
-            RepairOrphanFolders(newFolders);
+            repaired = RepairOrphanFolders(newFolders);
             stage = kTests;
             newTests.LoadFromStream(s, version);
-            newTests.RepairOrphanTests(newFolders);
+            repaired = newTests.RepairOrphanTests(newFolders) || repaired;
         }
     } catch (...) {
         if (stage == kUntouched) throw;
@@ -80,7 +84,11 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
         throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
-    if (version != 0 && version < kTestListFileVersion) SaveTestListFile(fileName, folders, tests);
+    if (repaired)
+        NoteListReadInPart(fileName, tests.Count());
+    else
+        NoteListReadWhole(fileName);
+    if (version != 0 && version < kTestListFileVersion && !repaired) SaveTestListFile(fileName, folders, tests);
 }
 
 void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests) {

@@ -20,7 +20,9 @@ extern const char* const kTestListSignature;  // "YQNVL"
 // that cannot be opened, is empty, is not a test list or is too new leaves the lists as they were; a
 // fault inside the folders or tests leaves in the lists what was read before it (a caller that wants
 // all or nothing reads into lists of its own). Older files are backed up (asking when interactive and
-// a user can answer) and rewritten in the current version.
+// a user can answer) and rewritten in the current version. A load that had to repair what it read
+// (folders or tests moved into "Lost&Found") notes the file as read in part (ListReadInPart) and leaves
+// an older file unconverted: the caller's first save keeps its former bytes beside it.
 void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
 // since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays.

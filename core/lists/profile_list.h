@@ -120,7 +120,7 @@ public:
     void LoadFromFileStream(const std::string& fileName, TFileStreamEx& s) {
         LoadListFile(
             fileName, [&] { LoadFromStream(s); return !loadCut_; },
-            [&] { return ReadInPartText(Count(), loadedCount_, loadedBytes_, s.Size()); }, [&] { return Count(); });
+            [&] { return frame_.ReadInPart(Count(), s.Size(), loadStart_); }, [&] { return Count(); });
     }
     // Over a file read only in part, its bytes are kept beside it first (nothing is written when they
     // cannot be).
@@ -135,32 +135,33 @@ public:
     void LoadFromStream(TFileStreamEx& s) {
         KeyRestorer restore(s);
         Clear();
-        loadedCount_ = -1;
-        loadedBytes_ = s.Position();
+        frame_ = TListFrame{};
+        loadStart_ = s.Position();
         loadCut_ = false;
         int32_t count = 0;
         const uint16_t version = ReadListFrameHeader(s, format_, count, &LastID);
-        loadedCount_ = count;
-        loadedBytes_ = s.Position();
         s.key = format_.key;
-        while (!s.AtEnd() && count > 0) {
-            --count;
+        const bool agrees = frame_.Read(s, count, true, [&] {
             Rec rec{};
             if (format_.tooFewRecordsText.empty()) {
                 // Lists without a too-few-records error stop quietly inside a cut record.
                 try {
                     ReadRecord(s, rec, version);
                 } catch (const EStreamUnexpectedEnd&) {
-                    loadCut_ = true;
-                    return;
+                    return false;
                 }
             } else {
                 ReadRecord(s, rec, version);
             }
-            Add(rec, true);
-            loadedBytes_ = s.Position();
-        }
-        if (count > 0 && !format_.tooFewRecordsText.empty()) throw EInOutError(format_.tooFewRecordsText);
+            // A record whose name or id is already taken is dropped: the file was repaired, not read whole.
+            if (Add(rec, true) < 0) loadCut_ = true;
+            return true;
+        });
+        if (agrees) return;
+        if (format_.tooFewRecordsText.empty())
+            loadCut_ = true;
+        else
+            throw EInOutError(format_.tooFewRecordsText);
     }
 
     void SaveToStream(TFileStreamEx& s) const {
@@ -173,7 +174,8 @@ public:
     const TListFileFormat& Format() const { return format_; }
 
 protected:
-    // A record reader that keeps what it could read of a cut record says so: the file was read in part.
+    // A record reader that keeps what it could read of a cut record, or repairs what it read, says so: the
+    // file was read in part.
     void NoteCutRecord() { loadCut_ = true; }
     // The counter that new ids come from: LastID, unless the kind keeps one shared by all its lists.
     virtual int32_t& IdCounter() { return LastID; }
@@ -192,10 +194,10 @@ private:
 
     TListFileFormat format_;
     std::vector<std::unique_ptr<Rec>> items_;
-    // The last load from a stream: the records its header counted (-1: no header read), where the last
-    // whole record ended, and whether it stopped quietly inside a cut record.
-    int32_t loadedCount_ = -1;
-    int64_t loadedBytes_ = 0;
+    // The last load from a stream: its records held against its header, where it began, and whether it
+    // was read in part without an error (a record cut quietly, a record dropped as a repeat).
+    TListFrame frame_;
+    int64_t loadStart_ = 0;
     bool loadCut_ = false;
 };
 

@@ -75,21 +75,24 @@ void TSchedulesList::WriteRecord(TFileStreamEx& s, const TSchedule& rec) const {
     }
 }
 
-void TSchedulesList::ReadVersion5(TFileStreamEx& s) {
+bool TSchedulesList::ReadVersion5(TFileStreamEx& s) {
     Clear();
     const int32_t count = s.ReadInt32();
+    // A file of the old version with a count below 0 is not converted: the error leaves it as it is.
     if (count < 0) throw EInOutError("Invalid number of schedules. File may be corrupt");
-    for (int32_t left = count; left > 0 && !s.AtEnd(); --left) {
+    TListFrame frame;
+    return frame.Read(s, count, true, [&] {
         TSchedule sched;
         try {
             sched.Name = s.ReadString();
             s.ReadInt32();  // the stored id is not kept: converted schedules get new ones
             sched.FromGrid(s.ReadBytes(kScheduleGridSize));
         } catch (const EStreamUnexpectedEnd&) {
-            return;
+            return false;
         }
         Add(sched, false);
-    }
+        return true;
+    });
 }
 
 void TSchedulesList::ReadOldestFormat(const std::string& bytes, const std::string& fileName) {
@@ -141,7 +144,8 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
     const uint16_t version = ReadInPartNoted(fileName, [&] { return s.ReadWord(); });
     if (version == 5) {
         OfferBackupCopy(fileName, ".~ls", interactive);
-        ReadInPartNoted(fileName, [&] { ReadVersion5(s); });
+        // A file whose count and bytes disagree is converted too; its bytes are kept beside it.
+        if (!ReadInPartNoted(fileName, [&] { return ReadVersion5(s); })) NoteListReadInPart(fileName, Count());
         SaveToFile(fileName);
         return;
     }

@@ -79,7 +79,8 @@ protected:
     void WriteRecord(TFileStreamEx& s, const TSchedule& rec) const override;
 
 private:
-    void ReadVersion5(TFileStreamEx& s);
+    // Returns whether the file's count agreed with its bytes (else it is read in part, quietly).
+    bool ReadVersion5(TFileStreamEx& s);
     void ReadOldestFormat(const std::string& bytes, const std::string& fileName);
 };
 

@@ -92,10 +92,11 @@ void TUDVList::SetValue(const std::string& name, const std::string& value) {
 
 void TUDVList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
-    // A file that fails part-way gives none of its variables: the list stays as it was.
+    TListFrame frame;
+    int kept = 0;
     LoadListFile(
-        fileName, [&] { LoadFromStream(s); return true; }, [&] { return ReadInPartText(0, -1, 0, s.Size()); },
-        [] { return 0; });
+        fileName, [&] { return LoadFromStream(s, frame, kept); },
+        [&] { return frame.ReadInPart(kept, s.Size()); }, [&] { return kept; });
 }
 
 void TUDVList::SaveToFile(const std::string& fileName) const {
@@ -107,28 +108,43 @@ void TUDVList::SaveToFile(const std::string& fileName) const {
 }
 
 void TUDVList::LoadFromStream(TFileStreamEx& s) {
+    TListFrame frame;
+    int kept = 0;
+    LoadFromStream(s, frame, kept);
+}
+
+bool TUDVList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, int& kept) {
     const std::string oldKey = s.key;
+    auto next = std::make_shared<TUDVPairs>();
+    // The variables read before a fault replace the list, as every list keeps the records read before
+    // the damage; a file that gives none (not a variables file at all) leaves the list as it was.
+    const auto publishRead = [&] {
+        s.key = oldKey;
+        kept = static_cast<int>(next->Names.size());
+        if (kept > 0) Publish(std::move(next));
+    };
     try {
         const TListFileFormat& format = FileFormat();
         int32_t count = 0;
         ReadListFrameHeader(s, format, count, nullptr);
         s.key = format.key;
-        auto next = std::make_shared<TUDVPairs>();
-        while (!s.AtEnd() && count > 0) {
-            --count;
+        const bool agrees = frame.Read(s, count, true, [&] {
             std::string name = TrimBlanks(s.ReadString());
             std::string value = s.ReadString();
-            if (name.empty()) continue;
+            if (name.empty()) return true;
             next->Names.push_back(std::move(name));
             next->Values.push_back(std::move(value));
-        }
-        if (count > 0) throw EInOutError(format.tooFewRecordsText);
-        s.key = oldKey;
-        Publish(std::move(next));
+            return true;
+        });
+        if (!agrees) throw EInOutError(format.tooFewRecordsText);
     } catch (...) {
-        s.key = oldKey;
+        publishRead();
         throw;
     }
+    s.key = oldKey;
+    kept = static_cast<int>(next->Names.size());
+    Publish(std::move(next));
+    return true;
 }
 
 int TUDVList::SaveToStream(TFileStreamEx& s) const {

@@ -49,8 +49,12 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
-    // A load builds the new pairs aside and replaces the live ones only when the whole file was read.
+    // A load builds the new pairs aside; they replace the live ones when the file was read whole, and
+    // when it was read in part and gave at least one variable (then the load raises after them).
     void LoadFromStream(TFileStreamEx& stream);
+    // The same, saying what was read: the frame held against the header and the variables kept.
+    // Returns true (read whole) or raises.
+    bool LoadFromStream(TFileStreamEx& stream, TListFrame& frame, int& kept);
     // Returns the number of variables written (the list may change meanwhile in another thread).
     int SaveToStream(TFileStreamEx& stream) const;
 

@@ -2,6 +2,8 @@
 // the repair of orphaned folders.
 #include "core/model/folders_list.h"
 
+#include "core/files/damaged_list_file.h"
+
 
 #include <algorithm>
 #include <unordered_map>
@@ -387,10 +389,11 @@ void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn
 void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
     Clear(true);
     std::vector<std::string> unknownFields;  // folders with a column of a field the program does not have
-    int32_t count = s.ReadInt32();
+    const int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
-    while (count > 0 && !s.AtEnd()) {
-        --count;
+    // The tests follow the folders: a count below 0 leaves no way to tell where the folders end.
+    TListFrame frame;
+    const bool agrees = frame.Read(s, count, false, [&] {
         TFolderRec r{};
         r.Name = s.ReadString();
         r.Comment = s.ReadString();
@@ -473,8 +476,9 @@ void TFoldersList::LoadFromStream(TFileStreamEx& s, int version) {
         }
         if (r.StatReset.ResetDayOfWeek == 0) r.InheritStatistics = r.ParentId != -1;
         AddCopy(r, true);
-    }
-    if (count > 0) throw EInOutError("Cannot read list of folders. File may be damaged");
+        return true;
+    });
+    if (!agrees) throw EInOutError("Cannot read list of folders. File may be damaged");
     if (!unknownFields.empty())
         CurrentPrompt().MessageDlg(
             OrphansWarningText("Error detected in NVL file. " + std::to_string(unknownFields.size()) +
@@ -560,7 +564,7 @@ std::string OrphansWarningText(const std::string& head, const std::vector<std::s
     return text;
 }
 
-void RepairOrphanFolders(TFoldersList& folders) {
+bool RepairOrphanFolders(TFoldersList& folders) {
     // Each folder is on a path up to the root (kept), on a loop of parents, or below a missing
     // parent. Folders on a loop and folders whose own parent is missing move; the folders below
     // them come along. Every folder is visited once: a walk stops at the first folder already
@@ -594,7 +598,7 @@ void RepairOrphanFolders(TFoldersList& folders) {
     std::vector<TFolderRec*> orphans;
     for (int i = 0; i < n; ++i)
         if (orphan[static_cast<size_t>(i)]) orphans.push_back(folders.GetFolder(i));
-    if (orphans.empty()) return;
+    if (orphans.empty()) return false;
     std::vector<std::string> names;
     for (const TFolderRec* f : orphans) names.push_back(f->Name);
     CurrentPrompt().MessageDlg(
@@ -604,6 +608,7 @@ void RepairOrphanFolders(TFoldersList& folders) {
         TMsgDlgType::mtWarning, mbOK);
     const int32_t lostFound = GetLostFoundFolderId(folders);
     for (TFolderRec* f : orphans) f->ParentId = lostFound;
+    return true;
 }
 
 }  // namespace nv

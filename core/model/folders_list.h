@@ -187,8 +187,8 @@ void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn
 // Id of the "Lost&Found" folder under the root, made when missing.
 int32_t GetLostFoundFolderId(TFoldersList& folders);
 // Folders whose parent is missing (or whose parents form a loop) move under "Lost&Found" after a
-// warning. Linear in the number of folders, however deep the tree.
-void RepairOrphanFolders(TFoldersList& folders);
+// warning. Linear in the number of folders, however deep the tree. Returns whether any moved.
+bool RepairOrphanFolders(TFoldersList& folders);
 
 // The warning shown for orphans: head (with the count), up to ten names, tail.
 std::string OrphansWarningText(const std::string& head, const std::vector<std::string>& names,

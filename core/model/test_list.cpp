@@ -2,6 +2,8 @@
 // folder is missing.
 #include "core/model/test_list.h"
 
+#include "core/files/damaged_list_file.h"
+
 
 #include <algorithm>
 #include <utility>
@@ -129,15 +131,17 @@ void TTestList::TakeFrom(TTestList& other) {
 
 void TTestList::LoadFromStream(TFileStreamEx& s, int version) {
     Clear(true);
-    int32_t count = s.ReadInt32();
+    const int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
-    while (count > 0 && !s.AtEnd()) {
-        --count;
+    // The tests end the file: bytes after them, or fewer tests than announced, are a damaged file.
+    TListFrame frame;
+    const bool agrees = frame.Read(s, count, true, [&] {
         std::unique_ptr<TCustomTest> t = CreateTestByMethod(s.ReadInt32());
         t->LoadFromStream(s, version);
         AddTest(std::move(t), true);
-    }
-    if (count > 0) throw EInOutError("Cannot read list of tests. File may be damaged");
+        return true;
+    });
+    if (!agrees) throw EInOutError("Cannot read list of tests. File may be damaged");
 }
 
 void TTestList::SaveToStream(TFileStreamEx& s) const {
@@ -157,11 +161,11 @@ void TTestList::SaveToStream(TFileStreamEx& s) const {
     }
 }
 
-void TTestList::RepairOrphanTests(TFoldersList& folders) {
+bool TTestList::RepairOrphanTests(TFoldersList& folders) {
     std::vector<TCustomTest*> orphans;
     for (TCustomTest* t : items_)
         if (!folders.FindById(t->FolderId)) orphans.push_back(t);
-    if (orphans.empty()) return;
+    if (orphans.empty()) return false;
     std::vector<std::string> names;
     for (const TCustomTest* t : orphans) names.push_back(t->Title);
     CurrentPrompt().MessageDlg(
@@ -171,6 +175,7 @@ void TTestList::RepairOrphanTests(TFoldersList& folders) {
         TMsgDlgType::mtWarning, mbOK);
     const int32_t lostFound = GetLostFoundFolderId(folders);
     for (TCustomTest* t : orphans) t->FolderId = lostFound;
+    return true;
 }
 
 void NewTestList(TFoldersList& folders, TTestList& tests) {

@@ -53,7 +53,8 @@ public:
     void SaveToStream(TFileStreamEx& stream) const;
 
     // Tests whose folder is missing move into "Lost&Found" after a warning.
-    void RepairOrphanTests(TFoldersList& folders);
+    // Returns whether any moved.
+    bool RepairOrphanTests(TFoldersList& folders);
 
 private:
     std::vector<TCustomTest*> items_;

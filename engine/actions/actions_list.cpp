@@ -98,6 +98,13 @@ void TActionsList::SaveActionsFile(const std::string& fileName) const {
 }
 
 uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
+    TListFrame frame;
+    bool whole = true;
+    int kept = 0;
+    return LoadFromStream(s, frame, whole, kept);
+}
+
+uint16_t TActionsList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, bool& whole, int& kept) {
     const std::string key = s.key;
     s.key = kActionsListKey;
     struct RestoreKey {
@@ -113,29 +120,51 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s) {
 
     TActionsList loaded;
     loaded.LastId = LastId;  // clearing the list does not give its ids out again
-    if (version <= kLastLegacyVersion) {
-        s.key.clear();  // the oldest files keep their strings unscrambled
-        ReadLegacyActionProfiles(s, loaded, FirstMailTemplateId());
-    } else {
-        if (version >= kFirstVersionWithLastId) loaded.LastId = s.ReadInt32();
-        for (uint16_t i = 0; i < count; ++i) {
-            auto profile = std::make_unique<TActionsProfile>();
-            profile->LoadFromStream(s);
-            loaded.Add(std::move(profile), true);  // a repeated name or id is dropped
+    // The profiles read before a fault replace the list, as every list keeps the records read before the
+    // damage; a file that gives none leaves the list as it was.
+    const auto takeLoaded = [&] {
+        kept = loaded.Count();
+        Profiles.swap(loaded.Profiles);
+        LastId = loaded.LastId;
+    };
+    whole = true;
+    kept = 0;
+    try {
+        if (version <= kLastLegacyVersion) {
+            s.key.clear();  // the oldest files keep their strings unscrambled
+            ReadLegacyActionProfiles(s, loaded, FirstMailTemplateId());
+        } else {
+            if (version >= kFirstVersionWithLastId) loaded.LastId = s.ReadInt32();
+            const bool agrees = frame.Read(s, count, true, [&] {
+                auto profile = std::make_unique<TActionsProfile>();
+                profile->LoadFromStream(s);
+                // A repeated name or id is dropped: the file was repaired, not read whole.
+                if (loaded.Add(std::move(profile), true) < 0) whole = false;
+                return true;
+            });
+            if (!agrees) throw EInOutError("Cannot read alert profiles. File may be corrupted");
         }
+    } catch (...) {
+        if (loaded.Count() > 0) takeLoaded();
+        throw;
     }
-    Profiles.swap(loaded.Profiles);
-    LastId = loaded.LastId;
+    takeLoaded();
     return version;
 }
 
 void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive) {
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     uint16_t version = 0;
-    // A file that fails part-way gives none of its profiles: the list stays as it was.
+    TListFrame frame;
+    int kept = 0;
     LoadListFile(
-        fileName, [&] { version = LoadFromStream(s); return true; },
-        [&] { return ReadInPartText(0, -1, 0, s.Size()); }, [] { return 0; });
+        fileName,
+        [&] {
+            bool whole = true;
+            version = LoadFromStream(s, frame, whole, kept);
+            return whole;
+        },
+        [&] { return frame.ReadInPart(kept, s.Size()); }, [&] { return kept; });
     if (version <= kLastLegacyVersion) {
         OfferBackupCopy(fileName, ".~ls", interactive);
         SaveActionsFile(fileName);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_keys.h"
 #include "engine/actions/actions_profile.h"
 
@@ -40,13 +41,17 @@ public:
 
     // Writes the whole list as version 7 (temporary file and rename, mode 0600: actions keep passwords).
     void SaveActionsFile(const std::string& fileName) const;
-    // Reads the file into the list; the list is replaced only when the whole file was read. Files of
+    // Reads the file into the list; a file read in part gives the profiles read before the damage, a
+    // file that gives none leaves the list as it was. Files of
     // version 3 or 4 are then converted: a backup copy is offered (asked when interactive, else made
     // silently) and the list is written back as version 7. Their mail actions get the id of the first
     // mail template (MailsList), or 0 when there is none.
     void LoadActionsFile(const std::string& fileName, bool interactive);
     // The reading part of LoadActionsFile, without the conversion; returns the version read.
     uint16_t LoadFromStream(TFileStreamEx& stream);
+    // The same, saying what was read: the profiles held against the header, and whether the file was
+    // read whole (false: a profile repeating a name or id was dropped), and the profiles the list took.
+    uint16_t LoadFromStream(TFileStreamEx& stream, TListFrame& frame, bool& whole, int& kept);
 };
 
 // Orders profiles by name, ignoring ASCII case.

@@ -80,10 +80,14 @@ void TMainForm::LoadList(const std::string& fileName) {
         try {
             TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
             ++listGeneration_;
-            damagedListFile_.clear();
+            // A load that repaired what it read holds what the file does not: the first save keeps the
+            // file's former bytes beside it.
+            const bool repaired = ListReadInPart(fileName);
+            damagedListFile_ = repaired ? fileName : std::string();
+            damagedListTestsRead_ = tests.Count();
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
-            StampListFile(true);
+            StampListFile(!repaired);
         } catch (const std::exception& e) {
             const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
             bool keep = false;
@@ -139,6 +143,7 @@ bool TMainForm::SaveList() {
         TestListFileIO().Save(name, folders_, tests_);
         if (name == damagedListFile_) {
             damagedListFile_.clear();
+            NoteListReadWhole(name);
             if (!damagedCopy.empty())
                 WriteLog(DamagedListSavedLine(name, damagedCopy, tests_.Count(), damagedListTestsRead_, "test"));
         }

@@ -152,4 +152,58 @@ emit(frame("YqNvQlReport", 7, 1, 3) + profile("One", 1), "saved")
                                                home.File("qlrep.damaged.~nv") + "\""});
 }
 
+// qlrep.lst whose header and bytes disagree (Python's struct): the count one below the two profiles, -1,
+// 0x80000000, bytes after the last profile. The load keeps the profiles read and says what was read; the
+// first save keeps the file's former bytes byte for byte and names them.
+TEST_F(ReportProfilesTest, AFileWhoseCountDisagreesWithItsBytesIsReadInPart) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+two = profile("One", 1) + profile("Two", 2)
+emit(frame("YqNvQlReport", 7, 1, 3) + two, "lower")
+emit(frame("YqNvQlReport", 7, -1, 3) + two, "minus1")
+emit(frame("YqNvQlReport", 7, -2**31, 3) + two, "lowest")
+emit(frame("YqNvQlReport", 7, 2, 3) + two + b"\x07\x00\x00\x00tail", "append")
+emit(str(len(frame("YqNvQlReport", 7, 1, 3) + profile("One", 1))).encode(), "one")
+emit(str(len(frame("YqNvQlReport", 7, 1, 3) + two)).encode(), "two")
+)PY");
+    const std::string notRead = " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.";
+    const auto size = [&](const char* f) { return std::to_string(files[f].size()); };
+    const struct {
+        const char* file;
+        int kept;
+        std::string read;  // after "Read: "
+    } cases[] = {
+        {"lower", 1, "1 of 1 records, the first " + files["one"] + " of " + size("lower") + notRead},
+        {"minus1", 2,
+         "2 records of a file whose header announces -1 records, all " + size("minus1") +
+             " bytes of it. The next save keeps its bytes beside it."},
+        {"lowest", 2,
+         "2 records of a file whose header announces -2147483648 records, all " + size("lowest") +
+             " bytes of it. The next save keeps its bytes beside it."},
+        {"append", 2, "2 of 2 records, the first " + files["two"] + " of " + size("append") + notRead},
+    };
+    std::vector<std::string> logged;
+    nv::SetDamagedListLog([&](const std::string& line) { logged.push_back(line); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        logged.clear();
+        const std::string path = Write(std::string(c.file) + ".lst", files[c.file]);
+        TReportsList list;
+        try {
+            list.LoadFromFile(path);
+            ADD_FAILURE() << "loaded whole";
+        } catch (const nv::EInOutError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read list of report profiles. File may be corrupt\r\nRead: " + c.read);
+        }
+        ASSERT_EQ(list.Count(), c.kept);
+        EXPECT_EQ(list.Item(c.kept - 1).Name, c.kept == 1 ? "One" : "Two");
+        list.SaveToFile(path);
+        const std::string copy = home.File(std::string(c.file) + ".damaged.~nv");
+        EXPECT_EQ(nv::ReadWholeFile(copy), files[c.file]);
+        EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved with the " +
+                                                   (c.kept == 1 ? std::string("1 record") : "2 records") +
+                                                   " read; its former bytes are kept in \"" + copy + "\""});
+    }
+    nv::SetDamagedListLog({});
+}
+
 }  // namespace

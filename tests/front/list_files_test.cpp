@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <type_traits>
@@ -258,7 +259,6 @@ protected:
 // next save, named in the log with what that save wrote.
 TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
     const std::string one = "with the 1 record read";
-    const std::string none = "with no records, as none was read";
     struct Kind {
         const char* file;
         std::function<void(const std::string&)> write;  // two records
@@ -304,8 +304,7 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.SetValue("udv_two", std::string(40, '2'));
              l.SaveToFile(p);
          },
-         LoadThenSave<TUDVList>, none},
-        // A file that fails part-way gives none of its action profiles.
+         LoadThenSave<TUDVList>, one},
         {"actions.lst",
          [](const std::string& p) {
              TActionsList l;
@@ -313,7 +312,7 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
              l.AddNew("two");
              l.SaveActionsFile(p);
          },
-         LoadThenSave<TActionsList>, none},
+         LoadThenSave<TActionsList>, one},
         {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadThenSave<TMenuList>,
          one},
     };
@@ -332,6 +331,178 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
         EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved " + k.what +
                                                    "; its former bytes are kept in \"" + copy + "\""});
         EXPECT_FALSE(ListReadInPart(path));
+    }
+}
+
+// Loads the file into a list of its own: what the load said (empty when it raised nothing) and the
+// records the list holds afterwards.
+template <class List>
+std::pair<std::string, int> LoadSays(const std::string& path) {
+    List l;
+    std::string said;
+    try {
+        if constexpr (std::is_same_v<List, TSchedulesList>)
+            l.LoadFromFile(path, false);
+        else if constexpr (std::is_same_v<List, TActionsList>)
+            l.LoadActionsFile(path, false);
+        else
+            l.LoadFromFile(path);
+    } catch (const std::exception& e) {
+        said = e.what();
+    }
+    return {said, l.Count()};
+}
+
+// Writes a list of the two records "one" and "two".
+template <class List, class Rec>
+void TwoNames(const std::string& p) {
+    List l;
+    for (const char* n : {"one", "two"}) AddNamed<Rec>(&l, n);
+    l.SaveToFile(p);
+}
+
+std::string Replaced(std::string text, const std::string& what, const std::string& with) {
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// A file whose header and bytes disagree, for every list kind the start-up loads: a list of records
+// written by the list, then its count changed by hand (one below the records, -1, 0x80000000; a count
+// that is a 16-bit word gets 0xFFFF and 0x8000) or bytes put after the last record. The load keeps the
+// records it read and says what was read and what was not (the schedules, which never complain, only
+// note it); the first save keeps the file's former bytes beside it byte for byte and names them in the
+// log with the records it wrote.
+TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPart) {
+    struct Kind {
+        const char* file;
+        std::function<void(const std::string&)> write;
+        std::function<std::pair<std::string, int>(const std::string&)> load;
+        std::function<void(const std::string&)> loadSave;  // loads, then saves back to the same file
+        bool wordCount = false;                             // the count is a 16-bit word at offset 2
+    };
+    const Kind kinds[] = {
+        {"holidays.lst",
+         [](const std::string& p) {
+             TDayList l;
+             l.Add(46000.0);
+             l.Add(46001.0);
+             l.SaveToFile(p);
+         },
+         LoadSays<TDayList>, LoadThenSave<TDayList>},
+        {"MailList.lst", TwoNames<TMailsList, TMailRec>, LoadSays<TMailsList>, LoadThenSave<TMailsList>},
+        {"Palettes.lst", TwoNames<TPalettesList, TPaletteRec>, LoadSays<TPalettesList>, LoadThenSave<TPalettesList>},
+        {"proxies.lst", TwoNames<TProxiesList, TProxyRec>, LoadSays<TProxiesList>, LoadThenSave<TProxiesList>},
+        {"agents.lst", TwoNames<TOxaList, TOXARec>, LoadSays<TOxaList>, LoadThenSave<TOxaList>},
+        {"users.lst", TwoNames<TUsersList, TUserRec>, LoadSays<TUsersList>, LoadThenSave<TUsersList>},
+        {"RepPList.lst", TwoNames<TReportsList, TReportProfile>, LoadSays<TReportsList>, LoadThenSave<TReportsList>},
+        {"schedule.lst",
+         [](const std::string& p) {
+             TSchedulesList l;
+             l.AddNew("one");
+             l.AddNew("two");
+             l.SaveToFile(p);
+         },
+         LoadSays<TSchedulesList>, LoadThenSave<TSchedulesList>},
+        {"udvmacro.lst",
+         [](const std::string& p) {
+             TUDVList l;
+             l.SetValue("udv_one", std::string(40, '1'));
+             l.SetValue("udv_two", std::string(40, '2'));
+             l.SaveToFile(p);
+         },
+         LoadSays<TUDVList>, LoadThenSave<TUDVList>},
+        {"actions.lst",
+         [](const std::string& p) {
+             TActionsList l;
+             l.AddNew("one");
+             l.AddNew("two");
+             l.SaveActionsFile(p);
+         },
+         LoadSays<TActionsList>, LoadThenSave<TActionsList>, true},
+        {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadSays<TMenuList>,
+         LoadThenSave<TMenuList>},
+    };
+    // {K}: the records written; {N}: the file's size.
+    const struct {
+        const char* damage;
+        int64_t count;  // stored instead of the header's count; 0: bytes after the last record instead
+        int64_t wordCount;
+        int fewer;         // the records the load keeps are those written less these
+        const char* note;  // what the load says was read, for a 32-bit count
+        const char* wordNote;  // the same for a 16-bit count
+    } damages[] = {
+        {"one below", 1, 1, 1, "\r\nRead: {K-1} of {K-1} records, the first ", nullptr},
+        {"-1", -1, 0xFFFF, 0,
+         "\r\nRead: {K} records of a file whose header announces -1 records, all {N} bytes of it. The next save "
+         "keeps its bytes beside it.",
+         "\r\nRead: all {N} bytes of the file, which hold {K} of the 65535 records it announces. The next save "
+         "keeps its bytes beside it."},
+        {"0x80000000", -0x80000000LL, 0x8000, 0,
+         "\r\nRead: {K} records of a file whose header announces -2147483648 records, all {N} bytes of it. The "
+         "next save keeps its bytes beside it.",
+         "\r\nRead: all {N} bytes of the file, which hold {K} of the 32768 records it announces. The next save "
+         "keeps its bytes beside it."},
+        {"bytes after the records", 0, 0, 0, "\r\nRead: {K} of {K} records, the first ", nullptr},
+    };
+    for (const Kind& k : kinds) {
+        for (const auto& d : damages) {
+            SCOPED_TRACE(std::string(k.file) + ", " + d.damage);
+            logged.clear();
+            const std::string path = Path(k.file);
+            const std::string copy = ChangeFileExt(path, ".damaged.~nv");
+            std::filesystem::remove(copy);
+            k.write(path);
+            const int whole = k.load(path).second;  // read whole: what the list holds of the file
+            std::string bytes = ReadWholeFile(path);
+            // The signature's length, the signature and the version word come before a 32-bit count.
+            uint32_t sig = 0;
+            std::memcpy(&sig, bytes.data(), 4);
+            const size_t at = k.wordCount ? 2 : 4 + sig + 2;
+            int32_t written = 0;
+            if (k.wordCount)
+                written = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
+            else
+                std::memcpy(&written, bytes.data() + at, 4);
+            const int64_t stored = d.count == 1 ? written - 1 : k.wordCount ? d.wordCount : d.count;
+            if (d.count == 0) {
+                bytes += std::string("\x07\x00\x00\x00tail", 8);
+            } else if (k.wordCount) {
+                bytes[2] = static_cast<char>(stored & 0xFF);
+                bytes[3] = static_cast<char>((stored >> 8) & 0xFF);
+            } else {
+                const auto value = static_cast<uint32_t>(stored);
+                std::memcpy(bytes.data() + at, &value, 4);
+            }
+            WriteFileAtomic(path, bytes);
+
+            const int kept = written - d.fewer;
+            const auto [said, count] = k.load(path);
+            EXPECT_TRUE(ListReadInPart(path));
+            EXPECT_EQ(count, kept + (whole - written));
+            if (std::string(k.file) == "schedule.lst") {
+                EXPECT_EQ(said, "");  // read in part quietly, as a cut schedule list always was
+            } else {
+                std::string note = k.wordCount && d.wordNote ? d.wordNote : d.note;
+                note = Replaced(note, "{K-1}", std::to_string(written - 1));
+                note = Replaced(note, "{K}", std::to_string(kept));
+                note = Replaced(note, "{N}", std::to_string(bytes.size()));
+                EXPECT_NE(said.find(note), std::string::npos) << said;
+                EXPECT_NE(said.find("File may be"), std::string::npos) << said;
+            }
+
+            k.loadSave(path);
+            EXPECT_EQ(ReadWholeFile(copy), bytes);
+            // The palettes' "<Default>", which the list always holds, is saved though not read from the file.
+            const int saved = kept + (whole - written);
+            const std::string what = saved != kept ? "with " + std::to_string(saved) + " records (" +
+                                                         std::to_string(kept) + " read from it)"
+                                     : kept == 1 ? "with the 1 record read"
+                                                 : "with the " + std::to_string(kept) + " records read";
+            EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path + "\" was saved " + what +
+                                                       "; its former bytes are kept in \"" + copy + "\""});
+            EXPECT_FALSE(ListReadInPart(path));
+        }
     }
 }
 

@@ -1084,8 +1084,9 @@ TEST_F(RciService, OverLongFramesBeforeALoginAreEachAccountedForAtEveryStop) {
 // --- user-defined variables ---
 
 // loaduservariables of a udvmacro.lst that is damaged (built here with Python's struct, not by the
-// program's writer): "300", the Part's message, then the note of what was read on the same line, its line
-// break written "%0D%0A", and nothing after that line. The variables in force stay.
+// program's writer): "300", the message, then the note of what was read on the same line, its line break
+// written "%0D%0A", and nothing after that line. A file that gives no variable leaves those in force; one
+// that gives some (one record of the three its count announces) replaces them with what it gave.
 TEST_F(RciService, LoadingADamagedVariablesFileAnswersOnTwoLinesWithItsNoteEncoded) {
     const auto files = nvtest::PythonFiles(R"(
 K = KEYS["udv"]
@@ -1093,14 +1094,26 @@ emit(frame("YqNvXyz", 5, 0), "signature")
 emit(frame("YqNvUdv", 6, 0), "version")
 emit(frame("YqNvUdv", 5, 3) + ks("udv_a", K) + ks("1", K), "count")
 )");
+    const auto noRecord = [&](const char* file) {
+        return "no record of the file's " + std::to_string(files.at(file).size()) +
+               " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.";
+    };
     const struct {
         const char* what;
         const char* file;
         const char* message;
+        std::string read;   // after "Read: "
+        std::string shown;  // showuservariables afterwards
     } cases[] = {
-        {"a wrong signature", "signature", "File is corrupt, or is not a UDV file"},
-        {"a wrong version", "version", "Unsupported file version, please download the latest version of Norvane"},
-        {"a count of three and one record", "count", "Cannot read UDV list. File may be corrupt"},
+        {"a wrong signature", "signature", "File is corrupt, or is not a UDV file", noRecord("signature"),
+         "200\nudv_kept\tyes%0D%0A\n\r"},
+        {"a wrong version", "version", "Unsupported file version, please download the latest version of Norvane",
+         noRecord("version"), "200\nudv_kept\tyes%0D%0A\n\r"},
+        {"a count of three and one record", "count", "Cannot read UDV list. File may be corrupt",
+         "all " + std::to_string(files.at("count").size()) +
+             " bytes of the file, which hold 1 of the 3 records it announces. The next save keeps its bytes beside "
+             "it.",
+         "200\nudv_a\t1%0D%0A\n\r"},
     };
     Start();
     ASSERT_EQ(Perl("viewer", "v", {Request("setuservariable", {"kept", "yes"})}).replies,
@@ -1111,16 +1124,90 @@ emit(frame("YqNvUdv", 5, 3) + ks("udv_a", K) + ks("1", K), "count")
         nv::WriteFileAtomic(home.File("udvmacro.lst"), bytes);
         const PerlRun run = Perl("viewer", "v", {Request("loaduservariables"), Request("showuservariables")});
         ASSERT_EQ(run.replies.size(), 2u);
-        const std::string expected =
-            "300\nCannot load UDV list. " + std::string(c.message) + "%0D%0ARead: no record of the file's " +
-            std::to_string(bytes.size()) +
-            " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n\r";
+        const std::string expected = "300\nCannot load UDV list. " + std::string(c.message) + "%0D%0ARead: " + c.read + "\n\r";
         EXPECT_EQ(run.replies[0], expected) << Hex(run.replies[0]);
         // Two lines: the code, the message; then the reply's LF CR end.
         EXPECT_EQ(std::count(run.replies[0].begin(), run.replies[0].end(), '\n'), 2) << run.replies[0];
         EXPECT_EQ(std::count(run.replies[0].begin(), run.replies[0].end(), '\r'), 1) << run.replies[0];
-        EXPECT_EQ(run.replies[1], "200\nudv_kept\tyes%0D%0A\n\r");
+        EXPECT_EQ(run.replies[1], c.shown);
     }
+}
+
+// Variables lists whose header and bytes disagree (built with Python's struct): a list of four cut after
+// its second record is in place at start; its two variables are there, as they are after
+// loaduservariables of it. A count one below the three records, -1, 0x80000000, and bytes after the
+// last record: loaduservariables keeps the variables read and says what was read and what was not, and
+// saveuservariables keeps the file's former bytes beside it byte for byte and names them in the log.
+TEST_F(RciService, AVariablesListReadInPartKeepsItsVariablesAndItsBytes) {
+    const auto files = nvtest::PythonFiles(R"(
+K = KEYS["udv"]
+recs = [ks("udv_" + n, K) + ks(v, K) for n, v in (("a", "1"), ("b", "2"), ("c", "3"), ("d", "4"))]
+emit(frame("YqNvUdv", 5, 4) + recs[0] + recs[1], "cut")
+emit(frame("YqNvUdv", 5, 2) + b"".join(recs[:3]), "lower")
+emit(frame("YqNvUdv", 5, -1) + b"".join(recs[:3]), "minus1")
+emit(frame("YqNvUdv", 5, -0x80000000) + b"".join(recs[:3]), "lowest")
+emit(frame("YqNvUdv", 5, 3) + b"".join(recs[:3]) + b"\x07\x00\x00\x00tail", "append")
+)");
+    const std::string list = home.File("udvmacro.lst");
+    const std::string copy = home.File("udvmacro.damaged.~nv");
+    const std::string two = "200\nudv_a\t1%0D%0Audv_b\t2%0D%0A\n\r";
+    const std::string three = "200\nudv_a\t1%0D%0Audv_b\t2%0D%0Audv_c\t3%0D%0A\n\r";
+    const auto size = [&](const char* name) { return std::to_string(files.at(name).size()); };
+    const std::string notRead = ". Not read: the rest of the file; the next save keeps its bytes beside it.";
+    const struct {
+        const char* file;
+        std::string note;  // after "Read: "
+        std::string shown;
+    } cases[] = {
+        {"cut",
+         "all " + size("cut") + " bytes of the file, which hold 2 of the 4 records it announces. The next save keeps "
+                                "its bytes beside it.",
+         two},
+        {"lower", "2 of 2 records, the first " + size("cut") + " of " + size("lower") + " bytes" + notRead, two},
+        {"minus1",
+         "3 records of a file whose header announces -1 records, all " + size("minus1") +
+             " bytes of it. The next save keeps its bytes beside it.",
+         three},
+        {"lowest",
+         "3 records of a file whose header announces -2147483648 records, all " + size("lowest") +
+             " bytes of it. The next save keeps its bytes beside it.",
+         three},
+        {"append",
+         "3 of 3 records, the first " + std::to_string(files.at("append").size() - 8) + " of " + size("append") +
+             " bytes" + notRead,
+         three},
+    };
+
+    nv::WriteFileAtomic(list, files.at("cut"));
+    Start();
+    ASSERT_EQ(Perl("viewer", "v", {Request("showuservariables")}).replies, std::vector<std::string>{two});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(copy);
+        const std::string bytes = files.at(c.file);
+        nv::WriteFileAtomic(list, bytes);
+        const size_t kept = c.shown == two ? 2 : 3;
+        const std::string line = "was saved with the " + std::to_string(kept) +
+                                 " records read; its former bytes are kept in \"";
+        const int logged = norvan.LogCount(line);
+        const PerlRun run = Perl("viewer", "v",
+                                 {Request("loaduservariables"), Request("showuservariables"),
+                                  Request("saveuservariables"), Request("loaduservariables"),
+                                  Request("showuservariables")});
+        ASSERT_EQ(run.replies.size(), 5u);
+        EXPECT_EQ(run.replies[0], "300\nCannot load UDV list. Cannot read UDV list. File may be corrupt%0D%0ARead: " +
+                                      c.note + "\n\r");
+        EXPECT_EQ(run.replies[1], c.shown);
+        EXPECT_EQ(run.replies[2], "200\n\n\r");
+        EXPECT_EQ(nv::ReadWholeFile(copy), bytes);
+        // The list saved is read whole, with the variables kept.
+        EXPECT_EQ(run.replies[3], "200\n\n\r");
+        EXPECT_EQ(run.replies[4], c.shown);
+        ASSERT_TRUE(norvan.WaitForLog(line, logged + 1)) << norvan.SystemLog();
+        const std::string log = norvan.SystemLog();
+        EXPECT_NE(log.find("udvmacro.damaged.~nv\""), std::string::npos) << log;
+    }
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
 }
 
 // setuservariable with a name of 65,533 bytes: stored with "udv_" in front it would be 65,537, more than a

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 # Builds whole test-list files with struct, independently of the C++ writer: signature, version,
 # folder block and test block for versions 5, 6, 7 and 8, or legacy fixed records.
-# Usage: test_list_fixture.py <out file> <version 5..8 | legacy> [cut after n tests]
+# Usage: test_list_fixture.py <out file> <version 5..8 | legacy> [cut after n tests | -] [damage]
 # With a cut the file ends after the n-th test record while its count still announces all of them,
-# as a copy broken off part way leaves it.
+# as a copy broken off part way leaves it. A damage of versions 5..8 changes the whole file: "lower"
+# stores the test count one below the tests written, "-1" and "0x80000000" store that count instead,
+# "append" puts bytes after the last test, "orphan" gives the folder "Mail" a parent that is not there.
 # Writes the file and prints what a reader must find, one value per line:
 #   L <name> <value>                       list values (counts, last ids)
 #   D <folder> <name> <kind> <value>       folder fields
@@ -21,7 +23,8 @@ KEY = b"ALgbVivHN8amEpLAErXIDljqhbnKyUEGZXWQs65m3hngapyNcJnEGyqP5"
 recs.KEY = KEY
 OUT = sys.argv[1]
 MODE = sys.argv[2]
-CUT = int(sys.argv[3]) if len(sys.argv) > 3 else None
+CUT = int(sys.argv[3]) if len(sys.argv) > 3 and sys.argv[3] != "-" else None
+DAMAGE = sys.argv[4] if len(sys.argv) > 4 else None
 
 lines = []
 
@@ -230,7 +233,7 @@ def common(version, index, method, tid, folder_id):
 
 def nvl(version):
     out = s("YQNVL") + struct.pack("<H", version)
-    folders = [("Root", 0, -1), ("Servers", 1, 0), ("Web", 2, 1), ("Mail", 5, 0)]
+    folders = [("Root", 0, -1), ("Servers", 1, 0), ("Web", 2, 1), ("Mail", 5, 7 if DAMAGE == "orphan" else 0)]
     out += struct.pack("<i", len(folders))
     if version >= 8:
         out += struct.pack("<i", 9)
@@ -240,7 +243,8 @@ def nvl(version):
     emit("L", "FolderLastId", 9 if version >= 8 else 5)
 
     methods = [m for m in range(38) if not (m == 19 and version < 6)]
-    out += struct.pack("<i", len(methods))
+    stored = {"lower": len(methods) - 1, "-1": -1, "0x80000000": -0x80000000}.get(DAMAGE, len(methods))
+    out += struct.pack("<i", stored)
     if version >= 8:
         out += struct.pack("<i", 500)
     for index, method in enumerate(methods):
@@ -257,6 +261,8 @@ def nvl(version):
                 emit("P", index, name, kind, value)
     emit("L", "TestCount", len(methods) if CUT is None else min(CUT, len(methods)))
     emit("L", "TestLastId", 500 if version >= 8 else 3 + (len(methods) - 1) * 2)
+    if DAMAGE == "append":
+        out += b"\x07after the last test"
     return out
 
 

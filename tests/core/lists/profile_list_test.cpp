@@ -158,7 +158,8 @@ TEST(ProfileList, FrameFailures) {
         {PythonListFile("[(1, 'a', 1)]", 4), "Unsupported file version, please download the latest version of Norvane", 0},
         {PythonListFile("[(1, 'a', 1)]", 8), "Unsupported file version, please download the latest version of Norvane", 0},
         {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 10), "Cannot read probe list. File may be corrupt", 3},
-        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 2), "", 2},
+        // Bytes after the records the count announces: the file is read in part, the two announced kept.
+        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 2), "Cannot read probe list. File may be corrupt", 2},
     };
     for (const auto& c : cases) {
         WriteFileAtomic(path, c.bytes);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 
 #include "core/base/atomic_file.h"
@@ -351,6 +353,9 @@ TEST(SchedulesFile, EveryPrefixFailsCleanly) {
         // sample of the others (the oldest format's fields are fixed-size, its only edges are records).
         const size_t step = std::string(name) == "v7" ? 1 : std::string(name) == "v5" ? 3 : 37;
         for (size_t n = 0; n <= bytes.size(); n += step) {
+            // A cut file converted keeps its bytes beside it; each prefix is another file.
+            for (const auto& e : std::filesystem::directory_iterator(home.File("")))
+                if (e.path().filename().string().rfind("schedule.damaged", 0) == 0) std::filesystem::remove(e.path());
             WriteFileAtomic(path, bytes.substr(0, n));
             TSchedulesList list;
             try {

@@ -125,12 +125,15 @@ TEST_F(UDVListTest, LoadsFilePythonBuilt) {
     EXPECT_EQ(p->Values[2], "");
     EXPECT_EQ(UDVList.ExpandVariables("%udv_HOST%"), "srv1");  // the first match wins
 
-    // Pairs beyond the count are never read.
+    // Pairs beyond the count are never read: the file is read in part, the pair announced kept.
     WriteUdvFile(path, "YqNvUdv", 5, 1, {"udv_a", "1", "udv_b", "2"});
-    UDVList.LoadFromFile(path);
+    EXPECT_EQ(ErrorOf(UDVList, path), "Cannot read UDV list. File may be corrupt");
     EXPECT_EQ(UDVList.Count(), 1);
+    EXPECT_EQ(UDVList.ExpandVariables("%udv_a%"), "1");
 }
 
+// A file that gives no variable leaves the live list alone; one read in part that gives some replaces it
+// with those, as every list keeps the records read before the damage.
 TEST_F(UDVListTest, BrokenFilesLeaveTheLiveListAlone) {
     nvtest::TempHome home;
     const std::string path = home.File("udvmacro.lst");
@@ -142,7 +145,6 @@ TEST_F(UDVListTest, BrokenFilesLeaveTheLiveListAlone) {
         std::vector<std::string> strings;
         const char* error;
     } cases[] = {
-        {"YqNvUdv", 5, 3, {"udv_a", "1"}, "Cannot read UDV list. File may be corrupt"},
         {"YqNvUdx", 5, 0, {}, "File is corrupt, or is not a UDV file"},
         {"YqNvUdv", 4, 0, {}, "Unsupported file version, please download the latest version of Norvane"},
         {"YqNvUdv", 6, 0, {}, "Unsupported file version, please download the latest version of Norvane"},
@@ -158,6 +160,12 @@ TEST_F(UDVListTest, BrokenFilesLeaveTheLiveListAlone) {
     WriteFileAtomic(path, bytes.substr(0, bytes.size() - 3));
     EXPECT_NE(ErrorOf(UDVList, path), "");
     EXPECT_EQ(UDVList.Count(), 1);
+    EXPECT_EQ(UDVList.ExpandVariables("%udv_keep%"), "me");
+    // Three announced, one there: the one replaces the list.
+    WriteUdvFile(path, "YqNvUdv", 5, 3, {"udv_a", "1"});
+    EXPECT_EQ(ErrorOf(UDVList, path), "Cannot read UDV list. File may be corrupt");
+    EXPECT_EQ(UDVList.Count(), 1);
+    EXPECT_EQ(UDVList.ExpandVariables("%udv_a%"), "1");
 }
 
 TEST_F(UDVListTest, SavedFileReadByPython) {

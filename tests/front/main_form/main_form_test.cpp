@@ -273,6 +273,59 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
     EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
+// A list whose header and bytes disagree, built by the independent generator: the test count one below
+// the tests written, -1 or 0x80000000, bytes after the last test; and a folder whose parent is missing,
+// which the load repairs into "Lost&Found". Each is read in part: the tests read are kept (Yes to the
+// question, or the repair's warning), and the first save keeps the file's former bytes byte for byte in
+// "cut.damaged.~nv" and says so in the log.
+TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
+    const std::string file = Path("cut.nvl");
+    const std::string copy = Path("cut.damaged.~nv");
+    const std::string tooFew = "Cannot read list of tests. File may be damaged";
+    const struct {
+        const char* damage;
+        int tests;         // the tests kept
+        const char* told;  // what the load says
+    } cases[] = {
+        {"lower", 37, "Only 37 tests was loaded"},
+        {"-1", 38, "Only 38 tests was loaded"},
+        {"0x80000000", 38, "Only 38 tests was loaded"},
+        {"append", 38, "Only 38 tests was loaded"},
+        {"orphan", 38, "following subfolder(s) do not belong to any parent folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::remove(copy);
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        "' 8 - " + c.damage);
+        const std::string original = ReadWholeFile(file);
+        prompt.asked.clear();
+        prompt.answers = {mrYes};
+        systemLog.clear();
+        form->LoadList(file);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_NE(prompt.asked[0].text.find(c.told), std::string::npos) << prompt.asked[0].text;
+        if (std::string(c.damage) != "orphan") {
+            EXPECT_NE(prompt.asked[0].text.find(tooFew), std::string::npos) << prompt.asked[0].text;
+        }
+        ASSERT_EQ(tests.Count(), c.tests);
+        EXPECT_EQ(form->FListFileName, file);
+        EXPECT_FALSE(std::filesystem::exists(copy));  // the load itself writes nothing
+
+        ASSERT_TRUE(form->SaveList());
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), static_cast<size_t>(c.tests));
+        const std::string line = "The damaged list file \"" + file + "\" was saved with the " +
+                                 std::to_string(c.tests) + " tests read; its former bytes are kept in \"" + copy +
+                                 "\"";
+        EXPECT_NE(std::find(systemLog.begin(), systemLog.end(), line), systemLog.end()) << ::testing::PrintToString(systemLog);
+        // The list saved is the list read: a second save keeps no other copy.
+        ASSERT_TRUE(form->SaveList());
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        EXPECT_FALSE(std::filesystem::exists(Path("cut.damaged-2.~nv")));
+    }
+}
+
 // The damaged bytes never go over a different file, nor under the backup's name "<name>.~nv", which the
 // list manager's backups write over: an older backup of the operator's there stays, and they take the
 // first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or already holds them; the
