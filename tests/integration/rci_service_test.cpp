@@ -38,6 +38,7 @@
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
 #include "tests/support/list_file_py.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
@@ -1250,19 +1251,10 @@ print(count, " ".join(str(n) for n in names), len(data) - p)
 // A connection that connects and says nothing, from a loopback address of its own choosing.
 class HeldConnection {
 public:
-    HeldConnection(int port, const std::string& from) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        ::inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        sockaddr_in to{};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<uint16_t>(port));
-        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0;
+    HeldConnection(int port, const std::string& from) : fd_(nvtest::ConnectFrom(from, port)), connected_(fd_ >= 0) {}
+    ~HeldConnection() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    ~HeldConnection() { ::close(fd_); }
     HeldConnection(const HeldConnection&) = delete;
     HeldConnection& operator=(const HeldConnection&) = delete;
     bool Connected() const { return connected_; }

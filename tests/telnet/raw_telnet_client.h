@@ -12,6 +12,8 @@
 #include <chrono>
 #include <string>
 
+#include "tests/support/loopback_client.h"
+
 namespace nvtest {
 
 class RawTelnetClient {
@@ -19,12 +21,7 @@ public:
     // from: the loopback address to connect from (any of 127.0.0.0/8), for a peer address of its own.
     explicit RawTelnetClient(int port, const char* from = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (from) {
-            sockaddr_in source{};
-            source.sin_family = AF_INET;
-            ::inet_pton(AF_INET, from, &source.sin_addr);
-            (void)::bind(fd_, reinterpret_cast<sockaddr*>(&source), sizeof source);
-        }
+        if (from) (void)BindSourceAddress(fd_, from);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

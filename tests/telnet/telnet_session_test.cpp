@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <cstring>
+#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -20,6 +23,7 @@
 #include "engine/cycle/synchronize.h"
 #include "telnet/telnet_server.h"
 #include "tests/support/child_process.h"
+#include "tests/support/private_loopback.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/recording_rci_server.h"
 #include "tests/telnet/raw_telnet_client.h"
@@ -533,6 +537,51 @@ TEST(PeerAddress, OnThisComputerAreLoopbackAndTheInterfacesAddresses) {
         if ((ip(a) >> 24) == 127 || std::find(own.begin(), own.end(), a) != own.end()) continue;
         EXPECT_FALSE(IsAddressOfThisComputer(ip(a))) << a;
     }
+}
+
+// The tests' clients that connect from a loopback address of their choosing take their port at connect: tens
+// of thousands of them from 127.0.0.1, each closed at once into TIME_WAIT (more than the range of local
+// ports), leave the address to everyone else, who still connect from it and listen on a port of 0 there.
+// Bound to port 0 before connecting, each would hold a port of its own, and past the range every
+// connection and listener on 127.0.0.1 failed for a minute, the tests' own and those of tests beside them.
+TEST(LoopbackClient, AFloodFromOneAddressLeavesItsPortsToOthers) {
+    nvtest::PrivateLoopback lo;  // its own ports, so that the flood costs the tests beside it nothing
+    if (!lo.Ok()) GTEST_SKIP() << "needs a network namespace of its own (root)";
+    const auto listener = [](sockaddr_in& at) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        at = {};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || ::listen(fd, 64) != 0 ||
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    sockaddr_in at{};
+    const int server = listener(at);
+    ASSERT_GE(server, 0);
+    int range[2] = {32768, 60999};
+    if (std::ifstream in("/proc/sys/net/ipv4/ip_local_port_range"); in) in >> range[0] >> range[1];
+    const int flood = range[1] - range[0] + 2000;
+    for (int i = 0; i < flood; ++i) {
+        const int fd = nvtest::ConnectFrom("127.0.0.1", ntohs(at.sin_port));
+        ASSERT_GE(fd, 0) << "connection " << i << " of " << flood << ": " << std::strerror(errno);
+        const int accepted = ::accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+        ::close(fd);  // the client's end closes first and stays in TIME_WAIT
+        ::close(accepted);
+    }
+    ::close(server);
+    // Someone else on 127.0.0.1: a listener on a port of 0, and a plain connection to it.
+    sockaddr_in other{};
+    const int otherServer = listener(other);
+    ASSERT_GE(otherServer, 0) << std::strerror(errno);
+    const int plain = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(::connect(plain, reinterpret_cast<sockaddr*>(&other), sizeof other), 0) << std::strerror(errno);
+    ::close(plain);
+    ::close(otherServer);
 }
 
 }  // namespace

@@ -38,6 +38,7 @@
 #include "telnet/telnet_server.h"
 #include "tests/telnet/process/velmora_process_fixture.h"
 #include "tests/telnet/raw_telnet_client.h"
+#include "tests/support/loopback_client.h"
 #include "tests/support/memory_figures.h"
 #include "tests/support/silent_peer.h"
 #include "core/base/cipher.h"
@@ -46,6 +47,7 @@
 #include "engine/net/rci_client.h"
 
 using namespace nv;
+using nvtest::ConnectFrom;
 using nvtest::RawTelnetClient;
 using nvtest::SilentPeer;
 using nvtest::kMemoryFiguresHold;
@@ -113,20 +115,9 @@ public:
 private:
     void Run(int port, const std::function<std::string(size_t)>& source, int everyMs) {
         for (size_t n = 0; !stop_; ++n) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_in from{};
-            from.sin_family = AF_INET;
-            ::inet_pton(AF_INET, source(n).c_str(), &from.sin_addr);
-            sockaddr_in to{};
-            to.sin_family = AF_INET;
-            to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            to.sin_port = htons(static_cast<uint16_t>(port));
-            if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0 &&
-                ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+            if (const int fd = nvtest::ConnectFrom(source(n), port); fd >= 0) {
                 ++opened_;
                 open_.push_back(fd);
-            } else {
-                ::close(fd);
             }
             while (open_.size() > 200) {
                 // One that was never asked for its name waited for a place all along.
@@ -220,24 +211,6 @@ expect {
         EXPECT_GT(flood.Opened(), 100);
         EXPECT_GT(flood.Closed() + flood.KeptWaiting(), 50) << flood.Closed() << " closed by the relay";
     }
-}
-
-// A connection from the loopback address source to the port; -1 when it could not be made.
-int ConnectFrom(const std::string& source, int port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    ::inet_pton(AF_INET, source.c_str(), &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
-        ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 // Keeps perSource connections from each source address that type a user name and stop there: at once on

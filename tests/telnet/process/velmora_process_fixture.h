@@ -29,12 +29,15 @@ inline bool Listening(int port) {
     return r.Output.find(":" + std::to_string(port) + " ") != std::string::npos;
 }
 
+// Waits up to 20 s: a program starting on a machine whose cores are all busy with other tests may take
+// seconds to listen.
 inline bool WaitListening(int port, bool wanted = true) {
-    for (int i = 0; i < 250; ++i) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         std::chrono::steady_clock::now() < end;) {
         if (Listening(port) == wanted) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return false;
+    return Listening(port) == wanted;
 }
 
 inline QCoreApplication& App() {
