@@ -5,18 +5,20 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
+#include "widgets/text_fields.h"
+
 namespace nv::dialogs {
 
 namespace {
 
 // The view installs its delegate as the event filter of every editor it opens.
-class TCellEditWatch : public QStyledItemDelegate {
+class TCellEditWatch : public TAnyLengthCells {
 public:
     TCellEditWatch(std::function<void(int, int, const QString&)> onKey, QObject* parent)
-        : QStyledItemDelegate(parent), onKey_(std::move(onKey)) {}
+        : TAnyLengthCells(parent), onKey_(std::move(onKey)) {}
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* editor = TAnyLengthCells::createEditor(parent, option, index);
         if (editor) {
             editor->setObjectName("CellEditor");
             editor->setProperty("nvRow", index.row());

@@ -10,6 +10,7 @@
 
 #include "dialogs/editor_entry.h"
 #include "widgets/form_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -28,8 +29,11 @@ TUDVForm::TUDVForm(TUDVEditorModel& model, QWidget* parent)
     grid_->setColumnCount(2);
     grid_->setHorizontalHeaderLabels({QStringLiteral("Variable"), QStringLiteral("Value")});
     grid_->verticalHeader()->hide();
+    // The values take the width the names leave, whatever the window's size, from the first opening.
+    grid_->horizontalHeader()->setStretchLastSection(true);
     grid_->verticalHeader()->setDefaultSectionSize(grid_->fontMetrics().height() + 4);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid_->setItemDelegate(new TAnyLengthCells(grid_));
     grid_->installEventFilter(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(grid_, 1);
@@ -68,7 +72,6 @@ void TUDVForm::WriteGrid() {
         grid_->setItem(r, 0, new QTableWidgetItem(QString::fromStdString(row.Name)));
         grid_->setItem(r, 1, new QTableWidgetItem(QString::fromStdString(row.Value)));
     }
-    FitValueColumn();
 }
 
 void TUDVForm::EditName(int row) { EditCell(row, 0); }
@@ -77,15 +80,6 @@ void TUDVForm::EditCell(int row, int column) {
     if (row < 0 || row >= grid_->rowCount()) return;
     grid_->setCurrentCell(row, column);
     grid_->editItem(grid_->item(row, column));
-}
-
-void TUDVForm::FitValueColumn() {
-    grid_->setColumnWidth(1, std::max(20, grid_->viewport()->width() - grid_->columnWidth(0) - 2));
-}
-
-void TUDVForm::resizeEvent(QResizeEvent* event) {
-    TEditorDialog::resizeEvent(event);
-    FitValueColumn();
 }
 
 void TUDVForm::InsertRow() {

@@ -24,7 +24,6 @@ public:
 protected:
     bool OnOk() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     // The window opens where and as large as it was last closed (kept in the settings file).
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -35,7 +34,6 @@ private:
     void EditName(int row);
     // Opens the cell's editor (column 0 the name, 1 the value), the focus in it.
     void EditCell(int row, int column);
-    void FitValueColumn();
 
     TUDVEditorModel& model_;
     QTableWidget* grid_;

@@ -12,6 +12,7 @@
 
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_entry.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -29,7 +30,7 @@ TUsersForm::TUsersForm(TUsersEditorModel& model, QWidget* parent)
     group_->setObjectName(QStringLiteral("GroupBox1"));
     auto* form = new QFormLayout;
     const auto edit = [this, form](const char* objectName, const char* label, bool contact) {
-        auto* e = new QLineEdit(group_);
+        auto* e = AnyLength(new QLineEdit(group_));
         e->setObjectName(QString::fromUtf8(objectName));
         auto* l = new QLabel(QString::fromUtf8(label), group_);
         l->setBuddy(e);

@@ -1,13 +1,12 @@
 #include "widgets/box_prompt.h"
 
 #include <QApplication>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 #include "platform/stop_signal.h"
 #include "widgets/box_text.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv::ui {
 
@@ -56,12 +55,7 @@ bool TBoxPrompt::CanAsk() const { return !StopRequested(); }
 
 bool TBoxPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
     if (StopRequested()) return false;
-    bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 BoxText(prompt), QLineEdit::Normal,
-                                                 QString::fromStdString(value), &ok);
-    if (ok) value = answer.toStdString();
-    return ok;
+    return AskTextLine(QString::fromStdString(title), BoxText(prompt), value);
 }
 
 }  // namespace nv::ui

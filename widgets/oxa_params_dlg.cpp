@@ -21,6 +21,7 @@
 #include "engine/agent/agent_info_reply.h"
 #include "engine/agent/agent_protocol.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -62,9 +63,9 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     setWindowTitle("Agent Connection Parameters");
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    address_ = new QLineEdit(this);
+    address_ = AnyLength(new QLineEdit(this));
     form->addRow("Agent address", address_);
-    name_ = new QLineEdit(this);
+    name_ = AnyLength(new QLineEdit(this));
     form->addRow("Item name", name_);
     port_ = new QSpinBox(this);
     port_->setRange(1, 65535);
@@ -75,7 +76,7 @@ ToxaParamsDlg::ToxaParamsDlg(QWidget* parent) : QDialog(parent) {
     timeout_->setValue(120);
     timeout_->setSuffix(" sec");
     form->addRow("Timeout", timeout_);
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setEchoMode(QLineEdit::Password);
     form->addRow("Password", password_);
     layout->addLayout(form);

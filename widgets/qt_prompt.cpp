@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -12,6 +10,7 @@
 #include "widgets/display_text.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/pswd_form.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -172,13 +171,7 @@ bool QtPrompt::AskLogin(const LoginRequest& request, LoginAnswer& answer) {
 
 bool QtPrompt::InputQuery(const std::string& title, const std::string& prompt, std::string& value) {
     if (StopRequested()) return false;
-    bool ok = false;
-    const QString answer = QInputDialog::getText(QApplication::activeWindow(), QString::fromStdString(title),
-                                                 BoxText(prompt), QLineEdit::Normal,
-                                                 QString::fromStdString(value), &ok);
-    if (!ok) return false;
-    value = answer.toStdString();
-    return true;
+    return AskTextLine(QString::fromStdString(title), BoxText(prompt), value);
 }
 
 }  // namespace nv

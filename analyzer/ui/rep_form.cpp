@@ -30,6 +30,7 @@
 #include "widgets/window_placement.h"
 #include "widgets/display_text.h"
 #include "widgets/screen_fit_scroll.h"
+#include "widgets/text_fields.h"
 
 namespace nv::tessaly {
 
@@ -175,9 +176,9 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     ExternalHeader = new QCheckBox("Header", templates);
     ExternalFooter = new QCheckBox("Footer", templates);
     TableTemplate = new QCheckBox("Table", templates);
-    HeaderFile = new QLineEdit(templates);
-    FooterFile = new QLineEdit(templates);
-    TableFile = new QLineEdit(templates);
+    HeaderFile = AnyLength(new QLineEdit(templates));
+    FooterFile = AnyLength(new QLineEdit(templates));
+    TableFile = AnyLength(new QLineEdit(templates));
     tForm->addRow(ExternalHeader, HeaderFile);
     tForm->addRow(ExternalFooter, FooterFile);
     tForm->addRow(TableTemplate, TableFile);
@@ -215,7 +216,7 @@ TRepForm::TRepForm(TAnalyzerSession& session, TReportProgress& progress, QWidget
     auto* dLayout = new QFormLayout(dest);
     ToReportsFolder = new QRadioButton("Put report into \"Reports\" directory", dest);
     ToParticularFile = new QRadioButton("Put report into particular file", dest);
-    TargetFile = new QLineEdit(dest);
+    TargetFile = AnyLength(new QLineEdit(dest));
     OverwritePrompt = new QCheckBox("Overwrite prompt", dest);
     ResolveMacros = new QCheckBox("Resolve macros", dest);
     for (QWidget* w : std::initializer_list<QWidget*>{ToReportsFolder, ToParticularFile, TargetFile, OverwritePrompt, ResolveMacros})
@@ -440,7 +441,7 @@ void TRepForm::NewProfile() {
 }
 
 void TRepForm::CopyProfile() {
-    StoreControls();
+    if (!StoreControls()) return;
     const int index = CurrentIndex();
     if (index < 0) return;
     std::string name;
@@ -529,13 +530,13 @@ void TRepForm::RemoveExclusions() {
 }
 
 void TRepForm::CurrentReport() {
-    StoreControls();
+    if (!StoreControls()) return;
     const int index = CurrentIndex();
     if (index >= 0) GenerateOneReport(ReportProfiles().Item(index), session_, progress_);
 }
 
 void TRepForm::SelectedReports() {
-    StoreControls();
+    if (!StoreControls()) return;
     int checked = 0;
     for (int i = 0; i < ProfileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ProfileList->topLevelItem(i);
@@ -558,7 +559,7 @@ void TRepForm::SelectedReports() {
 }
 
 void TRepForm::AllReports() {
-    StoreControls();
+    if (!StoreControls()) return;
     if (ReportProfiles().Count() == 0) {
         CurrentPrompt().MessageDlg("No reports profiles created", TMsgDlgType::mtInformation, mbOK);
         return;
@@ -573,7 +574,7 @@ void TRepForm::AllReports() {
 }
 
 void TRepForm::Save() {
-    StoreControls();
+    if (!StoreControls()) return;
     for (int i = 0; i < ProfileList->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = ProfileList->topLevelItem(i);
         const int index = ReportProfiles().FindByID(item->data(0, Qt::UserRole).toInt());

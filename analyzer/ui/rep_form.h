@@ -87,7 +87,8 @@ protected:
 
 private:
     // The shown profile's fields stored; false when a text was refused (that field keeps its stored
-    // text and takes the focus).
+    // text and takes the focus). Every command that goes on with the profiles (a copy, a report, the
+    // save) stops then: the stored text is no longer what the operator sees.
     bool StoreControls();
     void ShowProfile(int index);
     void SelectionChanged();

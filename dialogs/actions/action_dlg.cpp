@@ -44,6 +44,7 @@
 #include "widgets/file_dialog_types.h"
 #include "widgets/folder_browser.h"
 #include "widgets/widget_helpers.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -241,7 +242,7 @@ void TActionDlg::BuildFrame() {
     typeCombo_->setEnabled(false);  // the editor never changes an action's kind
     form->addRow("Action type", typeCombo_);
 
-    auto* name = new QLineEdit(this);
+    auto* name = AnyLength(new QLineEdit(this));
     name->setObjectName("ActionNameEdit");
     controls_["ActionNameEdit"] = name;
     form->addRow("Action name", name);
@@ -319,7 +320,7 @@ void TActionDlg::BuildFrame() {
                              expressionPanel_));
     auto* expr = new QComboBox(expressionPanel_);
     expr->setObjectName("ExpressionCombo");
-    expr->setEditable(true);
+    SetEditableAnyLength(expr);
     expr->setInsertPolicy(QComboBox::NoInsert);
     controls_["ExpressionCombo"] = expr;
     el->addWidget(expr);
@@ -362,7 +363,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
         case TCtl::Edit:
         case TCtl::Password:
         case TCtl::Time: {
-            auto* e = new QLineEdit(page);
+            auto* e = AnyLength(new QLineEdit(page));
             if (row.Kind == TCtl::Password) e->setEchoMode(QLineEdit::Password);
             if (row.Kind == TCtl::Time) e->setInputMask("99:99:99;_");
             if (row.MaxLength) e->setMaxLength(row.MaxLength);
@@ -373,7 +374,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
             auto* box = new QWidget(page);
             auto* l = new QHBoxLayout(box);
             l->setContentsMargins(0, 0, 0, 0);
-            auto* e = new QLineEdit(box);
+            auto* e = AnyLength(new QLineEdit(box));
             auto* b = new QToolButton(box);
             b->setText("...");
             b->setObjectName(QString(row.Control) + "Btn");
@@ -396,7 +397,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
         }
         case TCtl::History: {
             auto* c = new DropDownCombo(page);
-            c->setEditable(true);
+            SetEditableAnyLength(c);
             c->setInsertPolicy(QComboBox::NoInsert);
             for (const char* t : row.Items) c->addItem(t);
             if (row.MaxLength) c->lineEdit()->setMaxLength(row.MaxLength);

@@ -17,6 +17,7 @@
 #include "core/base/prompt.h"
 #include "core/lists/schedule_list.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -29,11 +30,11 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
         if (index.column() == 0) {
             auto* c = new QComboBox(parent);
-            c->setEditable(true);
+            SetEditableAnyLength(c);
             for (int d = 1; d <= 8; ++d) c->addItem(QString::fromStdString(TTimeIntervalsForm::DayName(d)));
             return c;
         }
-        auto* e = new QLineEdit(parent);
+        auto* e = AnyLength(new QLineEdit(parent));
         e->setInputMask("00:00;_");
         return e;
     }

@@ -40,6 +40,7 @@
 #include "front/main_form/main_form.h"
 #include "front/ui/editor_slots.h"
 #include "widgets/window_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -60,7 +61,7 @@ std::string DayOrdinal(int d) {
 }
 
 QLineEdit* TimeBox(const char* name) {
-    auto* e = new QLineEdit;
+    auto* e = AnyLength(new QLineEdit);
     e->setObjectName(name);
     e->setInputMask("99:99;_");
     e->setFixedWidth(e->fontMetrics().horizontalAdvance("00:00") + 16);
@@ -90,7 +91,7 @@ TFolderWin::TFolderWin(TFoldersList& folders, const TFolderRec& folder, QWidget*
     setObjectName("FolderWin");
     setWindowTitle("Folder properties");
     auto* outer = new QVBoxLayout(this);
-    path_ = new QLineEdit;
+    path_ = AnyLength(new QLineEdit);
     path_->setObjectName("FolderPathEdit");
     path_->setReadOnly(true);
     outer->addWidget(path_);
@@ -167,7 +168,7 @@ QWidget* TFolderWin::BuildColorsPage() {
     auto* nameRow = new QHBoxLayout;
     auto* label = new QLabel("Color scheme");
     label->setObjectName("PaletteLbl");
-    paletteName_ = new QLineEdit;
+    paletteName_ = AnyLength(new QLineEdit);
     paletteName_->setObjectName("PaletteNameEdit");
     paletteName_->setReadOnly(true);
     palettesBtn_ = new QPushButton("...");
@@ -347,7 +348,7 @@ QWidget* TFolderWin::BuildCommentPage() {
     commentLbl_ = new QLabel("%FolderComment%");
     commentLbl_->setObjectName("CommentLbl");
     commentLbl_->setMinimumWidth(grid_->columnWidth(0));
-    commentEdit_ = new QLineEdit;
+    commentEdit_ = AnyLength(new QLineEdit);
     commentEdit_->setObjectName("CommentEdit");
     commentEdit_->setReadOnly(true);
     below->addWidget(commentLbl_);

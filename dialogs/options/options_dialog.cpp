@@ -63,6 +63,7 @@
 #include "widgets/file_chooser.h"
 #include "widgets/folder_browser.h"
 #include "widgets/window_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 namespace {
@@ -357,7 +358,7 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
         case TCtlKind::Password:
         case TCtlKind::NumberEdit:
         case TCtlKind::TimeEdit: {
-            auto* e = new QLineEdit;
+            auto* e = AnyLength(new QLineEdit);
             if (row.Kind == TCtlKind::Password) e->setEchoMode(QLineEdit::Password);
             if (row.Kind == TCtlKind::TimeEdit) {
                 e->setInputMask("99:99;_");
@@ -416,7 +417,7 @@ void TOptionsForm::BuildPage(int page, QWidget* into) {
             auto* holder = new QWidget;
             auto* lay = new QHBoxLayout(holder);
             lay->setContentsMargins(0, 0, 0, 0);
-            auto* e = new QLineEdit;
+            auto* e = AnyLength(new QLineEdit);
             e->setReadOnly(true);
             auto* b = new QPushButton("...");
             b->setObjectName(name == "HTMLColorEdit" ? "HTMLColorBtn" : "InterfaceColorBtn");

@@ -20,6 +20,7 @@
 #include "engine/actions/actions_list.h"
 #include "front/ui/editor_slots.h"
 #include "widgets/file_chooser.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -123,7 +124,7 @@ TReportSlotsEditor::TReportSlotsEditor(QWidget* parent) : QWidget(parent) {
         profileBtn_[i]->setToolTip("Report profiles");
         profileBtn_[i]->setMaximumWidth(32);
         profileBtn_[i]->setEnabled(static_cast<bool>(editProfiles));
-        file_[i] = new QLineEdit;
+        file_[i] = AnyLength(new QLineEdit);
         file_[i]->setObjectName(Q("RepFile" + s));
         file_[i]->setToolTip("HTML files (*.htm;*.html)");
         grid->addWidget(create_[i], n, 0);

@@ -11,6 +11,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_entry.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -42,7 +43,7 @@ TMailsWin::TMailsWin(TMailsEditorModel& model, QWidget* parent)
     }
     charset_ = new QComboBox(group_);
     charset_->setObjectName(QStringLiteral("CharsetCombo"));
-    charset_->setEditable(true);
+    SetEditableAnyLength(charset_);
     charset_->setInsertPolicy(QComboBox::NoInsert);
     auto* bodyLabel = new QLabel(QStringLiteral("E-Mail body"), group_);
     bodyLabel->setBuddy(body_);

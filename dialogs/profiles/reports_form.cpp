@@ -24,6 +24,7 @@
 #include "dialogs/editor_entry.h"
 #include "dialogs/profiles/palettes_form.h"
 #include "widgets/screen_fit_scroll.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -66,9 +67,9 @@ TRepProfWin::TRepProfWin(TReportsEditorModel& model, QWidget* parent)
     headerCheck_->setObjectName(QStringLiteral("HeaderCheck"));
     footerCheck_ = new QCheckBox(QStringLiteral("Use external footer"), group_);
     footerCheck_->setObjectName(QStringLiteral("FooterCheck"));
-    headerEdit_ = new QLineEdit(group_);
+    headerEdit_ = AnyLength(new QLineEdit(group_));
     headerEdit_->setObjectName(QStringLiteral("HeaderEdit"));
-    footerEdit_ = new QLineEdit(group_);
+    footerEdit_ = AnyLength(new QLineEdit(group_));
     footerEdit_->setObjectName(QStringLiteral("FooterEdit"));
     headerBrowse_ = new QPushButton(QStringLiteral("..."), group_);
     footerBrowse_ = new QPushButton(QStringLiteral("..."), group_);
@@ -92,7 +93,7 @@ TRepProfWin::TRepProfWin(TReportsEditorModel& model, QWidget* parent)
     fieldsLabel_ = new QLabel(QStringLiteral("Include these fields to report:"), group_);
 
     paletteLabel_ = new QLabel(QStringLiteral("Color scheme"), group_);
-    palette_ = new QLineEdit(group_);
+    palette_ = AnyLength(new QLineEdit(group_));
     palette_->setObjectName(QStringLiteral("PaletteEdit"));
     palette_->setReadOnly(true);
     paletteButton_ = new QPushButton(QStringLiteral("..."), group_);

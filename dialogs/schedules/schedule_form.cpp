@@ -16,6 +16,7 @@
 #include "core/settings/settings.h"
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_entry.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -69,7 +70,7 @@ TScheduleForm::TScheduleForm(TSchedulesModel& model, QWidget* parent)
     // This editor's OK has a mnemonic of its own (Alt+O); the other editors' OK has none.
     OkButton()->setText("&OK");
     auto* panel = new QWidget(this);
-    name_ = new QLineEdit(panel);
+    name_ = AnyLength(new QLineEdit(panel));
     name_->setObjectName("ScheduleName");
     name_->setEnabled(false);
     intervals_ = MakeButton(panel, "EditIntervalsBtn", "Edit intervals");

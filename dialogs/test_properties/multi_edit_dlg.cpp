@@ -34,6 +34,7 @@
 #include "dialogs/test_properties/test_pickers.h"
 #include "engine/actions/actions_list.h"
 #include "engine/actions/actions_profile.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -47,7 +48,7 @@ QString Q(const std::string& s) { return QString::fromStdString(s); }
 std::string S(const QString& s) { return s.toStdString(); }
 
 QLineEdit* Number(const char* name, int max) {
-    auto* e = new QLineEdit;
+    auto* e = AnyLength(new QLineEdit);
     e->setObjectName(name);
     e->setValidator(new QIntValidator(0, max, e));
     e->setMaximumWidth(50);
@@ -104,7 +105,7 @@ void TMultiEditDlg::BuildWidgets() {
     top->setObjectName("TestGroup");
     auto* form = new QFormLayout(top);
     auto* commentRow = new QHBoxLayout;
-    comment_ = new QLineEdit;
+    comment_ = AnyLength(new QLineEdit);
     comment_->setObjectName("CommentEdit");
     commentBtn_ = Tool("CommentBtn", "...", "Edit comment");
     commentBtn_->setEnabled(static_cast<bool>(ui::EditorSlots().EditComment));

@@ -48,6 +48,7 @@
 #include "engine/actions/custom_action.h"
 #include "engine/net/addr_list.h"
 #include "front/ui/editor_slots.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -320,7 +321,7 @@ QWidget* TNorvanDlg::BuildTestGroup() {
     title_ = HistoryCombo("HostTitleEd");
     form->addRow("&Test name", title_);
     auto* commentRow = new QHBoxLayout;
-    comment_ = new QLineEdit;
+    comment_ = AnyLength(new QLineEdit);
     comment_->setObjectName("CommentEdit");
     commentBtn_ = Tool("CommentBtn", "...", "Edit comment");
     commentRow->addWidget(comment_, 1);
@@ -415,10 +416,10 @@ QWidget* TNorvanDlg::BuildScheduleGroups() {
     dayOfMonth_ = new QComboBox;
     dayOfMonth_->setObjectName("DayOfMonthCombo");
     for (int d = 1; d <= 31; ++d) dayOfMonth_->addItem(QString::number(d));
-    weekTime_ = new QLineEdit;
+    weekTime_ = AnyLength(new QLineEdit);
     weekTime_->setObjectName("WeekTimeEdit");
     weekTime_->setInputMask("99:99:99");
-    monthTime_ = new QLineEdit;
+    monthTime_ = AnyLength(new QLineEdit);
     monthTime_->setObjectName("MonthTimeEdit");
     monthTime_->setInputMask("99:99:99");
     ig->addWidget(perWeek_, 0, 0);

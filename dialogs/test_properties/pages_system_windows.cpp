@@ -29,6 +29,7 @@
 #include "front/ui/perf_counter_browser.h"
 #include "platform/event_log_lists.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -476,7 +477,7 @@ TPageDesc EventLogPage() {
             auto* line = new QWidget;
             auto* box = new QHBoxLayout(line);
             box->setContentsMargins(0, 0, 0, 0);
-            auto* edit = new QLineEdit;
+            auto* edit = AnyLength(new QLineEdit);
             edit->setObjectName(kFilterEdits[i]);
             edit->setReadOnly(true);
             auto* button = new QPushButton("...");

@@ -16,13 +16,14 @@
 #include "core/settings/settings_helpers.h"
 #include "dialogs/editor_dialog.h"
 #include "dialogs/test_properties/norvan_dlg.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
 QComboBox* HistoryCombo(const char* name) {
     auto* c = new QComboBox;
     c->setObjectName(name);
-    c->setEditable(true);
+    SetEditableAnyLength(c);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
@@ -118,7 +119,7 @@ TLogControls AddLogControls(QGridLayout* grid) {
     l.CommonLog = Check("CommonLogChk", "Use common log");
     l.CommonLogMode = ListCombo("CommLogModeEdit", modes);
     l.PrivateLog = Check("PrivateLogChk", "Use private log");
-    l.PrivateLogFile = new QLineEdit;
+    l.PrivateLogFile = AnyLength(new QLineEdit);
     l.PrivateLogFile->setObjectName("PrivateLogEdit");
     l.PrivateLogMode = ListCombo("PrivLogModeEdit", modes);
     grid->addWidget(l.CommonLog, 0, 0);

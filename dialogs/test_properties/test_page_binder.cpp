@@ -4,6 +4,7 @@
 #include "dialogs/test_properties/page_control_helpers.h"
 #include "dialogs/test_subdialogs/background_request.h"
 #include "platform/app_exceptions.h"
+#include "widgets/text_fields.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -102,7 +103,7 @@ void TPageBinder::Build() {
         QWidget* control = nullptr;
         QString label = row.Label;
         switch (row.Kind) {
-        case TRowControl::Line: control = new QLineEdit; break;
+        case TRowControl::Line: control = AnyLength(new QLineEdit); break;
         case TRowControl::Combo: {
             QComboBox* c = nullptr;
             if (row.DropDown) {
@@ -112,7 +113,7 @@ void TPageBinder::Build() {
             } else {
                 c = new QComboBox;
             }
-            c->setEditable(true);
+            SetEditableAnyLength(c);
             c->setInsertPolicy(QComboBox::NoInsert);
             for (const char* item : row.Items) c->addItem(item);
             c->setEditText(QString());

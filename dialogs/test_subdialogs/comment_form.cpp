@@ -14,6 +14,7 @@
 #include "dialogs/test_subdialogs/subdialog_help.h"
 #include "widgets/form_placement.h"
 #include "core/base/prompt.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -41,7 +42,7 @@ TCommentForm::TCommentForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(grid_);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("%TaskComment%", this));
-    preview_ = new QLineEdit(this);
+    preview_ = AnyLength(new QLineEdit(this));
     preview_->setReadOnly(true);
     row->addWidget(preview_);
     layout->addLayout(row);

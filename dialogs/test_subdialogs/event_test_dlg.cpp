@@ -18,6 +18,7 @@
 #include "dialogs/test_subdialogs/subdialog_help.h"
 #include "core/base/strings.h"
 #include "widgets/network_browser.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -46,6 +47,7 @@ QTableWidget* ListGrid(QWidget* parent) {
     g->horizontalHeader()->hide();
     g->verticalHeader()->hide();
     g->horizontalHeader()->setStretchLastSection(true);
+    g->setItemDelegate(new TAnyLengthCells(g));
     g->verticalHeader()->setDefaultSectionSize(QFontMetrics(g->font()).height() + 2);
     return g;
 }
@@ -77,26 +79,26 @@ TEventTestDlg::TEventTestDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QGridLayout;
     computer_ = new TDropDownCombo(this);
-    computer_->setEditable(true);
+    SetEditableAnyLength(computer_);
     computer_->addItem("<local computer>");
     auto* browse = new QPushButton("...", this);
     top->addWidget(new QLabel("Computer (UNC)", this), 0, 0);
     top->addWidget(computer_, 0, 1);
     top->addWidget(browse, 0, 2);
     log_ = new TDropDownCombo(this);
-    log_->setEditable(true);
+    SetEditableAnyLength(log_);
     log_->addItems({"Application", "Security", "System"});
     top->addWidget(new QLabel("Event Log", this), 1, 0);
     top->addWidget(log_, 1, 1);
     source_ = new TDropDownCombo(this);
-    source_->setEditable(true);
+    SetEditableAnyLength(source_);
     top->addWidget(new QLabel("Event source", this), 2, 0);
     top->addWidget(source_, 2, 1);
     useUser_ = new QCheckBox("Connect to remote machine as:", this);
     top->addWidget(useUser_, 3, 0, 1, 2);
-    user_ = new QLineEdit(this);
+    user_ = AnyLength(new QLineEdit(this));
     user_->setMaxLength(63);
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setMaxLength(63);
     password_->setEchoMode(QLineEdit::Password);
     top->addWidget(new QLabel("Login", this), 4, 0);

@@ -25,6 +25,7 @@
 #include "dialogs/test_subdialogs/proxy_form.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/http_check.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -54,7 +55,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     int r = 0;
-    url_ = new QLineEdit(this);
+    url_ = AnyLength(new QLineEdit(this));
     g->addWidget(new QLabel("URL", this), r, 0);
     g->addWidget(url_, r++, 1, 1, 3);
     proxy_ = new QComboBox(this);
@@ -70,11 +71,11 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     g->addWidget(redirect_, r++, 2);
     postLabel_ = new QLabel("Post data", this);
     post_ = new QComboBox(this);
-    post_->setEditable(true);
+    SetEditableAnyLength(post_);
     g->addWidget(postLabel_, r, 0);
     g->addWidget(post_, r++, 1, 1, 3);
     agent_ = new QComboBox(this);
-    agent_->setEditable(true);
+    SetEditableAnyLength(agent_);
     agent_->addItems({"YQNorvane:/1.0", "Mozilla/3.01 (compatible;)", "Mozilla/4.0 (compatible; MSIE 4.01)",
                       "Mozilla/4.0 (compatible; MSIE 5.01)", "Mozilla/4.0 (compatible; MSIE 6.0)",
                       "Mozilla/5.0 Netscape6/6.01", "MSProxy/2.0", "Download Manager/3.5 (www.downloadmanager.example)",
@@ -104,10 +105,10 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     g->addWidget(new QLabel("Authorization", this), r, 0);
     g->addWidget(auth_, r++, 1);
     userLabel_ = new QLabel("User name", this);
-    user_ = new QLineEdit(this);
+    user_ = AnyLength(new QLineEdit(this));
     user_->setMaxLength(40);
     passwordLabel_ = new QLabel("Password", this);
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setMaxLength(40);
     password_->setEchoMode(QLineEdit::Password);
     g->addWidget(userLabel_, r, 0);
@@ -115,7 +116,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     g->addWidget(passwordLabel_, r, 2);
     g->addWidget(password_, r++, 3);
     authStringLabel_ = new QLabel("Authorization string", this);
-    authString_ = new QLineEdit(this);
+    authString_ = AnyLength(new QLineEdit(this));
     // The HTTP test's record holds no authorization string: the field is shown, not editable.
     authString_->setEnabled(false);
     g->addWidget(authStringLabel_, r, 0);
@@ -125,7 +126,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     auto* checks = new QGridLayout;
     checkHeader_ = new QCheckBox("Check header", this);
     headerMode_ = Modes(this);
-    headerText_ = new QLineEdit(this);
+    headerText_ = AnyLength(new QLineEdit(this));
     headerText_->setMaxLength(127);
     headerCase_ = new QCheckBox("Case sensitive", this);
     headerWhole_ = new QCheckBox("Whole words only", this);
@@ -140,7 +141,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     auto* cg = new QGridLayout(contents);
     checkContents_ = new QCheckBox("Check contents", contents);
     contentsMode_ = Modes(contents);
-    contentsText_ = new QLineEdit(contents);
+    contentsText_ = AnyLength(new QLineEdit(contents));
     contentsText_->setMaxLength(127);
     contentsCase_ = new QCheckBox("Case sensitive", contents);
     contentsWhole_ = new QCheckBox("Whole words only", contents);
@@ -156,7 +157,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     cg->addWidget(frames_, 2, 0);
     cg->addWidget(images_, 2, 1);
     checkCrc_ = new QCheckBox("Check CRC", contents);
-    crc_ = new QLineEdit(contents);
+    crc_ = AnyLength(new QLineEdit(contents));
     getCrc_ = new QPushButton("Get CRC", contents);
     resetCrc_ = new QCheckBox("Recalculate CRC when page content changes detected", contents);
     cg->addWidget(checkCrc_, 3, 0);

@@ -18,6 +18,7 @@
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
 #include "core/settings/settings_helpers.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -47,7 +48,7 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     auto* right = new QVBoxLayout;
     params_ = new QGroupBox(this);
     auto* form = new QFormLayout(params_);
-    address_ = new QLineEdit(params_);
+    address_ = AnyLength(new QLineEdit(params_));
     form->addRow("Proxy address", address_);
     port_ = new QSpinBox(params_);
     port_->setRange(1, 65535);
@@ -56,14 +57,14 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     auth_ = new QComboBox(params_);
     auth_->addItems(AuthorizationModeNames());
     form->addRow("Authorization", auth_);
-    user_ = new QLineEdit(params_);
+    user_ = AnyLength(new QLineEdit(params_));
     user_->setMaxLength(40);
     form->addRow("User name", user_);
-    password_ = new QLineEdit(params_);
+    password_ = AnyLength(new QLineEdit(params_));
     password_->setMaxLength(40);
     password_->setEchoMode(QLineEdit::Password);
     form->addRow("Password", password_);
-    authString_ = new QLineEdit(params_);
+    authString_ = AnyLength(new QLineEdit(params_));
     form->addRow("Authorization string", authString_);
     right->addWidget(params_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);

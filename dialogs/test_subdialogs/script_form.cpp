@@ -30,6 +30,7 @@
 #include "widgets/busy_cursor.h"
 #include "widgets/file_dialog_types.h"
 #include "widgets/form_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -147,7 +148,7 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     auto* left = new QVBoxLayout;
     auto* fileRow = new QHBoxLayout;
     fileLabel_ = new QLabel("Script file", this);
-    file_ = new QLineEdit(this);
+    file_ = AnyLength(new QLineEdit(this));
     browse_ = new QPushButton("...", this);
     saveAs_ = new QPushButton("Save as...", this);
     fileRow->addWidget(fileLabel_);
@@ -175,7 +176,7 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(left, 1);
     auto* right = new QVBoxLayout;
     language_ = new QComboBox(this);
-    language_->setEditable(true);
+    SetEditableAnyLength(language_);
     language_->addItems({"VBScript", "JScript"});
     right->addWidget(language_);
     timeout_ = new QSpinBox(this);

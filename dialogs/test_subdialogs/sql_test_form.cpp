@@ -21,6 +21,7 @@
 #include "engine/agent/agent_request.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/db/odbc_client.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -29,14 +30,14 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent), request_(std::mak
     auto* layout = new QVBoxLayout(this);
     auto* g = new QGridLayout;
     dataSource_ = new TDropDownCombo(this);
-    dataSource_->setEditable(true);
+    SetEditableAnyLength(dataSource_);
     g->addWidget(new QLabel("Data source", this), 0, 0);
     g->addWidget(dataSource_, 0, 1, 1, 3);
     login_ = new QComboBox(this);
-    login_->setEditable(true);
+    SetEditableAnyLength(login_);
     g->addWidget(new QLabel("Login", this), 1, 0);
     g->addWidget(login_, 1, 1);
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setEchoMode(QLineEdit::Password);
     g->addWidget(new QLabel("Password", this), 1, 2);
     g->addWidget(password_, 1, 3);
@@ -69,7 +70,7 @@ TSQLTestForm::TSQLTestForm(QWidget* parent) : QDialog(parent), request_(std::mak
     f->addWidget(col_, 0, 4);
     condition_ = new QComboBox(this);
     condition_->addItems({"is < then", "is > then", "is = to", "is <> from", "contains", "does not contain"});
-    sample_ = new QLineEdit(this);
+    sample_ = AnyLength(new QLineEdit(this));
     f->addWidget(condition_, 1, 0);
     f->addWidget(sample_, 1, 1, 1, 4);
     emptyLabel_ = new QLabel("If field is unavailable, set status:", this);

@@ -25,6 +25,7 @@
 #include "engine/net/http_transfer.h"
 #include "engine/probes/url_check.h"
 #include "front/ui/port_list_form.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -130,7 +131,7 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     setWindowTitle("URL Properties");
     fetch_->OnIdle = [this] { UpdateCrc(); };
     auto* layout = new QVBoxLayout(this);
-    url_ = new QLineEdit(this);
+    url_ = AnyLength(new QLineEdit(this));
     url_->setReadOnly(true);
     layout->addWidget(url_);
 
@@ -140,7 +141,7 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     type_->setCurrentIndex(2);
     form->addRow("Type of service", type_);
     server_ = new QComboBox(this);
-    server_->setEditable(true);
+    SetEditableAnyLength(server_);
     form->addRow("Server", server_);
     auto* portRow = new QHBoxLayout;
     port_ = new QSpinBox(this);
@@ -156,14 +157,14 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     form->addRow("Port", portRow);
     protected_ = new QCheckBox("Password protected page", this);
     form->addRow(protected_);
-    user_ = new QLineEdit(this);
+    user_ = AnyLength(new QLineEdit(this));
     user_->setMaxLength(40);
     form->addRow("User name", user_);
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setMaxLength(40);
     password_->setEchoMode(QLineEdit::Password);
     form->addRow("Password", password_);
-    path_ = new QLineEdit(this);
+    path_ = AnyLength(new QLineEdit(this));
     path_->setMaxLength(40);
     form->addRow("Path/File", path_);
     layout->addLayout(form);
@@ -172,7 +173,7 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     auto* adv = new QVBoxLayout(advanced);
     auto* crcRow = new QHBoxLayout;
     checkCrc_ = new QCheckBox("Check CRC", advanced);
-    crc_ = new QLineEdit(advanced);
+    crc_ = AnyLength(new QLineEdit(advanced));
     getCrc_ = new QPushButton("Get CRC", advanced);
     crcRow->addWidget(checkCrc_);
     crcRow->addWidget(crc_);
@@ -184,7 +185,7 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     checkContents_ = new QCheckBox("Check contents", advanced);
     contentsMode_ = new QComboBox(advanced);
     contentsMode_->addItems({"should contain", "shouldn't contain", "use expression"});
-    contentsText_ = new QLineEdit(advanced);
+    contentsText_ = AnyLength(new QLineEdit(advanced));
     contentsText_->setMaxLength(127);
     contRow->addWidget(checkContents_);
     contRow->addWidget(contentsMode_);

@@ -28,6 +28,7 @@
 #include "front/custom_menus.h"
 #include "widgets/widget_helpers.h"
 #include "widgets/window_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv::ui {
 namespace {
@@ -74,7 +75,7 @@ TPMenuForm::TPMenuForm(TMenuList& list, QWidget* parent) : QDialog(parent), list
 
     cmdLine_ = new QComboBox(this);
     cmdLine_->setObjectName("CmdLineEdit");
-    cmdLine_->setEditable(true);
+    SetEditableAnyLength(cmdLine_);
     cmdLine_->setInsertPolicy(QComboBox::NoInsert);
     mode_ = new QComboBox(this);
     mode_->setObjectName("WindowModeBox");

@@ -1,13 +1,17 @@
 // Every editor that refuses a text longer than a list file stores, as an operator meets it: the text is
-// typed into one field, OK pressed (or the selection moved); the refusal names the field and the bound,
-// the window stays open, the field still holds what was typed and has the focus.
+// typed into one field, or pasted there with Ctrl+V (70,000 characters, more than a line edit holds
+// unless told otherwise), OK pressed (or the selection moved); the refusal names the field and the
+// bound, the window stays open, the field still holds the whole text and has the focus.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 #include <QTreeWidget>
 #include <functional>
 
@@ -37,9 +41,11 @@ using nvtest::ModalDriver;
 
 namespace {
 
-// 66,000 bytes (22,000 three-byte characters, within what a line edit takes): over the 65,535 a list
-// file's text holds.
+// 66,000 bytes (22,000 three-byte characters, within what a line edit takes by default): over the
+// 65,535 a list file's text holds.
 const QString kLong(22000, QChar(0x20AC));
+// 70,000 one-byte characters: more than a line edit takes unless its maximum is raised.
+const QString kPasted(70000, QChar('p'));
 
 QString FieldText(QWidget* w) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) return e->text();
@@ -52,6 +58,27 @@ void SetFieldText(QWidget* w, const QString& text) {
     if (auto* e = qobject_cast<QLineEdit*>(w)) e->setText(text);
     else if (auto* c = qobject_cast<QComboBox*>(w)) c->setEditText(text);
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(text);
+}
+
+// As an operator pastes: the text on the clipboard, the field focused, its content selected, Ctrl+V.
+void PasteIntoField(QWidget* w, const QString& text) {
+    QGuiApplication::clipboard()->setText(text);
+    QWidget* target = w;
+    if (auto* c = qobject_cast<QComboBox*>(w)) target = c->lineEdit();
+    target->setFocus();
+    if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
+    else if (auto* m = qobject_cast<QPlainTextEdit*>(target)) m->selectAll();
+    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
+}
+
+// The editor the grid opened on its current cell, the focus in it as the operator types.
+QWidget* CellEditor(QTableWidget* grid) {
+    grid->window()->activateWindow();  // the cell gives its text up as the focus leaves it
+    EXPECT_TRUE(QTest::qWaitForWindowActive(grid->window()));
+    grid->editItem(grid->currentItem());
+    QLineEdit* editor = grid->viewport()->findChild<QLineEdit*>();
+    if (editor) editor->setFocus();
+    return editor;
 }
 
 bool HasFocus(QWidget& window, QWidget* field) {
@@ -76,11 +103,11 @@ struct TEditorRow {
     std::function<void()> open;                       // the editor's entry point, run modally
     std::function<QWidget*(QWidget&)> field;          // the field the text is typed into
     std::string refused;                              // what the refusal calls the field
-    int bytes = 66000;                                // the length it names
+    int more = 0;                                     // what the length it names adds to the text's
     std::function<void(QWidget&)> act = ClickOk;      // what the operator does next
-    // For fields that are not a line, box or memo (a grid's cell, a class's template): typing, reading
-    // back, and where the focus must be.
-    std::function<void(QWidget&)> type = {};
+    // For fields that are not a line, box or memo (a grid's cell, a class's template): where the text
+    // goes (given what puts it into a field), reading back, and where the focus must be.
+    std::function<void(QWidget&, const std::function<void(QWidget*)>&)> type = {};
     std::function<QString(QWidget&)> read = {};
     std::function<bool(QWidget&)> focused = {};
 };
@@ -96,6 +123,8 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
     proxy.Name = "Office";
     proxy.Address = "10.0.0.8";
     ProxiesList->Add(proxy, false);
+    // Saved, so that the proxies editor's Cancel, which reads the file again, keeps it for the next row.
+    ProxiesList->SaveToFile(File("proxies.lst"));
     for (const char* name : {"Ping it", "Trace"}) {
         TMenuRec item;
         item.Name = name;
@@ -129,25 +158,33 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
          [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).CharsetCombo(); }, "The charset"},
         {"mail templates: body", [mailId] { EditMailTemplates(mailId); },
          [](QWidget& w) -> QWidget* { return static_cast<TMailsWin&>(w).BodyMemo(); }, "The message text"},
-        {"variables: value", [&variables] { EditUserVariables(variables); }, grid, "The value in line #1", 66000,
-         ClickOk, [grid](QWidget& w) { grid(w)->item(0, 1)->setText(kLong); },
+        {"variables: value", [&variables] { EditUserVariables(variables); }, grid, "The value in line #1", 0,
+         ClickOk,
+         [grid](QWidget& w, const auto& enter) {
+             grid(w)->setCurrentCell(0, 1);
+             enter(CellEditor(grid(w)));
+         },
          [grid](QWidget& w) { return grid(w)->item(0, 1)->text(); },
          [grid](QWidget& w) { return grid(w)->currentColumn() == 1 && HasFocus(w, grid(w)); }},
-        {"variables: name", [&variables] { EditUserVariables(variables); }, grid, "The variable in line #1", 66004,
-         ClickOk, [grid](QWidget& w) { grid(w)->item(0, 0)->setText(kLong); },
+        {"variables: name", [&variables] { EditUserVariables(variables); }, grid, "The variable in line #1", 4,
+         ClickOk,
+         [grid](QWidget& w, const auto& enter) {
+             grid(w)->setCurrentCell(0, 0);
+             enter(CellEditor(grid(w)));
+         },
          [grid](QWidget& w) { return grid(w)->item(0, 0)->text(); },
          [grid](QWidget& w) { return grid(w)->currentColumn() == 0 && HasFocus(w, grid(w)); }},
         {"report profiles: footer file", [reportId] { EditReportProfiles(reportId); },
          [](QWidget& w) -> QWidget* { return static_cast<TRepProfWin&>(w).FooterEdit(); }, "The footer file name",
-         66000 + static_cast<int>(ProgramFolder().size())},  // a bare name is stored with the program folder
+         static_cast<int>(ProgramFolder().size())},  // a bare name is stored with the program folder
         {"report templates: footer", openTemplates,
          [](QWidget& w) -> QWidget* { return static_cast<Thtml3RepWin&>(w).FooterMemo(); }, "The footer template"},
         // The third class's template typed, then the first class shown: the refusal shows the third again.
-        {"report templates: a test item's", openTemplates, itemMemo, "An item template", 66000, ClickOk,
-         [itemMemo](QWidget& w) {
+        {"report templates: a test item's", openTemplates, itemMemo, "An item template", 0, ClickOk,
+         [itemMemo](QWidget& w, const auto& enter) {
              QListWidget* classes = static_cast<Thtml3RepWin&>(w).ClassList();
              classes->setCurrentRow(2);
-             static_cast<QPlainTextEdit*>(itemMemo(w))->setPlainText(kLong);
+             enter(itemMemo(w));
              classes->setCurrentRow(0);
          },
          [itemMemo](QWidget& w) {
@@ -171,7 +208,7 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
         {"custom menus: command line on OK", [] { nv::ui::EditCustomMenus(nullptr); },
          [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line"},
         {"custom menus: command line when another item is chosen", [] { nv::ui::EditCustomMenus(nullptr); },
-         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line", 66000,
+         [menus](QWidget& w) -> QWidget* { return &menus(w).CmdLineEdit(); }, "The command line", 0,
          [menus](QWidget& w) { menus(w).Items().setCurrentItem(menus(w).Items().topLevelItem(1)); }, {},
          [menus](QWidget& w) {
              const auto selected = menus(w).Items().selectedItems();
@@ -180,8 +217,14 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
                         : QString("<another item shown>");
          }},
     };
+    const struct {
+        const char* how;
+        const QString& text;
+        std::function<void(QWidget*, const QString&)> enter;
+    } ways[] = {{"typed", kLong, SetFieldText}, {"pasted", kPasted, PasteIntoField}};
+    for (const auto& way : ways)
     for (const TEditorRow& row : rows) {
-        SCOPED_TRACE(row.kind);
+        SCOPED_TRACE(std::string(row.kind) + ", " + way.how);
         prompt.asked.clear();
         bool open = false;
         bool focused = false;
@@ -194,8 +237,12 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
             if (!field) {
                 ADD_FAILURE() << "no field in " << title;
             } else {
-                if (row.type) row.type(*w);
-                else SetFieldText(field, kLong);
+                const auto enter = [&way](QWidget* into) {
+                    if (into) way.enter(into, way.text);
+                    else ADD_FAILURE() << "nowhere to enter the text";
+                };
+                if (row.type) row.type(*w, enter);
+                else enter(field);
                 row.act(*w);
                 open = w->isVisible();
                 kept = row.read ? row.read(*w) : FieldText(field);
@@ -206,12 +253,13 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
         row.open();
         EXPECT_TRUE(driver.Done());
         EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
-        EXPECT_EQ(Messages(prompt), std::vector<std::string>{row.refused + " is " + std::to_string(row.bytes) +
+        const int bytes = static_cast<int>(way.text.toStdString().size()) + row.more;
+        EXPECT_EQ(Messages(prompt), std::vector<std::string>{row.refused + " is " + std::to_string(bytes) +
                                                              " bytes long; a list file holds texts of at most "
                                                              "65535 bytes"})
             << title;
         EXPECT_TRUE(open) << title;
-        EXPECT_EQ(kept.size(), kLong.size()) << kept.left(40).toStdString();
+        EXPECT_EQ(kept, way.text) << kept.size() << " characters: " << kept.left(40).toStdString();
         EXPECT_TRUE(focused) << title;
     }
     // Nothing refused reached a list.

@@ -3,8 +3,10 @@
 // saved the file) and to Cancel.
 #include "dialogs/udv_form.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 
@@ -170,6 +172,35 @@ TEST_F(UDVFormTest, PlaceAndSizeAreKept) {
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(size, QSize(530, 310));
     EXPECT_EQ(pos, QPoint(25, 35));
+}
+
+// At the first opening (no place kept) the values and the header show whole: the value column is as
+// wide as its texts with the cell's margins, and as its header asks. With NORVANE_UI_SHOTS set the
+// window's picture is saved as udv_first_opening.png.
+TEST_F(UDVFormTest, FirstOpeningShowsValuesAndHeaderWhole) {
+    SetRows({{"udv_server", "alpha.example.net"}, {"udv_port", " 80 "}, {"udv_mail", "ops@example.net"}});
+    ModalDriver driver;
+    int width = 0;
+    int values = 0;
+    int header = 0;
+    driver.Then([&](QWidget* w) {
+        auto* f = qobject_cast<TUDVForm*>(w);
+        if (!f) return;
+        QTest::qWait(20);
+        QTableWidget* g = f->Grid();
+        width = g->columnWidth(1);
+        // A cell's text stands between the style's text margins.
+        const int margins = 2 * (g->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, g) + 1);
+        for (int r = 0; r < g->rowCount(); ++r)
+            values = std::max(values, g->fontMetrics().horizontalAdvance(g->item(r, 1)->text()) + margins);
+        header = g->horizontalHeader()->sectionSizeHint(1);
+        nvtest::SaveShot(*w, "udv_first_opening");
+        QTest::mouseClick(f->CancelButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(EditUserVariables(list_));
+    EXPECT_TRUE(driver.Done());
+    EXPECT_GE(width, values);
+    EXPECT_GE(width, header);
 }
 
 TEST_F(UDVFormTest, EmptyListOpensOnePlaceholderAndOkAsksForIt) {

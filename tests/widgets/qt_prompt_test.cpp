@@ -3,8 +3,10 @@
 // and inside the rights checks that use it.
 #include "widgets/qt_prompt.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -292,6 +294,40 @@ TEST(QtPromptTest, InputQueryShowsTitlePromptAndValue) {
     driver.Then([](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); });
     EXPECT_FALSE(prompt.InputQuery("New profile", "Operator name", value));
     EXPECT_EQ(value, " op2 ");  // Cancel leaves the value
+}
+
+// A name of 70,000 characters, more than a line edit holds unless told otherwise, stays whole in both
+// prompts' question: a stored one shown, and one pasted with Ctrl+V (the caller then refuses it, naming
+// the bound).
+TEST(QtPromptTest, InputQueryHoldsALongTextWhole) {
+    nvtest::QtApp();
+    QtPrompt qt;
+    ui::TBoxPrompt box("Quillet");
+    const std::string stored(70000, 's');
+    const QString pasted(70000, QChar('p'));
+    const struct {
+        const char* name;
+        Prompt& prompt;
+    } prompts[] = {{"Qt prompt", qt}, {"box prompt", box}};
+    for (const auto& p : prompts) {
+        SCOPED_TRACE(p.name);
+        ModalDriver driver;
+        qsizetype shown = 0;
+        driver.Then([&](QWidget* w) {
+            auto* line = w->findChild<QLineEdit*>();
+            ASSERT_NE(line, nullptr);
+            shown = line->text().size();
+            QGuiApplication::clipboard()->setText(pasted);
+            line->setFocus();
+            line->selectAll();
+            QTest::keyClick(line, Qt::Key_V, Qt::ControlModifier);
+            qobject_cast<QDialog*>(w)->accept();
+        });
+        std::string value = stored;
+        ASSERT_TRUE(p.prompt.InputQuery("New menu item", "Menu name", value));
+        EXPECT_EQ(shown, 70000);
+        EXPECT_EQ(value, pasted.toStdString());
+    }
 }
 
 TEST(QtPromptTest, OpenDialogStartsInTheFolderWithTheChosenFilterAndInputQueryAsks) {

@@ -139,9 +139,10 @@ TEST_F(RepFormTest, NewCopyRenameDeleteAndSaveOrCancel) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"Daily report", "Weekly"}));
 }
 
-// A destination file name longer than qlrep.lst stores: Save refuses it naming the bound, and so does
-// choosing another profile; each time the window stays open on the profile as typed, the focus in the
-// destination, and the file is not written.
+// A destination file name longer than qlrep.lst stores: Save refuses it naming the bound, and so do
+// choosing another profile, Copy and the three report commands; each time the window stays open on the
+// profile as typed, the focus in the destination, no profile is added, no report is made (to the
+// destination stored before) and the file is not written.
 TEST_F(RepFormTest, ARefusedTextKeepsTheWindowOpenWithTheInput) {
     TRepForm form(session, progress);
     form.Open(-1);
@@ -149,7 +150,20 @@ TEST_F(RepFormTest, ARefusedTextKeepsTheWindowOpenWithTheInput) {
     form.NewProfile();
     form.NewProfile();
     form.ProfileList->setCurrentItem(form.ProfileList->topLevelItem(0));
+    form.ProfileList->topLevelItem(0)->setCheckState(0, Qt::Checked);
     form.show();
+    const auto button = [&form](const char* text) {
+        for (QPushButton* b : form.findChildren<QPushButton*>())
+            if (b->text() == text) return b;
+        ADD_FAILURE() << "no button " << text;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    const auto reports = [this] {
+        std::vector<std::string> made;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(home.File("")))
+            if (f.path().extension() == ".htm" || f.path().extension() == ".html") made.push_back(f.path().string());
+        return made;
+    };
     // 22,000 three-byte characters (66,000 bytes), within what a line edit takes.
     const QString typed(22000, QChar(0x20AC));
     form.ToParticularFile->setChecked(true);
@@ -164,11 +178,19 @@ TEST_F(RepFormTest, ARefusedTextKeepsTheWindowOpenWithTheInput) {
     } acts[] = {
         {"Save", [save] { save->click(); }},
         {"another profile chosen", [&form] { form.ProfileList->setCurrentItem(form.ProfileList->topLevelItem(1)); }},
+        {"Copy", [&button] { button("&Copy")->click(); }},
+        {"Current profile", [&button] { button("Current profile")->click(); }},
+        {"Selected profiles", [&button] { button("Selected profiles")->click(); }},
+        {"All profiles", [&button] { button("All profiles")->click(); }},
     };
     for (const auto& a : acts) {
         SCOPED_TRACE(a.name);
         prompt.asked.clear();
+        prompt.inputAnswers = {std::string("Copied")};  // what Copy would be given, were it asked
+        prompt.answers = {mrNo};                         // "Show report?", were it asked
         a.act();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Daily", "Weekly"}));
+        EXPECT_EQ(reports(), std::vector<std::string>{});
         EXPECT_EQ(Messages(), std::vector<std::string>{refusal});
         EXPECT_TRUE(form.isVisible());
         EXPECT_EQ(form.result(), 0);
