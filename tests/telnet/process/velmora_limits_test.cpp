@@ -1477,7 +1477,9 @@ TEST_F(RemoteControlUnderFlood, CorrectLoginsThatHalfCloseAreRecordedAndKeepNoOp
     EXPECT_TRUE(moved);
     EXPECT_TRUE(nvtest::Listening(newPort));
     EXPECT_FALSE(nvtest::Listening(rciPort));
-    EXPECT_GT(accepted, 1000) << "the flood did not run";
+    // Whether the flood ran at all: a quiet machine answers thousands, two cores shared with other tests
+    // far fewer (608 in one such run), and what follows holds for any number.
+    EXPECT_GT(accepted, 200) << "the flood did not run";
     // Every "200" is in the log, in a line of its own or counted.
     EXPECT_EQ(accounted, accepted + operatorIn);
     // About one line a second of each address's, and a count line beside each: the flood's as the
