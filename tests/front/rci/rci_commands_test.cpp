@@ -349,7 +349,7 @@ TEST_F(RciCommandsTest, ListingsKeepEveryTestAndFolderOnOneLine) {
     } const cases[] = {
         {"Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m", "Weird TAB CR LF \x01\x07\x1b[31mRED\x1b[0m"},
         {"a\r\nb", "a  b                          "},
-        {"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nafter", "                              "},
+        {"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nafter", "                              "},
         {"short", "short                         "},
         {"caf\xc3\xa9", "caf\xc3\xa9                          "},
         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
