@@ -36,6 +36,15 @@ std::string ListingColumn(const std::string& text, int characters, bool pad) {
     return out;
 }
 
+// A folder's path in a reply's text ("Current folder is <path>", the line a listing and a change of folder
+// begin with): each CR, LF and TAB of a folder's name a blank, as in the listing's columns, so that the
+// line stays one; the path is never cut.
+std::string ShownPath(std::string path) {
+    for (char& c : path)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return path;
+}
+
 // A reply's message, which travels as the reply's second line: each line break in it (CR LF, or a CR or an
 // LF alone, as an error's message or a stored text may hold) written "%0D%0A", as EncodeCrLf writes CR LF.
 // A client turns them back into CR LF; raw, it would take the text after the first as a line of its own.
@@ -202,7 +211,7 @@ std::string TRciCommandProcessor::FolderPath(int32_t id) const { return host_.Fo
 bool TRciCommandProcessor::CheckCurrentFolder(TRciSession& session, std::string& reply) {
     if (host_.Folders().FindById(session.CurrentFolder)) return true;
     session.CurrentFolder = FirstFolderId();
-    reply = "300\n" + MessageLine(kFolderGoneNotice + FolderPath(session.CurrentFolder));
+    reply = "300\n" + MessageLine(kFolderGoneNotice + ShownPath(FolderPath(session.CurrentFolder)));
     return false;
 }
 
@@ -323,9 +332,10 @@ std::string TRciCommandProcessor::ChangeFolder(TRequest& r) {
         for (int i = 0; i < folders.Count() && !found; ++i)
             if (LowerAscii(FolderPath(folders.GetFolder(i)->Id)) == text) found = folders.GetFolder(i);
     }
-    if (!found) return "501\n" + MessageLine("invalid folder name\r\nCurrent folder is " + FolderPath(current));
+    if (!found)
+        return "501\n" + MessageLine("invalid folder name\r\nCurrent folder is " + ShownPath(FolderPath(current)));
     current = found->Id;
-    return "200\n" + MessageLine("Current folder is " + FolderPath(current));
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(current)));
 }
 
 std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursive, const std::string& indent) {
@@ -347,7 +357,7 @@ std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursiv
 
 std::string TRciCommandProcessor::ShowFolders(TRequest& r) {
     const bool recursive = LowerAscii(r.Param(1)) == "-r";
-    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) +
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(r.Session.CurrentFolder)) +
                                  "\r\nSubfolders:\r\n\r\n" + ListFolderTree(r.Session.CurrentFolder, recursive, ""));
 }
 
@@ -388,11 +398,11 @@ std::string TRciCommandProcessor::ShowTests(TRequest& r) {
         const TCustomTest& t = *host_.Tests().GetTest(i);
         const uint8_t status = t.GetStatus();
         const std::string statusName = status < kStatusCount ? StatusNames[status] : "";
-        lines += ListingColumn(t.Title, 30, true) + "  " + PadRight(statusName, 18) + ListingColumn(t.Reply, 20, false) +
-                 "\r\n";
+        lines += ListingColumn(t.Title, 30, true) + "  " + PadRight(statusName, 18) +
+                 ListingColumn(t.Reply, 20, false) + "\r\n";
     }
-    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
-                                 lines);
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(r.Session.CurrentFolder)) +
+                                 "\r\nTests:\r\n\r\n" + lines);
 }
 
 std::string TRciCommandProcessor::TestInfo(TRequest& r) {

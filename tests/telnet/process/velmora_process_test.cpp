@@ -410,14 +410,15 @@ std::vector<std::string> ListingLines(const std::string& seen, const std::string
 }
 
 // A test named with a TAB, a CR, an LF and control bytes (as an import or `settestparam` may give it) in a
-// folder named with line breaks: `tl -r` and `fl -r` through the relay reach the system's telnet client
-// with every test and every folder on one line of its own.
+// folder named with line breaks, under a root folder so named: `tl -r` and `fl -r` through the relay reach
+// the system's telnet client with every test, every folder and the current folder's path on one line.
 TEST_F(VelmoraWithNorvan, TlAndFlKeepEveryTestAndFolderOnOneLine) {
     const std::string list = home.File("weird.nvl");
     {
         TFoldersList folders;
         TTestList tests;
         NewTestList(folders, tests);
+        folders.GetFolder(0)->Name = "Root\r\nof\tall";  // the current folder of a new session
         TFolderRec sub;
         sub.Name = "Lab\r\nrack\t7";
         sub.ParentId = folders.GetFolder(0)->Id;
@@ -465,6 +466,10 @@ expect {
     const std::vector<std::string> folders = ListingLines(seen, "Subfolders:\r\n\r\n");
     ASSERT_EQ(folders.size(), 1u) << seen;
     EXPECT_EQ(folders[0], "Lab  rack 7" + std::string(19, ' ') + "  0/0/0");
+    // The current folder's path on the first line of each listing, its CR, LF and TAB as blanks.
+    for (const char* next : {"Tests:", "Subfolders:"})
+        EXPECT_NE(seen.find("Current folder is Root  of all\\\r\n" + std::string(next) + "\r\n"), std::string::npos)
+            << seen;
 }
 
 }  // namespace
