@@ -25,6 +25,7 @@
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/directory_path.h"
+#include "core/base/escaped_text.h"
 #include "core/base/exceptions.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
@@ -88,30 +89,37 @@ void AppendEscaped(std::string& out, std::string_view text) {
     out.append(text.data() + start, text.size() - start);
 }
 
-// Copies the bytes of text up to its first TAB or HTML special character to out, and returns how many
-// that were. Out must have room for 16 bytes more than are copied: whole blocks of 16 are stored
-// before their special characters are looked for.
+// Copies the bytes of text up to its first byte that does not stand for itself in a cell (a TAB, an HTML
+// special character, a control byte, or a byte past ASCII, whose character may be a control or not
+// UTF-8) to out, and returns how many that were. Out must have room for 16 bytes more than are copied:
+// whole blocks of 16 are stored before their bytes are looked at.
 size_t PlainRun(const char* text, size_t len, char* out) {
     size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i tab = _mm_set1_epi8('\t'), amp = _mm_set1_epi8('&'), lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'),
-                  quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
+    // Compared as signed bytes, those past ASCII are below the blank like the controls (the TAB among them).
+    const __m128i blank = _mm_set1_epi8(' '), del = _mm_set1_epi8(0x7F), amp = _mm_set1_epi8('&'),
+                  lt = _mm_set1_epi8('<'), gt = _mm_set1_epi8('>'), quot = _mm_set1_epi8('"'), apos = _mm_set1_epi8('\'');
     for (; len - i >= 16; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpeq_epi8(v, amp)),
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, blank), _mm_cmpeq_epi8(v, amp)),
                                                       _mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, gt))),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)));
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quot), _mm_cmpeq_epi8(v, apos)),
+                                                      _mm_cmpeq_epi8(v, del)));
         if (const int mask = _mm_movemask_epi8(hit)) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
 #endif
     for (; i < len; ++i) {
-        const char c = text[i];
-        if (c == '\t' || kHtmlSpecial[static_cast<unsigned char>(c)]) return i;
-        out[i] = c;
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || kHtmlSpecial[c]) return i;
+        out[i] = static_cast<char>(c);
     }
     return i;
 }
+
+// Outside text (a test's name or method, a log's line) in a cell: what a view shows of it (its control
+// bytes and direction controls as "\xNN", which a browser would otherwise apply or hide), HTML-escaped.
+std::string ShownHtml(std::string_view text) { return EscapeHtml(EscapedForDisplay(text)); }
 
 // A detailed page or chart image, written over the last report's file in place and cut to its new
 // length. A report has thousands of them and each is made again with the next report: replacing each
@@ -264,10 +272,10 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
     head += kEol;
     head += "<meta name=\"GENERATOR\" content=\"Tarnwell Quillet\">";
     head += kEol;
-    head += "<title>Log qoute for test \"" + EscapeHtml(job.Caption) + "\"</title>" + kEol;
+    head += "<title>Log qoute for test \"" + ShownHtml(job.Caption) + "\"</title>" + kEol;
     head += StyleLine(s) + kEol + "</head>" + kEol + BodyLine(s) + kEol;
-    head += "<b>Test: " + EscapeHtml(std::string(list[0])) + "</b><br>" + kEol;
-    head += "<b>Method: " + EscapeHtml(std::string(list[1])) + "</b><br><br>" + kEol;
+    head += "<b>Test: " + ShownHtml(list[0]) + "</b><br>" + kEol;
+    head += "<b>Method: " + ShownHtml(list[1]) + "</b><br><br>" + kEol;
     head += "<table>";
     head += kEol;
     // One buffer per thread serves every page of the run: it keeps its size, so its room is neither
@@ -291,7 +299,7 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
         }
         const TLogLine& line = list.Line(k);
         if (FilterActive && !ctx.Store.InDateRange(line)) continue;
-        // A byte becomes at most 27 (a TAB closes a cell and opens the next), plus the row's markup and
+        // A byte becomes at most 27 (a TAB closes a cell and opens the next; an escaped byte takes 4), plus the row's markup and
         // the 16 bytes a block copy may write ahead.
         const size_t worst = line.Text().size() * 27 + 64;
         if (out.size() < used + worst) out.resize(std::max(out.size() * 2, used + worst));  // grows, never shrinks
@@ -312,14 +320,28 @@ bool WritePage(const TPageJob& job, const TReportContext& ctx) {
             p += plain;
             i += plain;
             if (i == len) break;
-            switch (text[i++]) {
-                case '\t': put("</td><td width=10></td><td>"); break;
-                case '&': put("&amp;"); break;
-                case '<': put("&lt;"); break;
-                case '>': put("&gt;"); break;
-                case '"': put("&quot;"); break;
-                default: put("&#39;"); break;
+            switch (text[i]) {
+                case '\t': put("</td><td width=10></td><td>"); ++i; continue;
+                case '&': put("&amp;"); ++i; continue;
+                case '<': put("&lt;"); ++i; continue;
+                case '>': put("&gt;"); ++i; continue;
+                case '"': put("&quot;"); ++i; continue;
+                case '\'': put("&#39;"); ++i; continue;
+                default: break;
             }
+            // A control byte or a byte past ASCII: the character it starts, or its bytes as "\xNN".
+            const TShownUnit unit = ShownUnitAt(line.Text(), i);
+            if (unit.Escaped) {
+                for (size_t k = 0; k < unit.Bytes; ++k) {
+                    static const char kHex[] = "0123456789ABCDEF";
+                    const auto byte = static_cast<unsigned char>(text[i + k]);
+                    const char escape[4] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+                    put(std::string_view(escape, 4));
+                }
+            } else {
+                put(std::string_view(text + i, unit.Bytes));
+            }
+            i += unit.Bytes;
         }
         const bool fieldEmpty = len == 0 || text[len - 1] == '\t';
         if (fieldEmpty)
@@ -640,9 +662,9 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                 auto fill = [&text](const char* macro, auto&& value) {
                     if (HoldsMacro(text, macro)) text = ReplaceAll(macro, value(), text, false);
                 };
-                fill("%TestName%", [&] { return EscapeHtml(std::string(row.Caption())); });
-                fill("%TestMethod%", [&] { return EscapeHtml(std::string(row.SubItem(0))); });
-                fill("%Period%", [&] { return EscapeHtml(std::string(row.SubItem(1))); });
+                fill("%TestName%", [&] { return ShownHtml(row.Caption()); });
+                fill("%TestMethod%", [&] { return ShownHtml(row.SubItem(0)); });
+                fill("%Period%", [&] { return ShownHtml(row.SubItem(1)); });
                 fill("%AverageReply%", [&] { return std::string(row.SubItem(4)); });
                 fill("%MinReply%", [&] { return std::string(row.SubItem(5)); });
                 fill("%MaxReply%", [&] { return std::string(row.SubItem(6)); });
@@ -666,8 +688,8 @@ bool CreateReport(const TReportProfile& profile, const TReportContext& ctx, std:
                 bool first = true;
                 for (int j = 0; j < 8; ++j) {
                     if (!profile.ShowsColumn(j)) continue;
-                    std::string text = j == 0 ? EscapeHtml(std::string(row.Caption()))
-                                              : (static_cast<size_t>(j - 1) < row.SubItemCount() ? EscapeHtml(std::string(row.SubItem(static_cast<size_t>(j - 1))))
+                    std::string text = j == 0 ? ShownHtml(row.Caption())
+                                              : (static_cast<size_t>(j - 1) < row.SubItemCount() ? ShownHtml(row.SubItem(static_cast<size_t>(j - 1)))
                                                                                                    : std::string("&nbsp;"));
                     if (first && profile.ChartKind == 1 && !link.empty())
                         text = "<a href=\"javascript:;\" onClick=\"openWin('" + JsInAttribute(ReplaceAll("\\", "/", link, true)) +

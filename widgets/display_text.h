@@ -8,18 +8,14 @@
 
 #include <string_view>
 
+#include "core/base/escaped_text.h"
 #include "core/base/strings.h"
 
 namespace nv {
 
-// Whether a text's line breaks and tabs show as such (a message box's or a multi-line field's text) or
-// escaped like the other control bytes (a one-line cell or label). With Tabs only the tab shows as such:
-// a view of one stored line a row, whose rows stand for the stored lines, keeps one row a line.
-enum class TTextLines { Escaped, Kept, Tabs };
-
-// The UTF-8 text as a QString with its control bytes (C0, DEL and the C1 controls), the direction
-// controls (U+200E, U+200F, U+061C, U+202A..U+202E, U+2066..U+2069) and the bytes that do not decode as UTF-8 written as "\xNN"
-// (one escape per byte); with TTextLines::Kept, tab, LF and CR stay.
+// The UTF-8 text as a QString with the bytes that core/base/escaped_text.h says are shown escaped (the
+// control bytes, the direction controls, the bytes that are no UTF-8) written as "\xNN", one escape per
+// byte; with TTextLines::Kept, tab, LF and CR stay.
 QString EscapedText(std::string_view text, TTextLines lines = TTextLines::Escaped);
 
 // The UTF-8 text as EscapedText gives it, of at most `length` bytes of the text, cut before a character
@@ -45,5 +41,9 @@ bool FitsInBox(std::string_view text);
 // Outside text on a one-line label: as EscapedText gives it, of at most `length` characters (an escape
 // counts four), cut before a character or escape that would not fit whole; a cut text ends in "...".
 QString LabelText(std::string_view text, size_t length = kLabelTextLength);
+
+// A window's title that holds outside text (a test's name, a file's name): as DisplayText gives it, with
+// each "[*]" doubled, since a window takes "[*]" for its place of the modified mark and drops it.
+QString WindowTitle(std::string_view text);
 
 }  // namespace nv

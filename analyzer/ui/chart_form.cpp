@@ -126,7 +126,7 @@ bool TChartForm::FillChart(const TLogStorage& store, const TTestRow* row) {
     TTestRow none;
     const bool test = tessaly::FillChart(store, row ? *row : none, data_);
     if (row) {
-        setWindowTitle(DisplayText(row->Caption()));
+        setWindowTitle(WindowTitle(row->Caption()));
         Labels[0]->setText(DisplayText(row->Caption()));
         for (size_t i = 0; i < 7 && kSubItems[i] < static_cast<int>(row->SubItemCount()); ++i)
             Labels[i + 1]->setText(DisplayText(row->SubItem(static_cast<size_t>(kSubItems[i]))));

@@ -357,7 +357,7 @@ void TLogForm::UpdateActions() {
     RefreshAction->setEnabled(loaded);
     AppendAction->setEnabled(loaded);
     FilterAction->setChecked(FilterActive);
-    setWindowTitle(QString::fromStdString(session_.Caption));
+    setWindowTitle(WindowTitle(session_.Caption));
 }
 
 TLogOpenChoice LogOpenChoice(const std::string& lastLog, const std::string& programFolder) {

@@ -13,7 +13,7 @@ namespace nv::tessaly {
 TScriptForm::TScriptForm(TAnalyzerSession& session, TReportsList& profiles, TReportProgress& progress,
                          const std::string& scriptFile)
     : runner_(session, profiles, progress), scriptFile_(scriptFile) {
-    setWindowTitle(QString::fromStdString("Quillet. Script: " + scriptFile));
+    setWindowTitle(WindowTitle("Quillet. Script: " + scriptFile));
     LogMemo = new QPlainTextEdit(this);
     LogMemo->setObjectName("LogMemo");
     LogMemo->setReadOnly(true);

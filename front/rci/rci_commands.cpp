@@ -20,18 +20,29 @@ namespace nv {
 
 namespace {
 
-// A reply in the test listing: its first 20 characters (a UTF-8 character is never cut), each line break
-// and tab a blank in its place, so every test keeps one line and the columns stay where they are.
-std::string ListingReply(const std::string& reply) {
-    constexpr int kCharacters = 20;
+// A column of a listing line (a test's title or reply, a folder's name): the text's first `characters`
+// characters (a UTF-8 character counts once and is never cut), each CR, LF and TAB a blank in its place,
+// so every test and folder keeps one line and the columns stay where they are; with pad, blanks after it
+// up to `characters`, so the next column starts at the same place on every line.
+std::string ListingColumn(const std::string& text, int characters, bool pad) {
     std::string out;
     int count = 0;
-    for (const char c : reply) {
+    for (const char c : text) {
         const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-        if (!continuation && ++count > kCharacters) break;
+        if (!continuation && ++count > characters) break;
         out += c == '\r' || c == '\n' || c == '\t' ? ' ' : c;
     }
+    if (pad && count < characters) out.append(static_cast<size_t>(characters - count), ' ');
     return out;
+}
+
+// A folder's path in a reply's text ("Current folder is <path>", the line a listing and a change of folder
+// begin with): each CR, LF and TAB of a folder's name a blank, as in the listing's columns, so that the
+// line stays one; the path is never cut.
+std::string ShownPath(std::string path) {
+    for (char& c : path)
+        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
+    return path;
 }
 
 // A reply's message, which travels as the reply's second line: each line break in it (CR LF, or a CR or an
@@ -200,7 +211,7 @@ std::string TRciCommandProcessor::FolderPath(int32_t id) const { return host_.Fo
 bool TRciCommandProcessor::CheckCurrentFolder(TRciSession& session, std::string& reply) {
     if (host_.Folders().FindById(session.CurrentFolder)) return true;
     session.CurrentFolder = FirstFolderId();
-    reply = "300\n" + MessageLine(kFolderGoneNotice + FolderPath(session.CurrentFolder));
+    reply = "300\n" + MessageLine(kFolderGoneNotice + ShownPath(FolderPath(session.CurrentFolder)));
     return false;
 }
 
@@ -321,9 +332,10 @@ std::string TRciCommandProcessor::ChangeFolder(TRequest& r) {
         for (int i = 0; i < folders.Count() && !found; ++i)
             if (LowerAscii(FolderPath(folders.GetFolder(i)->Id)) == text) found = folders.GetFolder(i);
     }
-    if (!found) return "501\n" + MessageLine("invalid folder name\r\nCurrent folder is " + FolderPath(current));
+    if (!found)
+        return "501\n" + MessageLine("invalid folder name\r\nCurrent folder is " + ShownPath(FolderPath(current)));
     current = found->Id;
-    return "200\n" + MessageLine("Current folder is " + FolderPath(current));
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(current)));
 }
 
 std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursive, const std::string& indent) {
@@ -337,7 +349,7 @@ std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursiv
         if (!f.CountsValid) CountFolderTests(f, host_.Tests());
         char counts[48];
         std::snprintf(counts, sizeof counts, "%d/%d/%d", f.GoodCount, f.BadCount, f.UnknownCount);
-        out += PadRight((indent + f.Name).substr(0, 30), 30) + "  " + counts + "\r\n";
+        out += ListingColumn(indent + f.Name, 30, true) + "  " + counts + "\r\n";
         if (recursive) out += ListFolderTree(f.Id, true, indent + " ");
     }
     return out;
@@ -345,7 +357,7 @@ std::string TRciCommandProcessor::ListFolderTree(int32_t parentId, bool recursiv
 
 std::string TRciCommandProcessor::ShowFolders(TRequest& r) {
     const bool recursive = LowerAscii(r.Param(1)) == "-r";
-    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) +
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(r.Session.CurrentFolder)) +
                                  "\r\nSubfolders:\r\n\r\n" + ListFolderTree(r.Session.CurrentFolder, recursive, ""));
 }
 
@@ -386,11 +398,11 @@ std::string TRciCommandProcessor::ShowTests(TRequest& r) {
         const TCustomTest& t = *host_.Tests().GetTest(i);
         const uint8_t status = t.GetStatus();
         const std::string statusName = status < kStatusCount ? StatusNames[status] : "";
-        lines += PadRight(t.Title.substr(0, 30), 30) + "  " + PadRight(statusName, 18) + ListingReply(t.Reply) +
-                 "\r\n";
+        lines += ListingColumn(t.Title, 30, true) + "  " + PadRight(statusName, 18) +
+                 ListingColumn(t.Reply, 20, false) + "\r\n";
     }
-    return "200\n" + MessageLine("Current folder is " + FolderPath(r.Session.CurrentFolder) + "\r\nTests:\r\n\r\n" +
-                                 lines);
+    return "200\n" + MessageLine("Current folder is " + ShownPath(FolderPath(r.Session.CurrentFolder)) +
+                                 "\r\nTests:\r\n\r\n" + lines);
 }
 
 std::string TRciCommandProcessor::TestInfo(TRequest& r) {

@@ -597,7 +597,7 @@ void TMainWindow::FolderColorsChanged() {
 }
 
 void TMainWindow::StateChanged() {
-    setWindowTitle(Q(form_.Caption()));
+    setWindowTitle(WindowTitle(form_.Caption()));
     const bool monitoring = form_.IsMonitoring();
     onOffBtn_->setText(monitoring ? "Stop" : "Start");
     // While monitoring runs the start button leaves the tool bar; the menus and the tray stop it.

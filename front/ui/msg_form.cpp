@@ -98,7 +98,7 @@ TMsgWindow::TMsgWindow(TMsgForm& form, QWidget* parent) : QDialog(parent), form_
         RestorePlace(this, {form.X, form.Y, std::nullopt, std::nullopt});
     else if (LastPosition())
         RestorePlace(this, {LastPosition()->x(), LastPosition()->y(), std::nullopt, std::nullopt});
-    setWindowTitle(Q(form.Caption));
+    setWindowTitle(WindowTitle(form.Caption));  // "Test <name> alive": the window manager shows it too
     // The test's name, comment and reply came from outside: their control bytes show escaped.
     TestEdit->setText(EscapedText(form.Test));
     MethodEdit->setText(EscapedText(form.Method));

@@ -39,6 +39,7 @@
 #include "widgets/about_box.h"
 #include "widgets/printing.h"
 #include "widgets/view_images.h"
+#include "widgets/display_text.h"
 #include "front/ui/diags_form.h"
 #include "front/ui/editor_slots.h"
 #include "front/ui/folder_tree.h"
@@ -54,7 +55,8 @@ const char* const kColumnTitles[kNVLColumnCount] = {
     "Test Name", "Test Method", "Comment", "Interval", "Schedule", "Alert profile", "Master Test",
     "Related URL", "Private Log", "Creation Time", "Modification Time"};
 
-QString Q(const std::string& s) { return QString::fromStdString(s); }
+// A cell, a file name or a caption read from a list file or a folder shows escaped, one line each.
+QString Q(const std::string& s) { return DisplayText(s); }
 
 std::string PlacementFile() {
     return (std::filesystem::path(ProgramFolder()) / "NVL_Mgr.ini").lexically_normal().string();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <filesystem>
 
 #include "core/base/strings.h"
@@ -199,10 +201,15 @@ for r in p.rows: print("|".join(r))
     const auto& stored = *store().Item(store().FindTest("tabs", "Ping"));
     std::string expected;
     for (int k = 2; k < stored.Count(); ++k) {
-        // The cells: the fields between TABs, without an empty last one.
+        // The cells: the fields between TABs, without an empty last one; a control byte (the NUL that
+        // ends the table of characters above) shows as \xNN.
         std::string line(stored[k]);
         if (!line.empty() && line.back() == '\t') line.pop_back();
-        for (char c : line) expected += c == '\t' ? '|' : c;
+        for (char c : line) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+            expected += c == '\t' ? std::string(1, '|') : (c >= 0 && c < 0x20) || c == 0x7F ? std::string(escape) : std::string(1, c);
+        }
         expected += "\n";
     }
     EXPECT_EQ(cells, expected);

@@ -506,6 +506,12 @@ TEST_F(TessalyProgramTest, ReportsDeclareUtf8AndParseWithoutStrayTags) {
     entries.push_back({At(2026, 3, 2, 12, 30, 0), "Zürich gw", "Host is alive", "12 ms", "Ping", ""});
     entries.push_back({At(2026, 3, 2, 12, 40, 0), "Zürich gw", "No answer", "", "Ping", ""});
     entries.push_back({At(2026, 3, 2, 12, 50, 0), "Zürich gw", "Host is alive", "14 ms", "Ping", ""});
+    // A name and replies from outside: control bytes, an escape sequence and a direction override, which a
+    // browser would apply (turning the text after it around) or hide.
+    const std::string weird = "Weird \x01\x07\x1b[31mRED\x1b[0m \xe2\x80\xae" "end";
+    entries.push_back({At(2026, 3, 2, 12, 30, 1), weird, "Host is alive", "3 ms \x1b[2J", "Ping", ""});
+    entries.push_back({At(2026, 3, 2, 12, 40, 1), weird, "No answer", "\xe2\x80\xae\x07", "Ping", ""});
+    entries.push_back({At(2026, 3, 2, 12, 50, 1), weird, "Host is alive", "4 ms", "Ping", ""});
     std::filesystem::create_directory(home.File("Logs"));
     const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(entries));
     Write("row.htm", "<tr><td>%TestName%</td><td>%DetailedLogFile%</td></tr>");
@@ -530,6 +536,19 @@ for path in sys.argv[1:]:
                        "inline.htm utf-8 expected-doctype-but-got-start-tag True\n"
                        "template.htm utf-8 expected-doctype-but-got-start-tag True\n"
                        "Zrichgw_Ping.htm utf-8 expected-doctype-but-got-start-tag True\n");
+    // Every page, the detailed one of that test too, shows its bytes as \xNN and holds none of them raw.
+    const std::string shown = nvtest::DebianPython(R"PY(
+import sys, re, html
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    raw = re.findall(rb"[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]|\xc2[\x80-\x9f]|\xe2\x80[\x8e\x8f\xaa-\xae]|\xe2\x81[\xa6-\xa9]", data)
+    text = html.unescape(data.decode("utf-8"))
+    print(path.rsplit("/", 1)[1], len(raw), "Weird \\x01\\x07\\x1B[31mRED\\x1B[0m \\xE2\\x80\\xAEend" in text)
+)PY", home.File("r/plain.htm") + " " + home.File("r/template.htm") + " " + home.File("r/Weird31mRED0mend_Ping.htm"));
+    EXPECT_EQ(shown, "plain.htm 0 True\ntemplate.htm 0 True\nWeird31mRED0mend_Ping.htm 0 True\n");
+    const std::string page = nv::ReadWholeFile(home.File("r/Weird31mRED0mend_Ping.htm"));
+    EXPECT_NE(page.find("3 ms \\x1B[2J"), std::string::npos) << page;
+    EXPECT_NE(page.find("\\xE2\\x80\\xAE\\x07"), std::string::npos) << page;
 }
 
 // A log of thousands of tests, each logged one to five times under methods of their own (more

@@ -17,6 +17,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/busy_cursor.h"
+#include "widgets/display_text.h"
 
 namespace nv::mgr {
 
@@ -122,7 +123,7 @@ TCfgForm::TCfgForm(TAgentManager& manager, QWidget* parent) : QDialog(parent), m
 
 bool TCfgForm::Begin(const std::vector<int32_t>& selected) {
     if (!editor_.Execute(selected)) return false;
-    setWindowTitle(QString::fromStdString(editor_.Caption));
+    setWindowTitle(WindowTitle(editor_.Caption));  // "Agent: <name>", the name as the agent list holds it
     FillControls();
     return true;
 }

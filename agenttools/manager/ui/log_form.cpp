@@ -35,7 +35,7 @@ TLogForm::TLogForm(QWidget* parent) : QDialog(parent) {
 }
 
 void TLogForm::Open(const std::string& caption, int64_t progressMax) {
-    setWindowTitle(QString::fromStdString(caption));
+    setWindowTitle(WindowTitle(caption));
     memo_->clear();
     shift_ = 0;
     while ((progressMax >> shift_) > INT_MAX) ++shift_;

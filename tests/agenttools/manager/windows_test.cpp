@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "agenttools/manager/ui/agents_window.h"
@@ -242,6 +243,36 @@ TEST(AgentsWindow, SettingsEditorControlsAndAddressList) {
     back.LoadFromFile(fx.home.File("agents.lst"));
     EXPECT_EQ(back.FindByName("a")->Password, "654321");
     form.close();
+}
+
+// An agent named from outside (an import, another program's list): the settings editor's title, which the
+// window manager and the task bar show, gives the name's TAB, line breaks, control bytes and direction
+// override as \xNN; a "[*]" in it shows as typed.
+TEST(AgentsWindow, TheSettingsEditorsTitleShowsAnOutsideNameEscaped) {
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"lab\t1\r\nrack\x01\x1b[31mRED", "Agent: lab\\x091\\x0D\\x0Arack\\x01\\x1B[31mRED"},
+        {"evil\xe2\x80\xaetxt.exe", "Agent: evil\\xE2\\x80\\xAEtxt.exe"},
+        {"db[*]1", "Agent: db[*]1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        WindowFixture fx;
+        FakeAgent a("secret1");
+        fx.WriteAgents({{c.name, a.Port()}});
+        TAgentsForm form(fx.list, fx.Folder());
+        form.show();
+        mgr::TCfgForm* cfg = form.CfgForm();
+        ASSERT_TRUE(cfg->Begin(form.SelectedIds()));
+        cfg->winId();
+        // What the window system is given, after the window's own handling of its title.
+        ASSERT_TRUE(cfg->windowHandle());
+        EXPECT_EQ(cfg->windowHandle()->title().toStdString(), c.title);
+        cfg->close();
+        form.close();
+    }
 }
 
 namespace {

@@ -339,6 +339,66 @@ TEST_F(RciCommandsTest, TestListingGivesTheReplysFirstTwentyCharacters) {
     }
 }
 
+// A test's title and a folder's name in the listings: cut to 30 characters (a UTF-8 character counted
+// once and never cut), each CR, LF and TAB a blank in place, padded to 30 characters, so every test and
+// every folder keeps one line and the next column starts at the same character on each. The current
+// folder's path on the line a listing or a change of folder begins with gets the same blanks, uncut.
+TEST_F(RciCommandsTest, ListingsKeepEveryTestAndFolderOnOneLine) {
+    struct TCase {
+        const char* name;
+        const char* shown;   // the first column, 30 characters
+        const char* inPath;  // the folder's name in "Current folder is <path>"
+    } const cases[] = {
+        {"Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m", "Weird TAB CR LF \x01\x07\x1b[31mRED\x1b[0m",
+         "Weird TAB CR LF \x01\x07\x1b[31mRED\x1b[0m"},
+        {"a\r\nb", "a  b                          ", "a  b"},
+        {"\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\nafter", "                              ",
+         "                              after"},
+        {"short", "short                         ", "short"},
+        {"caf\xc3\xa9", "caf\xc3\xa9                          ", "caf\xc3\xa9"},
+        {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x82\xac",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x82\xac"},
+    };
+    TCustomTest& pc1 = Test("pc1", tree.desktops);
+    TFolderRec& desktops = *host.folders.FindById(tree.desktops);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktops.Name = "Desktops";
+        pc1.Title = c.name;
+        pc1.Reply = "ok\r\n";
+        session.CurrentFolder = tree.desktops;
+        EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf("Current folder is Root\\Desktops\\\r\nTests:\r\n\r\n" +
+                                                  std::string(c.shown) + "  " + PadRight("Disabled", 18) + "ok  \r\n"));
+        desktops.Name = c.name;
+        session.CurrentFolder = tree.root;
+        EXPECT_EQ(Run("showfolders", {"-r"}),
+                  "200\n" + EncodeCrLf("Current folder is Root\\\r\nSubfolders:\r\n\r\n" + PadRight("Servers", 30) +
+                                       "  0/0/0\r\n" + PadRight(" Web", 30) + "  0/0/0\r\n" + c.shown + "  0/0/0\r\n"));
+        // Inside that folder: its path whole, on the listings' first line and on a failed change's.
+        session.CurrentFolder = tree.desktops;
+        const std::string here = "Current folder is Root\\" + std::string(c.inPath) + "\\";
+        EXPECT_EQ(Run("tl"), "200\n" + EncodeCrLf(here + "\r\nTests:\r\n\r\n" + c.shown + "  " +
+                                                  PadRight("Disabled", 18) + "ok  \r\n"));
+        EXPECT_EQ(Run("fl"), "200\n" + EncodeCrLf(here + "\r\nSubfolders:\r\n\r\n"));
+        EXPECT_EQ(Run("cd", {"nowhere"}), "501\n" + EncodeCrLf("invalid folder name\r\n" + here));
+    }
+    // A subfolder's name follows its indent in the same 30 characters.
+    desktops.Name = "Desktops";
+    session.CurrentFolder = tree.root;
+    host.AddFolder("Lab\tA\r\nB", tree.desktops);
+    EXPECT_EQ(Run("fl", {"-r"}),
+              "200\n" + EncodeCrLf("Current folder is Root\\\r\nSubfolders:\r\n\r\n" + PadRight("Servers", 30) +
+                                   "  0/0/0\r\n" + PadRight(" Web", 30) + "  0/0/0\r\n" + PadRight("Desktops", 30) +
+                                   "  0/0/0\r\n" + PadRight(" Lab A  B", 30) + "  0/0/0\r\n"));
+}
+
 TEST_F(RciCommandsTest, TestInfoPrefersTheCurrentFolder) {
     Test("web1", tree.web).Comment = "in web";
     session.CurrentFolder = tree.web;

@@ -3,7 +3,8 @@
 // are no UTF-8, gets one message box for the opening of the editor, whose text reads the answer as it
 // came (markup literally, the bytes escaped as \xNN) and whose link-looking text opens nothing on a
 // click; a script test whose reply is markup or holds control bytes shows that reply literally in the
-// info pane and in the test list.
+// info pane and in the test list; a name with line breaks, control bytes and a direction override shows
+// escaped on one row of the list manager and in a popup's title as the X server holds it.
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
@@ -12,6 +13,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -22,6 +24,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QWindow>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -30,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/ini_file.h"
 #include "core/files/test_list_file.h"
 #include "core/lists/agent_list.h"
 #include "core/model/folders_list.h"
@@ -40,9 +44,18 @@
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
 #include "dialogs/test_properties/norvan_dlg.h"
+#include "engine/actions/action_kinds.h"
+#include "engine/actions/actions_list.h"
+#include "engine/actions/actions_profile.h"
+#include "engine/actions/custom_action.h"
+#include "engine/senders/popup_windows.h"
+#include "front/ui/msg_form.h"
+#include "front/ui/nvl_window.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/fake_agent.h"
+#include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/x_input.h"
 #include "widgets/display_text.h"
 #include "widgets/oxa_params_dlg.h"
@@ -609,5 +622,212 @@ TEST(NorvanStartUnderX, AnAgentsListItemIsShownEscapedAndSavedWithTheAgentsBytes
     const auto process = saved.Tests[0].Params.find("Process");
     ASSERT_NE(process, saved.Tests[0].Params.end());
     EXPECT_EQ(process->second, items[3]);
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+namespace {
+
+// A name as imports, agents' lists and the remote control's `settestparam` bring it, and a comment and a
+// name that turn the text after them around.
+const std::string kWeirdName = "Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m";
+const std::string kWeirdShown = "Weird\\x09TAB\\x0DCR\\x0ALF \\x01\\x07\\x1B[31mRED\\x1B[0m";
+const std::string kOverrideComment = "see \xe2\x80\xaetxt.exe";
+const std::string kOverrideName = "evil\xe2\x80\xaetxt.exe";
+
+// In the child: whether the text holds a control character or a direction control.
+bool HoldsRawControl(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x200E || u == 0x200F || u == 0x061C ||
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            return true;
+    }
+    return false;
+}
+
+// Whether the bytes hold a control byte (but the line end a tool ends its output with) or U+202E.
+bool HoldsRawControl(const std::string& bytes) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c < 0x20 && !(c == '\n' && i + 1 == bytes.size())) || c == 0x7F) return true;
+    }
+    return bytes.find("\xe2\x80\xae") != std::string::npos;
+}
+
+}  // namespace
+
+// The list manager started as a user starts it ("norvan /nvlmanager") on a virtual display with a list of
+// a plain test and one named and commented from outside: a click on the outside name's row selects it; the
+// row shows the TAB, the line breaks, the control bytes and the direction override as \xNN, on one row as
+// high as the plain one's.
+TEST(NorvanStartUnderX, TheListManagerShowsAnOutsideNameEscapedOnOneRow) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {});
+    const std::string list = home.File("weird.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (const auto& [title, comment] : {std::pair<std::string, std::string>{"plain", "a plain one"},
+                                             std::pair<std::string, std::string>{kWeirdName, kOverrideComment}}) {
+            auto t = nv::CreateTestByMethod(0);
+            t->Title = title;
+            t->Comment = comment;
+            t->Interval = 60.0 / nv::kSecsPerDay;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("NVL_Mgr.ini"));
+        ini.WriteString("TestViewLeft", "File", list);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnListManager = [](QWidget& window, nvtest::ModalDriver&) {
+        auto& w = static_cast<nv::ui::TNVLWindow&>(window);
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        QTreeWidget& view = *w.TestView(0);
+        QTreeWidgetItem *weird = nullptr, *plain = nullptr;
+        for (int i = 0; i < view.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view.topLevelItem(i);
+            if (item->text(0).startsWith(QLatin1String("Weird"))) weird = item;
+            if (item->text(0) == QLatin1String("plain")) plain = item;
+        }
+        if (!weird || !plain) return Note("rows", "<not both>");
+        view.scrollToItem(weird);
+        // On the name's cell: the row runs past the pane's edge, under the other pane.
+        const QRect row = view.visualItemRect(weird);
+        nvtest::XClick(view.viewport()->mapToGlobal(QPoint(row.left() + 40, row.center().y())));
+        // The pane fills its rows again on a change of selection: the selected row is looked up anew.
+        const auto selected = [&view]() -> QTreeWidgetItem* {
+            const QList<QTreeWidgetItem*> items = view.selectedItems();
+            return items.size() == 1 && items[0]->text(0).startsWith(QLatin1String("Weird")) ? items[0] : nullptr;
+        };
+        Note("selected", WaitUntil([&selected] { return selected() != nullptr; }, 5000) ? "yes" : "no");
+        nvtest::Screenshot("outside-text-list-manager");
+        QTreeWidgetItem* chosen = selected();
+        if (!chosen) return Note("rows", "<none selected>");
+        for (int i = 0; i < view.topLevelItemCount(); ++i)
+            if (view.topLevelItem(i)->text(0) == QLatin1String("plain")) plain = view.topLevelItem(i);
+        Note("name", chosen->text(0).toStdString());
+        Note("comment", chosen->text(2).toStdString());
+        std::string raw;
+        for (int c = 0; c < view.columnCount(); ++c)
+            if (HoldsRawControl(chosen->text(c))) raw += std::to_string(c) + " ";
+        Note("rawColumns", raw);
+        Note("oneRow", view.visualItemRect(chosen).height() <= view.visualItemRect(plain).height() ? "yes" : "no");
+    };
+    ASSERT_TRUE(run.Run({"/nvlmanager"}));
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("selected"), "yes");
+    EXPECT_EQ(run.Note("name"), kWeirdShown);
+    EXPECT_EQ(run.Note("comment"), "see \\xE2\\x80\\xAEtxt.exe");
+    EXPECT_EQ(run.Note("rawColumns"), "");
+    EXPECT_EQ(run.Note("oneRow"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    // The file keeps the bytes.
+    const nvtest::TNvlFile kept = nvtest::ReadNvlFileWithPython(list);
+    ASSERT_EQ(kept.Tests.size(), 2u);
+    EXPECT_EQ(kept.Tests[1].Common.at("Title"), kWeirdName);
+}
+
+// The monitor started on a virtual display with two TCP tests at a closed port, named from outside, whose
+// alert profile shows a message when a test goes bad: each popup's title, as the X server holds it for
+// the window manager and the task bar (read with xdotool and xprop), shows the name's control bytes and
+// direction override as \xNN and holds none of them raw.
+TEST(NorvanStartUnderX, APopupsTitleShowsAnOutsideNameEscapedToTheWindowManager) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    const std::string list = home.File("popups.nvl");
+    // The list loaded and monitoring started with the program; the popups stay until closed. The sample
+    // lists come first: the profile written next takes the place of theirs.
+    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                               {"Environ", "LoadFileName", list},
+                               {"Environ", "StartStopMode", "0"},
+                               {"Misc", "PromptBeforeExit", "0"},
+                               {"Norvan", "MsgWinCloseAuto", "0"}});
+    int32_t profileId = 0;
+    {
+        nv::TActionsList profiles;
+        profiles.AddNew("popup");
+        auto show = nv::CreateActionByMethod(0);  // "Show message"
+        show->Name = "show";
+        show->BadList = 1;
+        show->StartAfter = 1;
+        show->RepeatCount = 1;
+        profiles.Item(0)->AddAction(std::move(show));
+        profileId = profiles.Item(0)->Id;
+        profiles.SaveActionsFile(home.File("actions.lst"));
+    }
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (const std::string& title : {kWeirdName, kOverrideName}) {
+            auto t = std::make_unique<nv::TTCPTest>();
+            t->Title = title;
+            t->Interval = 600.0 / nv::kSecsPerDay;
+            t->AlertProfileId = profileId;
+            t->Rec.Host = "127.0.0.1";
+            t->Rec.Port = static_cast<uint16_t>(nvtest::ClosedTcpPort());
+            t->Rec.Timeout = 3000;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        std::vector<nv::TMsgWindow*> popups;
+        WaitUntil([&popups] {
+            popups.clear();
+            for (QWidget* t : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<nv::TMsgWindow*>(t); p && p->isVisible()) popups.push_back(p);
+            return popups.size() >= 2;
+        }, 30000);
+        Note("popups", std::to_string(popups.size()));
+        WaitUntil([] { return false; }, 500);  // mapped and named on the server
+        for (nv::TMsgWindow* p : popups) {
+            const std::string key = p->TestEdit->text().startsWith(QLatin1String("Weird")) ? "weird" : "override";
+            const std::string id = std::to_string(p->winId());
+            Note(key + ".qt", p->windowHandle() ? p->windowHandle()->title().toStdString() : "<no handle>");
+            const std::string name = nvtest::RunTool("timeout 10 xdotool getwindowname " + id);
+            Note(key + ".x", name);
+            Note(key + ".xRaw", HoldsRawControl(name) ? "yes" : "no");
+            Note(key + ".xprop", nvtest::RunTool("timeout 10 xprop -id " + id + " _NET_WM_NAME WM_NAME"));
+        }
+        nvtest::Screenshot("outside-text-popups");
+        for (nv::TMsgForm* f : nv::OpenPopups()) f->CloseBtnClick();
+        nv::MainForm()->SetModified(false);
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("popups"), "2");
+    const struct {
+        const char* key;
+        std::string title;
+    } cases[] = {{"weird", "Test " + kWeirdShown + " dead"}, {"override", "Test evil\\xE2\\x80\\xAEtxt.exe dead"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        const std::string key = c.key;
+        EXPECT_EQ(run.Note(key + ".qt"), c.title);
+        // xdotool ends the name with a line end (Note writes it as \n).
+        EXPECT_EQ(run.Note(key + ".x"), c.title + "\\n");
+        EXPECT_EQ(run.Note(key + ".xRaw"), "no");
+        // xprop quotes the UTF-8 name with each backslash doubled, and gives the Latin-1 one as it is.
+        std::string quoted;
+        for (const char ch : c.title) quoted += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_EQ(run.Note(key + ".xprop"),
+                  "_NET_WM_NAME(UTF8_STRING) = \"" + quoted + "\"\\nWM_NAME(STRING) = \"" + c.title + "\"\\n");
+    }
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }

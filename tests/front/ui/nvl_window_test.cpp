@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QSplitter>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -200,6 +201,48 @@ TEST_F(NVLWindowTest, BothPanesAndTheFileSelectionPanel) {
 }
 
 // The saved proportions of the last run: the panes' widths and each pane's tree height.
+// A test named and commented from outside (an import, an agent's list, the remote control): its row in the
+// pane shows the TAB, the line breaks, the control bytes and the direction override as \xNN, on one line;
+// the file keeps the bytes.
+TEST_F(NVLWindowTest, AnOutsideNameShowsEscapedOnOneRow) {
+    const std::string name = "Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m";
+    const std::string comment = "see \xe2\x80\xaetxt.exe";
+    {
+        TFoldersList f;
+        TTestList t;
+        NewTestList(f, t);
+        auto x = CreateTestByMethod(0);
+        x->Title = name;
+        x->Comment = comment;
+        x->Interval = 60.0 / 86400;
+        t.AddTest(std::move(x), false);
+        SaveTestListFile(Path("weird.nvl"), f, t);
+    }
+    Open();
+    ui::TNVLWindow& w = *window;
+    w.Form().AddRecentFile(Path("weird.nvl"), false, false);
+    w.Form().SelectRecent(0);
+    QTreeWidget& view = *w.TestView(0);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < view.topLevelItemCount(); ++i)
+        if (view.topLevelItem(i)->text(0).startsWith("Weird")) row = view.topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->text(0).toStdString(), "Weird\\x09TAB\\x0DCR\\x0ALF \\x01\\x07\\x1B[31mRED\\x1B[0m");
+    EXPECT_EQ(row->text(2).toStdString(), "see \\xE2\\x80\\xAEtxt.exe");
+    for (int c = 0; c < view.columnCount(); ++c)
+        for (const QChar ch : row->text(c)) {
+            EXPECT_FALSE(ch.unicode() < 0x20 || (ch.unicode() >= 0x7F && ch.unicode() < 0xA0)) << "column " << c;
+            EXPECT_NE(ch.unicode(), 0x202E) << "column " << c;
+        }
+    // One line: the row is as high as a plain one.
+    EXPECT_LE(view.visualItemRect(row).height(), view.visualItemRect(view.topLevelItem(0)).height());
+    w.resize(1100, 400);
+    nvtest::SaveShot(w, "nvl_manager_outside_name");
+    const nvtest::TNvlFile saved = nvtest::ReadNvlFileWithPython(Path("weird.nvl"));
+    ASSERT_EQ(saved.Tests.size(), 1u);
+    EXPECT_EQ(saved.Tests[0].Common.at("Title"), name);
+}
+
 TEST_F(NVLWindowTest, TheSavedProportionsShapeThePanes) {
     std::ofstream(Path("NVL_Mgr.ini")) << "[Proportions]\nHPanelRatio=40000\nLeftPanelRatioV=25000\n"
                                           "RightPanelRatioV=75000\n";

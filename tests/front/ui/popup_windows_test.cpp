@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWindow>
 #include <QTreeWidget>
 #include <chrono>
 #include <cstdlib>
@@ -127,6 +128,36 @@ TEST_F(PopupWindows, CaptionAndStatusColourFollowTheTestsStatus) {
     // A scheduled run has no test to show.
     Fire(nullptr);
     EXPECT_EQ(Popups().size(), 3u);
+}
+
+// A name from outside in the popup's title, which the window manager and the task bar show too: its TAB,
+// line breaks, control bytes and direction override as \xNN; a "[*]" in it shows as typed.
+TEST_F(PopupWindows, TheTitleShowsAnOutsideNameEscaped) {
+    Publish(true, false);
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {
+        {"Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m",
+         "Test Weird\\x09TAB\\x0DCR\\x0ALF \\x01\\x07\\x1B[31mRED\\x1B[0m dead"},
+        {"evil\xe2\x80\xaetxt.exe", "Test evil\\xE2\\x80\\xAEtxt.exe dead"},
+        {"db[*]1", "Test db[*]1 dead"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto test = CreateTestByMethod(0);
+        test->Title = c.name;
+        test->SetStatus(2, "Request timed out", 0);
+        const auto before = Popups();
+        Fire(test.get());
+        TMsgWindow* popup = NewPopup(before);
+        ASSERT_TRUE(popup);
+        Settle();
+        // What the window system is given, after the window's own handling of its title.
+        ASSERT_TRUE(popup->windowHandle());
+        EXPECT_EQ(popup->windowHandle()->title().toStdString(), c.title);
+        SaveShot(*popup, "msg_form_outside_name");
+    }
 }
 
 TEST_F(PopupWindows, CountdownClosesAfterItsSecondsUnlessStopped) {

@@ -393,3 +393,83 @@ expect {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of the listing that follows the last `header` of a telnet session's log, up to the blank line
+// before the next prompt.
+std::vector<std::string> ListingLines(const std::string& seen, const std::string& header) {
+    std::vector<std::string> lines;
+    const size_t at = seen.rfind(header);
+    if (at == std::string::npos) return lines;
+    const size_t end = seen.find("\r\n\r\n>", at + header.size());
+    const std::string body = seen.substr(at + header.size(), end == std::string::npos ? std::string::npos : end + 2 - at - header.size());
+    for (size_t from = 0, to; (to = body.find("\r\n", from)) != std::string::npos; from = to + 2)
+        lines.push_back(body.substr(from, to - from));
+    return lines;
+}
+
+// A test named with a TAB, a CR, an LF and control bytes (as an import or `settestparam` may give it) in a
+// folder named with line breaks, under a root folder so named: `tl -r` and `fl -r` through the relay reach
+// the system's telnet client with every test, every folder and the current folder's path on one line.
+TEST_F(VelmoraWithNorvan, TlAndFlKeepEveryTestAndFolderOnOneLine) {
+    const std::string list = home.File("weird.nvl");
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        folders.GetFolder(0)->Name = "Root\r\nof\tall";  // the current folder of a new session
+        TFolderRec sub;
+        sub.Name = "Lab\r\nrack\t7";
+        sub.ParentId = folders.GetFolder(0)->Id;
+        const int32_t subId = folders.GetFolder(folders.AddCopy(sub, false))->Id;
+        const std::pair<std::string, int32_t> titles[] = {
+            {"Weird\tTAB\rCR\nLF \x01\x07\x1b[31mRED\x1b[0m", folders.GetFolder(0)->Id},
+            {"second\r\n", subId},
+            {"third", subId},
+        };
+        for (const auto& [title, folder] : titles) {
+            auto t = std::make_unique<TScriptTest>();
+            t->Title = title;
+            t->FolderId = folder;
+            t->Interval = 600.0 / kSecsPerDay;
+            t->Rec.Language = "JScript";
+            t->Rec.Script = "function performtest() { return 'ok'; }";
+            tests.AddTest(std::move(t), false);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    StartNorvan(300, 8, list);
+    StartVelmora();
+    const std::string session = home.File("session.log");
+    const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
+send "tl -r\r"
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "tl -r" }
+}
+send "fl -r\r"
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "fl -r" }
+}
+)" + kTelnetQuit);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    std::ifstream in(session, std::ios::binary);
+    const std::string seen((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::string> tests = ListingLines(seen, "Tests:\r\n\r\n");
+    ASSERT_EQ(tests.size(), 3u) << seen;
+    // The relay writes the control bytes as text; the title's TAB, CR and LF came as blanks.
+    EXPECT_EQ(tests[0].rfind("Weird TAB CR LF \\x01\\x07\\x1B[31mRED\\x1B[0m  ", 0), 0u) << tests[0];
+    EXPECT_EQ(tests[1].rfind("second" + std::string(24, ' ') + "  ", 0), 0u) << tests[1];
+    EXPECT_EQ(tests[2].rfind("third" + std::string(25, ' ') + "  ", 0), 0u) << tests[2];
+    const std::vector<std::string> folders = ListingLines(seen, "Subfolders:\r\n\r\n");
+    ASSERT_EQ(folders.size(), 1u) << seen;
+    EXPECT_EQ(folders[0], "Lab  rack 7" + std::string(19, ' ') + "  0/0/0");
+    // The current folder's path on the first line of each listing, its CR, LF and TAB as blanks.
+    for (const char* next : {"Tests:", "Subfolders:"})
+        EXPECT_NE(seen.find("Current folder is Root  of all\\\r\n" + std::string(next) + "\r\n"), std::string::npos)
+            << seen;
+}
+
+}  // namespace
