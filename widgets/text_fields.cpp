@@ -4,15 +4,43 @@
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QValidator>
 #include <limits>
 
 namespace nv {
 
-void TakeAnyLength(QWidget* field) {
+namespace {
+
+// The line a text is typed into, unless a mask sets its length.
+QLineEdit* UnmaskedLine(QWidget* field) {
     QLineEdit* line = qobject_cast<QLineEdit*>(field);
     if (auto* combo = qobject_cast<QComboBox*>(field)) line = combo->lineEdit();
-    // A masked field's length is its mask's.
-    if (line && line->inputMask().isEmpty()) line->setMaxLength(std::numeric_limits<int>::max());
+    return line && line->inputMask().isEmpty() ? line : nullptr;
+}
+
+// A change the line edit is told is invalid is undone whole, and only when the text before it was
+// valid: so a paste over the limit leaves the field as it was, and a longer text set by the program
+// stays whole until the user edits it.
+class TLengthValidator : public QValidator {
+public:
+    TLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
+    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
+
+private:
+    int max_;
+};
+
+}  // namespace
+
+void TakeAnyLength(QWidget* field) {
+    if (QLineEdit* line = UnmaskedLine(field)) line->setMaxLength(std::numeric_limits<int>::max());
+}
+
+void LimitLength(QWidget* field, int max) {
+    QLineEdit* line = UnmaskedLine(field);
+    if (!line) return;
+    line->setMaxLength(std::numeric_limits<int>::max());
+    line->setValidator(new TLengthValidator(max, line));
 }
 
 void SetEditableAnyLength(QComboBox* combo) {

@@ -366,7 +366,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
             auto* e = AnyLength(new QLineEdit(page));
             if (row.Kind == TCtl::Password) e->setEchoMode(QLineEdit::Password);
             if (row.Kind == TCtl::Time) e->setInputMask("99:99:99;_");
-            if (row.MaxLength) e->setMaxLength(row.MaxLength);
+            if (row.MaxLength) LimitLength(e, row.MaxLength);
             control = shown = e;
             break;
         }
@@ -400,7 +400,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
             SetEditableAnyLength(c);
             c->setInsertPolicy(QComboBox::NoInsert);
             for (const char* t : row.Items) c->addItem(t);
-            if (row.MaxLength) c->lineEdit()->setMaxLength(row.MaxLength);
+            if (row.MaxLength) LimitLength(c, row.MaxLength);
             control = shown = c;
             break;
         }

@@ -488,7 +488,7 @@ void TOptionsForm::AddExtras(int page, QWidget* into) {
         for (const char* name : {"TerminalFont", "TermFontSize"})
             controls_[name]->setToolTip("Font for Telnet client utility");
         for (const char* name : {"WindowsFont", "TerminalFont"})
-            static_cast<QComboBox*>(controls_[name])->lineEdit()->setMaxLength(60);
+            LimitLength(controls_[name], 60);
         break;
     case 3: {
         // The six grid-line boxes in one group: a row per monitor, the X boxes under "vertical" and the

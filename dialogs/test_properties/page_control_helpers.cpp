@@ -7,11 +7,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QValidator>
 
 #include "dialogs/test_properties/page_dialog_context.h"
 #include "dialogs/test_subdialogs/background_request.h"
 #include "front/ui/port_list_form.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -26,17 +26,6 @@ QLineEdit* LineOf(const TPageBinder& b, const char* control) {
     return nullptr;
 }
 
-// Not setMaxLength, which would cut a longer stored text as soon as it is loaded: a typed change that
-// makes a text too long is undone, while a text set by the program may be longer and can be shortened.
-class TLengthValidator : public QValidator {
-public:
-    TLengthValidator(int max, QObject* parent) : QValidator(parent), max_(max) {}
-    State validate(QString& input, int&) const override { return input.size() > max_ ? Invalid : Acceptable; }
-
-private:
-    int max_;
-};
-
 }  // namespace
 
 void MaskControl(TPageBinder& b, const char* control) {
@@ -44,8 +33,7 @@ void MaskControl(TPageBinder& b, const char* control) {
 }
 
 void LimitTyping(TPageBinder& b, const char* control, int max) {
-    QLineEdit* l = LineOf(b, control);
-    if (l) l->setValidator(new TLengthValidator(max, l));
+    if (QWidget* c = b.Control(control)) LimitLength(c, max);
 }
 
 QWidget* RowLabel(const TPageBinder& b, const char* control) {

@@ -13,8 +13,8 @@ namespace nv::dialogs {
 
 // The line edit (or a combo's edit) shows dots.
 void MaskControl(TPageBinder& b, const char* control);
-// Typing cannot make the text longer than max characters; a longer stored text is shown and kept
-// whole until the user edits it.
+// The control keeps a limit of its own, max characters (LimitLength): typing or a paste cannot make the
+// text longer, a longer stored text is shown and kept whole until the user edits it.
 void LimitTyping(TPageBinder& b, const char* control, int max);
 // The label of the row whose line holds the control.
 QWidget* RowLabel(const TPageBinder& b, const char* control);

@@ -18,6 +18,7 @@
 #include "dialogs/test_properties/pages_file_and_disk.h"
 #include "dialogs/test_properties/test_page_binder.h"
 #include "engine/agent/agent_browse_lists.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs::file_pages {
 
@@ -198,7 +199,7 @@ TPageDesc UncPage() {
         b.Control("uncUserEdit")->setToolTip("UserName");
         auto* pswd = qobject_cast<QLineEdit*>(b.Control("uncPswdEdit"));
         pswd->setToolTip("Password");
-        pswd->setMaxLength(63);
+        LimitLength(pswd, 63);
         pswd->setEchoMode(QLineEdit::Password);
         // "Treat Unknown status as Bad" follows the mode once the dialog's method change is done.
         b.Page()->installEventFilter(new TShowRefresher(b));

@@ -22,6 +22,7 @@
 #include "engine/probes/dns.h"
 #include "engine/probes/snmp_mgr.h"
 #include "widgets/widget_helpers.h"
+#include "widgets/text_fields.h"
 
 namespace nv::dialogs {
 
@@ -219,7 +220,7 @@ TPageDesc SnmpPage() {
         const std::pair<const char*, int> lengths[] = {
             {"snmpCompCombo", 126}, {"snmpCommCombo", 126}, {"snmpOIDCombo", 255}, {"snmpValue", 126}};
         for (const auto& [name, length] : lengths)
-            if (auto* c = PageControl<QComboBox>(b, name); c && c->lineEdit()) c->lineEdit()->setMaxLength(length);
+            if (auto* c = PageControl<QComboBox>(b, name)) LimitLength(c, length);
         if (auto* c = PageControl<QComboBox>(b, "snmpCompCombo")) c->setEditText(kLocalComputer);
         if (auto* c = PageControl<QComboBox>(b, "snmpCommCombo")) c->setEditText("public");
         if (auto* c = PageControl<QComboBox>(b, "snmpOIDCombo")) {

@@ -62,7 +62,7 @@ void SetHint(const TPageBinder& b, const char* name, const char* hint) {
 
 void MaskPassword(TPageBinder& b, const char* name) {
     MaskControl(b, name);
-    if (auto* l = LineOf(b, name)) l->setMaxLength(63);
+    LimitTyping(b, name, 63);
 }
 
 void Widen(const TPageBinder& b, std::initializer_list<const char*> names, int width) {

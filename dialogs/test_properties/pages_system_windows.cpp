@@ -462,7 +462,7 @@ TPageDesc EventLogPage() {
         new TEventLogMemory(b.Page());
         SetControlText(b, "LogCompCombo", kLocalComputer);
         MaskPassword(b, "LogPswdEdit");
-        if (auto* u = LineOf(b, "LogUserEdit")) u->setMaxLength(63);
+        LimitTyping(b, "LogUserEdit", 63);
         for (const char* name : {"ShowLogSourceBtn", "ShowLogEventBtn", "ShowLogConnBtn"})
             if (auto* button = qobject_cast<QPushButton*>(b.Control(name))) button->setCheckable(true);
         // The log list of this computer, its first log selected.

@@ -97,9 +97,9 @@ TEventTestDlg::TEventTestDlg(QWidget* parent) : QDialog(parent) {
     useUser_ = new QCheckBox("Connect to remote machine as:", this);
     top->addWidget(useUser_, 3, 0, 1, 2);
     user_ = AnyLength(new QLineEdit(this));
-    user_->setMaxLength(63);
+    LimitLength(user_, 63);
     password_ = AnyLength(new QLineEdit(this));
-    password_->setMaxLength(63);
+    LimitLength(password_, 63);
     password_->setEchoMode(QLineEdit::Password);
     top->addWidget(new QLabel("Login", this), 4, 0);
     top->addWidget(user_, 4, 1);

@@ -106,10 +106,10 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     g->addWidget(auth_, r++, 1);
     userLabel_ = new QLabel("User name", this);
     user_ = AnyLength(new QLineEdit(this));
-    user_->setMaxLength(40);
+    LimitLength(user_, 40);
     passwordLabel_ = new QLabel("Password", this);
     password_ = AnyLength(new QLineEdit(this));
-    password_->setMaxLength(40);
+    LimitLength(password_, 40);
     password_->setEchoMode(QLineEdit::Password);
     g->addWidget(userLabel_, r, 0);
     g->addWidget(user_, r, 1);
@@ -127,7 +127,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     checkHeader_ = new QCheckBox("Check header", this);
     headerMode_ = Modes(this);
     headerText_ = AnyLength(new QLineEdit(this));
-    headerText_->setMaxLength(127);
+    LimitLength(headerText_, 127);
     headerCase_ = new QCheckBox("Case sensitive", this);
     headerWhole_ = new QCheckBox("Whole words only", this);
     checks->addWidget(checkHeader_, 0, 0);
@@ -142,7 +142,7 @@ ThttpTestForm::ThttpTestForm(QWidget* parent)
     checkContents_ = new QCheckBox("Check contents", contents);
     contentsMode_ = Modes(contents);
     contentsText_ = AnyLength(new QLineEdit(contents));
-    contentsText_->setMaxLength(127);
+    LimitLength(contentsText_, 127);
     contentsCase_ = new QCheckBox("Case sensitive", contents);
     contentsWhole_ = new QCheckBox("Whole words only", contents);
     dateMacros_ = new QCheckBox("Translate date macro variables", contents);

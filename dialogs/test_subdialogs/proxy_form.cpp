@@ -58,10 +58,10 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent) {
     auth_->addItems(AuthorizationModeNames());
     form->addRow("Authorization", auth_);
     user_ = AnyLength(new QLineEdit(params_));
-    user_->setMaxLength(40);
+    LimitLength(user_, 40);
     form->addRow("User name", user_);
     password_ = AnyLength(new QLineEdit(params_));
-    password_->setMaxLength(40);
+    LimitLength(password_, 40);
     password_->setEchoMode(QLineEdit::Password);
     form->addRow("Password", password_);
     authString_ = AnyLength(new QLineEdit(params_));

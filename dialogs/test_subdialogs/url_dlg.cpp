@@ -158,14 +158,14 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     protected_ = new QCheckBox("Password protected page", this);
     form->addRow(protected_);
     user_ = AnyLength(new QLineEdit(this));
-    user_->setMaxLength(40);
+    LimitLength(user_, 40);
     form->addRow("User name", user_);
     password_ = AnyLength(new QLineEdit(this));
-    password_->setMaxLength(40);
+    LimitLength(password_, 40);
     password_->setEchoMode(QLineEdit::Password);
     form->addRow("Password", password_);
     path_ = AnyLength(new QLineEdit(this));
-    path_->setMaxLength(40);
+    LimitLength(path_, 40);
     form->addRow("Path/File", path_);
     layout->addLayout(form);
 
@@ -186,7 +186,7 @@ TURLDlg::TURLDlg(QWidget* parent) : QDialog(parent), fetch_(std::make_unique<TBa
     contentsMode_ = new QComboBox(advanced);
     contentsMode_->addItems({"should contain", "shouldn't contain", "use expression"});
     contentsText_ = AnyLength(new QLineEdit(advanced));
-    contentsText_->setMaxLength(127);
+    LimitLength(contentsText_, 127);
     contRow->addWidget(checkContents_);
     contRow->addWidget(contentsMode_);
     contRow->addWidget(contentsText_, 1);

@@ -2,6 +2,7 @@
 // typed into one field, or pasted there with Ctrl+V (70,000 characters, more than a line edit holds
 // unless told otherwise), OK pressed (or the selection moved); the refusal names the field and the
 // bound, the window stays open, the field still holds the whole text and has the focus.
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -24,7 +25,11 @@
 #include "dialogs/profiles/mails_form.h"
 #include "dialogs/profiles/report_attribute_dialogs.h"
 #include "dialogs/profiles/reports_form.h"
+#include "dialogs/options/options_dialog.h"
+#include "dialogs/test_subdialogs/event_test_dlg.h"
+#include "dialogs/test_subdialogs/http_test_form.h"
 #include "dialogs/test_subdialogs/proxy_form.h"
+#include "dialogs/test_subdialogs/url_dlg.h"
 #include "dialogs/udv_form.h"
 #include "dialogs/users_form.h"
 #include "engine/actions/action_kinds.h"
@@ -267,6 +272,108 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
     EXPECT_EQ(MenuList().Item(0).CommandLine, "run Ping it");
     EXPECT_EQ(variables.ExpandVariables("%udv_site%"), "north");
     MenuList().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// A field with a limit of its own, smaller than its list's bound: a longer paste is refused whole, the
+// field keeping the text it had (never the pasted text cut to the limit), and typing stops at the limit.
+TEST_F(LongTextRefusals, FieldsWithALimitOfTheirOwnRefuseALongerPasteWholeAndStopTypingThere) {
+    const struct {
+        const char* kind;
+        int limit;
+        // Shows the dialog, gets the field ready for typing and hands it to the check.
+        std::function<void(const std::function<void(QWidget*)>&)> run;
+    } rows[] = {
+        {"URL: user name", 40,
+         [](const auto& check) {
+             TURLDlg d;
+             d.show();
+             d.ProtectedCheck()->click();
+             check(d.UserEdit());
+         }},
+        {"URL: path", 40,
+         [](const auto& check) {
+             TURLDlg d;
+             d.show();
+             check(d.PathEdit());
+         }},
+        {"HTTP: header text", 127,
+         [](const auto& check) {
+             ThttpTestForm d;
+             d.show();
+             d.CheckHeader()->click();
+             check(d.HeaderText());
+         }},
+        {"proxy: user name", 40,
+         [this](const auto& check) {
+             TProxyRec proxy;
+             proxy.Name = "Office";
+             ProxiesList->Add(proxy, false);
+             ProxiesList->SaveToFile(File("proxies.lst"));
+             ModalDriver driver;
+             driver.Then([&](QWidget* w) {
+                 auto& d = static_cast<TProxyForm&>(*w);
+                 d.AuthMode()->setCurrentIndex(d.AuthMode()->findText("Basic"));
+                 check(d.User());
+                 d.reject();
+             });
+             TProxyForm form;
+             form.FileName = File("proxies.lst");
+             form.Execute(0);
+             EXPECT_TRUE(driver.Done());
+         }},
+        {"event log test: login", 63,
+         [](const auto& check) {
+             TEventTestDlg d;
+             d.show();
+             d.UseUser()->click();
+             check(d.UserEdit());
+         }},
+        {"action SNMP Set: value", 126,
+         [](const auto& check) {
+             auto action = CreateActionByMethod(20);
+             TFoldersList folders;
+             ModalDriver driver;
+             driver.Then([&](QWidget* w) {
+                 check(w->findChild<QComboBox*>("snmpValueEdit"));
+                 if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
+             });
+             EditAction(*action, false, {}, nullptr, &folders);
+             EXPECT_TRUE(driver.Done());
+         }},
+        {"options: window font", 60,
+         [](const auto& check) {
+             TOptionsForm d;
+             d.show();
+             d.SelectNode(2);
+             check(d.Control("WindowsFont"));
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        row.run([&row](QWidget* field) {
+            if (!field) return ADD_FAILURE() << "no field";
+            QWidget* window = field->window();
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            EXPECT_TRUE(field->isEnabled());
+            SetFieldText(field, "kept");
+            PasteIntoField(field, kPasted);
+            EXPECT_EQ(FieldText(field), "kept");
+            PasteIntoField(field, QString(row.limit + 1, QChar('p')));
+            EXPECT_EQ(FieldText(field), "kept");
+            // A paste within the limit goes in.
+            PasteIntoField(field, QString(row.limit, QChar('p')));
+            EXPECT_EQ(FieldText(field), QString(row.limit, QChar('p')));
+            SetFieldText(field, "");
+            QTest::keyClicks(qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field)->lineEdit() : field,
+                             QString(row.limit + 5, QChar('t')));
+            EXPECT_EQ(FieldText(field), QString(row.limit, QChar('t')));
+        });
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QValidator>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTest>
@@ -912,8 +913,16 @@ TEST_F(OptionsTabs, FontHintsGridLineGroupAndBypassHint) {
         for (const char* name : {"TerminalFont", "TermFontSize"})
             EXPECT_EQ(form.findChild<QWidget*>(name)->toolTip().toStdString(), "Font for Telnet client utility") << name;
         auto* font = form.findChild<QComboBox*>("WindowsFont");
-        for (const char* name : {"WindowsFont", "TerminalFont"})
-            EXPECT_EQ(form.findChild<QComboBox*>(name)->lineEdit()->maxLength(), 60) << name;
+        // Font names are held to 60 characters without a longer one being cut.
+        for (const char* name : {"WindowsFont", "TerminalFont"}) {
+            const QValidator* limit = form.findChild<QComboBox*>(name)->lineEdit()->validator();
+            ASSERT_NE(limit, nullptr) << name;
+            for (const auto& [length, verdict] : {std::pair{60, QValidator::Acceptable}, {61, QValidator::Invalid}}) {
+                QString text(length, QChar('f'));
+                int at = 0;
+                EXPECT_EQ(limit->validate(text, at), verdict) << name << " " << length;
+            }
+        }
         // The list is filled at the first focus and keeps the stored name.
         EXPECT_LT(font->count(), 2);
         font->setFocus();

@@ -313,7 +313,9 @@ TEST_F(FileDiskPagesTest, UncGetsItsClosingBackslashAndModesShowTheFreeSpace) {
         auto* pswd = Get<QLineEdit>(d, "uncPswdEdit");
         EXPECT_TRUE(pswd->isEnabled());
         EXPECT_EQ(pswd->echoMode(), QLineEdit::Password);
-        EXPECT_EQ(pswd->maxLength(), 63);
+        pswd->setText("");
+        QTest::keyClicks(pswd, QString(70, QChar('s')));
+        EXPECT_EQ(pswd->text(), QString(63, QChar('s')));
     });
     // An availability test loaded into the dialog keeps "Treat Unknown status as Bad" disabled.
     TCustomTest& avail = AddTest(10, [&](TRecordView& r) {
