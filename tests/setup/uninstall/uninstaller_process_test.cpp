@@ -159,7 +159,7 @@ int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std
     const char* shots = std::getenv("NORVANE_UI_SHOTS");
     try {
         const std::string window =
-            nvtest::RunTool(x + ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'; x_window 20 --name '^UnInstall$' || true");
+            nvtest::RunTool("export " + x + "&& . '" NV_SOURCE_DIR "/tests/support/x_windows.sh' && { x_window 20 --name '^UnInstall$' || true; }");
         if (window.size() < 2) throw std::runtime_error("the uninstaller's window did not come up\n");
         const std::string id = window.substr(0, window.size() - 1);
         for (const std::string& k : keys) {
