@@ -21,10 +21,11 @@ TEST(MainWindowCaptionUnderX, TheWindowSystemShowsTheProgramsCaptionAsItIs) {
                                               "[Logging]\nSysLogSameFile=0\nSysLogFileName=system.txt\n";
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "export NORVANE_HOME=\"$2\" XDG_CONFIG_HOME=\"$2/config\" NORVANE_REGISTRY=\"$2/registry.ini\"\n"
         "\"$1\" > \"$2/norvan.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^YQ-Norvane' | head -1)\n"
+        "w=$(x_window 30 --name '^YQ-Norvane')\n"
         "[ -n \"$w\" ] && xprop -id \"$w\" _NET_WM_NAME WM_NAME\n"
         "kill -TERM $pid 2>/dev/null\n"
         "for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"

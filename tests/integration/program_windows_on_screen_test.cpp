@@ -38,18 +38,24 @@ struct TWindowRow {
 // The shell script that starts the program, lists its shown windows as "title|x|y|width|height" once
 // it has shown one and is idle, then presses each key sequence and lists them again, and stops it.
 const char* kDrive =
+    ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
     "\"$@\" > \"$NORVANE_HOME/program.out\" 2>&1 &\n"
     "pid=$!\n"
-    "list() { for w in $(xdotool search --onlyvisible --pid $pid 2>/dev/null); do\n"
-    "  eval $(xdotool getwindowgeometry --shell $w); echo \"$(xdotool getwindowname $w)|$X|$Y|$WIDTH|$HEIGHT\"; done; }\n"
-    "for i in $(seq 150); do [ -n \"$(xdotool search --onlyvisible --pid $pid 2>/dev/null)\" ] && break; sleep 0.1; done\n"
+    "list() { x_places --pid $pid; }\n"
+    "count() { x_search --pid $pid | wc -l; }\n"
+    "x_window 15 --pid $pid > /dev/null\n"
     "sleep 1.5\n"
     "list\n"
     "for k in $KEYS; do\n"
-    "  w=$(xdotool search --onlyvisible --pid $pid 2>/dev/null | head -1); [ -n \"$w\" ] && xdotool windowfocus --sync $w\n"
-    "  xdotool key --delay 300 $(echo $k | tr , ' '); sleep 1.2; echo \"after $k\"; list\n"
+    "  w=$(x_search --pid $pid | head -1); [ -n \"$w\" ] && xdotool windowfocus --sync $w\n"
+    "  before=$(count)\n"
+    // The window the keys open, however long a loaded machine takes to show it.
+    "  xdotool key --delay 300 $(echo $k | tr , ' ')\n"
+    "  for i in $(seq 200); do [ $(count) -gt $before ] && break; sleep 0.1; done\n"
+    "  sleep 1.2; echo \"after $k\"; list\n"
     "  [ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$NAME-$k.png\"\n"
-    "  xdotool key Escape; sleep 0.5\n"
+    "  xdotool key Escape\n"
+    "  for i in $(seq 200); do [ $(count) -le $before ] && break; sleep 0.1; done\n"
     "done\n"
     "[ -n \"$SHOTS\" ] && import -window root \"$SHOTS/x$NAME.png\"\n"
     "kill -TERM $pid; sleep 0.5; kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null; echo end\n";

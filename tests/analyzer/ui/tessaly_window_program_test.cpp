@@ -129,22 +129,23 @@ TEST(TessalyWindowProgram, AReportCancelledFromItsProgressWindowLeavesThePreviou
 
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet - ')\n"
         "xdotool windowfocus --sync \"$w\"\n"
         "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
-        "p=$(timeout 20 xdotool search --sync --onlyvisible --name '^Operation in progress$' | head -1)\n"
+        "p=$(x_window 20 --name '^Operation in progress$')\n"
         "[ -n \"$p\" ] && echo progress shown\n"
         "sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null && echo stayed after Esc\n"
+        "x_search --name '^Operation in progress$' > /dev/null && echo stayed after Esc\n"
         "import -window root \"$3/progress.png\"\n"
         "xdotool key space\n"  // Cancel, the window's only button, has the focus
-        "q=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "q=$(x_window 20 --name '^Quillet$')\n"
         "[ -n \"$q\" ] && echo asked\n"
-        "sleep 0.3; xdotool key Return\n"  // Yes
-        "for i in $(seq 100); do xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null || break; sleep 0.1; done\n"
-        "xdotool search --onlyvisible --name '^Operation in progress$' > /dev/null || echo progress gone\n"
+        "xdotool windowfocus --sync \"$q\"; xdotool key Return\n"  // Yes
+        "for i in $(seq 100); do x_search --name '^Operation in progress$' > /dev/null || break; sleep 0.1; done\n"
+        "x_search --name '^Operation in progress$' > /dev/null || echo progress gone\n"
         "kill -0 $pid && echo still running\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {log, home.Path()});
@@ -171,12 +172,13 @@ TEST(TessalyWindowProgram, LoadsTextKindListsTheTextLogOnly) {
     nv::WriteFileAtomic(text, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""}}));
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "XDG_CONFIG_HOME=\"$2/config\" NORVANE_HOME=\"$2\" \"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet$')\n"
         "xdotool windowfocus --sync \"$w\"\n"
         "xdotool key ctrl+o\n"
-        "d=$(timeout 20 xdotool search --sync --onlyvisible --name '^Load$' | head -1)\n"
+        "d=$(x_window 20 --name '^Load$')\n"
         "[ -n \"$d\" ] && echo dialog shown\n"
         // The file name has the focus; the type box is next.
         "sleep 1; xdotool key Tab; sleep 0.3; xdotool key alt+Down; sleep 0.5\n"
@@ -186,7 +188,7 @@ TEST(TessalyWindowProgram, LoadsTextKindListsTheTextLogOnly) {
         // Back past the file name to the list of files: its first file, chosen and opened.
         "xdotool key shift+Tab; sleep 0.2; xdotool key shift+Tab; sleep 0.2\n"
         "xdotool key End; sleep 0.2; xdotool key Home; sleep 0.2; xdotool key space; sleep 0.3; xdotool key Return\n"
-        "l=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "l=$(x_window 20 --name '^Quillet - ')\n"
         "[ -n \"$l\" ] && xdotool getwindowname \"$l\"\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {home.Path()});
@@ -207,22 +209,24 @@ TEST(TessalyWindowProgram, F1InTheReportManagerAndTheOptionsOpensTheirTopics) {
     std::filesystem::permissions(home.File("bin/xdg-open"), std::filesystem::perms(0755));
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "PATH=\"$2/bin:$PATH\" \"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet$')\n"
         "xdotool windowfocus --sync \"$w\"\n"
         "wait_for() { for i in $(seq 100); do [ -e \"$2/opened\" ] && [ $(wc -l < \"$2/opened\") -ge $1 ] && return; sleep 0.1; done; }\n"
         // Reports > Report Manager... (the only item without profiles), F1, then Cancel with Esc.
         "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
-        "m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1)\n"
+        "m=$(x_window 20 --name '^Report Manager$')\n"
         "[ -n \"$m\" ] && echo manager shown\n"
-        "sleep 0.3; xdotool key F1; wait_for 1 \"$2\"; xdotool key Escape; sleep 0.5\n"
+        "xdotool windowfocus --sync \"$m\"; xdotool key F1; wait_for 1 \"$2\"; xdotool key Escape\n"
+        "x_window_gone 20 --name '^Report Manager$'\n"
         // Options > Interface..., F1 on its first page.
         "xdotool windowfocus --sync \"$w\"\n"
         "xdotool key alt+o; sleep 0.5; xdotool key Return\n"
-        "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1)\n"
+        "o=$(x_window 20 --name '^Options$')\n"
         "[ -n \"$o\" ] && echo options shown\n"
-        "sleep 0.3; xdotool key F1; wait_for 2 \"$2\"; xdotool key Escape; sleep 0.3\n"
+        "xdotool windowfocus --sync \"$o\"; xdotool key F1; wait_for 2 \"$2\"; xdotool key Escape; sleep 0.3\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {home.Path()});
     EXPECT_EQ(out, "manager shown\noptions shown\nrc=0\n") << out;
@@ -259,9 +263,10 @@ TEST(TessalyWindowProgram, FieldsOfMegabytesAreCutBeforeTheViews) {
         nv::WriteFileAtomic(log, text);
         const std::string drive =
             "unset QT_QPA_PLATFORM\n"
+            ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
             "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
             "pid=$!\n"
-            "w=$(timeout 60 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+            "w=$(x_window 60 --name '^Quillet - ')\n"
             "[ -n \"$w\" ] && echo shown\n"
             "max=0\n"
             "for i in $(seq 30); do\n"
@@ -410,15 +415,16 @@ TEST(TessalyWindowProgram, ThePaneOfTheTestOnTheCommandLinePartsEachRecordsField
                                                 {At(2026, 3, 2, 10, 5, 5), "gateway", "No answer", "17 ms", "Ping", ""}}));
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" \"$2\" gateway Ping > \"$3/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet - ')\n"
         "sleep 1\n"
         "eval $(xdotool getwindowgeometry --shell \"$w\")\n"
         // The pane is right of the test list, above the chart.
         "xdotool mousemove $((X + WIDTH * 85 / 100)) $((Y + HEIGHT * 30 / 100)) sleep 0.2 click 1\n"
-        "sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c; sleep 0.5\n"
-        "xclip -selection clipboard -out -target UTF8_STRING > \"$3/pane.txt\"\n"
+        "sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c\n"
+        "for i in $(seq 200); do xclip -selection clipboard -out -target UTF8_STRING > \"$3/pane.txt\" 2>/dev/null && [ -s \"$3/pane.txt\" ] && break; sleep 0.1; done\n"
         "import -window root \"$3/pane.png\"\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {log, home.Path()});
@@ -452,20 +458,21 @@ TEST(TessalyWindowProgram, TheReportManagerAndTheOptionsOpenCentredOnTheScreenTh
     nvtest::TempHome home;
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" > \"$2/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet$')\n"
         "place() { eval $(xdotool getwindowgeometry --shell \"$1\"); echo \"$2 $X $Y $WIDTH $HEIGHT\"; }\n"
         "place \"$w\" main\n"
         "manager() {\n"
         "  xdotool windowfocus --sync \"$w\"; xdotool key alt+r; sleep 0.5; xdotool key Return\n"
-        "  m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1); sleep 0.5\n"
+        "  m=$(x_window 20 --name '^Report Manager$'); sleep 0.5\n"
         "}\n"
         "manager; place \"$m\" manager; import -window root \"$2/manager.png\"\n"
-        "xdotool windowmove \"$m\" 100 120; sleep 0.5; xdotool key Escape; sleep 0.5\n"
-        "manager; place \"$m\" manager.again; xdotool key Escape; sleep 0.5\n"
+        "xdotool windowmove \"$m\" 100 120; sleep 0.5; xdotool key Escape; x_window_gone 20 --name '^Report Manager$'\n"
+        "manager; place \"$m\" manager.again; xdotool key Escape; x_window_gone 20 --name '^Report Manager$'\n"
         "xdotool windowfocus --sync \"$w\"; xdotool key alt+o; sleep 0.5; xdotool key Return\n"
-        "o=$(timeout 20 xdotool search --sync --onlyvisible --name '^Options$' | head -1); sleep 0.5\n"
+        "o=$(x_window 20 --name '^Options$'); sleep 0.5\n"
         "place \"$o\" options; import -window root \"$2/options.png\"; xdotool key Escape; sleep 0.3\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {home.Path()}, 120, "1920x1080x24");
@@ -516,9 +523,10 @@ TEST(TessalyWindowProgram, TheScriptWindowListsTheCommandsWhileTheScriptRuns) {
     nv::WriteFileAtomic(home.File("loads.scr"), script);
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" -script:\"$2/loads.scr\" > \"$2/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet. Script: ' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet. Script: ')\n"
         "n=0\n"
         // A picture counts when the program was still there after it was taken: the window was open.
         "while kill -0 $pid 2>/dev/null; do\n"
@@ -591,27 +599,28 @@ TEST(TessalyWindowProgram, TheBoxAfterAllProfilesNamesEveryReportMade) {
     profiles.SaveToFile(home.File("qlrep.lst"));
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet - ' | head -1)\n"
+        "w=$(x_window 30 --name '^Quillet - ')\n"
         "xdotool windowfocus --sync \"$w\"\n"
         // Reports > Report Manager..., the last item, below the profiles.
         "xdotool key alt+r; sleep 0.5; xdotool key Up; sleep 0.2; xdotool key Return\n"
-        "m=$(timeout 20 xdotool search --sync --onlyvisible --name '^Report Manager$' | head -1)\n"
+        "m=$(x_window 20 --name '^Report Manager$')\n"
         "sleep 0.5\n"
         // From the profile list, which has the focus, past New, Copy, Rename, Delete, "Current profile"
         // and "Selected profiles" to "All profiles".
         "for i in 1 2 3 4 5 6 7; do xdotool key Tab; sleep 0.1; done\n"
         "import -window root \"$3/manager.png\"\n"
         "xdotool key space\n"
-        "b=$(timeout 30 xdotool search --sync --onlyvisible --name '^Quillet$' | head -1)\n"
+        "b=$(x_window 30 --name '^Quillet$')\n"
         "[ -n \"$b\" ] && echo box shown\n"
         "sleep 0.5\n"
         // "Show Details..." is next to OK, which has the focus; the details next to it.
         "xdotool key Tab; sleep 0.3; xdotool key space; sleep 0.5\n"
-        "xdotool key Tab; sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c; sleep 0.5\n"
+        "xdotool key Tab; sleep 0.3; xdotool key ctrl+a; xdotool key ctrl+c\n"
+        "for i in $(seq 200); do xclip -selection clipboard -out -target UTF8_STRING > \"$3/details.txt\" 2>/dev/null && [ -s \"$3/details.txt\" ] && break; sleep 0.1; done\n"
         "import -window root \"$3/box.png\"\n"
-        "xclip -selection clipboard -out -target UTF8_STRING > \"$3/details.txt\"\n"
         "xdotool key Escape; sleep 0.5; xdotool key Escape; sleep 0.5\n"
         "kill -TERM $pid; wait $pid; echo rc=$?\n";
     const std::string out = DriveUnderX(home, drive, {log, home.Path()});

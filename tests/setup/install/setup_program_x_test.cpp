@@ -62,17 +62,17 @@ TEST(SetupProgramUnderX, ReturnThroughThePagesInstallsMakesTheLinksAndStartsTheM
     const std::string drive =
         "set -e\n"
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" > \"$2/setup.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 20 xdotool search --sync --onlyvisible --name 'Setup Wizard' | head -1)\n"
+        "w=$(x_window 20 --name 'Setup Wizard')\n"
         "xdotool windowfocus --sync \"$w\"\n"
         // Mode, destination and package (the third: no components page), confirmation: Install.
         "for i in 1 2 3; do xdotool key Return; sleep 0.4; done\n"
         "for i in $(seq 100); do cmp -s \"$3UnInstal\" \"$1\" && break; sleep 0.1; done\n"
-        // The last steps after the uninstaller copy: a Return while the button is still disabled is lost.
-        "sleep 1\n"
-        "xdotool key Return\n"
-        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        // The last steps after the uninstaller copy: a Return while the button is still disabled is lost, so
+        // one is pressed each second (a loaded machine takes longer) until the program ends.
+        "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; [ $((i % 10)) -ne 0 ] || xdotool key Return; sleep 0.1; done\n"
         "wait $pid\n";
     PutFile(box.Path("drive.sh"), drive, 0755);
     EXPECT_NO_THROW(nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + box.Path("drive.sh") +
@@ -102,21 +102,22 @@ XRun DriveSetupUnderX(const SetupSandbox& box, const std::string& program, const
     const char* shots = std::getenv("NORVANE_UI_SHOTS");
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "out=\"$2\"; shots=\"$3\"; name=\"$4\"\n"
         "exec 2> \"$out/drive.log\"; set -x\n"
         "picture() { [ -n \"$shots\" ] && import -window root \"$shots/${name}_$1.png\"; true; }\n"
         "\"$1\" > \"$out/setup.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 20 xdotool search --sync --onlyvisible --name 'Setup Wizard' | head -1)\n"
+        "w=$(x_window 20 --name 'Setup Wizard')\n"
         "sleep 0.5\n"
-        "xdotool search --onlyvisible --name '^Norvane Setup$' | wc -l > \"$out/splash\"\n"
+        "x_search --name '^Norvane Setup$' | wc -l > \"$out/splash\"\n"
         "picture wizard\n"
         "xdotool windowfocus --sync \"$w\"\n"
         "for i in 1 2 3; do xdotool key Return; sleep 0.4; done\n"
         // Installing: a warning box, or the end of the script (the Done button enabled a moment later).
         "echo no > \"$out/box\"\n"
         "for i in $(seq 100); do\n"
-        "  b=$(xdotool search --onlyvisible --name '^Norvane Setup$' | head -1)\n"
+        "  b=$(x_search --name '^Norvane Setup$' | head -1)\n"
         "  if [ -n \"$b\" ]; then echo yes > \"$out/box\"; sleep 0.3; picture warning; xdotool windowfocus --sync \"$b\";"
         " xdotool key Return; sleep 0.3; break; fi\n"
         "  grep -q 'installed' \"$out/where\" 2>/dev/null && break\n"
@@ -125,7 +126,8 @@ XRun DriveSetupUnderX(const SetupSandbox& box, const std::string& program, const
         "sleep 1\n"
         "picture done\n"
         "xdotool windowfocus --sync \"$w\" 2>/dev/null; xdotool key Return\n"
-        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        // A Return while Done is still disabled is lost: another each second until the program ends.
+        "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; [ $((i % 10)) -ne 9 ] || xdotool key Return; sleep 0.1; done\n"
         "wait $pid; echo $? > \"$out/status\"\n";
     PutFile(box.Path("drive.sh"), drive, 0755);
     std::string run = "timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + box.Path("drive.sh") + "' '" + program +

@@ -159,7 +159,7 @@ int RunOnVirtualDisplay(const nvtest::InstalledTree& tree, const std::vector<std
     const char* shots = std::getenv("NORVANE_UI_SHOTS");
     try {
         const std::string window =
-            nvtest::RunTool(x + "timeout 20 xdotool search --sync --onlyvisible --name '^UnInstall$' | head -1");
+            nvtest::RunTool("export " + x + "&& . '" NV_SOURCE_DIR "/tests/support/x_windows.sh' && { x_window 20 --name '^UnInstall$' || true; }");
         if (window.size() < 2) throw std::runtime_error("the uninstaller's window did not come up\n");
         const std::string id = window.substr(0, window.size() - 1);
         for (const std::string& k : keys) {
@@ -307,10 +307,11 @@ TEST(UninstallerProgram, TheSetupProgramSavedUnderAnotherNameIsTheInstallerAndRe
     const std::string out = tree.Path("run/");
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "\"$1\" > \"$2/program.out\" 2>&1 &\n"
         "pid=$!\n"
-        "timeout 20 xdotool search --sync --onlyvisible --name 'Setup Wizard' | head -1 > \"$2/wizard\"\n"
-        "xdotool search --onlyvisible --name '^UnInstall$' | wc -l > \"$2/uninstaller\"\n"
+        "x_window 20 --name 'Setup Wizard' > \"$2/wizard\"\n"
+        "x_search --name '^UnInstall$' | wc -l > \"$2/uninstaller\"\n"
         "w=$(cat \"$2/wizard\")\n"
         "[ -n \"$w\" ] && xdotool windowfocus --sync \"$w\" && xdotool key Return && sleep 0.5\n"
         "kill -TERM $pid; wait $pid; echo $? > \"$2/status\"\n";
@@ -326,7 +327,7 @@ TEST(UninstallerProgram, TheSetupProgramSavedUnderAnotherNameIsTheInstallerAndRe
         return fs::exists(out + name) ? nv::ReadWholeFile(out + name) : std::string("(none)");
     };
     run += read("program.out");
-    EXPECT_NE(read("wizard"), "\n") << run;
+    EXPECT_NE(read("wizard"), "") << run;
     EXPECT_NE(read("wizard"), "(none)") << run;
     EXPECT_EQ(read("uninstaller"), "0\n") << run;
     EXPECT_EQ(read("status"), "0\n") << run;

@@ -34,13 +34,14 @@ TEST(VelmoraWindowUnderX, OpensWithoutABoxAndServes) {
     // back. Its height tells which it is. Then: how many such windows show, and a telnet greeting.
     const std::string drive =
         "unset QT_QPA_PLATFORM\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
         "export NORVANE_REGISTRY=\"$2/registry.ini\" XDG_CONFIG_HOME=\"$2/config\"\n"
         "\"$1\" > \"$2/velmora.out\" 2>&1 &\n"
         "pid=$!\n"
-        "w=$(timeout 20 xdotool search --sync --onlyvisible --name '^NV Telnet Service$' | head -1)\n"
+        "w=$(x_window 20 --name '^NV Telnet Service$')\n"
         "eval $(xdotool getwindowgeometry --shell \"$w\")\n"
         "echo \"height=$HEIGHT\"\n"
-        "echo \"shown=$(xdotool search --onlyvisible --name '^NV Telnet Service$' | wc -l)\"\n"
+        "echo \"shown=$(x_search --name '^NV Telnet Service$' | wc -l)\"\n"
         "import -window \"$w\" \"$3\"\n"
         "echo \"greeting=$(timeout 20 python3 -c 'import socket,sys; s=socket.create_connection((\"127.0.0.1\", "
         "int(sys.argv[1]))); print(s.recv(100).decode().strip())' \"$4\")\"\n"
