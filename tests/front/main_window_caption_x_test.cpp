@@ -33,7 +33,7 @@ TEST(MainWindowCaptionUnderX, TheWindowSystemShowsTheProgramsCaptionAsItIs) {
         "wait $pid 2>/dev/null\n"
         "exit 0\n";
     std::ofstream(home.File("drive.sh")) << drive;
-    const std::string out = nvtest::RunTool("timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' bash '" +
+    const std::string out = nvtest::RunTool("timeout 90 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" +
                                             home.File("drive.sh") + "' '" NV_NORVAN_PROGRAM "' '" + home.Path() +
                                             "' 2>&1");
     EXPECT_NE(out.find("_NET_WM_NAME(UTF8_STRING) = \"YQ-Norvane  [new list]\"\n"), std::string::npos) << out;

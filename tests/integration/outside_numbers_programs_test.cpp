@@ -92,7 +92,7 @@ TRun RunUnderX(const nvtest::TempHome& home, const std::string& program, const s
         "if [ $rc -gt 128 ]; then echo status=signal $((rc - 128)); else echo status=$rc; fi\n"
         "exit 0\n";
     nv::WriteFileAtomic(home.File("drive.sh"), drive);
-    std::string command = "timeout 120 xvfb-run -a -s '-screen 0 1024x768x24' bash " + Quoted(home.File("drive.sh")) +
+    std::string command = "timeout 120 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash " + Quoted(home.File("drive.sh")) +
                           " " + Quoted(program) + " " + Quoted(home.Path());
     for (const std::string& a : args) command += " " + Quoted(a);
     const std::string out = nvtest::RunTool(command + " 2>&1");

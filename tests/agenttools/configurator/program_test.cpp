@@ -122,7 +122,7 @@ XStart StartUnderX(const nvtest::TempHome& home, const std::string& shot) {
     std::ofstream(home.File("drive.sh")) << drive;
     XStart r;
     try {
-        nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") + "' '" NV_OXA_CFG
+        nvtest::RunTool("timeout 60 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" + home.File("drive.sh") + "' '" NV_OXA_CFG
                         "' '" + home.Path() + "' '" + std::string(shots ? shots : "") + "' '" + shot + "' 2>&1");
     } catch (const std::exception& e) {
         r.log = e.what();

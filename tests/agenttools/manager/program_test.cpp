@@ -109,7 +109,7 @@ std::string TestAgentUnderX(const nvtest::TempHome& home, int port, const std::s
     std::ofstream(home.File("drive.sh")) << drive;
     ::remove(home.File("x.names").c_str());
     try {
-        nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + home.File("drive.sh") + "' '" NV_OXA_MGR
+        nvtest::RunTool("timeout 60 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" + home.File("drive.sh") + "' '" NV_OXA_MGR
                         "' '" + home.Path() + "' '" + std::string(shots ? shots : "") + "' '" + shot + "' " +
                         std::to_string(port) + " '" + password + "' 2>&1");
     } catch (const std::exception& e) {

@@ -34,7 +34,7 @@ std::string DriveUnderX(const nvtest::TempHome& home, const std::string& drive, 
                         int seconds = 120, const std::string& screen = "1024x768x24") {
     nv::WriteFileAtomic(home.File("drive.sh"), drive);
     std::string command = "cd '" + home.Path() + "' && NORVANE_HOME='" + home.Path() + "' timeout " +
-                          std::to_string(seconds) + " xvfb-run -a -s '-screen 0 " + screen + "' bash '" +
+                          std::to_string(seconds) + " bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' " + screen + " bash '" +
                           home.File("drive.sh") + "' '" NV_TESSALY_PROGRAM "'";
     for (const std::string& a : args) command += " '" + a + "'";
     return nvtest::RunTool(command + " 2>&1");

@@ -75,7 +75,7 @@ TEST(SetupProgramUnderX, ReturnThroughThePagesInstallsMakesTheLinksAndStartsTheM
         "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; [ $((i % 10)) -ne 0 ] || xdotool key Return; sleep 0.1; done\n"
         "wait $pid\n";
     PutFile(box.Path("drive.sh"), drive, 0755);
-    EXPECT_NO_THROW(nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + box.Path("drive.sh") +
+    EXPECT_NO_THROW(nvtest::RunTool("timeout 60 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" + box.Path("drive.sh") +
                                     "' '" + dist + "setup' '" + box.Root() + "' '" + dest + "' 2>&1"))
         << (fs::exists(box.Path("setup.out")) ? nv::ReadWholeFile(box.Path("setup.out")) : "");
 
@@ -130,7 +130,7 @@ XRun DriveSetupUnderX(const SetupSandbox& box, const std::string& program, const
         "for i in $(seq 300); do kill -0 $pid 2>/dev/null || break; [ $((i % 10)) -ne 9 ] || xdotool key Return; sleep 0.1; done\n"
         "wait $pid; echo $? > \"$out/status\"\n";
     PutFile(box.Path("drive.sh"), drive, 0755);
-    std::string run = "timeout 90 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + box.Path("drive.sh") + "' '" + program +
+    std::string run = "timeout 90 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" + box.Path("drive.sh") + "' '" + program +
                       "' '" + box.Root() + "' '" + std::string(shots ? shots : "") + "' '" + shot + "'";
     if (privateOpt) run = "unshare -m sh -c 'mount -t tmpfs scratch /opt && exec \"$0\" \"$@\"' " + run;
     XRun r;

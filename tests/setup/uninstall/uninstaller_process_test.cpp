@@ -318,7 +318,7 @@ TEST(UninstallerProgram, TheSetupProgramSavedUnderAnotherNameIsTheInstallerAndRe
     std::ofstream(out + "drive.sh") << drive;
     std::string run;
     try {
-        run = nvtest::RunTool("timeout 60 xvfb-run -a -s '-screen 0 1024x768x24' bash '" + out + "drive.sh' '" + program +
+        run = nvtest::RunTool("timeout 60 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" + out + "drive.sh' '" + program +
                               "' '" + out + "' 2>&1");
     } catch (const std::exception& e) {
         run = e.what();

@@ -50,7 +50,7 @@ TEST(VelmoraWindowUnderX, OpensWithoutABoxAndServes) {
         "echo \"status=$?\"\n";
     std::ofstream(home.File("drive.sh")) << drive;
     const nvtest::ProgramResult r =
-        nvtest::RunProgram({"/usr/bin/timeout", "60", "/usr/bin/xvfb-run", "-a", "-s", "-screen 0 1024x768x24",
+        nvtest::RunProgram({"/usr/bin/timeout", "60", "/bin/bash", NV_SOURCE_DIR "/tests/support/x_display_run.sh", "1024x768x24",
                             "/bin/bash", home.File("drive.sh"), NV_VELMORA_PROGRAM, home.Path(), picture,
                             std::to_string(port)});
     const std::string out = r.Output + (fs::exists(home.File("velmora.out")) ? nv::ReadWholeFile(home.File("velmora.out")) : "");
