@@ -240,6 +240,35 @@ void LoadThenSave(const std::string& path) {
         l.SaveToFile(path);
 }
 
+// Lists of two records written by the lists themselves, for the kinds whose records have no name to add.
+void TwoHolidays(const std::string& p) {
+    TDayList l;
+    l.Add(46000.0);
+    l.Add(46001.0);
+    l.SaveToFile(p);
+}
+
+void TwoSchedules(const std::string& p) {
+    TSchedulesList l;
+    l.AddNew("one");
+    l.AddNew("two");
+    l.SaveToFile(p);
+}
+
+void TwoVariables(const std::string& p) {
+    TUDVList l;
+    l.SetValue("udv_one", std::string(40, '1'));
+    l.SetValue("udv_two", std::string(40, '2'));
+    l.SaveToFile(p);
+}
+
+void TwoActions(const std::string& p) {
+    TActionsList l;
+    l.AddNew("one");
+    l.AddNew("two");
+    l.SaveActionsFile(p);
+}
+
 class DamagedListFiles : public FrontTest {
 protected:
     void SetUp() override {
@@ -267,12 +296,7 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
     };
     const Kind kinds[] = {
         {"holidays.lst",
-         [](const std::string& p) {
-             TDayList l;
-             l.Add(46000.0);
-             l.Add(46001.0);
-             l.SaveToFile(p);
-         },
+         TwoHolidays,
          LoadThenSave<TDayList>, one},
         {"MailList.lst", TwoNamedRecords<TMailsList, TMailRec>(&TMailRec::Body, 'b'), LoadThenSave<TMailsList>, one},
         {"Palettes.lst",
@@ -289,29 +313,14 @@ TEST_F(DamagedListFiles, EveryListKindKeepsACutFileBesideItsNextSave) {
          LoadThenSave<TProxiesList>, one},
         {"agents.lst", TwoNamedRecords<TOxaList, TOXARec>(&TOXARec::Comment, 'c'), LoadThenSave<TOxaList>, one},
         {"schedule.lst",
-         [](const std::string& p) {
-             TSchedulesList l;
-             l.AddNew("one");
-             l.AddNew("two");
-             l.SaveToFile(p);
-         },
+         TwoSchedules,
          // A schedule cut in its grid is kept with what was read of it.
          LoadThenSave<TSchedulesList>, "with the 2 records read"},
         {"udvmacro.lst",
-         [](const std::string& p) {
-             TUDVList l;
-             l.SetValue("udv_one", std::string(40, '1'));
-             l.SetValue("udv_two", std::string(40, '2'));
-             l.SaveToFile(p);
-         },
+         TwoVariables,
          LoadThenSave<TUDVList>, one},
         {"actions.lst",
-         [](const std::string& p) {
-             TActionsList l;
-             l.AddNew("one");
-             l.AddNew("two");
-             l.SaveActionsFile(p);
-         },
+         TwoActions,
          LoadThenSave<TActionsList>, one},
         {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadThenSave<TMenuList>,
          one},
@@ -383,12 +392,7 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
     };
     const Kind kinds[] = {
         {"holidays.lst",
-         [](const std::string& p) {
-             TDayList l;
-             l.Add(46000.0);
-             l.Add(46001.0);
-             l.SaveToFile(p);
-         },
+         TwoHolidays,
          LoadSays<TDayList>, LoadThenSave<TDayList>},
         {"MailList.lst", TwoNames<TMailsList, TMailRec>, LoadSays<TMailsList>, LoadThenSave<TMailsList>},
         {"Palettes.lst", TwoNames<TPalettesList, TPaletteRec>, LoadSays<TPalettesList>, LoadThenSave<TPalettesList>},
@@ -397,28 +401,13 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
         {"users.lst", TwoNames<TUsersList, TUserRec>, LoadSays<TUsersList>, LoadThenSave<TUsersList>},
         {"RepPList.lst", TwoNames<TReportsList, TReportProfile>, LoadSays<TReportsList>, LoadThenSave<TReportsList>},
         {"schedule.lst",
-         [](const std::string& p) {
-             TSchedulesList l;
-             l.AddNew("one");
-             l.AddNew("two");
-             l.SaveToFile(p);
-         },
+         TwoSchedules,
          LoadSays<TSchedulesList>, LoadThenSave<TSchedulesList>},
         {"udvmacro.lst",
-         [](const std::string& p) {
-             TUDVList l;
-             l.SetValue("udv_one", std::string(40, '1'));
-             l.SetValue("udv_two", std::string(40, '2'));
-             l.SaveToFile(p);
-         },
+         TwoVariables,
          LoadSays<TUDVList>, LoadThenSave<TUDVList>},
         {"actions.lst",
-         [](const std::string& p) {
-             TActionsList l;
-             l.AddNew("one");
-             l.AddNew("two");
-             l.SaveActionsFile(p);
-         },
+         TwoActions,
          LoadSays<TActionsList>, LoadThenSave<TActionsList>, true},
         {"custmenu.lst", TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm'), LoadSays<TMenuList>,
          LoadThenSave<TMenuList>},
