@@ -50,6 +50,7 @@ void TMainForm::StampListFile(bool loadedWhole) {
 void TMainForm::ClearToNewList() {
     ++listGeneration_;
     damagedListFile_.clear();
+    unloadedListFile_.clear();
     NewTestList(folders_, tests_);
     FListFileName.clear();
 }
@@ -106,7 +107,10 @@ void TMainForm::LoadList(const std::string& fileName) {
                 tests_.TakeFrom(tests);
                 StampListFile(false);
             } else {
+                // fileName may be the list's own name, which the clear empties.
+                std::string failed = fileName;
                 ClearToNewList();
+                if (ServiceMode) unloadedListFile_ = std::move(failed);
             }
         }
     }

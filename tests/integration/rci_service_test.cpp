@@ -579,9 +579,9 @@ TEST_F(RciService, ALegacyListKeepsItsScheduleAndProfileByName) {
 // "norvan /service", saving changes at stop: one whose test count is one below the tests written, -1,
 // or followed by bytes after the last test fails to load, and the service runs an empty list that is
 // never written over the file: after a change through the remote control and the stop the file holds
-// its bytes and no copy was needed. One whose folder "Mail" names a missing parent is repaired into
-// "Lost&Found" and runs with its 38 tests; the save at stop keeps its former bytes beside it byte for
-// byte and names them in the system log.
+// its bytes and no copy was needed, and the settings keep naming it as the list last used. One whose
+// folder "Mail" names a missing parent is repaired into "Lost&Found" and runs with its 38 tests; the
+// save at stop keeps its former bytes beside it byte for byte and names them in the system log.
 TEST_F(RciService, AListThatFailsToLoadAtStartIsNeverWrittenOver) {
     saveMode = 0;
     const std::string copy = home.File("watch.damaged.~nv");
@@ -605,6 +605,8 @@ TEST_F(RciService, AListThatFailsToLoadAtStartIsNeverWrittenOver) {
         if (c.tests == 0) {
             EXPECT_EQ(ReadWholeFile(list), original);
             EXPECT_FALSE(std::filesystem::exists(copy));
+            // The settings still name it as the list last used: the next start tries it again.
+            EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
             EXPECT_EQ(norvan.LogCount("The damaged list file"), saved) << norvan.SystemLog();
         } else {
             EXPECT_EQ(ReadWholeFile(copy), original);
