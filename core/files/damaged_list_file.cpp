@@ -174,7 +174,8 @@ std::string DamagedListSavedLine(const std::string& fileName, const std::string&
            "\"";
 }
 
-TListFileSave::TListFileSave(std::string fileName) : fileName_(std::move(fileName)) {
+TListFileSave::TListFileSave(std::string fileName, std::string record)
+    : fileName_(std::move(fileName)), record_(std::move(record)) {
     read_ = RecordsReadInPart(fileName_);
     damaged_ = read_ != kNotReadInPart;
     if (damaged_) copy_ = KeepDamagedFileCopy(fileName_);
@@ -185,7 +186,7 @@ void TListFileSave::Saved(int recordsWritten) {
     NoteListReadWhole(fileName_);
     damaged_ = false;
     if (copy_.empty()) return;
-    const std::string line = DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, "record");
+    const std::string line = DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, record_);
     if (LogWriter()) {
         try {
             LogWriter()(line);

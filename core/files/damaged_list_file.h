@@ -80,14 +80,15 @@ std::string DamagedListSavedLine(const std::string& fileName, const std::string&
 
 // One save of a list file: constructed before the file is written (keeps a damaged file's bytes aside;
 // raises when they cannot be kept, so nothing is written), Saved() once the file was replaced with
-// recordsWritten records.
+// recordsWritten records (record names them in the log line: "record", "test").
 class TListFileSave {
 public:
-    explicit TListFileSave(std::string fileName);
+    explicit TListFileSave(std::string fileName, std::string record = "record");
     void Saved(int recordsWritten);
 
 private:
     std::string fileName_;
+    std::string record_;
     std::string copy_;
     int read_ = kNotReadInPart;
     bool damaged_ = false;

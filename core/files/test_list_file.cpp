@@ -81,6 +81,9 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
         if (stage == kFolders) RepairOrphanFolders(newFolders);
         newTests.RepairOrphanTests(newFolders);
         ReplaceLists(folders, tests, newFolders, newTests);
+        // Whoever saves over the file next (the monitor that kept what was read, the list manager, a
+        // script's save under this name) keeps its bytes beside it first.
+        NoteListReadInPart(fileName, tests.Count());
         throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
@@ -92,6 +95,7 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
 }
 
 void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests) {
+    TListFileSave save(fileName, "test");
     TFileStreamEx s(fileName, TFileStreamEx::fmCreate, 0600, true);
     s.key = kTestListKey;
     s.WriteString(kTestListSignature);
@@ -99,6 +103,7 @@ void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, 
     folders.SaveToStream(s);
     tests.SaveToStream(s);
     s.Commit();
+    save.Saved(tests.Count());
 }
 
 }  // namespace nv

@@ -21,11 +21,14 @@ extern const char* const kTestListSignature;  // "YQNVL"
 // fault inside the folders or tests leaves in the lists what was read before it (a caller that wants
 // all or nothing reads into lists of its own). Older files are backed up (asking when interactive and
 // a user can answer) and rewritten in the current version. A load that had to repair what it read
-// (folders or tests moved into "Lost&Found") notes the file as read in part (ListReadInPart) and leaves
-// an older file unconverted: the caller's first save keeps its former bytes beside it.
+// (folders or tests moved into "Lost&Found") or that stopped at a fault inside the folders or tests
+// notes the file as read in part (ListReadInPart) and leaves an older file unconverted: the first save
+// over it keeps its former bytes beside it.
 void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
-// since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays.
+// since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays. Over a
+// file read in part, its bytes are kept beside it first and the copy is named in the system log
+// (TListFileSave); nothing is written when they cannot be kept.
 void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests);
 
 // The legacy fixed-record format (the whole file): a root folder and one test per record in it.

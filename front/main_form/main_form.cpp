@@ -321,7 +321,7 @@ void TMainForm::SaveLayout() {
     try {
         TIniFile ini(SettingsFilePath());
         ini.WriteInteger("Environ", "OptionsMode", ini.ReadInteger("Environ", "OptionsMode", 0));
-        ini.WriteString("Norvane", "FileList", FListFileName);
+        ini.WriteString("Norvane", "FileList", FListFileName.empty() ? unloadedListFile_ : FListFileName);
         ini.WriteInteger("Norvane", "Start", monitoring_ ? 1 : 0);
         if (Settings()->Environ.AutoSave) {
             // The program's default column layout (the columns of every folder that inherits them up to

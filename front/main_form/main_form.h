@@ -281,7 +281,9 @@ private:
     // A list file of which only a part was read and kept: its bytes go to a backup before a save
     // replaces them with that part.
     std::string damagedListFile_;
-    int damagedListTestsRead_ = 0;  // the tests its load kept, for the line its first save writes
+    // The list a service could not load and runs without: the settings keep naming it (as the list last
+    // used) until another list is loaded or a new one is made, so the next start tries it again.
+    std::string unloadedListFile_;
     bool closeSaveFailed_ = false;
     bool layoutSaveFailed_ = false;
     // The monitor and the parts it is given; the monitor goes first.

@@ -50,6 +50,7 @@ void TMainForm::StampListFile(bool loadedWhole) {
 void TMainForm::ClearToNewList() {
     ++listGeneration_;
     damagedListFile_.clear();
+    unloadedListFile_.clear();
     NewTestList(folders_, tests_);
     FListFileName.clear();
 }
@@ -81,10 +82,9 @@ void TMainForm::LoadList(const std::string& fileName) {
             TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
             ++listGeneration_;
             // A load that repaired what it read holds what the file does not: the first save keeps the
-            // file's former bytes beside it.
+            // file's former bytes beside it (the file's writer does, as the load noted it).
             const bool repaired = ListReadInPart(fileName);
             damagedListFile_ = repaired ? fileName : std::string();
-            damagedListTestsRead_ = tests.Count();
             folders_.TakeFrom(folders);
             tests_.TakeFrom(tests);
             StampListFile(!repaired);
@@ -103,12 +103,14 @@ void TMainForm::LoadList(const std::string& fileName) {
             if (keep) {
                 ++listGeneration_;
                 damagedListFile_ = fileName;
-                damagedListTestsRead_ = tests.Count();
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
                 StampListFile(false);
             } else {
+                // fileName may be the list's own name, which the clear empties.
+                std::string failed = fileName;
                 ClearToNewList();
+                if (ServiceMode) unloadedListFile_ = std::move(failed);
             }
         }
     }
@@ -138,15 +140,9 @@ bool TMainForm::SaveList() {
     }
     bool saved = false;
     try {
-        std::string damagedCopy;
-        if (name == damagedListFile_) damagedCopy = KeepDamagedFileCopy(name);
+        // Over a file read in part the writer keeps its former bytes beside it and names them in the log.
         TestListFileIO().Save(name, folders_, tests_);
-        if (name == damagedListFile_) {
-            damagedListFile_.clear();
-            NoteListReadWhole(name);
-            if (!damagedCopy.empty())
-                WriteLog(DamagedListSavedLine(name, damagedCopy, tests_.Count(), damagedListTestsRead_, "test"));
-        }
+        if (name == damagedListFile_) damagedListFile_.clear();
         StampListFile(true);
         FModified = false;
         saved = true;

@@ -576,6 +576,50 @@ TEST_F(RciService, ALegacyListKeepsItsScheduleAndProfileByName) {
         EXPECT_EQ(NamesOf(run.body[i]), Hex("Nights") + " " + Hex("Page me")) << run.body[i];
 }
 
+// Test lists whose header and bytes disagree (built by the independent generator) at the start of
+// "norvan /service", saving changes at stop: one whose test count is one below the tests written, -1,
+// or followed by bytes after the last test fails to load, and the service runs an empty list that is
+// never written over the file: after a change through the remote control and the stop the file holds
+// its bytes and no copy was needed, and the settings keep naming it as the list last used. One whose
+// folder "Mail" names a missing parent is repaired into "Lost&Found" and runs with its 38 tests; the
+// save at stop keeps its former bytes beside it byte for byte and names them in the system log.
+TEST_F(RciService, AListThatFailsToLoadAtStartIsNeverWrittenOver) {
+    saveMode = 0;
+    const std::string copy = home.File("watch.damaged.~nv");
+    const struct {
+        const char* damage;
+        int tests;  // what getstatus counts
+    } cases[] = {{"lower", 0}, {"-1", 0}, {"append", 0}, {"orphan", 38}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::remove(copy);
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                        "' 8 - " + c.damage);
+        const std::string original = ReadWholeFile(list);
+        const int saved = norvan.LogCount("The damaged list file \"" + list + "\" was saved");
+        Start();
+        const PerlRun run = Perl("viewer", "v", {Request("getstatus"), Request("disableall", {"-r"})});
+        ASSERT_EQ(run.replies.size(), 2u) << run.login << ::testing::PrintToString(run.replies);
+        EXPECT_NE(run.replies[0].find("\ntests=" + std::to_string(c.tests) + "\n"), std::string::npos) << run.replies[0];
+        EXPECT_EQ(ReplyCode(run.replies[1]), 200) << run.replies[1];
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        if (c.tests == 0) {
+            EXPECT_EQ(ReadWholeFile(list), original);
+            EXPECT_FALSE(std::filesystem::exists(copy));
+            // The settings still name it as the list last used: the next start tries it again.
+            EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
+            EXPECT_EQ(norvan.LogCount("The damaged list file"), saved) << norvan.SystemLog();
+        } else {
+            EXPECT_EQ(ReadWholeFile(copy), original);
+            EXPECT_NE(ReadWholeFile(list), original);
+            EXPECT_EQ(norvan.LogCount("The damaged list file \"" + list + "\" was saved with the 38 tests read; its "
+                                      "former bytes are kept in \"" + copy + "\""),
+                      1)
+                << norvan.SystemLog();
+        }
+    }
+}
+
 // --- monitoring, as the system log records it ---
 
 TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {

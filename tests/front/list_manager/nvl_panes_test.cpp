@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
+#include "core/files/damaged_list_file.h"
 #include "tests/front/list_manager/nvl_fixture.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
@@ -139,6 +141,72 @@ TEST_F(NVLPanesTest, BackupHoldsTheStateBeforeTheFirstSaveOfAnActivation) {
     ASSERT_TRUE(form->Activate());
     ASSERT_TRUE(form->SavePane(0));
     EXPECT_FALSE(fs::exists(backup));
+}
+
+// Lists whose load had to repair or stopped at a fault (built by the independent generator): one whose
+// folder "Mail" names a missing parent, repaired into "Lost&Found" and opened; and ones whose test count
+// disagrees with the tests held (one below, -1, bytes after the last test), which the pane refuses and
+// a new list is then made under their name. Either save over the file keeps its former bytes byte for
+// byte in "<name>.damaged.~nv", apart from the backup "<name>.~nv" the option makes, and names them in
+// the log; the next save makes no other copy.
+TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
+    std::vector<std::string> logged;
+    SetDamagedListLog([&](const std::string& line) { logged.push_back(line); });
+    struct LogOff {
+        ~LogOff() { SetDamagedListLog({}); }
+    } logOff;
+    form->Options.CreateBackupFiles = true;
+    ASSERT_TRUE(form->Activate());
+    const std::string file = Path("cut.nvl");
+    const std::string copy = Path("cut.damaged.~nv");
+    const struct {
+        const char* damage;
+        bool opens;         // the pane shows what was read
+        const char* saved;  // the log line's account of the save
+    } cases[] = {
+        {"orphan", true, "with 37 tests (38 read from it)"},
+        {"lower", false, "with 0 tests (37 read from it)"},
+        {"-1", false, "with 0 tests (38 read from it)"},
+        {"append", false, "with 0 tests (38 read from it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_TRUE(form->LoadPane("", 0, false));
+        fs::remove(copy);
+        fs::remove(Path("cut.~nv"));
+        logged.clear();
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        "' 8 - " + c.damage);
+        const std::string original = ReadWholeFile(file);
+        EXPECT_EQ(form->LoadPane(file, 0, false), c.opens);
+        if (c.opens) {
+            ASSERT_EQ(form->Panes[0].Tests->Count(), 38);
+            Select(0, {form->Panes[0].Tests->GetTest(0)->Title});
+            prompt.answers = {mrYes};
+            ASSERT_EQ(form->DeleteSelectedTests(0), 1);
+            ASSERT_TRUE(form->SavePane(0));
+        } else {
+            EXPECT_EQ(form->Panes[0].FileName, "");
+            // File > New over the refused file, its replacement confirmed in the dialog.
+            prompt.saveAnswers = {file};
+            form->FocusedPane = 0;
+            form->FileNew();
+        }
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        EXPECT_NE(ReadWholeFile(file), original);
+        const std::string line = "The damaged list file \"" + file + "\" was saved " + c.saved +
+                                 "; its former bytes are kept in \"" + copy + "\"";
+        EXPECT_EQ(logged, std::vector<std::string>{line});
+        if (c.opens) {
+            EXPECT_EQ(ReadWholeFile(Path("cut.~nv")), original) << "the backup is made as before";
+            EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 37u);
+            form->SetModified(0, true);
+            ASSERT_TRUE(form->SavePane(0));
+            EXPECT_EQ(ReadWholeFile(copy), original);
+            EXPECT_FALSE(fs::exists(Path("cut.damaged-2.~nv")));
+            EXPECT_EQ(logged.size(), 1u) << "the second save is an ordinary one";
+        }
+    }
 }
 
 TEST_F(NVLPanesTest, CommandsWithoutAnActivePaneAskForAFile) {

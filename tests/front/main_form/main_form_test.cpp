@@ -326,6 +326,36 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
     }
 }
 
+// The same lists refused (No to the question): the monitor goes on with a new list, and a later save
+// under the damaged file's name (Save As, or a script's "savehostlist" naming it) still keeps the file's
+// former bytes beside it first.
+TEST_F(MainFormTest, ASaveOverARefusedDamagedListKeepsItsBytes) {
+    const std::string file = Path("cut.nvl");
+    const std::string copy = Path("cut.damaged.~nv");
+    const struct {
+        const char* damage;
+        int read;  // the tests the refused load had read
+    } cases[] = {{"lower", 37}, {"-1", 38}, {"append", 38}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::remove(copy);
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        "' 8 - " + c.damage);
+        const std::string original = ReadWholeFile(file);
+        prompt.answers = {mrNo};
+        systemLog.clear();
+        form->LoadList(file);
+        ASSERT_EQ(tests.Count(), 0);
+        EXPECT_EQ(form->FListFileName, "");
+        ASSERT_TRUE(form->SaveListAs(file));
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        const std::string line = "The damaged list file \"" + file + "\" was saved with 0 tests (" +
+                                 std::to_string(c.read) + " read from it); its former bytes are kept in \"" + copy +
+                                 "\"";
+        EXPECT_NE(std::find(systemLog.begin(), systemLog.end(), line), systemLog.end()) << ::testing::PrintToString(systemLog);
+    }
+}
+
 // The damaged bytes never go over a different file, nor under the backup's name "<name>.~nv", which the
 // list manager's backups write over: an older backup of the operator's there stays, and they take the
 // first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or already holds them; the
