@@ -187,7 +187,7 @@ TEST_F(ActionsFile, InteractiveConversionAsksAndCopiesWhereChosen) {
     }
 }
 
-TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
+TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
     const auto fx = RunActionsFixture("v7");
     std::string unknownKind = fx.File;
     // The first action's id byte sits after the header (8), the name (4 + 8 bytes of "Alpha é"),
@@ -199,6 +199,7 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
     longString[10] = '\x01';  // the first name's length grows above 65535
     struct Case {
         std::string name, bytes, message;
+        size_t read = 0;  // the profiles read whole before the fault, which then replace the list
     };
     const Case cases[] = {
         {"empty", "", "Cannot read alert profiles. File may be corrupted"},
@@ -206,11 +207,13 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
         {"version 8", std::string("\x08\x00\x00\x00\x00\x00\x00\x00", 8), "Unknown file version"},
         {"unknown kind", unknownKind, "Unknown action method. File may be corrupted"},
         {"long string", longString, "String is too long. File may be corrupt."},
-        {"cut short", fx.File.substr(0, fx.File.size() - 3), "Unexpected end of file."},
+        {"cut short", fx.File.substr(0, fx.File.size() - 3), "Unexpected end of file.", fx.Profiles.size() - 1},
     };
-    list.AddNew("kept");
+    ASSERT_GE(fx.Profiles.size(), 2u);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        list.Clear();
+        list.AddNew("kept");
         WriteFileAtomic(path, c.bytes);
         try {
             list.LoadActionsFile(path, false);
@@ -218,9 +221,17 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndLeaveTheListAsItWas) {
         } catch (const std::exception& e) {
             EXPECT_EQ(nvtest::FixedLoadText(e.what()), c.message);
         }
-        ASSERT_EQ(list.Count(), 1);
-        EXPECT_EQ(list.Item(0)->Name, "kept");
+        if (c.read == 0) {
+            // Nothing read whole: the list stays as it was.
+            ASSERT_EQ(list.Count(), 1);
+            EXPECT_EQ(list.Item(0)->Name, "kept");
+        } else {
+            ASSERT_EQ(list.Count(), static_cast<int>(c.read));
+            for (size_t i = 0; i < c.read; ++i) EXPECT_EQ(list.Item(static_cast<int>(i))->Name, fx.Profiles[i].Name);
+        }
     }
+    list.Clear();
+    list.AddNew("kept");
     EXPECT_THROW(list.LoadActionsFile(home.File("missing.lst"), false), EInOutError);
     EXPECT_EQ(list.Count(), 1);
 }
