@@ -267,7 +267,8 @@ TEST(TessalyWindowProgram, FieldsOfMegabytesAreCutBeforeTheViews) {
             "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
             "pid=$!\n"
             "w=$(x_window 60 --name '^Quillet - ')\n"
-            "[ -n \"$w\" ] && echo shown\n"
+            // A window that never came: what the program said goes into the test's output.
+            "if [ -n \"$w\" ]; then echo shown; else echo no window; head -c 4000 \"$3/tessaly.out\"; echo; fi\n"
             "max=0\n"
             "for i in $(seq 30); do\n"
             "  r=$(awk '/^VmRSS/ {print $2}' /proc/$pid/status 2>/dev/null)\n"
