@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 
 #include "core/base/cipher.h"
 #include "core/model/column_layout.h"
@@ -39,10 +40,8 @@ std::string ListingColumn(const std::string& text, int characters, bool pad) {
 // A folder's path in a reply's text ("Current folder is <path>", the line a listing and a change of folder
 // begin with): each CR, LF and TAB of a folder's name a blank, as in the listing's columns, so that the
 // line stays one; the path is never cut.
-std::string ShownPath(std::string path) {
-    for (char& c : path)
-        if (c == '\r' || c == '\n' || c == '\t') c = ' ';
-    return path;
+std::string ShownPath(const std::string& path) {
+    return ListingColumn(path, std::numeric_limits<int>::max(), false);
 }
 
 // A reply's message, which travels as the reply's second line: each line break in it (CR LF, or a CR or an
