@@ -7,17 +7,30 @@
 screen=$1
 shift
 dir=$(mktemp -d) || exit 1
-mkfifo "$dir/number" || exit 1
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
-server=$!
-# The number and its newline come in two writes; read the whole line, or the server's end.
-number=
-read -r -t 60 number <"$dir/number"
+# A server that said its number but does not answer on it (gone meanwhile, or its socket taken over) is
+# replaced by another, a few times at most.
+for attempt in 1 2 3; do
+    rm -f "$dir/number"
+    mkfifo "$dir/number" || exit 1
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
+    server=$!
+    # The number and its newline come in two writes; read the whole line, or the server's end.
+    number=
+    read -r -t 60 number <"$dir/number"
+    if [ -n "$number" ]; then
+        for i in $(seq 50); do
+            xdpyinfo -display ":$number" >/dev/null 2>&1 && break 2
+            kill -0 "$server" 2>/dev/null || break
+            sleep 0.1
+        done
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    number=
+done
 if [ -z "$number" ]; then
     echo "x_display_run.sh: the X server did not start" >&2
     cat "$dir/server.log" >&2
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
     rm -rf "$dir"
     exit 1
 fi
