@@ -22,6 +22,7 @@
 #include "core/model/test_methods.h"
 #include "dialogs/editor_dialog.h"
 #include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/oversized_record_lists.h"
@@ -174,11 +175,16 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
     };
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
         nvtest::ActivateOnDisplay(w);
+        // The rows of tests (a folder's row ends with its path's backslash), each by its first cell.
         std::string titles;
-        for (int row = 0; row < w.ListModel().rowCount(); ++row)
-            for (int column = 0; column < w.ListModel().columnCount(); ++column)
-                titles += w.ListModel().index(row, column).data().toString().toStdString() + "|";
-        Note("rows", std::to_string(w.ListModel().rowCount()));
+        int rows = 0;
+        for (int row = 0; row < w.ListModel().rowCount(); ++row) {
+            const std::string first = w.ListModel().index(row, 0).data().toString().toStdString();
+            if (first.ends_with('\\')) continue;
+            ++rows;
+            titles += first + "|";
+        }
+        Note("rows", std::to_string(rows));
         Note("titles", titles);
         nvtest::Screenshot("test-list-read-in-part");
     };
@@ -192,8 +198,7 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
                                    " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.");
     EXPECT_EQ(run.Note("icon"), "warning");
     EXPECT_EQ(run.Note("rows"), "4");
-    for (const char* title : {"alpha", "beta", "gamma", "delta"})
-        EXPECT_NE(run.Note("titles").find(title), std::string::npos) << run.Note("titles");
+    EXPECT_EQ(run.Note("titles"), "alpha|beta|gamma|delta|");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     EXPECT_EQ(nv::ReadWholeFile(home.File("hosts.damaged.~nv")), damaged);
     EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 4u);

@@ -35,6 +35,7 @@
 #include "front/list_manager/nvl_form.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
 #include "front/ui/nvl_window.h"
 #include "front/ui/test_commands.h"
 #include "tests/front/startup/norvan_run.h"
@@ -167,7 +168,11 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestLoadsItsTwelveAtStartUp) {
     run.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("box", "partial_list_box", "OK")); };
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
         Note("title", w.windowTitle().toStdString());
-        Note("rows", std::to_string(w.ListModel().rowCount()));
+        // The rows of tests (a folder's row ends with its path's backslash).
+        int rows = 0;
+        for (int row = 0; row < w.ListModel().rowCount(); ++row)
+            if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
+        Note("rows", std::to_string(rows));
         // A change, then the File menu's Save as a user gives it.
         QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
         Note("save before", save && save->isEnabled() ? "enabled" : "disabled");
