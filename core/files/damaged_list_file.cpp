@@ -115,8 +115,8 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
     return text;
 }
 
-void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
-                  const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead) {
+std::string LoadListFile(const std::string& fileName, const std::function<bool()>& load,
+                         const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead) {
     bool whole = false;
     try {
         whole = load();
@@ -124,10 +124,12 @@ void LoadListFile(const std::string& fileName, const std::function<bool()>& load
         NoteListReadInPart(fileName, recordsRead());
         RethrowWithText(readInPart());
     }
-    if (whole)
+    if (whole) {
         NoteListReadWhole(fileName);
-    else
-        NoteListReadInPart(fileName, recordsRead());
+        return {};
+    }
+    NoteListReadInPart(fileName, recordsRead());
+    return readInPart();
 }
 
 bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read) {

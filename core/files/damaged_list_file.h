@@ -35,11 +35,13 @@ int RecordsReadInPart(const std::string& fileName);
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes);
 
 // One load of a list file, noted: load() reads the file and returns whether it read it whole (false when
-// it stopped quietly inside a cut record). A load that raises notes the file as read in part and its
-// exception is raised again, of the same kind, with readInPart() (ReadInPartText of what it read) put
-// after its message; exceptions of other kinds pass on unchanged. recordsRead() is what the load kept.
-void LoadListFile(const std::string& fileName, const std::function<bool()>& load,
-                  const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead);
+// it kept what it read of a file it could not read whole). A load that raises is refused: it notes the
+// file as read in part and its exception is raised again, of the same kind, with readInPart()
+// (ReadInPartText of what it read) put after its message; exceptions of other kinds pass on unchanged.
+// A load read in part returns readInPart(), the note a caller shows with the records kept; a load read
+// whole returns nothing. recordsRead() is what the load kept.
+std::string LoadListFile(const std::string& fileName, const std::function<bool()>& load,
+                         const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead);
 
 // The records of a list file held against its header's count: a count is trusted only against the
 // bytes that follow it. Every list kind reads its records through here, so no record loop decides alone

@@ -35,7 +35,8 @@ void ReplaceLists(TFoldersList& folders, TTestList& tests, TFoldersList& newFold
 
 }  // namespace
 
-void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive) {
+std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests,
+                             bool interactive) {
     int version = 0;
     TFoldersList newFolders;
     TTestList newTests;
@@ -45,6 +46,8 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
     // A load that had to move folders or tests into "Lost&Found" did not read the file as it is: its
     // first save keeps the former bytes beside it, as that of a file read in part does.
     bool repaired = false;
+    // What a test block read in part kept, said to the caller; empty when the file was read whole.
+    std::string note;
     try {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
         s.key = kTestListKey;
@@ -73,7 +76,30 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
             newFolders.LoadFromStream(s, version);
             repaired = RepairOrphanFolders(newFolders);
             stage = kTests;
-            newTests.LoadFromStream(s, version);
+            // The tests read whole are used however the block ends: a count that disagrees with the
+            // tests, bytes after them, or a test record that cannot be read (its fault heads the note;
+            // that test and all after it stay out, since where the next record starts is not known).
+            // Only a block that yields no test is refused.
+            TListFrame frame;
+            std::string fault;
+            note = LoadListFile(
+                fileName,
+                [&] {
+                    bool agrees = false;
+                    try {
+                        agrees = newTests.LoadFromStream(s, version, frame);
+                    } catch (const std::exception& e) {
+                        if (newTests.Count() == 0) throw;
+                        fault = e.what();
+                        return false;
+                    }
+                    if (!agrees && newTests.Count() == 0)
+                        throw EInOutError("Cannot read list of tests. File may be damaged");
+                    return agrees;
+                },
+                [&] { return frame.ReadInPart(newTests.Count(), s.Size()); }, [&] { return newTests.Count(); });
+            // The frame's text starts a line of its own; the note starts with the fault, if any.
+            if (!note.empty()) note = fault.empty() ? note.substr(note.find_first_not_of("\r\n")) : fault + note;
             repaired = newTests.RepairOrphanTests(newFolders) || repaired;
         }
     } catch (...) {
@@ -87,11 +113,13 @@ void LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestL
         throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
-    if (repaired)
+    if (repaired || !note.empty())
         NoteListReadInPart(fileName, tests.Count());
     else
         NoteListReadWhole(fileName);
-    if (version != 0 && version < kTestListFileVersion && !repaired) SaveTestListFile(fileName, folders, tests);
+    if (version != 0 && version < kTestListFileVersion && !repaired && note.empty())
+        SaveTestListFile(fileName, folders, tests);
+    return note;
 }
 
 void SaveTestListFile(const std::string& fileName, const TFoldersList& folders, const TTestList& tests) {

@@ -542,13 +542,21 @@ void TFoldersList::SaveToStream(TFileStreamEx& s) const {
 }
 
 int32_t GetLostFoundFolderId(TFoldersList& folders) {
+    // "Lost&Found" hangs under the list's root whatever its id (a damaged file's root may not be 0):
+    // a folder under a missing parent would be an orphan at the next load and want another repair.
+    int32_t root = 0;
+    for (int i = 0; i < folders.Count(); ++i)
+        if (folders.GetFolder(i)->ParentId == -1) {
+            root = folders.GetFolder(i)->Id;
+            break;
+        }
     for (int i = 0; i < folders.Count(); ++i) {
         const TFolderRec* f = folders.GetFolder(i);
-        if (f->ParentId == 0 && f->Name == kLostFound) return f->Id;
+        if (f->ParentId == root && f->Name == kLostFound) return f->Id;
     }
     TFolderRec r{};
     r.Name = kLostFound;
-    r.ParentId = 0;
+    r.ParentId = root;
     r.InheritColumns = true;
     r.InheritColors = true;
     const int i = folders.AddCopy(r, false);

@@ -184,7 +184,8 @@ private:
 TColumnLayout FolderColumnsToLayout(const std::array<TFolderColumn, kFolderColumnSlots>& columns);
 void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn, kFolderColumnSlots>& columns);
 
-// Id of the "Lost&Found" folder under the root, made when missing.
+// Id of the "Lost&Found" folder under the root (the first folder without a parent, whatever its id;
+// 0 when there is none), made when missing.
 int32_t GetLostFoundFolderId(TFoldersList& folders);
 // Folders whose parent is missing (or whose parents form a loop) move under "Lost&Found" after a
 // warning. Linear in the number of folders, however deep the tree. Returns whether any moved.

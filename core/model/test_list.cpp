@@ -129,19 +129,17 @@ void TTestList::TakeFrom(TTestList& other) {
     }
 }
 
-void TTestList::LoadFromStream(TFileStreamEx& s, int version) {
+bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame) {
     Clear(true);
     const int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
     // The tests end the file: bytes after them, or fewer tests than announced, are a damaged file.
-    TListFrame frame;
-    const bool agrees = frame.Read(s, count, true, [&] {
+    return frame.Read(s, count, true, [&] {
         std::unique_ptr<TCustomTest> t = CreateTestByMethod(s.ReadInt32());
         t->LoadFromStream(s, version);
         AddTest(std::move(t), true);
         return true;
     });
-    if (!agrees) throw EInOutError("Cannot read list of tests. File may be damaged");
 }
 
 void TTestList::SaveToStream(TFileStreamEx& s) const {

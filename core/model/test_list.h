@@ -14,6 +14,8 @@
 
 namespace nv {
 
+class TListFrame;
+
 class TTestList : public TTestOwner {
 public:
     using TTestEvent = std::function<void(TTestList&, TCustomTest&)>;
@@ -49,7 +51,10 @@ public:
     // its change handler. No events fire.
     void TakeFrom(TTestList& other);
 
-    void LoadFromStream(TFileStreamEx& stream, int version);
+    // Reads the test block through frame, keeping every test read whole. Returns whether the block
+    // agrees with its bytes (count, tests and the file's end); raises when a test record cannot be read,
+    // the tests before it kept and frame telling how far the read got.
+    bool LoadFromStream(TFileStreamEx& stream, int version, TListFrame& frame);
     void SaveToStream(TFileStreamEx& stream) const;
 
     // Tests whose folder is missing move into "Lost&Found" after a warning.

@@ -139,8 +139,10 @@ bool TNVLForm::LoadPane(const std::string& fileName, int pane, bool force) {
     p.Items.clear();
     if (!fileName.empty()) {
         if (fileName != o.FileName || force) {
+            std::string note;
             try {
-                LoadTestListFile(fileName, *p.Folders, *p.Tests, true);
+                // A file read in part opens with the tests read; its first save keeps its bytes beside it.
+                note = LoadTestListFile(fileName, *p.Folders, *p.Tests, true);
             } catch (const std::exception& e) {
                 CurrentPrompt().ShowMessage("Cannot load TestList from file \"" + fileName + "\"\r" + e.what());
                 ClearLists(p);
@@ -148,6 +150,8 @@ bool TNVLForm::LoadPane(const std::string& fileName, int pane, bool force) {
                 Changed(pane, ncTree | ncView | ncState);
                 return false;
             }
+            if (!note.empty())
+                CurrentPrompt().ShowMessage("TestList from file \"" + fileName + "\" was read in part\r\n" + note);
         } else {
             p.Folders = o.Folders;
             p.Tests = o.Tests;

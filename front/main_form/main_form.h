@@ -260,8 +260,9 @@ private:
     bool ListFileChangedOnDisk() const;
     // False when a save was due and failed.
     bool SaveStatisticsIfAllowed();
-    // Notes the list file's state just loaded or saved (none after a load that kept a part).
-    void StampListFile(bool loadedWhole);
+    // Notes the list file's state just loaded or saved (also after a load that kept a part of it: a
+    // later change on disk is someone else's).
+    void StampListFile();
     void ClearToNewList();
     void TrayIconsAfterRemoval();
 

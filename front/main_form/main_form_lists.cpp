@@ -35,16 +35,21 @@ private:
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
 
+// A message box's text on one line of a log: its line breaks become blanks.
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c == '\n' && !line.empty() && line.back() == ' ') continue;  // CR LF: one blank
+        line += c == '\r' || c == '\n' ? ' ' : c;
+    }
+    return line;
+}
+
 }  // namespace
 
-void TMainForm::StampListFile(bool loadedWhole) {
-    if (loadedWhole) {
-        FListFileTime = FileTimeOrZero(FListFileName);
-        FListFileStamp = FileStampOf(FListFileName);
-    } else {
-        FListFileTime = 0.0;  // what is in memory is not what the file holds
-        FListFileStamp = TFileStamp{};
-    }
+void TMainForm::StampListFile() {
+    FListFileTime = FileTimeOrZero(FListFileName);
+    FListFileStamp = FileStampOf(FListFileName);
 }
 
 void TMainForm::ClearToNewList() {
@@ -67,62 +72,74 @@ void TMainForm::NewList() {
 
 void TMainForm::LoadList(const std::string& fileName) {
     SetModified(false);
-    AddEventOff eventOff(tests_);
-    if (fileName.empty()) {
-        ClearToNewList();
-    } else {
-        // The file is read into lists of its own; the live lists change only when the load succeeded or
-        // the user keeps what could be read.
-        FListFileName = fileName;
-        // What a save of this list left behind when the program was killed during it goes first.
-        RemoveStaleTemporaryFiles(fileName);
-        TFoldersList folders;
-        TTestList tests;
-        try {
-            TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
-            ++listGeneration_;
-            // A load that repaired what it read holds what the file does not: the first save keeps the
-            // file's former bytes beside it (the file's writer does, as the load noted it).
-            const bool repaired = ListReadInPart(fileName);
-            damagedListFile_ = repaired ? fileName : std::string();
-            folders_.TakeFrom(folders);
-            tests_.TakeFrom(tests);
-            StampListFile(!repaired);
-        } catch (const std::exception& e) {
-            const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
-            bool keep = false;
-            if (ServiceMode) {
-                ReportMessage(head, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
-            } else if (tests.Count() == 0) {
-                CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "0 tests was loaded", TMsgDlgType::mtError, mbOK);
-            } else {
-                keep = CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "Only " + std::to_string(tests.Count()) +
-                                                      " tests was loaded\r\nDo you want to see saved tests",
-                                                  TMsgDlgType::mtError, mbYes | mbNo) == mrYes;
-            }
-            if (keep) {
+    std::string note;  // what of a file read in part was read
+    {
+        AddEventOff eventOff(tests_);
+        if (fileName.empty()) {
+            ClearToNewList();
+        } else {
+            // The file is read into lists of its own; the live lists change only when the load succeeded or
+            // the user keeps what could be read.
+            FListFileName = fileName;
+            // What a save of this list left behind when the program was killed during it goes first.
+            RemoveStaleTemporaryFiles(fileName);
+            TFoldersList folders;
+            TTestList tests;
+            try {
+                note = TestListFileIO().Load(fileName, folders, tests, !ServiceMode);
                 ++listGeneration_;
-                damagedListFile_ = fileName;
+                // A list read in part or repaired at its load holds what the file does not: the first save
+                // keeps the file's former bytes beside it (the file's writer does, as the load noted it).
+                // It is still the file as this program found it, stamped so: the quiet save of the
+                // statistics goes ahead unless someone else changes the file meanwhile.
+                const bool damaged = !note.empty() || ListReadInPart(fileName);
+                damagedListFile_ = damaged ? fileName : std::string();
                 folders_.TakeFrom(folders);
                 tests_.TakeFrom(tests);
-                StampListFile(false);
-            } else {
-                // fileName may be the list's own name, which the clear empties.
-                std::string failed = fileName;
-                ClearToNewList();
-                if (ServiceMode) unloadedListFile_ = std::move(failed);
+                StampListFile();
+            } catch (const std::exception& e) {
+                const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
+                bool keep = false;
+                if (ServiceMode) {
+                    ReportMessage(head, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+                } else if (tests.Count() == 0) {
+                    CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "0 tests was loaded", TMsgDlgType::mtError, mbOK);
+                } else {
+                    keep = CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "Only " + std::to_string(tests.Count()) +
+                                                          " tests was loaded\r\nDo you want to see saved tests",
+                                                      TMsgDlgType::mtError, mbYes | mbNo) == mrYes;
+                }
+                if (keep) {
+                    ++listGeneration_;
+                    damagedListFile_ = fileName;
+                    folders_.TakeFrom(folders);
+                    tests_.TakeFrom(tests);
+                    StampListFile();
+                } else {
+                    // fileName may be the list's own name, which the clear empties.
+                    std::string failed = fileName;
+                    ClearToNewList();
+                    if (ServiceMode) unloadedListFile_ = std::move(failed);
+                }
             }
         }
+        if (folders_.Count() == 0) NewTestList(folders_, tests_);
+        FCurrentFolderId = folders_.GetFolder(0)->Id;
+        if (Settings()->Interface.SaveCurrFolder && FRecentList && !FListFileName.empty()) {
+            const int id = FRecentList->FolderOf(FListFileName);
+            if (id >= 0 && folders_.FindById(id)) FCurrentFolderId = id;
+        }
+        UpdateCaption();
+        SetTrayIconByTests();
+        NotifyListReplaced();
     }
-    if (folders_.Count() == 0) NewTestList(folders_, tests_);
-    FCurrentFolderId = folders_.GetFolder(0)->Id;
-    if (Settings()->Interface.SaveCurrFolder && FRecentList && !FListFileName.empty()) {
-        const int id = FRecentList->FolderOf(FListFileName);
-        if (id >= 0 && folders_.FindById(id)) FCurrentFolderId = id;
+    if (!note.empty()) {
+        // The tests read are in use (the box comes once the views show them): the operator (the event
+        // log, for a service) and the system log learn what of the file was read.
+        const std::string text = "TestList from file \"" + FListFileName + "\" was read in part\r\n" + note;
+        WriteLog(OneLine(text));
+        ReportMessage(text, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
     }
-    UpdateCaption();
-    SetTrayIconByTests();
-    NotifyListReplaced();
 }
 
 bool TMainForm::SaveList() {
@@ -143,7 +160,7 @@ bool TMainForm::SaveList() {
         // Over a file read in part the writer keeps its former bytes beside it and names them in the log.
         TestListFileIO().Save(name, folders_, tests_);
         if (name == damagedListFile_) damagedListFile_.clear();
-        StampListFile(true);
+        StampListFile();
         FModified = false;
         saved = true;
     } catch (const std::exception& e) {
@@ -173,7 +190,8 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
     TFoldersList folders;
     TTestList tests;
     try {
-        TestListFileIO().Load(fileName, folders, tests, !silent);
+        // A file read in part appends the tests read; its note follows the counts.
+        const std::string note = TestListFileIO().Load(fileName, folders, tests, !silent);
         const int32_t lastFolder = folders_.LastId;
         const int32_t lastTest = tests_.LastId;
         if (folders_.Count() == 0) NewTestList(folders_, tests_);
@@ -212,9 +230,9 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
         const std::string counts =
             std::to_string(testCount) + " test(s) and " + std::to_string(folderCount) + " folder(s)";
         if (silent)
-            WriteLog("Append: added " + counts);
+            WriteLog("Append: added " + counts + (note.empty() ? "" : " " + OneLine(note)));
         else
-            CurrentPrompt().ShowMessage("Added " + counts);
+            CurrentPrompt().ShowMessage("Added " + counts + (note.empty() ? "" : "\r\n" + note));
     } catch (const std::exception& e) {
         if (silent)
             WriteLog("Error: Cannot append data from file \"" + fileName + "\" (" + e.what() + ")");

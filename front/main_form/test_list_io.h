@@ -11,8 +11,10 @@ class TTestList;
 
 struct TTestListFileIO {
     // Reads the file into the lists (which the caller gives empty); raises with a message; what was read
-    // before an error stays in the lists.
-    std::function<void(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive)> Load;
+    // before an error stays in the lists. A file read in part is loaded and its note returned (what was
+    // read); nothing is returned for a file read whole.
+    std::function<std::string(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive)>
+        Load;
     // Writes the lists to the file (a temporary file renamed over the old one); raises on failure.
     std::function<void(const std::string& fileName, const TFoldersList& folders, const TTestList& tests)> Save;
 };

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -21,6 +22,7 @@
 #include <tuple>
 
 #include "core/model/folders_list.h"
+#include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
 #include "core/base/cipher.h"
 #include "core/base/rci_protocol.h"
@@ -576,48 +578,103 @@ TEST_F(RciService, ALegacyListKeepsItsScheduleAndProfileByName) {
         EXPECT_EQ(NamesOf(run.body[i]), Hex("Nights") + " " + Hex("Page me")) << run.body[i];
 }
 
-// Test lists whose header and bytes disagree (built by the independent generator) at the start of
-// "norvan /service", saving changes at stop: one whose test count is one below the tests written, -1,
-// or followed by bytes after the last test fails to load, and the service runs an empty list that is
-// never written over the file: after a change through the remote control and the stop the file holds
-// its bytes and no copy was needed, and the settings keep naming it as the list last used. One whose
-// folder "Mail" names a missing parent is repaired into "Lost&Found" and runs with its 38 tests; the
-// save at stop keeps its former bytes beside it byte for byte and names them in the system log.
-TEST_F(RciService, AListThatFailsToLoadAtStartIsNeverWrittenOver) {
-    saveMode = 0;
+// Test lists whose header and bytes disagree at the start of "norvan /service": the list's count one
+// below its six tests, -1, or one byte after its last test; and one (built by the independent generator)
+// whose folder "Mail" names a missing parent, repaired into "Lost&Found". The service runs the tests
+// read and names the file read in part in its system log; with no change made and StoreStatistics on,
+// its stop saves the statistics after keeping the former bytes beside the list byte for byte, names the
+// copy in the system log, and the settings keep naming the list.
+TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
     const std::string copy = home.File("watch.damaged.~nv");
+    const std::string good = ReadWholeFile(list);
+    // The test count follows the folders: where it is, from the same folders saved without tests.
+    size_t countAt = 0;
+    {
+        TFoldersList folders;
+        TTestList tests, none;
+        LoadTestListFile(list, folders, tests, false);
+        SaveTestListFile(home.File("folders.nvl"), folders, none);
+        countAt = ReadWholeFile(home.File("folders.nvl")).size() - 8;
+    }
+    const auto withCount = [&](int32_t count) {
+        std::string b = good;
+        std::memcpy(&b[countAt], &count, 4);
+        return b;
+    };
+    ASSERT_EQ(withCount(6), good);
     const struct {
         const char* damage;
-        int tests;  // what getstatus counts
-    } cases[] = {{"lower", 0}, {"-1", 0}, {"append", 0}, {"orphan", 38}};
+        std::string bytes;  // empty: the generator's
+        int tests;          // what getstatus counts
+        std::string read;   // what the system log says was read ("" for the repair)
+    } cases[] = {
+        {"lower", withCount(5), 5, "Read: 5 of 5 records, the first "},
+        {"-1", withCount(-1), 6,
+         "Read: 6 records of a file whose header announces -1 records, all " + std::to_string(good.size()) +
+             " bytes of it."},
+        {"append", good + '\0', 6,
+         "Read: 6 of 6 records, the first " + std::to_string(good.size()) + " of " + std::to_string(good.size() + 1) +
+             " bytes."},
+        {"orphan", "", 38, ""},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
         std::filesystem::remove(copy);
-        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                        "' 8 - " + c.damage);
+        if (c.bytes.empty())
+            nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                            "' 8 - " + c.damage);
+        else
+            WriteFileAtomic(list, c.bytes);
         const std::string original = ReadWholeFile(list);
-        const int saved = norvan.LogCount("The damaged list file \"" + list + "\" was saved");
+        const std::string savedLine = "The damaged list file \"" + list + "\" was saved with the " +
+                                      std::to_string(c.tests) + " tests read; its former bytes are kept in \"" +
+                                      copy + "\"";
+        const int saved = norvan.LogCount(savedLine);
+        const std::string noted = "TestList from file \"" + list + "\" was read in part " + c.read;
+        const int notes = norvan.LogCount(noted);
         Start();
-        const PerlRun run = Perl("viewer", "v", {Request("getstatus"), Request("disableall", {"-r"})});
-        ASSERT_EQ(run.replies.size(), 2u) << run.login << ::testing::PrintToString(run.replies);
+        const PerlRun run = Perl("viewer", "v", {Request("getstatus")});
+        ASSERT_EQ(run.replies.size(), 1u) << run.login;
         EXPECT_NE(run.replies[0].find("\ntests=" + std::to_string(c.tests) + "\n"), std::string::npos) << run.replies[0];
-        EXPECT_EQ(ReplyCode(run.replies[1]), 200) << run.replies[1];
-        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
-        if (c.tests == 0) {
-            EXPECT_EQ(ReadWholeFile(list), original);
-            EXPECT_FALSE(std::filesystem::exists(copy));
-            // The settings still name it as the list last used: the next start tries it again.
-            EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
-            EXPECT_EQ(norvan.LogCount("The damaged list file"), saved) << norvan.SystemLog();
-        } else {
-            EXPECT_EQ(ReadWholeFile(copy), original);
-            EXPECT_NE(ReadWholeFile(list), original);
-            EXPECT_EQ(norvan.LogCount("The damaged list file \"" + list + "\" was saved with the 38 tests read; its "
-                                      "former bytes are kept in \"" + copy + "\""),
-                      1)
-                << norvan.SystemLog();
+        if (!c.read.empty()) {
+            EXPECT_EQ(norvan.LogCount(noted), notes + 1) << norvan.SystemLog();
         }
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        EXPECT_EQ(norvan.LogCount(savedLine), saved + 1) << norvan.SystemLog();
+        EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), static_cast<size_t>(c.tests));
+        EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
     }
+}
+
+// The list with its root folder's id damaged (0x7FFFFFFF over bytes 36 to 39), started and stopped twice:
+// the first start repairs it, "Lost&Found" under the root whatever its id, and the first stop saves it
+// after keeping its bytes beside it; the second start loads it whole (no warning, no other "Lost&Found")
+// and the second stop adds no copy.
+TEST_F(RciService, AListWhoseRootIdIsDamagedLoadsWholeOnceSaved) {
+    const std::string copy = home.File("watch.damaged.~nv");
+    std::string damaged = ReadWholeFile(list);
+    const int32_t id = 0x7FFFFFFF;
+    std::memcpy(&damaged[36], &id, 4);
+    WriteFileAtomic(list, damaged);
+    const std::string warning = "Error detected in NVL file.";
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        Start();
+        const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
+        // The four folders and "Lost&Found", the six tests.
+        EXPECT_NE(status.find("\nfolders=5\ntests=6\n"), std::string::npos) << status;
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        // Where the event log is standard error, the repair's warning shows there at the first start only.
+        if (::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0) {
+            EXPECT_EQ(norvan.Output().find(warning) != std::string::npos, run == 1) << norvan.Output();
+        }
+        EXPECT_EQ(ReadWholeFile(copy), damaged);
+        EXPECT_FALSE(std::filesystem::exists(home.File("watch.damaged-2.~nv")));
+        EXPECT_EQ(norvan.LogCount("The damaged list file \"" + list + "\" was saved"), 1) << norvan.SystemLog();
+    }
+    const auto tests = nvtest::ReadNvlWithPython(list);
+    EXPECT_EQ(tests.size(), 6u);
 }
 
 // --- monitoring, as the system log records it ---

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
 #include "core/lists/profile_list.h"
 #include "core/base/prompt.h"
@@ -393,6 +394,18 @@ TEST_F(TestListFile, InteractiveConversionAsksAndCopiesWhereTold) {
     EXPECT_TRUE(FileExists(home.File("chosen.bak")));
 }
 
+// Where the test block's first record starts in a version 8 file (after its count and last id).
+size_t FirstTestAt(const std::string& bytes) {
+    std::string b = bytes;
+    auto s = TFileStreamEx::FromBytes(b);
+    s.key = kTestListKey;
+    s.ReadString();
+    const int version = s.ReadWord();
+    TFoldersList f;
+    f.LoadFromStream(s, version);
+    return static_cast<size_t>(s.Position()) + 8;
+}
+
 struct Damage {
     const char* name;
     std::function<std::string(const std::string& good)> make;
@@ -429,24 +442,6 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
          "Unsupported file version, please download the latest version of Norvane"},
         {"no folders", [&](const std::string&) { return header8 + std::string("\x03\0\0\0\0\0\0\0", 8); },
          "Cannot read list of folders. File may be damaged", 0},
-        {"tests missing",
-         [&](const std::string& g) {
-             // The count of tests raised by one: the file ends before the last announced test.
-             std::string b = g;
-             auto s = TFileStreamEx::FromBytes(b);
-             s.key = kTestListKey;
-             s.ReadString();
-             const int version = s.ReadWord();
-             TFoldersList f;
-             f.LoadFromStream(s, version);
-             const size_t countAt = static_cast<size_t>(s.Position());
-             int32_t count;
-             std::memcpy(&count, &b[countAt], 4);
-             ++count;
-             std::memcpy(&b[countAt], &count, 4);
-             return b;
-         },
-         "Cannot read list of tests. File may be damaged", 38},
         {"unknown method",
          [&](const std::string&) {
              auto s = TFileStreamEx::InMemory();
@@ -473,15 +468,24 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
          },
          "Unknown test method. File may be corrupt", 0},
         {"legacy partial record", [](const std::string&) { return std::string(1752 + 100, '\x01'); }, nullptr, 0},
-        {"cut in a test", [](const std::string& g) { return g.substr(0, g.size() - 40); }, nullptr, 37},
         {"cut in the folders", [](const std::string& g) { return g.substr(0, 700); }, nullptr, 0},
-        {"cut after the twelfth test",
+        {"tests announced, none there",
          [&](const std::string&) {
-             const std::string cut = home.File("cut.nvl");
-             Generate(cut, "8 12");
-             return ReadAll(cut);
+             auto s = TFileStreamEx::InMemory();
+             s.key = kTestListKey;
+             s.WriteString("YQNVL");
+             s.WriteWord(8);
+             TFoldersList f;
+             TFolderRec root;
+             InitRootFolder(root);
+             f.AddCopy(root, true);
+             f.SaveToStream(s);
+             s.WriteInt32(2);
+             s.WriteInt32(0);
+             return s.Bytes();
          },
-         "Cannot read list of tests. File may be damaged", 12},
+         "Cannot read list of tests. File may be damaged", 0},
+        {"cut in the first test", [&](const std::string& g) { return g.substr(0, FirstTestAt(g) + 30); }, nullptr, 0},
     };
     TFoldersList goodFolders;
     TTestList goodTests;
@@ -503,8 +507,9 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
             LoadTestListFile(path, folders, tests, false);
             ADD_FAILURE() << "loaded";
         } catch (const Exception& e) {
+            // A fault in the test block says what was read after its message.
             if (d.text) {
-                EXPECT_STREQ(e.what(), d.text);
+                EXPECT_EQ(std::string(e.what()).rfind(d.text, 0), 0u) << e.what();
             }
         }
         tests.OnDeleteTest = nullptr;  // the counter goes out of scope before the fixture's lists
@@ -527,6 +532,86 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
         }
         // A damaged file is never rewritten by its load, whatever its version.
         EXPECT_EQ(ReadAll(path), bytes);
+    }
+}
+
+// A test block that disagrees with its bytes, or that stops at a test record that cannot be read, is
+// used as far as it was read: the tests read whole are loaded (none past a lowered count, none of a
+// record cut short), the note returned says what was read (a record's fault first), and the file is
+// noted read in part, unwritten, for its first save to keep its bytes; an older file is not converted.
+TEST_F(TestListFile, ATestBlockReadInPartLoadsTheTestsReadWithItsNote) {
+    const std::string goodPath = home.File("good.nvl");
+    Generate(goodPath, "8");
+    TFoldersList goodFolders;
+    TTestList goodTests;
+    ASSERT_EQ(LoadTestListFile(goodPath, goodFolders, goodTests, false), "");
+    ASSERT_EQ(goodTests.Count(), 38);
+    EXPECT_FALSE(ListReadInPart(goodPath));
+    const std::string good = ReadAll(goodPath);
+    const auto size = [](const std::string& b) { return std::to_string(b.size()); };
+    const struct {
+        const char* name;
+        std::string bytes;
+        int read;          // the tests loaded
+        std::string note;  // the note's "Read:" line
+        bool fault;        // whether a record's fault heads the note
+    } cases[] = {
+        {"count one below", "", 37, "", false},
+        {"count -1", "", 38, "", false},
+        {"count 0x80000000", "", 38, "", false},
+        {"a byte after the last test", "", 38, "", false},
+        {"count one above", "", 38, "", false},
+        {"cut in the last test", good.substr(0, good.size() - 40), 37,
+         "Read: 37 of 38 records, the first ", true},
+        {"version 7, count one below", "", 37, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home.File("part-" + std::to_string(&c - cases) + ".nvl");
+        const std::string name = c.name;
+        std::string bytes = c.bytes;
+        std::string note = c.note;
+        if (name == "count one below" || name == "version 7, count one below") {
+            Generate(path, std::string(name[0] == 'v' ? "7" : "8") + " - lower");
+            bytes = ReadAll(path);
+            note = "Read: 37 of 37 records, the first ";
+        } else if (name == "count -1" || name == "count 0x80000000") {
+            Generate(path, std::string("8 - ") + (name == "count -1" ? "-1" : "0x80000000"));
+            bytes = ReadAll(path);
+            note = std::string("Read: 38 records of a file whose header announces ") +
+                   (name == "count -1" ? "-1" : "-2147483648") + " records, all " + size(bytes) + " bytes of it.";
+        } else if (name == "a byte after the last test") {
+            bytes = good + "\x01";
+            note = "Read: 38 of 38 records, the first " + size(good) + " of " + size(bytes) + " bytes. Not read:";
+        } else if (name == "count one above") {
+            bytes = good;
+            int32_t count;
+            const size_t countAt = FirstTestAt(good) - 8;
+            std::memcpy(&count, &bytes[countAt], 4);
+            ++count;
+            std::memcpy(&bytes[countAt], &count, 4);
+            note = "Read: all " + size(bytes) + " bytes of the file, which hold 38 of the 39 records it announces.";
+        }
+        WriteAll(path, bytes);
+        TFoldersList f;
+        TTestList t;
+        std::string got;
+        ASSERT_NO_THROW(got = LoadTestListFile(path, f, t, false));
+        ASSERT_EQ(t.Count(), c.read);
+        for (int i = 0; i < c.read; ++i) {
+            EXPECT_EQ(t.GetTest(i)->Title, goodTests.GetTest(i)->Title);
+            EXPECT_NE(f.FindById(t.GetTest(i)->FolderId), nullptr);
+        }
+        const size_t at = got.find(note);
+        ASSERT_NE(at, std::string::npos) << got;
+        if (c.fault) {
+            EXPECT_GT(at, 2u) << got;
+            EXPECT_EQ(got.substr(at - 2, 2), "\r\n") << got;
+        } else {
+            EXPECT_EQ(at, 0u) << got;
+        }
+        EXPECT_EQ(RecordsReadInPart(path), c.read);
+        EXPECT_EQ(ReadAll(path), bytes);  // neither converted nor rewritten
     }
 }
 
@@ -601,6 +686,52 @@ TEST_F(TestListFile, OrphansOfAFileAreRepairedWithWarnings) {
     const int32_t lf = f2.GetFolder(f2.FindByPath("Root\\Lost&Found"))->Id;
     EXPECT_EQ(f2.FindById(7)->ParentId, lf);
     EXPECT_EQ(t2.GetTest(0)->FolderId, lf);
+}
+
+// A root whose id is not 0 (a damaged file's): the folders and tests under id 0 move into "Lost&Found"
+// under that root, so the list saved after the repair loads whole, with no warning and nothing moved.
+TEST_F(TestListFile, ARepairUnderARootOfAnotherIdLoadsWholeOnceSaved) {
+    TFolderRec root;
+    InitRootFolder(root);
+    root.Id = 127;
+    folders.AddCopy(root, true);
+    TFolderRec mail{};
+    mail.Name = "Mail";
+    mail.Id = 3;
+    mail.ParentId = 0;
+    folders.AddCopy(mail, true);
+    for (int32_t folderId : {0, 3}) {
+        auto t = CreateTestByMethod(0);
+        t->Title = "in " + std::to_string(folderId);
+        t->FolderId = folderId;
+        tests.AddTest(std::move(t), false);
+    }
+    const std::string path = home.File("root127.nvl");
+    SaveTestListFile(path, folders, tests);
+
+    TFoldersList f;
+    TTestList t;
+    EXPECT_EQ(LoadTestListFile(path, f, t, false), "");
+    ASSERT_EQ(prompt.asked.size(), 2u);  // the folder and the test in the missing folder 0
+    EXPECT_TRUE(ListReadInPart(path));
+    const int at = f.FindByPath("Root\\Lost&Found");
+    ASSERT_GE(at, 0);
+    const int32_t lostFound = f.GetFolder(at)->Id;
+    EXPECT_EQ(f.GetFolder(at)->ParentId, 127);
+    EXPECT_EQ(f.FindById(3)->ParentId, lostFound);
+    EXPECT_EQ(t.GetTest(0)->FolderId, lostFound);
+    SaveTestListFile(path, f, t);
+
+    prompt.asked.clear();
+    TFoldersList f2;
+    TTestList t2;
+    EXPECT_EQ(LoadTestListFile(path, f2, t2, false), "");
+    EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+    EXPECT_FALSE(ListReadInPart(path));
+    ASSERT_EQ(f2.Count(), 3);
+    EXPECT_EQ(f2.FindById(lostFound)->ParentId, 127);
+    EXPECT_EQ(f2.FindById(3)->ParentId, lostFound);
+    EXPECT_EQ(t2.GetTest(0)->FolderId, lostFound);
 }
 
 }  // namespace

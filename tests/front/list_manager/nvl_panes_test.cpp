@@ -144,11 +144,12 @@ TEST_F(NVLPanesTest, BackupHoldsTheStateBeforeTheFirstSaveOfAnActivation) {
 }
 
 // Lists whose load had to repair or stopped at a fault (built by the independent generator): one whose
-// folder "Mail" names a missing parent, repaired into "Lost&Found" and opened; and ones whose test count
-// disagrees with the tests held (one below, -1, bytes after the last test), which the pane refuses and
-// a new list is then made under their name. Either save over the file keeps its former bytes byte for
-// byte in "<name>.damaged.~nv", apart from the backup "<name>.~nv" the option makes, and names them in
-// the log; the next save makes no other copy.
+// folder "Mail" names a missing parent, repaired into "Lost&Found", and ones whose test count disagrees
+// with the tests held (one below, -1, bytes after the last test), which open with the tests read and
+// the load's note; and one cut inside its folders, which the pane refuses and a new list is then made
+// under its name. Either save over the file keeps its former bytes byte for byte in
+// "<name>.damaged.~nv", apart from the backup "<name>.~nv" the option makes, and names them in the log;
+// the next save makes no other copy.
 TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
     std::vector<std::string> logged;
     SetDamagedListLog([&](const std::string& line) { logged.push_back(line); });
@@ -165,9 +166,10 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
         const char* saved;  // the log line's account of the save
     } cases[] = {
         {"orphan", true, "with 37 tests (38 read from it)"},
-        {"lower", false, "with 0 tests (37 read from it)"},
-        {"-1", false, "with 0 tests (38 read from it)"},
-        {"append", false, "with 0 tests (38 read from it)"},
+        {"lower", true, "with 36 tests (37 read from it)"},
+        {"-1", true, "with 37 tests (38 read from it)"},
+        {"append", true, "with 37 tests (38 read from it)"},
+        {"folders cut", false, "with no tests, as none was read"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -175,12 +177,25 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
         fs::remove(copy);
         fs::remove(Path("cut.~nv"));
         logged.clear();
+        const std::string damage = c.damage;
         nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
-                        "' 8 - " + c.damage);
+                        "' 8" + (damage == "folders cut" ? std::string() : " - " + damage));
+        if (damage == "folders cut") WriteFileAtomic(file, ReadWholeFile(file).substr(0, 700));
         const std::string original = ReadWholeFile(file);
+        prompt.asked.clear();
         EXPECT_EQ(form->LoadPane(file, 0, false), c.opens);
         if (c.opens) {
-            ASSERT_EQ(form->Panes[0].Tests->Count(), 38);
+            const int read = damage == "lower" ? 37 : 38;
+            ASSERT_EQ(form->Panes[0].Tests->Count(), read);
+            // The load's note, or the repair's warning.
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            if (damage != "orphan") {
+                EXPECT_EQ(prompt.asked[0].text.rfind("TestList from file \"" + file + "\" was read in part\r\nRead: " +
+                                                         std::to_string(read) + " ",
+                                                     0),
+                          0u)
+                    << prompt.asked[0].text;
+            }
             Select(0, {form->Panes[0].Tests->GetTest(0)->Title});
             prompt.answers = {mrYes};
             ASSERT_EQ(form->DeleteSelectedTests(0), 1);
@@ -199,7 +214,7 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
         EXPECT_EQ(logged, std::vector<std::string>{line});
         if (c.opens) {
             EXPECT_EQ(ReadWholeFile(Path("cut.~nv")), original) << "the backup is made as before";
-            EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 37u);
+            EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), static_cast<size_t>(form->Panes[0].Tests->Count()));
             form->SetModified(0, true);
             ASSERT_TRUE(form->SavePane(0));
             EXPECT_EQ(ReadWholeFile(copy), original);

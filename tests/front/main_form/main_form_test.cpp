@@ -153,6 +153,26 @@ TEST_F(MainFormTest, AppendFailureIsToldAndTheListStays) {
     EXPECT_FALSE(form->FModified);
 }
 
+// Append takes a file read in part (its count one below its 38 tests) as loaded: the 37 tests read are
+// added, and the counts are followed by what was read, in the box or the system log.
+TEST_F(MainFormTest, AppendAddsTheTestsOfAFileReadInPart) {
+    const std::string file = Path("lower.nvl");
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                    "' 8 - lower");
+    const std::string read = "Read: 37 of 37 records, the first ";
+    form->AppendList(file, false);
+    EXPECT_EQ(tests.Count(), 37);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_EQ(prompt.asked[0].text.rfind("Added 37 test(s) and ", 0), 0u) << prompt.asked[0].text;
+    EXPECT_NE(prompt.asked[0].text.find(" folder(s)\r\n" + read), std::string::npos) << prompt.asked[0].text;
+    form->AppendList(file, true);
+    EXPECT_EQ(tests.Count(), 74);
+    ASSERT_EQ(systemLog.size(), 1u);
+    EXPECT_EQ(systemLog[0].rfind("Append: added 37 test(s) and ", 0), 0u) << systemLog[0];
+    EXPECT_NE(systemLog[0].find(" folder(s) " + read), std::string::npos) << systemLog[0];
+    EXPECT_TRUE(form->FModified);
+}
+
 TEST_F(MainFormTest, LoadSetsNameTimeCaptionAndTray) {
     const std::string file = WriteSampleList("mon.nvl");
     form->LoadList(file);
@@ -171,7 +191,7 @@ TEST_F(MainFormTest, LoadSetsNameTimeCaptionAndTray) {
 
 TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
     // A reader that keeps what it read before the fault (twelve tests).
-    SetTestListFileIO({[](const std::string&, TFoldersList& f, TTestList& t, bool) {
+    SetTestListFileIO({[](const std::string&, TFoldersList& f, TTestList& t, bool) -> std::string {
                            NewTestList(f, t);
                            for (int i = 0; i < 12; ++i) AddTest(t, "t" + std::to_string(i), 0);
                            throw EInOutError("Unexpected end of file.");
@@ -212,85 +232,92 @@ TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
 }
 
 // A list file broken off after its twelfth test (written by the independent generator), read by the real
-// reader: the question offers the twelve; Yes keeps them under the file's name, and a save keeps the
-// damaged file's bytes in "cut.damaged.~nv" before it writes the twelve; No gives an empty list; a
-// service says it in the event log, starts empty and never writes over the file.
-TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABackup) {
+// reader: the twelve are loaded, not refused; a box (the event log, for a service) and the system log
+// say what was read. The list is stamped as loaded: the quiet statistics save at exit writes the twelve
+// after it kept the damaged file's bytes in "cut.damaged.~nv", unless someone else changed the file
+// meanwhile; a service runs the twelve and saves them so at its stop.
+TEST_F(MainFormTest, AListCutAfterItsTwelfthTestRunsItsTwelveAndIsSavedOnlyAfterABackup) {
     const std::string file = Path("cut.nvl");
     const std::string backup = Path("cut.damaged.~nv");
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     const std::string original = ReadWholeFile(file);
-    const std::string head =
-        "Cannot load TestList from file \"" + file + "\"\rCannot read list of tests. File may be damaged";
+    const std::string told = "TestList from file \"" + file + "\" was read in part\r\nRead: all " +
+                             std::to_string(original.size()) +
+                             " bytes of the file, which hold 12 of the 38 records it announces. The next save "
+                             "keeps its bytes beside it.";
 
-    prompt.answers = {mrNo};
-    form->LoadList(file);
-    EXPECT_EQ(AskedTexts(), std::vector<std::string>{head +
-                                                     "\r\n\r\nOnly 12 tests was loaded\r\nDo you want to see saved tests"});
-    EXPECT_EQ(tests.Count(), 0);
-    EXPECT_EQ(form->FListFileName, "");
-    EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]");
-
-    prompt.asked.clear();
-    prompt.answers = {mrYes};
     form->LoadList(file);
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
+    EXPECT_EQ(prompt.asked[0].text, told);
+    EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(prompt.asked[0].buttons, mbOK);
+    EXPECT_EQ(systemLog, std::vector<std::string>{"TestList from file \"" + file + "\" was read in part Read: all " +
+                                                  std::to_string(original.size()) +
+                                                  " bytes of the file, which hold 12 of the 38 records it announces. "
+                                                  "The next save keeps its bytes beside it."});
     ASSERT_EQ(tests.Count(), 12);
     EXPECT_EQ(form->FListFileName, file);
     EXPECT_FALSE(form->FModified);
+    EXPECT_TRUE(form->HoldsDamagedList());
+    EXPECT_GT(form->FListFileTime, 0.0);
     EXPECT_FALSE(std::filesystem::exists(backup));  // the load itself writes nothing
 
-    form->DisableTest(*tests.GetTest(0));
-    ASSERT_TRUE(form->SaveList());
+    // Someone else changes the file: the quiet save leaves it alone.
+    SetFileTime(file, time(nullptr) + 3600);
+    EXPECT_EQ(form->QuerySaveList(), 0);
+    EXPECT_EQ(ReadWholeFile(file), original);
+    EXPECT_FALSE(std::filesystem::exists(backup));
+
+    form->LoadList(file);
+    EXPECT_EQ(form->QuerySaveList(), 0);  // the statistics save at exit, no change made
     EXPECT_EQ(ReadWholeFile(backup), original);
-    // The file now holds the twelve, as the independent reader sees it.
-    const auto saved = nvtest::ReadNvlWithPython(file);
-    ASSERT_EQ(saved.size(), 12u);
-    EXPECT_EQ(saved[0].Common.at("Disabled"), "1");
+    EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
+    EXPECT_FALSE(form->HoldsDamagedList());
     // A second save writes the list again and leaves the backup of the damaged file alone.
     form->DisableTest(*tests.GetTest(1));
     ASSERT_TRUE(form->SaveList());
     EXPECT_EQ(ReadWholeFile(backup), original);
+    const auto saved = nvtest::ReadNvlWithPython(file);
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[1].Common.at("Disabled"), "1");
 
-    // A service: the event log, an empty list, and nothing written at its stop.
+    // A service: the event log says what was read, the twelve run, and its stop saves them after the copy.
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     std::filesystem::remove(backup);
     ServiceMode = true;
     prompt.asked.clear();
-    Edit([](TSettings& s) { s.Service.SaveMode = 0; });
+    Edit([](TSettings& s) { s.Service.SaveMode = 1; });
     form->LoadList(file);
     EXPECT_TRUE(prompt.asked.empty());
     ASSERT_FALSE(events.records.empty());
-    EXPECT_EQ(events.records.back().text, head);
-    EXPECT_EQ(events.records.back().type, EVENTLOG_ERROR_TYPE);
-    EXPECT_EQ(tests.Count(), 0);
-    EXPECT_EQ(form->FListFileName, "");
+    EXPECT_EQ(events.records.back().text, told);
+    EXPECT_EQ(events.records.back().type, EVENTLOG_WARNING_TYPE);
+    EXPECT_EQ(tests.Count(), 12);
+    EXPECT_EQ(form->FListFileName, file);
     form->ServiceStopRequest();
-    EXPECT_EQ(ReadWholeFile(file), original);
-    EXPECT_FALSE(std::filesystem::exists(backup));
+    EXPECT_EQ(ReadWholeFile(backup), original);
+    EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
 }
 
 // A list whose header and bytes disagree, built by the independent generator: the test count one below
 // the tests written, -1 or 0x80000000, bytes after the last test; and a folder whose parent is missing,
-// which the load repairs into "Lost&Found". Each is read in part: the tests read are kept (Yes to the
-// question, or the repair's warning), and the first save keeps the file's former bytes byte for byte in
-// "cut.damaged.~nv" and says so in the log.
+// which the load repairs into "Lost&Found". Each loads the tests read (none past a lowered count) with
+// one box, the load's note or the repair's warning; the quiet statistics save at exit keeps the file's
+// former bytes byte for byte in "cut.damaged.~nv" and says so in the log.
 TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
     const std::string file = Path("cut.nvl");
     const std::string copy = Path("cut.damaged.~nv");
-    const std::string tooFew = "Cannot read list of tests. File may be damaged";
     const struct {
         const char* damage;
         int tests;         // the tests kept
         const char* told;  // what the load says
     } cases[] = {
-        {"lower", 37, "Only 37 tests was loaded"},
-        {"-1", 38, "Only 38 tests was loaded"},
-        {"0x80000000", 38, "Only 38 tests was loaded"},
-        {"append", 38, "Only 38 tests was loaded"},
+        {"lower", 37, "\r\nRead: 37 of 37 records, the first "},
+        {"-1", 38, "\r\nRead: 38 records of a file whose header announces -1 records, all "},
+        {"0x80000000", 38, "\r\nRead: 38 records of a file whose header announces -2147483648 records, all "},
+        {"append", 38, "\r\nRead: 38 of 38 records, the first "},
         {"orphan", 38, "following subfolder(s) do not belong to any parent folder"},
     };
     for (const auto& c : cases) {
@@ -300,19 +327,21 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
                         "' 8 - " + c.damage);
         const std::string original = ReadWholeFile(file);
         prompt.asked.clear();
-        prompt.answers = {mrYes};
         systemLog.clear();
         form->LoadList(file);
         ASSERT_EQ(prompt.asked.size(), 1u);
         EXPECT_NE(prompt.asked[0].text.find(c.told), std::string::npos) << prompt.asked[0].text;
+        EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtWarning);
         if (std::string(c.damage) != "orphan") {
-            EXPECT_NE(prompt.asked[0].text.find(tooFew), std::string::npos) << prompt.asked[0].text;
+            EXPECT_EQ(prompt.asked[0].text.rfind("TestList from file \"" + file + "\" was read in part\r\n", 0), 0u)
+                << prompt.asked[0].text;
         }
         ASSERT_EQ(tests.Count(), c.tests);
         EXPECT_EQ(form->FListFileName, file);
+        EXPECT_TRUE(form->HoldsDamagedList());
         EXPECT_FALSE(std::filesystem::exists(copy));  // the load itself writes nothing
 
-        ASSERT_TRUE(form->SaveList());
+        EXPECT_EQ(form->QuerySaveList(), 0);
         EXPECT_EQ(ReadWholeFile(copy), original);
         EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), static_cast<size_t>(c.tests));
         const std::string line = "The damaged list file \"" + file + "\" was saved with the " +
@@ -326,34 +355,27 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
     }
 }
 
-// The same lists refused (No to the question): the monitor goes on with a new list, and a later save
-// under the damaged file's name (Save As, or a script's "savehostlist" naming it) still keeps the file's
-// former bytes beside it first.
+// A list refused (cut inside its folders: no test read): the monitor goes on with a new list, and a
+// later save under the damaged file's name (Save As, or a script's "savehostlist" naming it) still keeps
+// the file's former bytes beside it first.
 TEST_F(MainFormTest, ASaveOverARefusedDamagedListKeepsItsBytes) {
     const std::string file = Path("cut.nvl");
     const std::string copy = Path("cut.damaged.~nv");
-    const struct {
-        const char* damage;
-        int read;  // the tests the refused load had read
-    } cases[] = {{"lower", 37}, {"-1", 38}, {"append", 38}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.damage);
-        std::filesystem::remove(copy);
-        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
-                        "' 8 - " + c.damage);
-        const std::string original = ReadWholeFile(file);
-        prompt.answers = {mrNo};
-        systemLog.clear();
-        form->LoadList(file);
-        ASSERT_EQ(tests.Count(), 0);
-        EXPECT_EQ(form->FListFileName, "");
-        ASSERT_TRUE(form->SaveListAs(file));
-        EXPECT_EQ(ReadWholeFile(copy), original);
-        const std::string line = "The damaged list file \"" + file + "\" was saved with 0 tests (" +
-                                 std::to_string(c.read) + " read from it); its former bytes are kept in \"" + copy +
-                                 "\"";
-        EXPECT_NE(std::find(systemLog.begin(), systemLog.end(), line), systemLog.end()) << ::testing::PrintToString(systemLog);
-    }
+    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file + "' 8");
+    const std::string original = ReadWholeFile(file).substr(0, 700);
+    WriteFileAtomic(file, original);
+    form->LoadList(file);
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    EXPECT_NE(prompt.asked[0].text.find("\r\n\r\n0 tests was loaded"), std::string::npos) << prompt.asked[0].text;
+    ASSERT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
+    systemLog.clear();
+    ASSERT_TRUE(form->SaveListAs(file));
+    EXPECT_EQ(ReadWholeFile(copy), original);
+    const std::string line = "The damaged list file \"" + file +
+                             "\" was saved with no tests, as none was read; its former bytes are kept in \"" + copy +
+                             "\"";
+    EXPECT_EQ(systemLog, std::vector<std::string>{line});
 }
 
 // The damaged bytes never go over a different file, nor under the backup's name "<name>.~nv", which the
@@ -382,9 +404,8 @@ TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
         const std::string damaged = ReadWholeFile(file);
         for (const auto& [name, contents] : c.before)
             WriteFileAtomic(Path(name), std::string(contents) == "*" ? damaged : std::string(contents));
-        prompt.answers = {mrYes};
-        systemLog.clear();
         form->LoadList(file);
+        systemLog.clear();  // the load's note
         ASSERT_EQ(tests.Count(), 12);
         EXPECT_TRUE(form->HoldsDamagedList());
         ASSERT_TRUE(form->SaveList());
@@ -416,7 +437,6 @@ TEST_F(MainFormTest, NoSaveOverADamagedListWithoutItsBackup) {
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     const std::string original = ReadWholeFile(file);
-    prompt.answers = {mrYes};
     form->LoadList(file);
     ASSERT_EQ(tests.Count(), 12);
     // A folder where the copy would go: it cannot be replaced by a file.

@@ -2,7 +2,8 @@
 // with the fifth of eight operators and RepPList.lst with the first of three profiles named over the
 // length bound (built by Python). The start-up's box says what was read and what was not; OK in
 // Options > Operators... and in Reports > Report manager..., clicked as a user does, writes what was read
-// and keeps each damaged file beside it, named in the system log.
+// and keeps each damaged file beside it, named in the system log. A test list read in part shows the
+// tests read, its box saying what was read.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,9 +17,14 @@
 #include <string>
 
 #include "core/base/atomic_file.h"
+#include "core/files/test_list_file.h"
+#include "core/model/test_list.h"
+#include "core/model/test_methods.h"
 #include "dialogs/editor_dialog.h"
 #include "front/ui/main_window.h"
+#include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/oversized_record_lists.h"
 #include "tests/support/x_input.h"
 
@@ -131,4 +137,69 @@ TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTh
     EXPECT_NE(log.find(SavedLine(reports, "with no records, as none was read", home.File("RepPList.damaged.~nv"))),
               std::string::npos)
         << log;
+}
+
+// A test list with one byte after its last test, loaded at the monitor's real start on a virtual X
+// display: the main window shows the four tests read and the start-up's one box, a warning, says the
+// file was read in part and what was read. Closed, the window's quiet statistics save writes the list
+// after keeping its former bytes beside it.
+TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    const std::string list = home.File("hosts.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        for (const char* title : {"alpha", "beta", "gamma", "delta"}) {
+            auto t = nv::CreateTestByMethod(0);
+            t->Title = title;
+            t->Disabled = true;
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    const std::string damaged = nv::ReadWholeFile(list) + '\x01';
+    nv::WriteFileAtomic(list, damaged);
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    run.ModalSteps = [](nvtest::ModalDriver& d) {
+        d.Then([](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            Note("box", box ? box->text().toStdString() : "<not a message box>");
+            Note("icon", box && box->icon() == QMessageBox::Warning ? "warning" : "other");
+            nvtest::ActivateOnDisplay(*w);
+            nvtest::Screenshot("test-list-read-in-part-box");
+            nvtest::XKey("Return");
+        });
+    };
+    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+        nvtest::ActivateOnDisplay(w);
+        // The rows of tests (a folder's row ends with its path's backslash), each by its first cell.
+        std::string titles;
+        int rows = 0;
+        for (int row = 0; row < w.ListModel().rowCount(); ++row) {
+            const std::string first = w.ListModel().index(row, 0).data().toString().toStdString();
+            if (first.ends_with('\\')) continue;
+            ++rows;
+            titles += first + "|";
+        }
+        Note("rows", std::to_string(rows));
+        Note("titles", titles);
+        nvtest::Screenshot("test-list-read-in-part");
+    };
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 300) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    // The notes show a line break as the characters \r\n.
+    EXPECT_EQ(run.Note("box"), "TestList from file \"" + list + "\" was read in part\\r\\nRead: 4 of 4 records, the first " +
+                                   std::to_string(damaged.size() - 1) + " of " + std::to_string(damaged.size()) +
+                                   " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.");
+    EXPECT_EQ(run.Note("icon"), "warning");
+    EXPECT_EQ(run.Note("rows"), "4");
+    EXPECT_EQ(run.Note("titles"), "alpha|beta|gamma|delta|");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    EXPECT_EQ(nv::ReadWholeFile(home.File("hosts.damaged.~nv")), damaged);
+    EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 4u);
 }
