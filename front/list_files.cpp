@@ -3,6 +3,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/strings.h"
+#include "core/files/damaged_list_file.h"
 #include "core/lists/holiday_list.h"
 #include "core/lists/mail_list.h"
 #include "core/lists/agent_list.h"
@@ -75,28 +76,51 @@ void LoadProxyBypassFile(const std::string& path) {
     SetProxyBypassList(TextLines(ReadWholeFile(path)));
 }
 
+namespace {
+
+// Names a list file whose load kept what it read of it; what says what was read ("\r\nRead: ...").
+std::string ReadInPartLine(const std::string& path, const std::string& what) {
+    return "Warning: The list file \"" + path + "\" was read in part" + what;
+}
+
+}  // namespace
+
 void LoadListFiles() {
     const std::string folder = ProgramFolder();
     // On a desktop the start-up's texts go into one box after the last file, not one modal box per file
     // (a program folder without its lists would stop the start eleven times); a service writes one
-    // journal entry per file.
+    // journal entry per file. Every text goes to the system log as well, where it stays after the box
+    // is closed or the journal is rotated.
     std::string gathered;
+    bool errors = false;
+    const auto say = [&](const std::string& text, uint16_t type) {
+        WriteDamagedListLog(text);
+        if (ServiceMode) return ReportMessage(text, type, 0, kNorvanEventId);
+        gathered += (gathered.empty() ? "" : "\r\n") + text;
+        errors = errors || type == EVENTLOG_ERROR_TYPE;
+    };
     for (const TListFileEntry& e : ListFileTable()) {
         if (!e.load) continue;
+        const std::string path = folder + e.fileName;
         // What a save of this list left behind when the program was killed during it goes first.
-        RemoveStaleTemporaryFiles(folder + e.fileName);
+        RemoveStaleTemporaryFiles(path);
         try {
-            e.load(folder + e.fileName, !ServiceMode);
+            e.load(path, !ServiceMode);
         } catch (const std::exception& ex) {
-            if (e.errorText.empty()) continue;
-            const std::string text = e.errorText + ex.what();
-            if (ServiceMode)
-                ReportMessage(text, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
-            else
-                gathered += (gathered.empty() ? "" : "\r\n") + text;
+            if (!e.errorText.empty())
+                say(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE);
+            else if (RecordsReadInPart(path) > 0)
+                // A list whose failures are not shown is still used as far as it was read: that is said.
+                say(ReadInPartLine(path, "\r\n" + std::string(ex.what())), EVENTLOG_WARNING_TYPE);
+            continue;
         }
+        // A load that kept what it read of a damaged file without raising is named too, or the operator
+        // would learn of it only from the first save's line.
+        if (ListReadInPart(path)) say(ReadInPartLine(path, ReadInPartNote(path)), EVENTLOG_WARNING_TYPE);
     }
-    if (!gathered.empty()) ReportMessage(gathered, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+    // The box holds every line it is given (in its details when they are more than it shows).
+    if (!gathered.empty())
+        ReportMessageWhole(gathered, errors ? EVENTLOG_ERROR_TYPE : EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
     if (!ListManagerMode) RunStartupChecks();
 }
 

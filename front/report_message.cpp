@@ -21,6 +21,12 @@ void WriteEvent(const std::string& text, uint16_t type, uint16_t category, uint3
     }
 }
 
+TMsgDlgType BoxType(uint16_t eventType) {
+    return eventType == EVENTLOG_ERROR_TYPE     ? TMsgDlgType::mtError
+           : eventType == EVENTLOG_WARNING_TYPE ? TMsgDlgType::mtWarning
+                                                : TMsgDlgType::mtInformation;
+}
+
 }  // namespace
 
 void WriteServiceEvent(const std::string& text, uint16_t eventType) {
@@ -32,10 +38,15 @@ void ReportMessage(const std::string& message, uint16_t eventType, uint16_t cate
         WriteEvent(message, eventType, category, eventId);
         return;
     }
-    const TMsgDlgType type = eventType == EVENTLOG_ERROR_TYPE     ? TMsgDlgType::mtError
-                             : eventType == EVENTLOG_WARNING_TYPE ? TMsgDlgType::mtWarning
-                                                                  : TMsgDlgType::mtInformation;
-    CurrentPrompt().MessageDlg(message, type, mbOK);
+    CurrentPrompt().MessageDlg(message, BoxType(eventType), mbOK);
+}
+
+void ReportMessageWhole(const std::string& message, uint16_t eventType, uint16_t category, uint32_t eventId) {
+    if (ServiceMode) {
+        WriteEvent(message, eventType, category, eventId);
+        return;
+    }
+    CurrentPrompt().MessageDlgWhole(message, BoxType(eventType), mbOK);
 }
 
 }  // namespace nv

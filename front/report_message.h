@@ -13,6 +13,11 @@ namespace nv {
 void ReportMessage(const std::string& message, uint16_t eventType = EVENTLOG_ERROR_TYPE, uint16_t category = 0,
                    uint32_t eventId = kNorvanEventId);
 
+// The same for the program's own lines, which may be many (what the start-up says of its list files): a
+// box shows them whole, in its details when they are more than a box holds.
+void ReportMessageWhole(const std::string& message, uint16_t eventType = EVENTLOG_ERROR_TYPE, uint16_t category = 0,
+                        uint32_t eventId = kNorvanEventId);
+
 // An event of the monitor in the event log, whatever the mode (the service's life-cycle records).
 void WriteServiceEvent(const std::string& text, uint16_t eventType);
 

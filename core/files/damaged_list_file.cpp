@@ -18,9 +18,13 @@ std::mutex& NotesLock() {
     static std::mutex lock;
     return lock;
 }
-// The files read in part, each with how many records its load kept (-1: not known).
-std::map<std::string, int>& Notes() {
-    static std::map<std::string, int> notes;
+struct TReadInPart {
+    int records = -1;  // what the load kept; -1: not known
+    std::string text;  // what the load says was read
+};
+// The files read in part, by path.
+std::map<std::string, TReadInPart>& Notes() {
+    static std::map<std::string, TReadInPart> notes;
     return notes;
 }
 std::function<void(const std::string&)>& LogWriter() {
@@ -56,6 +60,18 @@ std::string NoteKey(const std::string& fileName) {
 
 void SetDamagedListLog(std::function<void(const std::string&)> write) { LogWriter() = std::move(write); }
 
+void WriteDamagedListLog(const std::string& line) {
+    if (LogWriter()) {
+        try {
+            LogWriter()(line);
+            return;
+        } catch (const std::exception&) {
+            // Said where someone may still read it.
+        }
+    }
+    std::cerr << line << "\n";
+}
+
 std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
     const std::string bytes = ReadWholeFile(fileName);
@@ -75,10 +91,10 @@ std::string KeepDamagedFileCopy(const std::string& fileName) {
                     ".damaged.~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
 }
 
-void NoteListReadInPart(const std::string& fileName, int recordsRead) {
+void NoteListReadInPart(const std::string& fileName, int recordsRead, const std::string& whatWasRead) {
     const std::string key = NoteKey(fileName);
     std::lock_guard<std::mutex> hold(NotesLock());
-    Notes()[key] = recordsRead;
+    Notes()[key] = TReadInPart{recordsRead, whatWasRead};
 }
 
 void NoteListReadWhole(const std::string& fileName) {
@@ -93,7 +109,14 @@ int RecordsReadInPart(const std::string& fileName) {
     const std::string key = NoteKey(fileName);
     std::lock_guard<std::mutex> hold(NotesLock());
     const auto it = Notes().find(key);
-    return it == Notes().end() ? kNotReadInPart : it->second;
+    return it == Notes().end() ? kNotReadInPart : it->second.records;
+}
+
+std::string ReadInPartNote(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    const auto it = Notes().find(key);
+    return it == Notes().end() ? std::string() : it->second.text;
 }
 
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes) {
@@ -121,15 +144,17 @@ std::string LoadListFile(const std::string& fileName, const std::function<bool()
     try {
         whole = load();
     } catch (...) {
-        NoteListReadInPart(fileName, recordsRead());
-        RethrowWithText(readInPart());
+        const std::string text = readInPart();
+        NoteListReadInPart(fileName, recordsRead(), text);
+        RethrowWithText(text);
     }
     if (whole) {
         NoteListReadWhole(fileName);
         return {};
     }
-    NoteListReadInPart(fileName, recordsRead());
-    return readInPart();
+    std::string text = readInPart();
+    NoteListReadInPart(fileName, recordsRead(), text);
+    return text;
 }
 
 bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read) {
@@ -188,16 +213,8 @@ void TListFileSave::Saved(int recordsWritten) {
     NoteListReadWhole(fileName_);
     damaged_ = false;
     if (copy_.empty()) return;
-    const std::string line = DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, record_);
-    if (LogWriter()) {
-        try {
-            LogWriter()(line);
-            return;
-        } catch (const std::exception&) {
-            // The file is saved; a log that cannot take the line must not turn that into a failure.
-        }
-    }
-    std::cerr << line << "\n";
+    // The file is saved; a log that cannot take the line does not turn that into a failure.
+    WriteDamagedListLog(DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, record_));
 }
 
 }  // namespace nv

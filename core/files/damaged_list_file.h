@@ -11,6 +11,9 @@ namespace nv {
 
 // Where the copy is named (the program's system log); unset, the line goes to standard error.
 void SetDamagedListLog(std::function<void(const std::string&)> write);
+// Writes one line there (what the start-up says of the list files too). Never raises: a log that cannot
+// take the line must not fail the load or the save that reports into it.
+void WriteDamagedListLog(const std::string& line);
 
 // The damaged file's bytes, kept beside it in "<name>.damaged.~nv", "<name>.damaged-2.~nv" and so on:
 // the first that is free or already holds these bytes; no other file is written over. Never in
@@ -21,13 +24,16 @@ void SetDamagedListLog(std::function<void(const std::string&)> write);
 std::string KeepDamagedFileCopy(const std::string& fileName);
 
 // The notes of list files read in part, by path (main thread and worker threads alike), each with the
-// number of records its load kept (-1 when not known).
-void NoteListReadInPart(const std::string& fileName, int recordsRead);
+// number of records its load kept (-1 when not known) and what the load says was read (ReadInPartText,
+// "\r\nRead: ..."; empty when not known).
+void NoteListReadInPart(const std::string& fileName, int recordsRead, const std::string& whatWasRead = {});
 void NoteListReadWhole(const std::string& fileName);
 bool ListReadInPart(const std::string& fileName);
 // The records a file read in part kept; kNotReadInPart for a file not noted.
 inline constexpr int kNotReadInPart = -2;
 int RecordsReadInPart(const std::string& fileName);
+// What the load of a file read in part says was read; empty for a file not noted.
+std::string ReadInPartNote(const std::string& fileName);
 
 // What a load that stopped part-way adds to its error: what was read and what was not. recordsInFile
 // is negative when the file's header could not be read. A file that ends cleanly after fewer records
@@ -39,7 +45,8 @@ std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead
 // file as read in part and its exception is raised again, of the same kind, with readInPart()
 // (ReadInPartText of what it read) put after its message; exceptions of other kinds pass on unchanged.
 // A load read in part returns readInPart(), the note a caller shows with the records kept; a load read
-// whole returns nothing. recordsRead() is what the load kept.
+// whole returns nothing. recordsRead() is what the load kept. Either way the note keeps readInPart()'s
+// text, so that a load that returned can be named with it at start-up.
 std::string LoadListFile(const std::string& fileName, const std::function<bool()>& load,
                          const std::function<std::string()>& readInPart, const std::function<int()>& recordsRead);
 

@@ -145,11 +145,19 @@ TEST_F(CustomMenus, StartUpLoadsTheProgramFoldersFile) {
     MenuList().Clear();
     LoadListFiles();
     EXPECT_EQ(MenuList().Count(), 3);
-    // A damaged file is not reported at start-up; the items before the damage are there.
+    // The items before the damage of a damaged file are there, and the file is named at start-up with
+    // what was read of it (its failures are not reported otherwise).
     std::filesystem::copy_file(Fixture("short"), CustomMenuFilePath(), std::filesystem::copy_options::overwrite_existing);
+    prompt.asked.clear();
     LoadListFiles();
     EXPECT_EQ(MenuList().Count(), 2);
-    for (const std::string& text : AskedTexts()) EXPECT_EQ(text.find("custom menu"), std::string::npos) << text;
+    ASSERT_EQ(prompt.asked.size(), 1u);
+    const std::string& box = prompt.asked[0].text;
+    const std::string named = "Warning: The list file \"" + CustomMenuFilePath() +
+                              "\" was read in part\r\nCannot read custom menu list. File may be corrupt\r\nRead: all " +
+                              std::to_string(std::filesystem::file_size(CustomMenuFilePath())) +
+                              " bytes of the file, which hold 2 of the 3 records it announces.";
+    EXPECT_NE(box.find(named), std::string::npos) << box;
     MenuList().Clear();
     SetStartupProbes(old);
     DestroyActionsList();

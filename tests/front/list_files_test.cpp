@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <type_traits>
 
 #include "core/base/atomic_file.h"
@@ -493,6 +494,184 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
             EXPECT_FALSE(ListReadInPart(path));
         }
     }
+}
+
+// Records whether a box was asked for whole (the program's own lines, every one of them in its details)
+// or bounded as outside text is.
+class BoxKindPrompt : public ScriptedPrompt {
+public:
+    std::vector<bool> whole;
+    int MessageDlg(const std::string& text, TMsgDlgType type, int buttons) override {
+        whole.push_back(false);
+        return ScriptedPrompt::MessageDlg(text, type, buttons);
+    }
+    int MessageDlgWhole(const std::string& text, TMsgDlgType type, int buttons) override {
+        whole.push_back(true);
+        return ScriptedPrompt::MessageDlg(text, type, buttons);
+    }
+};
+
+class ListFilesReadInPart : public ListFiles {
+protected:
+    void SetUp() override {
+        ListFiles::SetUp();
+        SetPrompt(&boxes);
+        SetDamagedListLog([this](const std::string& line) { logged.push_back(line); });
+        Edit([](TSettings& s) { s.Norvan.CheckInternetConnection = false; });
+    }
+    void TearDown() override {
+        SetDamagedListLog({});
+        ListFiles::TearDown();
+    }
+    // The line that names a list whose load kept what it read without raising.
+    static std::string ReadInPartHead(const std::string& path) {
+        return "Warning: The list file \"" + path + "\" was read in part";
+    }
+    // Splits what the start-up said into the part of each file, in table order: from its error text
+    // (its load raised) or the line naming its path, to the next file's. Fails on a file not named or
+    // named out of order.
+    std::map<std::string, std::string> PartsOf(const std::string& said, const std::vector<std::string>& files) const {
+        std::vector<size_t> at;
+        for (const std::string& file : files) {
+            const TListFileEntry& e = Entry(file);
+            size_t found = e.errorText.empty() ? std::string::npos : said.find(e.errorText);
+            if (found == std::string::npos) found = said.find(ReadInPartHead(ProgramFolder() + file));
+            EXPECT_NE(found, std::string::npos) << file << " is not named in:\n" << said;
+            if (found == std::string::npos) return {};
+            if (!at.empty()) {
+                EXPECT_GT(found, at.back()) << file << " is named out of order";
+            }
+            at.push_back(found);
+        }
+        std::map<std::string, std::string> parts;
+        for (size_t i = 0; i < files.size(); ++i)
+            parts[files[i]] = said.substr(at[i], i + 1 < at.size() ? at[i + 1] - at[i] : std::string::npos);
+        return parts;
+    }
+    static const TListFileEntry& Entry(const std::string& file) {
+        for (const TListFileEntry& e : ListFileTable())
+            if (e.fileName == file) return e;
+        throw Exception("no such list file: " + file);
+    }
+
+    BoxKindPrompt boxes;
+    std::vector<std::string> logged;
+};
+
+// Every list file damaged at once, bytes put after the last record of each (the schedules' count set to
+// -1 instead): each file is named with what was read of it, in table order, the schedules and custom
+// menus (whose loads keep what they read without a word) by the file's path. On a desktop it is one box
+// asked for whole, however many lines, and every line of it in the system log as well; a service writes
+// the same texts, one journal entry each (a warning for a list read in part that loaded), and the same
+// lines in the system log.
+TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBoxAndTheLog) {
+    const std::string f = ProgramFolder();
+    TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm')(f + "custmenu.lst");
+    const std::string tail("\x07\x00\x00\x00tail", 8);
+    TSchedulesList probe;
+    probe.LoadFromFile(f + "schedule.lst", false);
+    const std::string schedules = probe.Count() == 1 ? "1 record" : std::to_string(probe.Count()) + " records";
+    std::vector<std::string> files;
+    std::map<std::string, size_t> sizes;
+    for (const TListFileEntry& e : ListFileTable()) {
+        if (e.fileName == "prbypass.lst") continue;  // plain lines: nothing in it can be read in part
+        std::string bytes = ReadWholeFile(f + e.fileName);
+        sizes[e.fileName] = bytes.size();
+        files.push_back(e.fileName);
+        if (e.fileName == "schedule.lst") {
+            const uint32_t minus1 = 0xFFFFFFFFu;
+            uint32_t sig = 0;
+            std::memcpy(&sig, bytes.data(), 4);
+            std::memcpy(bytes.data() + 4 + sig + 2, &minus1, 4);
+        } else {
+            bytes += tail;
+        }
+        WriteFileAtomic(f + e.fileName, bytes);
+    }
+    ASSERT_EQ(files.size(), 11u);
+    // What each file's part says was read: the records' bytes, then the damage.
+    const auto expectWhatWasRead = [&](const std::map<std::string, std::string>& parts) {
+        for (const auto& [file, part] : parts) {
+            SCOPED_TRACE(file);
+            EXPECT_NE(part.find("\r\nRead: "), std::string::npos) << part;
+            if (file == "schedule.lst") {
+                EXPECT_EQ(part.substr(0, part.find_last_not_of("\r\n") + 1),
+                          ReadInPartHead(f + file) + "\r\nRead: " + schedules +
+                              " of a file whose header announces -1 records, all " + std::to_string(sizes[file]) +
+                              " bytes of it. The next save keeps its bytes beside it.");
+            } else {
+                EXPECT_NE(part.find("the first " + std::to_string(sizes[file]) + " of " +
+                                    std::to_string(sizes[file] + tail.size()) + " bytes. Not read: the rest"),
+                          std::string::npos)
+                    << part;
+            }
+        }
+        EXPECT_EQ(parts.at("custmenu.lst").rfind(ReadInPartHead(f + "custmenu.lst"), 0), 0u);
+    };
+
+    LoadListFiles();
+    ASSERT_EQ(boxes.asked.size(), 1u) << ::testing::PrintToString(AskedTexts());
+    EXPECT_EQ(boxes.whole, std::vector<bool>{true});
+    const std::string box = boxes.asked[0].text;
+    expectWhatWasRead(PartsOf(box, files));
+    EXPECT_TRUE(events.records.empty());
+    // Each file's text is a line of the system log.
+    std::string joined;
+    for (const std::string& line : logged) joined += (joined.empty() ? "" : "\r\n") + line;
+    EXPECT_EQ(joined, box);
+    ASSERT_EQ(logged.size(), files.size());
+    // What was read is used.
+    EXPECT_GE(SchedulesList->IndexOfName("Weekdays"), 0);
+
+    const std::vector<std::string> desktopLines = logged;
+    boxes.asked.clear();
+    logged.clear();
+    ServiceMode = true;
+    LoadListFiles();
+    EXPECT_TRUE(boxes.asked.empty());
+    EXPECT_EQ(logged, desktopLines);
+    ASSERT_EQ(events.records.size(), files.size()) << ::testing::PrintToString(events.Texts());
+    std::string said;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const EventRecord& r = events.records[i];
+        EXPECT_EQ(r.text, logged[i]);
+        EXPECT_EQ(r.eventId, 1002u);
+        const bool named = r.text.rfind(ReadInPartHead(f + files[i]), 0) == 0;
+        EXPECT_EQ(r.type, named ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE) << r.text;
+        said += r.text + "\r\n";
+    }
+    expectWhatWasRead(PartsOf(said, files));
+}
+
+// A list read whole, or one that is missing, is not named as read in part; a list read in part alone
+// gives a warning box, not an error; custom menus that yield nothing stay unsaid, as their failures do.
+TEST_F(ListFilesReadInPart, OnlyAListReadInPartIsNamedAndAloneItIsAWarning) {
+    const std::string f = ProgramFolder();
+    WriteFileAtomic(f + "custmenu.lst", "no menu");
+    std::string bytes = ReadWholeFile(f + "schedule.lst");
+    TSchedulesList probe;
+    probe.LoadFromFile(f + "schedule.lst", false);
+    const std::string n = std::to_string(probe.Count());
+    WriteFileAtomic(f + "schedule.lst", bytes + std::string(25, '\0'));
+    LoadListFiles();
+    ASSERT_EQ(boxes.asked.size(), 1u) << ::testing::PrintToString(AskedTexts());
+    EXPECT_EQ(boxes.asked[0].type, TMsgDlgType::mtWarning);
+    EXPECT_EQ(boxes.asked[0].text.rfind(ReadInPartHead(f + "schedule.lst") + "\r\nRead: " + n + " of " + n + " records, the first " +
+                                            std::to_string(bytes.size()) + " of " + std::to_string(bytes.size() + 25) +
+                                            " bytes. Not read: the rest of the file",
+                                        0),
+              0u)
+        << boxes.asked[0].text;
+    EXPECT_EQ(logged, std::vector<std::string>{boxes.asked[0].text});
+    ExpectOthersLoaded();
+
+    // Saved, the schedules are read whole at the next start: nothing is said.
+    SchedulesList->SaveToFile(f + "schedule.lst");
+    boxes.asked.clear();
+    logged.clear();
+    LoadListFiles();
+    EXPECT_TRUE(boxes.asked.empty()) << ::testing::PrintToString(AskedTexts());
+    ASSERT_EQ(logged.size(), 0u) << ::testing::PrintToString(logged);
 }
 
 }  // namespace

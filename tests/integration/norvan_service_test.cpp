@@ -33,6 +33,7 @@
 #include "tests/integration/script_test_list.h"
 #include "tests/integration/service_start_settings.h"
 #include "tests/support/child_process.h"
+#include "tests/support/damaged_list_folder.h"
 #include "tests/support/dbus_mock.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
@@ -566,6 +567,38 @@ TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {
     const std::string log = SystemLog();
     EXPECT_NE(log.find("Monitor started"), log.rfind("Monitor started")) << log;
     EXPECT_EQ(StopWithSigterm(), 0);
+}
+
+// Every list file of the program folder damaged at once (tests/support/damaged_list_folder.h): the
+// service starts with what it read, and each file is named on a line of its system log with what was
+// read of it, a list whose load failed under its error text, one whose load kept what it read without
+// a word (the schedules) by its path; without a journal the same texts reach the service's output.
+TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheSystemLog) {
+    WriteSettings(false, 1);
+    const auto files = nvtest::WriteEveryListDamaged(home.File(""));
+    Start();
+    ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    const std::string log = SystemLog();
+    const std::string out = Output();
+    const bool toOutput = ::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = "The list file \"" + home.File(f.name) + "\" was read in part";
+        bool found = false;
+        std::istringstream lines(log);
+        for (std::string line; !found && std::getline(lines, line);)
+            found = (line.find(f.error) != std::string::npos || line.find(path) != std::string::npos) &&
+                    line.find("Read: ") != std::string::npos && line.find(f.whatWasRead) != std::string::npos;
+        EXPECT_TRUE(found) << f.whatWasRead << "\n" << log;
+        if (f.name == "schedule.lst") {
+            EXPECT_NE(log.find(path), std::string::npos) << log;
+        }
+        if (toOutput) {
+            EXPECT_TRUE(out.find(f.error) != std::string::npos || out.find(path) != std::string::npos) << out;
+            EXPECT_NE(out.find(f.whatWasRead), std::string::npos) << out;
+        }
+    }
 }
 
 // A disk that fills up under the common log of the running program (a small tmpfs; the system log on

@@ -11,9 +11,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <sstream>
 #include <string>
 
 #include "core/base/atomic_file.h"
@@ -21,10 +23,12 @@
 #include "core/model/test_list.h"
 #include "core/model/test_methods.h"
 #include "dialogs/editor_dialog.h"
+#include "front/custom_menus.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
+#include "tests/support/damaged_list_folder.h"
 #include "tests/support/oversized_record_lists.h"
 #include "tests/support/x_input.h"
 
@@ -202,4 +206,98 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     EXPECT_EQ(nv::ReadWholeFile(home.File("hosts.damaged.~nv")), damaged);
     EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 4u);
+}
+
+// Every list file damaged at once (tests/support/damaged_list_folder.h, and custmenu.lst with bytes after
+// its two items), through the monitor's real start-up on a virtual X display: the start-up's one box
+// says more lines than a box shows; "Show Details..." clicked as a user does shows every file's line,
+// the lists after the action profiles among them, each with what was read of it; OK closes it. The
+// system log holds every line as well.
+TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsAndTheSystemLog) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"},
+                               {"Logging", "SysLogSameFile", "0"},
+                               {"Logging", "SysLogFileName", "system.txt"}});
+    auto files = nvtest::WriteEveryListDamaged(home.File(""));
+    {
+        nv::TMenuList menus;
+        for (const char* name : {"one", "two"}) {
+            nv::TMenuRec r;
+            r.Name = name;
+            r.CommandLine = "true";
+            menus.Add(r, false);
+        }
+        const std::string path = home.File("custmenu.lst");
+        menus.SaveToFile(path);
+        const std::string bytes = nv::ReadWholeFile(path);
+        nv::WriteFileAtomic(path, bytes + nvtest::kDamagedListTail);
+        files.push_back({"custmenu.lst", "", bytes + nvtest::kDamagedListTail, 2,
+                         "the first " + std::to_string(bytes.size()) + " of " +
+                             std::to_string(bytes.size() + nvtest::kDamagedListTail.size()) +
+                             " bytes. Not read: the rest of the file"});
+    }
+
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.ModalSteps = [](nvtest::ModalDriver& d) {
+        d.Then([](QWidget* w) {
+            QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(w);
+            if (!box) return Note("startup", "<not a message box>");
+            Note("startup", box->text().toStdString());
+            QTimer::singleShot(150, qApp, [box] {
+                if (!box) return;
+                nvtest::ActivateOnDisplay(*box);
+                QAbstractButton* details = nullptr;
+                QAbstractButton* ok = nullptr;
+                for (QAbstractButton* b : box->buttons()) {
+                    if (box->buttonRole(b) == QMessageBox::ActionRole) details = b;
+                    if (box->buttonRole(b) == QMessageBox::AcceptRole) ok = b;
+                }
+                Note("details.button", details ? details->text().toStdString() : "<none>");
+                if (details) nvtest::XClick(details->mapToGlobal(details->rect().center()));
+                QTextEdit* shown = nullptr;
+                WaitUntil([&] {
+                    shown = box ? box->findChild<QTextEdit*>() : nullptr;
+                    return shown && shown->isVisible();
+                });
+                Note("details", shown && shown->isVisible() ? shown->toPlainText().toStdString() : "<not shown>");
+                nvtest::Screenshot("every-list-damaged-startup");
+                if (box && ok) nvtest::XClick(ok->mapToGlobal(ok->rect().center()));
+                WaitUntil([box] { return !box || !box->isVisible(); });
+                Note("startup.closed", box && box->isVisible() ? "no" : "yes");
+            });
+        });
+    };
+    run.OnMainWindow = [](nv::ui::TMainWindow&, nvtest::ModalDriver&) {};
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 300) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_EQ(run.Note("details.button"), "Show Details...");
+    EXPECT_EQ(run.Note("startup.closed"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+
+    const std::string details = run.Note("details");
+    const std::string log = SystemLogOf(home);
+    size_t last = 0;
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const std::string path = "The list file \"" + home.File(f.name) + "\" was read in part";
+        const size_t named = !f.error.empty() && details.find(f.error) != std::string::npos ? details.find(f.error)
+                                                                                           : details.find(path);
+        ASSERT_NE(named, std::string::npos) << details;
+        EXPECT_GE(named, last) << "named out of order";
+        last = named;
+        EXPECT_NE(details.find(f.whatWasRead, named), std::string::npos) << details;
+        bool logged = false;
+        std::istringstream lines(log);
+        for (std::string line; !logged && std::getline(lines, line);)
+            logged = (line.find(path) != std::string::npos || (!f.error.empty() && line.find(f.error) != std::string::npos)) &&
+                     line.find(f.whatWasRead) != std::string::npos;
+        EXPECT_TRUE(logged) << log;
+    }
+    // The box itself stays short: it shows the first of them.
+    EXPECT_NE(run.Note("startup").find(files.front().error), std::string::npos);
 }
