@@ -141,13 +141,18 @@ int main(int argc, char** argv) {
         WriteScriptLog(e.what());
     }
     CheckDateFormat();
-    // A missing profile file is an empty list: a first run has none yet.
+    // A missing profile file is an empty list: a first run has none yet. A file read in part runs the
+    // script with the profiles read, and the log says which file and what of it was read; only a file
+    // that yields none ends the run.
     if (ProfilesPresent()) {
         try {
             ReportProfiles().LoadFromFile(ReportProfilesPath());
         } catch (const std::exception& e) {
-            WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
-            return 1;
+            if (ReportProfiles().Count() == 0) {
+                WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
+                return 1;
+            }
+            WriteScriptLog("Report profiles read in part from \"" + ReportProfilesPath() + "\"\r\n" + e.what());
         }
     }
     TAnalyzerSession session(LogStorage());

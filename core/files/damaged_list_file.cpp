@@ -72,23 +72,58 @@ void WriteDamagedListLog(const std::string& line) {
     std::cerr << line << "\n";
 }
 
+namespace {
+constexpr int kCopyNames = 100;
+
+// The bytes kept under the first of name(1) to name(kCopyNames - 1) that is free or already holds them;
+// no other file is written over. Empty when every name holds other bytes.
+std::string KeepBytesUnderAFreeName(const std::string& bytes, const std::function<std::string(int)>& name) {
+    for (int n = 1; n < kCopyNames; ++n) {
+        const std::string at = name(n);
+        if (FileExists(at)) {
+            if (ReadWholeFile(at) == bytes) return at;
+            continue;
+        }
+        WriteFileAtomic(at, bytes, 0600, true);
+        return at;
+    }
+    return {};
+}
+}  // namespace
+
 std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
     const std::string bytes = ReadWholeFile(fileName);
     if (bytes.empty()) return {};  // nothing to keep
     const std::string stem = ChangeFileExt(fileName, "");
-    constexpr int kNames = 100;
-    for (int n = 1; n < kNames; ++n) {
-        const std::string name = n == 1 ? stem + ".damaged.~nv" : stem + ".damaged-" + std::to_string(n) + ".~nv";
-        if (FileExists(name)) {
-            if (ReadWholeFile(name) == bytes) return name;
-            continue;
-        }
-        WriteFileAtomic(name, bytes, 0600, true);
-        return name;
-    }
+    const std::string kept = KeepBytesUnderAFreeName(bytes, [&stem](int n) {
+        return n == 1 ? stem + ".damaged.~nv" : stem + ".damaged-" + std::to_string(n) + ".~nv";
+    });
+    if (!kept.empty()) return kept;
     throw Exception("Cannot keep a copy of the damaged file \"" + fileName + "\": the names " + stem +
-                    ".damaged.~nv to " + stem + ".damaged-" + std::to_string(kNames - 1) + ".~nv are taken");
+                    ".damaged.~nv to " + stem + ".damaged-" + std::to_string(kCopyNames - 1) + ".~nv are taken");
+}
+
+std::string KeepBackupCopy(const std::string& fileName, const std::string& extension) {
+    const std::string refused = "The file \"" + fileName + "\" was not converted: no backup copy of it could be kept";
+    std::string bytes;
+    try {
+        bytes = ReadWholeFile(fileName);
+    } catch (const std::exception& e) {
+        throw EInOutError(refused + " (" + e.what() + ")");
+    }
+    const std::string stem = ChangeFileExt(fileName, "");
+    std::string kept;
+    try {
+        kept = KeepBytesUnderAFreeName(
+            bytes, [&](int n) { return n == 1 ? stem + extension : stem + "-" + std::to_string(n) + extension; });
+    } catch (const std::exception& e) {
+        throw EInOutError(refused + " (" + e.what() + ")");
+    }
+    if (kept.empty())
+        throw EInOutError(refused + " (the names " + stem + extension + " to " + stem + "-" +
+                          std::to_string(kCopyNames - 1) + extension + " are taken)");
+    return kept;
 }
 
 void NoteListReadInPart(const std::string& fileName, int recordsRead, const std::string& whatWasRead) {

@@ -17,11 +17,16 @@ void WriteDamagedListLog(const std::string& line);
 
 // The damaged file's bytes, kept beside it in "<name>.damaged.~nv", "<name>.damaged-2.~nv" and so on:
 // the first that is free or already holds these bytes; no other file is written over. Never in
-// "<name>.~nv": that name is the list's backup, which the list manager's backups and a conversion's
-// copy write over and an operator restores from, and the damaged bytes must stay until the operator
-// removes them. Returns where they are (empty when the file is gone or empty); raises when no copy can
-// be written.
+// "<name>.~nv": that name is the list's backup, which the list manager's backups write over and an
+// operator restores from, and the damaged bytes must stay until the operator removes them. Returns
+// where they are (empty when the file is gone or empty); raises when no copy can be written.
 std::string KeepDamagedFileCopy(const std::string& fileName);
+
+// The bytes of a file about to be converted to the current format, kept beside it in "<name><extension>"
+// or, when that holds other bytes, "<name>-2<extension>" and so on: the first that is free or already
+// holds these bytes; no other file is written over, so an older backup stays as it is. Returns where they
+// are; raises an input/output error when no copy can be written, and then the file must not be converted.
+std::string KeepBackupCopy(const std::string& fileName, const std::string& extension);
 
 // The notes of list files read in part, by path (main thread and worker threads alike), each with the
 // number of records its load kept (-1 when not known) and what the load says was read (ReadInPartText,

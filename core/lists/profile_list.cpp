@@ -1,6 +1,7 @@
 #include "core/lists/profile_list.h"
 
 #include "core/base/atomic_file.h"
+#include "core/base/exceptions.h"
 #include "core/base/prompt.h"
 
 namespace nv {
@@ -44,17 +45,6 @@ std::string ChangeFileExt(const std::string& fileName, const std::string& extens
     return fileName.substr(0, dot) + extension;
 }
 
-namespace {
-bool CopyFile(const std::string& from, const std::string& to) {
-    try {
-        WriteFileAtomic(to, ReadWholeFile(from));
-        return true;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-}  // namespace
-
 void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask) {
     const std::string backup = ChangeFileExt(fileName, extension);
     Prompt& prompt = CurrentPrompt();
@@ -71,11 +61,16 @@ void OfferBackupCopy(const std::string& fileName, const std::string& extension, 
         req.filter = "*." + bare + "|*." + bare + "|All files (*.*)|*.*";
         std::string chosen;
         if (!prompt.SaveDialog(req, chosen) || chosen.empty()) return;
-        CopyFile(fileName, chosen);
+        // The operator asked for this copy: without it the file is not converted.
+        try {
+            WriteFileAtomic(chosen, ReadWholeFile(fileName));
+        } catch (const std::exception& e) {
+            throw EInOutError("The file \"" + fileName + "\" was not converted: no backup copy of it could be kept (" +
+                              e.what() + ")");
+        }
         return;
     }
-    if (FileExists(backup)) return;
-    CopyFile(fileName, backup);
+    KeepBackupCopy(fileName, extension);
 }
 
 }  // namespace nv

@@ -202,8 +202,9 @@ private:
 };
 
 // Before a file in an old format is converted and overwritten: with ask, the operator is asked and
-// may choose where to copy it; without (service mode), a silent copy next to it that never overwrites an
-// older backup. A failed copy is not reported.
+// may choose where to copy it (or to have none); without (service mode), a silent copy next to it that
+// never overwrites an older backup (KeepBackupCopy). A copy that cannot be made raises an input/output
+// error, and the caller then leaves the file as it is.
 void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask);
 
 // The file name with its extension (from the last dot of the last path component) replaced.

@@ -20,6 +20,7 @@ TListFileFormat SchedulesFileFormat() {
     f.lowestVersion = 6;
     f.lastIdFromVersion = 7;
     f.key = "";
+    f.wrongSignatureText = "File is corrupt, or is not a schedule file";
     f.versionText = kVersionText;
     f.tooFewRecordsText = "";  // a file that ends early keeps the schedules read so far
     return f;
@@ -95,7 +96,17 @@ bool TSchedulesList::ReadVersion5(TFileStreamEx& s) {
     });
 }
 
-void TSchedulesList::ReadOldestFormat(const std::string& bytes, const std::string& fileName) {
+bool IsOldestScheduleFormat(const std::string& bytes) {
+    if (bytes.empty() || bytes.size() % kOldestRecordSize != 0) return false;
+    // A name's length byte always fits the 255 bytes kept for it; the grid tells a record from other
+    // bytes: every cell is one of the grid's characters.
+    for (size_t at = 0; at < bytes.size(); at += kOldestRecordSize)
+        for (size_t i = at + kOldestNameSize; i < at + kOldestRecordSize; ++i)
+            if (bytes[i] < '0' || bytes[i] > '3') return false;
+    return true;
+}
+
+void TSchedulesList::ReadOldestFormat(const std::string& bytes) {
     Clear();
     for (size_t at = 0; at + kOldestRecordSize <= bytes.size(); at += kOldestRecordSize) {
         const size_t len = static_cast<uint8_t>(bytes[at]);
@@ -104,7 +115,6 @@ void TSchedulesList::ReadOldestFormat(const std::string& bytes, const std::strin
         sched.FromGrid(bytes.substr(at + kOldestNameSize, kScheduleGridSize));
         Add(sched, false);
     }
-    if (Count() == 0) throw EInOutError("File \"" + fileName + "\" is empty");
 }
 
 namespace {
@@ -136,14 +146,21 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
         }
     }
     if (!signed_) {
-        OfferBackupCopy(fileName, ".~ls", interactive);
-        ReadInPartNoted(fileName, [&] { ReadOldestFormat(s.Bytes(), fileName); });
+        if (!IsOldestScheduleFormat(s.Bytes())) {
+            // Neither signed nor records of the oldest format: a damaged list, whose header read says
+            // why; nothing is converted, and the first save keeps its bytes beside it.
+            s.Seek(0);
+            LoadFromFileStream(fileName, s);
+            return;
+        }
+        ReadInPartNoted(fileName, [&] { OfferBackupCopy(fileName, ".~ls", interactive); });
+        ReadOldestFormat(s.Bytes());
         SaveToFile(fileName);
         return;
     }
     const uint16_t version = ReadInPartNoted(fileName, [&] { return s.ReadWord(); });
     if (version == 5) {
-        OfferBackupCopy(fileName, ".~ls", interactive);
+        ReadInPartNoted(fileName, [&] { OfferBackupCopy(fileName, ".~ls", interactive); });
         // A file whose count and bytes disagree is converted too; its bytes are kept beside it.
         if (!ReadInPartNoted(fileName, [&] { return ReadVersion5(s); })) NoteListReadInPart(fileName, Count());
         SaveToFile(fileName);

@@ -61,6 +61,9 @@ private:
 };
 
 TListFileFormat SchedulesFileFormat();
+// Whether a file without the signature is one of the oldest format: a whole number of 448-byte records
+// (a name's length byte, 255 name bytes, the 192-cell hour grid) whose grid cells are all '0' to '3'.
+bool IsOldestScheduleFormat(const std::string& bytes);
 
 class TSchedulesList : public TProfileList<TSchedule> {
 public:
@@ -71,7 +74,9 @@ public:
     // Frees all schedules and starts the ids again from 1.
     void Clear() override;
     // Reads versions 6 and 7; version 5 and the signature-less oldest format are converted and the
-    // file rewritten at once, after OfferBackupCopy (asked only when interactive).
+    // file rewritten at once, after OfferBackupCopy (asked only when interactive; a copy that cannot be
+    // made leaves the file as it is and raises). A file that is neither signed nor of the oldest format
+    // is damaged: the header's error is raised and nothing is converted.
     void LoadFromFile(const std::string& fileName, bool interactive);
 
 protected:
@@ -81,7 +86,8 @@ protected:
 private:
     // Returns whether the file's count agreed with its bytes (else it is read in part, quietly).
     bool ReadVersion5(TFileStreamEx& s);
-    void ReadOldestFormat(const std::string& bytes, const std::string& fileName);
+    // Reads a file that IsOldestScheduleFormat took.
+    void ReadOldestFormat(const std::string& bytes);
 };
 
 // A missing schedule object counts as active.

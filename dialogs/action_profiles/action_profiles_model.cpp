@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/prompt.h"
 #include "engine/logging/logging.h"
@@ -57,11 +58,21 @@ void TActionProfilesModel::SaveList() {
 }
 
 void TActionProfilesModel::ReloadList() {
+    // A load that fails after reading some profiles puts those in place of the edited ones: the log
+    // line says which are in use.
+    std::vector<const TActionsProfile*> edited;
+    for (int i = 0; i < list_.Count(); ++i) edited.push_back(list_.Item(i));
     try {
         list_.LoadActionsFile(fileName_, true);
     } catch (const std::exception& e) {
-        WriteLog("Action profiles were not read back from \"" + fileName_ + "\" (" + e.what() +
-                 "); the edited profiles stay in use");
+        bool replaced = list_.Count() != static_cast<int>(edited.size());
+        for (int i = 0; !replaced && i < list_.Count(); ++i) replaced = list_.Item(i) != edited[static_cast<size_t>(i)];
+        const int n = list_.Count();
+        const std::string inUse =
+            !replaced ? std::string("the edited profiles stay in use")
+            : n == 1  ? std::string("the profile read from it is in use in place of the edited ones")
+                      : "the " + std::to_string(n) + " profiles read from it are in use in place of the edited ones";
+        WriteLog("Action profiles were not read back from \"" + fileName_ + "\" (" + e.what() + "); " + inUse);
     }
 }
 

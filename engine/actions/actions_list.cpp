@@ -142,6 +142,9 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, bool&
                 if (loaded.Add(std::move(profile), true) < 0) whole = false;
                 return true;
             });
+            // A file that ends before the profiles it announces is cut short, as a profile cut inside is.
+            if (!agrees && frame.RecordsRead() < frame.Announced() && s.AtEnd())
+                throw EStreamUnexpectedEnd("Unexpected end of file.");
             if (!agrees) throw EInOutError("Cannot read alert profiles. File may be corrupted");
         }
     } catch (...) {
@@ -166,7 +169,14 @@ void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive
         },
         [&] { return frame.ReadInPart(kept, s.Size()); }, [&] { return kept; });
     if (version <= kLastLegacyVersion) {
-        OfferBackupCopy(fileName, ".~ls", interactive);
+        try {
+            OfferBackupCopy(fileName, ".~ls", interactive);
+        } catch (...) {
+            // Not converted: the profiles read stay in use, and whoever saves over the file next keeps its
+            // bytes beside it first.
+            NoteListReadInPart(fileName, Count());
+            throw;
+        }
         SaveActionsFile(fileName);
     }
 }

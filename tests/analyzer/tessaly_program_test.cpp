@@ -497,6 +497,50 @@ TEST_F(TessalyProgramTest, WhatIsNoRegularFileIsNamedSoAndNeverRead) {
     }
 }
 
+// qlrep.lst read in part (Python's struct): a byte after its profiles, a count below them, a count above
+// them. The script runs with the profiles read and its report is written, the status is 0, and the script
+// log names the file and what of it was read; the file is left as it was.
+TEST_F(TessalyProgramTest, ProfilesReadInPartRunTheScriptAndTheLogNamesTheFile) {
+    WriteFixedFormats();
+    std::filesystem::create_directory(home.File("Logs"));
+    const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(kLog));
+    const std::string daily = "profile('Daily', 1, 0, '" + home.File("r/d.htm") + "')";
+    const std::string weekly = "profile('Weekly', 2, 0, '" + home.File("r/w.htm") + "')";
+    const auto files = nvtest::PythonFiles(std::string(kProfilesPy) + "emit(profiles(" + daily + ", " + weekly +
+                                           ") + b'\\0', 'byte_after')\n"
+                                           "emit(frame('YqNvQlReport', 7, 1, 2) + " + daily + " + " + weekly + ", 'count_below')\n"
+                                           "emit(frame('YqNvQlReport', 7, 3, 2) + " + daily + " + " + weekly + ", 'count_above')\n");
+    const std::string path = home.File("qlrep.lst");
+    const struct {
+        const char* file;
+        const char* read;  // the start of what the log says was read
+    } cases[] = {
+        {"byte_after", "2 of 2 records, the first "},
+        {"count_below", "1 of 1 records, the first "},
+        {"count_above", "all "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = files.at(c.file);
+        Write("qlrep.lst", bytes);
+        std::filesystem::remove_all(home.File("r"));
+        std::filesystem::remove(home.File("s.log"));
+        const std::string script = Write("s.scr", "load " + log + "\ncreatereport daily\n");
+        std::string out;
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 0) << Stderr();
+        EXPECT_EQ(out, "load " + log + "\ncreatereport daily.. report generated. Destination file: " + home.File("r/d.htm") + "\n");
+        const std::string report = Py("report_check.py", home.File("r/d.htm"));
+        EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
+        const std::string said = "Report profiles read in part from \"" + path + "\"\nCannot read list of report profiles. File may be corrupt\nRead: " + c.read;
+        EXPECT_EQ(Stderr().substr(0, said.size()), said) << Stderr();
+        const std::string logged = nv::ReadWholeFile(home.File("s.log"));
+        EXPECT_NE(logged.find("]  Script: " + script + "  Report profiles read in part from \"" + path + "\"\r\n"), std::string::npos)
+            << logged;
+        EXPECT_EQ(logged.find("Error: Cannot load report profiles"), std::string::npos) << logged;
+        EXPECT_EQ(nv::ReadWholeFile(path), bytes);
+    }
+}
+
 // Every kind of report, and a detailed page, as html5lib reads them from their bytes: the only
 // complaint is the missing document type of the page layout, and the declared encoding is UTF-8, so a
 // test name beyond ASCII reads back as written.

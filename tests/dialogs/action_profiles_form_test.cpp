@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -185,20 +186,46 @@ TEST_F(ActionProfilesFormTest, CancelLeavesTheFileAndReadsItBack) {
     EXPECT_EQ(list_.Item(1)->Name, "Second");
 }
 
-TEST_F(ActionProfilesFormTest, AFailedReloadKeepsTheEditedListAndSaysSoInTheSystemLog) {
+// Cancel over an actions.lst that fails to load: a file that yields no profile leaves the edited ones in
+// use, one that yields some before its fault puts those in their place; the system log says which.
+TEST_F(ActionProfilesFormTest, AFailedReloadSaysInTheSystemLogWhichProfilesAreInUse) {
     TSettings s;
     s.Logging.SysLogSameFile = false;
     s.Logging.SysLogFileName = File("system.txt");
     PublishSettings(s);
-    prompt.inputAnswers = {std::string("Third")};
-    Run("", [&](TActionProfilesForm& f) {
-        Click(f.NewButton());
-        std::ofstream(File("actions.lst"), std::ios::binary | std::ios::trunc) << "damaged";
-        Click(f.CancelButton());
-    });
-    EXPECT_EQ(list_.Count(), 3);
-    EXPECT_EQ(list_.Item(2)->Name, "Third");
-    EXPECT_NE(Bytes(File("system.txt")).find("Action profiles were not read back"), std::string::npos);
+    std::string moreAnnounced = Bytes(File("actions.lst"));
+    ASSERT_EQ(moreAnnounced[2], 2);
+    moreAnnounced[2] = 3;  // one profile more than the file holds
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> inUse;
+        std::string error, said, notSaid;
+    } cases[] = {
+        {"unknown version", "damaged", {"Main", "Second", "Third"}, "Unknown file version",
+         "; the edited profiles stay in use", "in place of"},
+        {"one more announced", moreAnnounced, {"Main", "Second"}, "Unexpected end of file.",
+         "; the 2 profiles read from it are in use in place of the edited ones", "stay in use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        while (list_.Count() > 2) list_.Delete(list_.Count() - 1);  // the two profiles of the file
+        std::filesystem::remove(File("system.txt"));
+        prompt.inputAnswers = {std::string("Third")};
+        Run("", [&](TActionProfilesForm& f) {
+            Click(f.NewButton());
+            std::ofstream(File("actions.lst"), std::ios::binary | std::ios::trunc) << c.bytes;
+            Click(f.CancelButton());
+        });
+        std::vector<std::string> names;
+        for (int i = 0; i < list_.Count(); ++i) names.push_back(list_.Item(i)->Name);
+        EXPECT_EQ(names, c.inUse);
+        const std::string log = Bytes(File("system.txt"));
+        EXPECT_NE(log.find("Action profiles were not read back from \"" + File("actions.lst") + "\" (" + c.error), std::string::npos)
+            << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << log;
+        EXPECT_EQ(log.find(c.notSaid), std::string::npos) << log;
+    }
 }
 
 // With [Misc] APColumns=3 (the default) the profiles share the width of the list as it is laid out:

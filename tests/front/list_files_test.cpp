@@ -478,7 +478,9 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
                 note = Replaced(note, "{K}", std::to_string(kept));
                 note = Replaced(note, "{N}", std::to_string(bytes.size()));
                 EXPECT_NE(said.find(note), std::string::npos) << said;
-                EXPECT_NE(said.find("File may be"), std::string::npos) << said;
+                // The action profiles' file that ends before the profiles it announces is cut short.
+                const bool endsEarly = std::string(k.file) == "actions.lst" && stored > written;
+                EXPECT_NE(said.find(endsEarly ? "Unexpected end of file." : "File may be"), std::string::npos) << said;
             }
 
             k.loadSave(path);

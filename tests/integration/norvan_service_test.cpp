@@ -26,6 +26,7 @@
 #include "core/base/ini_file.h"
 #include "engine/logging/log_file.h"
 #include "core/files/test_list_file.h"
+#include "core/lists/schedule_list.h"
 #include "core/model/folders_list.h"
 #include "core/model/test_classes.h"
 #include "core/model/test_list.h"
@@ -35,6 +36,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/damaged_list_folder.h"
 #include "tests/support/dbus_mock.h"
+#include "tests/support/list_file_py.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
@@ -247,6 +249,77 @@ TEST_F(NorvanService, ADeeplyNestedListStartsMonitorsAndStopsPromptly) {
     EXPECT_EQ(folders.Count(), 20001);
     ASSERT_EQ(tests.Count(), 1);
     EXPECT_EQ(folders.FindById(tests.GetTest(0)->FolderId)->Name, "level19999");
+}
+
+// schedule.lst files put in one program folder in turn, each started with and stopped (Python's struct
+// builds them): two signed files whose signature is damaged are left byte for byte as they were, no
+// backup copy is made for them and the start names their error; two files of the oldest format are
+// converted, each keeping its bytes in a backup copy of its own.
+TEST_F(NorvanService, ScheduleFilesAreConvertedOnlyWhenTheyAreOfTheOldestFormat) {
+    WriteSettings(false, 0);
+    const auto files = nvtest::PythonFiles(R"(
+def v7(name, sid):
+    return frame("YqNvSched", 7, 1, sid) + ks(name) + struct.pack("<i", sid) + bytes(16) + struct.pack("<i", 1) + struct.pack("<BHH", 1, 540, 1079) + bytes(16)
+def damaged(data, at, ch):
+    data = bytearray(data)
+    data[at] = ord(ch)
+    return bytes(data)
+emit(damaged(v7("Work hours", 4), 4, "X"), "first")
+emit(damaged(v7("Nights", 9), 12, "x"), "second")
+def rec(name, cells):
+    g = bytearray(b"0" * 192)
+    for hour in cells:
+        g[hour * 8] = ord("1")
+    return bytes([len(name)]) + name.encode().ljust(255, b"\0") + bytes(g)
+emit(rec("Mornings", range(6, 9)), "oldest")
+emit(rec("Evenings", range(18, 21)) + rec("Nights", range(0, 5)), "oldest2")
+)");
+    const std::string schedules = home.File("schedule.lst");
+    // The service's events go to the journal, else to syslog (not read here), else to standard error.
+    const bool eventsSeen = ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    const struct {
+        const char* file;
+        const char* copy;  // the backup copy of a converted file; nullptr: none, the file stays as it is
+        const char* names;  // the schedules of the converted file, as the monitor wrote it
+    } steps[] = {
+        {"first", nullptr, nullptr},
+        {"second", nullptr, nullptr},
+        {"oldest", "schedule.~ls", "Mornings"},
+        {"oldest2", "schedule-2.~ls", "Evenings,Nights"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file);
+        const std::string bytes = files.at(step.file);
+        nv::WriteFileAtomic(schedules, bytes);
+        std::filesystem::remove(home.File("Logs/system.txt"));  // "Monitor started" of this run only
+        Start();
+        const pid_t started = pid;
+        ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+        EXPECT_EQ(StopWithSigterm(), 0) << Output();
+        std::string events = Output();
+        if (::access("/run/systemd/journal/socket", F_OK) == 0)
+            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+        const std::string refused = "Error: Cannot load schedules\nFile is corrupt, or is not a schedule file\nRead: no record of the file's " +
+                                    std::to_string(bytes.size()) + " bytes.";
+        if (!step.copy) {
+            EXPECT_EQ(nv::ReadWholeFile(schedules), bytes);
+            EXPECT_FALSE(nv::FileExists(home.File("schedule.~ls")));
+            if (eventsSeen) {
+                EXPECT_NE(events.find(refused), std::string::npos) << events;
+            }
+            continue;
+        }
+        EXPECT_EQ(nv::ReadWholeFile(home.File(step.copy)), bytes);
+        EXPECT_EQ(events.find("Cannot load schedules"), std::string::npos) << events;
+        nv::TSchedulesList converted;
+        converted.LoadFromFile(schedules, false);
+        std::string names;
+        for (int i = 0; i < converted.Count(); ++i) names += (i ? "," : "") + converted.Item(i)->Name;
+        EXPECT_EQ(names, step.names);
+    }
+    // The damaged files were never copied under a backup's name; the first converted file's copy stays.
+    EXPECT_EQ(nv::ReadWholeFile(home.File("schedule.~ls")), files.at("oldest"));
+    EXPECT_FALSE(nv::FileExists(home.File("schedule-3.~ls")));
 }
 
 TEST_F(NorvanService, WithoutStoredStatisticsTheFileStaysAsItWas) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -624,6 +625,10 @@ TEST_F(TestListFile, DamagedFilesNeverCrash) {
     const std::string target = home.File("target.nvl");
     int errors = 0, loads = 0;
     auto attempt = [&](const std::string& bytes) {
+        // Each attempt is another file of an older version: the copies of those before it go, or the
+        // backup names would run out and refuse every later conversion.
+        for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+            if (e.path().extension() == ".~nv") std::filesystem::remove(e.path());
         WriteAll(target, bytes);
         TFoldersList f;
         TTestList t;

@@ -4,6 +4,9 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
+#include "core/files/test_list_file.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "tests/support/load_error_text.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -190,12 +193,33 @@ TEST(ProfileList, FailedSaveKeepsTheOldFile) {
 TEST(BackupCopy, AsksOrCopiesSilentlyWithoutOverwriting) {
     nvtest::TempHome home;
     const std::string file = home.File("schedule.lst");
-    WriteFileAtomic(file, "v5");
-    OfferBackupCopy(file, ".~ls", false);
+    // Silently, each file's bytes are kept: an older backup is never overwritten, and bytes kept already
+    // are not copied again.
+    const struct {
+        const char* bytes;
+        const char* copy;
+    } silent[] = {{"v5", "schedule.~ls"}, {"v6", "schedule-2.~ls"}, {"v5", "schedule.~ls"}, {"v6", "schedule-2.~ls"},
+                  {"v4", "schedule-3.~ls"}};
+    for (const auto& c : silent) {
+        WriteFileAtomic(file, c.bytes);
+        OfferBackupCopy(file, ".~ls", false);
+        EXPECT_EQ(ReadWholeFile(home.File(c.copy)), c.bytes) << c.bytes;
+    }
     EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), "v5");
+    EXPECT_FALSE(FileExists(home.File("schedule-4.~ls")));
+    // Every name taken by other bytes: no copy, and the caller is told so (it must not convert).
+    for (int n = 4; n <= 99; ++n) WriteFileAtomic(home.File("schedule-" + std::to_string(n) + ".~ls"), "other");
+    WriteFileAtomic(file, "v3");
+    try {
+        OfferBackupCopy(file, ".~ls", false);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_STREQ(e.what(), ("The file \"" + file + "\" was not converted: no backup copy of it could be kept (the names " +
+                                home.File("schedule.~ls") + " to " + home.File("schedule-99.~ls") + " are taken)")
+                                   .c_str());
+    }
+    EXPECT_FALSE(FileExists(home.File("schedule-100.~ls")));
     WriteFileAtomic(file, "v6");
-    OfferBackupCopy(file, ".~ls", false);
-    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), "v5");  // an older backup is never overwritten
 
     ScriptedPrompt prompt;
     prompt.answers = {mrYes};
@@ -209,4 +233,50 @@ TEST(BackupCopy, AsksOrCopiesSilentlyWithoutOverwriting) {
     EXPECT_EQ(prompt.saveRequests[0].filter, "*.~ls|*.~ls|All files (*.*)|*.*");
     EXPECT_EQ(prompt.saveRequests[0].defaultExt, "~ls");
     EXPECT_EQ(ReadWholeFile(home.File("chosen.bak")), "v6");
+
+    // The operator's No or a cancelled dialog is a conversion without a copy; a chosen copy that cannot
+    // be written refuses the conversion.
+    prompt.answers = {mrNo, mrYes, mrYes};
+    prompt.saveAnswers = {"", home.File("no such folder/x.~ls")};
+    SetPrompt(&prompt);
+    EXPECT_NO_THROW(OfferBackupCopy(file, ".~ls", true));
+    EXPECT_NO_THROW(OfferBackupCopy(file, ".~ls", true));
+    EXPECT_THROW(OfferBackupCopy(file, ".~ls", true), EInOutError);
+    SetPrompt(nullptr);
+    EXPECT_EQ(prompt.asked.size(), 4u);
+}
+
+// A test list of an older version (written by the Python fixture) beside an operator's older backup
+// under the backup's name: the older backup stays, the list's own bytes are kept under the next name and
+// the list is converted. With no name left the list is neither loaded nor converted.
+TEST(BackupCopy, AnOlderTestListKeepsItsBytesBesideAnOlderBackup) {
+    nvtest::TempHome home;
+    const std::string path = home.File("watch.nvl");
+    const auto generate = [&](const char* version) {
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + path + "' " + version);
+        return ReadWholeFile(path);
+    };
+    const std::string v7 = generate("7");
+    WriteFileAtomic(home.File("watch.~nv"), "the operator's older backup");
+    TFoldersList folders;
+    TTestList tests;
+    LoadTestListFile(path, folders, tests, false);
+    EXPECT_GT(tests.Count(), 0);
+    EXPECT_EQ(ReadWholeFile(home.File("watch.~nv")), "the operator's older backup");
+    EXPECT_EQ(ReadWholeFile(home.File("watch-2.~nv")), v7);
+    EXPECT_NE(ReadWholeFile(path), v7);  // converted
+
+    for (int n = 2; n <= 99; ++n) WriteFileAtomic(home.File("watch-" + std::to_string(n) + ".~nv"), "taken");
+    const std::string v6 = generate("6");
+    TFoldersList f2;
+    TTestList t2;
+    try {
+        LoadTestListFile(path, f2, t2, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The file \"" + path + "\" was not converted: no backup copy of it could be kept", 0), 0u)
+            << e.what();
+    }
+    EXPECT_EQ(t2.Count(), 0);
+    EXPECT_EQ(ReadWholeFile(path), v6);
 }

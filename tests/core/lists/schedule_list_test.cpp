@@ -62,7 +62,22 @@ emit(v67(7, [("Office", 1, bytes(16), [(1, 540, 1079), (1, 1200, 1259), (8, 0, 1
 def rec(name, g):
     n = name.encode()
     return bytes([len(n)]) + n.ljust(255, b"\0") + g
-emit(rec("Weekend", grid(hours(6, 0, 23) + hours(7, 0, 23))) + rec("x" * 200, grid(hours(3, 10, 10))) + b"trailing", "oldest")
+oldest = rec("Weekend", grid(hours(6, 0, 23) + hours(7, 0, 23))) + rec("x" * 200, grid(hours(3, 10, 10)))
+emit(oldest, "oldest")
+emit(rec("Nights", grid(hours(1, 22, 23))), "oldest_other")
+# Files that only look like the oldest format, or are signed ones with damage: none of them is converted.
+emit(oldest + b"trailing", "oldest_trailing")
+emit(oldest[:-1], "oldest_cut")
+g = bytearray(grid(hours(2, 8, 9)))
+g[191] = 0
+emit(rec("Weekend", g), "oldest_bad_cell")
+emit(rec("Weekend", grid([]).replace(b"0", b"4", 1)), "oldest_cell_4")
+v7 = bytearray(v67(7, [("Work hours", 4, bytes(16), [(1, 540, 1079)])], lastid=4))
+v7[4] = ord("X")
+emit(bytes(v7), "sig_x")
+v7 = bytearray(v67(7, [("Nights", 9, bytes(16), [(3, 1320, 1439)]), ("Days", 10, bytes(16), [])], lastid=10))
+v7[12] = ord("t")
+emit(bytes(v7), "sig_t")
 )";
 
 // All fixtures in one Python run.
@@ -139,8 +154,8 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         {F("intervals_min"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
         {F("intervals_neg"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
         {F("v5_count_min"), "Invalid number of schedules. File may be corrupt", 0},
-        // too short for a signature and too short for one old record
-        {"\x09\x00", "File \"" + path + "\" is empty", 0},
+        // too short for a signature and for one record of the oldest format: a damaged list
+        {"\x09\x00", "Unexpected end of file.", 0},
     };
     for (const auto& c : cases) {
         WriteFileAtomic(path, c.bytes);
@@ -189,7 +204,7 @@ TEST(SchedulesFile, OldestFormatIsConvertedWithABackup) {
     nvtest::TempHome home;
     const std::string path = home.File("schedule.lst");
     const std::string old = F("oldest");
-    ASSERT_EQ(old.size(), 2 * 448u + 8);
+    ASSERT_EQ(old.size(), 2 * 448u);
     WriteFileAtomic(path, old);
     TSchedulesList list;
     EXPECT_EQ(LoadError(list, path), "");
@@ -203,6 +218,103 @@ TEST(SchedulesFile, OldestFormatIsConvertedWithABackup) {
     EXPECT_EQ(LoadError(reread, path), "");  // now the current format
     EXPECT_EQ(reread.Count(), 2);
     EXPECT_EQ(reread.LastID, 2);
+    EXPECT_FALSE(ListReadInPart(path));
+}
+
+// Old files converted in turn in one folder: each keeps its bytes, the first under the backup's name, a
+// later one with other bytes under the next free name; a file whose bytes are kept already gets no
+// second copy. With every name taken the conversion is refused and the file left as it was.
+TEST(SchedulesFile, EachConvertedFileKeepsItsBytesAndNoneIsConvertedWithoutACopy) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const struct {
+        const char* file;
+        const char* copy;
+    } steps[] = {{"oldest", "schedule.~ls"}, {"oldest_other", "schedule-2.~ls"}, {"oldest", "schedule.~ls"},
+                 {"v5", "schedule-3.~ls"}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.file);
+        WriteFileAtomic(path, F(step.file));
+        TSchedulesList list;
+        EXPECT_EQ(LoadError(list, path), "");
+        EXPECT_EQ(ReadWholeFile(home.File(step.copy)), F(step.file));
+        EXPECT_EQ(ReadWholeFile(path).substr(4, 9), "YqNvSched");
+    }
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), F("oldest"));
+    EXPECT_EQ(ReadWholeFile(home.File("schedule-2.~ls")), F("oldest_other"));
+    EXPECT_FALSE(FileExists(home.File("schedule-4.~ls")));
+
+    for (int n = 4; n <= 99; ++n) WriteFileAtomic(home.File("schedule-" + std::to_string(n) + ".~ls"), "taken");
+    for (const char* file : {"oldest_other", "v5"}) {
+        SCOPED_TRACE(file);
+        std::string changed = F(file);
+        changed[changed.size() - 1] = '1';  // other bytes than the copies hold
+        WriteFileAtomic(path, changed);
+        TSchedulesList list;
+        list.AddNew("in use");
+        EXPECT_EQ(LoadError(list, path), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
+                                             home.File("schedule.~ls") + " to " + home.File("schedule-99.~ls") + " are taken)");
+        EXPECT_EQ(ReadWholeFile(path), changed);
+        EXPECT_FALSE(FileExists(home.File("schedule-100.~ls")));
+        // Whoever saves over it next keeps its bytes first.
+        EXPECT_TRUE(ListReadInPart(path));
+        list.SaveToFile(path);
+        EXPECT_EQ(ReadWholeFile(home.File(std::string(file) == "v5" ? "schedule.damaged-2.~nv" : "schedule.damaged.~nv")), changed);
+    }
+}
+
+// Files that are neither signed nor records of the oldest format (Python's struct) are damaged lists:
+// the load says why, converts nothing and writes nothing; the first save over each keeps its bytes beside
+// it. Two such files in turn under one name keep each its own bytes.
+TEST(SchedulesFile, DamagedFilesAreNotTakenForTheOldestFormat) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const std::string wrongSignature = "File is corrupt, or is not a schedule file";
+    const std::string tooLong = "String is too long. File may be corrupt.";
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"sig_x", wrongSignature},
+        {"sig_t", wrongSignature},
+        {"oldest_trailing", tooLong},  // "\x07Wee" read as a string's length
+        {"oldest_cut", tooLong},
+        {"oldest_bad_cell", tooLong},
+        {"oldest_cell_4", tooLong},
+    };
+    int copies = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = F(c.file);
+        WriteFileAtomic(path, bytes);
+        TSchedulesList list;
+        list.AddNew("before");
+        std::string message;
+        try {
+            list.LoadFromFile(path, false);
+        } catch (const EInOutError& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(nvtest::FixedLoadText(message), c.message);
+        EXPECT_NE(message.find("\r\nRead: no record of the file's " + std::to_string(bytes.size()) + " bytes"), std::string::npos)
+            << message;
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
+        EXPECT_FALSE(FileExists(home.File("schedule.~ls")));
+        EXPECT_TRUE(ListReadInPart(path));
+
+        // The operator's first save keeps the damaged bytes, each file's under a name of its own.
+        list.AddNew("new");
+        list.SaveToFile(path);
+        ++copies;
+        const std::string copy = copies == 1 ? "schedule.damaged.~nv" : "schedule.damaged-" + std::to_string(copies) + ".~nv";
+        EXPECT_EQ(ReadWholeFile(home.File(copy)), bytes);
+        TSchedulesList reread;
+        EXPECT_EQ(LoadError(reread, path), "");
+        EXPECT_EQ(reread.Count(), 1);
+    }
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.damaged.~nv")), F("sig_x"));
+    EXPECT_EQ(ReadWholeFile(home.File("schedule.damaged-2.~nv")), F("sig_t"));
 }
 
 TEST(Schedule, IsActiveNowWithAFixedClock) {

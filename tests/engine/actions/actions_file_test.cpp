@@ -127,6 +127,11 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
         EXPECT_EQ(edge.GoodAction(1)->Name, "Send e-mail");
 
         EXPECT_EQ(ReadWholeFile(h.File("actions.~ls")), keepOld ? "older backup" : fx.File);
+        // Beside an older backup the file's own bytes take the next name.
+        if (keepOld) {
+            EXPECT_EQ(ReadWholeFile(h.File("actions-2.~ls")), fx.File);
+        }
+        EXPECT_FALSE(FileExists(h.File(keepOld ? "actions-3.~ls" : "actions-2.~ls")));
         // Rewritten as version 7, which reads back the same.
         const std::string rewritten = ReadWholeFile(file);
         ASSERT_GE(rewritten.size(), 2u);
@@ -138,6 +143,28 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
         again.SaveActionsFile(h.File("again.lst"));
         EXPECT_EQ(ReadWholeFile(h.File("again.lst")), rewritten);
     }
+}
+
+// An old file whose backup copy cannot be kept (every name holds other bytes) is not converted: the load
+// says why, the profiles read are in use, and the first save over the file keeps its bytes beside it.
+TEST_F(ActionsFile, AnOldFileWithoutABackupCopyIsNotConverted) {
+    const auto fx = RunActionsFixture("v4", 0);
+    WriteFileAtomic(path, fx.File);
+    WriteFileAtomic(home.File("actions.~ls"), "taken");
+    for (int n = 2; n <= 99; ++n) WriteFileAtomic(home.File("actions-" + std::to_string(n) + ".~ls"), "taken");
+    TActionsList loaded;
+    try {
+        loaded.LoadActionsFile(path, false);
+        ADD_FAILURE() << "no exception";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
+                                             home.File("actions.~ls") + " to " + home.File("actions-99.~ls") + " are taken)");
+    }
+    EXPECT_EQ(ReadWholeFile(path), fx.File);
+    nvtest::ExpectProfiles(loaded, fx);
+    loaded.SaveActionsFile(path);
+    EXPECT_EQ(ReadWholeFile(home.File("actions.damaged.~nv")), fx.File);
+    EXPECT_EQ(ReadWholeFile(path)[0], 7);
 }
 
 TEST_F(ActionsFile, OldestVersionWithoutMailTemplatesGivesMailTemplate0) {
@@ -197,6 +224,12 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
     unknownKind[firstAction] = 25;
     std::string longString = fx.File;
     longString[10] = '\x01';  // the first name's length grows above 65535
+    // The count (bytes 2 and 3) announcing one profile more than the file holds, and one fewer.
+    ASSERT_LT(static_cast<uint8_t>(fx.File[2]), 0xFF);
+    std::string moreAnnounced = fx.File;
+    moreAnnounced[2] = static_cast<char>(moreAnnounced[2] + 1);
+    std::string fewerAnnounced = fx.File;
+    fewerAnnounced[2] = static_cast<char>(fewerAnnounced[2] - 1);
     struct Case {
         std::string name, bytes, message;
         size_t read = 0;  // the profiles read whole before the fault, which then replace the list
@@ -208,6 +241,11 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
         {"unknown kind", unknownKind, "Unknown action method. File may be corrupted"},
         {"long string", longString, "String is too long. File may be corrupt."},
         {"cut short", fx.File.substr(0, fx.File.size() - 3), "Unexpected end of file.", fx.Profiles.size() - 1},
+        // The file ends before a profile it announces, as a file cut between two profiles does.
+        {"one more announced", moreAnnounced, "Unexpected end of file.", fx.Profiles.size()},
+        {"one fewer announced", fewerAnnounced, "Cannot read alert profiles. File may be corrupted", fx.Profiles.size() - 1},
+        {"a byte after the profiles", fx.File + std::string(1, '\0'), "Cannot read alert profiles. File may be corrupted",
+         fx.Profiles.size()},
     };
     ASSERT_GE(fx.Profiles.size(), 2u);
     for (const Case& c : cases) {
