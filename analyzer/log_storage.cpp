@@ -107,16 +107,11 @@ namespace {
 class TLogPieces {
 public:
     explicit TLogPieces(const std::string& path) : path_(path) {
-        // Opened without waiting: a FIFO put in the log's place since it was looked at would otherwise
-        // hold the open until a writer came. What is not a regular file is no log.
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        // What is not a regular file is no log, and is never opened to be read.
+        fd_ = OpenRegularFile(path, O_RDONLY);
         if (fd_ < 0) throw EInOutError("Cannot open file \"" + path + "\". " + std::strerror(errno));
         struct stat st {};
-        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd_);
-            throw EInOutError(NotRegularFileText(path));
-        }
-        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        ::fstat(fd_, &st);
         size_ = st.st_size;
         // A small log gets a buffer of its own size (one page at least), not a whole piece: the buffer is
         // cleared when made, and a refresh of many small logs, or a fuzzer's inputs, would otherwise
@@ -884,12 +879,10 @@ private:
     TLogList* last_ = nullptr;  // the test of the record before
 };
 
-std::string NotRegularFileText(const std::string& path) { return "File \"" + path + "\" is not a regular file"; }
-
 bool TLogStorage::LoadLog(const std::string& fileName, bool sortLater) {
     // A folder, a FIFO or a device is named as such; a name that is not there is left to the open,
     // which says why.
-    if (struct stat st {}; ::stat(fileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw EInOutError(NotRegularFileText(fileName));
+    CheckRegularFile(fileName);
     const bool hadLists = Count() > 0;
     const size_t slash = fileName.rfind('/');
     const size_t dot = fileName.rfind('.');

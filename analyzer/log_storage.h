@@ -394,9 +394,6 @@ TLogStorage& LogStorage();
 template <int C, int D>
 uint64_t SipHash(uint64_t k0, uint64_t k1, std::string_view bytes);
 
-// The reason a load gives for a path that is there but is no regular file.
-std::string NotRegularFileText(const std::string& path);
-
 // The date-time at the start of a stored line (the text before its first TAB); false when unreadable.
 bool ReadLineDate(std::string_view line, TDateTime& out);
 

@@ -191,11 +191,14 @@ private:
 // The records of a DBF log table in file order.
 class TDbfRows {
 public:
-    bool Open(const std::string& fileName) {
+    bool Open(const std::string& fileName, bool& notRegular) {
         dbf_.FileName = fileName;
         dbf_.ReadOnly = true;
         try {
             dbf_.Open();
+        } catch (const ENotRegularFile&) {
+            notRegular = true;
+            return false;
         } catch (const std::exception&) {
             return false;
         }
@@ -300,7 +303,8 @@ std::vector<TLogViewRow> HtmlLogRows(const std::string& content) {
 
 std::vector<TLogViewRow> DbfLogRows(const std::string& fileName) {
     TDbfRows reader;
-    if (!reader.Open(fileName)) throw EInOutError("Cannot open " + fileName);
+    bool notRegular = false;
+    if (!reader.Open(fileName, notRegular)) throw EInOutError("Cannot open " + fileName);
     std::vector<TLogViewRow> rows;
     reader.Read(rows, SIZE_MAX);
     return rows;
@@ -329,11 +333,15 @@ TLogRowReader::~TLogRowReader() = default;
 
 bool TLogRowReader::Open(const std::string& fileName) {
     impl_ = std::make_unique<Impl>();
+    notRegular_ = false;
     impl_->form = LogViewFormOfFile(fileName);
-    if (impl_->form == TLogViewForm::Dbf) return impl_->dbf.Open(fileName);
+    if (impl_->form == TLogViewForm::Dbf) return impl_->dbf.Open(fileName, notRegular_);
     // A plain read takes no lock: the monitor goes on appending while the viewer reads.
     try {
-        impl_->content = std::make_shared<const std::string>(ReadWholeFile(fileName));
+        impl_->content = std::make_shared<const std::string>(ReadRegularFile(fileName));
+    } catch (const ENotRegularFile&) {
+        notRegular_ = true;
+        return false;
     } catch (const EInOutError&) {
         return false;
     }

@@ -68,8 +68,10 @@ public:
     TLogRowReader(const TLogRowReader&) = delete;
     TLogRowReader& operator=(const TLogRowReader&) = delete;
 
-    // False when the file cannot be opened (or is not a table, for a DBF log).
+    // False when the file cannot be opened (or is not a table, for a DBF log). A name that leads to no
+    // regular file (a folder, a FIFO, a device) is refused unread, and NotRegular then tells so.
     bool Open(const std::string& fileName);
+    bool NotRegular() const { return notRegular_; }
     // Appends up to count rows, numbered on from the rows read before; false once the log has no more.
     bool Read(std::vector<TLogViewRow>& rows, size_t count);
     // The progress: where the reader is and where it ends (bytes, or records of a DBF log).
@@ -79,6 +81,7 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    bool notRegular_ = false;
 };
 
 // Three-way comparison by a column of the viewer (0 "Time" ... 5 "Test method"), ascending.

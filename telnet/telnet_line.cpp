@@ -1,5 +1,7 @@
 #include "telnet/telnet_line.h"
 
+#include <algorithm>
+
 #include "core/base/rci_protocol.h"
 #include "core/base/strings.h"
 
@@ -116,6 +118,16 @@ std::string TelnetReplyText(const std::string& reply) {
     std::string out = ReplyCodeText(reply) + ". " + DecodeCrLf(TelnetTerminalText(ParamLine(reply, 2)));
     const int lines = CountLineFeeds(reply);
     for (int d = 3; d <= lines; ++d) out += "\r\n " + DecodeCrLf(TelnetTerminalText(ParamLine(reply, d)));
+    return out;
+}
+
+std::string TelnetDataBytes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\xFF')));
+    for (const char c : text) {
+        out += c;
+        if (static_cast<unsigned char>(c) == kTelnetIac) out += c;
+    }
     return out;
 }
 

@@ -65,6 +65,11 @@ std::string TelnetReplyText(const std::string& reply);
 // TelnetReplyText.
 std::string TelnetShortReplyText(const std::string& reply);
 
+// Text as it goes onto a telnet connection: every byte 0xFF (IAC) doubled, which the client takes as
+// that byte itself. Whatever a reply or a name holds, the client then never takes the rest for a command
+// or a sub-negotiation. Every text the relay sends passes here; its own negotiation does not.
+std::string TelnetDataBytes(const std::string& text);
+
 // Text of a reply as the client's terminal gets it: each control byte (C0 but the tab, DEL, and a C1
 // control, whether written as UTF-8 or as a byte of its own) as "\xNN", so that no reply can move the
 // cursor, clear, recolour or retitle the terminal or ring its bell. Other bytes stay as they are.

@@ -13,6 +13,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/system_helpers.h"
 #include "engine/cycle/synchronize.h"
+#include "telnet/telnet_line.h"
 
 namespace nv {
 
@@ -180,7 +181,7 @@ TTelnetThread* TTelnetServer::StartSession(const TNewcomer& newcomer) {
 
 void TTelnetServer::TurnAway(int fd) {
     // One line on a fresh connection fits its send buffer: the accepting thread never waits here.
-    const std::string line = std::string(kTelnetBusyText) + "\r\n";
+    const std::string line = TelnetDataBytes(std::string(kTelnetBusyText) + "\r\n");
     (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(fd, SHUT_WR);
     ::close(fd);

@@ -123,7 +123,7 @@ void TTelnetThread::GiveWay() {
     stopping_ = true;
     if (telnetFd_ < 0) return;
     // One short line fits the send buffer of a connection not logged in: the caller never waits here.
-    const std::string line = std::string("\r\n") + kTelnetBusyText + "\r\n";
+    const std::string line = TelnetDataBytes(std::string("\r\n") + kTelnetBusyText + "\r\n");
     (void)!::send(telnetFd_, line.data(), line.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     ::shutdown(telnetFd_, SHUT_RDWR);
 }
@@ -189,10 +189,12 @@ void TTelnetThread::CloseRci() {
     RciSocket.Close();
 }
 
-void TTelnetThread::Send(const std::string& text) {
+void TTelnetThread::Send(const std::string& text) { SendRaw(TelnetDataBytes(text)); }
+
+void TTelnetThread::SendRaw(const std::string& bytes) {
     std::size_t done = 0;
-    while (open_ && done < text.size()) {
-        const ssize_t n = ::send(telnetFd_, text.data() + done, text.size() - done, MSG_NOSIGNAL);
+    while (open_ && done < bytes.size()) {
+        const ssize_t n = ::send(telnetFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             // The client is gone: the session ends at the next turn of its loop.
@@ -311,11 +313,13 @@ void TTelnetThread::HandleLine(const std::string& line) {
             userName_ = CleanLine(line);
             State = 1;
             MarkNamed();
-            Send("\r\n" + kTelnetWillEcho + "Password: ");
+            // One send, so that the prompt does not wait behind the command for the client's
+            // acknowledgement.
+            SendRaw(TelnetDataBytes("\r\n") + kTelnetWillEcho + TelnetDataBytes("Password: "));
             break;
         case 1:
             password_ = CleanLine(line);
-            Send(kTelnetWontEcho);
+            SendRaw(kTelnetWontEcho);
             Login();
             break;
         default:

@@ -177,7 +177,10 @@ private:
     // "701"), also one that came behind an answer. False when the session is to end: a frame too long for
     // a message, whose reason is printed, has ended the remote control's connection.
     bool PrintNotices();
+    // Sends text to the client as data (TelnetDataBytes).
     void Send(const std::string& text);
+    // Sends bytes as they are: the relay's own telnet commands, and data already made TelnetDataBytes.
+    void SendRaw(const std::string& bytes);
     // Milliseconds left before the session's time runs out: to give the name and password before the
     // login, without a command after it.
     int MsLeft() const;

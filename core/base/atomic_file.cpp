@@ -41,11 +41,8 @@ bool StillNamed(int fd, const std::string& name) {
 
 constexpr size_t kRandomPart = 6;  // the XXXXXX of mkostemp
 
-}  // namespace
-
-std::string ReadWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
+// The rest of an open file, read to its end; the handle is closed.
+std::string ReadToEnd(int fd, const std::string& path) {
     std::string data;
     // One allocation for the whole file instead of growing in read-sized steps.
     struct stat st {};
@@ -64,6 +61,41 @@ std::string ReadWholeFile(const std::string& path) {
     }
     ::close(fd);
     return data;
+}
+
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
+    return ReadToEnd(fd, path);
+}
+
+std::string NotRegularFileText(const std::string& path) { return "File \"" + path + "\" is not a regular file"; }
+
+void CheckRegularFile(const std::string& path) {
+    if (struct stat st {}; ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw ENotRegularFile(NotRegularFileText(path));
+}
+
+int OpenRegularFile(const std::string& path, int flags) {
+    CheckRegularFile(path);
+    // Not a terminal for this process's own either, should a device have taken the name meanwhile.
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return -1;
+    // The handle decides: the name may lead elsewhere since it was looked at.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ENotRegularFile(NotRegularFileText(path));
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string ReadRegularFile(const std::string& path) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
+    return ReadToEnd(fd, path);
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path, mode_t mode, bool forceMode) : path_(path) {

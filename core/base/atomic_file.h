@@ -6,10 +6,37 @@
 #include <string>
 #include <sys/types.h>
 
+#include "core/base/exceptions.h"
+
 namespace nv {
 
 // Reads the whole file; throws EInOutError with the system's reason when it cannot be opened or read.
 std::string ReadWholeFile(const std::string& path);
+
+// A name that leads to something other than a regular file: a folder, a FIFO, a device, a socket. A
+// reader of logs, tables and the like takes none of them: a FIFO would hold the open or the read until
+// a writer came, and a device such as /dev/zero never ends.
+class ENotRegularFile : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+// The reason given for such a name: "File \"<path>\" is not a regular file".
+std::string NotRegularFileText(const std::string& path);
+
+// Raises ENotRegularFile when the name leads (links followed) to something that is there and is no
+// regular file; a name that leads nowhere is left to the open, which says why.
+void CheckRegularFile(const std::string& path);
+
+// Opens an existing file with flags (O_RDONLY or O_RDWR, more bits allowed), close-on-exec. A name that
+// is no regular file raises ENotRegularFile and is never opened to be read: it is looked at before the
+// open, and the open itself waits for nothing (a FIFO put in the file's place meanwhile is taken by its
+// handle, looked at and closed). A failed open returns -1 with errno set, for the caller's own message.
+// The handle returned blocks as usual.
+int OpenRegularFile(const std::string& path, int flags);
+
+// ReadWholeFile of a regular file only: anything else raises ENotRegularFile without being read.
+std::string ReadRegularFile(const std::string& path);
 
 // Replaces the file's contents atomically. mode applies to a newly created file; an existing file keeps
 // its permission bits unless forceMode is set (files that hold passwords force 0600).

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/prompt.h"
 
@@ -61,7 +62,8 @@ TPagedFile::~TPagedFile() { CloseFile(); }
 
 void TPagedFile::OpenFile(const std::string& path, bool readOnly) {
     CloseFile();
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // A table is a regular file: a FIFO or a device in its place is refused, not waited on or read.
+    int fd = OpenRegularFile(path, readOnly ? O_RDONLY : O_RDWR);
     if (fd < 0) throw EInOutError(SysError("Cannot open file", path));
     if (!readOnly && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const std::string msg = SysError("Cannot open file", path);

@@ -42,7 +42,8 @@ public:
     TPagedFile(const TPagedFile&) = delete;
     TPagedFile& operator=(const TPagedFile&) = delete;
 
-    // Opens an existing file. Read-write opens keep other writers out; read-only ones deny nothing.
+    // Opens an existing file. Read-write opens keep other writers out; read-only ones deny nothing. A
+    // name that is no regular file raises ENotRegularFile without being read.
     void OpenFile(const std::string& path, bool readOnly);
     // Creates the file (replacing an existing one) and keeps it open read-write. With keepBelow above 0, a file
     // that holds fewer bytes than that (but some) once the lock is held is one another writer made

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "core/base/product_basics.h"
@@ -351,7 +352,8 @@ bool TTxtLogViewer::LoadOnce() {
 
     TLogRowReader reader;
     if (!reader.Open(name)) {
-        CurrentPrompt().ShowMessage("Log file \"" + name + "\" doesn`t exist");
+        CurrentPrompt().ShowMessage(reader.NotRegular() ? NotRegularFileText(name)
+                                                        : "Log file \"" + name + "\" doesn`t exist");
         return self != nullptr;
     }
     progress_->setValue(0);

@@ -1,7 +1,15 @@
 #include "front/log_view_rows.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <thread>
 
 #include "core/base/product_basics.h"
 #include "core/files/log_format.h"
@@ -335,9 +343,60 @@ TEST_F(LogViewRowsTest, ReaderInStepsMatchesTheWholeRead) {
     }
     TLogRowReader missing;
     EXPECT_FALSE(missing.Open(home.File("none.txt")));
+    EXPECT_FALSE(missing.NotRegular());
     EXPECT_FALSE(missing.Open(home.File("none.dbf")));
+    EXPECT_FALSE(missing.NotRegular());
     WriteFileAtomic(home.File("text.dbf"), "not a table");
     EXPECT_FALSE(missing.Open(home.File("text.dbf")));
+    EXPECT_FALSE(missing.NotRegular());
+}
+
+// In each of the three forms, a name that leads to a FIFO no writer opens, to a folder or to /dev/zero is
+// refused at once as no regular file; a link to a regular log reads as the log. Should the reader wait on
+// a FIFO, a writer comes after a while and the case fails instead of hanging.
+TEST_F(LogViewRowsTest, ReaderRefusesWhatIsNoRegularFile) {
+    const std::string text = "[15/03/2026 14:05:10]\t\th1\tOk\t1 ms\tPing\r\n";
+    WriteFileAtomic(home.File("real.txt"), text);
+    std::vector<std::string> fifos;
+    for (const char* ext : {".txt", ".htm", ".dbf"}) {
+        fifos.push_back(home.File("pipe" + std::string(ext)));
+        ASSERT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+        std::filesystem::create_directory(home.File("folder" + std::string(ext)));
+        std::filesystem::create_symlink("/dev/zero", home.File("zero" + std::string(ext)));
+    }
+    std::filesystem::create_symlink(home.File("real.txt"), home.File("link.txt"));
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& f : fifos)
+            if (!done)
+                if (const int w = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0) ::close(w);
+    });
+    for (const char* ext : {".txt", ".htm", ".dbf"}) {
+        for (const char* kind : {"pipe", "folder", "zero"}) {
+            const std::string name = home.File(kind + std::string(ext));
+            SCOPED_TRACE(name);
+            TLogRowReader reader;
+            EXPECT_FALSE(reader.Open(name));
+            EXPECT_TRUE(reader.NotRegular());
+            std::vector<TLogViewRow> rows;
+            EXPECT_FALSE(reader.Read(rows, 10));
+            EXPECT_TRUE(rows.empty());
+        }
+    }
+    TLogRowReader zero;
+    EXPECT_FALSE(zero.Open("/dev/zero"));
+    EXPECT_TRUE(zero.NotRegular());
+    done = true;
+    rescuer.join();
+    // The same reader opens a sound log afterwards, and a link to it.
+    for (const char* name : {"real.txt", "link.txt"}) {
+        ASSERT_TRUE(zero.Open(home.File(name))) << name;
+        EXPECT_FALSE(zero.NotRegular());
+        std::vector<TLogViewRow> rows;
+        zero.Read(rows, 10);
+        EXPECT_EQ(Show(rows), Show(TextLogRows(text))) << name;
+    }
 }
 
 }  // namespace

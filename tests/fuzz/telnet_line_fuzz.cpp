@@ -1,7 +1,8 @@
 // What a telnet client sends to the relay: the input is fed to the line reader in segments cut at
 // each 0x00 0x00 pair (so telnet commands and line ends fall across segments), and every line it
 // completes goes through the request rules and, as if it were a reply, through the reply texts. The
-// whole input as a reply's text for the terminal holds no control byte but tabs, and no C1 control.
+// whole input as a reply's text for the terminal holds no control byte but tabs, and no C1 control, and
+// as data onto the connection holds no 0xFF that is not doubled, nor loses or adds any other byte.
 #include "tests/fuzz/fuzz_input.h"
 
 #include <vector>
@@ -25,6 +26,13 @@ void CheckTerminalText(const std::string& shown) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input = nvfuzz::Bytes(data, size);
     CheckTerminalText(nv::TelnetTerminalText(input));
+    const std::string sent = nv::TelnetDataBytes(input);
+    std::string back;
+    for (size_t i = 0; i < sent.size(); ++i) {
+        if (sent[i] == '\xFF' && (++i == sent.size() || sent[i] != '\xFF')) __builtin_trap();
+        back += sent[i];
+    }
+    if (back != input) __builtin_trap();
     nv::TTelnetLineReader reader;
     std::vector<std::string> lines;
     size_t from = 0;

@@ -66,6 +66,26 @@ public:
         return WaitFor("\r\n\r\n>");
     }
 
+    // What a client got, read as the telnet protocol has it: IAC IAC is the data byte 0xFF, IAC WILL ECHO
+    // and IAC WONT ECHO the relay's negotiation (counted in negotiation), anything else after an IAC a
+    // fault (noted in fault). Returns the data bytes.
+    static std::string Data(const std::string& received, int& negotiation, std::string& fault) {
+        std::string data;
+        for (size_t i = 0; i < received.size(); ++i) {
+            if (received[i] != '\xFF') {
+                data += received[i];
+            } else if (i + 1 < received.size() && received[i + 1] == '\xFF') {
+                data += received[++i];
+            } else if (received.compare(i, 3, "\xFF\xFB\x01") == 0 || received.compare(i, 3, "\xFF\xFC\x01") == 0) {
+                ++negotiation;
+                i += 2;
+            } else {
+                fault += "a lone IAC at byte " + std::to_string(i) + "; ";
+            }
+        }
+        return data;
+    }
+
 private:
     template <typename Done>
     bool Pump(int timeoutMs, Done done) {

@@ -112,6 +112,32 @@ TEST(TelnetReplyText, WritesTheRepliesControlBytesAsText) {
     EXPECT_EQ(TelnetShortReplyText("602\nfirst%0D%0Asec\rond\n\r"), "Authorization failed. first\r\nsec\\x0Dond");
 }
 
+// Text onto the connection: each 0xFF doubled, nothing else touched; the relay's own reader, which
+// follows the protocol's receiving rules, gets the text back whole.
+TEST(TelnetDataBytes, DoublesEvery0xFFAndNothingElse) {
+    const struct {
+        std::string text, sent;
+    } cases[] = {
+        {"", ""},
+        {"plain text\r\n", "plain text\r\n"},
+        {"\xFF", "\xFF\xFF"},
+        {"hide\xFF\xFA\x18 sub", "hide\xFF\xFF\xFA\x18 sub"},
+        {"\xFF\xFB\x01\xFF\xFE\x01\xFF\xF0", "\xFF\xFF\xFB\x01\xFF\xFF\xFE\x01\xFF\xFF\xF0"},
+        {"\xFF\xFF", "\xFF\xFF\xFF\xFF"},
+        {std::string("a\0\xFE\xFD\xFC", 5), std::string("a\0\xFE\xFD\xFC", 5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TelnetDataBytes(c.text), c.sent) << c.text;
+        TTelnetLineReader reader;
+        std::vector<std::string> lines;
+        const std::string sent = TelnetDataBytes(c.text + "\r\n");
+        // Byte by byte: a doubled IAC split between two segments is still one byte.
+        for (const char b : sent) ASSERT_TRUE(reader.Feed(&b, 1, lines));
+        const std::string line = c.text.substr(0, c.text.find('\r'));
+        EXPECT_EQ(lines.empty() ? "<none>" : lines[0], line) << c.text;
+    }
+}
+
 // The error the remote control gives for a damaged list of user variables: its message and the note
 // after it in the second line, encoded; shown as two lines and nothing after them.
 TEST(TelnetReplyText, AnErrorWithItsNoteIsShownAsLines) {

@@ -125,6 +125,35 @@ TEST_F(TelnetSessions, AsksTheClientNotToEchoOnlyThePassword) {
     EXPECT_EQ(client.Received().find("s3cret"), std::string::npos);
 }
 
+// Replies, notices and names holding 0xFF (as a command of the protocol would begin: IAC SB, IAC WILL,
+// IAC DONT, IAC IAC) reach the client with each 0xFF doubled, so its data is what the reply held; the
+// relay's own two commands around the password stay single.
+TEST_F(TelnetSessions, EveryDataByte0xFFIsDoubledItsOwnNegotiationIsNot) {
+    const std::string listing = "hide\xFF\xFA\x18 one%0D%0Ahide\xFF\xFB\x01 two%0D%0Aend\xFF\xFE\x01\xFF\xFF";
+    rci.Reply = [listing](const std::string& request) {
+        if (request == "\n\r") return std::string("\n\r");
+        if (request.rfind("tl\n", 0) == 0) return "200\n" + listing + "\nlast\xFF\n\r";
+        return std::string("200\ndone\n\r");
+    };
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.LogIn("admin", "s3cret")) << client.Received();
+    client.Send("tl\r\n");
+    ASSERT_TRUE(client.WaitFor("last\xFF\xFF\r\n\r\n>")) << client.Rest();
+    rci.Notify("303\nbye\xFF\xFD\n\r", true);
+    ASSERT_TRUE(client.WaitClosed());
+
+    int negotiation = 0;
+    std::string fault;
+    const std::string data = RawTelnetClient::Data(client.Received(), negotiation, fault);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(negotiation, 2);
+    EXPECT_NE(data.find("\r\nOk. hide\xFF\xFA\\x18 one\r\nhide\xFF\xFB\\x01 two\r\nend\xFF\xFE\\x01\xFF\xFF\r\n "
+                        "last\xFF\r\n\r\n>"),
+              std::string::npos)
+        << data;
+    EXPECT_NE(data.find("timeout. bye\xFF\xFD\r\n"), std::string::npos) << data;
+}
+
 TEST_F(TelnetSessions, EachLineOfOneReadIsACommandOfItsOwn) {
     RawTelnetClient client(port);
     ASSERT_TRUE(client.LogIn("admin", "s3cret"));

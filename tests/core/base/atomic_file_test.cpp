@@ -1,14 +1,22 @@
 // The atomic writer's temporary files: named after the file they replace, locked while written, and
-// removed at the next start only when no living writer holds them.
+// removed at the next start only when no living writer holds them. The readers of regular files only:
+// a FIFO, a folder or a device is refused by its kind, never opened to be read.
 #include "core/base/atomic_file.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "tests/core/settings_test_home.h"
 
@@ -103,6 +111,116 @@ TEST_F(AtomicFile, CleanUpsDuringSavesNeverBreakASave) {
     ::kill(cleaner, SIGKILL);
     ::waitpid(cleaner, nullptr, 0);
     EXPECT_EQ(Names(), std::set<std::string>{"list.nvl"});
+}
+
+// Every kind a name may lead to, through ReadRegularFile and OpenRegularFile: a regular file and a link
+// to one are read; a FIFO (no writer ever comes), a folder, /dev/zero and a link to a FIFO are refused
+// with the reason "not a regular file" and the type that says so; a name that leads nowhere gets the
+// system's reason. Should a refusal ever wait on the FIFO, a writer opens it after a while and the wait
+// ends in a failure instead of a hang.
+TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
+    WriteFile(Path("log.txt"), "line one\nline two\n");
+    ASSERT_EQ(::mkfifo(Path("pipe.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder.txt"));
+    std::filesystem::create_symlink(Path("log.txt"), Path("link.txt"));
+    std::filesystem::create_symlink(Path("pipe.txt"), Path("pipelink.txt"));
+
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (done) return;
+        const int w = ::open(Path("pipe.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (w >= 0) ::close(w);
+    });
+
+    const struct {
+        std::string name, path;
+        const char* contents;  // nullptr: refused as no regular file
+    } rows[] = {
+        {"regular file", Path("log.txt"), "line one\nline two\n"},
+        {"link to a regular file", Path("link.txt"), "line one\nline two\n"},
+        {"FIFO", Path("pipe.txt"), nullptr},
+        {"link to a FIFO", Path("pipelink.txt"), nullptr},
+        {"folder", Path("folder.txt"), nullptr},
+        {"/dev/zero", "/dev/zero", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.contents) {
+            EXPECT_NO_THROW(CheckRegularFile(row.path));
+            EXPECT_EQ(ReadRegularFile(row.path), row.contents);
+            const int fd = OpenRegularFile(row.path, O_RDWR);
+            ASSERT_GE(fd, 0);
+            // The handle blocks as a plain open's does.
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+            continue;
+        }
+        const std::string why = "File \"" + row.path + "\" is not a regular file";
+        EXPECT_EQ(NotRegularFileText(row.path), why);
+        try {
+            (void)ReadRegularFile(row.path);
+            ADD_FAILURE() << "read";
+        } catch (const ENotRegularFile& e) {
+            EXPECT_EQ(e.what(), why);
+        }
+        for (const int flags : {O_RDONLY, O_RDWR}) {
+            try {
+                const int fd = OpenRegularFile(row.path, flags);
+                ADD_FAILURE() << "opened: " << fd;
+                if (fd >= 0) ::close(fd);
+            } catch (const EInOutError& e) {  // the refusal is one of the input/output errors
+                EXPECT_EQ(e.what(), why);
+                EXPECT_NE(dynamic_cast<const ENotRegularFile*>(&e), nullptr);
+            }
+        }
+        EXPECT_THROW(CheckRegularFile(row.path), ENotRegularFile);
+    }
+    done = true;
+    rescuer.join();
+
+    // A name that leads nowhere is left to the open and its reason.
+    EXPECT_NO_THROW(CheckRegularFile(Path("none.txt")));
+    errno = 0;
+    EXPECT_EQ(OpenRegularFile(Path("none.txt"), O_RDONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+    try {
+        (void)ReadRegularFile(Path("none.txt"));
+        ADD_FAILURE();
+    } catch (const ENotRegularFile&) {
+        ADD_FAILURE() << "taken for no regular file";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + Path("none.txt") + "\": No such file or directory");
+    }
+    // ReadWholeFile stays what it was for the callers that read what is no regular file on purpose.
+    EXPECT_EQ(ReadWholeFile(Path("link.txt")), "line one\nline two\n");
+}
+
+// The FIFO refused is never opened at all: the kernel reports no open of it, as it does for the open that
+// the test makes itself afterwards.
+TEST_F(AtomicFile, AFifoRefusedIsNeverOpened) {
+    const std::string fifo = Path("pipe.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, fifo.c_str(), IN_OPEN | IN_ACCESS), 0);
+    const auto opens = [watch] {
+        int count = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t n; (n = ::read(watch, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                count += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
+        return count;
+    };
+    EXPECT_THROW((void)ReadRegularFile(fifo), ENotRegularFile);
+    EXPECT_THROW((void)OpenRegularFile(fifo, O_RDWR), ENotRegularFile);
+    EXPECT_EQ(opens(), 0);
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    EXPECT_EQ(opens(), 1);
+    ::close(watch);
 }
 
 }  // namespace

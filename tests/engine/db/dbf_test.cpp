@@ -3,11 +3,17 @@
 #include "engine/db/dbf.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -606,6 +612,58 @@ TEST_F(DbfTest, SecondWriterKeptOutReadersAllowed) {
     EXPECT_THROW(reader.Append(), nv::EDatabaseError);
     a.Close();
     EXPECT_NO_THROW(writer.Open());
+}
+
+// A table name that leads to a FIFO no writer opens, to /dev/zero or to a folder, read-only or not, and
+// a memo file that is a FIFO beside a sound table: each open is refused at once as no regular file, and
+// nothing is left open. Should an open wait on a FIFO, a writer comes after a while and the test fails
+// instead of hanging.
+TEST_F(DbfTest, ATableOrMemoThatIsNoRegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = Path("pipe.dbf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(Path("folder.dbf"));
+    MakeFixture(Path("memo.dbf"), "[('M','M',10,0)], [(' ','         1')]");
+    ASSERT_EQ(::mkfifo(Path("memo.dbt").c_str(), 0600), 0);
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& f : {fifo, Path("memo.dbt")})
+            if (!done)
+                if (const int w = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0) ::close(w);
+    });
+    const struct {
+        const char* name;
+        std::string file;
+        std::string refused;  // the name given in the reason
+    } rows[] = {
+        {"FIFO", fifo, fifo},
+        {"device", "/dev/zero", "/dev/zero"},
+        {"folder", Path("folder.dbf"), Path("folder.dbf")},
+        {"memo FIFO", Path("memo.dbf"), Path("memo.dbt")},
+    };
+    for (const auto& row : rows) {
+        for (const bool readOnly : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (readOnly ? ", read-only" : ", read-write"));
+            TDbf t;
+            t.FileName = row.file;
+            t.ReadOnly = readOnly;
+            try {
+                t.Open();
+                ADD_FAILURE() << "opened";
+            } catch (const nv::ENotRegularFile& e) {
+                EXPECT_EQ(std::string(e.what()), "File \"" + row.refused + "\" is not a regular file");
+            }
+            EXPECT_FALSE(t.Active());
+        }
+    }
+    done = true;
+    rescuer.join();
+    // The sound table opens once its memo file is one.
+    std::filesystem::remove(Path("memo.dbt"));
+    TDbf t;
+    t.FileName = Path("memo.dbf");
+    t.ReadOnly = true;
+    EXPECT_NO_THROW(t.Open());
 }
 
 }  // namespace

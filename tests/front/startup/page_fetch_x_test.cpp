@@ -7,10 +7,13 @@
 // page's Resolve, the SNMP page's Get current value, the ODBC dialog's Test) at servers that never
 // answer: the same, each in a run of its own. The lists the test editor reads from an agent that never
 // answers (drives, processes, services, event logs and sources) wait beside the window too, and a
-// change of "Test by" or closing the editor drops them.
+// change of "Test by" or closing the editor drops them. The log viewer given a FIFO that no writer opens
+// and /dev/zero names each "not a regular file" in its box at once, the tests going on under the box,
+// and loads the common log typed next.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -55,7 +58,10 @@
 #include "tests/support/odbc_ini.h"
 #include "dialogs/test_subdialogs/url_dlg.h"
 #include "front/main_form/main_form.h"
+#include "front/ui/log_view_model.h"
+#include "front/ui/log_viewer.h"
 #include "front/ui/main_window.h"
+#include "front/ui/main_window_commands.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/qt_app.h"
@@ -1330,6 +1336,78 @@ TEST(NorvanStartUnderX, ShareBrowserOpenedOnASilentServerShowsAtOnceAndCloses) {
     EXPECT_GE(silentShare.Connections(), 1);  // the read reached the server
     EXPECT_EQ(run.Note("workersEnded"), "yes");
     EXPECT_EQ(run.Note("box"), "<none>");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+}
+
+// The log viewer opened from the View menu with real clicks, a name typed into its field with real keys
+// and Return: a FIFO that no writer opens and /dev/zero are each named "not a regular file" in the box
+// at once, the 1 s TCP test goes on while the box is up, Return closes it, and the common log typed next
+// loads. (Should the viewer wait on the FIFO, the run ends by its time limit and notes nothing of it.)
+TEST(NorvanStartUnderX, LogViewerNamesAFifoOrADeviceNotARegularFileAndTheTestsGoOn) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    nvtest::FakeTcpServer tcp([](int) {});
+    nvtest::TempHome home;
+    const std::string list = home.File("viewer.nvl");
+    SaveListBesideTcp(list, tcp.Port());
+    const std::string common = home.File("common.txt"), fifo = home.File("pipe.txt");
+    std::ofstream(common) << "[15/03/2026 14:05:09]\t\tearlier\tOk\t1 ms\tTCP\r\n";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    nvtest::PrepareHome(home, ListRunSettings(list, {{"Norvan", "LogNameMethod", "0"},
+                                                     {"Norvan", "LogFormat", "1"},
+                                                     {"Norvan", "LogFileName", common},
+                                                     {"LogViewers", "TextViewerMode", "0"}}));
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [common, fifo](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        NoteActiveAndTcpRunning(w);
+        Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "View1", "Viewlog1") ? "yes" : "no");
+        nv::ui::TTxtLogViewer& viewer = w.MoreCommands().LogViewer();
+        WaitUntil([&viewer] { return viewer.isVisible() && viewer.Model().rowCount() > 0; }, 10000);
+        Note("common.rows", viewer.Model().rowCount() > 0 ? "loaded" : "none");
+        for (const auto& [key, name] : {std::pair<std::string, std::string>{"fifo", fifo}, {"zero", "/dev/zero"}}) {
+            driver.Then([key = key](QWidget* box) {
+                auto* message = qobject_cast<QMessageBox*>(box);
+                Note(key + ".box", message ? message->text().toStdString() : "<" + box->windowTitle().toStdString() + ">");
+                const int at = TcpRuns();
+                WaitUntil([at] { return TcpRuns() >= at + 2; }, 15000);
+                Note(key + ".underTheBox", TcpRuns() >= at + 2 ? "tests go on" : "tests stopped");
+                SaveScreen("log_viewer_" + key);
+                nvtest::ActivateOnDisplay(*box);
+                nvtest::XKey("Return");
+                WaitUntil([box] { return !box->isVisible(); }, 5000);
+                Note(key + ".closed", box->isVisible() ? "open" : "closed");
+            });
+            nvtest::ActivateOnDisplay(viewer);
+            RetypeField(viewer.LogFileEdit(), name);
+            nvtest::XKey("Return");
+            WaitUntil([&driver] { return driver.Done() && !QApplication::activeModalWidget(); }, 30000);
+            Note(key + ".rows", std::to_string(viewer.Model().rowCount()));
+        }
+        const int before = TcpRuns();
+        nvtest::ActivateOnDisplay(viewer);
+        RetypeField(viewer.LogFileEdit(), common);
+        nvtest::XKey("Return");
+        WaitUntil([&viewer] { return viewer.Model().rowCount() > 0; }, 10000);
+        Note("after.rows", viewer.Model().rowCount() > 0 ? "loaded" : "none");
+        WaitUntil([before] { return TcpRuns() >= before + 2; }, 15000);
+        Note("after.tests", TcpRuns() >= before + 2 ? "tests go on" : "tests stopped");
+        SaveScreen("log_viewer_after");
+        viewer.close();
+    };
+    const bool ended = run.Run({});
+    ASSERT_NO_FATAL_FAILURE(ExpectRunStarted(run, ended));
+    EXPECT_EQ(run.Note("menu"), "yes");
+    EXPECT_EQ(run.Note("common.rows"), "loaded");
+    for (const auto& [key, name] : {std::pair<std::string, std::string>{"fifo", fifo}, {"zero", "/dev/zero"}}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(run.Note(key + ".box"), "File \"" + name + "\" is not a regular file");
+        EXPECT_EQ(run.Note(key + ".underTheBox"), "tests go on");
+        EXPECT_EQ(run.Note(key + ".closed"), "closed");
+        EXPECT_EQ(run.Note(key + ".rows"), "0");
+    }
+    EXPECT_EQ(run.Note("after.rows"), "loaded");
+    EXPECT_EQ(run.Note("after.tests"), "tests go on");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 }
 

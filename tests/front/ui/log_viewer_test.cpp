@@ -20,9 +20,16 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
@@ -333,6 +340,47 @@ TEST_F(LogViewerTest, FileFieldLoadsWhatItNames) {
     v.findChild<QToolButton*>("LogFileBrowse")->click();
     EXPECT_EQ(v.LogFileEdit()->text().toStdString(), home_->File("common.txt"));
     EXPECT_EQ(v.Model().rowCount(), 1);
+}
+
+// A FIFO that no writer opens, /dev/zero, a folder, and a DBF name leading to a FIFO, in the field or as
+// the common log of "Log viewer": each is named "not a regular file" in the box at once and loads
+// nothing; the next sound log loads as ever. Should a load wait on a FIFO, a writer comes after a while
+// and the case fails instead of hanging.
+TEST_F(LogViewerTest, WhatIsNoRegularFileIsNamedSoInTheBox) {
+    const std::string fifo = home_->File("pipe.txt"), dbfFifo = home_->File("pipe.dbf");
+    for (const std::string& f : {fifo, dbfFifo}) ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+    std::filesystem::create_directory(home_->File("folder.htm"));
+    std::atomic<bool> done{false};
+    std::thread rescuer([&] {
+        for (int i = 0; i < 1000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (const std::string& f : {fifo, dbfFifo})
+            if (!done)
+                if (const int w = ::open(f.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); w >= 0) ::close(w);
+    });
+    UseLog(1, "common.txt");
+    Record(1, "15 ms");
+    ui::TTxtLogViewer& v = Viewer();
+    for (const std::string& name : {fifo, std::string("/dev/zero"), home_->File("folder.htm"), dbfFifo}) {
+        SCOPED_TRACE(name);
+        prompt.asked.clear();
+        v.LogFileEdit()->setText(QString::fromStdString(name));
+        v.LogFileEditChange();
+        EXPECT_EQ(Asked(), std::vector<std::string>{"File \"" + name + "\" is not a regular file"});
+        EXPECT_EQ(v.Model().rowCount(), 0);
+        EXPECT_FALSE(v.StatusPanel()->isVisible());
+        v.LogFileEdit()->setText(QString::fromStdString(home_->File("common.txt")));
+        v.LogFileEditChange();
+        EXPECT_EQ(v.Model().rowCount(), 1);
+    }
+    // The common log named a FIFO: "Log viewer" says so too.
+    prompt.asked.clear();
+    UseLog(1, "pipe.txt");
+    Q_EMIT Item("View1")->menu()->aboutToShow();
+    Item("Viewlog1")->trigger();
+    EXPECT_EQ(Asked(), std::vector<std::string>{"File \"" + fifo + "\" is not a regular file"});
+    EXPECT_EQ(v.Model().rowCount(), 0);
+    done = true;
+    rescuer.join();
 }
 
 // Shown with an empty field, the window takes the common log and loads it, in the list colours of the

@@ -472,4 +472,79 @@ expect {
             << seen;
 }
 
+// Tests named with 0xFF bytes as a telnet command would begin (IAC SB, which swallows what follows up to
+// an IAC SE; IAC WILL ECHO, which a client answers and obeys; IAC DONT), as a list from elsewhere may
+// hold them: `tl` through the relay shows the system's telnet client every test and the prompt after
+// them, and a raw read of the same listing holds no 0xFF that is not doubled but the relay's two
+// commands around the password.
+TEST_F(VelmoraWithNorvan, ANameHolding0xFFReachesTheTelnetClientAsData) {
+    const std::string list = home.File("iac.nvl");
+    const std::vector<std::string> titles = {"hide\xFF\xFA\x18 one", "hide\xFF\xFB\x01 two", "hide\xFF\xFE\x01 three",
+                                             "fourth"};
+    {
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (const std::string& title : titles) {
+            auto t = std::make_unique<TScriptTest>();
+            t->Title = title;
+            t->Interval = 600.0 / kSecsPerDay;
+            t->Rec.Language = "JScript";
+            t->Rec.Script = "function performtest() { return 'ok'; }";
+            tests.AddTest(std::move(t), false);
+        }
+        SaveTestListFile(list, folders, tests);
+    }
+    StartNorvan(300, 8, list);
+    StartVelmora();
+    const std::string session = home.File("session.log");
+    const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
+send "tl\r"
+expect {
+  -re {fourth[^\r]*\r\n\r\n>} {}
+  timeout { fail "tl and its prompt" }
+}
+send "help\r"
+expect {
+  "Available commands:" {}
+  timeout { fail "the session after tl" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt after help" }
+}
+)" + kTelnetQuit);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+    std::ifstream in(session, std::ios::binary);
+    const std::string seen((std::istreambuf_iterator<char>(in)), {});
+    const std::vector<std::string> shown = ListingLines(seen, "Tests:\r\n\r\n");
+    ASSERT_EQ(shown.size(), titles.size()) << seen;
+    // The client shows the bytes 0xFF on as they came; the rest of each title, escaped where it is a
+    // control byte, follows them.
+    for (const auto& [line, tail] : {std::pair<size_t, const char*>{0, "\\x18 one"}, {1, "\\x01 two"}, {2, "\\x01 three"}}) {
+        EXPECT_EQ(shown[line].rfind("hide", 0), 0u) << shown[line];
+        EXPECT_NE(shown[line].find(tail), std::string::npos) << shown[line];
+    }
+    EXPECT_EQ(shown[3].rfind("fourth ", 0), 0u) << shown[3];
+
+    // The bytes themselves, from a socket of the test's own.
+    RawTelnetClient client(telnetPort);
+    ASSERT_TRUE(client.LogIn("admin", "adm1n")) << client.Received();
+    client.Send("tl\r\n");
+    ASSERT_TRUE(client.WaitFor("Tests:\r\n\r\n")) << client.Rest();
+    ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << client.Rest();
+    int negotiation = 0;
+    std::string fault;
+    const std::string data = RawTelnetClient::Data(client.Received(), negotiation, fault);
+    EXPECT_EQ(fault, "") << client.Received();
+    EXPECT_EQ(negotiation, 2);
+    const std::vector<std::string> listed = ListingLines(data, "Tests:\r\n\r\n");
+    ASSERT_EQ(listed.size(), titles.size()) << data;
+    EXPECT_EQ(listed[0].rfind("hide\xFF\xFA\\x18 one", 0), 0u) << listed[0];
+    EXPECT_EQ(listed[1].rfind("hide\xFF\xFB\\x01 two", 0), 0u) << listed[1];
+    EXPECT_EQ(listed[2].rfind("hide\xFF\xFE\\x01 three", 0), 0u) << listed[2];
+    // Every 0xFF of the titles came doubled.
+    EXPECT_NE(client.Received().find("hide\xFF\xFF\xFA"), std::string::npos);
+}
+
 }  // namespace
