@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
@@ -271,6 +272,81 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
     EXPECT_EQ(MailsList->Item(0)->Body, "");
     EXPECT_EQ(MenuList().Item(0).CommandLine, "run Ping it");
     EXPECT_EQ(variables.ExpandVariables("%udv_site%"), "north");
+    MenuList().Clear();
+}
+
+// The custom menu editor's name prompts: a name pasted with Ctrl+V into the prompt's line is there whole;
+// one longer than the list file holds is refused naming the bound, the editor open with its items as they
+// were; one longer than a line edit holds unless told otherwise, but within the bound, becomes the name
+// whole and is saved so on OK.
+TEST_F(LongTextRefusals, CustomMenuNamePromptsKeepAPasteWhole) {
+    const QString fits(60000, QChar('f'));
+    const struct {
+        const char* button;
+        const char* title;
+        std::function<std::vector<std::string>(const std::string&)> namesAfter;  // given the name kept
+    } prompts[] = {
+        {"NewBtn", "New menu item", [](const std::string& n) { return std::vector<std::string>{"Ping it", n}; }},
+        {"CopyBtn", "Copy menu item", [](const std::string& n) { return std::vector<std::string>{"Ping it", n}; }},
+        {"RenameBtn", "Rename menu item", [](const std::string& n) { return std::vector<std::string>{n}; }},
+    };
+    const auto menus = [](QWidget& w) -> nv::ui::TPMenuForm& { return static_cast<nv::ui::TPMenuForm&>(w); };
+    // A long name as its first character and its length, so that a cut one reads plainly.
+    const auto brief = [](const std::string& name) {
+        return name.size() > 20 ? name.substr(0, 1) + "*" + std::to_string(name.size()) : name;
+    };
+    const auto names = [&brief](const TMenuList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i) out.push_back(brief(list.Item(i).Name));
+        return out;
+    };
+    for (const auto& p : prompts)
+    for (const QString* pasted : {&kPasted, &fits}) {
+        const bool refused = pasted == &kPasted;
+        SCOPED_TRACE(std::string(p.title) + (refused ? ", refused" : ", kept"));
+        prompt.asked.clear();
+        MenuList().Clear();
+        TMenuRec item;
+        item.Name = "Ping it";
+        item.CommandLine = "ping %TestAddr%";
+        MenuList().Add(item, false);
+        MenuList().SaveToFile(CustomMenuFilePath());
+        qsizetype held = -1;
+        bool open = false;
+        std::vector<std::string> shown;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            QTimer::singleShot(0, w, [&, w] {
+                QTest::mouseClick(w->findChild<QPushButton*>(p.button), Qt::LeftButton);
+                open = w->isVisible();
+                for (int i = 0; i < menus(*w).Items().topLevelItemCount(); ++i)
+                    shown.push_back(brief(menus(*w).Items().topLevelItem(i)->text(0).toStdString()));
+                ClickOk(*w);
+            });
+        });
+        driver.Then([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), p.title);
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line) return ADD_FAILURE() << "no line in the prompt";
+            PasteIntoField(line, *pasted);
+            held = line->text().size();
+            ClickOk(*w);
+        });
+        nv::ui::EditCustomMenus(nullptr);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+        EXPECT_EQ(held, pasted->size());
+        EXPECT_TRUE(open);
+        const std::vector<std::string> expected =
+            refused ? std::vector<std::string>{"Ping it"} : p.namesAfter(brief(pasted->toStdString()));
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(Messages(prompt), refused ? std::vector<std::string>{"Menu name is 70000 bytes long; a list file "
+                                                                       "holds texts of at most 65535 bytes"}
+                                            : std::vector<std::string>{});
+        TMenuList saved;
+        saved.LoadFromFile(CustomMenuFilePath());
+        EXPECT_EQ(names(saved), expected);
+    }
     MenuList().Clear();
 }
 
