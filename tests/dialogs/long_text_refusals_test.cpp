@@ -26,6 +26,7 @@
 #include "dialogs/profiles/mails_form.h"
 #include "dialogs/profiles/report_attribute_dialogs.h"
 #include "dialogs/profiles/reports_form.h"
+#include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_dialog.h"
 #include "dialogs/test_subdialogs/event_test_dlg.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
@@ -348,6 +349,39 @@ TEST_F(LongTextRefusals, CustomMenuNamePromptsKeepAPasteWhole) {
         EXPECT_EQ(names(saved), expected);
     }
     MenuList().Clear();
+}
+
+// The column editor's Rename prompt: a caption pasted with Ctrl+V is there whole, becomes the column's
+// caption whole, and the settings file, which holds a text of any length, gives it back whole.
+TEST_F(LongTextRefusals, ColumnRenamePromptKeepsAPasteWhole) {
+    TColumnEditor editor(true);
+    editor.Model().Load(*Settings());
+    editor.ShowModel();
+    editor.Columns()->setCurrentRow(2);
+    qsizetype held = -1;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle().toStdString(), "Rename column");
+        auto* line = w->findChild<QLineEdit*>();
+        if (!line) return ADD_FAILURE() << "no line in the prompt";
+        PasteIntoField(line, kPasted);
+        held = line->text().size();
+        ClickOk(*w);
+    });
+    editor.findChild<QPushButton*>("EditColNameBtn")->click();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+    EXPECT_EQ(held, kPasted.size());
+    EXPECT_EQ(editor.Columns()->item(2)->text().size(), kPasted.size());
+    EXPECT_TRUE(editor.Model().Changed);
+    TSettings stored = *Settings();
+    editor.Model().Save(stored);
+    SaveSettingsFile(stored, File("columns.ini"), nullptr);
+    TSettings read;
+    LoadSettingsFile(read, File("columns.ini"), nullptr);
+    const size_t field = read.MonitorColumns.Layout[2].FieldId;
+    EXPECT_EQ(read.MonitorColumns.Name[field], kPasted.toStdString());
+    EXPECT_EQ(Messages(prompt), std::vector<std::string>{});
 }
 
 }  // namespace

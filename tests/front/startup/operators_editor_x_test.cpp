@@ -15,16 +15,22 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "core/files/test_list_file.h"
 #include "core/lists/user_list.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "dialogs/users_form.h"
 #include "front/custom_menus.h"
 #include "front/ui/custom_menu_editor.h"
+#include "front/ui/folder_tree_view.h"
 #include "front/ui/main_window.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -210,7 +216,7 @@ std::string MenuItemNames(QPointer<QWidget> editor) {
 
 // Ctrl+A and Ctrl+V as real keys in the prompt's line; how many characters it then holds is noted under
 // key, a picture of the screen taken, then Enter.
-void PasteAnswer(QWidget* d, const std::string& key, qsizetype expected) {
+void PasteAnswer(QWidget* d, const std::string& key, qsizetype expected, const std::string& shots = "custom-menu-") {
     auto* input = qobject_cast<QInputDialog*>(d);
     Note(key + ".title", d->windowTitle().toStdString());
     if (!input) return Note(key, "<not an input box>");
@@ -222,7 +228,7 @@ void PasteAnswer(QWidget* d, const std::string& key, qsizetype expected) {
     WaitUntil([input, expected] { return input->textValue().size() == expected; }, 20000);
     const QString held = input->textValue();
     Note(key + ".held", std::to_string(held.size()) + (held == QString(held.size(), QChar('p')) ? "" : " <other text>"));
-    nvtest::Screenshot("custom-menu-" + key + "-pasted");
+    nvtest::Screenshot(shots + key + "-pasted");
     nvtest::XKey("Return");
 }
 
@@ -312,4 +318,80 @@ TEST(NorvanStartUnderX, TheCustomMenuPromptsHoldAPastedNameWholeAndRefuseIt) {
     }
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     EXPECT_EQ(bytes(home.File("custmenu.lst")), before);
+}
+
+// The folder's "Rename" in the started monitor, its name pasted from the X clipboard with real Ctrl+V:
+// 70,000 characters are held whole and refused naming the bound, the folder keeping its name; 40,000
+// (more than a line edit holds unless told otherwise, less than the list file's bound) become the name
+// whole, and the saved list, read by the independent reader, holds it whole.
+TEST(NorvanStartUnderX, TheFolderRenamePromptHoldsAPastedNameWholeAndRefusesOneTheListCannotHold) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable() || !std::filesystem::exists("/usr/bin/xclip"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"}});
+    const std::string list = home.File("folders.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    const std::string before = nvtest::ReadNvlFileWithPython(list).Folders.at(0).Fields["Name"];
+    const std::string over = home.File("over.txt"), fits = home.File("fits.txt");
+    std::ofstream(over, std::ios::binary) << std::string(70000, 'p');
+    std::ofstream(fits, std::ios::binary) << std::string(40000, 'p');
+
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    run.OnMainWindow = [over, fits](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        const auto folderName = [&w] {
+            QTreeWidgetItem* node = w.FoldersTree().currentItem();
+            return node ? std::to_string(node->text(0).size()) : std::string("<no folder>");
+        };
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        Note("start", folderName());
+        // Another X client owns the clipboard with the text, as after a copy in another program.
+        nvtest::RunTool("xclip -selection clipboard -in '" + over + "' >/dev/null 2>&1");
+        driver.Then([](QWidget* d) { PasteAnswer(d, "over", 70000, "folder-"); })
+            .Then([](QWidget* d) {
+                auto* box = qobject_cast<QMessageBox*>(d);
+                Note("over.refused", box ? box->text().toStdString() : "<not a message box: " + d->windowTitle().toStdString() + ">");
+                nvtest::ActivateOnDisplay(*d);
+                nvtest::Screenshot("folder-over-refused");
+                nvtest::XKey("Return");
+            });
+        Note("menu.over", nvtest::ClickMenuItem(*w.menuBar(), "Folder1", "RenameFolder1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 60000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        Note("over.name", folderName());
+        nvtest::RunTool("xclip -selection clipboard -in '" + fits + "' >/dev/null 2>&1");
+        driver.Then([](QWidget* d) { PasteAnswer(d, "fits", 40000, "folder-"); });
+        nvtest::ActivateOnDisplay(w);
+        Note("menu.fits", nvtest::ClickMenuItem(*w.menuBar(), "Folder1", "RenameFolder1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 60000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        Note("fits.name", folderName());
+        nvtest::ActivateOnDisplay(w);
+        nvtest::Screenshot("folder-fits-renamed");
+        Note("menu.save", nvtest::ClickMenuItem(*w.menuBar(), "File1", "Save1") ? "yes" : "no");
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+    };
+    run.TimeLimitSeconds = 150;
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 200) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("start"), std::to_string(before.size()));
+    EXPECT_EQ(run.Note("menu.over"), "yes");
+    EXPECT_EQ(run.Note("over.title"), "Rename folder");
+    EXPECT_EQ(run.Note("over.held"), "70000");
+    EXPECT_EQ(run.Note("over.refused"), "The folder name is 70000 bytes long; a list file holds texts of at most 65535 bytes");
+    EXPECT_EQ(run.Note("over.name"), std::to_string(before.size()));
+    EXPECT_EQ(run.Note("menu.fits"), "yes");
+    EXPECT_EQ(run.Note("fits.title"), "Rename folder");
+    EXPECT_EQ(run.Note("fits.held"), "40000");
+    EXPECT_EQ(run.Note("fits.name"), "40000");
+    EXPECT_EQ(run.Note("menu.save"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    EXPECT_EQ(nvtest::ReadNvlFileWithPython(list).Folders.at(0).Fields["Name"], std::string(40000, 'p'));
 }
