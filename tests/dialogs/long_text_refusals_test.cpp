@@ -19,6 +19,7 @@
 
 #include "core/lists/mail_list.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "core/lists/proxy_list.h"
 #include "core/lists/report_list.h"
 #include "core/lists/user_variables_list.h"
@@ -37,7 +38,10 @@
 #include "engine/actions/action_kinds.h"
 #include "engine/actions/custom_action.h"
 #include "front/custom_menus.h"
+#include "front/main_form/main_form.h"
 #include "front/ui/custom_menu_editor.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window.h"
 #include "tests/dialogs/dialogs_fixture.h"
 #include "widgets/oxa_params_dlg.h"
 
@@ -382,6 +386,46 @@ TEST_F(LongTextRefusals, ColumnRenamePromptKeepsAPasteWhole) {
     const size_t field = read.MonitorColumns.Layout[2].FieldId;
     EXPECT_EQ(read.MonitorColumns.Name[field], kPasted.toStdString());
     EXPECT_EQ(Messages(prompt), std::vector<std::string>{});
+}
+
+// The main window's folder Rename: a name pasted with Ctrl+V is there whole; one longer than the test list
+// holds is refused naming the bound, the folder keeping its name; one longer than a line edit holds unless
+// told otherwise, but within the bound, becomes the folder's name whole.
+TEST_F(LongTextRefusals, FolderRenamePromptKeepsAPasteWhole) {
+    const QString fits(40000, QChar('f'));
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    const std::string before = folders.FindById(0)->Name;
+    TMainForm form(folders, tests, {});
+    form.Services.WriteSystemLog = [](const std::string&) {};
+    form.FCurrentFolderId = 0;
+    ui::TMainWindow window(form);
+    window.show();
+    for (const QString* pasted : {&kPasted, &fits}) {
+        const bool refused = pasted == &kPasted;
+        SCOPED_TRACE(refused ? "refused" : "kept");
+        prompt.asked.clear();
+        qsizetype held = -1;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), "Rename folder");
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line) return ADD_FAILURE() << "no line in the prompt";
+            PasteIntoField(line, *pasted);
+            held = line->text().size();
+            ClickOk(*w);
+        });
+        ui::FindMenuItem(*window.menuBar(), "RenameFolder1")->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+        EXPECT_EQ(held, pasted->size());
+        EXPECT_EQ(folders.FindById(0)->Name, refused ? before : pasted->toStdString());
+        EXPECT_EQ(Messages(prompt), refused ? std::vector<std::string>{"The folder name is 70000 bytes long; a list "
+                                                                       "file holds texts of at most 65535 bytes"}
+                                            : std::vector<std::string>{});
+    }
+    window.close();
 }
 
 }  // namespace
