@@ -4,7 +4,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <utility>
 
 #include "core/base/prompt.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -261,11 +261,11 @@ void TColumnEditor::EditColNameClick() {
         CurrentPrompt().ShowMessage("Please, select a column");
         return;
     }
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Rename column", "Rename to", QLineEdit::Normal,
-                                               QString::fromStdString(model_.Caption(row)), &ok);
-    if (!ok) return;
-    model_.Rename(row, text.toStdString());
+    // A caption is kept in the settings file, which holds a text of any length: the prompt's line takes
+    // it whole, never cut to fit a line edit.
+    std::string text = model_.Caption(row);
+    if (!AskTextLine("Rename column", "Rename to", text)) return;
+    model_.Rename(row, text);
     ShowModel();
 }
 

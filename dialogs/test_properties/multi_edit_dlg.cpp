@@ -25,7 +25,9 @@
 #include "core/lists/agent_list.h"
 #include "core/lists/schedule_list.h"
 #include "core/lists/user_list.h"
+#include "core/model/list_text_bounds.h"
 #include "core/model/test_list.h"
+#include "core/model/test_methods.h"
 #include "core/settings/settings_helpers.h"
 #include "core/text/message_macros.h"
 #include "dialogs/editor_entry.h"
@@ -538,17 +540,28 @@ bool TMultiEditDlg::CheckAndStore() {
             if (!error.empty()) return fail("Invalid expression\r\n" + error, expression_);
         }
     }
-    // A text the test list could not save is refused before any test changes.
-    const std::pair<const char*, QWidget*> texts[] = {{"The comment", comment_},
-                                                      {"The related URL", url_},
-                                                      {"The private log file name", privateLogEdit_},
-                                                      {"The dependency expression", expression_},
-                                                      {"The dependency status", oStatus_}};
-    for (const auto& [what, widget] : texts) {
-        const auto* line = qobject_cast<QLineEdit*>(widget);
-        const auto* combo = qobject_cast<QComboBox*>(widget);
-        const std::string text = S(line ? line->text() : combo ? combo->currentText() : QString());
-        if (const std::string refusal = KeyedStringRefusal(what, text); !refusal.empty()) return fail(refusal, widget);
+    // A text the test list could not save is refused before any test changes. The texts are weighed as
+    // every test would store them (the private log name with its folder in front), by the test
+    // properties dialog's check, on a test holding nothing else.
+    const auto probe = CreateTestByMethod(0);
+    probe->Comment = S(comment_->text());
+    probe->RelatedURL = S(url_->currentText());
+    probe->PrivateLog = StoredPrivateLogName(privateLogEdit_->text());
+    probe->DpExpression = S(expression_->currentText());
+    probe->DpOStatus = S(oStatus_->currentText());
+    if (const std::string refusal = TestTextRefusal(*probe); !refusal.empty()) {
+        const std::pair<const std::string*, QWidget*> fields[] = {{&probe->Comment, comment_},
+                                                                  {&probe->RelatedURL, url_},
+                                                                  {&probe->PrivateLog, privateLogEdit_},
+                                                                  {&probe->DpExpression, expression_},
+                                                                  {&probe->DpOStatus, oStatus_}};
+        QWidget* focus = comment_;
+        for (const auto& [text, widget] : fields)
+            if (!FitsKeyedString(*text)) {
+                focus = widget;
+                break;
+            }
+        return fail(refusal, focus);
     }
     StoreTests();
     return true;
@@ -600,10 +613,7 @@ void TMultiEditDlg::StoreTests() {
     else if (gi == 1)
         e.AgentId = -1;
 
-    if (std::string log = S(privateLogEdit_->text()); !log.empty()) {
-        log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
-        if (!log.empty()) e.PrivateLog = ResolveDataFilePath(log, "Logs");
-    }
+    if (std::string log = StoredPrivateLogName(privateLogEdit_->text()); !log.empty()) e.PrivateLog = std::move(log);
     const auto mode = [](std::optional<uint8_t>& field, const QComboBox* list, bool blank) {
         if (list->currentText().isEmpty()) return;
         field = static_cast<uint8_t>(list->currentIndex() - (blank ? 1 : 0));

@@ -1027,9 +1027,7 @@ void TNorvanDlg::StoreCommonFields(TCustomTest& test) {
     test.UseCommonLog = commonLog_->isChecked();
     test.CommLogMode = static_cast<uint8_t>(std::max(0, commLogMode_->currentIndex()));
     test.UsePrivateLog = privateLog_->isChecked();
-    std::string log = S(privateLogEdit_->text());
-    log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
-    test.PrivateLog = log.empty() ? std::string() : ResolveDataFilePath(log, "Logs");
+    test.PrivateLog = StoredPrivateLogName(privateLogEdit_->text());
     test.PrivLogMode = static_cast<uint8_t>(std::max(0, privLogMode_->currentIndex()));
     test.ReportExclusion = static_cast<uint16_t>((htmlRep_->isChecked() ? 1 : 0) | (wmlRep_->isChecked() ? 2 : 0) |
                                                  (dbfRep_->isChecked() ? 4 : 0));

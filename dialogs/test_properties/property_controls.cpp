@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 
 #include "core/base/prompt.h"
 #include "core/model/test_list.h"
@@ -138,6 +139,12 @@ TLogControls AddLogControls(QGridLayout* grid) {
     reports->addStretch();
     grid->addLayout(reports, 2, 0, 1, 3);
     return l;
+}
+
+std::string StoredPrivateLogName(const QString& typed) {
+    std::string log = typed.toStdString();
+    log.erase(std::remove(log.begin(), log.end(), '"'), log.end());
+    return log.empty() ? std::string() : ResolveDataFilePath(log, "Logs");
 }
 
 void FillMasterList(QTreeWidget* list, TCustomTest& test, const TTestList& tests) {

@@ -57,6 +57,9 @@ struct TLogControls {
 
 // Fills grid with the common and private log choices and, below them, the report exclusions.
 TLogControls AddLogControls(QGridLayout* grid);
+// The private log file name typed, as a test stores it: quotes dropped, a bare name put in the program
+// folder's "Logs" folder (empty when nothing is left).
+std::string StoredPrivateLogName(const QString& typed);
 
 struct TRelatedUrlControls {
     QComboBox* Url = nullptr;

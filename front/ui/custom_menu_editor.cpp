@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -231,8 +230,11 @@ bool TPMenuForm::StoreEdits() {
 }
 
 QString TPMenuForm::AskNewName(const QString& caption, const QString& label) {
-    // A name is taken without its surrounding blanks; one of blanks only is no name.
-    const QString name = QInputDialog::getText(this, caption, label).trimmed();
+    // A name is taken without its surrounding blanks; one of blanks only is no name. The prompt's line
+    // takes a name of any length, so a longer paste is refused below, never cut to fit a line edit.
+    std::string answer;
+    if (!AskTextLine(caption, label, answer)) return {};
+    const QString name = Q(answer).trimmed();
     if (name.isEmpty()) return {};
     if (const std::string text = name.toStdString(); RefuseLongText({{"Menu name", &text}})) return {};
     if (list_.IndexOfName(name.toStdString()) >= 0) {
@@ -265,10 +267,10 @@ void TPMenuForm::CopyItem() {
 void TPMenuForm::RenameItem() {
     TMenuRec* r = Selected();
     if (!r || !StoreEdits()) return;
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, "Rename menu item", "Rename to", QLineEdit::Normal, Q(r->Name), &ok).trimmed();
-    if (!ok || name.isEmpty() || name.toStdString() == r->Name) return;
+    std::string answer = r->Name;
+    if (!AskTextLine("Rename menu item", "Rename to", answer)) return;
+    const QString name = Q(answer).trimmed();
+    if (name.isEmpty() || name.toStdString() == r->Name) return;
     if (const std::string text = name.toStdString(); RefuseLongText({{"Menu name", &text}})) return;
     r->Name = name.toStdString();
     FillItems(list_.IndexOfID(r->ID));

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -46,6 +45,7 @@
 #include "front/ui/test_commands.h"
 #include "widgets/view_images.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 #include "widgets/window_placement.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
@@ -357,9 +357,10 @@ TMenuCommands TMainWindow::Commands() {
         const TFolderRec* f = form_.Folders().FindById(form_.FCurrentFolderId);
         if (!f) return CurrentPrompt().ShowMessage("Please, select a folder");
         Guarded(kRightConfigure, [this, id = f->Id, old = f->Name] {
-            bool ok = false;
-            const QString name = QInputDialog::getText(this, "Rename folder", "Rename to", QLineEdit::Normal, Q(old), &ok);
-            if (ok) form_.RenameFolder(id, name.toStdString());
+            // The prompt's line takes a name of any length: one longer than the test list holds is
+            // refused by the rename, never cut to fit a line edit and saved so.
+            std::string name = old;
+            if (AskTextLine("Rename folder", "Rename to", name)) form_.RenameFolder(id, name);
         });
     };
     c["RemoveFolder1"] = [this] { Guarded(kRightRemove, [this] { form_.RemoveFolder(form_.FCurrentFolderId); }); };

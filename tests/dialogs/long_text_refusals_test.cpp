@@ -13,11 +13,13 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <functional>
 
 #include "core/lists/mail_list.h"
 #include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "core/lists/proxy_list.h"
 #include "core/lists/report_list.h"
 #include "core/lists/user_variables_list.h"
@@ -25,6 +27,7 @@
 #include "dialogs/profiles/mails_form.h"
 #include "dialogs/profiles/report_attribute_dialogs.h"
 #include "dialogs/profiles/reports_form.h"
+#include "dialogs/options/column_editor.h"
 #include "dialogs/options/options_dialog.h"
 #include "dialogs/test_subdialogs/event_test_dlg.h"
 #include "dialogs/test_subdialogs/http_test_form.h"
@@ -35,7 +38,10 @@
 #include "engine/actions/action_kinds.h"
 #include "engine/actions/custom_action.h"
 #include "front/custom_menus.h"
+#include "front/main_form/main_form.h"
 #include "front/ui/custom_menu_editor.h"
+#include "front/ui/main_menu.h"
+#include "front/ui/main_window.h"
 #include "tests/dialogs/dialogs_fixture.h"
 #include "widgets/oxa_params_dlg.h"
 
@@ -272,6 +278,154 @@ TEST_F(LongTextRefusals, EveryEditorKeepsTheRefusedTextWithTheFocusInItsField) {
     EXPECT_EQ(MenuList().Item(0).CommandLine, "run Ping it");
     EXPECT_EQ(variables.ExpandVariables("%udv_site%"), "north");
     MenuList().Clear();
+}
+
+// The custom menu editor's name prompts: a name pasted with Ctrl+V into the prompt's line is there whole;
+// one longer than the list file holds is refused naming the bound, the editor open with its items as they
+// were; one longer than a line edit holds unless told otherwise, but within the bound, becomes the name
+// whole and is saved so on OK.
+TEST_F(LongTextRefusals, CustomMenuNamePromptsKeepAPasteWhole) {
+    const QString fits(60000, QChar('f'));
+    const struct {
+        const char* button;
+        const char* title;
+        std::function<std::vector<std::string>(const std::string&)> namesAfter;  // given the name kept
+    } prompts[] = {
+        {"NewBtn", "New menu item", [](const std::string& n) { return std::vector<std::string>{"Ping it", n}; }},
+        {"CopyBtn", "Copy menu item", [](const std::string& n) { return std::vector<std::string>{"Ping it", n}; }},
+        {"RenameBtn", "Rename menu item", [](const std::string& n) { return std::vector<std::string>{n}; }},
+    };
+    const auto menus = [](QWidget& w) -> nv::ui::TPMenuForm& { return static_cast<nv::ui::TPMenuForm&>(w); };
+    // A long name as its first character and its length, so that a cut one reads plainly.
+    const auto brief = [](const std::string& name) {
+        return name.size() > 20 ? name.substr(0, 1) + "*" + std::to_string(name.size()) : name;
+    };
+    const auto names = [&brief](const TMenuList& list) {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.Count(); ++i) out.push_back(brief(list.Item(i).Name));
+        return out;
+    };
+    for (const auto& p : prompts)
+    for (const QString* pasted : {&kPasted, &fits}) {
+        const bool refused = pasted == &kPasted;
+        SCOPED_TRACE(std::string(p.title) + (refused ? ", refused" : ", kept"));
+        prompt.asked.clear();
+        MenuList().Clear();
+        TMenuRec item;
+        item.Name = "Ping it";
+        item.CommandLine = "ping %TestAddr%";
+        MenuList().Add(item, false);
+        MenuList().SaveToFile(CustomMenuFilePath());
+        qsizetype held = -1;
+        bool open = false;
+        std::vector<std::string> shown;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            QTimer::singleShot(0, w, [&, w] {
+                QTest::mouseClick(w->findChild<QPushButton*>(p.button), Qt::LeftButton);
+                open = w->isVisible();
+                for (int i = 0; i < menus(*w).Items().topLevelItemCount(); ++i)
+                    shown.push_back(brief(menus(*w).Items().topLevelItem(i)->text(0).toStdString()));
+                ClickOk(*w);
+            });
+        });
+        driver.Then([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), p.title);
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line) return ADD_FAILURE() << "no line in the prompt";
+            PasteIntoField(line, *pasted);
+            held = line->text().size();
+            ClickOk(*w);
+        });
+        nv::ui::EditCustomMenus(nullptr);
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+        EXPECT_EQ(held, pasted->size());
+        EXPECT_TRUE(open);
+        const std::vector<std::string> expected =
+            refused ? std::vector<std::string>{"Ping it"} : p.namesAfter(brief(pasted->toStdString()));
+        EXPECT_EQ(shown, expected);
+        EXPECT_EQ(Messages(prompt), refused ? std::vector<std::string>{"Menu name is 70000 bytes long; a list file "
+                                                                       "holds texts of at most 65535 bytes"}
+                                            : std::vector<std::string>{});
+        TMenuList saved;
+        saved.LoadFromFile(CustomMenuFilePath());
+        EXPECT_EQ(names(saved), expected);
+    }
+    MenuList().Clear();
+}
+
+// The column editor's Rename prompt: a caption pasted with Ctrl+V is there whole, becomes the column's
+// caption whole, and the settings file, which holds a text of any length, gives it back whole.
+TEST_F(LongTextRefusals, ColumnRenamePromptKeepsAPasteWhole) {
+    TColumnEditor editor(true);
+    editor.Model().Load(*Settings());
+    editor.ShowModel();
+    editor.Columns()->setCurrentRow(2);
+    qsizetype held = -1;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        EXPECT_EQ(w->windowTitle().toStdString(), "Rename column");
+        auto* line = w->findChild<QLineEdit*>();
+        if (!line) return ADD_FAILURE() << "no line in the prompt";
+        PasteIntoField(line, kPasted);
+        held = line->text().size();
+        ClickOk(*w);
+    });
+    editor.findChild<QPushButton*>("EditColNameBtn")->click();
+    EXPECT_TRUE(driver.Done());
+    EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+    EXPECT_EQ(held, kPasted.size());
+    EXPECT_EQ(editor.Columns()->item(2)->text().size(), kPasted.size());
+    EXPECT_TRUE(editor.Model().Changed);
+    TSettings stored = *Settings();
+    editor.Model().Save(stored);
+    SaveSettingsFile(stored, File("columns.ini"), nullptr);
+    TSettings read;
+    LoadSettingsFile(read, File("columns.ini"), nullptr);
+    const size_t field = read.MonitorColumns.Layout[2].FieldId;
+    EXPECT_EQ(read.MonitorColumns.Name[field], kPasted.toStdString());
+    EXPECT_EQ(Messages(prompt), std::vector<std::string>{});
+}
+
+// The main window's folder Rename: a name pasted with Ctrl+V is there whole; one longer than the test list
+// holds is refused naming the bound, the folder keeping its name; one longer than a line edit holds unless
+// told otherwise, but within the bound, becomes the folder's name whole.
+TEST_F(LongTextRefusals, FolderRenamePromptKeepsAPasteWhole) {
+    const QString fits(40000, QChar('f'));
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    const std::string before = folders.FindById(0)->Name;
+    TMainForm form(folders, tests, {});
+    form.Services.WriteSystemLog = [](const std::string&) {};
+    form.FCurrentFolderId = 0;
+    ui::TMainWindow window(form);
+    window.show();
+    for (const QString* pasted : {&kPasted, &fits}) {
+        const bool refused = pasted == &kPasted;
+        SCOPED_TRACE(refused ? "refused" : "kept");
+        prompt.asked.clear();
+        qsizetype held = -1;
+        ModalDriver driver;
+        driver.Then([&](QWidget* w) {
+            EXPECT_EQ(w->windowTitle().toStdString(), "Rename folder");
+            auto* line = w->findChild<QLineEdit*>();
+            if (!line) return ADD_FAILURE() << "no line in the prompt";
+            PasteIntoField(line, *pasted);
+            held = line->text().size();
+            ClickOk(*w);
+        });
+        ui::FindMenuItem(*window.menuBar(), "RenameFolder1")->trigger();
+        EXPECT_TRUE(driver.Done());
+        EXPECT_TRUE(driver.unexpected.empty()) << ::testing::PrintToString(driver.unexpectedTexts);
+        EXPECT_EQ(held, pasted->size());
+        EXPECT_EQ(folders.FindById(0)->Name, refused ? before : pasted->toStdString());
+        EXPECT_EQ(Messages(prompt), refused ? std::vector<std::string>{"The folder name is 70000 bytes long; a list "
+                                                                       "file holds texts of at most 65535 bytes"}
+                                            : std::vector<std::string>{});
+    }
+    window.close();
 }
 
 }  // namespace

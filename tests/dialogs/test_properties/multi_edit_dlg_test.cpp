@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <filesystem>
 
 #include "core/lists/agent_list.h"
 #include "core/lists/global_lists.h"
@@ -363,6 +364,67 @@ TEST_F(MultiEditTest, EntryNeedsTheConfigureRightAndOkWrites) {
     EXPECT_TRUE(driver.Done());
     EXPECT_EQ(a.Comment, "together");
     EXPECT_EQ(b.Comment, "together");
+}
+
+// A private log name is weighed as the tests store it, with the program folder and "Logs/" in front: a
+// name a few bytes under the bound as typed is refused with the test properties dialog's own words, the
+// window open with the name in place and the focus in it, no test changed; a name that fits as stored is
+// taken for every test and the list saves it whole.
+TEST_F(MultiEditTest, APrivateLogNameIsBoundedAsItIsStored) {
+    nv::TCustomTest& a = AddFixtureTest(0, "a");
+    nv::TCustomTest& b = AddFixtureTest(1, "b");
+    std::filesystem::create_directories(nv::ProgramFolder() + "Logs");
+    const std::string folder = nv::ProgramFolder() + "Logs/";
+    const QString under(65535 - 4, QChar('u'));
+    const QString fits(65535 - static_cast<int>(folder.size()), QChar('f'));
+    const std::string refusal = "The private log file name is " + std::to_string(folder.size() + 65531) +
+                                " bytes long; a list file holds texts of at most 65535 bytes";
+
+    RunEdit(a, [&](nv::dialogs::TNorvanDlg& d) {
+        SetText(d, "PrivateLogEdit", under);
+        Ok(d);
+        EXPECT_TRUE(d.isVisible());
+    });
+    EXPECT_EQ(Messages(prompt), std::vector<std::string>{refusal}) << "the test properties dialog";
+    driver_.reset();  // its driver would answer the next window
+
+    prompt.asked.clear();
+    int edited = 0;
+    tests.OnTestEdited = [&](nv::TTestList&, nv::TCustomTest&) { ++edited; };
+    bool open = false, focused = false, closed = false;
+    QString kept;
+    std::vector<std::string> messages;
+    ModalDriver driver;
+    driver.Then([&](QWidget* w) {
+        auto* d = qobject_cast<TMultiEditDlg*>(w);
+        ASSERT_NE(d, nullptr) << w->windowTitle().toStdString();
+        auto* log = Get<QLineEdit>(*d, "PrivateLogEdit");
+        log->setText(under);
+        d->OkButton()->click();
+        open = d->isVisible();
+        kept = log->text();
+        focused = d->focusWidget() == log;
+        messages = Messages(prompt);
+        log->setText(fits);
+        d->OkButton()->click();
+        closed = !d->isVisible();
+        if (!closed) d->reject();
+    });
+    nv::dialogs::EditTestsTogether({a.TestId, b.TestId}, targets);
+    EXPECT_TRUE(driver.Done());
+    EXPECT_EQ(messages, std::vector<std::string>{refusal});
+    EXPECT_TRUE(open);
+    EXPECT_TRUE(kept == under) << kept.size() << " characters kept";
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(closed) << ::testing::PrintToString(Messages(prompt));
+    EXPECT_EQ(edited, 2);
+    const std::string stored = folder + fits.toStdString();
+    EXPECT_TRUE(a.PrivateLog == stored) << a.PrivateLog.substr(0, 80) << ", " << a.PrivateLog.size() << " bytes";
+    EXPECT_TRUE(b.PrivateLog == stored) << b.PrivateLog.substr(0, 80) << ", " << b.PrivateLog.size() << " bytes";
+    const std::vector<TNvlTest> saved = SavedTests();
+    ASSERT_EQ(saved.size(), 2u);
+    for (const TNvlTest& t : saved)
+        EXPECT_TRUE(t.Common.at("PrivateLog") == stored) << t.Common.at("PrivateLog").size() << " bytes read back";
 }
 
 }  // namespace

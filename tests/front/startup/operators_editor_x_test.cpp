@@ -1,6 +1,8 @@
 // The operators editor of the started monitor on a virtual X display, opened from the Options menu and
 // driven with real clicks and keys: a name longer than a remote-control login carries is refused where it
 // is made, by "New" and by "Rename", with a message that names the bound, and a name at the bound is taken.
+// The custom menu editor's name prompts, opened the same way, hold a name pasted from the X clipboard
+// whole, and refuse it naming the bound when the list file cannot hold it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,13 +14,23 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "core/files/test_list_file.h"
 #include "core/lists/user_list.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "dialogs/users_form.h"
+#include "front/custom_menus.h"
+#include "front/ui/custom_menu_editor.h"
+#include "front/ui/folder_tree_view.h"
 #include "front/ui/main_window.h"
 #include "tests/front/startup/norvan_run.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -176,4 +188,210 @@ TEST(NorvanStartUnderX, TheOperatorsEditorRefusesANameNoRemoteLoginCanCarry) {
     std::vector<std::string> namesAfter;
     after.GetNames(namesAfter);
     EXPECT_EQ(namesAfter, namesBefore);
+}
+
+namespace {
+
+// The custom menu editor of the run, once open.
+QPointer<QWidget> editor;
+
+// Clicks the custom menu editor's button of that name once the driver's step has returned.
+void ClickMenuEditorLater(QPointer<QWidget> editor, const char* button) {
+    QTimer::singleShot(150, qApp, [editor, button] {
+        QPushButton* b = editor ? editor->findChild<QPushButton*>(button) : nullptr;
+        if (!b) return Note("click", std::string("<no ") + button + ">");
+        nvtest::ActivateOnDisplay(*editor);
+        nvtest::XClick(Centre(b));
+    });
+}
+
+std::string MenuItemNames(QPointer<QWidget> editor) {
+    auto* form = qobject_cast<nv::ui::TPMenuForm*>(editor.data());
+    if (!form) return "<no editor>";
+    std::string names;
+    for (int i = 0; i < form->Items().topLevelItemCount(); ++i)
+        names += (i ? "|" : "") + form->Items().topLevelItem(i)->text(0).toStdString();
+    return names;
+}
+
+// Ctrl+A and Ctrl+V as real keys in the prompt's line; how many characters it then holds is noted under
+// key, a picture of the screen taken, then Enter.
+void PasteAnswer(QWidget* d, const std::string& key, qsizetype expected, const std::string& shots = "custom-menu-") {
+    auto* input = qobject_cast<QInputDialog*>(d);
+    Note(key + ".title", d->windowTitle().toStdString());
+    if (!input) return Note(key, "<not an input box>");
+    nvtest::ActivateOnDisplay(*input);
+    auto* edit = input->findChild<QLineEdit*>();
+    if (edit) WaitUntil([edit] { return edit->hasFocus(); }, 3000);
+    nvtest::XKey("ctrl+a");
+    nvtest::XKey("ctrl+v");
+    WaitUntil([input, expected] { return input->textValue().size() == expected; }, 20000);
+    const QString held = input->textValue();
+    Note(key + ".held", std::to_string(held.size()) + (held == QString(held.size(), QChar('p')) ? "" : " <other text>"));
+    nvtest::Screenshot(shots + key + "-pasted");
+    nvtest::XKey("Return");
+}
+
+// The refusal's text noted under key, a picture of the screen, Enter; then the editor's items noted and,
+// when given, its next button clicked, or else the editor cancelled with Escape.
+void ReadRefusal(QWidget* d, const std::string& key, const char* then) {
+    auto* box = qobject_cast<QMessageBox*>(d);
+    Note(key + ".refused", box ? box->text().toStdString() : "<not a message box: " + d->windowTitle().toStdString() + ">");
+    nvtest::ActivateOnDisplay(*d);
+    nvtest::Screenshot("custom-menu-" + key + "-refused");
+    nvtest::XKey("Return");
+    QTimer::singleShot(300, qApp, [key, then] {
+        Note(key + ".names", MenuItemNames(editor));
+        if (then) return ClickMenuEditorLater(editor, then);
+        if (!editor) return;
+        nvtest::ActivateOnDisplay(*editor);
+        nvtest::XKey("Escape");
+    });
+}
+
+}  // namespace
+
+// A name of 70,000 characters on the X clipboard (put there by another client, xclip) pasted with Ctrl+V
+// into the "New", "Copy" and "Rename" prompts of the custom menu editor: each prompt holds it whole and
+// each is refused with the message naming the bound; the items stay as they were, and Cancel leaves
+// custmenu.lst as it was.
+TEST(NorvanStartUnderX, TheCustomMenuPromptsHoldAPastedNameWholeAndRefuseIt) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable() || !std::filesystem::exists("/usr/bin/xclip"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"}});
+    {
+        nv::TMenuList menus;
+        nv::TMenuRec item;
+        item.Name = "Ping it";
+        item.CommandLine = "ping %TestAddr%";
+        menus.Add(item, false);
+        menus.SaveToFile(home.File("custmenu.lst"));
+    }
+    const auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes(home.File("custmenu.lst"));
+    const std::string pasted = home.File("pasted.txt");
+    std::ofstream(pasted, std::ios::binary) << std::string(70000, 'p');
+
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
+    run.OnMainWindow = [pasted](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        // Another X client owns the clipboard with the text, as after a copy in another program.
+        nvtest::RunTool("xclip -selection clipboard -in '" + pasted + "' >/dev/null 2>&1");
+        driver
+            .Then([](QWidget* d) {
+                editor = d;
+                Note("editor", d->windowTitle().toStdString());
+                Note("names.start", MenuItemNames(editor));
+                ClickMenuEditorLater(editor, "NewBtn");
+            })
+            .Then([](QWidget* d) { PasteAnswer(d, "new", 70000); })
+            .Then([](QWidget* d) { ReadRefusal(d, "new", "CopyBtn"); })
+            .Then([](QWidget* d) { PasteAnswer(d, "copy", 70000); })
+            .Then([](QWidget* d) { ReadRefusal(d, "copy", "RenameBtn"); })
+            .Then([](QWidget* d) { PasteAnswer(d, "rename", 70000); })
+            .Then([](QWidget* d) { ReadRefusal(d, "rename", nullptr); });
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        Note("menu", nvtest::ClickMenuItem(*w.menuBar(), "Options2", "Popupmenuprofiles1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 90000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+    };
+    run.TimeLimitSeconds = 150;
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 200) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("menu"), "yes");
+    EXPECT_EQ(run.Note("editor"), "Custom menu profiles");
+    EXPECT_EQ(run.Note("names.start"), "Ping it");
+    const std::string refusal = "Menu name is 70000 bytes long; a list file holds texts of at most 65535 bytes";
+    for (const auto& [key, title] :
+         {std::pair{"new", "New menu item"}, std::pair{"copy", "Copy menu item"}, std::pair{"rename", "Rename menu item"}}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(run.Note(std::string(key) + ".title"), title);
+        EXPECT_EQ(run.Note(std::string(key) + ".held"), "70000");
+        EXPECT_EQ(run.Note(std::string(key) + ".refused"), refusal);
+        EXPECT_EQ(run.Note(std::string(key) + ".names"), "Ping it");
+    }
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    EXPECT_EQ(bytes(home.File("custmenu.lst")), before);
+}
+
+// The folder's "Rename" in the started monitor, its name pasted from the X clipboard with real Ctrl+V:
+// 70,000 characters are held whole and refused naming the bound, the folder keeping its name; 40,000
+// (more than a line edit holds unless told otherwise, less than the list file's bound) become the name
+// whole, and the saved list, read by the independent reader, holds it whole.
+TEST(NorvanStartUnderX, TheFolderRenamePromptHoldsAPastedNameWholeAndRefusesOneTheListCannotHold) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable() || !std::filesystem::exists("/usr/bin/xclip"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
+    nvtest::TempHome home;
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"}});
+    const std::string list = home.File("folders.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    const std::string before = nvtest::ReadNvlFileWithPython(list).Folders.at(0).Fields["Name"];
+    const std::string over = home.File("over.txt"), fits = home.File("fits.txt");
+    std::ofstream(over, std::ios::binary) << std::string(70000, 'p');
+    std::ofstream(fits, std::ios::binary) << std::string(40000, 'p');
+
+    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    run.OnMainWindow = [over, fits](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
+        const auto folderName = [&w] {
+            QTreeWidgetItem* node = w.FoldersTree().currentItem();
+            return node ? std::to_string(node->text(0).size()) : std::string("<no folder>");
+        };
+        Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
+        Note("start", folderName());
+        // Another X client owns the clipboard with the text, as after a copy in another program.
+        nvtest::RunTool("xclip -selection clipboard -in '" + over + "' >/dev/null 2>&1");
+        driver.Then([](QWidget* d) { PasteAnswer(d, "over", 70000, "folder-"); })
+            .Then([](QWidget* d) {
+                auto* box = qobject_cast<QMessageBox*>(d);
+                Note("over.refused", box ? box->text().toStdString() : "<not a message box: " + d->windowTitle().toStdString() + ">");
+                nvtest::ActivateOnDisplay(*d);
+                nvtest::Screenshot("folder-over-refused");
+                nvtest::XKey("Return");
+            });
+        Note("menu.over", nvtest::ClickMenuItem(*w.menuBar(), "Folder1", "RenameFolder1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 60000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        Note("over.name", folderName());
+        nvtest::RunTool("xclip -selection clipboard -in '" + fits + "' >/dev/null 2>&1");
+        driver.Then([](QWidget* d) { PasteAnswer(d, "fits", 40000, "folder-"); });
+        nvtest::ActivateOnDisplay(w);
+        Note("menu.fits", nvtest::ClickMenuItem(*w.menuBar(), "Folder1", "RenameFolder1") ? "yes" : "no");
+        WaitUntil([&driver] { return driver.Done(); }, 60000);
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+        Note("fits.name", folderName());
+        nvtest::ActivateOnDisplay(w);
+        nvtest::Screenshot("folder-fits-renamed");
+        Note("menu.save", nvtest::ClickMenuItem(*w.menuBar(), "File1", "Save1") ? "yes" : "no");
+        WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 20000);
+    };
+    run.TimeLimitSeconds = 150;
+    const bool ended = run.Run({});
+    for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 200) << "\n";
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(run.Note("active"), "yes");
+    EXPECT_EQ(run.Note("start"), std::to_string(before.size()));
+    EXPECT_EQ(run.Note("menu.over"), "yes");
+    EXPECT_EQ(run.Note("over.title"), "Rename folder");
+    EXPECT_EQ(run.Note("over.held"), "70000");
+    EXPECT_EQ(run.Note("over.refused"), "The folder name is 70000 bytes long; a list file holds texts of at most 65535 bytes");
+    EXPECT_EQ(run.Note("over.name"), std::to_string(before.size()));
+    EXPECT_EQ(run.Note("menu.fits"), "yes");
+    EXPECT_EQ(run.Note("fits.title"), "Rename folder");
+    EXPECT_EQ(run.Note("fits.held"), "40000");
+    EXPECT_EQ(run.Note("fits.name"), "40000");
+    EXPECT_EQ(run.Note("menu.save"), "yes");
+    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+    EXPECT_EQ(nvtest::ReadNvlFileWithPython(list).Folders.at(0).Fields["Name"], std::string(40000, 'p'));
 }
