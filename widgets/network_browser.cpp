@@ -18,6 +18,7 @@
 #include "core/base/system_helpers.h"
 #include "engine/cycle/synchronize.h"
 #include "engine/probes/share_access.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -51,7 +52,7 @@ TNetworkBrowser::TNetworkBrowser(QWidget* parent, const QString& caption, const 
     layout->addWidget(tree_);
     auto* hostRow = new QHBoxLayout;
     auto* hostLabel = new QLabel(tr("Computer:"), this);
-    hostEdit_ = new QLineEdit(this);
+    hostEdit_ = AnyLength(new QLineEdit(this));
     hostEdit_->setObjectName("HostEdit");
     hostLabel->setBuddy(hostEdit_);
     auto* goButton = new QPushButton(tr("Go"), this);

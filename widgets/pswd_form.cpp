@@ -1,4 +1,5 @@
 #include "widgets/pswd_form.h"
+#include "widgets/text_fields.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -27,12 +28,12 @@ TPswdForm::TPswdForm(const LoginRequest& request, QWidget* parent) : QDialog(par
 
     user_ = new QComboBox(this);
     user_->setObjectName(QStringLiteral("UserCombo"));
-    user_->setEditable(true);
+    SetEditableAnyLength(user_);
     user_->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& name : request.userNames) user_->addItem(QString::fromStdString(name));
     user_->setEditText(QString::fromStdString(request.userName));
 
-    password_ = new QLineEdit(this);
+    password_ = AnyLength(new QLineEdit(this));
     password_->setObjectName(QStringLiteral("PasswordEdit"));
     password_->setEchoMode(QLineEdit::Password);
     // Shown as "*", whatever the style's own mask character.

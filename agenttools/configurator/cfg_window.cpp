@@ -20,6 +20,7 @@
 #include "platform/msgbus.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv::cfg {
 
@@ -64,7 +65,7 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     TimeoutEdit = new QSpinBox(access);
     TimeoutEdit->setRange(1, 300);
     TimeoutEdit->setSuffix(" sec");
-    PswdEdit = new QLineEdit(access);
+    PswdEdit = AnyLength(new QLineEdit(access));
     PswdEdit->setEchoMode(QLineEdit::Password);
     grid->addWidget(new QLabel("Port", access), 0, 0);
     grid->addWidget(PortEdit, 0, 1);
@@ -85,13 +86,13 @@ TForm1::TForm1(TConfigurator& model, QWidget* parent) : QWidget(parent), model_(
     left->addWidget(access);
 
     auto* form = new QFormLayout;
-    CommentEdit = new QLineEdit(this);
+    CommentEdit = AnyLength(new QLineEdit(this));
     form->addRow("Comment", CommentEdit);
     left->addLayout(form);
     auto* more = new QGridLayout;
     const auto pair = [this, more](int row, const char* caption, QCheckBox*& check, QLineEdit*& edit) {
         check = new QCheckBox(caption, this);
-        edit = new QLineEdit(this);
+        edit = AnyLength(new QLineEdit(this));
         more->addWidget(check, row, 0);
         more->addWidget(edit, row, 1);
     };

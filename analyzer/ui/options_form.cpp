@@ -30,6 +30,7 @@
 #include "core/base/prompt.h"
 #include "core/settings/settings_helpers.h"
 #include "widgets/window_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv::tessaly {
 
@@ -149,8 +150,8 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     UseFixedFormats = new QCheckBox("Use fixed date&&time formats:", ui);
     DateFormat = new QComboBox(ui);
     TimeFormat = new QComboBox(ui);
-    DateFormat->setEditable(true);
-    TimeFormat->setEditable(true);
+    SetEditableAnyLength(DateFormat);
+    SetEditableAnyLength(TimeFormat);
     DateFormat->addItems({"M/d/yyyy", "M/d/yy", "MM/dd/yy", "MM/dd/yyyy", "yy/MM/dd", "yyyy-MM-dd"});
     TimeFormat->addItems({"h:mm:ss AMPM", "hh:mm:ss AMPM", "H:mm:ss", "HH:mm:ss"});
     uiForm->addRow(UseFixedFormats);
@@ -195,8 +196,8 @@ TOptionsForm::TOptionsForm(QWidget* parent) : QDialog(parent) {
     }
     repLayout->addWidget(ReportPreview);
     auto* repForm = new QFormLayout;
-    DefRepFolder = new QLineEdit(rep);
-    RepImagesFolder = new QLineEdit(rep);
+    DefRepFolder = AnyLength(new QLineEdit(rep));
+    RepImagesFolder = AnyLength(new QLineEdit(rep));
     UseMacros = new QCheckBox("Use macros", rep);
     repForm->addRow("Default destination folder", DefRepFolder);
     repForm->addRow("Folder for images && det. logs", RepImagesFolder);

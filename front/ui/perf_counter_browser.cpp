@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "engine/probes/perf_counter_path.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -24,7 +25,7 @@ TPerfCounterBrowser::TPerfCounterBrowser(const std::string& caption, const std::
     : QDialog(parent), catalog_(std::move(catalog)) {
     setWindowTitle(Q(caption));
     setObjectName(QStringLiteral("PerfCounterBrowser"));
-    HostEdit = new QLineEdit(this);
+    HostEdit = AnyLength(new QLineEdit(this));
     HostEdit->setPlaceholderText(QStringLiteral("this computer"));
     ListButton = new QPushButton(QStringLiteral("List counters"), this);
     FilterEdit = new QLineEdit(this);

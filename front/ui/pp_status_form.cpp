@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -40,7 +41,7 @@ private:
 TPagerWindow::TPagerWindow(TPPStatusForm& form, QWidget* parent) : TSenderWindow(parent), form_(&form) {
     setObjectName("PPStatusForm");
     setWindowTitle("Sending message...");
-    PagerIdEdit = new QLineEdit(this);
+    PagerIdEdit = AnyLength(new QLineEdit(this));
     PagerIdEdit->setReadOnly(true);
     MessageMemo = new QPlainTextEdit(this);
     MessageMemo->setReadOnly(true);

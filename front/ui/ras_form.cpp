@@ -14,6 +14,7 @@
 
 #include "widgets/box_text.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -30,9 +31,10 @@ TRasForm::TRasForm(std::unique_ptr<TDialUpSession> session, QWidget* parent)
     for (const auto& e : session_->Ras().GetEntries()) ServiceComboBox->addItem(QString::fromStdString(e));
     if (ServiceComboBox->count()) ServiceComboBox->setCurrentIndex(0);
     if (!session_->Entry.empty()) ServiceComboBox->setCurrentText(QString::fromStdString(session_->Entry));
-    ServiceComboBox->setEditable(true);
-    UserEdit = new QLineEdit(QString::fromStdString(session_->User), this);
-    PswdEdit = new QLineEdit(this);
+    SetEditableAnyLength(ServiceComboBox);
+    UserEdit = AnyLength(new QLineEdit(this));
+    UserEdit->setText(QString::fromStdString(session_->User));
+    PswdEdit = AnyLength(new QLineEdit(this));
     PswdEdit->setEchoMode(QLineEdit::Password);
     if (!session_->Password().empty()) PswdEdit->setText(kHiddenPassword);
     SavePswdChk = new QCheckBox("Save password", this);

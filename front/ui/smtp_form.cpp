@@ -13,6 +13,7 @@
 
 #include "core/settings/settings.h"
 #include "widgets/window_placement.h"
+#include "widgets/text_fields.h"
 
 namespace nv {
 
@@ -49,10 +50,10 @@ private:
 TSmtpWindow::TSmtpWindow(TSMTPForm& form, QWidget* parent) : TSenderWindow(parent), form_(&form) {
     setObjectName("SMTPForm");
     setWindowTitle("YQ SendMail");
-    FromEdit = new QLineEdit(this);
-    ReplyToEdit = new QLineEdit(this);
-    SendToEdit = new QLineEdit(this);
-    SubjectEdit = new QLineEdit(this);
+    FromEdit = AnyLength(new QLineEdit(this));
+    ReplyToEdit = AnyLength(new QLineEdit(this));
+    SendToEdit = AnyLength(new QLineEdit(this));
+    SubjectEdit = AnyLength(new QLineEdit(this));
     BodyMemo = new QPlainTextEdit(this);
     BodyMemo->setReadOnly(true);
 

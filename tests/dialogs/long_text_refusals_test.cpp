@@ -42,8 +42,17 @@
 #include "front/ui/custom_menu_editor.h"
 #include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
+#include "front/ui/perf_counter_browser.h"
+#include "front/ui/pp_status_form.h"
+#include "front/ui/ras_form.h"
+#include "front/ui/smtp_form.h"
+#include "engine/senders/mail_sender.h"
+#include "engine/senders/pager_sender.h"
 #include "tests/dialogs/dialogs_fixture.h"
+#include "tests/support/paste_keys.h"
+#include "widgets/network_browser.h"
 #include "widgets/oxa_params_dlg.h"
+#include "widgets/pswd_form.h"
 
 using namespace nv;
 using namespace nv::dialogs;
@@ -71,16 +80,7 @@ void SetFieldText(QWidget* w, const QString& text) {
     else if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->setPlainText(text);
 }
 
-// As an operator pastes: the text on the clipboard, the field focused, its content selected, Ctrl+V.
-void PasteIntoField(QWidget* w, const QString& text) {
-    QGuiApplication::clipboard()->setText(text);
-    QWidget* target = w;
-    if (auto* c = qobject_cast<QComboBox*>(w)) target = c->lineEdit();
-    target->setFocus();
-    if (auto* e = qobject_cast<QLineEdit*>(target)) e->selectAll();
-    else if (auto* m = qobject_cast<QPlainTextEdit*>(target)) m->selectAll();
-    QTest::keyClick(target, Qt::Key_V, Qt::ControlModifier);
-}
+using nvtest::PasteIntoField;
 
 // The editor the grid opened on its current cell, the focus in it as the operator types.
 QWidget* CellEditor(QTableWidget* grid) {
@@ -528,6 +528,80 @@ TEST_F(LongTextRefusals, FieldsWithALimitOfTheirOwnRefuseALongerPasteWholeAndSto
             EXPECT_EQ(FieldText(field), QString(row.limit, QChar('t')));
         });
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Windows whose fields are used as typed (sent, dialled, looked up, logged in with) and stored nowhere
+// with a bound: a 70,000-character paste stays whole, so what the window then uses is what was pasted.
+TEST_F(LongTextRefusals, FieldsStoredWithoutABoundKeepALongPasteWhole) {
+    const struct {
+        const char* kind;
+        // Shows the window and hands the field to the check.
+        std::function<void(const std::function<void(QWidget*)>&)> run;
+    } rows[] = {
+        {"mail window: from, reply to, send to, subject",
+         [](const auto& check) {
+             TSMTPForm form;
+             TSmtpWindow w(form);
+             w.show();
+             for (QLineEdit* e : {w.FromEdit, w.ReplyToEdit, w.SendToEdit, w.SubjectEdit}) check(e);
+         }},
+        {"dial-up window: connection, user, password",
+         [](const auto& check) {
+             auto* w = new TRasForm(std::make_unique<TDialUpSession>("office", "bob", "", false, 1));
+             w->show();
+             for (QWidget* e : std::initializer_list<QWidget*>{w->ServiceComboBox, w->UserEdit, w->PswdEdit})
+                 check(e);
+             w->Timer1.stop();
+             delete w;
+         }},
+        {"counter chooser: computer",
+         [](const auto& check) {
+             TPerfCounterBrowser w("Counters", "", TPerfCatalog{});
+             w.show();
+             check(w.HostEdit);
+         }},
+        {"network browser: computer",
+         [](const auto& check) {
+             TNetworkBrowser w(nullptr, "Browse", "", true, false, false);
+             w.show();
+             check(w.findChild<QLineEdit*>("HostEdit"));
+         }},
+        {"access validation: user, password",
+         [](const auto& check) {
+             LoginRequest request;
+             request.userNames = {"op1"};
+             TPswdForm w(request);
+             w.show();
+             check(w.UserCombo());
+             check(w.PasswordEdit());
+         }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        int checked = 0;
+        row.run([&checked](QWidget* field) {
+            if (!field) return ADD_FAILURE() << "no field";
+            ++checked;
+            QWidget* window = field->window();
+            window->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+            PasteIntoField(field, kPasted);
+            EXPECT_EQ(nvtest::LineText(field).size(), kPasted.size()) << field->objectName().toStdString();
+            EXPECT_EQ(nvtest::LineText(field), kPasted);
+        });
+        EXPECT_GT(checked, 0);
+    }
+    EXPECT_TRUE(prompt.asked.empty());
+
+    // The pager window's number is read-only; a long one shows whole.
+    TPPStatusForm pager;
+    pager.PagerId = std::string(70000, '7');
+    TPagerWindow w(pager);
+    EXPECT_EQ(w.PagerIdEdit->text().size(), 70000);
 }
 
 }  // namespace

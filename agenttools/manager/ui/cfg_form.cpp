@@ -18,6 +18,7 @@
 #include "core/settings/settings_helpers.h"
 #include "widgets/busy_cursor.h"
 #include "widgets/display_text.h"
+#include "widgets/text_fields.h"
 
 namespace nv::mgr {
 
@@ -52,7 +53,7 @@ TCfgForm::TCfgForm(TAgentManager& manager, QWidget* parent) : QDialog(parent), m
     TimeoutEdit = new QSpinBox(access);
     TimeoutEdit->setRange(1, 300);
     TimeoutEdit->setSuffix(" sec");
-    PswdEdit = new QLineEdit(access);
+    PswdEdit = AnyLength(new QLineEdit(access));
     PswdEdit->setEchoMode(QLineEdit::Password);
     grid->addWidget(new QLabel("Port", access), 0, 0);
     grid->addWidget(PortEdit, 0, 1);
@@ -74,13 +75,13 @@ TCfgForm::TCfgForm(TAgentManager& manager, QWidget* parent) : QDialog(parent), m
     left->addWidget(access);
 
     auto* form = new QFormLayout;
-    CommentEdit = new QLineEdit(this);
+    CommentEdit = AnyLength(new QLineEdit(this));
     form->addRow("Comment", CommentEdit);
     left->addLayout(form);
     auto* more = new QGridLayout;
     const auto pair = [this, more](int row, const char* caption, QCheckBox*& check, QLineEdit*& edit) {
         check = new QCheckBox(caption, this);
-        edit = new QLineEdit(this);
+        edit = AnyLength(new QLineEdit(this));
         more->addWidget(check, row, 0);
         more->addWidget(edit, row, 1);
     };

@@ -23,6 +23,7 @@
 #include "core/base/prompt.h"
 #include "engine/probes/service_query.h"
 #include "platform/fake_service_control.h"
+#include "tests/support/paste_keys.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
@@ -139,6 +140,37 @@ TEST_F(CfgWindow, ShowsTheDefaultsAndApplyStoresTheControls) {
     EXPECT_EQ(Asked(), std::vector<std::string>{"Password must contain 6 characters or more"});
     EXPECT_EQ(window->focusWidget(), window->PswdEdit);
     EXPECT_EQ(TIniFile(home.File("oxa.ini")).ReadString("Basic", "Data1", "").size(), 14u);
+}
+
+// The settings file's values have no bound: a 70,000-character paste into each text field reaches
+// oxa.ini whole on Apply.
+TEST_F(CfgWindow, ALongPasteIntoEachTextFieldIsAppliedWhole) {
+    Open();
+    const struct {
+        QLineEdit* field;
+        char c;
+        const char* section;
+        const char* key;
+    } rows[] = {{window->CommentEdit, 'c', "Basic", "Comment"},
+                {window->LogOkEdit, 'o', "Logging", "OkLogFile"},
+                {window->LogBadEdit, 'b', "Logging", "BadLogFile"},
+                {window->PswdEdit, 'w', "", ""}};
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.field->objectName().toStdString() + row.key);
+        nvtest::PasteIntoField(row.field, QString(70000, QChar(row.c)));
+        EXPECT_EQ(row.field->text(), QString(70000, QChar(row.c)));
+    }
+    window->ApplyBtn->click();
+    EXPECT_TRUE(Asked().empty()) << Asked().front();
+    const TIniFile ini(home.File("oxa.ini"));
+    for (const auto& row : rows) {
+        if (*row.key) {
+            EXPECT_EQ(ini.ReadString(row.section, row.key, ""), std::string(70000, row.c)) << row.key;
+        }
+    }
+    EXPECT_EQ(window->PswdEdit->text().size(), 70000);
 }
 
 TEST_F(CfgWindow, ServicePanelShowsInstalledNotInstalledAndUnknown) {

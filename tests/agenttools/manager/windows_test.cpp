@@ -35,6 +35,7 @@
 #include "widgets/oxa_params_dlg.h"
 #include "widgets/qt_prompt.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/paste_keys.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
@@ -242,6 +243,35 @@ TEST(AgentsWindow, SettingsEditorControlsAndAddressList) {
     TOxaList back;
     back.LoadFromFile(fx.home.File("agents.lst"));
     EXPECT_EQ(back.FindByName("a")->Password, "654321");
+    form.close();
+}
+
+// The agent keeps its settings in its settings file, whose values have no bound: a 70,000-character paste
+// into the comment and the log file names reaches the agent whole.
+TEST(AgentsWindow, ALongPasteIntoTheSettingsEditorReachesTheAgentWhole) {
+    WindowFixture fx;
+    FakeAgent a("secret1");
+    fx.WriteAgents({{"a", a.Port()}});
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    mgr::TCfgForm* cfg = form.CfgForm();
+    ASSERT_TRUE(cfg->Begin(form.SelectedIds()));
+    cfg->show();
+    cfg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cfg));
+    const QString comment(70000, QChar('c')), ok(70000, QChar('o')), bad(70000, QChar('b'));
+    nvtest::PasteIntoField(cfg->CommentEdit, comment);
+    nvtest::PasteIntoField(cfg->LogOkEdit, ok);
+    nvtest::PasteIntoField(cfg->LogBadEdit, bad);
+    EXPECT_EQ(cfg->CommentEdit->text(), comment);
+    EXPECT_EQ(cfg->LogOkEdit->text(), ok);
+    EXPECT_EQ(cfg->LogBadEdit->text(), bad);
+    cfg->OkBtnClick();
+    EXPECT_EQ(fx.Asked(), std::vector<std::string>{"Operation: Applying settings\r\nResult: Ok"});
+    EXPECT_EQ(a.Settings().Comment, comment.toStdString());
+    EXPECT_EQ(a.Settings().OkLogFile, ok.toStdString());
+    EXPECT_EQ(a.Settings().BadLogFile, bad.toStdString());
+    cfg->hide();
     form.close();
 }
 

@@ -12,6 +12,7 @@
 
 #include "analyzer/ui/options_form.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/paste_keys.h"
 #include "tests/support/program_on_path.h"
 #include "tests/support/qt_app.h"
 
@@ -102,6 +103,43 @@ TEST_F(OptionsFormTest, FormatsAndFoldersAsStored) {
     // Absolute folders keep their leading "/"; an empty one stays empty.
     EXPECT_EQ(NormalizeImagesFolder("/srv/img"), "/srv/img/");
     EXPECT_EQ(NormalizeImagesFolder(""), "");
+}
+
+// The folders and fixed formats are INI values, which have no bound: a 70,000-character paste into each
+// reaches tessaly.ini whole.
+TEST_F(OptionsFormTest, ALongPasteIntoEachTextFieldIsStoredWhole) {
+    TOptionsForm form;
+    form.show();
+    form.UseFixedFormats->setChecked(true);
+    const struct {
+        QWidget* field;
+        QChar c;
+        const char* section;
+        const char* key;
+    } rows[] = {{form.DefRepFolder, 'd', "Quillet", "DefRepFolder"},
+                {form.RepImagesFolder, 'i', "Quillet", "RepImagesFolder"},
+                {form.DateFormat, 'y', "FixedFormats", "FixedDateFormat"},
+                {form.TimeFormat, 'h', "FixedFormats", "FixedTimeFormat"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        form.ShowPage(row.field == form.DefRepFolder || row.field == form.RepImagesFolder ? 2 : 0);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        nvtest::PasteIntoField(row.field, QString(70000, row.c));
+        EXPECT_EQ(nvtest::LineText(row.field).size(), 70000);
+    }
+    form.StoreSettings();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.key);
+        const std::string section = IniSection(row.section);
+        const std::string run(70000, static_cast<char>(row.c.unicode()));
+        const size_t at = section.find(std::string(row.key) + "=");
+        ASSERT_NE(at, std::string::npos);
+        const size_t end = section.find('\n', at);
+        const std::string value = section.substr(at, end - at);
+        EXPECT_NE(value.find(run), std::string::npos) << value.size() << " characters";
+        EXPECT_EQ(value.find(run + static_cast<char>(row.c.unicode())), std::string::npos);
+    }
 }
 
 TEST_F(OptionsFormTest, AChartColourChangeNeedsNoRestart) {

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <chrono>
+#include <fstream>
 
 #include "core/settings/settings.h"
 #include "engine/actions/action_host.h"
@@ -109,5 +110,48 @@ TEST(RasForm, AFailedAttemptShowsItsTabAndLineBreakOnTheVirtualDisplay) {
 
 TEST(RasFormUnderX, AFailedAttemptShowsItsTabAndLineBreak) {
     if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("RasForm.AFailedAttemptShowsItsTabAndLineBreakOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
+}
+
+// On the virtual X display: 70,000 characters put on the clipboard by another X client (xclip) and
+// pasted with real keys into the user name, the password and the connection: each keeps the paste whole.
+TEST(RasForm, ALongPasteStaysWholeOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of RasFormUnderX only";
+    QtApp();
+    TempHome home;
+    const std::string pasted(70000, 'u');
+    const std::string file = home.File("paste.txt");
+    { std::ofstream(file) << pasted; }
+    // xclip stays in the background serving the selection until this program takes it over.
+    RunTool("xclip -selection clipboard -in '" + file + "' >/dev/null 2>&1");
+    auto* form = new TRasForm(std::make_unique<TDialUpSession>("office", "bob", "", false, 1));
+    form->Timer1.stop();
+    form->resize(640, 400);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    for (QWidget* field : std::initializer_list<QWidget*>{form->UserEdit, form->PswdEdit, form->ServiceComboBox}) {
+        SCOPED_TRACE(field->metaObject()->className());
+        XClick(field->mapToGlobal(QPoint(20, field->height() / 2)));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!field->hasFocus() && std::chrono::steady_clock::now() < until) XSettle(50);
+        XKey("ctrl+a");
+        XKey("ctrl+v");
+        const auto pasteUntil = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto text = [field] {
+            if (auto* c = qobject_cast<QComboBox*>(field)) return c->currentText();
+            return static_cast<QLineEdit*>(field)->text();
+        };
+        while (text().size() < 70000 && std::chrono::steady_clock::now() < pasteUntil) XSettle(50);
+        XSettle(300);  // a cut paste would show here as a shorter text
+        EXPECT_EQ(text().size(), 70000);
+        EXPECT_EQ(text().toStdString(), pasted);
+    }
+    XSettle(200);
+    SaveShot(*form, "ras_form_long_paste_x");
+    delete form;
+}
+
+TEST(RasFormUnderX, ALongPasteStaysWhole) {
+    if (!HaveXClip() || !ExpectCasePassesOnVirtualDisplay("RasForm.ALongPasteStaysWholeOnTheVirtualDisplay"))
         GTEST_SKIP() << "no xdotool, xclip or virtual X display (Xvfb)";
 }
