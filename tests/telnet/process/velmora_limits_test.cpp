@@ -1319,12 +1319,15 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
     std::this_thread::sleep_for(std::chrono::seconds(1));
     int logins = 0;
     std::vector<std::string> failures;
+    const auto operatorStart = std::chrono::steady_clock::now();
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::string reply = LoginFrom("127.0.0.2", rciPort, right);
         if (reply == "200\nHello Ann Admin\n\r") ++logins;
         else failures.push_back(std::to_string(attempt) + ": \"" + reply + "\"");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    const long operatorSeconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - operatorStart).count();
     stop = true;
     for (std::thread& t : hangUps) t.join();
     // The refusals counted past one line a second reach the log at the next tick but one at the latest.
@@ -1335,11 +1338,13 @@ TEST_F(RemoteControlUnderFlood, ClientsThatHangUpAfterTheirLoginsHoldNoPlaceFrom
               << EstablishedLogged(log) << ", refused " << RefusalsLogged(log) << std::endl;
     EXPECT_EQ(logins, 20) << ::testing::PrintToString(failures);
     EXPECT_EQ(RefusalsLogged(log), 0);
-    // At most a line a second of theirs and one of the operator's, from another address (before, some 40 in
-    // these seconds): about 24 seconds here, more on a slow build.
+    // At most a line a second of theirs and a line a second of the operator's while it logs in, from another
+    // address (before, some 40 in these seconds). The operator's twenty logins take longer on a busy machine,
+    // and each second they take may bring its own line: the bound counts the seconds of each.
     const long seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - floodStart).count();
-    EXPECT_LE(EstablishedLogged(log), std::max(20L, seconds) + 4) << seconds << " s";
+    EXPECT_LE(EstablishedLogged(log), std::max(20L, seconds) + operatorSeconds + 4)
+        << seconds << " s, the operator's logins " << operatorSeconds << " s";
 }
 
 // 50 correct logins one after another, each closed right after it was sent: each opens a session and is
