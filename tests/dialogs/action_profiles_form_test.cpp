@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/base/atomic_file.h"
 #include "core/lists/mail_list.h"
 #include "dialogs/action_profiles/action_description.h"
 #include "engine/actions/action_kinds.h"
@@ -214,7 +215,7 @@ TEST_F(ActionProfilesFormTest, AFailedReloadSaysInTheSystemLogWhichProfilesAreIn
         prompt.inputAnswers = {std::string("Third")};
         Run("", [&](TActionProfilesForm& f) {
             Click(f.NewButton());
-            std::ofstream(File("actions.lst"), std::ios::binary | std::ios::trunc) << c.bytes;
+            WriteFileAtomic(File("actions.lst"), c.bytes);
             Click(f.CancelButton());
         });
         std::vector<std::string> names;

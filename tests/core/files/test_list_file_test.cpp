@@ -428,6 +428,20 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
         return s.Bytes();
     };
     const std::string header8 = headerOf("YQNVL", 8);
+    // A version 8 file whose folder block is the root alone, then the given 32-bit values.
+    auto rootThen = [](std::initializer_list<int32_t> values) {
+        auto s = TFileStreamEx::InMemory();
+        s.key = kTestListKey;
+        s.WriteString("YQNVL");
+        s.WriteWord(8);
+        TFoldersList f;
+        TFolderRec root;
+        InitRootFolder(root);
+        f.AddCopy(root, true);
+        f.SaveToStream(s);
+        for (int32_t v : values) s.WriteInt32(v);
+        return s.Bytes();
+    };
     const Damage cases[] = {
         {"empty", [](const std::string&) { return std::string(); }, "File is empty"},
         {"letter case", [&](const std::string& g) { return headerOf("yqnvl", 8) + g.substr(11); },
@@ -444,21 +458,7 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
         {"no folders", [&](const std::string&) { return header8 + std::string("\x03\0\0\0\0\0\0\0", 8); },
          "Cannot read list of folders. File may be damaged", 0},
         {"unknown method",
-         [&](const std::string&) {
-             auto s = TFileStreamEx::InMemory();
-             s.key = kTestListKey;
-             s.WriteString("YQNVL");
-             s.WriteWord(8);
-             TFoldersList f;
-             TFolderRec root;
-             InitRootFolder(root);
-             f.AddCopy(root, true);
-             f.SaveToStream(s);
-             s.WriteInt32(1);
-             s.WriteInt32(0);
-             s.WriteInt32(38);
-             return s.Bytes();
-         },
+         [&](const std::string&) { return rootThen({1, 0, 38}); },
          "Unknown test method", 0},
         {"legacy bad method",
          [](const std::string&) {
@@ -471,20 +471,7 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
         {"legacy partial record", [](const std::string&) { return std::string(1752 + 100, '\x01'); }, nullptr, 0},
         {"cut in the folders", [](const std::string& g) { return g.substr(0, 700); }, nullptr, 0},
         {"tests announced, none there",
-         [&](const std::string&) {
-             auto s = TFileStreamEx::InMemory();
-             s.key = kTestListKey;
-             s.WriteString("YQNVL");
-             s.WriteWord(8);
-             TFoldersList f;
-             TFolderRec root;
-             InitRootFolder(root);
-             f.AddCopy(root, true);
-             f.SaveToStream(s);
-             s.WriteInt32(2);
-             s.WriteInt32(0);
-             return s.Bytes();
-         },
+         [&](const std::string&) { return rootThen({2, 0}); },
          "Cannot read list of tests. File may be damaged", 0},
         {"cut in the first test", [&](const std::string& g) { return g.substr(0, FirstTestAt(g) + 30); }, nullptr, 0},
     };

@@ -409,6 +409,17 @@ std::vector<std::string> ListingLines(const std::string& seen, const std::string
     return lines;
 }
 
+// A script test in folder that answers "ok", run every ten minutes: a test whose name is what is looked at.
+std::unique_ptr<TScriptTest> OkScriptTest(const std::string& title, int32_t folder) {
+    auto t = std::make_unique<TScriptTest>();
+    t->Title = title;
+    t->FolderId = folder;
+    t->Interval = 600.0 / kSecsPerDay;
+    t->Rec.Language = "JScript";
+    t->Rec.Script = "function performtest() { return 'ok'; }";
+    return t;
+}
+
 // A test named with a TAB, a CR, an LF and control bytes (as an import or `settestparam` may give it) in a
 // folder named with line breaks, under a root folder so named: `tl -r` and `fl -r` through the relay reach
 // the system's telnet client with every test, every folder and the current folder's path on one line.
@@ -428,15 +439,7 @@ TEST_F(VelmoraWithNorvan, TlAndFlKeepEveryTestAndFolderOnOneLine) {
             {"second\r\n", subId},
             {"third", subId},
         };
-        for (const auto& [title, folder] : titles) {
-            auto t = std::make_unique<TScriptTest>();
-            t->Title = title;
-            t->FolderId = folder;
-            t->Interval = 600.0 / kSecsPerDay;
-            t->Rec.Language = "JScript";
-            t->Rec.Script = "function performtest() { return 'ok'; }";
-            tests.AddTest(std::move(t), false);
-        }
+        for (const auto& [title, folder] : titles) tests.AddTest(OkScriptTest(title, folder), false);
         SaveTestListFile(list, folders, tests);
     }
     StartNorvan(300, 8, list);
@@ -485,14 +488,7 @@ TEST_F(VelmoraWithNorvan, ANameHolding0xFFReachesTheTelnetClientAsData) {
         TFoldersList folders;
         TTestList tests;
         NewTestList(folders, tests);
-        for (const std::string& title : titles) {
-            auto t = std::make_unique<TScriptTest>();
-            t->Title = title;
-            t->Interval = 600.0 / kSecsPerDay;
-            t->Rec.Language = "JScript";
-            t->Rec.Script = "function performtest() { return 'ok'; }";
-            tests.AddTest(std::move(t), false);
-        }
+        for (const std::string& title : titles) tests.AddTest(OkScriptTest(title, folders.GetFolder(0)->Id), false);
         SaveTestListFile(list, folders, tests);
     }
     StartNorvan(300, 8, list);
