@@ -46,15 +46,26 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
     // A load that had to move folders or tests into "Lost&Found" did not read the file as it is: its
     // first save keeps the former bytes beside it, as that of a file read in part does.
     bool repaired = false;
-    // What a test block read in part kept, said to the caller; empty when the file was read whole.
+    // What a test block read in part kept, said to the caller; empty when it was read whole.
     std::string note;
+    // Why an older file whose backup copy could not be made is used as it is, unconverted.
+    std::string unconverted;
+    const auto offerBackupCopy = [&] {
+        try {
+            OfferBackupCopy(fileName, kBackupExtension, interactive);
+        } catch (const EInOutError& e) {
+            unconverted = e.what();
+        }
+    };
+    // What the test block's load said it read (kept with the file's note when the block raises).
+    std::string whatWasRead;
     try {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
         s.key = kTestListKey;
         if (s.Size() == 0) throw EInOutError("File is empty");
         const uint8_t first = s.ReadByte();
         if (first <= 3) {
-            OfferBackupCopy(fileName, kBackupExtension, interactive);
+            offerBackupCopy();
             version = first;
             stage = kTests;  // the legacy reader makes its root folder before the first record
             LoadOldTestListFile(s.Bytes(), newFolders, newTests);
@@ -71,35 +82,25 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
             version = s.ReadWord();
             if (version > kTestListFileVersion)
                 throw EInOutError("Unsupported file version, please download the latest version of Norvane");
-            if (version < kTestListFileVersion) OfferBackupCopy(fileName, kBackupExtension, interactive);
+            if (version < kTestListFileVersion) offerBackupCopy();
             stage = kFolders;
             newFolders.LoadFromStream(s, version);
             repaired = RepairOrphanFolders(newFolders);
             stage = kTests;
-            // The tests read whole are used however the block ends: a count that disagrees with the
-            // tests, bytes after them, or a test record that cannot be read (its fault heads the note;
-            // that test and all after it stay out, since where the next record starts is not known).
-            // Only a block that yields no test is refused.
+            // Tests still missing raise, with what was read after the error's text. A block read without
+            // an error but not as its bytes stand (a count below its tests, bytes after them, a count
+            // below 0) is used as it was read, and the note says what was read: a record that stopped a
+            // count below 0 heads it.
             TListFrame frame;
             std::string fault;
-            note = LoadListFile(
-                fileName,
-                [&] {
-                    bool agrees = false;
-                    try {
-                        agrees = newTests.LoadFromStream(s, version, frame);
-                    } catch (const std::exception& e) {
-                        if (newTests.Count() == 0) throw;
-                        fault = e.what();
-                        return false;
-                    }
-                    if (!agrees && newTests.Count() == 0)
-                        throw EInOutError("Cannot read list of tests. File may be damaged");
-                    return agrees;
-                },
-                [&] { return frame.ReadInPart(newTests.Count(), s.Size()); }, [&] { return newTests.Count(); });
-            // The frame's text starts a line of its own; the note starts with the fault, if any.
-            if (!note.empty()) note = fault.empty() ? note.substr(note.find_first_not_of("\r\n")) : fault + note;
+            const std::string read = LoadListFile(
+                fileName, [&] { return newTests.LoadFromStream(s, version, frame, fault); },
+                [&] { return whatWasRead = frame.ReadInPart(newTests.Count(), s.Size()); },
+                [&] { return newTests.Count(); });
+            // The frame's text starts a line of its own.
+            if (!read.empty())
+                note = "TestList from file \"" + fileName + "\" was read in part\r\n" +
+                       (fault.empty() ? read.substr(read.find_first_not_of("\r\n")) : fault + read);
             repaired = newTests.RepairOrphanTests(newFolders) || repaired;
         }
     } catch (...) {
@@ -109,12 +110,18 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
         ReplaceLists(folders, tests, newFolders, newTests);
         // Whoever saves over the file next (the monitor that kept what was read, the list manager, a
         // script's save under this name) keeps its bytes beside it first.
-        NoteListReadInPart(fileName, tests.Count());
+        NoteListReadInPart(fileName, tests.Count(), whatWasRead);
         throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
+    if (!unconverted.empty()) {
+        // Used unconverted: the file stays as it is, and the first save over it keeps its bytes beside it,
+        // as the backup copy would have.
+        note = unconverted + "\r\nThe list is used as the file holds it; the next save keeps its bytes beside it." +
+               (note.empty() ? "" : "\r\n" + note);
+    }
     if (repaired || !note.empty())
-        NoteListReadInPart(fileName, tests.Count());
+        NoteListReadInPart(fileName, tests.Count(), whatWasRead);
     else
         NoteListReadWhole(fileName);
     if (version != 0 && version < kTestListFileVersion && !repaired && note.empty())

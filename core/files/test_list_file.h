@@ -18,16 +18,19 @@ extern const char* const kTestListSignature;  // "YQNVL"
 
 // Fills folders and tests from the file; raises EInOutError with the file's fault on failure. A file
 // that cannot be opened, is empty, is not a test list or is too new leaves the lists as they were; a
-// fault inside the folders, a test block that yields no test, or a fault in a legacy file raises and
-// leaves in the lists what was read before it (a caller that wants all or nothing reads into lists of
-// its own). A test block that disagrees with its bytes (a count above or below its tests, -1, bytes
-// after the last test) or stops at a test record that cannot be read is read in part: the tests read
-// whole are loaded (none past a lowered count) and the returned note says what was read (the record's
-// fault first, when one stopped the read); nothing is returned for a file read whole. Older files are
-// backed up (asking when interactive and a user can answer) and rewritten in the current version. A
-// load read in part or that had to repair what it read (folders or tests moved into "Lost&Found")
-// notes the file as read in part (ListReadInPart) and leaves an older file unconverted: the first save
-// over it keeps its former bytes beside it.
+// fault inside the folders, tests still missing from the test block (the file ends, or a test record
+// cannot be read, before its count is reached; what was read follows the error's text), or a fault in
+// a legacy file raises and leaves in the lists what was read before it (a caller that wants all or
+// nothing reads into lists of its own). A test block read without an error but not as its bytes stand
+// (a count below its tests, bytes after the counted tests, a count below 0 with bytes after it) is read
+// in part: the tests read are loaded (every test the bytes hold for a count below 0, up to a record
+// that cannot be read) and the returned note says so ("TestList from file "<name>" was read in part"
+// and what was read). Nothing is returned for a file read whole. Older files are backed up (asking when
+// interactive and a user can answer) and rewritten in the current version; one whose backup copy
+// cannot be made is used unconverted, the file left as it is, and the note says why. A load read in
+// part, refused part-way, left unconverted or that had to repair what it read (folders or tests moved
+// into "Lost&Found") notes the file as read in part (ListReadInPart): the first save over it keeps its
+// former bytes beside it.
 std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
 // since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays. Over a

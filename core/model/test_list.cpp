@@ -129,17 +129,31 @@ void TTestList::TakeFrom(TTestList& other) {
     }
 }
 
-bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame) {
+bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame, std::string& fault) {
     Clear(true);
     const int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
-    // The tests end the file: bytes after them, or fewer tests than announced, are a damaged file.
-    return frame.Read(s, count, true, [&] {
+    const auto readTest = [&] {
         std::unique_ptr<TCustomTest> t = CreateTestByMethod(s.ReadInt32());
         t->LoadFromStream(s, version);
         AddTest(std::move(t), true);
         return true;
-    });
+    };
+    if (count >= 0) {
+        // The tests end the file; a test record that cannot be read raises here, as tests still missing do.
+        const bool agrees = frame.Read(s, count, true, readTest);
+        if (frame.RecordsRead() < count) throw EInOutError("Cannot read list of tests. File may be damaged");
+        return agrees;
+    }
+    // A count below 0 reads no test and raises nothing; the tests its bytes hold are read all the same,
+    // so that a save does not write an empty list over them.
+    try {
+        frame.Read(s, count, true, readTest);
+    } catch (const std::exception& e) {
+        fault = e.what();
+        return false;
+    }
+    return frame.RecordsRead() == 0 && s.AtEnd();
 }
 
 void TTestList::SaveToStream(TFileStreamEx& s) const {

@@ -51,10 +51,14 @@ public:
     // its change handler. No events fire.
     void TakeFrom(TTestList& other);
 
-    // Reads the test block through frame, keeping every test read whole. Returns whether the block
-    // agrees with its bytes (count, tests and the file's end); raises when a test record cannot be read,
-    // the tests before it kept and frame telling how far the read got.
-    bool LoadFromStream(TFileStreamEx& stream, int version, TListFrame& frame);
+    // Reads the test block through frame, keeping every test read whole (frame tells how far the read
+    // got). A count of 0 or more reads that many tests: tests still missing, because the file ends or a
+    // test record cannot be read first, raise ("Cannot read list of tests. File may be damaged", or the
+    // record's own error), the tests read before kept. A count below 0 announces no test and raises
+    // nothing: every test its bytes hold is read, up to the first record that cannot be read, whose
+    // error goes to fault. Returns whether the block agrees with its bytes: the count's tests and no
+    // byte after them, or a count below 0 with no byte after it.
+    bool LoadFromStream(TFileStreamEx& stream, int version, TListFrame& frame, std::string& fault);
     void SaveToStream(TFileStreamEx& stream) const;
 
     // Tests whose folder is missing move into "Lost&Found" after a warning.

@@ -141,7 +141,8 @@ bool TNVLForm::LoadPane(const std::string& fileName, int pane, bool force) {
         if (fileName != o.FileName || force) {
             std::string note;
             try {
-                // A file read in part opens with the tests read; its first save keeps its bytes beside it.
+                // A file read in part (or left unconverted) opens with the tests read, its note said; its
+                // first save keeps its bytes beside it.
                 note = LoadTestListFile(fileName, *p.Folders, *p.Tests, true);
             } catch (const std::exception& e) {
                 CurrentPrompt().ShowMessage("Cannot load TestList from file \"" + fileName + "\"\r" + e.what());
@@ -150,8 +151,7 @@ bool TNVLForm::LoadPane(const std::string& fileName, int pane, bool force) {
                 Changed(pane, ncTree | ncView | ncState);
                 return false;
             }
-            if (!note.empty())
-                CurrentPrompt().ShowMessage("TestList from file \"" + fileName + "\" was read in part\r\n" + note);
+            if (!note.empty()) CurrentPrompt().ShowMessage(note);
         } else {
             p.Folders = o.Folders;
             p.Tests = o.Tests;

@@ -72,7 +72,7 @@ void TMainForm::NewList() {
 
 void TMainForm::LoadList(const std::string& fileName) {
     SetModified(false);
-    std::string note;  // what of a file read in part was read
+    std::string note;  // what of a file read in part was read, or why it is not converted
     {
         AddEventOff eventOff(tests_);
         if (fileName.empty()) {
@@ -135,10 +135,10 @@ void TMainForm::LoadList(const std::string& fileName) {
     }
     if (!note.empty()) {
         // The tests read are in use (the box comes once the views show them): the operator (the event
-        // log, for a service) and the system log learn what of the file was read.
-        const std::string text = "TestList from file \"" + FListFileName + "\" was read in part\r\n" + note;
-        WriteLog(OneLine(text));
-        ReportMessage(text, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
+        // log, for a service) and the system log learn what of the file was read, or why it is not
+        // converted.
+        WriteLog(OneLine(note));
+        ReportMessage(note, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
     }
 }
 
@@ -190,7 +190,8 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
     TFoldersList folders;
     TTestList tests;
     try {
-        // A file read in part appends the tests read; its note follows the counts.
+        // A file read in part appends the tests read (one left unconverted, all of them); its note follows
+        // the counts.
         const std::string note = TestListFileIO().Load(fileName, folders, tests, !silent);
         const int32_t lastFolder = folders_.LastId;
         const int32_t lastTest = tests_.LastId;

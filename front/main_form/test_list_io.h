@@ -11,8 +11,8 @@ class TTestList;
 
 struct TTestListFileIO {
     // Reads the file into the lists (which the caller gives empty); raises with a message; what was read
-    // before an error stays in the lists. A file read in part is loaded and its note returned (what was
-    // read); nothing is returned for a file read whole.
+    // before an error stays in the lists. A file read in part, or left unconverted, is loaded and its note
+    // returned (what was read, or why it was not converted); nothing is returned for a file read whole.
     std::function<std::string(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive)>
         Load;
     // Writes the lists to the file (a temporary file renamed over the old one); raises on failure.

@@ -203,6 +203,77 @@ struct RciService : ::testing::Test {
         ASSERT_TRUE(norvan.WaitForLog("\tRCI enabled", enabledBefore + 1)) << norvan.Output() << norvan.SystemLog();
     }
 
+    // A port bound here and never listened on: it refuses every connection, and no other program can
+    // take it while the object lives.
+    struct RefusingPort {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        uint16_t port = 0;
+        RefusingPort() {
+            sockaddr_in at{};
+            at.sin_family = AF_INET;
+            at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            socklen_t atSize = sizeof at;
+            if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+                ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &atSize) == 0)
+                port = ntohs(at.sin_port);
+        }
+        ~RefusingPort() { ::close(fd); }
+        RefusingPort(const RefusingPort&) = delete;
+        RefusingPort& operator=(const RefusingPort&) = delete;
+    };
+
+    // The script file holding lines runs as the "Execute NVS script" action of a test in the root that
+    // fails at once (a connection to refusing's port) once monitoring starts; the list's other tests
+    // stay disabled, so that no probe of theirs holds up what the script does. The action's runs are
+    // logged.
+    void FailingTestRunsScript(const std::string& lines, const RefusingPort& refusing) {
+        ASSERT_NE(refusing.port, 0);
+        std::ofstream(home.File("run.nvs")) << lines;
+        TActionsList actions;
+        const int32_t profileId = actions.Item(actions.AddNew("Run the script"))->Id;
+        {
+            auto script = std::make_unique<TScriptAction>();
+            script->Name = "script";
+            script->BadList = 1;
+            script->StartAfter = 1;
+            script->RepeatCount = 1;
+            script->Rec.ScriptFile = home.File("run.nvs");
+            actions.Item(0)->AddAction(std::move(script));
+        }
+        actions.SaveActionsFile(home.File("actions.lst"));
+        TFoldersList folders;
+        TTestList tests;
+        LoadTestListFile(list, folders, tests, false);
+        for (int i = 0; i < tests.Count(); ++i) tests.GetTest(i)->Disabled = true;
+        auto t = std::make_unique<TTCPTest>();
+        t->Title = "closed port";
+        t->FolderId = folders.GetFolder(0)->Id;
+        t->Interval = 60.0 / 86400;
+        t->AlertProfileId = profileId;
+        t->Rec.Host = "127.0.0.1";
+        t->Rec.Port = refusing.port;
+        t->Rec.Timeout = 3;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // every result
+        tests.AddTest(std::move(t), false);
+        SaveTestListFile(list, folders, tests);
+        TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Logging", "LogSuccessActions", 1);
+        ini.WriteInteger("Logging", "LogFailedActions", 1);
+        ini.UpdateFile();
+    }
+
+    // What the service of process pid said in its event log: the journal's entries of the process where
+    // a journal runs, else its standard error (EventsReadable: not where they go to a syslog).
+    std::string ServiceEvents(pid_t pid) const {
+        if (::access("/run/systemd/journal/socket", F_OK) == 0)
+            return nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(pid) + " 2>/dev/null");
+        return norvan.Output();
+    }
+    static bool EventsReadable() {
+        return ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    }
+
     // Runs the Perl client as the operator with the requests ("-" waits for a frame without sending; "+"
     // and the hex of a path waits until that file exists).
     PerlRun Perl(const std::string& name, const std::string& password, const std::vector<std::string>& requests,
@@ -677,6 +748,148 @@ TEST_F(RciService, AListWhoseRootIdIsDamagedLoadsWholeOnceSaved) {
     EXPECT_EQ(tests.size(), 6u);
 }
 
+// Where a test list's test count starts (after the folders), from the same folders saved without tests.
+size_t TestCountAt(const std::string& list, const std::string& scratch) {
+    TFoldersList folders;
+    TTestList tests, none;
+    LoadTestListFile(list, folders, tests, false);
+    SaveTestListFile(scratch, folders, none);
+    return ReadWholeFile(scratch).size() - 8;
+}
+
+// Test lists whose tests are missing at the start of "norvan /service", saving changes at stop: the list
+// cut at 60% of its tests' bytes (inside a test record), and the list whose count announces one test
+// more than it holds. The load is refused: the event log says "Cannot load TestList from file" with the
+// error, the service runs a new empty list, and after a change through the remote control and the stop
+// the file holds its bytes, no copy was needed, and the settings keep naming it as the list last used.
+TEST_F(RciService, AListWithTestsMissingIsRefusedAtStartAndNeverWrittenOver) {
+    saveMode = 0;
+    const std::string good = ReadWholeFile(list);
+    const size_t countAt = TestCountAt(list, home.File("folders.nvl"));
+    std::string countAbove = good;
+    const int32_t seven = 7;
+    std::memcpy(&countAbove[countAt], &seven, 4);
+    const size_t testsAt = countAt + 8;
+    const struct {
+        const char* damage;
+        std::string bytes;
+        const char* error;
+    } cases[] = {
+        {"cut at 60% of its tests", good.substr(0, testsAt + (good.size() - testsAt) * 6 / 10), "Unexpected end of file."},
+        {"count one above", countAbove, "Cannot read list of tests. File may be damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        WriteFileAtomic(list, c.bytes);
+        Start();
+        const pid_t pid = norvan.Pid();
+        const PerlRun run = Perl("viewer", "v", {Request("getstatus"), Request("disableall", {"-r"})});
+        ASSERT_EQ(run.replies.size(), 2u) << run.login << ::testing::PrintToString(run.replies);
+        EXPECT_NE(run.replies[0].find("\nfolders=1\ntests=0\n"), std::string::npos) << run.replies[0];
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        EXPECT_EQ(ReadWholeFile(list), c.bytes);
+        EXPECT_FALSE(std::filesystem::exists(home.File("watch.damaged.~nv")));
+        EXPECT_EQ(norvan.LogCount("The damaged list file"), 0) << norvan.SystemLog();
+        EXPECT_EQ(norvan.LogCount("was read in part"), 0) << norvan.SystemLog();
+        // The settings still name it as the list last used: the next start tries it again.
+        EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
+        if (EventsReadable()) {
+            const std::string events = ServiceEvents(pid);
+            EXPECT_NE(events.find("Cannot load TestList from file \"" + list + "\"\n" + c.error + "\n"), std::string::npos)
+                << events;
+        }
+    }
+}
+
+// A script's "appendhostlist" of a list cut inside its sixth test adds nothing to the running service's
+// list: the system log says "Error: Cannot append data from file" with the load's error, and no
+// "Append: added" line comes.
+TEST_F(RciService, AScriptsAppendOfAListWithTestsMissingAddsNothing) {
+    const std::string cut = home.File("cut.nvl");
+    const std::string ran = home.File("ran.flag");
+    {
+        // Ten tests, the file cut inside the sixth.
+        TFoldersList folders;
+        TTestList tests;
+        NewTestList(folders, tests);
+        for (int i = 0; i < 10; ++i) {
+            auto t = CreateTestByMethod(0);
+            t->Title = "appended " + std::to_string(i);
+            tests.AddTest(std::move(t), false);
+        }
+        SaveTestListFile(cut, folders, tests);
+        const std::string ten = ReadWholeFile(cut);
+        while (tests.Count() > 6) tests.Delete(tests.Count() - 1, true);
+        SaveTestListFile(cut, folders, tests);
+        const size_t sixEnd = ReadWholeFile(cut).size();
+        tests.Delete(5, true);
+        SaveTestListFile(cut, folders, tests);
+        const size_t fiveEnd = ReadWholeFile(cut).size();
+        WriteFileAtomic(cut, ten.substr(0, (fiveEnd + sixEnd) / 2));
+    }
+    const std::string bytes = ReadWholeFile(cut);
+    const RefusingPort refusing;
+    FailingTestRunsScript("appendhostlist " + cut + "\r\nexecuteprogram 10000 /usr/bin/touch " + ran + "\r\n", refusing);
+    Start();
+    const PerlRun run = Perl("admin", "adm1n", {Request("start_monitoring"), "+" + Hex(ran), Request("getstatus")});
+    ASSERT_TRUE(FileExists(ran)) << "the script did not run\n" << norvan.SystemLog() << norvan.Output();
+    ASSERT_EQ(run.replies.size(), 2u) << run.login;
+    // The list's four folders and seven tests, nothing appended.
+    EXPECT_NE(run.replies[1].find("\nfolders=4\ntests=7\n"), std::string::npos) << run.replies[1];
+    EXPECT_EQ(norvan.LogCount("\tError: Cannot append data from file \"" + cut + "\" (Unexpected end of file."), 1)
+        << norvan.SystemLog();
+    EXPECT_EQ(norvan.LogCount("Append: added"), 0) << norvan.SystemLog();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    EXPECT_EQ(ReadWholeFile(cut), bytes);
+}
+
+// Lists of folders and no test at the start of "norvan /service": the count -1 with nothing after it
+// loads the four folders as a list read whole (nothing said, no copy at the stop's save); the count 0
+// with bytes after it loads them too, its system log naming it read in part, and the stop's save keeps
+// its former bytes beside it.
+TEST_F(RciService, AListOfFoldersOnlyLoadsItsFolders) {
+    const std::string good = ReadWholeFile(list);
+    const size_t countAt = TestCountAt(list, home.File("folders.nvl"));
+    const auto foldersOnly = [&](int32_t count, const std::string& after) {
+        std::string b = good.substr(0, countAt + 8);
+        std::memcpy(&b[countAt], &count, 4);
+        return b + after;
+    };
+    const std::string copy = home.File("watch.damaged.~nv");
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool readInPart;
+    } cases[] = {
+        {"count -1", foldersOnly(-1, ""), false},
+        {"count 0, bytes after it", foldersOnly(0, std::string("\x07trailer", 8)), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(copy);
+        WriteFileAtomic(list, c.bytes);
+        const int notes = norvan.LogCount("TestList from file \"" + list + "\" was read in part");
+        Start();
+        const pid_t pid = norvan.Pid();
+        const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
+        EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=0\n"), std::string::npos) << status;
+        EXPECT_EQ(Perl("viewer", "v", {Request("cd", {"servers"})}).replies.at(0),
+                  "200\nCurrent folder is Root\\Servers\\\n\r");
+        EXPECT_EQ(norvan.LogCount("TestList from file \"" + list + "\" was read in part"), notes + (c.readInPart ? 1 : 0))
+            << norvan.SystemLog();
+        EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        if (EventsReadable()) {
+            EXPECT_EQ(ServiceEvents(pid).find("Cannot load TestList"), std::string::npos) << ServiceEvents(pid);
+        }
+        EXPECT_EQ(std::filesystem::exists(copy), c.readInPart);
+        if (c.readInPart) {
+            EXPECT_EQ(ReadWholeFile(copy), c.bytes);
+        }
+        EXPECT_EQ(nvtest::ReadNvlFileWithPython(list).Folders.size(), 4u);
+        EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 0u);
+    }
+}
+
 // --- monitoring, as the system log records it ---
 
 TEST_F(RciService, StateCommandsChangeWhatStatusAndTheSystemLogShow) {
@@ -734,58 +947,9 @@ TEST_F(RciService, AScriptThatLoadsTheFolderAwayIsNoticedByTheNextGetstatus) {
         folders.GetFolder(0)->Name = "Elsewhere";
         SaveTestListFile(other, folders, tests);
     }
-    std::ofstream(home.File("load.nvs")) << "loadhostlist " << other << "\r\nexecuteprogram 10000 /usr/bin/touch "
-                                         << loaded << "\r\n";
-    TActionsList actions;
-    const int32_t profileId = actions.Item(actions.AddNew("Load elsewhere"))->Id;
-    {
-        auto script = std::make_unique<TScriptAction>();
-        script->Name = "load";
-        script->BadList = 1;
-        script->StartAfter = 1;
-        script->RepeatCount = 1;
-        script->Rec.ScriptFile = home.File("load.nvs");
-        actions.Item(0)->AddAction(std::move(script));
-    }
-    actions.SaveActionsFile(home.File("actions.lst"));
-    // A port bound here and never listened on refuses every connection, and no other program can take it.
-    struct Socket {
-        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ~Socket() { ::close(fd); }
-    } refusing;
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t atSize = sizeof at;
-    ASSERT_EQ(::bind(refusing.fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
-    ASSERT_EQ(::getsockname(refusing.fd, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
-    {
-        // A test in the root that fails at once (a refused connection) and runs the profile; the list's
-        // other tests stay disabled, so that no probe of theirs holds up the list's load.
-        TFoldersList folders;
-        TTestList tests;
-        LoadTestListFile(list, folders, tests, false);
-        for (int i = 0; i < tests.Count(); ++i) tests.GetTest(i)->Disabled = true;
-        auto t = std::make_unique<TTCPTest>();
-        t->Title = "closed port";
-        t->FolderId = folders.GetFolder(0)->Id;
-        t->Interval = 60.0 / 86400;
-        t->AlertProfileId = profileId;
-        t->Rec.Host = "127.0.0.1";
-        t->Rec.Port = ntohs(at.sin_port);
-        t->Rec.Timeout = 3;
-        t->UseCommonLog = true;
-        t->CommLogMode = 2;  // every result
-        tests.AddTest(std::move(t), false);
-        SaveTestListFile(list, folders, tests);
-    }
-    {
-        // The action's run in the system log, should the script not come.
-        TIniFile ini(home.File("norvan.ini"));
-        ini.WriteInteger("Logging", "LogSuccessActions", 1);
-        ini.WriteInteger("Logging", "LogFailedActions", 1);
-        ini.UpdateFile();
-    }
+    const RefusingPort refusing;
+    FailingTestRunsScript("loadhostlist " + other + "\r\nexecuteprogram 10000 /usr/bin/touch " + loaded + "\r\n",
+                          refusing);
     Start();
     const PerlRun run = Perl("admin", "adm1n",
                              {Request("cd", {"desktops"}), Request("start_monitoring"), "+" + Hex(loaded),

@@ -523,83 +523,173 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
     }
 }
 
-// A test block that disagrees with its bytes, or that stops at a test record that cannot be read, is
-// used as far as it was read: the tests read whole are loaded (none past a lowered count, none of a
-// record cut short), the note returned says what was read (a record's fault first), and the file is
-// noted read in part, unwritten, for its first save to keep its bytes; an older file is not converted.
-TEST_F(TestListFile, ATestBlockReadInPartLoadsTheTestsReadWithItsNote) {
+// The test block, case by case, read by LoadTestListFile from files of the independent generator (four
+// folders, 38 tests) and changes of them:
+// - a count below the tests held, or bytes after the counted tests: the counted tests, with the note;
+// - a count below 0 with tests after it: every test the bytes hold (up to a record that cannot be
+//   read, whose error heads the note), with the note;
+// - a count of 0 or below and no test after it: the folders alone, with the note when bytes follow;
+// - tests missing (the file ends, or a test record cannot be read, before the count is reached): the
+//   error ("Cannot read list of tests. File may be damaged", or the record's own), what was read
+//   after its text, and the lists as far as they were filled.
+// Whatever was not read as its bytes stand is noted for its first save to keep its bytes; no load
+// rewrites the file, nor converts an older one.
+TEST_F(TestListFile, TheTestBlockGivesItsTestsWithANoteOrRaisesWhenTestsAreMissing) {
     const std::string goodPath = home.File("good.nvl");
     Generate(goodPath, "8");
     TFoldersList goodFolders;
     TTestList goodTests;
     ASSERT_EQ(LoadTestListFile(goodPath, goodFolders, goodTests, false), "");
     ASSERT_EQ(goodTests.Count(), 38);
+    ASSERT_EQ(goodFolders.Count(), 4);
     EXPECT_FALSE(ListReadInPart(goodPath));
     const std::string good = ReadAll(goodPath);
-    const auto size = [](const std::string& b) { return std::to_string(b.size()); };
+    const size_t countAt = FirstTestAt(good) - 8;
+    const auto withCount = [&](std::string bytes, int32_t count) {
+        std::memcpy(&bytes[countAt], &count, 4);
+        return bytes;
+    };
+    const std::string foldersOnly = good.substr(0, countAt + 8);  // the count and last id, no test
+    const auto generated = [&](const std::string& mode) {
+        const std::string path = home.File("generated.nvl");
+        Generate(path, mode);
+        return ReadAll(path);
+    };
+    const std::string fiveTests = generated("8 5");
+    const std::string sixTests = generated("8 6");
+    const std::string cutInTheSixth = sixTests.substr(0, (fiveTests.size() + sixTests.size()) / 2);
+    const std::string size = std::to_string(good.size());
     const struct {
         const char* name;
         std::string bytes;
-        int read;          // the tests loaded
-        std::string note;  // the note's "Read:" line
-        bool fault;        // whether a record's fault heads the note
+        int tests;          // the tests loaded, or left in the lists by the error
+        const char* error;  // the error's text; nullptr: no error
+        std::string read;   // what the note, or the error after its text, says was read ("": no note)
+        bool older = false;
     } cases[] = {
-        {"count one below", "", 37, "", false},
-        {"count -1", "", 38, "", false},
-        {"count 0x80000000", "", 38, "", false},
-        {"a byte after the last test", "", 38, "", false},
-        {"count one above", "", 38, "", false},
-        {"cut in the last test", good.substr(0, good.size() - 40), 37,
-         "Read: 37 of 38 records, the first ", true},
-        {"version 7, count one below", "", 37, "", false},
+        // Counted tests, no error.
+        {"count one below", generated("8 - lower"), 37, nullptr, "Read: 37 of 37 records, the first "},
+        {"version 7, count one below", generated("7 - lower"), 37, nullptr, "Read: 37 of 37 records, the first ",
+         true},
+        {"a byte after the last test", good + '\x01', 38, nullptr,
+         "Read: 38 of 38 records, the first " + size + " of " + std::to_string(good.size() + 1) + " bytes."},
+        {"count 0, the tests after it", withCount(good, 0), 0, nullptr, "Read: no record of the file's " + size + " bytes"},
+        // A count below 0 with tests after it.
+        {"count -1", generated("8 - -1"), 38, nullptr,
+         "Read: 38 records of a file whose header announces -1 records, all " + size + " bytes of it."},
+        {"count 0x80000000", generated("8 - 0x80000000"), 38, nullptr,
+         "Read: 38 records of a file whose header announces -2147483648 records, all "},
+        {"count -1, cut in the sixth test", withCount(cutInTheSixth, -1), 5, nullptr,
+         "Unexpected end of file.\r\nRead: 5 records of a file whose header announces -1 records, the first " +
+             std::to_string(fiveTests.size()) + " of " + std::to_string(cutInTheSixth.size()) + " bytes."},
+        // A count of 0 or below, no test after it.
+        {"count 0, nothing after it", withCount(foldersOnly, 0), 0, nullptr, ""},
+        {"count -1, nothing after it", withCount(foldersOnly, -1), 0, nullptr, ""},
+        {"count 0, bytes after it", withCount(foldersOnly, 0) + "\x07trailer", 0, nullptr,
+         "Read: no record of the file's " + std::to_string(foldersOnly.size() + 8) + " bytes"},
+        {"count -1, a byte after it", withCount(foldersOnly, -1) + '\x01', 0, nullptr,
+         "Unexpected end of file.\r\nRead: no record of a file whose header announces -1 records, the first " +
+             std::to_string(foldersOnly.size()) + " of " + std::to_string(foldersOnly.size() + 1) + " bytes."},
+        // Tests missing.
+        {"cut after the twelfth test", generated("8 12"), 12, "Cannot read list of tests. File may be damaged",
+         "Read: all " + std::to_string(generated("8 12").size()) +
+             " bytes of the file, which hold 12 of the 38 records it announces."},
+        {"count one above", withCount(good, 39), 38, "Cannot read list of tests. File may be damaged",
+         "Read: all " + size + " bytes of the file, which hold 38 of the 39 records it announces."},
+        {"cut in the sixth test", cutInTheSixth, 5, "Unexpected end of file.",
+         "Read: 5 of 38 records, the first " + std::to_string(fiveTests.size()) + " of " +
+             std::to_string(cutInTheSixth.size()) + " bytes."},
+        {"version 7, cut after the twelfth test", generated("7 12"), 12, "Cannot read list of tests. File may be damaged",
+         "which hold 12 of the 38 records it announces.", true},
+        {"count 2, no test", withCount(foldersOnly, 2), 0, "Cannot read list of tests. File may be damaged",
+         "Read: all " + std::to_string(foldersOnly.size()) + " bytes of the file, which hold none of the 2 records"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = home.File("part-" + std::to_string(&c - cases) + ".nvl");
-        const std::string name = c.name;
-        std::string bytes = c.bytes;
-        std::string note = c.note;
-        if (name == "count one below" || name == "version 7, count one below") {
-            Generate(path, std::string(name[0] == 'v' ? "7" : "8") + " - lower");
-            bytes = ReadAll(path);
-            note = "Read: 37 of 37 records, the first ";
-        } else if (name == "count -1" || name == "count 0x80000000") {
-            Generate(path, std::string("8 - ") + (name == "count -1" ? "-1" : "0x80000000"));
-            bytes = ReadAll(path);
-            note = std::string("Read: 38 records of a file whose header announces ") +
-                   (name == "count -1" ? "-1" : "-2147483648") + " records, all " + size(bytes) + " bytes of it.";
-        } else if (name == "a byte after the last test") {
-            bytes = good + "\x01";
-            note = "Read: 38 of 38 records, the first " + size(good) + " of " + size(bytes) + " bytes. Not read:";
-        } else if (name == "count one above") {
-            bytes = good;
-            int32_t count;
-            const size_t countAt = FirstTestAt(good) - 8;
-            std::memcpy(&count, &bytes[countAt], 4);
-            ++count;
-            std::memcpy(&bytes[countAt], &count, 4);
-            note = "Read: all " + size(bytes) + " bytes of the file, which hold 38 of the 39 records it announces.";
-        }
-        WriteAll(path, bytes);
+        const std::string path = home.File("block-" + std::to_string(&c - cases) + ".nvl");
+        WriteAll(path, c.bytes);
+        // The caller's lists hold a list of their own before.
         TFoldersList f;
         TTestList t;
-        std::string got;
-        ASSERT_NO_THROW(got = LoadTestListFile(path, f, t, false));
-        ASSERT_EQ(t.Count(), c.read);
-        for (int i = 0; i < c.read; ++i) {
+        NewTestList(f, t);
+        t.AddTest(CreateTestByMethod(0), false);
+        std::string note, error;
+        try {
+            note = LoadTestListFile(path, f, t, false);
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        const std::string head = "TestList from file \"" + path + "\" was read in part\r\n";
+        if (c.error) {
+            EXPECT_EQ(note, "");
+            // The error's own text, then what was read.
+            EXPECT_EQ(error.rfind(std::string(c.error) + "\r\nRead: ", 0), 0u) << error;
+            EXPECT_NE(error.find(c.read), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(error, "");
+            if (c.read.empty()) {
+                EXPECT_EQ(note, "");
+            } else {
+                EXPECT_EQ(note.rfind(head, 0), 0u) << note;
+                EXPECT_NE(note.find(c.read, head.size()), std::string::npos) << note;
+                // A record's fault heads what was read.
+                if (c.read.rfind("Read: ", 0) == 0) {
+                    EXPECT_EQ(note.find("Read: "), head.size()) << note;
+                }
+            }
+        }
+        ASSERT_EQ(f.Count(), 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(f.GetFolder(i)->Name, goodFolders.GetFolder(i)->Name);
+        ASSERT_EQ(t.Count(), c.tests);
+        for (int i = 0; i < c.tests; ++i) {
             EXPECT_EQ(t.GetTest(i)->Title, goodTests.GetTest(i)->Title);
+            EXPECT_EQ(t.GetTest(i)->TestId, goodTests.GetTest(i)->TestId);
             EXPECT_NE(f.FindById(t.GetTest(i)->FolderId), nullptr);
         }
-        const size_t at = got.find(note);
-        ASSERT_NE(at, std::string::npos) << got;
-        if (c.fault) {
-            EXPECT_GT(at, 2u) << got;
-            EXPECT_EQ(got.substr(at - 2, 2), "\r\n") << got;
-        } else {
-            EXPECT_EQ(at, 0u) << got;
+        // Noted for its first save to keep its bytes unless it was read as its bytes stand.
+        EXPECT_EQ(RecordsReadInPart(path), c.error || !c.read.empty() ? c.tests : kNotReadInPart);
+        EXPECT_EQ(ReadAll(path), c.bytes);  // neither converted nor rewritten
+        if (c.older) {
+            EXPECT_EQ(ReadAll(ChangeFileExt(path, ".~nv")), c.bytes);  // the conversion's copy, made first
         }
-        EXPECT_EQ(RecordsReadInPart(path), c.read);
-        EXPECT_EQ(ReadAll(path), bytes);  // neither converted nor rewritten
+    }
+}
+
+// A file of an older version whose conversion copy cannot be made (every backup name holds other bytes;
+// or, asked, the place the operator chose cannot be written) is used as it is: its tests are loaded,
+// the file stays unconverted byte for byte, the note says the copy could not be made, and the first
+// save over the file keeps its bytes beside it.
+TEST_F(TestListFile, AnOlderListWhoseCopyCannotBeMadeIsUsedUnconverted) {
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked" : "service");
+        const std::string path = home.File(asked ? "asked.nvl" : "quiet.nvl");
+        const std::string stem = ChangeFileExt(path, "");
+        const auto ex = Generate(path, "7");
+        const std::string v7 = ReadAll(path);
+        if (asked) {
+            prompt.answers = {mrYes};
+            prompt.saveAnswers = {home.File("no such folder/copy.~nv")};
+        } else {
+            for (int n = 1; n <= 99; ++n)
+                WriteAll(n == 1 ? stem + ".~nv" : stem + "-" + std::to_string(n) + ".~nv", "taken");
+        }
+        TFoldersList f;
+        TTestList t;
+        std::string note;
+        ASSERT_NO_THROW(note = LoadTestListFile(path, f, t, asked));
+        CheckAll(ex, f, t);
+        EXPECT_EQ(note.rfind("The file \"" + path + "\" was not converted: no backup copy of it could be kept (", 0), 0u)
+            << note;
+        EXPECT_NE(note.find("\r\nThe list is used as the file holds it; the next save keeps its bytes beside it."),
+                  std::string::npos)
+            << note;
+        EXPECT_EQ(note.find("was read in part"), std::string::npos) << note;
+        EXPECT_EQ(ReadAll(path), v7);
+        EXPECT_EQ(RecordsReadInPart(path), 38);
+        SaveTestListFile(path, f, t);
+        EXPECT_EQ(ReadAll(stem + ".damaged.~nv"), v7);
+        EXPECT_EQ(nvtest::ReadNvlWithPython(path).size(), 38u);
+        EXPECT_FALSE(ListReadInPart(path));
     }
 }
 

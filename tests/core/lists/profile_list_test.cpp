@@ -248,7 +248,7 @@ TEST(BackupCopy, AsksOrCopiesSilentlyWithoutOverwriting) {
 
 // A test list of an older version (written by the Python fixture) beside an operator's older backup
 // under the backup's name: the older backup stays, the list's own bytes are kept under the next name and
-// the list is converted. With no name left the list is neither loaded nor converted.
+// the list is converted. With no name left the list is loaded unconverted, the load's note saying why.
 TEST(BackupCopy, AnOlderTestListKeepsItsBytesBesideAnOlderBackup) {
     nvtest::TempHome home;
     const std::string path = home.File("watch.nvl");
@@ -270,13 +270,9 @@ TEST(BackupCopy, AnOlderTestListKeepsItsBytesBesideAnOlderBackup) {
     const std::string v6 = generate("6");
     TFoldersList f2;
     TTestList t2;
-    try {
-        LoadTestListFile(path, f2, t2, false);
-        ADD_FAILURE() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("The file \"" + path + "\" was not converted: no backup copy of it could be kept", 0), 0u)
-            << e.what();
-    }
-    EXPECT_EQ(t2.Count(), 0);
+    const std::string note = LoadTestListFile(path, f2, t2, false);
+    EXPECT_EQ(note.rfind("The file \"" + path + "\" was not converted: no backup copy of it could be kept", 0), 0u)
+        << note;
+    EXPECT_EQ(t2.Count(), tests.Count());
     EXPECT_EQ(ReadWholeFile(path), v6);
 }

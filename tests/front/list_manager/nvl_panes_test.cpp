@@ -146,8 +146,9 @@ TEST_F(NVLPanesTest, BackupHoldsTheStateBeforeTheFirstSaveOfAnActivation) {
 // Lists whose load had to repair or stopped at a fault (built by the independent generator): one whose
 // folder "Mail" names a missing parent, repaired into "Lost&Found", and ones whose test count disagrees
 // with the tests held (one below, -1, bytes after the last test), which open with the tests read and
-// the load's note; and one cut inside its folders, which the pane refuses and a new list is then made
-// under its name. Either save over the file keeps its former bytes byte for byte in
+// the load's note; and ones cut inside their folders or broken off after their twelfth test (tests
+// missing), which the pane refuses ("Cannot load TestList from file") and a new list is then made under
+// their name. Either save over the file keeps its former bytes byte for byte in
 // "<name>.damaged.~nv", apart from the backup "<name>.~nv" the option makes, and names them in the log;
 // the next save makes no other copy.
 TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
@@ -170,6 +171,7 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
         {"-1", true, "with 37 tests (38 read from it)"},
         {"append", true, "with 37 tests (38 read from it)"},
         {"folders cut", false, "with no tests, as none was read"},
+        {"cut after the twelfth test", false, "with 0 tests (12 read from it)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -178,8 +180,9 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
         fs::remove(Path("cut.~nv"));
         logged.clear();
         const std::string damage = c.damage;
+        const bool cut = damage == "cut after the twelfth test";
         nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
-                        "' 8" + (damage == "folders cut" ? std::string() : " - " + damage));
+                        "' 8" + (damage == "folders cut" ? std::string() : cut ? " 12" : " - " + damage));
         if (damage == "folders cut") WriteFileAtomic(file, ReadWholeFile(file).substr(0, 700));
         const std::string original = ReadWholeFile(file);
         prompt.asked.clear();
@@ -202,6 +205,15 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
             ASSERT_TRUE(form->SavePane(0));
         } else {
             EXPECT_EQ(form->Panes[0].FileName, "");
+            EXPECT_EQ(form->Panes[0].Tests->Count(), 0);
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].text.rfind("Cannot load TestList from file \"" + file + "\"\r", 0), 0u)
+                << prompt.asked[0].text;
+            if (cut) {
+                EXPECT_NE(prompt.asked[0].text.find("\rCannot read list of tests. File may be damaged\r\nRead: "),
+                          std::string::npos)
+                    << prompt.asked[0].text;
+            }
             // File > New over the refused file, its replacement confirmed in the dialog.
             prompt.saveAnswers = {file};
             form->FocusedPane = 0;

@@ -154,12 +154,13 @@ TEST_F(MainFormTest, AppendFailureIsToldAndTheListStays) {
 }
 
 // Append takes a file read in part (its count one below its 38 tests) as loaded: the 37 tests read are
-// added, and the counts are followed by what was read, in the box or the system log.
+// added, and the counts are followed by the load's note (the file read in part, what was read), in the
+// box or the system log.
 TEST_F(MainFormTest, AppendAddsTheTestsOfAFileReadInPart) {
     const std::string file = Path("lower.nvl");
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 - lower");
-    const std::string read = "Read: 37 of 37 records, the first ";
+    const std::string read = "TestList from file \"" + file + "\" was read in part\r\nRead: 37 of 37 records, the first ";
     form->AppendList(file, false);
     EXPECT_EQ(tests.Count(), 37);
     ASSERT_EQ(prompt.asked.size(), 1u);
@@ -169,8 +170,62 @@ TEST_F(MainFormTest, AppendAddsTheTestsOfAFileReadInPart) {
     EXPECT_EQ(tests.Count(), 74);
     ASSERT_EQ(systemLog.size(), 1u);
     EXPECT_EQ(systemLog[0].rfind("Append: added 37 test(s) and ", 0), 0u) << systemLog[0];
-    EXPECT_NE(systemLog[0].find(" folder(s) " + read), std::string::npos) << systemLog[0];
+    EXPECT_NE(systemLog[0].find(" folder(s) TestList from file \"" + file + "\" was read in part Read: 37 of 37 records"),
+              std::string::npos)
+        << systemLog[0];
     EXPECT_TRUE(form->FModified);
+}
+
+// Append of a file whose tests are missing (a 10-test list cut in its sixth test, or ending after its
+// fifth while its count says 10) adds nothing: "Cannot append data from file" with the load's error
+// and what was read, in a box from the menu, in the system log from a script.
+TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
+    const std::string five = Path("five.nvl");
+    const std::string six = Path("six.nvl");
+    {
+        TFoldersList f;
+        TTestList t;
+        NewTestList(f, t);
+        for (int i = 0; i < 10; ++i) AddTest(t, "t" + std::to_string(i), 0);
+        SaveTestListFile(five, f, t);
+        const std::string ten = ReadWholeFile(five);
+        // The first five and six tests alone, under the same header: where the fifth and the sixth end.
+        while (t.Count() > 6) t.Delete(t.Count() - 1, true);
+        SaveTestListFile(six, f, t);
+        const size_t sixEnd = ReadWholeFile(six).size();
+        t.Delete(5, true);
+        SaveTestListFile(five, f, t);
+        const size_t fiveEnd = ReadWholeFile(five).size();
+        WriteFileAtomic(six, ten.substr(0, (fiveEnd + sixEnd) / 2));
+        WriteFileAtomic(five, ten.substr(0, fiveEnd));
+    }
+    AddTest(tests, "router", 0);
+    const struct {
+        std::string file;
+        const char* error;
+        const char* read;  // what the error says was read
+    } cases[] = {{six, "Unexpected end of file.", "Read: 5 of 10 records, the first "},
+                 {five, "Cannot read list of tests. File may be damaged", "which hold 5 of the 10 records it announces"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        prompt.asked.clear();
+        systemLog.clear();
+        form->AppendList(c.file, false);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text.rfind("Cannot append data from file \"" + c.file + "\"\r\n" + c.error +
+                                                 "\r\nRead: ",
+                                             0),
+                  0u)
+            << prompt.asked[0].text;
+        EXPECT_NE(prompt.asked[0].text.find(c.read), std::string::npos) << prompt.asked[0].text;
+        form->AppendList(c.file, true);
+        ASSERT_EQ(systemLog.size(), 1u);
+        EXPECT_EQ(systemLog[0].rfind("Error: Cannot append data from file \"" + c.file + "\" (" + c.error, 0), 0u)
+            << systemLog[0];
+        EXPECT_EQ(tests.Count(), 1);
+        EXPECT_EQ(folders.Count(), 1);
+        EXPECT_FALSE(form->FModified);
+    }
 }
 
 TEST_F(MainFormTest, LoadSetsNameTimeCaptionAndTray) {
@@ -232,73 +287,73 @@ TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
 }
 
 // A list file broken off after its twelfth test (written by the independent generator), read by the real
-// reader: the twelve are loaded, not refused; a box (the event log, for a service) and the system log
-// say what was read. The list is stamped as loaded: the quiet statistics save at exit writes the twelve
-// after it kept the damaged file's bytes in "cut.damaged.~nv", unless someone else changed the file
-// meanwhile; a service runs the twelve and saves them so at its stop.
-TEST_F(MainFormTest, AListCutAfterItsTwelfthTestRunsItsTwelveAndIsSavedOnlyAfterABackup) {
+// reader: the load raises, and the question offers the twelve; No gives an empty list; Yes keeps them
+// under the file's name, and a save keeps the damaged file's bytes in "cut.damaged.~nv" before it writes
+// the twelve; a service says it in the event log, starts empty and never writes over the file, whose name
+// the settings keep.
+TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABackup) {
     const std::string file = Path("cut.nvl");
     const std::string backup = Path("cut.damaged.~nv");
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     const std::string original = ReadWholeFile(file);
-    const std::string told = "TestList from file \"" + file + "\" was read in part\r\nRead: all " +
+    // The error's text, then what was read.
+    const std::string head = "Cannot load TestList from file \"" + file +
+                             "\"\rCannot read list of tests. File may be damaged\r\nRead: all " +
                              std::to_string(original.size()) +
-                             " bytes of the file, which hold 12 of the 38 records it announces. The next save "
-                             "keeps its bytes beside it.";
+                             " bytes of the file, which hold 12 of the 38 records it announces. The next save keeps "
+                             "its bytes beside it.";
 
+    prompt.answers = {mrNo};
+    form->LoadList(file);
+    EXPECT_EQ(AskedTexts(), std::vector<std::string>{head +
+                                                     "\r\n\r\nOnly 12 tests was loaded\r\nDo you want to see saved tests"});
+    EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtError);
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
+    EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]");
+    EXPECT_TRUE(systemLog.empty()) << systemLog.front();
+
+    prompt.asked.clear();
+    prompt.answers = {mrYes};
     form->LoadList(file);
     ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_EQ(prompt.asked[0].text, told);
-    EXPECT_EQ(prompt.asked[0].type, TMsgDlgType::mtWarning);
-    EXPECT_EQ(prompt.asked[0].buttons, mbOK);
-    EXPECT_EQ(systemLog, std::vector<std::string>{"TestList from file \"" + file + "\" was read in part Read: all " +
-                                                  std::to_string(original.size()) +
-                                                  " bytes of the file, which hold 12 of the 38 records it announces. "
-                                                  "The next save keeps its bytes beside it."});
+    EXPECT_EQ(prompt.asked[0].buttons, mbYes | mbNo);
     ASSERT_EQ(tests.Count(), 12);
     EXPECT_EQ(form->FListFileName, file);
     EXPECT_FALSE(form->FModified);
     EXPECT_TRUE(form->HoldsDamagedList());
-    EXPECT_GT(form->FListFileTime, 0.0);
     EXPECT_FALSE(std::filesystem::exists(backup));  // the load itself writes nothing
 
-    // Someone else changes the file: the quiet save leaves it alone.
-    SetFileTime(file, time(nullptr) + 3600);
-    EXPECT_EQ(form->QuerySaveList(), 0);
-    EXPECT_EQ(ReadWholeFile(file), original);
-    EXPECT_FALSE(std::filesystem::exists(backup));
-
-    form->LoadList(file);
-    EXPECT_EQ(form->QuerySaveList(), 0);  // the statistics save at exit, no change made
+    form->DisableTest(*tests.GetTest(0));
+    ASSERT_TRUE(form->SaveList());
     EXPECT_EQ(ReadWholeFile(backup), original);
-    EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
-    EXPECT_FALSE(form->HoldsDamagedList());
+    // The file now holds the twelve, as the independent reader sees it.
+    const auto saved = nvtest::ReadNvlWithPython(file);
+    ASSERT_EQ(saved.size(), 12u);
+    EXPECT_EQ(saved[0].Common.at("Disabled"), "1");
     // A second save writes the list again and leaves the backup of the damaged file alone.
     form->DisableTest(*tests.GetTest(1));
     ASSERT_TRUE(form->SaveList());
     EXPECT_EQ(ReadWholeFile(backup), original);
-    const auto saved = nvtest::ReadNvlWithPython(file);
-    ASSERT_EQ(saved.size(), 12u);
-    EXPECT_EQ(saved[1].Common.at("Disabled"), "1");
 
-    // A service: the event log says what was read, the twelve run, and its stop saves them after the copy.
+    // A service: the event log, an empty list, and nothing written at its stop.
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     std::filesystem::remove(backup);
     ServiceMode = true;
     prompt.asked.clear();
-    Edit([](TSettings& s) { s.Service.SaveMode = 1; });
+    Edit([](TSettings& s) { s.Service.SaveMode = 0; });
     form->LoadList(file);
     EXPECT_TRUE(prompt.asked.empty());
     ASSERT_FALSE(events.records.empty());
-    EXPECT_EQ(events.records.back().text, told);
-    EXPECT_EQ(events.records.back().type, EVENTLOG_WARNING_TYPE);
-    EXPECT_EQ(tests.Count(), 12);
-    EXPECT_EQ(form->FListFileName, file);
+    EXPECT_EQ(events.records.back().text, head);
+    EXPECT_EQ(events.records.back().type, EVENTLOG_ERROR_TYPE);
+    EXPECT_EQ(tests.Count(), 0);
+    EXPECT_EQ(form->FListFileName, "");
     form->ServiceStopRequest();
-    EXPECT_EQ(ReadWholeFile(backup), original);
-    EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), 12u);
+    EXPECT_EQ(ReadWholeFile(file), original);
+    EXPECT_FALSE(std::filesystem::exists(backup));
 }
 
 // A list whose header and bytes disagree, built by the independent generator: the test count one below
@@ -339,8 +394,21 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
         ASSERT_EQ(tests.Count(), c.tests);
         EXPECT_EQ(form->FListFileName, file);
         EXPECT_TRUE(form->HoldsDamagedList());
+        EXPECT_GT(form->FListFileTime, 0.0);
         EXPECT_FALSE(std::filesystem::exists(copy));  // the load itself writes nothing
 
+        if (std::string(c.damage) == "lower") {
+            // Someone else changes the file: the quiet save leaves it alone.
+            SetFileTime(file, time(nullptr) + 3600);
+            EXPECT_EQ(form->QuerySaveList(), 0);
+            EXPECT_EQ(ReadWholeFile(file), original);
+            EXPECT_FALSE(std::filesystem::exists(copy));
+            prompt.asked.clear();
+            form->LoadList(file);
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            ASSERT_EQ(tests.Count(), c.tests);
+        }
+        // The statistics save at exit, no change made.
         EXPECT_EQ(form->QuerySaveList(), 0);
         EXPECT_EQ(ReadWholeFile(copy), original);
         EXPECT_EQ(nvtest::ReadNvlWithPython(file).size(), static_cast<size_t>(c.tests));
@@ -355,34 +423,52 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
     }
 }
 
-// A list refused (cut inside its folders: no test read): the monitor goes on with a new list, and a
-// later save under the damaged file's name (Save As, or a script's "savehostlist" naming it) still keeps
-// the file's former bytes beside it first.
+// Lists refused: one cut inside its folders (no test read), and one broken off after its twelfth test,
+// whose question the operator answers No. The monitor goes on with a new list, and a later save under
+// the damaged file's name (Save As, or a script's "savehostlist" naming it) still keeps the file's former
+// bytes beside it first.
 TEST_F(MainFormTest, ASaveOverARefusedDamagedListKeepsItsBytes) {
     const std::string file = Path("cut.nvl");
     const std::string copy = Path("cut.damaged.~nv");
-    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file + "' 8");
-    const std::string original = ReadWholeFile(file).substr(0, 700);
-    WriteFileAtomic(file, original);
-    form->LoadList(file);
-    ASSERT_EQ(prompt.asked.size(), 1u);
-    EXPECT_NE(prompt.asked[0].text.find("\r\n\r\n0 tests was loaded"), std::string::npos) << prompt.asked[0].text;
-    ASSERT_EQ(tests.Count(), 0);
-    EXPECT_EQ(form->FListFileName, "");
-    systemLog.clear();
-    ASSERT_TRUE(form->SaveListAs(file));
-    EXPECT_EQ(ReadWholeFile(copy), original);
-    const std::string line = "The damaged list file \"" + file +
-                             "\" was saved with no tests, as none was read; its former bytes are kept in \"" + copy +
-                             "\"";
-    EXPECT_EQ(systemLog, std::vector<std::string>{line});
+    const struct {
+        const char* damage;
+        const char* told;   // the end of the load's box
+        const char* saved;  // the log line's account of the save
+    } cases[] = {
+        {"folders cut", "\r\n\r\n0 tests was loaded", "with no tests, as none was read"},
+        {"cut after the twelfth test", "\r\n\r\nOnly 12 tests was loaded\r\nDo you want to see saved tests",
+         "with 0 tests (12 read from it)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::filesystem::remove(copy);
+        const bool foldersCut = std::string(c.damage) == "folders cut";
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        (foldersCut ? "' 8" : "' 8 12"));
+        if (foldersCut) WriteFileAtomic(file, ReadWholeFile(file).substr(0, 700));
+        const std::string original = ReadWholeFile(file);
+        prompt.asked.clear();
+        prompt.answers = {mrNo};
+        form->LoadList(file);
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        const std::string& told = prompt.asked[0].text;
+        EXPECT_EQ(told.substr(told.size() - std::string(c.told).size()), c.told) << told;
+        ASSERT_EQ(tests.Count(), 0);
+        EXPECT_EQ(form->FListFileName, "");
+        systemLog.clear();
+        ASSERT_TRUE(form->SaveListAs(file));
+        EXPECT_EQ(ReadWholeFile(copy), original);
+        const std::string line = "The damaged list file \"" + file + "\" was saved " + c.saved +
+                                 "; its former bytes are kept in \"" + copy + "\"";
+        EXPECT_EQ(systemLog, std::vector<std::string>{line});
+    }
 }
 
 // The damaged bytes never go over a different file, nor under the backup's name "<name>.~nv", which the
 // list manager's backups write over: an older backup of the operator's there stays, and they take the
 // first of "<name>.damaged.~nv", "<name>.damaged-2.~nv", ... that is free or already holds them; the
-// system log says where, and that the twelve tests read were saved. A save needs no change first: the
-// list in memory is not what the file holds.
+// system log says where, and that the twelve tests read (kept with Yes) were saved. A save needs no
+// change first: the list in memory is not what the file holds.
 TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
     struct TCase {
         const char* name;
@@ -404,8 +490,9 @@ TEST_F(MainFormTest, TheDamagedBytesTakeANameOfTheirOwnBesideAnOlderBackup) {
         const std::string damaged = ReadWholeFile(file);
         for (const auto& [name, contents] : c.before)
             WriteFileAtomic(Path(name), std::string(contents) == "*" ? damaged : std::string(contents));
+        prompt.answers = {mrYes};
+        systemLog.clear();
         form->LoadList(file);
-        systemLog.clear();  // the load's note
         ASSERT_EQ(tests.Count(), 12);
         EXPECT_TRUE(form->HoldsDamagedList());
         ASSERT_TRUE(form->SaveList());
@@ -437,6 +524,7 @@ TEST_F(MainFormTest, NoSaveOverADamagedListWithoutItsBackup) {
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 12");
     const std::string original = ReadWholeFile(file);
+    prompt.answers = {mrYes};
     form->LoadList(file);
     ASSERT_EQ(tests.Count(), 12);
     // A folder where the copy would go: it cannot be replaced by a file.

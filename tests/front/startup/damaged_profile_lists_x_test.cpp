@@ -3,7 +3,7 @@
 // length bound (built by Python). The start-up's box says what was read and what was not; OK in
 // Options > Operators... and in Reports > Report manager..., clicked as a user does, writes what was read
 // and keeps each damaged file beside it, named in the system log. A test list read in part shows the
-// tests read, its box saying what was read.
+// tests read, its box saying what was read; one whose tests are missing asks the load's question.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -24,12 +24,14 @@
 #include "core/model/test_methods.h"
 #include "dialogs/editor_dialog.h"
 #include "front/custom_menus.h"
+#include "front/ui/main_menu.h"
 #include "front/ui/main_window.h"
 #include "front/ui/test_list_model.h"
 #include "tests/front/startup/norvan_run.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/damaged_list_folder.h"
 #include "tests/support/oversized_record_lists.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/x_input.h"
 
 namespace {
@@ -206,6 +208,104 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     EXPECT_EQ(nv::ReadWholeFile(home.File("hosts.damaged.~nv")), damaged);
     EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 4u);
+}
+
+// A test list broken off after its twelfth test (the independent generator's), loaded at the monitor's
+// real start on a virtual X display: the load raises, and the question box shows its error, what was
+// read and "Only 12 tests was loaded ... Do you want to see saved tests". Yes, clicked as a user does,
+// shows the twelve under the file's name, and File > Save, clicked, keeps the file's former bytes in
+// "cut.damaged.~nv" before it writes the twelve; No shows a new empty list and leaves the file as it was.
+TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorChooses) {
+    nvtest::VirtualDisplayForRuns display;
+    if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Yes" : "No");
+        nvtest::TempHome home;
+        const std::string list = home.File("cut.nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                        "' 8 12");
+        const std::string original = nv::ReadWholeFile(list);
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
+                                   {"Environ", "LoadFileName", list},
+                                   {"Misc", "PromptBeforeExit", "0"},
+                                   {"Logging", "SysLogSameFile", "0"},
+                                   {"Logging", "SysLogFileName", "system.txt"}});
+        nvtest::NorvanWindowRun run(home);
+        run.Platform = "xcb";
+        run.ModalSteps = [keep](nvtest::ModalDriver& d) {
+            d.Then([keep](QWidget* w) {
+                QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(w);
+                if (!box) return Note("question", "<not a message box>");
+                Note("question", (box->windowTitle() + "|" + box->text()).toStdString());
+                QTimer::singleShot(150, qApp, [box, keep] {
+                    if (!box) return;
+                    nvtest::ActivateOnDisplay(*box);
+                    nvtest::Screenshot(keep ? "test-list-cut-question" : "test-list-cut-question-no");
+                    QAbstractButton* answer = nullptr;
+                    std::string buttons;
+                    for (QAbstractButton* b : box->buttons()) {
+                        const QString text = b->text().remove('&');
+                        buttons += text.toStdString() + "|";
+                        if (text == (keep ? "Yes" : "No")) answer = b;
+                    }
+                    Note("buttons", buttons);
+                    if (answer) nvtest::XClick(answer->mapToGlobal(answer->rect().center()));
+                    WaitUntil([box] { return !box || !box->isVisible(); });
+                    Note("question.closed", box && box->isVisible() ? "no" : "yes");
+                });
+            });
+        };
+        run.OnMainWindow = [keep](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+            nvtest::ActivateOnDisplay(w);
+            Note("title", w.windowTitle().toStdString());
+            // The rows of tests (a folder's row ends with its path's backslash).
+            int rows = 0;
+            for (int row = 0; row < w.ListModel().rowCount(); ++row)
+                if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
+            Note("rows", std::to_string(rows));
+            nvtest::Screenshot(keep ? "test-list-cut-kept" : "test-list-cut-refused");
+            if (!keep) return;
+            QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
+            Note("save before", save && save->isEnabled() ? "enabled" : "disabled");
+            Note("clicked", nvtest::ClickMenuItem(*w.menuBar(), "File1", "Save1") ? "yes" : "no");
+            if (save) WaitUntil([save] { return !save->isEnabled(); }, 10000);
+            Note("save after", save && save->isEnabled() ? "enabled" : "disabled");
+        };
+        const bool ended = run.Run({});
+        // Flushed, or the next run's child would print them again.
+        for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 300) << "\n";
+        std::cout << std::flush;
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(run.ExitCode, 0);
+        // The notes show a line break as the characters \r\n.
+        EXPECT_EQ(run.Note("question"), "Error|Cannot load TestList from file \"" + list +
+                                            "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " +
+                                            std::to_string(original.size()) +
+                                            " bytes of the file, which hold 12 of the 38 records it announces. The "
+                                            "next save keeps its bytes beside it.\\r\\n\\r\\nOnly 12 tests was "
+                                            "loaded\\r\\nDo you want to see saved tests");
+        EXPECT_NE(run.Note("buttons").find("Yes|"), std::string::npos) << run.Note("buttons");
+        EXPECT_NE(run.Note("buttons").find("No|"), std::string::npos) << run.Note("buttons");
+        EXPECT_EQ(run.Note("question.closed"), "yes");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        if (keep) {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
+            EXPECT_EQ(run.Note("rows"), "12");
+            EXPECT_EQ(run.Note("save before"), "enabled");
+            EXPECT_EQ(run.Note("clicked"), "yes");
+            EXPECT_EQ(run.Note("save after"), "disabled");
+            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
+            EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+            EXPECT_NE(SystemLogOf(home).find(SavedLine(list, "with the 12 tests read", home.File("cut.damaged.~nv"))),
+                      std::string::npos)
+                << SystemLogOf(home);
+        } else {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
+            EXPECT_EQ(run.Note("rows"), "0");
+            EXPECT_EQ(nv::ReadWholeFile(list), original);
+            EXPECT_FALSE(fs::exists(home.File("cut.damaged.~nv")));
+        }
+    }
 }
 
 // Every list file damaged at once (tests/support/damaged_list_folder.h, and custmenu.lst with bytes after

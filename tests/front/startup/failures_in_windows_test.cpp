@@ -155,47 +155,63 @@ TEST(NorvanStart, ASaveThatFailsAtCloseIsNamedInTheSystemLog) {
 }
 
 // The list file of the settings broken off after its twelfth test, loaded by the real start-up: the
-// twelve are loaded under the file's name, a warning says what was read; the File menu's Save (enabled
-// without a change) keeps the damaged bytes in "cut.damaged.~nv" before it writes the twelve.
-TEST(NorvanStart, AListCutAfterItsTwelfthTestLoadsItsTwelveAtStartUp) {
-    nvtest::TempHome home;
-    const std::string list = home.File("cut.nvl");
-    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                    "' 8 12");
-    const std::string original = nv::ReadWholeFile(list);
-    nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
-    nvtest::NorvanWindowRun run(home);
-    run.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("box", "partial_list_box", "OK")); };
-    run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
-        Note("title", w.windowTitle().toStdString());
-        // The rows of tests (a folder's row ends with its path's backslash).
-        int rows = 0;
-        for (int row = 0; row < w.ListModel().rowCount(); ++row)
-            if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
-        Note("rows", std::to_string(rows));
-        // A change, then the File menu's Save as a user gives it.
-        QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
-        Note("save before", save && save->isEnabled() ? "enabled" : "disabled");
-        w.TestCommands().Disablethisfolder1Click();
-        if (save) nvtest::WaitUntil([save] { return save->isEnabled(); }, 5000);
-        Note("save", save && save->isEnabled() ? "enabled" : "disabled");
-        if (save) save->trigger();
-    };
-    ASSERT_TRUE(run.Run({}));
-    EXPECT_EQ(run.ExitCode, 0);
-    EXPECT_NE(run.Note("box").find("|TestList from file \"" + list + "\" was read in part\\r\\nRead: all " +
-                                   std::to_string(original.size()) +
-                                   " bytes of the file, which hold 12 of the 38 records it announces. The next save "
-                                   "keeps its bytes beside it."),
-              std::string::npos)
-        << run.Note("box");
-    EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
-    EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
-    EXPECT_EQ(run.Note("rows"), "12");
-    EXPECT_EQ(run.Note("save before"), "enabled");
-    EXPECT_EQ(run.Note("save"), "enabled");
-    EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
-    EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+// question names the twelve, after the load's error and what was read; Yes keeps them under the file's
+// name, the File menu's Save enabled without a change, and the Save keeps the damaged bytes in
+// "cut.damaged.~nv" before it writes the twelve; No starts with a new list and writes nothing.
+TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "Yes" : "No");
+        nvtest::TempHome home;
+        const std::string list = home.File("cut.nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
+                        "' 8 12");
+        const std::string original = nv::ReadWholeFile(list);
+        nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
+        nvtest::NorvanWindowRun run(home);
+        run.ModalSteps = [keep](nvtest::ModalDriver& d) {
+            d.Then(AnswerBox("question", keep ? "partial_list_question" : "", keep ? "Yes" : "No"));
+        };
+        run.OnMainWindow = [keep](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
+            Note("title", w.windowTitle().toStdString());
+            // The rows of tests (a folder's row ends with its path's backslash).
+            int rows = 0;
+            for (int row = 0; row < w.ListModel().rowCount(); ++row)
+                if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
+            Note("rows", std::to_string(rows));
+            if (!keep) return;
+            // A change, then the File menu's Save as a user gives it.
+            QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
+            Note("save before", save && save->isEnabled() ? "enabled" : "disabled");
+            w.TestCommands().Disablethisfolder1Click();
+            if (save) nvtest::WaitUntil([save] { return save->isEnabled(); }, 5000);
+            Note("save", save && save->isEnabled() ? "enabled" : "disabled");
+            if (save) save->trigger();
+        };
+        ASSERT_TRUE(run.Run({}));
+        EXPECT_EQ(run.ExitCode, 0);
+        // The notes show a line break as the characters \r\n.
+        EXPECT_EQ(run.Note("question"), "Error|Cannot load TestList from file \"" + list +
+                                            "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " +
+                                            std::to_string(original.size()) +
+                                            " bytes of the file, which hold 12 of the 38 records it announces. The "
+                                            "next save keeps its bytes beside it.\\r\\n\\r\\nOnly 12 tests was "
+                                            "loaded\\r\\nDo you want to see saved tests")
+            << run.Note("question");
+        EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
+        if (keep) {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
+            EXPECT_EQ(run.Note("rows"), "12");
+            EXPECT_EQ(run.Note("save before"), "enabled");
+            EXPECT_EQ(run.Note("save"), "enabled");
+            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
+            EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
+        } else {
+            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
+            EXPECT_EQ(run.Note("rows"), "0");
+            EXPECT_EQ(nv::ReadWholeFile(list), original);
+            EXPECT_FALSE(fs::exists(home.File("cut.damaged.~nv")));
+        }
+    }
 }
 
 // The system log's text in the program folder (wherever the settings put it there), empty without one.
@@ -219,9 +235,9 @@ TEST(NorvanStart, TheListManagersBackupLeavesTheDamagedBytesTheMonitorKept) {
                                {"Environ", "LoadFileName", list},
                                {"Logging", "SysLogSameFile", "0"},
                                {"Logging", "SysLogFileName", "system.txt"}});
-    // The monitor: the twelve loaded, File > Save writes them.
+    // The monitor: Yes keeps the twelve, File > Save writes them.
     nvtest::NorvanWindowRun monitor(home);
-    monitor.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("box", "", "OK")); };
+    monitor.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("question", "", "Yes")); };
     monitor.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
         QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
         if (save) nvtest::WaitUntil([save] { return save->isEnabled(); }, 5000);
@@ -270,7 +286,7 @@ TEST(NorvanStart, TheListManagersBackupLeavesTheDamagedBytesTheMonitorKept) {
         << SystemLogOf(home);
 }
 
-// The same list on a real window system (a virtual X display): loaded, the list, unchanged, is saved
+// The same list on a real window system (a virtual X display): after Yes the list, unchanged, is saved
 // by a real click on File > Save, or by the keys Ctrl+S, and is whole on disk (the independent reader
 // reads its twelve), so the next start asks nothing. The operator's older backup in "cut.~nv" stays as
 // it was: the damaged bytes go to "cut.damaged.~nv", and the system log says so.
@@ -292,7 +308,7 @@ TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
                                    {"Logging", "SysLogFileName", "system.txt"}});
         nvtest::NorvanWindowRun run(home);
         run.Platform = "xcb";
-        run.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("box", "", "OK")); };
+        run.ModalSteps = [](nvtest::ModalDriver& d) { d.Then(AnswerBox("question", "", "Yes")); };
         run.OnMainWindow = [byKeys](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
             QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
             Note("active", nvtest::ActivateOnDisplay(w) ? "yes" : "no");
@@ -309,8 +325,7 @@ TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
         ASSERT_TRUE(run.Run({}));
         EXPECT_EQ(run.ExitCode, 0);
         EXPECT_EQ(run.Note("active"), "yes");
-        EXPECT_NE(run.Note("box").find("which hold 12 of the 38 records it announces"), std::string::npos)
-            << run.Note("box");
+        EXPECT_NE(run.Note("question").find("Only 12 tests was loaded"), std::string::npos) << run.Note("question");
         EXPECT_EQ(run.Note("before"), "enabled");
         if (!byKeys) {
             EXPECT_EQ(run.Note("clicked"), "yes");
