@@ -127,10 +127,10 @@ void TReportsList::Delete(int index) { items_.erase(items_.begin() + index); }
 
 void TReportsList::Clear() { items_.clear(); }
 
-void TReportsList::LoadFromFile(const std::string& fileName) {
+std::string TReportsList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx stream(fileName, TFileStreamEx::fmOpenRead);
     // The profiles before the damage stay; the first save over the file keeps its bytes aside.
-    LoadListFile(
+    return LoadListFile(
         fileName, [&] { return LoadFromStream(stream); },
         [&] { return frame_.ReadInPart(Count(), stream.Size(), loadStart_); }, [&] { return Count(); });
 }
@@ -151,11 +151,18 @@ bool TReportsList::LoadFromStream(TFileStreamEx& s) {
     const bool agrees = frame_.Read(s, count, true, [&] {
         TReportProfile p;
         ReadProfile(s, p);
-        if (Add(p, true) < 0) whole = false;  // a duplicate id or name is dropped: the file was repaired
+        if (Add(p, true) < 0) {
+            // A duplicate id or name is dropped: the file was repaired, not read whole.
+            whole = false;
+            frame_.Repeated();
+        }
         return true;
     });
-    if (!agrees) throw EInOutError("Cannot read list of report profiles. File may be corrupt");
-    return whole;
+    // Profiles still missing when the file ends are a file that cannot be loaded; bytes after the counted
+    // profiles, or a count below 0, leave the profiles read in use, with the load's note.
+    if (frame_.Announced() > frame_.RecordsRead())
+        throw EInOutError("Cannot read list of report profiles. File may be corrupt");
+    return agrees && whole;
 }
 
 void TReportsList::SaveToFile(const std::string& fileName) const {

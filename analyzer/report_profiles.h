@@ -69,9 +69,12 @@ public:
     int Add(const TReportProfile& profile, bool keepId);
     void Delete(int index);
     void Clear();
-    void LoadFromFile(const std::string& fileName);
-    // Returns whether the file was read whole (false: a profile repeating a name or id was dropped);
-    // raises when its count and its bytes disagree, keeping the profiles read.
+    // Returns what the load says was read of a file it did not read whole (empty for a file read whole);
+    // raises as LoadFromStream does, with what was read put after the error.
+    std::string LoadFromFile(const std::string& fileName);
+    // Returns whether the file was read whole: false when a profile repeating a name or id was dropped,
+    // bytes follow the counted profiles, or the count is below 0 (the profiles its bytes hold are read).
+    // Raises when the file ends before the profiles it counts, or inside one, keeping the profiles read.
     bool LoadFromStream(TFileStreamEx& stream);
     void SaveToFile(const std::string& fileName) const;
     void SaveToStream(TFileStreamEx& stream) const;

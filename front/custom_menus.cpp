@@ -157,7 +157,10 @@ bool TMenuList::LoadFromStream(TFileStreamEx& s) {
             return false;
         }
         // An item whose id is already taken is dropped: the file was repaired, not read whole.
-        if (Add(rec, true) < 0) whole = false;
+        if (Add(rec, true) < 0) {
+            whole = false;
+            frame_.Repeated();
+        }
         return true;
     });
     if (!agrees) throw EInOutError(format.tooFewRecordsText);

@@ -89,34 +89,43 @@ void LoadListFiles() {
     const std::string folder = ProgramFolder();
     // On a desktop the start-up's texts go into one box after the last file, not one modal box per file
     // (a program folder without its lists would stop the start eleven times); a service writes one
-    // journal entry per file. Every text goes to the system log as well, where it stays after the box
-    // is closed or the journal is rotated.
+    // journal entry per file. None goes to the system log: the test list is not loaded yet, and a line
+    // there could create a new common log whose tests' current states would then never be written.
     std::string gathered;
     bool errors = false;
     const auto say = [&](const std::string& text, uint16_t type) {
-        WriteDamagedListLog(text);
         if (ServiceMode) return ReportMessage(text, type, 0, kNorvanEventId);
         gathered += (gathered.empty() ? "" : "\r\n") + text;
         errors = errors || type == EVENTLOG_ERROR_TYPE;
     };
-    for (const TListFileEntry& e : ListFileTable()) {
-        if (!e.load) continue;
-        const std::string path = folder + e.fileName;
-        // What a save of this list left behind when the program was killed during it goes first.
-        RemoveStaleTemporaryFiles(path);
-        try {
-            e.load(path, !ServiceMode);
-        } catch (const std::exception& ex) {
-            if (!e.errorText.empty())
-                say(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE);
-            else if (RecordsReadInPart(path) > 0)
-                // A list whose failures are not shown is still used as far as it was read: that is said.
-                say(ReadInPartLine(path, "\r\n" + std::string(ex.what())), EVENTLOG_WARNING_TYPE);
-            continue;
+    struct TDamagedListLogScope {
+        std::function<void(const std::string&)> before;
+        ~TDamagedListLogScope() { SetDamagedListLog(std::move(before)); }
+    };
+    {
+        // A save during the loads (a file converted over a file read in part) names the damaged bytes'
+        // copy in the same place, for the same reason.
+        const TDamagedListLogScope scope{
+            SetDamagedListLog([&say](const std::string& line) { say(line, EVENTLOG_WARNING_TYPE); })};
+        for (const TListFileEntry& e : ListFileTable()) {
+            if (!e.load) continue;
+            const std::string path = folder + e.fileName;
+            // What a save of this list left behind when the program was killed during it goes first.
+            RemoveStaleTemporaryFiles(path);
+            try {
+                e.load(path, !ServiceMode);
+            } catch (const std::exception& ex) {
+                if (!e.errorText.empty())
+                    say(e.errorText + ex.what(), EVENTLOG_ERROR_TYPE);
+                else if (RecordsReadInPart(path) > 0)
+                    // A list whose failures are not shown is still used as far as it was read: that is said.
+                    say(ReadInPartLine(path, "\r\n" + std::string(ex.what())), EVENTLOG_WARNING_TYPE);
+                continue;
+            }
+            // A load that kept what it read of a damaged file without raising is named too, or the operator
+            // would learn of it only from the first save's line.
+            if (ListReadInPart(path)) say(ReadInPartLine(path, ReadInPartNote(path)), EVENTLOG_WARNING_TYPE);
         }
-        // A load that kept what it read of a damaged file without raising is named too, or the operator
-        // would learn of it only from the first save's line.
-        if (ListReadInPart(path)) say(ReadInPartLine(path, ReadInPartNote(path)), EVENTLOG_WARNING_TYPE);
     }
     // The box holds every line it is given (in its details when they are more than it shows).
     if (!gathered.empty())

@@ -75,6 +75,11 @@ bool ProfilesPresent() {
     return ::lstat(ReportProfilesPath().c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
+// What a load of the report profiles that kept what it read says, naming the file.
+std::string ProfilesReadInPartText(const std::string& note) {
+    return "Report profiles read in part from \"" + ReportProfilesPath() + "\"" + note;
+}
+
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
 // when it is first shown, and the test of the command line selected.
 int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
@@ -97,9 +102,12 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
         WriteScriptLog(e.what());
     }
     CheckDateFormat();
+    // A file that cannot be loaded is said and the window goes on with the profiles read before the
+    // error; one read in part is named with what was read of it.
     if (ProfilesPresent()) {
         try {
-            ReportProfiles().LoadFromFile(ReportProfilesPath());
+            const std::string note = ReportProfiles().LoadFromFile(ReportProfilesPath());
+            if (!note.empty()) WriteScriptLog(ProfilesReadInPartText(note));
         } catch (const std::exception& e) {
             WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
         }
@@ -141,18 +149,17 @@ int main(int argc, char** argv) {
         WriteScriptLog(e.what());
     }
     CheckDateFormat();
-    // A missing profile file is an empty list: a first run has none yet. A file read in part runs the
-    // script with the profiles read, and the log says which file and what of it was read; only a file
-    // that yields none ends the run.
+    // A missing profile file is an empty list: a first run has none yet. A file that cannot be loaded
+    // (it ends before the profiles it counts, or inside one) ends the run before any report is made. A
+    // file read in part (bytes after its profiles, a count below them) runs the script with the profiles
+    // read, and the log says which file and what of it was read.
     if (ProfilesPresent()) {
         try {
-            ReportProfiles().LoadFromFile(ReportProfilesPath());
+            const std::string note = ReportProfiles().LoadFromFile(ReportProfilesPath());
+            if (!note.empty()) WriteScriptLog(ProfilesReadInPartText(note));
         } catch (const std::exception& e) {
-            if (ReportProfiles().Count() == 0) {
-                WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
-                return 1;
-            }
-            WriteScriptLog("Report profiles read in part from \"" + ReportProfilesPath() + "\"\r\n" + e.what());
+            WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
+            return 1;
         }
     }
     TAnalyzerSession session(LogStorage());

@@ -1,5 +1,6 @@
 #include "core/files/damaged_list_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <iostream>
@@ -58,7 +59,11 @@ std::string NoteKey(const std::string& fileName) {
 
 }  // namespace
 
-void SetDamagedListLog(std::function<void(const std::string&)> write) { LogWriter() = std::move(write); }
+std::function<void(const std::string&)> SetDamagedListLog(std::function<void(const std::string&)> write) {
+    std::function<void(const std::string&)> before = std::move(LogWriter());
+    LogWriter() = std::move(write);
+    return before;
+}
 
 void WriteDamagedListLog(const std::string& line) {
     if (LogWriter()) {
@@ -154,21 +159,48 @@ std::string ReadInPartNote(const std::string& fileName) {
     return it == Notes().end() ? std::string() : it->second.text;
 }
 
-std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes) {
+namespace {
+
+std::string Records(int n) { return n == 1 ? std::string("1 record") : std::to_string(n) + " records"; }
+
+// Why records read whole were left out, put after what was read: the file holds them, so they are
+// neither missing nor unread. Nothing when none was.
+std::string LeftOutText(int repeats, int blanks) {
+    std::string text;
+    const auto clause = [&text](int n, const char* one, const char* many) {
+        if (n <= 0) return;
+        text += n == 1 ? std::string("; 1 of them was left out: ") + one
+                       : "; " + std::to_string(n) + " of them were left out: " + many;
+    };
+    clause(repeats, "its name or id repeats another record's", "the name or id of each repeats another record's");
+    clause(blanks, "its name is blank", "their names are blank");
+    return text;
+}
+
+}  // namespace
+
+std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes, int repeats,
+                           int blanks) {
     if (fileBytes <= 0) return {};  // an empty file holds nothing that could be lost
+    // The records the file gave whole, those the list left out among them.
+    const int held = std::max(recordsRead, 0) + repeats + blanks;
+    const std::string leftOut = LeftOutText(repeats, blanks);
     std::string text = "\r\nRead: ";
     if (recordsInFile >= 0 && bytesRead >= fileBytes) {
-        // The file ends cleanly, after fewer records than its header announces: nothing was left unread.
-        text += "all " + std::to_string(fileBytes) + " bytes of the file, which hold " +
-                (recordsRead <= 0 ? std::string("none") : std::to_string(recordsRead)) + " of the " +
-                std::to_string(recordsInFile) + " records it announces. The next save keeps its bytes beside it.";
-        return text;
+        // The file ends cleanly: nothing was left unread.
+        text += "all " + std::to_string(fileBytes) + " bytes of the file, which hold ";
+        if (held >= recordsInFile && recordsInFile > 0)
+            text += "the " + Records(recordsInFile) + " it announces";
+        else
+            text += (held <= 0 ? std::string("none") : std::to_string(held)) + " of the " +
+                    std::to_string(recordsInFile) + " records it announces";
+        return text + leftOut + ". The next save keeps its bytes beside it.";
     }
-    if (recordsRead <= 0)
+    if (held <= 0)
         text += "no record of the file's " + std::to_string(fileBytes) + " bytes";
     else
-        text += std::to_string(recordsRead) + " of " + std::to_string(recordsInFile) + " records, the first " +
-                std::to_string(bytesRead) + " of " + std::to_string(fileBytes) + " bytes";
+        text += std::to_string(held) + " of " + std::to_string(recordsInFile) + " records, the first " +
+                std::to_string(bytesRead) + " of " + std::to_string(fileBytes) + " bytes" + leftOut;
     text += ". Not read: the rest of the file; the next save keeps its bytes beside it.";
     return text;
 }
@@ -196,6 +228,8 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
     started_ = true;
     announced_ = count;
     read_ = 0;
+    repeats_ = 0;
+    blanks_ = 0;
     end_ = s.Position();
     if (count < 0 && !last) return false;  // where the records end is not known: none is read
     int64_t left = count < 0 ? INT64_MAX : count;
@@ -211,15 +245,18 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
 
 std::string TListFrame::ReadInPart(int kept, int64_t fileBytes, int64_t start) const {
     if (!started_) return ReadInPartText(kept, -1, start, fileBytes);
-    if (announced_ >= 0 || fileBytes <= 0) return ReadInPartText(kept, announced_, end_, fileBytes);
+    if (announced_ >= 0 || fileBytes <= 0) return ReadInPartText(kept, announced_, end_, fileBytes, repeats_, blanks_);
     // A count below 0 announces nothing: the text says what the bytes held.
+    const int held = std::max(kept, 0) + repeats_ + blanks_;
+    const std::string leftOut = LeftOutText(repeats_, blanks_);
     std::string text = "\r\nRead: ";
-    text += kept <= 0 ? std::string("no record") : kept == 1 ? std::string("1 record") : std::to_string(kept) + " records";
+    text += held <= 0 ? std::string("no record") : Records(held);
     text += " of a file whose header announces " + std::to_string(announced_) + " records, ";
     if (end_ >= fileBytes)
-        return text + "all " + std::to_string(fileBytes) + " bytes of it. The next save keeps its bytes beside it.";
-    return text + "the first " + std::to_string(end_) + " of " + std::to_string(fileBytes) +
-           " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.";
+        return text + "all " + std::to_string(fileBytes) + " bytes of it" + leftOut +
+               ". The next save keeps its bytes beside it.";
+    return text + "the first " + std::to_string(end_) + " of " + std::to_string(fileBytes) + " bytes" + leftOut +
+           ". Not read: the rest of the file; the next save keeps its bytes beside it.";
 }
 
 std::string DamagedListSavedLine(const std::string& fileName, const std::string& copy, int written, int read,

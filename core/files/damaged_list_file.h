@@ -9,8 +9,9 @@
 
 namespace nv {
 
-// Where the copy is named (the program's system log); unset, the line goes to standard error.
-void SetDamagedListLog(std::function<void(const std::string&)> write);
+// Where the copy is named (the program's system log); unset, the line goes to standard error. Returns
+// the writer it replaces, so that a stretch that sends the lines elsewhere can put it back.
+std::function<void(const std::string&)> SetDamagedListLog(std::function<void(const std::string&)> write);
 // Writes one line there (what the start-up says of the list files too). Never raises: a log that cannot
 // take the line must not fail the load or the save that reports into it.
 void WriteDamagedListLog(const std::string& line);
@@ -40,10 +41,14 @@ int RecordsReadInPart(const std::string& fileName);
 // What the load of a file read in part says was read; empty for a file not noted.
 std::string ReadInPartNote(const std::string& fileName);
 
-// What a load that stopped part-way adds to its error: what was read and what was not. recordsInFile
-// is negative when the file's header could not be read. A file that ends cleanly after fewer records
-// than its header announces is said to be so (nothing of it was left unread). Nothing for an empty file.
-std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes);
+// What a load that stopped part-way adds to its error: what was read and what was not. recordsRead is
+// what the list kept; repeats and blanks are the records read whole but left out, because their name or
+// id repeats another record's or their name is blank: the file holds them, and the text says why they
+// were left out. recordsInFile is negative when the file's header could not be read. A file that ends
+// cleanly after fewer records than its header announces is said to be so (nothing of it was left
+// unread). Nothing for an empty file.
+std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes, int repeats = 0,
+                           int blanks = 0);
 
 // One load of a list file, noted: load() reads the file and returns whether it read it whole (false when
 // it kept what it read of a file it could not read whole). A load that raises is refused: it notes the
@@ -69,6 +74,10 @@ public:
     // read, else none. Returns whether the frame agrees with its bytes: a count of 0 or more, the records
     // it announces all there and, when last, no byte after them.
     bool Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read);
+    // Called by read() for a record it read whole and left out: its name or id repeats another record's,
+    // or (variables) its name is blank. What a load says then names them as such.
+    void Repeated() { ++repeats_; }
+    void Blank() { ++blanks_; }
     // Whether Read was reached (the header was read), the header's count, the records read whole, and
     // where the last of them ended (the header's end before the first).
     bool Started() const { return started_; }
@@ -83,6 +92,8 @@ private:
     bool started_ = false;
     int32_t announced_ = -1;
     int read_ = 0;
+    int repeats_ = 0;
+    int blanks_ = 0;
     int64_t end_ = 0;
 };
 

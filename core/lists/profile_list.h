@@ -154,7 +154,10 @@ public:
                 ReadRecord(s, rec, version);
             }
             // A record whose name or id is already taken is dropped: the file was repaired, not read whole.
-            if (Add(rec, true) < 0) loadCut_ = true;
+            if (Add(rec, true) < 0) {
+                loadCut_ = true;
+                frame_.Repeated();
+            }
             return true;
         });
         if (agrees) return;

@@ -97,10 +97,10 @@ bool TSchedulesList::ReadVersion5(TFileStreamEx& s) {
 }
 
 bool IsOldestScheduleFormat(const std::string& bytes) {
-    if (bytes.empty() || bytes.size() % kOldestRecordSize != 0) return false;
+    if (bytes.size() < kOldestRecordSize) return false;
     // A name's length byte always fits the 255 bytes kept for it; the grid tells a record from other
-    // bytes: every cell is one of the grid's characters.
-    for (size_t at = 0; at < bytes.size(); at += kOldestRecordSize)
+    // bytes: every cell is one of the grid's characters. A tail shorter than a record is no record.
+    for (size_t at = 0; at + kOldestRecordSize <= bytes.size(); at += kOldestRecordSize)
         for (size_t i = at + kOldestNameSize; i < at + kOldestRecordSize; ++i)
             if (bytes[i] < '0' || bytes[i] > '3') return false;
     return true;
@@ -134,10 +134,13 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
     TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
     if (s.Size() == 0) throw EInOutError("File is empty");
     bool signed_ = false;
+    // A file that begins with the signature's length has a signature, damaged when it is not this one.
+    bool signatureLength = false;
     if (s.Size() >= 4) {
         const int32_t first = s.ReadInt32();
         s.Seek(0);
         if (first == static_cast<int32_t>(sizeof(kScheduleSignature) - 1)) {
+            signatureLength = true;
             try {
                 signed_ = s.ReadString() == kScheduleSignature;
             } catch (const EStreamUnexpectedEnd&) {
@@ -146,6 +149,13 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
         }
     }
     if (!signed_) {
+        if (!signatureLength && s.Size() < static_cast<int64_t>(kOldestRecordSize)) {
+            // Without a signature and not one whole record of the oldest format: an empty file of that
+            // format. Nothing is converted; whoever saves over it first keeps its bytes beside it.
+            Clear();
+            NoteListReadInPart(fileName, 0);
+            throw EInOutError("File \"" + fileName + "\" is empty");
+        }
         if (!IsOldestScheduleFormat(s.Bytes())) {
             // Neither signed nor records of the oldest format: a damaged list, whose header read says
             // why; nothing is converted, and the first save keeps its bytes beside it.
@@ -153,6 +163,8 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
             LoadFromFileStream(fileName, s);
             return;
         }
+        // Its whole records are converted; the copy keeps the former bytes, a tail shorter than a record
+        // among them.
         ReadInPartNoted(fileName, [&] { OfferBackupCopy(fileName, ".~ls", interactive); });
         ReadOldestFormat(s.Bytes());
         SaveToFile(fileName);

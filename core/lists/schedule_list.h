@@ -61,8 +61,9 @@ private:
 };
 
 TListFileFormat SchedulesFileFormat();
-// Whether a file without the signature is one of the oldest format: a whole number of 448-byte records
-// (a name's length byte, 255 name bytes, the 192-cell hour grid) whose grid cells are all '0' to '3'.
+// Whether a file without the signature is one of the oldest format: at least one whole 448-byte record
+// (a name's length byte, 255 name bytes, the 192-cell hour grid), and the grid cells of every whole
+// record all '0' to '3'. Bytes after the last whole record, fewer than a record, are no record.
 bool IsOldestScheduleFormat(const std::string& bytes);
 
 class TSchedulesList : public TProfileList<TSchedule> {
@@ -75,8 +76,10 @@ public:
     void Clear() override;
     // Reads versions 6 and 7; version 5 and the signature-less oldest format are converted and the
     // file rewritten at once, after OfferBackupCopy (asked only when interactive; a copy that cannot be
-    // made leaves the file as it is and raises). A file that is neither signed nor of the oldest format
-    // is damaged: the header's error is raised and nothing is converted.
+    // made leaves the file as it is and raises). A file shorter than one record of the oldest format that
+    // does not begin with the signature's length raises File "<name>" is empty and is left as it is. Any
+    // other file that is neither signed nor of the oldest format is damaged (a damaged signature among
+    // them): the header's error is raised and nothing is converted.
     void LoadFromFile(const std::string& fileName, bool interactive);
 
 protected:

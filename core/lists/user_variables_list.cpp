@@ -131,7 +131,10 @@ bool TUDVList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, int& kept) {
         const bool agrees = frame.Read(s, count, true, [&] {
             std::string name = TrimBlanks(s.ReadString());
             std::string value = s.ReadString();
-            if (name.empty()) return true;
+            if (name.empty()) {
+                frame.Blank();
+                return true;
+            }
             next->Names.push_back(std::move(name));
             next->Values.push_back(std::move(value));
             return true;

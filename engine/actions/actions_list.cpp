@@ -139,7 +139,10 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, bool&
                 auto profile = std::make_unique<TActionsProfile>();
                 profile->LoadFromStream(s);
                 // A repeated name or id is dropped: the file was repaired, not read whole.
-                if (loaded.Add(std::move(profile), true) < 0) whole = false;
+                if (loaded.Add(std::move(profile), true) < 0) {
+                    whole = false;
+                    frame.Repeated();
+                }
                 return true;
             });
             // A file that ends before the profiles it announces is cut short, as a profile cut inside is.

@@ -89,7 +89,11 @@ emit(frame("YqNvQlReportX", 7, 0, 0), "sig")
 emit(frame("YqNvQlReport", 8, 0, 0), "ver")
 )PY");
     TReportsList list;
-    list.LoadFromFile(Write("dups.lst", files["dups"]));
+    // The file holds the three profiles it counts: the load says why two of them were left out.
+    EXPECT_EQ(list.LoadFromFile(Write("dups.lst", files["dups"])),
+              "\r\nRead: all " + std::to_string(files["dups"].size()) +
+                  " bytes of the file, which hold the 3 records it announces; 2 of them were left out: the name or "
+                  "id of each repeats another record's. The next save keeps its bytes beside it.");
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Item(0).Name, "Daily");
 
@@ -152,9 +156,10 @@ emit(frame("YqNvQlReport", 7, 1, 3) + profile("One", 1), "saved")
                                                home.File("qlrep.damaged.~nv") + "\""});
 }
 
-// qlrep.lst whose header and bytes disagree (Python's struct): the count one below the two profiles, -1,
-// 0x80000000, bytes after the last profile. The load keeps the profiles read and says what was read; the
-// first save keeps the file's former bytes byte for byte and names them.
+// qlrep.lst whose header and bytes disagree but whose counted profiles are all there (Python's struct):
+// the count one below the two profiles, -1, 0x80000000, bytes after the last profile. The load raises
+// nothing, keeps the profiles read and says what was read; the first save keeps the file's former bytes
+// byte for byte and names them.
 TEST_F(ReportProfilesTest, AFileWhoseCountDisagreesWithItsBytesIsReadInPart) {
     auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
 two = profile("One", 1) + profile("Two", 2)
@@ -188,12 +193,8 @@ emit(str(len(frame("YqNvQlReport", 7, 1, 3) + two)).encode(), "two")
         logged.clear();
         const std::string path = Write(std::string(c.file) + ".lst", files[c.file]);
         TReportsList list;
-        try {
-            list.LoadFromFile(path);
-            ADD_FAILURE() << "loaded whole";
-        } catch (const nv::EInOutError& e) {
-            EXPECT_EQ(std::string(e.what()), "Cannot read list of report profiles. File may be corrupt\r\nRead: " + c.read);
-        }
+        EXPECT_EQ(list.LoadFromFile(path), "\r\nRead: " + c.read);
+        EXPECT_TRUE(nv::ListReadInPart(path));
         ASSERT_EQ(list.Count(), c.kept);
         EXPECT_EQ(list.Item(c.kept - 1).Name, c.kept == 1 ? "One" : "Two");
         list.SaveToFile(path);

@@ -497,27 +497,42 @@ TEST_F(TessalyProgramTest, WhatIsNoRegularFileIsNamedSoAndNeverRead) {
     }
 }
 
-// qlrep.lst read in part (Python's struct): a byte after its profiles, a count below them, a count above
-// them. The script runs with the profiles read and its report is written, the status is 0, and the script
-// log names the file and what of it was read; the file is left as it was.
-TEST_F(TessalyProgramTest, ProfilesReadInPartRunTheScriptAndTheLogNamesTheFile) {
+// qlrep.lst whose header and bytes disagree (Python's struct). A byte after its profiles, or a count
+// below them: the script runs with the profiles read and its report is written, the status is 0, and the
+// script log names the file and what of it was read. A count of 3 over 1 profile, or a file cut inside
+// its second profile: the script stops before its first command with "Error: Cannot load report
+// profiles" and the load's error, status 1, and no report is made. The file is left as it was.
+TEST_F(TessalyProgramTest, ProfilesReadInPartRunTheScriptAndProfilesMissingStopIt) {
     WriteFixedFormats();
     std::filesystem::create_directory(home.File("Logs"));
     const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(kLog));
     const std::string daily = "profile('Daily', 1, 0, '" + home.File("r/d.htm") + "')";
     const std::string weekly = "profile('Weekly', 2, 0, '" + home.File("r/w.htm") + "')";
-    const auto files = nvtest::PythonFiles(std::string(kProfilesPy) + "emit(profiles(" + daily + ", " + weekly +
-                                           ") + b'\\0', 'byte_after')\n"
+    const auto files = nvtest::PythonFiles(std::string(kProfilesPy) + "emit(profiles(" + daily + ") + b'\\0', 'byte_after')\n"
                                            "emit(frame('YqNvQlReport', 7, 1, 2) + " + daily + " + " + weekly + ", 'count_below')\n"
-                                           "emit(frame('YqNvQlReport', 7, 3, 2) + " + daily + " + " + weekly + ", 'count_above')\n");
+                                           "emit(frame('YqNvQlReport', 7, 3, 2) + " + daily + ", 'count_above')\n"
+                                           "emit((frame('YqNvQlReport', 7, 2, 2) + " + daily + " + " + weekly + ")[:-30], 'cut')\n"
+                                           "emit(str(len(profiles(" + daily + "))).encode(), 'one')\n");
     const std::string path = home.File("qlrep.lst");
+    const auto size = [&](const char* f) { return std::to_string(files.at(f).size()); };
+    const std::string notRead = " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.";
     const struct {
         const char* file;
-        const char* read;  // the start of what the log says was read
+        int rc;
+        std::string said;  // on standard error and in the log, with LF for CR LF
     } cases[] = {
-        {"byte_after", "2 of 2 records, the first "},
-        {"count_below", "1 of 1 records, the first "},
-        {"count_above", "all "},
+        {"byte_after", 0,
+         "Report profiles read in part from \"" + path + "\"\nRead: 1 of 1 records, the first " + files.at("one") + " of " +
+             size("byte_after") + notRead},
+        {"count_below", 0,
+         "Report profiles read in part from \"" + path + "\"\nRead: 1 of 1 records, the first " + files.at("one") + " of " +
+             size("count_below") + notRead},
+        {"count_above", 1,
+         "Error: Cannot load report profiles\nCannot read list of report profiles. File may be corrupt\nRead: all " +
+             size("count_above") +
+             " bytes of the file, which hold 1 of the 3 records it announces. The next save keeps its bytes beside it."},
+        {"cut", 1, "Error: Cannot load report profiles\nUnexpected end of file.\nRead: 1 of 2 records, the first " +
+                       files.at("one") + " of " + size("cut") + notRead},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -527,16 +542,20 @@ TEST_F(TessalyProgramTest, ProfilesReadInPartRunTheScriptAndTheLogNamesTheFile) 
         std::filesystem::remove(home.File("s.log"));
         const std::string script = Write("s.scr", "load " + log + "\ncreatereport daily\n");
         std::string out;
-        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 0) << Stderr();
-        EXPECT_EQ(out, "load " + log + "\ncreatereport daily.. report generated. Destination file: " + home.File("r/d.htm") + "\n");
-        const std::string report = Py("report_check.py", home.File("r/d.htm"));
-        EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
-        const std::string said = "Report profiles read in part from \"" + path + "\"\nCannot read list of report profiles. File may be corrupt\nRead: " + c.read;
-        EXPECT_EQ(Stderr().substr(0, said.size()), said) << Stderr();
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), c.rc) << Stderr();
+        EXPECT_EQ(Stderr(), c.said + "\n");
         const std::string logged = nv::ReadWholeFile(home.File("s.log"));
-        EXPECT_NE(logged.find("]  Script: " + script + "  Report profiles read in part from \"" + path + "\"\r\n"), std::string::npos)
+        EXPECT_NE(logged.find("]  Script: " + script + "  " + nv::ReplaceAll("\n", "\r\n", c.said, true) + "\n"),
+                  std::string::npos)
             << logged;
-        EXPECT_EQ(logged.find("Error: Cannot load report profiles"), std::string::npos) << logged;
+        if (c.rc == 0) {
+            EXPECT_EQ(out, "load " + log + "\ncreatereport daily.. report generated. Destination file: " + home.File("r/d.htm") + "\n");
+            const std::string report = Py("report_check.py", home.File("r/d.htm"));
+            EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
+        } else {
+            EXPECT_EQ(out, "");
+            EXPECT_FALSE(std::filesystem::exists(home.File("r")));
+        }
         EXPECT_EQ(nv::ReadWholeFile(path), bytes);
     }
 }

@@ -27,6 +27,7 @@
 #include "front/list_files.h"
 #include "front/startup_error.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/list_file_py.h"
 
 namespace nv::testing {
 namespace {
@@ -498,6 +499,141 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
     }
 }
 
+// Writes a list of three records with the ids 1 to 3 (given: the palettes hand out ids shared by all
+// their lists), the third named third.
+template <class List, class Rec>
+void ThreeNames(const std::string& p, const std::string& third) {
+    List l;
+    int32_t id = 0;
+    for (const std::string& n : {std::string("one"), std::string("two"), third}) {
+        Rec r;
+        r.Name = n;
+        r.ID = ++id;
+        l.Add(r, true);
+    }
+    l.SaveToFile(p);
+}
+
+// A list file holding a record whose name or id repeats another's, for every list kind that drops such a
+// record at its load: a file of three records written by the list, the third then changed by hand into a
+// repeat of the first (its name in other letter case; its day or id where the kind has no names). The
+// load keeps the other two and says that the file holds the records it announces and why one was left
+// out, never that it holds fewer than it announces; the first save keeps the former bytes beside it.
+TEST_F(DamagedListFiles, ARecordLeftOutAsARepeatIsSaidSo) {
+    const auto days = [](int32_t third) {
+        return [third](const std::string& p) {
+            TDayList l;
+            for (const int32_t day : {45000, 45001, third}) l.Add(static_cast<double>(day));
+            l.SaveToFile(p);
+        };
+    };
+    const auto le32 = [](int32_t v) {
+        std::string b(4, '\0');
+        std::memcpy(b.data(), &v, 4);
+        return b;
+    };
+    struct Kind {
+        const char* file;
+        // Writes the file with the third record's field as given.
+        std::function<void(const std::string&, const std::string&)> write;
+        std::function<std::pair<std::string, int>(const std::string&)> load;
+        std::function<void(const std::string&)> loadSave;
+        std::string third, other, repeat;  // the third record's field as written, another value, the repeat
+        bool wordCount = false;            // the count is a 16-bit word at offset 2
+    };
+    const auto named = [&](const char* file, auto write, auto load, auto loadSave) {
+        return Kind{file, write, load, loadSave, "zzz", "yyy", "ONE"};
+    };
+    const Kind kinds[] = {
+        {"holidays.lst",
+         [&](const std::string& p, const std::string& day) {
+             int32_t third = 0;
+             std::memcpy(&third, day.data(), 4);
+             days(third)(p);
+         },
+         LoadSays<TDayList>, LoadThenSave<TDayList>, le32(45002), le32(45003), le32(45000)},
+        named("MailList.lst", ThreeNames<TMailsList, TMailRec>, LoadSays<TMailsList>, LoadThenSave<TMailsList>),
+        named("Palettes.lst", ThreeNames<TPalettesList, TPaletteRec>, LoadSays<TPalettesList>,
+              LoadThenSave<TPalettesList>),
+        named("proxies.lst", ThreeNames<TProxiesList, TProxyRec>, LoadSays<TProxiesList>, LoadThenSave<TProxiesList>),
+        named("agents.lst", ThreeNames<TOxaList, TOXARec>, LoadSays<TOxaList>, LoadThenSave<TOxaList>),
+        named("users.lst", ThreeNames<TUsersList, TUserRec>, LoadSays<TUsersList>, LoadThenSave<TUsersList>),
+        named("RepPList.lst", ThreeNames<TReportsList, TReportProfile>, LoadSays<TReportsList>,
+              LoadThenSave<TReportsList>),
+        named("schedule.lst",
+              [](const std::string& p, const std::string& third) {
+                  TSchedulesList l;
+                  for (const std::string& n : {std::string("one"), std::string("two"), third}) l.AddNew(n);
+                  l.SaveToFile(p);
+              },
+              LoadSays<TSchedulesList>, LoadThenSave<TSchedulesList>),
+        {"actions.lst",
+         [](const std::string& p, const std::string& third) {
+             TActionsList l;
+             for (const std::string& n : {std::string("one"), std::string("two"), third}) l.AddNew(n);
+             l.SaveActionsFile(p);
+         },
+         LoadSays<TActionsList>, LoadThenSave<TActionsList>, "zzz", "yyy", "ONE", true},
+        // Custom menu items are told apart by their ids.
+        {"custmenu.lst",
+         [&](const std::string& p, const std::string& id) {
+             TMenuList l;
+             int32_t ids[] = {1, 2, 0};
+             std::memcpy(&ids[2], id.data(), 4);
+             for (int i = 0; i < 3; ++i) {
+                 TMenuRec r;
+                 r.ID = ids[i];
+                 r.Name = "item" + std::to_string(i);
+                 l.Add(r, true);
+             }
+             l.LastID = 40;
+             l.SaveToFile(p);
+         },
+         LoadSays<TMenuList>, LoadThenSave<TMenuList>, le32(3), le32(4), le32(1)},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.file);
+        logged.clear();
+        const std::string path = Path(k.file);
+        const std::string copy = ChangeFileExt(path, ".damaged.~nv");
+        std::filesystem::remove(copy);
+        // Where the third record's field lies: the first byte in which two files differing only there differ.
+        k.write(path, k.other);
+        const std::string other = ReadWholeFile(path);
+        k.write(path, k.third);
+        const int whole = k.load(path).second;
+        std::string bytes = ReadWholeFile(path);
+        ASSERT_EQ(bytes.size(), other.size());
+        size_t at = 0;
+        while (at < bytes.size() && bytes[at] == other[at]) ++at;
+        ASSERT_LE(at + k.third.size(), bytes.size());
+        // The stored bytes of a keyed text are the text's bytes XORed with the key's: changing the text
+        // changes them by the same XOR.
+        for (size_t i = 0; i < k.third.size(); ++i) bytes[at + i] = static_cast<char>(bytes[at + i] ^ k.third[i] ^ k.repeat[i]);
+        WriteFileAtomic(path, bytes);
+        uint32_t sig = 0;
+        std::memcpy(&sig, bytes.data(), 4);
+        int32_t announced = 0;
+        if (k.wordCount)
+            announced = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
+        else
+            std::memcpy(&announced, bytes.data() + 4 + sig + 2, 4);
+
+        const auto [said, count] = k.load(path);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(count, whole - 1);
+        EXPECT_TRUE(ListReadInPart(path));
+        EXPECT_EQ(ReadInPartNote(path), "\r\nRead: all " + std::to_string(bytes.size()) + " bytes of the file, which hold the " +
+                                            std::to_string(announced) +
+                                            " records it announces; 1 of them was left out: its name or id repeats another "
+                                            "record's. The next save keeps its bytes beside it.");
+        k.loadSave(path);
+        EXPECT_EQ(ReadWholeFile(copy), bytes);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("\" was saved with "), std::string::npos) << logged[0];
+    }
+}
+
 // Records whether a box was asked for whole (the program's own lines, every one of them in its details)
 // or bounded as outside text is.
 class BoxKindPrompt : public ScriptedPrompt {
@@ -563,10 +699,10 @@ protected:
 // Every list file damaged at once, bytes put after the last record of each (the schedules' count set to
 // -1 instead): each file is named with what was read of it, in table order, the schedules and custom
 // menus (whose loads keep what they read without a word) by the file's path. On a desktop it is one box
-// asked for whole, however many lines, and every line of it in the system log as well; a service writes
-// the same texts, one journal entry each (a warning for a list read in part that loaded), and the same
-// lines in the system log.
-TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBoxAndTheLog) {
+// asked for whole, however many lines; a service writes the same texts, one journal entry each (a warning
+// for a list read in part that loaded). None of it goes to the system log, where a line would come
+// before the test list is loaded.
+TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBoxNotTheSystemLog) {
     const std::string f = ProgramFolder();
     TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm')(f + "custmenu.lst");
     const std::string tail("\x07\x00\x00\x00tail", 8);
@@ -617,32 +753,55 @@ TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBox
     const std::string box = boxes.asked[0].text;
     expectWhatWasRead(PartsOf(box, files));
     EXPECT_TRUE(events.records.empty());
-    // Each file's text is a line of the system log.
-    std::string joined;
-    for (const std::string& line : logged) joined += (joined.empty() ? "" : "\r\n") + line;
-    EXPECT_EQ(joined, box);
-    ASSERT_EQ(logged.size(), files.size());
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
     // What was read is used.
     EXPECT_GE(SchedulesList->IndexOfName("Weekdays"), 0);
 
-    const std::vector<std::string> desktopLines = logged;
     boxes.asked.clear();
-    logged.clear();
     ServiceMode = true;
     LoadListFiles();
     EXPECT_TRUE(boxes.asked.empty());
-    EXPECT_EQ(logged, desktopLines);
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
     ASSERT_EQ(events.records.size(), files.size()) << ::testing::PrintToString(events.Texts());
     std::string said;
     for (size_t i = 0; i < files.size(); ++i) {
         const EventRecord& r = events.records[i];
-        EXPECT_EQ(r.text, logged[i]);
         EXPECT_EQ(r.eventId, 1002u);
         const bool named = r.text.rfind(ReadInPartHead(f + files[i]), 0) == 0;
         EXPECT_EQ(r.type, named ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE) << r.text;
         said += r.text + "\r\n";
     }
     expectWhatWasRead(PartsOf(said, files));
+    // The service's entries are the desktop box's lines, one each.
+    EXPECT_EQ(said, box + "\r\n");
+}
+
+// A schedule.lst of the old version 5 that holds fewer schedules than it counts (Python's struct) is
+// converted at start with the schedules it holds; the save that converts it keeps its former bytes and
+// names their copy where the start-up's texts go (the journal of a service), not in the system log.
+TEST_F(ListFilesReadInPart, AConversionAtStartNamesTheDamagedFilesCopyWithTheStartUpsTexts) {
+    const std::string f = ProgramFolder();
+    const std::string path = f + "schedule.lst";
+    const std::string old = nvtest::PythonBytes(R"(
+g = b"1" * 192
+emit(frame("YqNvSched", 5, 3) + ks("Office") + struct.pack("<i", 40) + g + ks("Sunday") + struct.pack("<i", 41) + g)
+)");
+    WriteFileAtomic(path, old);
+    ServiceMode = true;
+    LoadListFiles();
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+    const std::string copy = f + "schedule.damaged.~nv";
+    const std::string line = "The damaged list file \"" + path + "\" was saved with the 2 records read; its former bytes are kept in \"" +
+                             copy + "\"";
+    bool said = false;
+    for (const EventRecord& r : events.records) said = said || (r.text == line && r.type == EVENTLOG_WARNING_TYPE);
+    EXPECT_TRUE(said) << ::testing::PrintToString(events.Texts());
+    EXPECT_EQ(ReadWholeFile(copy), old);
+    EXPECT_EQ(ReadWholeFile(f + "schedule.~ls"), old);
+    EXPECT_GE(SchedulesList->IndexOfName("Sunday"), 0);
+    // Once the start-up is done, the lines go to the system log again.
+    WriteDamagedListLog("after the start");
+    EXPECT_EQ(logged, std::vector<std::string>{"after the start"});
 }
 
 // A list read whole, or one that is missing, is not named as read in part; a list read in part alone
@@ -664,7 +823,7 @@ TEST_F(ListFilesReadInPart, OnlyAListReadInPartIsNamedAndAloneItIsAWarning) {
                                         0),
               0u)
         << boxes.asked[0].text;
-    EXPECT_EQ(logged, std::vector<std::string>{boxes.asked[0].text});
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
     ExpectOthersLoaded();
 
     // Saved, the schedules are read whole at the next start: nothing is said.

@@ -23,7 +23,9 @@
 #include <thread>
 
 #include "core/base/atomic_file.h"
+#include "core/base/datetime.h"
 #include "core/base/ini_file.h"
+#include "core/base/strings.h"
 #include "engine/logging/log_file.h"
 #include "core/files/test_list_file.h"
 #include "core/lists/schedule_list.h"
@@ -252,9 +254,10 @@ TEST_F(NorvanService, ADeeplyNestedListStartsMonitorsAndStopsPromptly) {
 }
 
 // schedule.lst files put in one program folder in turn, each started with and stopped (Python's struct
-// builds them): two signed files whose signature is damaged are left byte for byte as they were, no
-// backup copy is made for them and the start names their error; two files of the oldest format are
-// converted, each keeping its bytes in a backup copy of its own.
+// builds them): two signed files whose signature is damaged, and 100 bytes without a signature (no whole
+// record of the oldest format: an empty file of it), are left byte for byte as they were, no backup copy
+// is made for them and the start names their error; three files of the oldest format, the last with 100
+// bytes after its two records, are converted, each keeping its bytes in a backup copy of its own.
 TEST_F(NorvanService, ScheduleFilesAreConvertedOnlyWhenTheyAreOfTheOldestFormat) {
     WriteSettings(false, 0);
     const auto files = nvtest::PythonFiles(R"(
@@ -273,19 +276,25 @@ def rec(name, cells):
     return bytes([len(name)]) + name.encode().ljust(255, b"\0") + bytes(g)
 emit(rec("Mornings", range(6, 9)), "oldest")
 emit(rec("Evenings", range(18, 21)) + rec("Nights", range(0, 5)), "oldest2")
+emit(rec("Dawn", range(5, 7)) + rec("Dusk", range(19, 21)) + bytes(range(100)), "oldest_tail")
+emit(bytes(range(100, 200)), "short")
 )");
     const std::string schedules = home.File("schedule.lst");
     // The service's events go to the journal, else to syslog (not read here), else to standard error.
     const bool eventsSeen = ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    const std::string wrongSignature = "File is corrupt, or is not a schedule file\nRead: no record of the file's ";
     const struct {
         const char* file;
         const char* copy;  // the backup copy of a converted file; nullptr: none, the file stays as it is
         const char* names;  // the schedules of the converted file, as the monitor wrote it
+        std::string refused;  // what the start says after "Error: Cannot load schedules\n" of a file left as it is
     } steps[] = {
-        {"first", nullptr, nullptr},
-        {"second", nullptr, nullptr},
-        {"oldest", "schedule.~ls", "Mornings"},
-        {"oldest2", "schedule-2.~ls", "Evenings,Nights"},
+        {"first", nullptr, nullptr, wrongSignature + std::to_string(files.at("first").size()) + " bytes."},
+        {"second", nullptr, nullptr, wrongSignature + std::to_string(files.at("second").size()) + " bytes."},
+        {"short", nullptr, nullptr, "File \"" + schedules + "\" is empty"},
+        {"oldest", "schedule.~ls", "Mornings", ""},
+        {"oldest2", "schedule-2.~ls", "Evenings,Nights", ""},
+        {"oldest_tail", "schedule-3.~ls", "Dawn,Dusk", ""},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.file);
@@ -299,8 +308,7 @@ emit(rec("Evenings", range(18, 21)) + rec("Nights", range(0, 5)), "oldest2")
         std::string events = Output();
         if (::access("/run/systemd/journal/socket", F_OK) == 0)
             events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
-        const std::string refused = "Error: Cannot load schedules\nFile is corrupt, or is not a schedule file\nRead: no record of the file's " +
-                                    std::to_string(bytes.size()) + " bytes.";
+        const std::string refused = "Error: Cannot load schedules\n" + step.refused;
         if (!step.copy) {
             EXPECT_EQ(nv::ReadWholeFile(schedules), bytes);
             EXPECT_FALSE(nv::FileExists(home.File("schedule.~ls")));
@@ -319,7 +327,7 @@ emit(rec("Evenings", range(18, 21)) + rec("Nights", range(0, 5)), "oldest2")
     }
     // The damaged files were never copied under a backup's name; the first converted file's copy stays.
     EXPECT_EQ(nv::ReadWholeFile(home.File("schedule.~ls")), files.at("oldest"));
-    EXPECT_FALSE(nv::FileExists(home.File("schedule-3.~ls")));
+    EXPECT_FALSE(nv::FileExists(home.File("schedule-4.~ls")));
 }
 
 TEST_F(NorvanService, WithoutStoredStatisticsTheFileStaysAsItWas) {
@@ -643,34 +651,90 @@ TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {
 }
 
 // Every list file of the program folder damaged at once (tests/support/damaged_list_folder.h): the
-// service starts with what it read, and each file is named on a line of its system log with what was
-// read of it, a list whose load failed under its error text, one whose load kept what it read without
-// a word (the schedules) by its path; without a journal the same texts reach the service's output.
-TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheSystemLog) {
+// service starts with what it read, and each file is named in its event log with what was read of it, a
+// list whose load failed under its error text, one whose load kept what it read without a word (the
+// schedules) by its path. None of these texts reaches the system log. Without a journal or a syslog the
+// event log is the service's output.
+TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheEventLog) {
     WriteSettings(false, 1);
     const auto files = nvtest::WriteEveryListDamaged(home.File(""));
     Start();
+    const pid_t started = pid;
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
     const std::string log = SystemLog();
-    const std::string out = Output();
-    const bool toOutput = ::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0;
+    const bool journal = ::access("/run/systemd/journal/socket", F_OK) == 0;
+    const bool eventsSeen = journal || ::access("/dev/log", F_OK) != 0;
+    std::string events = Output();
+    if (journal) events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const std::string path = "The list file \"" + home.File(f.name) + "\" was read in part";
-        bool found = false;
-        std::istringstream lines(log);
-        for (std::string line; !found && std::getline(lines, line);)
-            found = (line.find(f.error) != std::string::npos || line.find(path) != std::string::npos) &&
-                    line.find("Read: ") != std::string::npos && line.find(f.whatWasRead) != std::string::npos;
-        EXPECT_TRUE(found) << f.whatWasRead << "\n" << log;
-        if (f.name == "schedule.lst") {
-            EXPECT_NE(log.find(path), std::string::npos) << log;
-        }
-        if (toOutput) {
-            EXPECT_TRUE(out.find(f.error) != std::string::npos || out.find(path) != std::string::npos) << out;
-            EXPECT_NE(out.find(f.whatWasRead), std::string::npos) << out;
-        }
+        EXPECT_EQ(log.find(f.error), std::string::npos) << log;
+        EXPECT_EQ(log.find(path), std::string::npos) << log;
+        EXPECT_EQ(log.find(f.whatWasRead), std::string::npos) << log;
+        if (!eventsSeen) continue;
+        const size_t named = f.name == "schedule.lst" ? events.find(path) : events.find(f.error);
+        ASSERT_NE(named, std::string::npos) << events;
+        EXPECT_NE(events.find(f.whatWasRead, named), std::string::npos) << events;
+    }
+}
+
+// A program folder without its list files, the system messages in the common log (as by default) and a
+// test whose stored status ("Bad") does not run while the service does (tested a moment ago, once a
+// day). The start-up's "Cannot open file" texts go to the service's event log and none to the common
+// log; the start of monitoring creates the common log, which begins with that record followed by the
+// test's state.
+TEST_F(NorvanService, ACommonLogWithTheSystemMessagesStartsWithItsCreatingRecordAndTheTestsStates) {
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = nv::CreateTestByMethod(0);
+        t->Title = "stored-bad";
+        t->Interval = 1.0;
+        t->UseCommonLog = true;
+        t->Status = 8;
+        t->LastStatus = 8;
+        t->LastTestTime = nv::Now();
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    const std::string common = home.File("Logs/common.txt");
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteInteger("Environ", "FileLoadMode", 1);
+        ini.WriteString("Environ", "LoadFileName", list);
+        ini.WriteInteger("Environ", "StartStopMode", 0);
+        ini.WriteString("Norvan", "LogFileName", common);
+        ini.WriteInteger("Norvan", "LogFormat", 1);
+        ini.WriteBool("Logging", "SysLogSameFile", true);
+        ini.UpdateFile();
+    }
+    for (const char* file : {"holidays.lst", "schedule.lst", "users.lst", "agents.lst"})
+        ASSERT_FALSE(nv::FileExists(home.File(file))) << file;
+    Start();
+    const pid_t started = pid;
+    const auto read = [&] { return nv::FileExists(common) ? nv::ReadWholeFile(common) : std::string(); };
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         std::chrono::steady_clock::now() < end && read().find("stored-bad") == std::string::npos;)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    const std::vector<std::string> lines = nv::TextLines(read());
+    ASSERT_GE(lines.size(), 2u) << read() << Output();
+    EXPECT_NE(lines[0].find("\tSys\tMonitor started"), std::string::npos) << read();
+    EXPECT_NE(lines[1].find("\tstored-bad"), std::string::npos) << read();
+    EXPECT_NE(lines[1].find("\tBad\t"), std::string::npos) << read();
+    EXPECT_EQ(read().find("Cannot open file"), std::string::npos) << read();
+    EXPECT_EQ(read().find("Cannot load"), std::string::npos) << read();
+    // The texts went to the event log: the journal, else syslog (not read here), else the output.
+    std::string events = Output();
+    if (::access("/run/systemd/journal/socket", F_OK) == 0)
+        events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+    if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0) {
+        const size_t said = events.find("Error: Cannot load list of holidays\n");
+        ASSERT_NE(said, std::string::npos) << events;
+        EXPECT_NE(events.find("Cannot open file", said), std::string::npos) << events;
     }
 }
 

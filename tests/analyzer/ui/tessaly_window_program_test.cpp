@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -632,6 +633,67 @@ TEST(TessalyWindowProgram, TheBoxAfterAllProfilesNamesEveryReportMade) {
     for (const std::string& file : files) EXPECT_NE((details + "\n").find(file + "\n"), std::string::npos) << file << "\n" << details;
     EXPECT_EQ(details.find("\xe2\x80\x8b"), std::string::npos) << details;
     for (const std::string shot : {"manager", "box"}) KeepShot(home, shot + ".png", "tessaly_all_profiles_" + shot + "_x.png");
+}
+
+}  // namespace
+
+namespace {
+
+// The real tessaly started on a log under a virtual X display, its qlrep.lst of one profile either read
+// in part (a byte after the profile) or cut short (a count of 3 over the one profile): before the main
+// window a box says so (its picture: the note naming the file and what was read, or "Error: Cannot load
+// report profiles" with the load's error, the texts the script tests check word for word); once it is
+// closed with Enter, the Reports menu's first item makes the report of the profile read.
+TEST(TessalyWindowProgram, AProfileFileReadInPartOrCutShortIsSaidAndItsProfileKept) {
+    if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+    const struct {
+        const char* what;
+        bool byteAfter;  // else the count says 3
+    } cases[] = {
+        {"a byte after the profile", true},
+        {"a count of 3 over 1 profile", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nvtest::TempHome home;
+        const std::string log = home.File("night.txt");
+        nv::WriteFileAtomic(log, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""}}));
+        nv::tessaly::TReportProfile daily = nv::tessaly::TReportProfile::NewProfile("Daily");
+        daily.ParticularFile = true;
+        daily.TargetFile = home.File("r/d.htm");
+        nv::tessaly::TReportsList profiles;
+        profiles.Add(daily, false);
+        const std::string path = home.File("qlrep.lst");
+        profiles.SaveToFile(path);
+        std::string bytes = nv::ReadWholeFile(path);
+        if (c.byteAfter) {
+            bytes += '\0';
+        } else {
+            const size_t count = 4 + std::strlen(nv::tessaly::kReportListSignature) + 2;  // after the signature and version
+            ASSERT_EQ(bytes[count], '\x01');
+            bytes[count] = '\x03';
+        }
+        nv::WriteFileAtomic(path, bytes);
+        const std::string drive =
+            "unset QT_QPA_PLATFORM\n"
+            ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
+            "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
+            "pid=$!\n"
+            "b=$(x_window 30 --name '^Quillet$')\n"
+            "[ -n \"$b\" ] && echo box shown\n"
+            "sleep 0.5; import -window root \"$3/box.png\"\n"
+            "xdotool windowfocus --sync \"$b\"; xdotool key Return\n"
+            "w=$(x_window 30 --name '^Quillet - ')\n"
+            "[ -n \"$w\" ] && echo window shown\n"
+            "xdotool windowfocus --sync \"$w\"\n"
+            "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
+            "for i in $(seq 200); do [ -s \"$3/r/d.htm\" ] && break; sleep 0.1; done\n"
+            "[ -s \"$3/r/d.htm\" ] && echo report made\n"
+            "kill -TERM $pid; wait $pid; echo rc=$?\n";
+        const std::string out = DriveUnderX(home, drive, {log, home.Path()});
+        EXPECT_EQ(out, "box shown\nwindow shown\nreport made\nrc=0\n") << out << TessalyOutput(home);
+        KeepShot(home, "box.png", std::string("tessaly_profiles_") + (c.byteAfter ? "read_in_part" : "cut_short") + "_x.png");
+    }
 }
 
 }  // namespace

@@ -8,8 +8,12 @@
 #include <filesystem>
 
 #include "core/base/atomic_file.h"
+#include "core/lists/holiday_list.h"
+#include "core/lists/mail_list.h"
 #include "core/lists/report_list.h"
 #include "core/lists/user_list.h"
+#include "core/lists/user_variables_list.h"
+#include "tests/support/list_file_py.h"
 #include "tests/support/oversized_record_lists.h"
 #include "tests/support/temp_home.h"
 
@@ -204,4 +208,56 @@ TEST_F(DamagedListTest, AFileReadWholeAgainIsSavedWithoutACopy) {
     users.SaveToFile(path);
     EXPECT_FALSE(std::filesystem::exists(home.File("users.damaged.~nv")));
     EXPECT_TRUE(logged.empty());
+}
+
+// Loads that left out records the file holds (Python's struct): holidays 45000, 45001, 45000; mail
+// templates "Weekly", "Daily", "WEEKLY"; the same holidays with bytes after them; variables counting four
+// pairs and holding three, one of them with a blank name. What each load says names the records left out
+// and why, and counts them among the records the file holds.
+TEST_F(DamagedListTest, RecordsLeftOutAreSaidSoAndCountedAmongThoseTheFileHolds) {
+    auto files = nvtest::PythonFiles(R"(
+days = frame("YqNvDList", 5, 3) + struct.pack("<iii", 45000, 45001, 45000)
+emit(days, "holidays")
+emit(days + b"\x07\x00\x00\x00tail", "holidays_tail")
+M = KEYS["mails"]
+def mail(name, mid):
+    return ks(name, M) + struct.pack("<i", mid) + ks("utf-8", M) + ks("Hello", M) + b"\0" + ks("", M) * 3 + bytes(33)
+emit(frame("YqNvMail", 7, 3, 3) + mail("Weekly", 1) + mail("Daily", 2) + mail("WEEKLY", 3), "mails")
+U = KEYS["udv"]
+emit(frame("YqNvUdv", 5, 4) + ks("udv_a", U) + ks("1", U) + ks("  ", U) + ks("2", U) + ks("udv_c", U) + ks("3", U), "udv")
+)");
+    const std::string repeat = "; 1 of them was left out: its name or id repeats another record's";
+    const auto write = [&](const std::string& name) {
+        const std::string path = home.File(name + ".lst");
+        WriteFileAtomic(path, files.at(name));
+        return path;
+    };
+    const auto size = [&](const std::string& name) { return std::to_string(files.at(name).size()); };
+
+    TDayList days;
+    const std::string holidays = write("holidays");
+    EXPECT_EQ(LoadError(days, holidays), "");
+    EXPECT_EQ(days.Count(), 2);
+    ASSERT_EQ(size("holidays"), "31");
+    EXPECT_EQ(ReadInPartNote(holidays), "\r\nRead: all 31 bytes of the file, which hold the 3 records it announces" + repeat +
+                                            ". The next save keeps its bytes beside it.");
+    const std::string tail = write("holidays_tail");
+    EXPECT_EQ(LoadError(days, tail), "Cannot read DayList. File may be corrupt\r\nRead: 3 of 3 records, the first 31 of " +
+                                         size("holidays_tail") + " bytes" + repeat + NotRead());
+    EXPECT_EQ(days.Count(), 2);
+
+    TMailsList mails;
+    const std::string mailFile = write("mails");
+    EXPECT_EQ(LoadError(mails, mailFile), "");
+    ASSERT_EQ(mails.Count(), 2);
+    EXPECT_EQ(mails.Item(1)->Name, "Daily");
+    EXPECT_EQ(ReadInPartNote(mailFile), "\r\nRead: all " + size("mails") + " bytes of the file, which hold the 3 records it announces" +
+                                            repeat + ". The next save keeps its bytes beside it.");
+
+    TUDVList variables;
+    const std::string udv = write("udv");
+    EXPECT_EQ(LoadError(variables, udv), "Cannot read UDV list. File may be corrupt\r\nRead: all " + size("udv") +
+                                             " bytes of the file, which hold 3 of the 4 records it announces; 1 of them "
+                                             "was left out: its name is blank. The next save keeps its bytes beside it.");
+    EXPECT_EQ(variables.ExpandVariables("%udv_a% %udv_c%"), "1 3");
 }

@@ -65,9 +65,12 @@ def rec(name, g):
 oldest = rec("Weekend", grid(hours(6, 0, 23) + hours(7, 0, 23))) + rec("x" * 200, grid(hours(3, 10, 10)))
 emit(oldest, "oldest")
 emit(rec("Nights", grid(hours(1, 22, 23))), "oldest_other")
-# Files that only look like the oldest format, or are signed ones with damage: none of them is converted.
+# Whole records of the oldest format with bytes after them, fewer than a record: the records are converted.
 emit(oldest + b"trailing", "oldest_trailing")
 emit(oldest[:-1], "oldest_cut")
+emit(oldest + bytes(range(100)), "oldest_tail100")
+# Files that only look like the oldest format, or are signed ones with damage: none of them is converted.
+emit(oldest + rec("Bad", grid([]).replace(b"0", b"4", 1)) + b"tail", "oldest_bad_second")
 g = bytearray(grid(hours(2, 8, 9)))
 g[191] = 0
 emit(rec("Weekend", g), "oldest_bad_cell")
@@ -154,8 +157,8 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         {F("intervals_min"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
         {F("intervals_neg"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
         {F("v5_count_min"), "Invalid number of schedules. File may be corrupt", 0},
-        // too short for a signature and for one record of the oldest format: a damaged list
-        {"\x09\x00", "Unexpected end of file.", 0},
+        // the signature's length and a file that ends inside the signature: a damaged list
+        {std::string("\x09\x00\x00\x00YqNv", 8), "Unexpected end of file.", 0},
     };
     for (const auto& c : cases) {
         WriteFileAtomic(path, c.bytes);
@@ -263,6 +266,60 @@ TEST(SchedulesFile, EachConvertedFileKeepsItsBytesAndNoneIsConvertedWithoutACopy
     }
 }
 
+// Whole records of the oldest format with fewer bytes than a record after the last (Python's struct): the
+// whole records are converted, the tail left out, and the conversion's copy keeps the former bytes, the
+// tail among them. A signature-less file of fewer bytes than one record is the oldest format's empty
+// file: the load says so, converts nothing and leaves the bytes as they are; the first save over it keeps
+// them beside it.
+TEST(SchedulesFile, OldestFormatWithATailConvertsItsWholeRecordsAndShortFilesAreEmpty) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    const struct {
+        const char* file;
+        std::vector<std::string> names;
+    } tails[] = {
+        {"oldest_tail100", {"Weekend", std::string(200, 'x')}},
+        {"oldest_trailing", {"Weekend", std::string(200, 'x')}},
+        {"oldest_cut", {"Weekend"}},  // the second record lacks its last byte
+    };
+    for (const auto& c : tails) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove(home.File("schedule.~ls"));
+        const std::string bytes = F(c.file);
+        WriteFileAtomic(path, bytes);
+        TSchedulesList list;
+        EXPECT_EQ(LoadError(list, path), "");
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Item(i)->Name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(Of(*list.Item(0)), (Intervals{{6, 0, 1439}, {7, 0, 1439}}));
+        EXPECT_EQ(ReadWholeFile(home.File("schedule.~ls")), bytes);
+        EXPECT_FALSE(ListReadInPart(path));
+        // The file now holds the converted schedules in the current format, read whole.
+        TSchedulesList reread;
+        EXPECT_EQ(LoadError(reread, path), "");
+        EXPECT_EQ(reread.Count(), static_cast<int>(c.names.size()));
+        EXPECT_EQ(ReadWholeFile(path).substr(4, 9), "YqNvSched");
+    }
+
+    std::filesystem::remove(home.File("schedule.~ls"));
+    for (const std::string& bytes : {std::string(100, '\x5a'), std::string("\x09\x00", 2), F("oldest").substr(0, 447)}) {
+        SCOPED_TRACE(bytes.size());
+        WriteFileAtomic(path, bytes);
+        TSchedulesList list;
+        list.AddNew("before");
+        EXPECT_EQ(LoadError(list, path), "File \"" + path + "\" is empty");
+        EXPECT_EQ(list.Count(), 0);
+        EXPECT_EQ(ReadWholeFile(path), bytes);
+        EXPECT_FALSE(FileExists(home.File("schedule.~ls")));
+        EXPECT_TRUE(ListReadInPart(path));
+        list.AddNew("new");
+        list.SaveToFile(path);
+        EXPECT_EQ(ReadWholeFile(home.File("schedule.damaged.~nv")), bytes);
+        std::filesystem::remove(home.File("schedule.damaged.~nv"));
+    }
+}
+
 // Files that are neither signed nor records of the oldest format (Python's struct) are damaged lists:
 // the load says why, converts nothing and writes nothing; the first save over each keeps its bytes beside
 // it. Two such files in turn under one name keep each its own bytes.
@@ -277,8 +334,7 @@ TEST(SchedulesFile, DamagedFilesAreNotTakenForTheOldestFormat) {
     } cases[] = {
         {"sig_x", wrongSignature},
         {"sig_t", wrongSignature},
-        {"oldest_trailing", tooLong},  // "\x07Wee" read as a string's length
-        {"oldest_cut", tooLong},
+        {"oldest_bad_second", tooLong},  // "\x07Wee" read as a string's length
         {"oldest_bad_cell", tooLong},
         {"oldest_cell_4", tooLong},
     };

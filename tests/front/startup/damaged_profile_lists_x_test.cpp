@@ -312,8 +312,8 @@ TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorCho
 // its two items), through the monitor's real start-up on a virtual X display: the start-up's one box
 // says more lines than a box shows; "Show Details..." clicked as a user does shows every file's line,
 // the lists after the action profiles among them, each with what was read of it; OK closes it. The
-// system log holds every line as well.
-TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsAndTheSystemLog) {
+// system log holds none of these lines: they come before the test list is loaded.
+TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheSystemLog) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
     nvtest::TempHome home;
@@ -391,12 +391,11 @@ TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsAndTheS
         EXPECT_GE(named, last) << "named out of order";
         last = named;
         EXPECT_NE(details.find(f.whatWasRead, named), std::string::npos) << details;
-        bool logged = false;
-        std::istringstream lines(log);
-        for (std::string line; !logged && std::getline(lines, line);)
-            logged = (line.find(path) != std::string::npos || (!f.error.empty() && line.find(f.error) != std::string::npos)) &&
-                     line.find(f.whatWasRead) != std::string::npos;
-        EXPECT_TRUE(logged) << log;
+        EXPECT_EQ(log.find(path), std::string::npos) << log;
+        if (!f.error.empty()) {
+            EXPECT_EQ(log.find(f.error), std::string::npos) << log;
+        }
+        EXPECT_EQ(log.find(f.whatWasRead), std::string::npos) << log;
     }
     // The box itself stays short: it shows the first of them.
     EXPECT_NE(run.Note("startup").find(files.front().error), std::string::npos);
