@@ -415,7 +415,7 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
          "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\nRead: no record of the "
          "file's 18 bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n"},
         {"a folder in place of the profile file", "createallreport\n", "folder", true, 1, "",
-         "Error: Cannot load report profiles\nCannot read file \"" + home.File("qlrep.lst") + "\""},
+         "Error: Cannot load report profiles\n" + nv::NotRegularFileText(home.File("qlrep.lst")) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,7 +433,7 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
         EXPECT_EQ(Run(args, out), c.rc);
         EXPECT_EQ(out, c.out);
         const std::string err = Stderr();
-        EXPECT_EQ(err.substr(0, c.err.size()), c.err);  // a system reason may follow a folder's message
+        EXPECT_EQ(err, c.err);
         // The log file holds the same messages, each after its stamp and the script's name.
         if (c.logFile && c.rc == 1 && !c.out.empty()) {
             std::string logged;
