@@ -17,6 +17,7 @@
 #include "core/base/strings.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/list_file_py.h"
+#include "tests/support/unopened_fifos.h"
 
 namespace {
 
@@ -823,6 +824,31 @@ TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     EXPECT_EQ(Run({"-script:" + Write("s.scr", "bogus\n"), "-log:" + home.File("y.log")}, out), 1);
     EXPECT_NE(nv::ReadWholeFile(home.File("y.log")).find("Error: Cannot load report profiles\r\n"), std::string::npos);
     EXPECT_EQ(nv::ReadWholeFile(home.File("y.log")).find("Invalid command"), std::string::npos);
+}
+
+// A script named by what is no regular file - a FIFO no writer opens, a link to it, /dev/zero, a link to
+// it, a folder - ends the run with status 1 and no command run, never waited on or read; standard error
+// and the -log: file say why. Should the run ever wait on the FIFO, a writer opens it after a while: the
+// run then finds an empty script, and the status shows it.
+TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
+    const std::string fifo = home.File("pipe.scr");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink(fifo, home.File("pipelink.scr"));
+    std::filesystem::create_symlink("/dev/zero", home.File("zerolink.scr"));
+    std::filesystem::create_directory(home.File("folder.scr"));
+    for (const std::string& script : {fifo, home.File("pipelink.scr"), std::string("/dev/zero"), home.File("zerolink.scr"),
+                                      home.File("folder.scr")}) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove(home.File("s.log"));
+        std::string out;
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 1);
+        EXPECT_EQ(out, "");
+        const std::string said = "Cannot open script file \"" + script + "\r\nFile \"" + script + "\" is not a regular file";
+        EXPECT_EQ(Stderr(), nv::ReplaceAll("\r\n", "\n", said, true) + "\n");
+        const std::string logged = nv::ReadWholeFile(home.File("s.log"));
+        EXPECT_NE(logged.find("]  Script: " + script + "  " + said + "\n"), std::string::npos) << logged;
+    }
 }
 
 }  // namespace
