@@ -16,7 +16,12 @@ namespace nv::tessaly {
 bool TScriptRunner::Run(const std::string& scriptFile) {
     std::string bytes;
     try {
-        bytes = ReadWholeFile(scriptFile);
+        // A FIFO would hold the run until a writer came, and a device such as /dev/zero never ends: what
+        // is no regular file is refused unread, and the reason follows the usual text.
+        bytes = ReadRegularFile(scriptFile);
+    } catch (const ENotRegularFile& e) {
+        CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile + "\r\n" + e.what());
+        return false;
     } catch (const std::exception&) {
         CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile);
         return false;

@@ -86,7 +86,7 @@ std::string KeepBytesUnderAFreeName(const std::string& bytes, const std::functio
     for (int n = 1; n < kCopyNames; ++n) {
         const std::string at = name(n);
         if (FileExists(at)) {
-            if (ReadWholeFile(at) == bytes) return at;
+            if (ReadRegularFile(at) == bytes) return at;
             continue;
         }
         WriteFileAtomic(at, bytes, 0600, true);
@@ -98,7 +98,8 @@ std::string KeepBytesUnderAFreeName(const std::string& bytes, const std::functio
 
 std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
-    const std::string bytes = ReadWholeFile(fileName);
+    // Read as the load read it: a FIFO put in the list's place meanwhile is refused, not waited on.
+    const std::string bytes = ReadRegularFile(fileName);
     if (bytes.empty()) return {};  // nothing to keep
     const std::string stem = ChangeFileExt(fileName, "");
     const std::string kept = KeepBytesUnderAFreeName(bytes, [&stem](int n) {
@@ -113,7 +114,7 @@ std::string KeepBackupCopy(const std::string& fileName, const std::string& exten
     const std::string refused = "The file \"" + fileName + "\" was not converted: no backup copy of it could be kept";
     std::string bytes;
     try {
-        bytes = ReadWholeFile(fileName);
+        bytes = ReadRegularFile(fileName);
     } catch (const std::exception& e) {
         throw EInOutError(refused + " (" + e.what() + ")");
     }

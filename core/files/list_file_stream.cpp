@@ -10,7 +10,9 @@ namespace nv {
 TFileStreamEx::TFileStreamEx(const std::string& fileName, Mode mode, mode_t createMode, bool forceMode)
     : fileName_(fileName), createMode_(createMode), forceMode_(forceMode) {
     if (mode == fmOpenRead) {
-        data_ = ReadWholeFile(fileName);
+        // A list is a file: a FIFO would hold the load (and the program's start) until a writer came,
+        // and a device such as /dev/zero would fill the memory. Both are refused unread.
+        data_ = ReadRegularFile(fileName);
     } else {
         writable_ = true;
         toFile_ = true;

@@ -30,7 +30,8 @@ class TFileStreamEx {
 public:
     enum Mode { fmOpenRead, fmCreate };
 
-    // fmOpenRead reads the file (throws EInOutError when it cannot); fmCreate starts an empty stream
+    // fmOpenRead reads the file (throws EInOutError when it cannot, ENotRegularFile without reading when
+    // the name leads to no regular file); fmCreate starts an empty stream
     // that Commit() writes to fileName (mode is used for a new file; forceMode for files with secrets).
     TFileStreamEx(const std::string& fileName, Mode mode, mode_t createMode = 0644, bool forceMode = false);
     // A stream over bytes held in memory (snapshots, protocol bodies, tests).

@@ -1,5 +1,6 @@
 #include "front/main_form/script_executor.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -10,7 +11,8 @@
 #include <QMetaObject>
 #include <cerrno>
 #include <chrono>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <optional>
 
 #include "core/base/atomic_file.h"
@@ -407,6 +409,23 @@ private:
     int line_ = 0;
 };
 
+struct CloseFile {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// One line of the script without its line feed, as getline reads it: false at the end of the file
+// (or at a read error) with nothing read.
+bool ReadScriptLine(std::FILE* in, std::string& line) {
+    line.clear();
+    bool any = false;
+    for (int c; (c = std::getc(in)) != EOF;) {
+        any = true;
+        if (c == '\n') return true;
+        line.push_back(static_cast<char>(c));
+    }
+    return any;
+}
+
 }  // namespace
 
 int ScriptCommandIndex(const std::string& line) {
@@ -514,14 +533,26 @@ void RunScriptFile(TMainForm& form, const std::string& fileName, TCustomTest* te
     };
     const std::string name = Trim(fileName);
     if (name.empty()) return log("Error: Script file name not specified");
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return log("Error: Cannot open script file \"" + name + "\"");
+    // The main thread runs the script: a FIFO would hold it (and the monitor) until a writer came, and a
+    // device such as /dev/zero never ends. What is no regular file is refused unread, with the reason.
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(name, O_RDONLY);
+    } catch (const ENotRegularFile& e) {
+        return log("Error: Cannot open script file \"" + name + "\": " + e.what());
+    }
+    std::FILE* in = fd >= 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (!in) {
+        if (fd >= 0) ::close(fd);
+        return log("Error: Cannot open script file \"" + name + "\"");
+    }
+    const std::unique_ptr<std::FILE, CloseFile> closing(in);
     // Tests the script removes stay allocated until it has ended: its test and the caller's hold them.
     TDeferFreeScope keep;
     try {
         TScriptRun run(form, name, test);
         std::string line;
-        while (std::getline(in, line)) {
+        while (ReadScriptLine(in, line)) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
             run.Line(line);
         }

@@ -95,7 +95,7 @@ void TPortListForm::Load() {
         }
     }
     try {
-        lines_ = TextLines(ReadWholeFile(file));
+        lines_ = TextLines(ReadRegularFile(file));
     } catch (const EInOutError&) {
         CurrentPrompt().ShowMessage("Warning: Cannot load file \"services.lst\"");
         lines_ = BuiltInLines();

@@ -17,6 +17,7 @@
 #include "core/base/strings.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/list_file_py.h"
+#include "tests/support/unopened_fifos.h"
 
 namespace {
 
@@ -415,7 +416,7 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
          "Error: Cannot load report profiles\nFile is corrupt, or is not a report profile file\nRead: no record of the "
          "file's 18 bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n"},
         {"a folder in place of the profile file", "createallreport\n", "folder", true, 1, "",
-         "Error: Cannot load report profiles\nCannot read file \"" + home.File("qlrep.lst") + "\""},
+         "Error: Cannot load report profiles\n" + nv::NotRegularFileText(home.File("qlrep.lst")) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -433,7 +434,7 @@ TEST_F(TessalyProgramTest, ExitStatusAndStandardErrorTellEveryFailure) {
         EXPECT_EQ(Run(args, out), c.rc);
         EXPECT_EQ(out, c.out);
         const std::string err = Stderr();
-        EXPECT_EQ(err.substr(0, c.err.size()), c.err);  // a system reason may follow a folder's message
+        EXPECT_EQ(err, c.err);
         // The log file holds the same messages, each after its stamp and the script's name.
         if (c.logFile && c.rc == 1 && !c.out.empty()) {
             std::string logged;
@@ -842,6 +843,31 @@ TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
     EXPECT_EQ(Run({"-script:" + Write("s.scr", "bogus\n"), "-log:" + home.File("y.log")}, out), 1);
     EXPECT_NE(nv::ReadWholeFile(home.File("y.log")).find("Error: Cannot load report profiles\r\n"), std::string::npos);
     EXPECT_EQ(nv::ReadWholeFile(home.File("y.log")).find("Invalid command"), std::string::npos);
+}
+
+// A script named by what is no regular file - a FIFO no writer opens, a link to it, /dev/zero, a link to
+// it, a folder - ends the run with status 1 and no command run, never waited on or read; standard error
+// and the -log: file say why. Should the run ever wait on the FIFO, a writer opens it after a while: the
+// run then finds an empty script, and the status shows it.
+TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
+    const std::string fifo = home.File("pipe.scr");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink(fifo, home.File("pipelink.scr"));
+    std::filesystem::create_symlink("/dev/zero", home.File("zerolink.scr"));
+    std::filesystem::create_directory(home.File("folder.scr"));
+    for (const std::string& script : {fifo, home.File("pipelink.scr"), std::string("/dev/zero"), home.File("zerolink.scr"),
+                                      home.File("folder.scr")}) {
+        SCOPED_TRACE(script);
+        std::filesystem::remove(home.File("s.log"));
+        std::string out;
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 1);
+        EXPECT_EQ(out, "");
+        const std::string said = "Cannot open script file \"" + script + "\r\nFile \"" + script + "\" is not a regular file";
+        EXPECT_EQ(Stderr(), nv::ReplaceAll("\r\n", "\n", said, true) + "\n");
+        const std::string logged = nv::ReadWholeFile(home.File("s.log"));
+        EXPECT_NE(logged.find("]  Script: " + script + "  " + said + "\n"), std::string::npos) << logged;
+    }
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/tap_peer.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace std::chrono_literals;
 
@@ -104,6 +105,59 @@ TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
     for (std::string line; std::getline(calls, line);)
         if (line.rfind("StartUnit", 0) == 0 || line.rfind("StopUnit", 0) == 0) jobs += line + "\n";
     EXPECT_EQ(jobs, "StopUnit cron.service replace\nStartUnit cron.service replace\n");
+}
+
+// "Execute NVS script" actions naming a FIFO that no writer opens and a link to /dev/zero, then one that
+// starts a program: the running program refuses the two scripts at once with the reason, never waits on
+// or reads them, and goes on to the program; it stops at SIGTERM. Should it ever wait on the FIFO, a
+// writer opens it after a while: the script then runs empty, and the log shows it.
+TEST(ActionKindsService, AScriptActionOnWhatIsNoRegularFileIsRefusedAtOnce) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    const std::string fifo = home.File("pipe.nvs"), zero = home.File("zero.nvs");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::ofstream(home.File("record.sh")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+    std::filesystem::permissions(home.File("record.sh"), std::filesystem::perms::owner_all);
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    {
+        nv::TActionsProfile& p = *actions.Item(0);
+        for (const std::string& file : {fifo, zero}) {
+            auto script = BadAction<nv::TScriptAction>("script " + file);
+            script->Rec.ScriptFile = file;
+            p.AddAction(std::move(script));
+        }
+        auto run = BadAction<nv::TRunProgramAction>("record");
+        run->Rec.CommandLine = home.File("record.sh") + " %TestName%";
+        p.AddAction(std::move(run));
+    }
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    nvtest::SaveFailingTcpTestList(list, "web", profileId);
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        nvtest::WriteServiceStartSettings(ini, list);
+        ini.WriteInteger("Logging", "LogFailedActions", 1);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    const bool ran = norvan.WaitForLog("Command \"" + home.File("record.sh") + " web\" executed");
+    const int status = norvan.Stop();
+    ::unsetenv("NORVANE_REGISTRY");
+    EXPECT_TRUE(ran) << norvan.SystemLog() << norvan.Output();
+    EXPECT_EQ(status, 0) << norvan.Output();
+    const std::string log = norvan.SystemLog();
+    for (const std::string& file : {fifo, zero}) {
+        EXPECT_NE(log.find("Error: Cannot open script file \"" + file + "\": " + nv::NotRegularFileText(file)), std::string::npos)
+            << log;
+        EXPECT_EQ(log.find("Script " + file + " executed."), std::string::npos) << log;
+    }
+    EXPECT_EQ(nv::ReadWholeFile(home.File("args.txt")), "web\n");
 }
 
 // The network senders in the running program: an e-mail (no window in service mode) and a TCP data

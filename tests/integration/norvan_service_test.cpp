@@ -44,6 +44,7 @@
 #include "tests/support/run_tool.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 extern char** environ;
 
@@ -735,6 +736,92 @@ TEST_F(NorvanService, ACommonLogWithTheSystemMessagesStartsWithItsCreatingRecord
         const size_t said = events.find("Error: Cannot load list of holidays\n");
         ASSERT_NE(said, std::string::npos) << events;
         EXPECT_NE(events.find("Cannot open file", said), std::string::npos) << events;
+    }
+}
+
+// The test list and every list file of the program folder as a FIFO that no writer opens, then as a link
+// to /dev/zero: the service starts, names each under its start-up text with the reason "is not a regular
+// file" (the system log, and without a journal its output, where the test list's event goes too), runs
+// with empty lists, and ends at SIGTERM; nothing read them, and nothing was written in their place. The
+// custom menus fail silently, as any unreadable custmenu.lst does. Should a load ever wait on a FIFO, a
+// writer opens each after a while: the start then goes on past it, and what is said shows it.
+TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
+    const std::pair<const char*, const char*> lists[] = {
+        {"holidays.lst", "Error: Cannot load list of holidays"},
+        {"schedule.lst", "Error: Cannot load schedules"},
+        {"Palettes.lst", "Error: Cannot load color palettes"},
+        {"MailList.lst", "Error: Cannot load mail templates"},
+        {"RepPList.lst", "Error: Cannot load report profiles"},
+        {"prbypass.lst", "Error: Cannot load file \"prbypass.lst\""},
+        {"proxies.lst", "Error: Cannot load proxies list"},
+        {"actions.lst", "Error: Cannot load action profiles"},
+        {"users.lst", "Error: Cannot load user list"},
+        {"udvmacro.lst", "Error: Cannot load user defined variables"},
+        {"agents.lst", "Error: Cannot load OXA list"},
+        {"custmenu.lst", nullptr},
+    };
+    const bool toOutput = ::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0;
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
+        std::filesystem::remove_all(home.File("Logs"));
+        std::filesystem::create_directories(home.File("Logs"));
+        std::vector<std::string> paths{list};
+        for (const auto& [name, text] : lists) paths.push_back(home.File(name));
+        for (const std::string& path : paths) std::filesystem::remove(path);
+        std::optional<nvtest::UnopenedFifos> fifos;
+        if (fifo) {
+            fifos.emplace(paths);
+            ASSERT_TRUE(fifos->Ok());
+        } else {
+            for (const std::string& path : paths) std::filesystem::create_symlink("/dev/zero", path);
+        }
+        WriteSettings(true, 0);
+        const auto started = std::chrono::steady_clock::now();
+        Start();
+        const bool running = WaitForLog("\tSys\tMonitor started");
+        const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::cout << (fifo ? "FIFOs" : "links to /dev/zero") << ": monitoring started after " << seconds << " s\n";
+        const int status = running ? StopWithSigterm() : -1;
+        ASSERT_TRUE(running) << Output() << SystemLog();
+        EXPECT_EQ(status, 0) << Output();
+        const std::string log = SystemLog();
+        const std::string out = Output();
+        // Each named on one line of the system log, its start-up text first and then the reason.
+        const auto namedOnALine = [&log](const std::string& head, const std::string& why) {
+            std::istringstream lines(log);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t at = line.find(head);
+                if (at != std::string::npos && line.find(why, at + head.size()) != std::string::npos) return true;
+            }
+            return false;
+        };
+        for (const auto& [name, text] : lists) {
+            SCOPED_TRACE(name);
+            const std::string why = nv::NotRegularFileText(home.File(name));
+            if (!text) {
+                EXPECT_EQ(log.find(why), std::string::npos) << log;
+                EXPECT_EQ(out.find(why), std::string::npos) << out;
+                continue;
+            }
+            EXPECT_TRUE(namedOnALine(text, why)) << log;
+            if (toOutput) {
+                EXPECT_NE(out.find(std::string(text) + "\n" + why), std::string::npos) << out;
+            }
+        }
+        if (toOutput) {
+            EXPECT_NE(out.find("Cannot load TestList from file \"" + list + "\"\n" + nv::NotRegularFileText(list)), std::string::npos)
+                << out;
+            EXPECT_NE(out.find("Service started"), std::string::npos) << out;
+        }
+        // Nothing took their place at the stop: the layout names the list that could not be loaded.
+        for (const std::string& path : paths) {
+            struct stat st {};
+            ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+            EXPECT_TRUE(fifo ? S_ISFIFO(st.st_mode) : S_ISLNK(st.st_mode)) << path;
+        }
+        for (const auto& e : std::filesystem::directory_iterator(home.Path()))
+            EXPECT_EQ(e.path().filename().string().find("damaged"), std::string::npos) << e.path();
+        EXPECT_EQ(nv::TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
     }
 }
 

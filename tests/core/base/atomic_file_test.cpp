@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -114,9 +117,9 @@ TEST_F(AtomicFile, CleanUpsDuringSavesNeverBreakASave) {
 }
 
 // Every kind a name may lead to, through ReadRegularFile and OpenRegularFile: a regular file and a link
-// to one are read; a FIFO (no writer ever comes), a folder, /dev/zero and a link to a FIFO are refused
-// with the reason "not a regular file" and the type that says so; a name that leads nowhere gets the
-// system's reason. Should a refusal ever wait on the FIFO, a writer opens it after a while and the wait
+// to one are read; a FIFO (no writer ever comes), a folder, /dev/zero, a socket and links to a FIFO and
+// to /dev/zero are refused with the reason "not a regular file" and the type that says so; a name that
+// leads nowhere gets the system's reason. Should a refusal ever wait on the FIFO, a writer opens it after a while and the wait
 // ends in a failure instead of a hang.
 TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     WriteFile(Path("log.txt"), "line one\nline two\n");
@@ -124,6 +127,15 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     std::filesystem::create_directory(Path("folder.txt"));
     std::filesystem::create_symlink(Path("log.txt"), Path("link.txt"));
     std::filesystem::create_symlink(Path("pipe.txt"), Path("pipelink.txt"));
+    std::filesystem::create_symlink("/dev/zero", Path("zerolink.txt"));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    const std::string socketPath = Path("socket.txt");
+    ASSERT_LT(socketPath.size(), sizeof at.sun_path);
+    std::memcpy(at.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
 
     std::atomic<bool> done{false};
     std::thread rescuer([&] {
@@ -143,6 +155,8 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         {"link to a FIFO", Path("pipelink.txt"), nullptr},
         {"folder", Path("folder.txt"), nullptr},
         {"/dev/zero", "/dev/zero", nullptr},
+        {"link to /dev/zero", Path("zerolink.txt"), nullptr},
+        {"socket", socketPath, nullptr},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -179,6 +193,7 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     }
     done = true;
     rescuer.join();
+    ::close(sock);
 
     // A name that leads nowhere is left to the open and its reason.
     EXPECT_NO_THROW(CheckRegularFile(Path("none.txt")));

@@ -1,17 +1,32 @@
 // Saves larger than the stream's in-memory piece go to the temporary file as they grow: the file must
 // hold exactly what the stream was given, a save that fails half-way must leave the old file and no
-// temporary file, and the part already passed on cannot be written over.
+// temporary file, and the part already passed on cannot be written over. A list is read only from a
+// regular file.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/base/atomic_file.h"
+#include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
+#include "core/files/test_list_file.h"
+#include "core/lists/holiday_list.h"
+#include "core/lists/schedule_list.h"
+#include "core/lists/user_list.h"
+#include "core/lists/user_variables_list.h"
+#include "core/model/folders_list.h"
+#include "core/model/test_list.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using nv::TFileStreamEx;
 
@@ -141,4 +156,96 @@ TEST(FileStreamTest, KeyedStringsOfEverySizeAndPlaceReadBack) {
     EXPECT_EQ(b[5], static_cast<char>('b' ^ 'y'));
     EXPECT_EQ(b[6], static_cast<char>('c' ^ 'K'));
     EXPECT_EQ(b[7], static_cast<char>('d' ^ 'e'));
+}
+
+// Every list loader over every kind of name that is no regular file: a FIFO that no writer opens, a link
+// to it, /dev/zero and a link to it, a folder and a socket. Each load is refused at once with the reason
+// "is not a regular file", as one of the input/output errors the start-up and the editors report; the
+// list stays as it was and nothing is noted as read in part, so no later save keeps a "damaged" copy of
+// it; the FIFO is still a FIFO.
+TEST(FileStreamTest, AListIsReadOnlyFromARegularFile) {
+    nvtest::TempHome home;
+    const std::string fifo = home.File("pipe.lst");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink(fifo, home.File("pipelink.lst"));
+    std::filesystem::create_symlink("/dev/zero", home.File("zero.lst"));
+    std::filesystem::create_directory(home.File("folder.lst"));
+    const std::string socketPath = home.File("socket.lst");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof at.sun_path);
+    std::memcpy(at.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&at), sizeof at), 0);
+
+
+    const struct {
+        const char* kind;
+        std::string path;
+    } names[] = {
+        {"FIFO", fifo},
+        {"link to a FIFO", home.File("pipelink.lst")},
+        {"/dev/zero", "/dev/zero"},
+        {"link to /dev/zero", home.File("zero.lst")},
+        {"folder", home.File("folder.lst")},
+        {"socket", socketPath},
+    };
+    // Each loader with what it holds before the load: the load must leave that.
+    nv::TSchedulesList schedules;
+    schedules.AddNew("Weekdays");
+    nv::TUsersList users;
+    nv::TDayList holidays;
+    nv::TUDVList variables;
+    variables.SetValue("site", "north");
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    const struct {
+        const char* list;
+        std::function<void(const std::string&)> load;
+    } loaders[] = {
+        {"stream", [](const std::string& path) { nv::TFileStreamEx s(path, TFileStreamEx::fmOpenRead); }},
+        {"schedules", [&](const std::string& path) { schedules.LoadFromFile(path, false); }},
+        {"operators", [&](const std::string& path) { users.LoadFromFile(path); }},
+        {"holidays", [&](const std::string& path) { holidays.LoadFromFile(path); }},
+        {"variables", [&](const std::string& path) { variables.LoadFromFile(path); }},
+        {"test list", [&](const std::string& path) { nv::LoadTestListFile(path, folders, tests, false); }},
+    };
+    for (const auto& name : names) {
+        const std::string why = nv::NotRegularFileText(name.path);
+        for (const auto& loader : loaders) {
+            SCOPED_TRACE(std::string(name.kind) + ", " + loader.list);
+            try {
+                loader.load(name.path);
+                ADD_FAILURE() << "loaded";
+            } catch (const nv::EInOutError& e) {  // what the start-up and the editors report for a list
+                EXPECT_EQ(e.what(), why);
+                EXPECT_NE(dynamic_cast<const nv::ENotRegularFile*>(&e), nullptr);
+            }
+            EXPECT_FALSE(nv::ListReadInPart(name.path));
+        }
+        EXPECT_GE(schedules.IndexOfName("Weekdays"), 0);
+        EXPECT_EQ(variables.ExpandVariables("%udv_site%"), "north");
+        EXPECT_EQ(folders.Count(), 1);
+        // The copy kept before a conversion reads the list file as the load does.
+        try {
+            nv::KeepBackupCopy(name.path, ".~ls");
+            ADD_FAILURE() << name.kind << ": a copy was kept";
+        } catch (const nv::EInOutError& e) {
+            EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+        }
+    }
+    ::close(sock);
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    // A regular file and a link to one are read as before.
+    nv::WriteFileAtomic(home.File("plain.lst"), "bytes");
+    std::filesystem::create_symlink(home.File("plain.lst"), home.File("plainlink.lst"));
+    for (const char* name : {"plain.lst", "plainlink.lst"}) {
+        TFileStreamEx s(home.File(name), TFileStreamEx::fmOpenRead);
+        EXPECT_EQ(s.Bytes(), "bytes") << name;
+    }
 }

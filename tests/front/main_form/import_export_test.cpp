@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -30,6 +31,7 @@
 #include "front/main_form/main_form.h"
 #include "tests/front/front_fixture.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/unopened_fifos.h"
 
 namespace nv::testing {
 namespace {
@@ -526,8 +528,9 @@ TEST_F(ImportExportTest, ListManagerImportOverAPaneOfItsOwn) {
 }
 
 // Every File menu command that reads a file the operator chose, with a file that is missing or cannot be
-// read (a folder in its place; mode 000 where the test is not root): a message names the file, the list
-// in memory stays, and nothing escapes to end the program.
+// read (a folder in its place; mode 000 where the test is not root; a FIFO no writer opens, or a link to
+// /dev/zero, neither waited on nor read): a message names the file, the list in memory stays, and nothing
+// escapes to end the program.
 TEST_F(ImportExportTest, MenuCommandsOverAFileThatCannotBeReadSayWhyAndKeepTheList) {
     struct Entry {
         const char* name;
@@ -542,10 +545,16 @@ TEST_F(ImportExportTest, MenuCommandsOverAFileThatCannotBeReadSayWhyAndKeepTheLi
     };
     struct State {
         const char* name;
-        bool (*make)(const std::string& path);
+        bool (*make)(const std::string& path);  // nullptr: a FIFO that no writer opens
     };
     const std::vector<State> states = {
         {"missing", [](const std::string&) { return true; }},
+        {"FIFO", nullptr},
+        {"link to /dev/zero",
+         [](const std::string& path) {
+             std::filesystem::create_symlink("/dev/zero", path);
+             return true;
+         }},
         {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }},
         {"mode 000",
          [](const std::string& path) {
@@ -559,7 +568,13 @@ TEST_F(ImportExportTest, MenuCommandsOverAFileThatCannotBeReadSayWhyAndKeepTheLi
             SCOPED_TRACE(std::string(entry.name) + ", " + state.name);
             const std::string path = Path("chosen.file");
             std::filesystem::remove_all(path);
-            if (!state.make(path)) continue;
+            std::optional<nvtest::UnopenedFifos> fifo;
+            if (!state.make) {
+                fifo.emplace(std::vector<std::string>{path});
+                ASSERT_TRUE(fifo->Ok());
+            } else if (!state.make(path)) {
+                continue;
+            }
             const int32_t current = folders.GetFolder(0)->Id;
             if (tests.IndexOfName("kept", 0) < 0) Test("kept", current);
             form->FCurrentFolderId = current;

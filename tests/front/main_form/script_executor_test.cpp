@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -31,6 +32,7 @@
 #include "tests/support/fake_recording_action.h"
 #include "tests/support/list_file_reader.h"
 #include "tests/support/nvl_reader.h"
+#include "tests/support/unopened_fifos.h"
 
 namespace nv::testing {
 namespace {
@@ -214,6 +216,31 @@ TEST_F(ScriptTest, MissingOrUnreadableScriptAndSuccessLine) {
     Edit([](TSettings& s) { s.Logging.LogFailedActions = false; });
     Run("frobnicate\n");
     EXPECT_EQ(log, (std::vector<std::string>{"Script " + Path("s.nvs") + " executed."}));
+}
+
+// A script run in the main thread is read only from a regular file: a FIFO that no writer opens, a link
+// to /dev/zero and a folder are refused at once with the reason, never waited on or read, and the
+// program goes on.
+TEST_F(ScriptTest, AScriptThatIsNoRegularFileIsRefusedAtOnce) {
+    const std::string fifo = Path("pipe.nvs");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", Path("zero.nvs"));
+    std::filesystem::create_directory(Path("folder.nvs"));
+    Edit([](TSettings& s) { s.Logging.LogSuccessActions = true; });
+    std::vector<std::string> expected;
+    for (const std::string& name : {fifo, Path("zero.nvs"), Path("folder.nvs")}) {
+        form->ExecuteScript(name, nullptr);
+        expected.push_back("Error: Cannot open script file \"" + name + "\": File \"" + name + "\" is not a regular file");
+    }
+    EXPECT_EQ(log, expected);
+    // A script read through a link to a regular file runs as before.
+    std::filesystem::create_symlink(Run("setuservariable site north\n"), Path("link.nvs"));
+    log.clear();
+    form->ExecuteScript(Path("link.nvs"), nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"Script " + Path("link.nvs") + " executed."}));
+    EXPECT_EQ(UDVList.ExpandVariables("%udv_site%"), "north");
+    UDVList.Clear();
 }
 
 TEST_F(ScriptTest, SetCurrentFolderByPathByNameAndNoMatchKeepsTheFolder) {

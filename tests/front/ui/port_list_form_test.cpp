@@ -7,6 +7,7 @@
 #include <QTreeWidget>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
@@ -17,6 +18,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -244,6 +246,23 @@ TEST_F(PortList, AnUnreadableFileWarnsAndKeepsTheBuiltInLines) {
     EXPECT_GT(TPortListForm::Instance().PortListBox()->topLevelItemCount(), 5);
     EXPECT_EQ(prompt.asked.size(), 1u) << "warned once, when the window is made";
     SaveShot(TPortListForm::Instance(), "port_list");
+    // A FIFO that no writer opens and a link to /dev/zero are refused unread, with the same warning.
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        TPortListForm::Discard();
+        prompt.asked.clear();
+        std::filesystem::remove_all(home.File("services.lst"));
+        std::optional<UnopenedFifos> pipe;
+        if (fifo) {
+            pipe.emplace(std::vector<std::string>{home.File("services.lst")});
+            ASSERT_TRUE(pipe->Ok());
+        } else {
+            std::filesystem::create_symlink("/dev/zero", home.File("services.lst"));
+        }
+        EXPECT_EQ(TPortListForm::GetPortDescription(80), "WorldWideWeb HTTP");
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, "Warning: Cannot load file \"services.lst\"");
+    }
 }
 
 TEST_F(PortList, TheWindowOutlivesTheDialogThatOpenedIt) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -33,6 +34,7 @@
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/trace_namespaces.h"
+#include "tests/support/unopened_fifos.h"
 #include "tests/support/x_clipboard.h"
 
 using namespace nv;
@@ -282,6 +284,23 @@ TEST_F(TraceWindow, DomainListSettingsAndOptions) {
     TTraceForm bare;
     EXPECT_EQ(prompt.asked.back().text, "Warning: Cannot load file \"HostName.lst\"");
     EXPECT_EQ(bare.DescribeHost("www.example.com"), "");
+    // A FIFO that no writer opens and a link to /dev/zero in its place: refused unread, the same warning.
+    for (const bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
+        prompt.asked.clear();
+        std::filesystem::remove(home.File("HostName.lst"));
+        std::optional<UnopenedFifos> pipe;
+        if (fifo) {
+            pipe.emplace(std::vector<std::string>{home.File("HostName.lst")});
+            ASSERT_TRUE(pipe->Ok());
+        } else {
+            std::filesystem::create_symlink("/dev/zero", home.File("HostName.lst"));
+        }
+        TTraceForm refused;
+        ASSERT_EQ(prompt.asked.size(), 1u);
+        EXPECT_EQ(prompt.asked[0].text, "Warning: Cannot load file \"HostName.lst\"");
+        EXPECT_EQ(refused.DescribeHost("www.example.com"), "");
+    }
 }
 
 // On the virtual X display: a hop whose name HostName.lst describes with its fields parted by a TAB
