@@ -21,7 +21,8 @@ std::string CleanLine(const std::string& text) {
     return out;
 }
 
-bool TTelnetLineReader::Feed(const char* data, std::size_t size, std::vector<std::string>& lines) {
+bool TTelnetLineReader::Feed(const char* data, std::size_t size, std::vector<std::string>& lines,
+                             std::vector<std::size_t>* timingMarks) {
     for (std::size_t i = 0; i < size; ++i) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
         switch (iac_) {
@@ -30,9 +31,12 @@ bool TTelnetLineReader::Feed(const char* data, std::size_t size, std::vector<std
                 iac_ = c == kTelnetSb ? Iac::Sub
                        : (c >= kTelnetWill && c <= kTelnetDont) ? Iac::Option
                                                                 : Iac::None;
+                verb_ = c;
                 continue;
             case Iac::Option:
                 iac_ = Iac::None;
+                if (verb_ == kTelnetDo && c == kTelnetOptionTimingMark && timingMarks)
+                    timingMarks->push_back(lines.size());
                 continue;
             case Iac::Sub:
                 if (c == kTelnetIac) iac_ = Iac::SubIac;

@@ -17,11 +17,17 @@ inline constexpr unsigned char kTelnetWill = 251;
 inline constexpr unsigned char kTelnetSb = 250;
 inline constexpr unsigned char kTelnetSe = 240;
 inline constexpr unsigned char kTelnetOptionEcho = 1;
+inline constexpr unsigned char kTelnetOptionTimingMark = 6;
 
-// The relay's only negotiation: it echoes (that is, shows nothing) while the password is typed, so that
-// a client does not print it, and gives that up after the password's line.
+// The relay's own negotiation: it echoes (that is, shows nothing) while the password is typed, so that
+// a client does not print it, and gives that up after the password's line; beside that it only answers
+// a client's timing mark (below).
 inline const std::string kTelnetWillEcho{"\xFF\xFB\x01"};
 inline const std::string kTelnetWontEcho{"\xFF\xFC\x01"};
+// The answer to a client's DO TIMING-MARK, sent once every line that came before it has been handled. A
+// client's interrupt (Ctrl+C) asks for the mark and throws away all output until the answer comes: a
+// mark left unanswered would leave the session silent for good.
+inline const std::string kTelnetWillTimingMark{"\xFF\xFB\x06"};
 
 // The longest text a client may send without a line end before the relay closes the connection.
 inline constexpr std::size_t kMaxTelnetLine = 64 * 1024;
@@ -33,12 +39,15 @@ std::string CleanLine(const std::string& text);
 // Cuts what a client sends into lines. Telnet commands (IAC and the bytes of its command, a whole
 // sub-negotiation) are dropped and IAC IAC is one byte 0xFF, wherever the segments split them. A line
 // ends at CR or LF; an LF or NUL right after the CR that ended a line is part of that line end, also when
-// it comes in the next segment.
+// it comes in the next segment. Of the commands only a DO TIMING-MARK is reported, where it came among
+// the lines.
 class TTelnetLineReader {
 public:
-    // Adds the bytes and appends every line they complete, without its end, to lines. False when more
-    // than kMaxTelnetLine bytes wait without a line end (the bytes are then dropped).
-    bool Feed(const char* data, std::size_t size, std::vector<std::string>& lines);
+    // Adds the bytes and appends every line they complete, without its end, to lines. For each DO
+    // TIMING-MARK among them, timingMarks (when given) gets the number of lines in lines that came before
+    // it. False when more than kMaxTelnetLine bytes wait without a line end (the bytes are then dropped).
+    bool Feed(const char* data, std::size_t size, std::vector<std::string>& lines,
+              std::vector<std::size_t>* timingMarks = nullptr);
     // The text received and not yet ended by a line end.
     const std::string& Pending() const { return buffer_; }
 
@@ -46,6 +55,7 @@ private:
     enum class Iac { None, Command, Option, Sub, SubIac };
     std::string buffer_;
     Iac iac_ = Iac::None;
+    unsigned char verb_ = 0;  // WILL, WONT, DO or DONT of the option byte awaited
     bool afterCr_ = false;
 };
 

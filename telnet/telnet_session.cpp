@@ -283,6 +283,7 @@ bool TTelnetThread::HandleTelnetLine(const std::string* line) {
     char buf[4096];
     ssize_t n;
     std::vector<std::string> lines;
+    std::vector<std::size_t> timingMarks;
     bool fits = true;
     {
         // Taken, split and counted in one step under the lock that LoginLinesGiven reads under: to the
@@ -292,17 +293,20 @@ bool TTelnetThread::HandleTelnetLine(const std::string* line) {
             n = ::recv(telnetFd_, buf, sizeof buf, MSG_DONTWAIT);
         } while (n < 0 && errno == EINTR);
         if (n > 0) {
-            fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines);
+            fits = reader_.Feed(buf, static_cast<std::size_t>(n), lines, &timingMarks);
             linesRead_ = std::min(linesRead_ + static_cast<int>(lines.size()), 2);
             if (State == 0 && !lines.empty()) MarkNamed();
         }
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     if (n <= 0) return false;
-    // Every whole line in turn, each a command of its own.
-    for (const std::string& l : lines) {
-        if (!open_ || stopping_) break;
-        HandleLine(l);
+    // Every whole line in turn, each a command of its own; a client's timing mark is answered where it
+    // came, after the output of the lines before it (which the client has thrown away meanwhile).
+    std::size_t mark = 0;
+    for (std::size_t i = 0; open_ && !stopping_; ++i) {
+        for (; mark < timingMarks.size() && timingMarks[mark] <= i; ++mark) SendRaw(kTelnetWillTimingMark);
+        if (i == lines.size()) break;
+        HandleLine(lines[i]);
     }
     return fits && open_;
 }

@@ -6,6 +6,7 @@
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
 #include "core/base/strings.h"
+#include "core/files/keyed_string_bound.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/net/address_ranges.h"
 
@@ -173,7 +174,14 @@ bool TAgentSettingsEditor::Execute(const std::vector<int32_t>& selectedIds) {
 }
 
 TSettingsCheck TAgentSettingsEditor::Apply() {
-    const TSettingsCheck check = CheckAgentSettings(Settings);
+    TSettingsCheck check = CheckAgentSettings(Settings);
+    // Every agent that takes the settings has its password stored in agents.lst: one the file cannot hold
+    // would be taken by the agents and lost at the next start, and they would refuse the old one. (The
+    // agent's own settings file, which the configurator writes, has no such bound.)
+    if (check.Control == TSettingsControl::None) {
+        if (std::string refusal = KeyedStringRefusal("The password", Settings.Password); !refusal.empty())
+            check = {TSettingsControl::Password, std::move(refusal)};
+    }
     if (check.Control != TSettingsControl::None) {
         CurrentPrompt().MessageDlg(check.Message, TMsgDlgType::mtWarning, mbOK);
         return check;

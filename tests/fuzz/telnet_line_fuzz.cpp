@@ -2,7 +2,8 @@
 // each 0x00 0x00 pair (so telnet commands and line ends fall across segments), and every line it
 // completes goes through the request rules and, as if it were a reply, through the reply texts. The
 // whole input as a reply's text for the terminal holds no control byte but tabs, and no C1 control, and
-// as data onto the connection holds no 0xFF that is not doubled, nor loses or adds any other byte.
+// as data onto the connection holds no 0xFF that is not doubled, nor loses or adds any other byte. The
+// client's timing marks are reported in order among the lines.
 #include "tests/fuzz/fuzz_input.h"
 
 #include <vector>
@@ -35,13 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (back != input) __builtin_trap();
     nv::TTelnetLineReader reader;
     std::vector<std::string> lines;
+    std::vector<size_t> marks;
+    std::string fed;  // the segments one after another
     size_t from = 0;
     while (from <= input.size()) {
         size_t to = input.find(std::string("\0\0", 2), from);
         if (to == std::string::npos) to = input.size();
-        if (!reader.Feed(input.data() + from, to - from, lines)) break;
+        fed.append(input, from, to - from);
+        if (!reader.Feed(input.data() + from, to - from, lines, &marks)) break;
         from = to + 2;
     }
+    // Each timing mark stands among the lines, in order; there are never more of them than IAC DO
+    // TIMING-MARK sequences in what was fed.
+    for (size_t i = 0; i < marks.size(); ++i)
+        if (marks[i] > lines.size() || (i > 0 && marks[i] < marks[i - 1])) __builtin_trap();
+    size_t sequences = 0;
+    for (size_t at = 0; (at = fed.find("\xFF\xFD\x06", at)) != std::string::npos; ++at) ++sequences;
+    if (marks.size() > sequences) __builtin_trap();
     for (const std::string& line : lines) {
         (void)nv::CleanLine(line);
         const std::string request = nv::TelnetCommandRequest(line);

@@ -66,9 +66,9 @@ public:
         return WaitFor("\r\n\r\n>");
     }
 
-    // What a client got, read as the telnet protocol has it: IAC IAC is the data byte 0xFF, IAC WILL ECHO
-    // and IAC WONT ECHO the relay's negotiation (counted in negotiation), anything else after an IAC a
-    // fault (noted in fault). Returns the data bytes.
+    // What a client got, read as the telnet protocol has it: IAC IAC is the data byte 0xFF, IAC WILL ECHO,
+    // IAC WONT ECHO and IAC WILL TIMING-MARK the relay's negotiation (counted in negotiation), anything
+    // else after an IAC a fault (noted in fault). Returns the data bytes.
     static std::string Data(const std::string& received, int& negotiation, std::string& fault) {
         std::string data;
         for (size_t i = 0; i < received.size(); ++i) {
@@ -76,7 +76,8 @@ public:
                 data += received[i];
             } else if (i + 1 < received.size() && received[i + 1] == '\xFF') {
                 data += received[++i];
-            } else if (received.compare(i, 3, "\xFF\xFB\x01") == 0 || received.compare(i, 3, "\xFF\xFC\x01") == 0) {
+            } else if (received.compare(i, 3, "\xFF\xFB\x01") == 0 || received.compare(i, 3, "\xFF\xFC\x01") == 0 ||
+                       received.compare(i, 3, "\xFF\xFB\x06") == 0) {
                 ++negotiation;
                 i += 2;
             } else {

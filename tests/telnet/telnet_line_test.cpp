@@ -51,6 +51,41 @@ TEST(TelnetLineReader, CutsLinesAndDropsTelnetCommands) {
     }
 }
 
+// A client's DO TIMING-MARK (what its Ctrl+C sends after IAC IP) is reported with the number of lines
+// before it, wherever the segments split it; no other command is, nor the bytes 253 6 as data or inside
+// a sub-negotiation. The lines themselves come as without the commands.
+TEST(TelnetLineReader, ReportsEachDoTimingMarkWhereItCameAmongTheLines) {
+    const std::string iac = "\xFF", ip = "\xFF\xF4", doTm = "\xFF\xFD\x06";
+    const struct {
+        const char* what;
+        std::vector<std::string> segments;
+        std::string lines;
+        std::vector<size_t> marks;
+    } rows[] = {
+        {"Ctrl+C between two lines", {"help\r\n" + ip + doTm + "ti\r\n"}, "help|ti", {1}},
+        {"Ctrl+C before any line", {ip + doTm}, "", {0}},
+        {"Ctrl+C inside a typed line", {"t" + ip + doTm + "l\r\n"}, "tl", {0}},
+        {"split between segments", {"a\r\n" + iac, "\xFD", "\x06" "b\n"}, "a|b", {1}},
+        {"in a later segment, after the lines of earlier ones", {"a\r\nb\r\n", "c" + doTm + "\n"}, "a|b|c", {2}},
+        {"two marks in a row", {doTm + doTm + "x\n" + doTm}, "x", {0, 0, 1}},
+        {"other options and other verbs", {iac + "\xFD\x01" + iac + "\xFD\x03" + iac + "\xFB\x06" + iac + "\xFE\x06" +
+                                           iac + "\xFC\x06" + "x\n"}, "x", {}},
+        {"IAC IAC then DO and 6 are data", {iac + iac + "\xFD\x06\n"}, "\xFF\xFD\x06", {}},
+        {"inside a sub-negotiation", {"a" + iac + "\xFA\x18" + doTm + iac + "\xF0" + "b\n"}, "ab", {}},
+    };
+    for (const auto& r : rows) {
+        TTelnetLineReader reader;
+        std::vector<std::string> lines;
+        std::vector<size_t> marks;
+        for (const std::string& s : r.segments) EXPECT_TRUE(reader.Feed(s.data(), s.size(), lines, &marks)) << r.what;
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) joined += (i ? "|" : "") + lines[i];
+        EXPECT_EQ(joined, r.lines) << r.what;
+        EXPECT_EQ(marks, r.marks) << r.what;
+        EXPECT_EQ(reader.Pending(), "") << r.what;
+    }
+}
+
 TEST(TelnetLineReader, RefusesMoreThan64KiBWithoutALineEnd) {
     TTelnetLineReader reader;
     std::vector<std::string> lines;

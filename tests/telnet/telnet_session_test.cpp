@@ -154,6 +154,43 @@ TEST_F(TelnetSessions, EveryDataByte0xFFIsDoubledItsOwnNegotiationIsNot) {
     EXPECT_NE(data.find("timeout. bye\xFF\xFD\r\n"), std::string::npos) << data;
 }
 
+// A client's Ctrl+C (IAC IP IAC DO TIMING-MARK) while it waits for the user name, and after the login
+// between two commands of one read, and inside a typed line: each mark is answered WILL TIMING-MARK after
+// the output of the lines before it and before that of the lines after it; IP and the mark stay out of the
+// typed lines. Other options the client asks for get no answer, as before.
+TEST_F(TelnetSessions, AClientsTimingMarkIsAnsweredAfterTheOutputOfTheLinesBeforeIt) {
+    const std::string ipAndMark = "\xFF\xF4\xFF\xFD\x06", willMark = "\xFF\xFB\x06";
+    RawTelnetClient client(port);
+    ASSERT_TRUE(client.WaitFor("User name: "));
+    client.Send(ipAndMark);
+    ASSERT_TRUE(client.WaitFor(willMark)) << client.Received();
+    client.Send("admin\r\n");
+    ASSERT_TRUE(client.WaitFor("Password: "));
+    client.Send("s3cret\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << client.Received();
+
+    client.Send("help\r\n" + ipAndMark + "ti web1\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nOk. done\r\n\r\n>" + willMark + "\r\nOk. line one\r\nline two\r\n third line\r\n\r\n>"))
+        << client.Rest();
+    client.Send("t" + ipAndMark + "i web2\r\n");
+    ASSERT_TRUE(client.WaitFor(willMark + "\r\nOk. line one")) << client.Rest();
+    ASSERT_TRUE(client.WaitFor("\r\n\r\n>"));
+    // The client asks for go-ahead suppression, the terminal type and the window size, and offers a
+    // timing mark of its own: none of them is answered.
+    client.Send("\xFF\xFD\x03\xFF\xFD\x18\xFF\xFD\x1F\xFF\xFB\x06help\r\n");
+    ASSERT_TRUE(client.WaitFor("\r\nOk. done\r\n\r\n>")) << client.Rest();
+    client.Idle(100);
+
+    const std::vector<std::string> expected = {"getstatus\n\r", "help\n\r", "ti\nweb1\n\r", "ti\nweb2\n\r", "help\n\r"};
+    EXPECT_EQ(rci.Requests(), expected);
+    int negotiation = 0;
+    std::string fault;
+    RawTelnetClient::Data(client.Received(), negotiation, fault);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(negotiation, 2 + 3);  // the echo around the password, and one answer for each mark
+    EXPECT_EQ(client.Rest(), "");
+}
+
 TEST_F(TelnetSessions, EachLineOfOneReadIsACommandOfItsOwn) {
     RawTelnetClient client(port);
     ASSERT_TRUE(client.LogIn("admin", "s3cret"));

@@ -163,3 +163,100 @@ TEST(OxaMgrProgram, TestGetInfoShowsTheAgentAndTheReasonOfAFailure) {
     ASSERT_FALSE(agent.Requests().empty());
     EXPECT_FALSE(agent.Requests().back().PasswordAccepted);
 }
+
+// oxa_mgr under a virtual X display, driven with real keys: Ctrl+A selects both agents and Ctrl+C opens
+// the settings editor over them; a password of 70,000 characters, put on the X clipboard by another
+// client (xclip), is pasted into the password field with Ctrl+V and Enter presses Apply. The box that
+// comes names the bound (its text copied with a click into it, Ctrl+A and Ctrl+C, and read back with
+// xclip), and after it the editor is
+// still open with the text in place: Apply refuses it again. Neither agent is asked for anything but the
+// settings the editor opened with, and agents.lst keeps its bytes.
+TEST(OxaMgrProgram, APastedPasswordLongerThanTheAgentsListHoldsIsRefusedBeforeAnyAgent) {
+    for (const char* tool : {"/usr/bin/xvfb-run", "/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/Xvfb"})
+        if (!std::ifstream(tool).good()) GTEST_SKIP() << tool << " missing";
+    nvtest::TempHome home;
+    nvtest::FakeAgent a("secret1"), b("secret1");
+    {
+        TOxaList agents;
+        for (const auto& [name, port] : {std::pair{"a", a.Port()}, std::pair{"b", b.Port()}}) {
+            TOXARec r;
+            r.Name = name;
+            r.Address = "127.0.0.1";
+            r.Port = port;
+            r.Timeout = 5000;
+            r.Password = "secret1";
+            agents.Add(r, false);
+        }
+        agents.SaveToFile(home.File("agents.lst"));
+    }
+    const std::string before = ReadWholeFile(home.File("agents.lst"));
+    std::ofstream(home.File("pasted.txt"), std::ios::binary) << std::string(70000, 'p');
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    // Each box's text is copied out of it, then the box is closed with Enter; the windows shown then are
+    // listed after it.
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "out=\"$2\"; shots=\"$3\"\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
+        "export NORVANE_HOME=\"$out\"\n"
+        "\"$1\" > \"$out/x.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "read_box() {\n"
+        "  b=$(x_window 20 --name '^Warning$') || { echo \"no box\" >> \"$out/x.log\"; return; }\n"
+        "  xdotool windowfocus --sync \"$b\"; sleep 0.3\n"
+        "  [ -n \"$shots\" ] && import -window root \"$shots/oxa_mgr_x_long_password_$1.png\"\n"
+        // A click into the text (first line, right of the icon), then Ctrl+A and Ctrl+C, as a user copies it.
+        "  eval \"$(xdotool getwindowgeometry --shell \"$b\")\"\n"
+        "  xdotool mousemove --window \"$b\" $((WIDTH / 2)) 20 click 1; sleep 0.2\n"
+        "  xdotool key ctrl+a ctrl+c\n"
+        "  for i in $(seq 50); do xclip -selection clipboard -out -target UTF8_STRING > \"$out/box$1.txt\" 2>/dev/null &&\n"
+        "    grep -q password \"$out/box$1.txt\" && break; sleep 0.1; done\n"
+        "  xdotool key Return; x_window_gone 10 --name '^Warning$'\n"
+        "  x_names_settled 10 > \"$out/after$1.names\"\n"
+        "}\n"
+        "w=$(x_window 20 --name '^OXA Manager$')\n"
+        "xdotool windowfocus --sync \"$w\"; sleep 0.3; xdotool key ctrl+a ctrl+c\n"
+        "e=$(x_window 20 --name '^Agent: a$')\n"
+        "xdotool windowfocus --sync \"$e\"; sleep 0.3\n"
+        "xclip -selection clipboard -in \"$out/pasted.txt\" > /dev/null 2>&1\n"
+        // The port and the time-out come before the password.
+        "xdotool key Tab Tab ctrl+a ctrl+v; sleep 0.5\n"
+        "[ -n \"$shots\" ] && import -window root \"$shots/oxa_mgr_x_long_password_pasted.png\"\n"
+        "xdotool key Return\n"
+        "read_box 1\n"
+        "xdotool windowfocus --sync \"$e\"; sleep 0.3; xdotool key Return\n"
+        "read_box 2\n"
+        "xdotool windowfocus --sync \"$e\"; xdotool key Escape; x_window_gone 10 --name '^Agent: a$'\n"
+        "kill -TERM $pid\n"
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "wait $pid; echo $? > \"$out/x.status\"\n";
+    std::ofstream(home.File("drive.sh")) << drive;
+    std::string log;
+    try {
+        log = nvtest::RunTool("timeout 120 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" +
+                              home.File("drive.sh") + "' '" NV_OXA_MGR "' '" + home.Path() + "' '" +
+                              std::string(shots ? shots : "") + "' 2>&1");
+    } catch (const std::exception& e) {
+        log = e.what();
+    }
+    const auto file = [&home](const std::string& name) {
+        std::ifstream in(home.File(name), std::ios::binary);
+        return in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string("(none)");
+    };
+    log += file("x.out") + file("x.log");
+    const std::string refusal = "The password is 70000 bytes long; a list file holds texts of at most 65535 bytes";
+    for (const char* n : {"1", "2"}) {
+        SCOPED_TRACE(std::string("box ") + n);
+        EXPECT_NE(file(std::string("box") + n + ".txt").find(refusal), std::string::npos)
+            << file(std::string("box") + n + ".txt") << log;
+        // The editor over the main window, nothing else.
+        EXPECT_EQ(file(std::string("after") + n + ".names"), "Agent: a\nOXA Manager\n") << log;
+    }
+    EXPECT_EQ(file("x.status"), "0\n") << log;
+    // The editor asked the first agent for its settings; nothing more reached either agent.
+    ASSERT_EQ(a.Requests().size(), 1u) << log;
+    EXPECT_EQ(a.Requests()[0].Command, "GetSettings");
+    EXPECT_TRUE(b.Requests().empty());
+    EXPECT_EQ(a.Settings().Password, "secret1");
+    EXPECT_EQ(ReadWholeFile(home.File("agents.lst")), before);
+}

@@ -149,6 +149,40 @@ TEST(SettingsEditor, PasswordOfFiveIsRefusedSixAccepted) {
     EXPECT_EQ(fx.log.Opened, 0);
 }
 
+// A password takes its place in agents.lst beside every agent that takes it: one longer than the file
+// holds is refused naming the bound before any ticked agent is asked, the text kept; one at the bound
+// reaches both agents and the list file, which reads back whole.
+TEST(SettingsEditor, APasswordLongerThanTheAgentsListHoldsIsRefusedBeforeAnyAgent) {
+    ManagerFixture fx;
+    FakeAgent a("secret1"), b("secret1");
+    const int32_t ia = fx.Add("a", a.Port());
+    const int32_t ib = fx.Add("b", b.Port());
+    TAgentSettingsEditor editor(fx.manager);
+    ASSERT_TRUE(editor.Execute({ia, ib}));
+    const std::string over(65536, 'p');
+    editor.Settings.Password = over;
+    EXPECT_EQ(editor.Apply().Control, mgr::TSettingsControl::Password);
+    EXPECT_EQ(fx.Asked(),
+              std::vector<std::string>{"The password is 65536 bytes long; a list file holds texts of at most 65535 bytes"});
+    EXPECT_EQ(a.Requests().size(), 1u);  // the GetSettings only
+    EXPECT_EQ(b.Requests().size(), 0u);
+    EXPECT_EQ(fx.log.Opened, 0);
+    EXPECT_EQ(editor.Settings.Password, over);
+    EXPECT_EQ(fx.Rec(ia).Password, "secret1");
+    EXPECT_EQ(a.Settings().Password, "secret1");
+
+    fx.prompt.asked.clear();
+    const std::string bound(65535, 'p');
+    editor.Settings.Password = bound;
+    EXPECT_EQ(editor.Apply().Control, mgr::TSettingsControl::None);
+    EXPECT_TRUE(fx.prompt.asked.empty()) << fx.Asked().front();
+    EXPECT_EQ(a.Settings().Password, bound);
+    EXPECT_EQ(b.Settings().Password, bound);
+    EXPECT_EQ(fx.Rec(ia).Password, bound);
+    EXPECT_EQ(fx.Rec(ib).Password, bound);
+    fx.ExpectFileEqualsList();
+}
+
 TEST(SettingsEditor, ChecksInTheirOrder) {
     mgr::TAgentSettings s;
     s.Password = "123456";

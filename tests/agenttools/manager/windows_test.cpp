@@ -28,6 +28,7 @@
 #include "agenttools/manager/ui/agents_window.h"
 #include "agenttools/manager/ui/cfg_form.h"
 #include "agenttools/manager/ui/log_form.h"
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/ini_file.h"
 #include "core/base/prompt.h"
@@ -271,6 +272,40 @@ TEST(AgentsWindow, ALongPasteIntoTheSettingsEditorReachesTheAgentWhole) {
     EXPECT_EQ(a.Settings().Comment, comment.toStdString());
     EXPECT_EQ(a.Settings().OkLogFile, ok.toStdString());
     EXPECT_EQ(a.Settings().BadLogFile, bad.toStdString());
+    cfg->hide();
+    form.close();
+}
+
+// A 70,000-character password pasted: Apply refuses it naming the bound before any ticked agent is asked;
+// the editor stays open with the text whole in the field, which has the focus.
+TEST(AgentsWindow, ALongPastedPasswordIsRefusedBeforeAnyAgentIsAsked) {
+    WindowFixture fx;
+    FakeAgent a("secret1"), b("secret1");
+    fx.WriteAgents({{"a", a.Port()}, {"b", b.Port()}});
+    const std::string before = ReadWholeFile(fx.home.File("agents.lst"));
+    TAgentsForm form(fx.list, fx.Folder());
+    form.show();
+    form.Action("SelectAllItem")->trigger();
+    mgr::TCfgForm* cfg = form.CfgForm();
+    ASSERT_TRUE(cfg->Begin(form.SelectedIds()));
+    ASSERT_EQ(cfg->AgentsListBox->count(), 2);
+    EXPECT_EQ(cfg->AgentsListBox->item(1)->checkState(), Qt::Checked);
+    cfg->show();
+    cfg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(cfg));
+    const QString password(70000, QChar('p'));
+    nvtest::PasteIntoField(cfg->PswdEdit, password);
+    cfg->CommentEdit->setFocus();
+    cfg->OkBtnClick();
+    EXPECT_EQ(fx.Asked(),
+              std::vector<std::string>{"The password is 70000 bytes long; a list file holds texts of at most 65535 bytes"});
+    EXPECT_EQ(a.Requests().size(), 1u);  // the GetSettings only
+    EXPECT_EQ(b.Requests().size(), 0u);
+    EXPECT_TRUE(cfg->isVisible());
+    EXPECT_EQ(cfg->PswdEdit->text(), password);
+    EXPECT_EQ(cfg->focusWidget(), cfg->PswdEdit);
+    EXPECT_EQ(a.Settings().Password, "secret1");
+    EXPECT_EQ(ReadWholeFile(fx.home.File("agents.lst")), before);
     cfg->hide();
     form.close();
 }

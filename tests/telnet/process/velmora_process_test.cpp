@@ -544,3 +544,91 @@ expect {
 }
 
 }  // namespace
+
+namespace {
+
+// A list of two tests, "alpha" and "beta", for the service to load.
+std::string TwoTestList(const nvtest::TempHome& home) {
+    const std::string list = home.File("two.nvl");
+    TFoldersList folders;
+    TTestList tests;
+    NewTestList(folders, tests);
+    for (const char* title : {"alpha", "beta"}) tests.AddTest(OkScriptTest(title, folders.GetFolder(0)->Id), false);
+    SaveTestListFile(list, folders, tests);
+    return list;
+}
+
+// The titles at the start of the lines of the last `tl` listing in seen.
+std::vector<std::string> ListedTitles(const std::string& seen) {
+    std::vector<std::string> titles;
+    for (const std::string& line : ListingLines(seen, "Tests:\r\n\r\n")) titles.push_back(line.substr(0, line.find(' ')));
+    return titles;
+}
+
+// After the login a client's interrupt, IAC IP IAC DO TIMING-MARK, gets WILL TIMING-MARK from the real
+// velmora before the real service's tests are listed by `tl`; the same bytes inside the typed word leave
+// it "tl".
+TEST_F(VelmoraWithNorvan, ATimingMarkAfterTheLoginIsAnsweredAndTlThenListsTheTests) {
+    StartNorvan(300, 8, TwoTestList(home));
+    StartVelmora();
+    const std::string ipAndMark = "\xFF\xF4\xFF\xFD\x06", willMark = "\xFF\xFB\x06";
+    RawTelnetClient client(telnetPort);
+    ASSERT_TRUE(client.LogIn("admin", "adm1n")) << client.Received();
+    client.Send(ipAndMark);
+    ASSERT_TRUE(client.WaitFor(willMark)) << client.Rest();
+    client.Send("tl\r\n");
+    ASSERT_TRUE(client.WaitFor("Tests:\r\n\r\n")) << client.Rest();
+    ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << client.Rest();
+    EXPECT_EQ(ListedTitles(client.Received()), (std::vector<std::string>{"alpha", "beta"})) << client.Received();
+    client.Send("t" + ipAndMark + "l\r\n");
+    ASSERT_TRUE(client.WaitFor(willMark)) << client.Rest();
+    ASSERT_TRUE(client.WaitFor("Tests:\r\n\r\n")) << client.Rest();
+    ASSERT_TRUE(client.WaitFor("\r\n\r\n>")) << client.Rest();
+    EXPECT_EQ(ListedTitles(client.Received()), (std::vector<std::string>{"alpha", "beta"}));
+    int negotiation = 0;
+    std::string fault;
+    RawTelnetClient::Data(client.Received(), negotiation, fault);
+    EXPECT_EQ(fault, "");
+    EXPECT_EQ(negotiation, 4);
+}
+
+// The system's telnet client under expect: Ctrl+C after the login (which it sends as IAC IP and a timing
+// mark, throwing output away until the mark is answered), then `tl`: the tests and the prompt show, and
+// `fl` after them too. A line holding "☃" sends the same for the character's last byte (0x83, Ctrl+C with
+// the eighth bit, to a client not in binary mode): its reply and what follows show as well.
+TEST_F(VelmoraWithNorvan, TelnetsCtrlCLeavesTheSessionShowingOutput) {
+    StartNorvan(300, 8, TwoTestList(home));
+    StartVelmora();
+    const std::string session = home.File("session.log");
+    const nvtest::ProgramResult r = Expect("log_file -noappend {" + session + "}\n" + kTelnetLogin + R"(
+send "\003"
+send "tl\r"
+expect {
+  -re {alpha[^\r]*\r\nbeta[^\r]*\r\n\r\n>} {}
+  timeout { fail "tl after Ctrl+C" }
+}
+send "\003"
+send "fl\r"
+expect {
+  "Subfolders:" {}
+  timeout { fail "fl after a second Ctrl+C" }
+}
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "prompt after fl" }
+}
+send "ti \u2603\r"
+expect {
+  "\r\n\r\n>" {}
+  timeout { fail "the reply to a line with a snowman" }
+}
+send "tl\r"
+expect {
+  -re {alpha[^\r]*\r\nbeta[^\r]*\r\n\r\n>} {}
+  timeout { fail "tl after the snowman" }
+}
+)" + kTelnetQuit);
+    EXPECT_EQ(r.ExitCode, 0) << r.Output;
+}
+
+}  // namespace
