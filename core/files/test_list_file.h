@@ -25,9 +25,9 @@ extern const char* const kTestListSignature;  // "YQNVL"
 // whole are loaded (none past a lowered count) and the returned note says what was read (the record's
 // fault first, when one stopped the read); nothing is returned for a file read whole. Older files are
 // backed up (asking when interactive and a user can answer) and rewritten in the current version. A
-// load read in part or that had to repair what it read (folders or tests moved into "Lost&Found")
-// notes the file as read in part (ListReadInPart) and leaves an older file unconverted: the first save
-// over it keeps its former bytes beside it.
+// load read in part or that had to repair what it read (its root restored, folders or tests moved
+// into "Lost&Found") notes the file as read in part (ListReadInPart) and leaves an older file
+// unconverted: the first save over it keeps its former bytes beside it.
 std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,
 // since tests hold passwords). Texts longer than 65535 bytes are refused and the old file stays. Over a
