@@ -732,10 +732,12 @@ TEST_F(TestListFile, AFileWithoutARootGetsItsRootBackAndLoadsWholeOnceSaved) {
     }
 }
 
-// Files whose root record is not read (the folder count 0 over the folder records, which the test
-// block then meets; the root's name length out of range; the file cut inside the root record) are
-// refused as before, and what they hand over holds a root and no loop; the file stays as it is.
-TEST_F(TestListFile, AFileWhoseRootIsNotReadIsRefusedAndHandsOverARootWithoutALoop) {
+// Files whose root record is not read are refused as before, and what they hand over holds no loop: the
+// folder count 0 over the folder records (which the test block then meets) hands over the "Root" made
+// after its warning; the root's name length out of range and the file cut inside the root record stop
+// in the folders before any was read, and hand over no folder and no warning (the refusal says it all).
+// The file stays as it is.
+TEST_F(TestListFile, AFileWhoseRootIsNotReadIsRefusedWithoutALoop) {
     const std::string goodPath = home.File("good.nvl");
     Generate(goodPath, "8");
     const std::string good = ReadAll(goodPath);
@@ -747,22 +749,31 @@ TEST_F(TestListFile, AFileWhoseRootIsNotReadIsRefusedAndHandsOverARootWithoutALo
     const struct {
         const char* name;
         std::string bytes;
+        bool root;  // whether a root is handed over
     } cases[] = {
-        {"folder count 0", patched(11, 0)},
-        {"root name length out of range", patched(19, 0x7FFFFFFF)},
-        {"cut inside the root record", good.substr(0, 100)},
+        {"folder count 0", patched(11, 0), true},
+        {"root name length out of range", patched(19, 0x7FFFFFFF), false},
+        {"cut inside the root record", good.substr(0, 100), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = home.File("refused-" + std::to_string(&c - cases) + ".nvl");
         WriteAll(path, c.bytes);
+        prompt.asked.clear();
         TFoldersList f;
         TTestList t;
         EXPECT_THROW(LoadTestListFile(path, f, t, false), EInOutError);
         EXPECT_EQ(t.Count(), 0);
-        ASSERT_EQ(f.Count(), 1);
-        ExpectOneRootAboveAll(f);
-        EXPECT_EQ(f.GetFolder(0)->Name, "Root");
+        if (c.root) {
+            ASSERT_EQ(f.Count(), 1);
+            ExpectOneRootAboveAll(f);
+            EXPECT_EQ(f.GetFolder(0)->Name, "Root");
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].text.rfind("Error detected in NVL file. No folder could be read.", 0), 0u);
+        } else {
+            EXPECT_EQ(f.Count(), 0);
+            EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+        }
         EXPECT_EQ(ReadAll(path), c.bytes);
     }
 }
