@@ -105,7 +105,9 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
         }
     } catch (...) {
         if (stage == kUntouched) throw;
-        if (stage == kFolders) RepairOrphanFolders(newFolders);
+        // Folders that stopped before the first one was read leave nothing to repair: no root is made
+        // (nor warned of) for a load that is refused.
+        if (stage == kFolders && newFolders.Count() > 0) RepairOrphanFolders(newFolders);
         newTests.RepairOrphanTests(newFolders);
         ReplaceLists(folders, tests, newFolders, newTests);
         // Whoever saves over the file next (the monitor that kept what was read, the list manager, a

@@ -28,8 +28,8 @@ extern const char* const kTestListSignature;  // "YQNVL"
 // and what was read). Nothing is returned for a file read whole. Older files are backed up (asking when
 // interactive and a user can answer) and rewritten in the current version; one whose backup copy
 // cannot be made is used unconverted, the file left as it is, and the note says why. A load read in
-// part, refused part-way, left unconverted or that had to repair what it read (folders or tests moved
-// into "Lost&Found") notes the file as read in part (ListReadInPart): the first save over it keeps its
+// part, refused part-way, left unconverted or that had to repair what it read (its root restored,
+// folders or tests moved into "Lost&Found") notes the file as read in part (ListReadInPart): the first save over it keeps its
 // former bytes beside it.
 std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders, TTestList& tests, bool interactive);
 // Writes the lists in the current version (temporary file, renamed over the old one; mode 0600,

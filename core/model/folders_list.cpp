@@ -541,15 +541,46 @@ void TFoldersList::SaveToStream(TFileStreamEx& s) const {
     }
 }
 
+namespace {
+
+// The id of the list's root: the first folder without a parent. A damaged file may have none (the
+// root's parent id changed, or no folder read at all): then the folder the others hang under becomes
+// the root again (id 0 when there is one, else the first folder), or a new "Root" is made, after a
+// warning. Without this, "Lost&Found" would hang under a folder that is not the root, or under no
+// folder at all, and the root moved under it would make a loop that every later load repairs again.
+int32_t RestoreRootFolder(TFoldersList& folders, bool& restored) {
+    for (int i = 0; i < folders.Count(); ++i)
+        if (folders.GetFolder(i)->ParentId == -1) return folders.GetFolder(i)->Id;
+    restored = true;
+    if (folders.Count() == 0) {
+        CurrentPrompt().MessageDlg("Error detected in NVL file. No folder could be read.\r\n\r\nA new \"Root\" "
+                                   "folder is made.",
+                                   TMsgDlgType::mtWarning, mbOK);
+        TFolderRec root;
+        InitRootFolder(root);
+        folders.AddCopy(root, true);
+        return root.Id;
+    }
+    TFolderRec* root = folders.FindById(0);
+    if (!root) root = folders.GetFolder(0);
+    CurrentPrompt().MessageDlg("Error detected in NVL file. No folder is the root of the list.\r\n\r\nFolder \"" +
+                                   root->Name + "\" becomes the root folder.",
+                               TMsgDlgType::mtWarning, mbOK);
+    root->ParentId = -1;
+    // What the load gives a root whose statistics block was never set.
+    if (root->StatReset.ResetDayOfWeek == 0) root->InheritStatistics = false;
+    // Every view shows the list's first folder as its top: the root goes first.
+    folders.Move(folders.IndexOfId(root->Id), 0);
+    return root->Id;
+}
+
+}  // namespace
+
 int32_t GetLostFoundFolderId(TFoldersList& folders) {
     // "Lost&Found" hangs under the list's root whatever its id (a damaged file's root may not be 0):
     // a folder under a missing parent would be an orphan at the next load and want another repair.
-    int32_t root = 0;
-    for (int i = 0; i < folders.Count(); ++i)
-        if (folders.GetFolder(i)->ParentId == -1) {
-            root = folders.GetFolder(i)->Id;
-            break;
-        }
+    bool restored = false;
+    const int32_t root = RestoreRootFolder(folders, restored);
     for (int i = 0; i < folders.Count(); ++i) {
         const TFolderRec* f = folders.GetFolder(i);
         if (f->ParentId == root && f->Name == kLostFound) return f->Id;
@@ -573,6 +604,8 @@ std::string OrphansWarningText(const std::string& head, const std::vector<std::s
 }
 
 bool RepairOrphanFolders(TFoldersList& folders) {
+    bool restored = false;
+    RestoreRootFolder(folders, restored);
     // Each folder is on a path up to the root (kept), on a loop of parents, or below a missing
     // parent. Folders on a loop and folders whose own parent is missing move; the folders below
     // them come along. Every folder is visited once: a walk stops at the first folder already
@@ -606,7 +639,7 @@ bool RepairOrphanFolders(TFoldersList& folders) {
     std::vector<TFolderRec*> orphans;
     for (int i = 0; i < n; ++i)
         if (orphan[static_cast<size_t>(i)]) orphans.push_back(folders.GetFolder(i));
-    if (orphans.empty()) return false;
+    if (orphans.empty()) return restored;
     std::vector<std::string> names;
     for (const TFolderRec* f : orphans) names.push_back(f->Name);
     CurrentPrompt().MessageDlg(

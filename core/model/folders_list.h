@@ -184,11 +184,14 @@ private:
 TColumnLayout FolderColumnsToLayout(const std::array<TFolderColumn, kFolderColumnSlots>& columns);
 void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn, kFolderColumnSlots>& columns);
 
-// Id of the "Lost&Found" folder under the root (the first folder without a parent, whatever its id;
-// 0 when there is none), made when missing.
+// Id of the "Lost&Found" folder under the root (the first folder without a parent, whatever its id),
+// made when missing. A list without a root gets its root back first, as RepairOrphanFolders does.
 int32_t GetLostFoundFolderId(TFoldersList& folders);
-// Folders whose parent is missing (or whose parents form a loop) move under "Lost&Found" after a
-// warning. Linear in the number of folders, however deep the tree. Returns whether any moved.
+// A list in which no folder is without a parent gets its root back after a warning: the folder with id
+// 0 (else the first folder) loses its parent and goes first, or, in a list without folders, a new
+// "Root" is made. Then folders whose parent is missing (or whose parents form a loop) move under
+// "Lost&Found" after a warning. Linear in the number of folders, however deep the tree. Returns
+// whether the root was restored or any folder moved.
 bool RepairOrphanFolders(TFoldersList& folders);
 
 // The warning shown for orphans: head (with the count), up to ten names, tail.

@@ -254,6 +254,105 @@ TEST_F(NorvanService, ADeeplyNestedListStartsMonitorsAndStopsPromptly) {
     EXPECT_EQ(folders.FindById(tests.GetTest(0)->FolderId)->Name, "level19999");
 }
 
+// A list whose root's parent id lost its first byte (saved FF FF FF FF, on disk 00 FF FF FF), started
+// with monitoring on and stopped twice. Each start runs both tests (their results reach the common log)
+// with no "Folder not found!", the root back where it was; the first stop keeps the damaged bytes in one
+// copy and the second adds none; both stops leave the list the same size, with its two folders, one
+// root, and the runs of both starts counted.
+TEST_F(NorvanService, AListWhoseRootLostItsParentRunsItsTestsAndIsKeptOnceAtStop) {
+    const std::string copy = home.File("watch.damaged.~nv");
+    std::string good, damaged;
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        nv::TFolderRec servers;
+        servers.Name = "Servers";
+        servers.ParentId = 0;
+        const int32_t serversId = folders.GetFolder(folders.AddCopy(servers, false))->Id;
+        nv::WriteFileAtomic(home.File("present.flag"), "x");
+        // Replies and statuses the same at every run: the list's size tells only the folders apart.
+        for (const char* name : {"present", "missing"}) {
+            auto t = std::make_unique<nv::TFileExistsTest>();
+            t->Title = std::string(name) + " flag";
+            t->Rec.File = home.File(std::string(name) + ".flag");
+            t->Rec.OkIfExists = true;
+            t->FolderId = name[0] == 'p' ? serversId : 0;
+            t->Interval = 1.0 / 86400;
+            t->AgentId = -1;
+            t->UseCommonLog = true;
+            t->CommLogMode = 2;  // every result
+            tests.AddTest(std::move(t), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+        good = nv::ReadWholeFile(list);
+        folders.GetFolder(0)->ParentId = static_cast<int32_t>(0xFFFFFF00);
+        nv::SaveTestListFile(list, folders, tests);
+        damaged = nv::ReadWholeFile(list);
+    }
+    ASSERT_EQ(good.size(), damaged.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < good.size(); ++i)
+        if (good[i] != damaged[i]) {
+            ++changed;
+            EXPECT_EQ(good[i], '\xFF');
+            EXPECT_EQ(damaged[i], '\0');
+        }
+    ASSERT_EQ(changed, 1u);
+    WriteSettings(true, 1);
+    const std::string common = home.File("Logs/nvmonitor.txt");
+    const auto results = [&](const std::string& title) {
+        const std::string log = nv::FileExists(common) ? nv::ReadWholeFile(common) : "";
+        int n = 0;
+        for (size_t at = log.find(title); at != std::string::npos; at = log.find(title, at + 1)) ++n;
+        return n;
+    };
+    const bool eventsOnOutput = ::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0;
+    std::vector<size_t> sizes;
+    std::vector<nvtest::TNvlFile> saved;
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        const int present = results("present flag"), missing = results("missing flag");
+        Start();
+        ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
+        for (auto end = std::chrono::steady_clock::now() + 30s; std::chrono::steady_clock::now() < end;) {
+            if (results("present flag") > present && results("missing flag") > missing) break;
+            std::this_thread::sleep_for(100ms);
+        }
+        EXPECT_GT(results("present flag"), present) << Output();
+        EXPECT_GT(results("missing flag"), missing) << Output();
+        EXPECT_EQ(StopWithSigterm(), 0) << Output();
+        EXPECT_EQ(Output().find("Folder not found!"), std::string::npos) << Output();
+        EXPECT_EQ(SystemLog().find("Folder not found!"), std::string::npos) << SystemLog();
+        // Where the event log is standard error, the warning of the repair shows at the first start only.
+        if (eventsOnOutput) {
+            EXPECT_EQ(Output().find("Error detected in NVL file. No folder is the root of the list.") != std::string::npos,
+                      run == 1)
+                << Output();
+        }
+        EXPECT_EQ(nv::ReadWholeFile(copy), damaged);
+        EXPECT_FALSE(std::filesystem::exists(home.File("watch.damaged-2.~nv")));
+        sizes.push_back(nv::ReadWholeFile(list).size());
+        saved.push_back(nvtest::ReadNvlFileWithPython(list));
+        const nvtest::TNvlFile& file = saved.back();
+        ASSERT_EQ(file.Folders.size(), 2u);
+        EXPECT_EQ(file.Folders[0].Fields.at("Name"), "Root");
+        EXPECT_EQ(file.Folders[0].Fields.at("ParentId"), "-1");
+        EXPECT_EQ(file.Folders[1].Fields.at("ParentId"), "0");
+        ASSERT_EQ(file.Tests.size(), 2u);
+    }
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(sizes[0], good.size() + 2 * 13) << "one history entry per test";
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_GT(std::stoi(saved[0].Tests[i].Common.at("TestsCount")), 0);
+        EXPECT_GT(std::stoi(saved[1].Tests[i].Common.at("TestsCount")), std::stoi(saved[0].Tests[i].Common.at("TestsCount")));
+    }
+    const std::string log = SystemLog();
+    const std::string kept = "The damaged list file \"" + list + "\" was saved";
+    EXPECT_EQ(log.find(kept), log.rfind(kept)) << log;
+    EXPECT_NE(log.find(kept), std::string::npos) << log;
+}
+
 // schedule.lst files put in one program folder in turn, each started with and stopped (Python's struct
 // builds them): two signed files whose signature is damaged, and 100 bytes without a signature (no whole
 // record of the oldest format: an empty file of it), are left byte for byte as they were, no backup copy

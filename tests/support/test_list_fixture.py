@@ -5,7 +5,9 @@
 # With a cut the file ends after the n-th test record while its count still announces all of them,
 # as a copy broken off part way leaves it. A damage of versions 5..8 changes the whole file: "lower"
 # stores the test count one below the tests written, "-1" and "0x80000000" store that count instead,
-# "append" puts bytes after the last test, "orphan" gives the folder "Mail" a parent that is not there.
+# "append" puts bytes after the last test, "orphan" gives the folder "Mail" a parent that is not there,
+# "rootparent" stores the root's parent id -1 with its first byte 00 (00 FF FF FF), "nofolders" stores a
+# folder count of 0 and no folder record (the tests as always).
 # Writes the file and prints what a reader must find, one value per line:
 #   L <name> <value>                       list values (counts, last ids)
 #   D <folder> <name> <kind> <value>       folder fields
@@ -50,9 +52,9 @@ def default_column(pos):
     return pos, width, visible, centred
 
 
-def folder(version, index, name, fid, parent):
+def folder(version, index, name, fid, parent, stored_parent=None):
     b = s(name) + s("comment of %s\r\nline 2" % name) + s("res-a %d" % fid) + s("res-b %d" % fid)
-    b += struct.pack("<ii", fid, parent)
+    b += struct.pack("<ii", fid, parent if stored_parent is None else stored_parent)
     b += struct.pack("<B", 40 + fid)                       # reserved byte
     b += bytes((fid * 3 + i) % 256 for i in range(16))     # reserved
     inh_cols, inh_colors, inh_reports = (fid % 2, (fid + 1) % 2, 1 if parent != -1 else 0)
@@ -234,11 +236,14 @@ def common(version, index, method, tid, folder_id):
 def nvl(version):
     out = s("YQNVL") + struct.pack("<H", version)
     folders = [("Root", 0, -1), ("Servers", 1, 0), ("Web", 2, 1), ("Mail", 5, 7 if DAMAGE == "orphan" else 0)]
-    out += struct.pack("<i", len(folders))
+    out += struct.pack("<i", 0 if DAMAGE == "nofolders" else len(folders))
     if version >= 8:
         out += struct.pack("<i", 9)
     for i, (name, fid, parent) in enumerate(folders):
-        out += folder(version, i, name, fid, parent)
+        record = folder(version, i, name, fid, parent,
+                        struct.unpack("<i", b"\x00\xff\xff\xff")[0] if DAMAGE == "rootparent" and parent == -1 else None)
+        if DAMAGE != "nofolders":
+            out += record
     emit("L", "FolderCount", len(folders))
     emit("L", "FolderLastId", 9 if version >= 8 else 5)
 

@@ -744,6 +744,130 @@ TEST_F(TestListFile, OverlongTextsAreRefusedAndTheOldFileStays) {
     EXPECT_EQ(t2.GetTest(0)->Comment.size(), 65535u);
 }
 
+// The root exactly once, first, and every other folder below it: no loop and no second root.
+void ExpectOneRootAboveAll(const TFoldersList& f) {
+    ASSERT_GT(f.Count(), 0);
+    const TFolderRec& root = *f.GetFolder(0);
+    EXPECT_EQ(root.ParentId, -1);
+    for (int i = 1; i < f.Count(); ++i) {
+        EXPECT_NE(f.GetFolder(i)->ParentId, -1) << f.GetFolder(i)->Name;
+        EXPECT_TRUE(f.IsSubfolderOf(f.GetFolder(i)->Id, root.Id)) << f.GetFolder(i)->Name;
+    }
+}
+
+// Files (built by the independent generator) whose folder block yields no folder without a parent: the
+// root's parent id stored as 00 FF FF FF (versions 8 and 7), and a folder count of 0 with no folder
+// record. Each loads its 38 tests with its root back and nothing else moved but the tests of folders it
+// does not hold ("Lost&Found" under that root), after warnings; the file is noted read in part and left
+// as it is (the older one not converted). The first save keeps the former bytes beside it, and what it
+// wrote loads whole without a warning; with only the parent id damaged, it is the undamaged file saved.
+TEST_F(TestListFile, AFileWithoutARootGetsItsRootBackAndLoadsWholeOnceSaved) {
+    const std::string rootWarning = "Error detected in NVL file. No folder is the root of the list.";
+    const struct {
+        const char* version;
+        const char* damage;
+        int folders;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"8", "rootparent", 4, {rootWarning}},
+        {"7", "rootparent", 4, {rootWarning}},
+        {"8", "nofolders", 2,
+         {"Error detected in NVL file. No folder could be read.",
+          "Error detected in NVL file. 28 following tet(s) do not belong to any folder."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.damage) + " " + c.version);
+        const std::string stem = home.File(std::string(c.damage) + c.version);
+        const std::string path = stem + ".nvl";
+        Generate(path, std::string(c.version) + " - " + c.damage);
+        const std::string original = ReadAll(path);
+        prompt.asked.clear();
+        TFoldersList f;
+        TTestList t;
+        EXPECT_EQ(LoadTestListFile(path, f, t, false), "");
+        ASSERT_EQ(prompt.asked.size(), c.warnings.size());
+        for (size_t i = 0; i < c.warnings.size(); ++i)
+            EXPECT_EQ(prompt.asked[i].text.rfind(c.warnings[i], 0), 0u) << prompt.asked[i].text;
+        ASSERT_EQ(t.Count(), 38);
+        ASSERT_EQ(f.Count(), c.folders);
+        ExpectOneRootAboveAll(f);
+        EXPECT_EQ(f.GetFolder(0)->Id, 0);
+        EXPECT_EQ(f.GetFolder(0)->Name, "Root");
+        for (int i = 0; i < t.Count(); ++i) EXPECT_NE(f.FindById(t.GetTest(i)->FolderId), nullptr);
+        EXPECT_NO_THROW(for (int i = 0; i < f.Count(); ++i) f.GetColumns(*f.GetFolder(i)));
+        EXPECT_TRUE(ListReadInPart(path));
+        EXPECT_EQ(ReadAll(path), original);
+
+        SaveTestListFile(path, f, t);
+        EXPECT_EQ(ReadAll(stem + ".damaged.~nv"), original);
+        prompt.asked.clear();
+        TFoldersList f2;
+        TTestList t2;
+        EXPECT_EQ(LoadTestListFile(path, f2, t2, false), "");
+        EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+        EXPECT_FALSE(ListReadInPart(path));
+        EXPECT_EQ(t2.Count(), 38);
+        EXPECT_EQ(f2.Count(), c.folders);
+        ExpectOneRootAboveAll(f2);
+
+        if (std::string(c.damage) == "rootparent") {
+            const std::string goodPath = stem + "-good.nvl";
+            Generate(goodPath, c.version);
+            TFoldersList gf;
+            TTestList gt;
+            LoadTestListFile(goodPath, gf, gt, false);
+            SaveTestListFile(goodPath, gf, gt);
+            EXPECT_EQ(ReadAll(path), ReadAll(goodPath));
+        }
+    }
+}
+
+// Files whose root record is not read are refused as before, and what they hand over holds no loop: the
+// folder count 0 over the folder records (which the test block then meets) hands over the "Root" made
+// after its warning; the root's name length out of range and the file cut inside the root record stop
+// in the folders before any was read, and hand over no folder and no warning (the refusal says it all).
+// The file stays as it is.
+TEST_F(TestListFile, AFileWhoseRootIsNotReadIsRefusedWithoutALoop) {
+    const std::string goodPath = home.File("good.nvl");
+    Generate(goodPath, "8");
+    const std::string good = ReadAll(goodPath);
+    const auto patched = [&](size_t at, int32_t value) {
+        std::string b = good;
+        std::memcpy(&b[at], &value, 4);
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool root;  // whether a root is handed over
+    } cases[] = {
+        {"folder count 0", patched(11, 0), true},
+        {"root name length out of range", patched(19, 0x7FFFFFFF), false},
+        {"cut inside the root record", good.substr(0, 100), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = home.File("refused-" + std::to_string(&c - cases) + ".nvl");
+        WriteAll(path, c.bytes);
+        prompt.asked.clear();
+        TFoldersList f;
+        TTestList t;
+        EXPECT_THROW(LoadTestListFile(path, f, t, false), EInOutError);
+        EXPECT_EQ(t.Count(), 0);
+        if (c.root) {
+            ASSERT_EQ(f.Count(), 1);
+            ExpectOneRootAboveAll(f);
+            EXPECT_EQ(f.GetFolder(0)->Name, "Root");
+            ASSERT_EQ(prompt.asked.size(), 1u);
+            EXPECT_EQ(prompt.asked[0].text.rfind("Error detected in NVL file. No folder could be read.", 0), 0u);
+        } else {
+            EXPECT_EQ(f.Count(), 0);
+            EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+        }
+        EXPECT_EQ(ReadAll(path), c.bytes);
+    }
+}
+
 TEST_F(TestListFile, OrphansOfAFileAreRepairedWithWarnings) {
     NewTestList(folders, tests);
     folders.AddCopy([] {

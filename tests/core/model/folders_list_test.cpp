@@ -220,6 +220,108 @@ TEST(FoldersList, RepairMovesOrphansAndLoopsUnderLostFound) {
     EXPECT_EQ(prompt.prompt.asked.size(), 1u);
 }
 
+// The root exactly once, first, and every other folder below it: no loop and no second root.
+void ExpectOneRootAboveAll(const TFoldersList& l, int32_t rootId) {
+    ASSERT_GT(l.Count(), 0);
+    EXPECT_EQ(l.GetFolder(0)->Id, rootId);
+    EXPECT_EQ(l.GetFolder(0)->ParentId, -1);
+    for (int i = 1; i < l.Count(); ++i) {
+        const TFolderRec& f = *l.GetFolder(i);
+        EXPECT_NE(f.ParentId, -1) << f.Name;
+        EXPECT_TRUE(l.IsSubfolderOf(f.Id, rootId)) << f.Name;
+    }
+}
+
+// A list in which no folder is without a parent (its root's parent id damaged, pointing at nothing, at
+// itself or at its own subfolder; its id damaged too; or no folder at all) gets its root back: the
+// folder with id 0, else the first, or a new "Root". "Lost&Found", when a folder needs it, hangs under
+// that root, and a second repair finds nothing to do. The last row is what an earlier repair left: the
+// root moved under a "Lost&Found" that hangs under the root.
+TEST(FoldersList, AListWithoutARootGetsItsRootBack) {
+    const std::string rootWarning = "Error detected in NVL file. No folder is the root of the list.";
+    const struct {
+        const char* name;
+        std::vector<TFolderRec> folders;
+        int32_t root;             // the root's id after the repair
+        std::string rootName;
+        int count;                // folders after the repair
+        std::vector<std::string> warnings;  // the start of each
+        std::vector<std::pair<int32_t, int32_t>> parents;  // folder id -> parent id after the repair
+    } cases[] = {
+        {"parent id 00 FF FF FF",
+         {Folder("Root", 0, -256), Folder("A", 1, 0), Folder("B", 2, 1)},
+         0, "Root", 3, {rootWarning}, {{1, 0}, {2, 1}}},
+        {"its own parent", {Folder("Root", 0, 0), Folder("A", 1, 0)}, 0, "Root", 2, {rootWarning}, {{1, 0}}},
+        {"under its own subfolder",
+         {Folder("Root", 0, 2), Folder("A", 1, 0), Folder("B", 2, 1)},
+         0, "Root", 3, {rootWarning}, {{1, 0}, {2, 1}}},
+        {"id 0 after other folders",
+         {Folder("A", 1, 0), Folder("Root", 0, 77), Folder("B", 2, 1)},
+         0, "Root", 3, {rootWarning}, {{1, 0}, {2, 1}}},
+        {"no id 0: the first folder",
+         {Folder("Top", 127, 99), Folder("A", 1, 0), Folder("B", 2, 1)},
+         127, "Top", 4,
+         {rootWarning, "Error detected in NVL file. 1 following subfolder(s) do not belong to any parent folder."},
+         {{2, 1}}},
+        {"no folder", {}, 0, "Root", 1, {"Error detected in NVL file. No folder could be read."}, {}},
+        {"an earlier repair's loop",
+         {Folder("Root", 0, 5), Folder("A", 1, 0), Folder("Lost&Found", 5, 0)},
+         0, "Root", 3, {rootWarning}, {{1, 0}, {5, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScope prompt;
+        TFoldersList l;
+        for (const TFolderRec& f : c.folders) l.AddCopy(f, true);
+        EXPECT_TRUE(RepairOrphanFolders(l));
+        ASSERT_EQ(prompt.prompt.asked.size(), c.warnings.size());
+        for (size_t i = 0; i < c.warnings.size(); ++i) {
+            EXPECT_EQ(prompt.prompt.asked[i].text.rfind(c.warnings[i], 0), 0u) << prompt.prompt.asked[i].text;
+            EXPECT_EQ(prompt.prompt.asked[i].buttons, mbOK);
+        }
+        ASSERT_EQ(l.Count(), c.count);
+        ExpectOneRootAboveAll(l, c.root);
+        EXPECT_EQ(l.GetFolder(0)->Name, c.rootName);
+        EXPECT_EQ(l.GetFolderPath(c.root), c.rootName + "\\");
+        for (const auto& [id, parent] : c.parents) EXPECT_EQ(l.FindById(id)->ParentId, parent) << id;
+        // A "Lost&Found" the repair made hangs under the root.
+        for (int i = 0; i < l.Count(); ++i) {
+            if (l.GetFolder(i)->Name == "Lost&Found") {
+                EXPECT_EQ(l.GetFolder(i)->ParentId, c.root);
+            }
+        }
+        // The root reads as the load reads a root: its statistics are its own.
+        EXPECT_FALSE(l.FindById(c.root)->InheritStatistics);
+        EXPECT_NO_THROW(l.GetColumnsById(c.root));
+        EXPECT_NO_THROW(l.GetStatSettings(*l.GetFolder(l.Count() - 1)));
+        EXPECT_FALSE(RepairOrphanFolders(l));
+        EXPECT_EQ(GetLostFoundFolderId(l), GetLostFoundFolderId(l));
+        EXPECT_EQ(l.FindById(GetLostFoundFolderId(l))->ParentId, c.root);
+        ExpectOneRootAboveAll(l, c.root);
+        EXPECT_EQ(prompt.prompt.asked.size(), c.warnings.size());
+    }
+}
+
+// "Lost&Found" asked for in a list without a root (tests moved there before any folder repair) hangs
+// under the root the list gets back, never under a folder that is missing.
+TEST(FoldersList, LostFoundOfAListWithoutARootHangsUnderItsRestoredRoot) {
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty);
+        PromptScope prompt;
+        TFoldersList l;
+        if (!empty) {
+            l.AddCopy(Folder("Root", 0, -256), true);
+            l.AddCopy(Folder("A", 1, 0), true);
+        }
+        const int32_t id = GetLostFoundFolderId(l);
+        ASSERT_EQ(prompt.prompt.asked.size(), 1u);
+        ExpectOneRootAboveAll(l, 0);
+        EXPECT_EQ(l.FindById(id)->Name, "Lost&Found");
+        EXPECT_EQ(l.FindById(id)->ParentId, 0);
+        EXPECT_EQ(l.Count(), empty ? 2 : 3);
+    }
+}
+
 TEST(FoldersList, ElevenOrphansListTenNames) {
     PromptScope prompt;
     TFoldersList l;

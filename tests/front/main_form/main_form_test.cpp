@@ -228,6 +228,45 @@ TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
     }
 }
 
+// Files whose folder block yields no root (the root's parent id 00 FF FF FF; a folder count of 0), built by
+// the independent generator: loaded, the list has its root first; appended, the file's root (back or
+// made) hangs under the live root, named after the file. Either way one root, every folder below it,
+// each test in a folder the list holds, and every folder's settings found.
+TEST_F(MainFormTest, ListsWithoutARootLoadAndAppendUnderOneRoot) {
+    const auto oneRoot = [&] {
+        ASSERT_GT(folders.Count(), 0);
+        const TFolderRec& root = *folders.GetFolder(0);
+        EXPECT_EQ(root.ParentId, -1);
+        for (int i = 1; i < folders.Count(); ++i) {
+            const TFolderRec& f = *folders.GetFolder(i);
+            EXPECT_NE(f.ParentId, -1) << f.Name;
+            EXPECT_TRUE(folders.IsSubfolderOf(f.Id, root.Id)) << f.Name;
+            EXPECT_NO_THROW(folders.GetColumnsById(f.Id)) << f.Name;
+        }
+        for (int i = 0; i < tests.Count(); ++i) EXPECT_NE(folders.FindById(tests.GetTest(i)->FolderId), nullptr);
+    };
+    for (const char* damage : {"rootparent", "nofolders"}) {
+        SCOPED_TRACE(damage);
+        const std::string file = Path(std::string(damage) + ".nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
+                        "' 8 - " + damage);
+        form->LoadList(file);
+        ASSERT_EQ(tests.Count(), 38);
+        EXPECT_EQ(form->FCurrentFolderId, 0);
+        EXPECT_EQ(folders.GetFolder(0)->Name, "Root");
+        oneRoot();
+        const int before = folders.Count();
+        form->AppendList(file, true);
+        ASSERT_EQ(tests.Count(), 76);
+        EXPECT_EQ(folders.Count(), 2 * before);
+        oneRoot();
+        const TFolderRec* top = folders.FindById(form->FCurrentFolderId);
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(top->Name, std::string(damage) + ".nvl");
+        EXPECT_EQ(top->ParentId, 0);
+    }
+}
+
 TEST_F(MainFormTest, LoadSetsNameTimeCaptionAndTray) {
     const std::string file = WriteSampleList("mon.nvl");
     form->LoadList(file);
