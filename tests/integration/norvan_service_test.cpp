@@ -840,7 +840,8 @@ TEST_F(NorvanService, ACommonLogWithTheSystemMessagesStartsWithItsCreatingRecord
 
 // The test list and every list file of the program folder as a FIFO that no writer opens, then as a link
 // to /dev/zero: the service starts, names each under its start-up text with the reason "is not a regular
-// file" (the system log, and without a journal its output, where the test list's event goes too), runs
+// file" in its event log (the journal, else syslog, not read here, else its output; never the system
+// log, as every start-up text about the lists), runs
 // with empty lists, and ends at SIGTERM; nothing read them, and nothing was written in their place. The
 // custom menus fail silently, as any unreadable custmenu.lst does. Should a load ever wait on a FIFO, a
 // writer opens each after a while: the start then goes on past it, and what is said shows it.
@@ -859,7 +860,8 @@ TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
         {"agents.lst", "Error: Cannot load OXA list"},
         {"custmenu.lst", nullptr},
     };
-    const bool toOutput = ::access("/run/systemd/journal/socket", F_OK) != 0 && ::access("/dev/log", F_OK) != 0;
+    const bool journal = ::access("/run/systemd/journal/socket", F_OK) == 0;
+    const bool eventsSeen = journal || ::access("/dev/log", F_OK) != 0;
     for (const bool fifo : {true, false}) {
         SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
         std::filesystem::remove_all(home.File("Logs"));
@@ -877,6 +879,7 @@ TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
         WriteSettings(true, 0);
         const auto started = std::chrono::steady_clock::now();
         Start();
+        const pid_t service = pid;
         const bool running = WaitForLog("\tSys\tMonitor started");
         const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::cout << (fifo ? "FIFOs" : "links to /dev/zero") << ": monitoring started after " << seconds << " s\n";
@@ -884,33 +887,28 @@ TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
         ASSERT_TRUE(running) << Output() << SystemLog();
         EXPECT_EQ(status, 0) << Output();
         const std::string log = SystemLog();
-        const std::string out = Output();
-        // Each named on one line of the system log, its start-up text first and then the reason.
-        const auto namedOnALine = [&log](const std::string& head, const std::string& why) {
-            std::istringstream lines(log);
-            for (std::string line; std::getline(lines, line);) {
-                const size_t at = line.find(head);
-                if (at != std::string::npos && line.find(why, at + head.size()) != std::string::npos) return true;
-            }
-            return false;
-        };
+        std::string events = Output();
+        if (journal)
+            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(service) + " 2>/dev/null");
         for (const auto& [name, text] : lists) {
             SCOPED_TRACE(name);
             const std::string why = nv::NotRegularFileText(home.File(name));
+            // The start-up's texts about the lists stay out of the system log.
+            EXPECT_EQ(log.find(why), std::string::npos) << log;
             if (!text) {
-                EXPECT_EQ(log.find(why), std::string::npos) << log;
-                EXPECT_EQ(out.find(why), std::string::npos) << out;
+                EXPECT_EQ(events.find(why), std::string::npos) << events;
                 continue;
             }
-            EXPECT_TRUE(namedOnALine(text, why)) << log;
-            if (toOutput) {
-                EXPECT_NE(out.find(std::string(text) + "\n" + why), std::string::npos) << out;
+            // Its start-up text, then the reason on the entry's next line.
+            if (eventsSeen) {
+                EXPECT_NE(events.find(std::string(text) + "\n" + why), std::string::npos) << events;
             }
         }
-        if (toOutput) {
-            EXPECT_NE(out.find("Cannot load TestList from file \"" + list + "\"\n" + nv::NotRegularFileText(list)), std::string::npos)
-                << out;
-            EXPECT_NE(out.find("Service started"), std::string::npos) << out;
+        if (eventsSeen) {
+            EXPECT_NE(events.find("Cannot load TestList from file \"" + list + "\"\n" + nv::NotRegularFileText(list)),
+                      std::string::npos)
+                << events;
+            EXPECT_NE(events.find("Service started"), std::string::npos) << events;
         }
         // Nothing took their place at the stop: the layout names the list that could not be loaded.
         for (const std::string& path : paths) {
