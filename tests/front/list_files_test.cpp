@@ -381,10 +381,11 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 
 // A file whose header and bytes disagree, for every list kind the start-up loads: a list of records
 // written by the list, then its count changed by hand (one below the records, one above, -1,
-// 0x80000000; a count that is a 16-bit word gets 0xFFFF and 0x8000) or bytes put after the last record.
-// Only records the count announces that the file does not give (one above; the word counts of -1 and
-// 0x80000000 announce 65535 and 32768) fail the load, with the list's text (the action profiles':
-// "Unexpected end of file.") and what was read; the schedules never complain. A count below the
+// 0x80000000; a count that is a 16-bit word gets 0xFFFF and 0x8000), bytes put after the last record, or
+// the last record cut short. Only records the count announces that the file does not give (one above;
+// the word counts of -1 and 0x80000000 announce 65535 and 32768; a cut record) fail the load, with the
+// list's text (the action profiles': "Unexpected end of file."), or the cut record's own error, and what
+// was read; the schedules never complain. A count below the
 // records, -1 or 0x80000000, or bytes after the records, load what they read without an error, the
 // load's note saying what was read. Either way the records read are kept, and the first save keeps the
 // file's former bytes beside it byte for byte and names them in the log with the records it wrote.
@@ -424,13 +425,15 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
         "bytes beside it.";
     const struct {
         const char* damage;
-        int64_t count;  // stored instead of the header's count (1: one below, 2: one above); 0: bytes after the last record instead
+        int64_t count;  // stored instead of the header's count (1: one below, 2: one above); 0: bytes after the
+                        // last record instead; 3: the last record cut short by 3 bytes instead
         int64_t wordCount;
         int fewer;         // the records the load keeps are those written less these
         bool missing;      // records announced are missing: the load raises (but for the schedules)
         bool wordMissing;  // the same for a 16-bit count
         std::string note;  // what the load says was read, for a 32-bit count
         std::string wordNote;  // the same for a 16-bit count, when it differs
+        std::string scheduleNote = {};  // the same for the schedules, when it differs
     } damages[] = {
         {"one below", 1, 1, 1, false, false, "\r\nRead: {K} of {K} records, the first ", {}},
         {"one above", 2, 2, 0, true, true, missingNote, {}},
@@ -443,6 +446,9 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
          "next save keeps its bytes beside it.",
          missingNote},
         {"bytes after the records", 0, 0, 0, false, false, "\r\nRead: {K} of {K} records, the first ", {}},
+        // A record that cannot be read is one missing; a schedule cut in its intervals is kept as far as read.
+        {"the last record cut", 3, 3, 1, true, true, "\r\nRead: {K} of {W} records, the first ", {},
+         "\r\nRead: all {N} bytes of the file, which hold the {K} records it announces"},
     };
     for (const Kind& k : kinds) {
         for (const auto& d : damages) {
@@ -465,10 +471,13 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
                 std::memcpy(&written, bytes.data() + at, 4);
             const int64_t stored = d.count == 1   ? written - 1
                                    : d.count == 2 ? written + 1
+                                   : d.count == 3 ? written
                                    : k.wordCount  ? d.wordCount
                                                   : d.count;
             if (d.count == 0) {
                 bytes += std::string("\x07\x00\x00\x00tail", 8);
+            } else if (d.count == 3) {
+                bytes.resize(bytes.size() - 3);
             } else if (k.wordCount) {
                 bytes[2] = static_cast<char>(stored & 0xFF);
                 bytes[3] = static_cast<char>((stored >> 8) & 0xFF);
@@ -478,21 +487,28 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
             }
             WriteFileAtomic(path, bytes);
 
-            const int kept = written - d.fewer;
             const bool schedules = std::string(k.file) == "schedule.lst";
+            const int kept = written - (schedules && d.count == 3 ? 0 : d.fewer);
             const bool missing = !schedules && (k.wordCount ? d.wordMissing : d.missing);
             const auto [said, count] = k.load(path);
             EXPECT_TRUE(ListReadInPart(path));
             EXPECT_EQ(count, kept + (whole - written));
-            std::string note = k.wordCount && !d.wordNote.empty() ? d.wordNote : d.note;
+            std::string note = schedules && !d.scheduleNote.empty()  ? d.scheduleNote
+                               : k.wordCount && !d.wordNote.empty() ? d.wordNote
+                                                                    : d.note;
             note = Replaced(note, "{K}", std::to_string(kept));
+            note = Replaced(note, "{W}", std::to_string(written));
             note = Replaced(note, "{A}", std::to_string(stored));
             note = Replaced(note, "{N}", std::to_string(bytes.size()));
             if (missing) {
                 EXPECT_NE(said.find(note), std::string::npos) << said;
-                // The action profiles' file that ends before the profiles it announces is cut short.
-                EXPECT_EQ(said.rfind(k.wordCount ? "Unexpected end of file.\r\n" : "Cannot read ", 0), 0u) << said;
-                EXPECT_NE(said.find(k.wordCount ? "Unexpected end of file." : "File may be"), std::string::npos) << said;
+                // The action profiles' file that ends before the profiles it announces is cut short; a cut
+                // record raises its own error ("Unexpected end of file.", or the list's text when the list
+                // stops quietly inside a cut record, as the custom menus do).
+                if (d.count != 3) {
+                    EXPECT_EQ(said.rfind(k.wordCount ? "Unexpected end of file.\r\n" : "Cannot read ", 0), 0u) << said;
+                    EXPECT_NE(said.find(k.wordCount ? "Unexpected end of file." : "File may be"), std::string::npos) << said;
+                }
             } else {
                 EXPECT_EQ(said, "");
                 EXPECT_EQ(ReadInPartNote(path).rfind(note, 0), 0u) << ReadInPartNote(path);
