@@ -163,8 +163,10 @@ bool TMenuList::LoadFromStream(TFileStreamEx& s) {
         }
         return true;
     });
-    if (!agrees) throw EInOutError(format.tooFewRecordsText);
-    return whole;
+    // Only items the count announces and the file does not give fail the load; a count below the items
+    // held, bytes after them or a count below 0 are read without an error, and the load's note says so.
+    if (frame_.Missing()) throw EInOutError(format.tooFewRecordsText);
+    return agrees && whole;
 }
 
 void TMenuList::SaveToStream(TFileStreamEx& s) const {

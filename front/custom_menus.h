@@ -61,8 +61,9 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
-    // Returns whether the file was read whole (false: an item repeating an id was dropped); raises when
-    // its count and its bytes disagree, keeping the items read.
+    // Returns whether the file was read whole (false: an item repeating an id was dropped, a count below
+    // the items held, bytes after them, a count below 0); raises when items the count announces are
+    // missing, keeping the items read.
     bool LoadFromStream(TFileStreamEx& s);
     void SaveToStream(TFileStreamEx& s) const;
 

@@ -83,6 +83,14 @@ std::string ReadInPartLine(const std::string& path, const std::string& what) {
     return "Warning: The list file \"" + path + "\" was read in part" + what;
 }
 
+// What start-up says of a list file whose load noted it without raising: read in part, and (or only) used
+// unconverted because the copy its conversion keeps could not be made.
+std::string NotedLine(const std::string& path) {
+    const std::string unconverted = UnconvertedNote(path);
+    if (!ListDamaged(path)) return "Warning: " + unconverted;
+    return ReadInPartLine(path, ReadInPartNote(path)) + (unconverted.empty() ? "" : "\r\n" + unconverted);
+}
+
 }  // namespace
 
 void LoadListFiles() {
@@ -122,9 +130,9 @@ void LoadListFiles() {
                     say(ReadInPartLine(path, "\r\n" + std::string(ex.what())), EVENTLOG_WARNING_TYPE);
                 continue;
             }
-            // A load that kept what it read of a damaged file without raising is named too, or the operator
-            // would learn of it only from the first save's line.
-            if (ListReadInPart(path)) say(ReadInPartLine(path, ReadInPartNote(path)), EVENTLOG_WARNING_TYPE);
+            // A load that kept what it read of a damaged file, or left an older file unconverted, without
+            // raising is named too, or the operator would learn of it only from the first save's line.
+            if (ListReadInPart(path)) say(NotedLine(path), EVENTLOG_WARNING_TYPE);
         }
     }
     // The box holds every line it is given (in its details when they are more than it shows).

@@ -20,8 +20,10 @@ std::mutex& NotesLock() {
     return lock;
 }
 struct TReadInPart {
-    int records = -1;  // what the load kept; -1: not known
-    std::string text;  // what the load says was read
+    bool damaged = true;      // read in part; false: only used unconverted
+    int records = -1;         // what the load kept; -1: not known
+    std::string text;         // what the load says was read
+    std::string unconverted;  // why an older file was used unconverted; empty: it was not
 };
 // The files read in part, by path.
 std::map<std::string, TReadInPart>& Notes() {
@@ -135,7 +137,35 @@ std::string KeepBackupCopy(const std::string& fileName, const std::string& exten
 void NoteListReadInPart(const std::string& fileName, int recordsRead, const std::string& whatWasRead) {
     const std::string key = NoteKey(fileName);
     std::lock_guard<std::mutex> hold(NotesLock());
-    Notes()[key] = TReadInPart{recordsRead, whatWasRead};
+    Notes()[key] = TReadInPart{true, recordsRead, whatWasRead, {}};
+}
+
+std::string NoteListUnconverted(const std::string& fileName, int recordsRead, const std::string& why) {
+    const std::string note = why + "\r\nThe list is used as the file holds it; the next save keeps its bytes beside it.";
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    const auto it = Notes().find(key);
+    if (it == Notes().end()) {
+        Notes()[key] = TReadInPart{false, recordsRead, {}, note};
+    } else {
+        it->second.records = recordsRead;
+        it->second.unconverted = note;
+    }
+    return note;
+}
+
+std::string UnconvertedNote(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    const auto it = Notes().find(key);
+    return it == Notes().end() ? std::string() : it->second.unconverted;
+}
+
+bool ListDamaged(const std::string& fileName) {
+    const std::string key = NoteKey(fileName);
+    std::lock_guard<std::mutex> hold(NotesLock());
+    const auto it = Notes().find(key);
+    return it != Notes().end() && it->second.damaged;
 }
 
 void NoteListReadWhole(const std::string& fileName) {
@@ -231,12 +261,22 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
     read_ = 0;
     repeats_ = 0;
     blanks_ = 0;
+    fault_.clear();
     end_ = s.Position();
     if (count < 0 && !last) return false;  // where the records end is not known: none is read
     int64_t left = count < 0 ? INT64_MAX : count;
     while (left > 0 && !s.AtEnd()) {
         --left;
-        if (!read()) return false;
+        if (count < 0) {
+            try {
+                if (!read()) return false;
+            } catch (const std::exception& e) {
+                fault_ = e.what();
+                return false;
+            }
+        } else if (!read()) {
+            return false;
+        }
         ++read_;
         end_ = s.Position();
     }
@@ -247,10 +287,11 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
 std::string TListFrame::ReadInPart(int kept, int64_t fileBytes, int64_t start) const {
     if (!started_) return ReadInPartText(kept, -1, start, fileBytes);
     if (announced_ >= 0 || fileBytes <= 0) return ReadInPartText(kept, announced_, end_, fileBytes, repeats_, blanks_);
-    // A count below 0 announces nothing: the text says what the bytes held.
+    // A count below 0 announces nothing: the text says what the bytes held, after the fault of a record
+    // that ended them.
     const int held = std::max(kept, 0) + repeats_ + blanks_;
     const std::string leftOut = LeftOutText(repeats_, blanks_);
-    std::string text = "\r\nRead: ";
+    std::string text = (fault_.empty() ? "" : "\r\n" + fault_) + "\r\nRead: ";
     text += held <= 0 ? std::string("no record") : Records(held);
     text += " of a file whose header announces " + std::to_string(announced_) + " records, ";
     if (end_ >= fileBytes)
@@ -274,10 +315,16 @@ std::string DamagedListSavedLine(const std::string& fileName, const std::string&
            "\"";
 }
 
+std::string UnconvertedListSavedLine(const std::string& fileName, const std::string& copy) {
+    return "The list file \"" + fileName + "\" was saved in the current format; its former bytes are kept in \"" +
+           copy + "\"";
+}
+
 TListFileSave::TListFileSave(std::string fileName, std::string record)
     : fileName_(std::move(fileName)), record_(std::move(record)) {
     read_ = RecordsReadInPart(fileName_);
     damaged_ = read_ != kNotReadInPart;
+    unconverted_ = damaged_ && !ListDamaged(fileName_);
     if (damaged_) copy_ = KeepDamagedFileCopy(fileName_);
 }
 
@@ -287,7 +334,8 @@ void TListFileSave::Saved(int recordsWritten) {
     damaged_ = false;
     if (copy_.empty()) return;
     // The file is saved; a log that cannot take the line does not turn that into a failure.
-    WriteDamagedListLog(DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, record_));
+    WriteDamagedListLog(unconverted_ ? UnconvertedListSavedLine(fileName_, copy_)
+                                     : DamagedListSavedLine(fileName_, copy_, recordsWritten, read_, record_));
 }
 
 }  // namespace nv

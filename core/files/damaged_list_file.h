@@ -34,12 +34,24 @@ std::string KeepBackupCopy(const std::string& fileName, const std::string& exten
 // "\r\nRead: ..."; empty when not known).
 void NoteListReadInPart(const std::string& fileName, int recordsRead, const std::string& whatWasRead = {});
 void NoteListReadWhole(const std::string& fileName);
+// Whether the file is noted, read in part or used unconverted (NoteListUnconverted): its first save keeps
+// its bytes beside it.
 bool ListReadInPart(const std::string& fileName);
 // The records a file read in part kept; kNotReadInPart for a file not noted.
 inline constexpr int kNotReadInPart = -2;
 int RecordsReadInPart(const std::string& fileName);
 // What the load of a file read in part says was read; empty for a file not noted.
 std::string ReadInPartNote(const std::string& fileName);
+
+// An older list file used as it is, since the copy its conversion keeps could not be made (why: the
+// copy's failure). Noted after the load's own note (NoteListReadInPart, NoteListReadWhole), which it
+// keeps: the file is noted (ListReadInPart), so that its first save keeps its bytes beside it as the copy
+// would have. Returns what the load says of it: why, and that the list is used unconverted.
+std::string NoteListUnconverted(const std::string& fileName, int recordsRead, const std::string& why);
+// What the load of a file used unconverted said of it; empty for a file converted or not noted.
+std::string UnconvertedNote(const std::string& fileName);
+// Whether the file's load read it in part (NoteListReadInPart), not only left it unconverted.
+bool ListDamaged(const std::string& fileName);
 
 // What a load that stopped part-way adds to its error: what was read and what was not. recordsRead is
 // what the list kept; repeats and blanks are the records read whole but left out, because their name or
@@ -71,9 +83,18 @@ public:
     // (what it read of it may be kept) and raises when a record cannot be read (the exception passes on,
     // the frame keeps what was read before it). Records are read up to the count; a count below 0
     // announces nothing, and then, when the records end the file (last), the records its bytes hold are
-    // read, else none. Returns whether the frame agrees with its bytes: a count of 0 or more, the records
-    // it announces all there and, when last, no byte after them.
+    // read, else none: a record that cannot be read ends them without raising (nothing was announced, so
+    // nothing is missing), its fault kept for what the load says (Fault, ReadInPart). Returns whether the
+    // frame agrees with its bytes: a count of 0 or more, the records it announces all there and, when
+    // last, no byte after them.
     bool Read(TFileStreamEx& s, int32_t count, bool last, const std::function<bool()>& read);
+    // Whether records the count announces are missing: the file ended, or a record stopped quietly,
+    // before the count was reached. Only this makes a load fail; a count below the records held, bytes
+    // after the counted records or a count below 0 are read as far as the count goes (or, below 0, as far
+    // as the bytes go) and the load says so without an error.
+    bool Missing() const { return started_ && announced_ >= 0 && read_ < announced_; }
+    // The fault of the record that ended the records of a count below 0; empty when none did.
+    const std::string& Fault() const { return fault_; }
     // Called by read() for a record it read whole and left out: its name or id repeats another record's,
     // or (variables) its name is blank. What a load says then names them as such.
     void Repeated() { ++repeats_; }
@@ -84,8 +105,9 @@ public:
     int32_t Announced() const { return announced_; }
     int RecordsRead() const { return read_; }
     int64_t RecordsEnd() const { return end_; }
-    // What a load that stopped or disagreed adds to its error (ReadInPartText), kept being the records
-    // the list kept of it; start is where the load began, for a file whose header was not read.
+    // What a load that stopped or disagreed adds to its error or says as its note (ReadInPartText, after
+    // the fault that ended a count below 0), kept being the records the list kept of it; start is where
+    // the load began, for a file whose header was not read.
     std::string ReadInPart(int kept, int64_t fileBytes, int64_t start = 0) const;
 
 private:
@@ -95,6 +117,7 @@ private:
     int repeats_ = 0;
     int blanks_ = 0;
     int64_t end_ = 0;
+    std::string fault_;
 };
 
 // The system log's line after the first save over a damaged list file: what was written (written of
@@ -102,10 +125,14 @@ private:
 // damaged bytes are.
 std::string DamagedListSavedLine(const std::string& fileName, const std::string& copy, int written, int read,
                                  const std::string& record);
+// The same line after the first save over an older list file that was used unconverted (and not read in
+// part): the file is not damaged, it was in an older format.
+std::string UnconvertedListSavedLine(const std::string& fileName, const std::string& copy);
 
-// One save of a list file: constructed before the file is written (keeps a damaged file's bytes aside;
-// raises when they cannot be kept, so nothing is written), Saved() once the file was replaced with
-// recordsWritten records (record names them in the log line: "record", "test").
+// One save of a list file: constructed before the file is written (keeps the bytes of a file read in
+// part or used unconverted aside; raises when they cannot be kept, so nothing is written), Saved() once
+// the file was replaced with recordsWritten records (record names them in the log line: "record",
+// "test").
 class TListFileSave {
 public:
     explicit TListFileSave(std::string fileName, std::string record = "record");
@@ -116,7 +143,8 @@ private:
     std::string record_;
     std::string copy_;
     int read_ = kNotReadInPart;
-    bool damaged_ = false;
+    bool damaged_ = false;      // noted: read in part, or used unconverted
+    bool unconverted_ = false;  // used unconverted and not read in part
 };
 
 }  // namespace nv

@@ -92,15 +92,14 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
             // below 0) is used as it was read, and the note says what was read: a record that stopped a
             // count below 0 heads it.
             TListFrame frame;
-            std::string fault;
             const std::string read = LoadListFile(
-                fileName, [&] { return newTests.LoadFromStream(s, version, frame, fault); },
+                fileName, [&] { return newTests.LoadFromStream(s, version, frame); },
                 [&] { return whatWasRead = frame.ReadInPart(newTests.Count(), s.Size()); },
                 [&] { return newTests.Count(); });
             // The frame's text starts a line of its own.
             if (!read.empty())
                 note = "TestList from file \"" + fileName + "\" was read in part\r\n" +
-                       (fault.empty() ? read.substr(read.find_first_not_of("\r\n")) : fault + read);
+                       read.substr(read.find_first_not_of("\r\n"));
             repaired = newTests.RepairOrphanTests(newFolders) || repaired;
         }
     } catch (...) {
@@ -116,16 +115,15 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
         throw;
     }
     ReplaceLists(folders, tests, newFolders, newTests);
-    if (!unconverted.empty()) {
-        // Used unconverted: the file stays as it is, and the first save over it keeps its bytes beside it,
-        // as the backup copy would have.
-        note = unconverted + "\r\nThe list is used as the file holds it; the next save keeps its bytes beside it." +
-               (note.empty() ? "" : "\r\n" + note);
-    }
     if (repaired || !note.empty())
         NoteListReadInPart(fileName, tests.Count(), whatWasRead);
     else
         NoteListReadWhole(fileName);
+    if (!unconverted.empty()) {
+        // Used unconverted: the file stays as it is, and the first save over it keeps its bytes beside it,
+        // as the backup copy would have.
+        note = NoteListUnconverted(fileName, tests.Count(), unconverted) + (note.empty() ? "" : "\r\n" + note);
+    }
     if (version != 0 && version < kTestListFileVersion && !repaired && note.empty())
         SaveTestListFile(fileName, folders, tests);
     return note;

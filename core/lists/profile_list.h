@@ -110,8 +110,10 @@ public:
         while (!items_.empty()) items_.pop_back();
     }
 
-    // A file read only in part keeps the records before the damage; its error then says what was read
-    // and what was not, and the file is noted so that the first save over it keeps its bytes aside.
+    // A file read only in part keeps the records before the damage, and the file is noted so that the
+    // first save over it keeps its bytes aside. Records missing (the file ends, or a record cannot be
+    // read, before the count) raise, the error saying what was read and what was not; a file read in
+    // part without an error is noted with what was read (ReadInPartNote).
     void LoadFromFile(const std::string& fileName) {
         TFileStreamEx s(fileName, TFileStreamEx::fmOpenRead);
         LoadFromFileStream(fileName, s);
@@ -161,10 +163,11 @@ public:
             return true;
         });
         if (agrees) return;
-        if (format_.tooFewRecordsText.empty())
-            loadCut_ = true;
-        else
-            throw EInOutError(format_.tooFewRecordsText);
+        // Only records the count announces and the file does not give fail the load. A count below the
+        // records held, bytes after the counted records, or a count below 0 (whose records are those the
+        // bytes hold) are read without an error: the load's note says what was read.
+        if (frame_.Missing() && !format_.tooFewRecordsText.empty()) throw EInOutError(format_.tooFewRecordsText);
+        loadCut_ = true;
     }
 
     void SaveToStream(TFileStreamEx& s) const {

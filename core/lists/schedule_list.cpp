@@ -76,12 +76,9 @@ void TSchedulesList::WriteRecord(TFileStreamEx& s, const TSchedule& rec) const {
     }
 }
 
-bool TSchedulesList::ReadVersion5(TFileStreamEx& s) {
+bool TSchedulesList::ReadVersion5(TFileStreamEx& s, TListFrame& frame) {
     Clear();
     const int32_t count = s.ReadInt32();
-    // A file of the old version with a count below 0 is not converted: the error leaves it as it is.
-    if (count < 0) throw EInOutError("Invalid number of schedules. File may be corrupt");
-    TListFrame frame;
     return frame.Read(s, count, true, [&] {
         TSchedule sched;
         try {
@@ -128,6 +125,17 @@ auto ReadInPartNoted(const std::string& fileName, F&& read) {
         throw;
     }
 }
+
+// The backup copy before a conversion; why it could not be made, empty when it was (or the operator
+// chose to have none). Without it the file is not converted: its schedules are used as it holds them.
+std::string BackupCopyRefusal(const std::string& fileName, bool interactive) {
+    try {
+        OfferBackupCopy(fileName, ".~ls", interactive);
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return {};
+}
 }  // namespace
 
 void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive) {
@@ -165,16 +173,29 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
         }
         // Its whole records are converted; the copy keeps the former bytes, a tail shorter than a record
         // among them.
-        ReadInPartNoted(fileName, [&] { OfferBackupCopy(fileName, ".~ls", interactive); });
+        const std::string unconverted = BackupCopyRefusal(fileName, interactive);
         ReadOldestFormat(s.Bytes());
+        NoteListReadWhole(fileName);
+        if (!unconverted.empty()) {
+            NoteListUnconverted(fileName, Count(), unconverted);
+            return;
+        }
         SaveToFile(fileName);
         return;
     }
     const uint16_t version = ReadInPartNoted(fileName, [&] { return s.ReadWord(); });
     if (version == 5) {
-        ReadInPartNoted(fileName, [&] { OfferBackupCopy(fileName, ".~ls", interactive); });
+        const std::string unconverted = BackupCopyRefusal(fileName, interactive);
         // A file whose count and bytes disagree is converted too; its bytes are kept beside it.
-        if (!ReadInPartNoted(fileName, [&] { return ReadVersion5(s); })) NoteListReadInPart(fileName, Count());
+        TListFrame frame;
+        if (ReadInPartNoted(fileName, [&] { return ReadVersion5(s, frame); }))
+            NoteListReadWhole(fileName);
+        else
+            NoteListReadInPart(fileName, Count(), frame.ReadInPart(Count(), s.Size()));
+        if (!unconverted.empty()) {
+            NoteListUnconverted(fileName, Count(), unconverted);
+            return;
+        }
         SaveToFile(fileName);
         return;
     }

@@ -75,11 +75,12 @@ public:
     // Frees all schedules and starts the ids again from 1.
     void Clear() override;
     // Reads versions 6 and 7; version 5 and the signature-less oldest format are converted and the
-    // file rewritten at once, after OfferBackupCopy (asked only when interactive; a copy that cannot be
-    // made leaves the file as it is and raises). A file shorter than one record of the oldest format that
-    // does not begin with the signature's length raises File "<name>" is empty and is left as it is. Any
-    // other file that is neither signed nor of the oldest format is damaged (a damaged signature among
-    // them): the header's error is raised and nothing is converted.
+    // file rewritten at once, after OfferBackupCopy (asked only when interactive). When that copy cannot
+    // be made the schedules read are used unconverted: the file is left as it is and noted so
+    // (UnconvertedNote), and its first save keeps its bytes beside it. A file shorter than one record of
+    // the oldest format that does not begin with the signature's length raises File "<name>" is empty
+    // and is left as it is. Any other file that is neither signed nor of the oldest format is damaged (a
+    // damaged signature among them): the header's error is raised and nothing is converted.
     void LoadFromFile(const std::string& fileName, bool interactive);
 
 protected:
@@ -87,8 +88,9 @@ protected:
     void WriteRecord(TFileStreamEx& s, const TSchedule& rec) const override;
 
 private:
-    // Returns whether the file's count agreed with its bytes (else it is read in part, quietly).
-    bool ReadVersion5(TFileStreamEx& s);
+    // Returns whether the file's count agreed with its bytes (else it is read in part, quietly: a count
+    // below 0 announces nothing, and the schedules the bytes hold are read).
+    bool ReadVersion5(TFileStreamEx& s, TListFrame& frame);
     // Reads a file that IsOldestScheduleFormat took.
     void ReadOldestFormat(const std::string& bytes);
 };

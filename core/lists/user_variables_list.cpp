@@ -139,15 +139,18 @@ bool TUDVList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, int& kept) {
             next->Values.push_back(std::move(value));
             return true;
         });
-        if (!agrees) throw EInOutError(format.tooFewRecordsText);
+        // Only variables the count announces and the file does not give fail the load; a count below
+        // those held, bytes after them or a count below 0 are read without an error, and the load's note
+        // says what was read.
+        if (frame.Missing()) throw EInOutError(format.tooFewRecordsText);
+        s.key = oldKey;
+        kept = static_cast<int>(next->Names.size());
+        Publish(std::move(next));
+        return agrees;
     } catch (...) {
         publishRead();
         throw;
     }
-    s.key = oldKey;
-    kept = static_cast<int>(next->Names.size());
-    Publish(std::move(next));
-    return true;
 }
 
 int TUDVList::SaveToStream(TFileStreamEx& s) const {

@@ -49,11 +49,13 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
-    // A load builds the new pairs aside; they replace the live ones when the file was read whole, and
-    // when it was read in part and gave at least one variable (then the load raises after them).
+    // A load builds the new pairs aside; they replace the live ones when the load raised nothing, and
+    // when variables the count announces were missing but at least one was read (then the load raises
+    // after them).
     void LoadFromStream(TFileStreamEx& stream);
     // The same, saying what was read: the frame held against the header and the variables kept.
-    // Returns true (read whole) or raises.
+    // Returns whether the file was read whole (false: a count below the variables held, bytes after
+    // them, a count below 0), or raises.
     bool LoadFromStream(TFileStreamEx& stream, TListFrame& frame, int& kept);
     // Returns the number of variables written (the list may change meanwhile in another thread).
     int SaveToStream(TFileStreamEx& stream) const;

@@ -129,7 +129,7 @@ void TTestList::TakeFrom(TTestList& other) {
     }
 }
 
-bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame, std::string& fault) {
+bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame) {
     Clear(true);
     const int32_t count = s.ReadInt32();
     if (version >= 8) LastId = s.ReadInt32();
@@ -146,14 +146,10 @@ bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame,
         return agrees;
     }
     // A count below 0 reads no test and raises nothing; the tests its bytes hold are read all the same,
-    // so that a save does not write an empty list over them.
-    try {
-        frame.Read(s, count, true, readTest);
-    } catch (const std::exception& e) {
-        fault = e.what();
-        return false;
-    }
-    return frame.RecordsRead() == 0 && s.AtEnd();
+    // so that a save does not write an empty list over them. A test record that cannot be read ends them
+    // (the frame keeps its fault for the note).
+    frame.Read(s, count, true, readTest);
+    return frame.RecordsRead() == 0 && frame.Fault().empty() && s.AtEnd();
 }
 
 void TTestList::SaveToStream(TFileStreamEx& s) const {

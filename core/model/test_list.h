@@ -56,9 +56,10 @@ public:
     // test record cannot be read first, raise ("Cannot read list of tests. File may be damaged", or the
     // record's own error), the tests read before kept. A count below 0 announces no test and raises
     // nothing: every test its bytes hold is read, up to the first record that cannot be read, whose
-    // error goes to fault. Returns whether the block agrees with its bytes: the count's tests and no
-    // byte after them, or a count below 0 with no byte after it.
-    bool LoadFromStream(TFileStreamEx& stream, int version, TListFrame& frame, std::string& fault);
+    // error the frame keeps (TListFrame::Fault, and its ReadInPart text). Returns whether the block
+    // agrees with its bytes: the count's tests and no byte after them, or a count below 0 with no byte
+    // after it.
+    bool LoadFromStream(TFileStreamEx& stream, int version, TListFrame& frame);
     void SaveToStream(TFileStreamEx& stream) const;
 
     // Tests whose folder is missing move into "Lost&Found" after a warning.

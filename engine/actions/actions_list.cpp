@@ -146,9 +146,10 @@ uint16_t TActionsList::LoadFromStream(TFileStreamEx& s, TListFrame& frame, bool&
                 return true;
             });
             // A file that ends before the profiles it announces is cut short, as a profile cut inside is.
-            if (!agrees && frame.RecordsRead() < frame.Announced() && s.AtEnd())
-                throw EStreamUnexpectedEnd("Unexpected end of file.");
-            if (!agrees) throw EInOutError("Cannot read alert profiles. File may be corrupted");
+            // A count below the profiles held, or bytes after them, read the counted profiles without an
+            // error; the load's note says what was read.
+            if (frame.Missing()) throw EStreamUnexpectedEnd("Unexpected end of file.");
+            if (!agrees) whole = false;
         }
     } catch (...) {
         if (loaded.Count() > 0) takeLoaded();
@@ -174,11 +175,11 @@ void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive
     if (version <= kLastLegacyVersion) {
         try {
             OfferBackupCopy(fileName, ".~ls", interactive);
-        } catch (...) {
-            // Not converted: the profiles read stay in use, and whoever saves over the file next keeps its
-            // bytes beside it first.
-            NoteListReadInPart(fileName, Count());
-            throw;
+        } catch (const EInOutError& e) {
+            // Not converted: the profiles read stay in use, the file as it is, and whoever saves over it
+            // next keeps its bytes beside it first.
+            NoteListUnconverted(fileName, Count(), e.what());
+            return;
         }
         SaveActionsFile(fileName);
     }

@@ -42,15 +42,19 @@ public:
     // Writes the whole list as version 7 (temporary file and rename, mode 0600: actions keep passwords).
     void SaveActionsFile(const std::string& fileName) const;
     // Reads the file into the list; a file read in part gives the profiles read before the damage, a
-    // file that gives none leaves the list as it was. Files of
-    // version 3 or 4 are then converted: a backup copy is offered (asked when interactive, else made
-    // silently) and the list is written back as version 7. Their mail actions get the id of the first
-    // mail template (MailsList), or 0 when there is none.
+    // file that gives none leaves the list as it was. Profiles the count announces that the file does
+    // not give raise; a count below the profiles held or bytes after them are read without an error and
+    // noted (ReadInPartNote). Files of version 3 or 4 are then converted: a backup copy is offered (asked
+    // when interactive, else made silently) and the list is written back as version 7; when the copy
+    // cannot be made the profiles are used unconverted, the file left as it is and noted so
+    // (UnconvertedNote). Their mail actions get the id of the first mail template (MailsList), or 0
+    // when there is none.
     void LoadActionsFile(const std::string& fileName, bool interactive);
     // The reading part of LoadActionsFile, without the conversion; returns the version read.
     uint16_t LoadFromStream(TFileStreamEx& stream);
     // The same, saying what was read: the profiles held against the header, and whether the file was
-    // read whole (false: a profile repeating a name or id was dropped), and the profiles the list took.
+    // read whole (false: a profile repeating a name or id was dropped, a count below the profiles held,
+    // bytes after them), and the profiles the list took.
     uint16_t LoadFromStream(TFileStreamEx& stream, TListFrame& frame, bool& whole, int& kept);
 };
 

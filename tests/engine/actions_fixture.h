@@ -10,16 +10,10 @@
 #include <vector>
 
 #include "engine/actions/actions_list.h"
+#include "tests/support/list_file_py.h"
 #include "tests/support/run_tool.h"
 
 namespace nvtest {
-
-inline std::string FromHex(const std::string& hex) {
-    std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return out;
-}
 
 struct TExpectedField {
     std::string Name, Kind, Value;

@@ -26,6 +26,7 @@
 #include "front/custom_menus.h"
 #include "front/list_files.h"
 #include "front/startup_error.h"
+#include "tests/engine/actions_fixture.h"
 #include "tests/front/front_fixture.h"
 #include "tests/support/list_file_py.h"
 
@@ -379,11 +380,15 @@ std::string Replaced(std::string text, const std::string& what, const std::strin
 }
 
 // A file whose header and bytes disagree, for every list kind the start-up loads: a list of records
-// written by the list, then its count changed by hand (one below the records, -1, 0x80000000; a count
-// that is a 16-bit word gets 0xFFFF and 0x8000) or bytes put after the last record. The load keeps the
-// records it read and says what was read and what was not (the schedules, which never complain, only
-// note it); the first save keeps the file's former bytes beside it byte for byte and names them in the
-// log with the records it wrote.
+// written by the list, then its count changed by hand (one below the records, one above, -1,
+// 0x80000000; a count that is a 16-bit word gets 0xFFFF and 0x8000), bytes put after the last record, or
+// the last record cut short. Only records the count announces that the file does not give (one above;
+// the word counts of -1 and 0x80000000 announce 65535 and 32768; a cut record) fail the load, with the
+// list's text (the action profiles': "Unexpected end of file."), or the cut record's own error, and what
+// was read; the schedules never complain. A count below the
+// records, -1 or 0x80000000, or bytes after the records, load what they read without an error, the
+// load's note saying what was read. Either way the records read are kept, and the first save keeps the
+// file's former bytes beside it byte for byte and names them in the log with the records it wrote.
 TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPart) {
     struct Kind {
         const char* file;
@@ -415,26 +420,35 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
          LoadThenSave<TMenuList>},
     };
     // {K}: the records written; {N}: the file's size.
+    const std::string missingNote =
+        "\r\nRead: all {N} bytes of the file, which hold {K} of the {A} records it announces. The next save keeps its "
+        "bytes beside it.";
     const struct {
         const char* damage;
-        int64_t count;  // stored instead of the header's count; 0: bytes after the last record instead
+        int64_t count;  // stored instead of the header's count (1: one below, 2: one above); 0: bytes after the
+                        // last record instead; 3: the last record cut short by 3 bytes instead
         int64_t wordCount;
         int fewer;         // the records the load keeps are those written less these
-        const char* note;  // what the load says was read, for a 32-bit count
-        const char* wordNote;  // the same for a 16-bit count
+        bool missing;      // records announced are missing: the load raises (but for the schedules)
+        bool wordMissing;  // the same for a 16-bit count
+        std::string note;  // what the load says was read, for a 32-bit count
+        std::string wordNote;  // the same for a 16-bit count, when it differs
+        std::string scheduleNote = {};  // the same for the schedules, when it differs
     } damages[] = {
-        {"one below", 1, 1, 1, "\r\nRead: {K-1} of {K-1} records, the first ", nullptr},
-        {"-1", -1, 0xFFFF, 0,
+        {"one below", 1, 1, 1, false, false, "\r\nRead: {K} of {K} records, the first ", {}},
+        {"one above", 2, 2, 0, true, true, missingNote, {}},
+        {"-1", -1, 0xFFFF, 0, false, true,
          "\r\nRead: {K} records of a file whose header announces -1 records, all {N} bytes of it. The next save "
          "keeps its bytes beside it.",
-         "\r\nRead: all {N} bytes of the file, which hold {K} of the 65535 records it announces. The next save "
-         "keeps its bytes beside it."},
-        {"0x80000000", -0x80000000LL, 0x8000, 0,
+         missingNote},
+        {"0x80000000", -0x80000000LL, 0x8000, 0, false, true,
          "\r\nRead: {K} records of a file whose header announces -2147483648 records, all {N} bytes of it. The "
          "next save keeps its bytes beside it.",
-         "\r\nRead: all {N} bytes of the file, which hold {K} of the 32768 records it announces. The next save "
-         "keeps its bytes beside it."},
-        {"bytes after the records", 0, 0, 0, "\r\nRead: {K} of {K} records, the first ", nullptr},
+         missingNote},
+        {"bytes after the records", 0, 0, 0, false, false, "\r\nRead: {K} of {K} records, the first ", {}},
+        // A record that cannot be read is one missing; a schedule cut in its intervals is kept as far as read.
+        {"the last record cut", 3, 3, 1, true, true, "\r\nRead: {K} of {W} records, the first ", {},
+         "\r\nRead: all {N} bytes of the file, which hold the {K} records it announces"},
     };
     for (const Kind& k : kinds) {
         for (const auto& d : damages) {
@@ -455,9 +469,15 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
                 written = static_cast<uint8_t>(bytes[2]) | static_cast<uint8_t>(bytes[3]) << 8;
             else
                 std::memcpy(&written, bytes.data() + at, 4);
-            const int64_t stored = d.count == 1 ? written - 1 : k.wordCount ? d.wordCount : d.count;
+            const int64_t stored = d.count == 1   ? written - 1
+                                   : d.count == 2 ? written + 1
+                                   : d.count == 3 ? written
+                                   : k.wordCount  ? d.wordCount
+                                                  : d.count;
             if (d.count == 0) {
                 bytes += std::string("\x07\x00\x00\x00tail", 8);
+            } else if (d.count == 3) {
+                bytes.resize(bytes.size() - 3);
             } else if (k.wordCount) {
                 bytes[2] = static_cast<char>(stored & 0xFF);
                 bytes[3] = static_cast<char>((stored >> 8) & 0xFF);
@@ -467,21 +487,31 @@ TEST_F(DamagedListFiles, EveryListKindWhoseCountDisagreesWithItsBytesIsReadInPar
             }
             WriteFileAtomic(path, bytes);
 
-            const int kept = written - d.fewer;
+            const bool schedules = std::string(k.file) == "schedule.lst";
+            const int kept = written - (schedules && d.count == 3 ? 0 : d.fewer);
+            const bool missing = !schedules && (k.wordCount ? d.wordMissing : d.missing);
             const auto [said, count] = k.load(path);
             EXPECT_TRUE(ListReadInPart(path));
             EXPECT_EQ(count, kept + (whole - written));
-            if (std::string(k.file) == "schedule.lst") {
-                EXPECT_EQ(said, "");  // read in part quietly, as a cut schedule list always was
-            } else {
-                std::string note = k.wordCount && d.wordNote ? d.wordNote : d.note;
-                note = Replaced(note, "{K-1}", std::to_string(written - 1));
-                note = Replaced(note, "{K}", std::to_string(kept));
-                note = Replaced(note, "{N}", std::to_string(bytes.size()));
+            std::string note = schedules && !d.scheduleNote.empty()  ? d.scheduleNote
+                               : k.wordCount && !d.wordNote.empty() ? d.wordNote
+                                                                    : d.note;
+            note = Replaced(note, "{K}", std::to_string(kept));
+            note = Replaced(note, "{W}", std::to_string(written));
+            note = Replaced(note, "{A}", std::to_string(stored));
+            note = Replaced(note, "{N}", std::to_string(bytes.size()));
+            if (missing) {
                 EXPECT_NE(said.find(note), std::string::npos) << said;
-                // The action profiles' file that ends before the profiles it announces is cut short.
-                const bool endsEarly = std::string(k.file) == "actions.lst" && stored > written;
-                EXPECT_NE(said.find(endsEarly ? "Unexpected end of file." : "File may be"), std::string::npos) << said;
+                // The action profiles' file that ends before the profiles it announces is cut short; a cut
+                // record raises its own error ("Unexpected end of file.", or the list's text when the list
+                // stops quietly inside a cut record, as the custom menus do).
+                if (d.count != 3) {
+                    EXPECT_EQ(said.rfind(k.wordCount ? "Unexpected end of file.\r\n" : "Cannot read ", 0), 0u) << said;
+                    EXPECT_NE(said.find(k.wordCount ? "Unexpected end of file." : "File may be"), std::string::npos) << said;
+                }
+            } else {
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(ReadInPartNote(path).rfind(note, 0), 0u) << ReadInPartNote(path);
             }
 
             k.loadSave(path);
@@ -697,11 +727,11 @@ protected:
 };
 
 // Every list file damaged at once, bytes put after the last record of each (the schedules' count set to
-// -1 instead): each file is named with what was read of it, in table order, the schedules and custom
-// menus (whose loads keep what they read without a word) by the file's path. On a desktop it is one box
-// asked for whole, however many lines; a service writes the same texts, one journal entry each (a warning
-// for a list read in part that loaded). None of it goes to the system log, where a line would come
-// before the test list is loaded.
+// -1 instead): every record announced is there, so no load fails; each file is named as read in part by
+// its path with what was read of it, in table order, never under its list's error text. On a desktop it
+// is one warning box asked for whole, however many lines; a service writes the same texts, one warning
+// journal entry each. None of it goes to the system log, where a line would come before the test list is
+// loaded.
 TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBoxNotTheSystemLog) {
     const std::string f = ProgramFolder();
     TwoNamedRecords<TMenuList, TMenuRec>(&TMenuRec::CommandLine, 'm')(f + "custmenu.lst");
@@ -731,7 +761,8 @@ TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBox
     const auto expectWhatWasRead = [&](const std::map<std::string, std::string>& parts) {
         for (const auto& [file, part] : parts) {
             SCOPED_TRACE(file);
-            EXPECT_NE(part.find("\r\nRead: "), std::string::npos) << part;
+            EXPECT_EQ(part.rfind(ReadInPartHead(f + file) + "\r\nRead: ", 0), 0u) << part;
+            EXPECT_EQ(part.find("Error: "), std::string::npos) << part;
             if (file == "schedule.lst") {
                 EXPECT_EQ(part.substr(0, part.find_last_not_of("\r\n") + 1),
                           ReadInPartHead(f + file) + "\r\nRead: " + schedules +
@@ -750,12 +781,16 @@ TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBox
     LoadListFiles();
     ASSERT_EQ(boxes.asked.size(), 1u) << ::testing::PrintToString(AskedTexts());
     EXPECT_EQ(boxes.whole, std::vector<bool>{true});
+    EXPECT_EQ(boxes.asked[0].type, TMsgDlgType::mtWarning);
     const std::string box = boxes.asked[0].text;
     expectWhatWasRead(PartsOf(box, files));
     EXPECT_TRUE(events.records.empty());
     EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
     // What was read is used.
-    EXPECT_GE(SchedulesList->IndexOfName("Weekdays"), 0);
+    ExpectOthersLoaded();
+    EXPECT_EQ(MailsList->IndexOfName("Short"), 0);
+    EXPECT_EQ(UsersList->IndexOfName("alice"), 0);
+    EXPECT_EQ(MenuList().Count(), 2);
 
     boxes.asked.clear();
     ServiceMode = true;
@@ -767,8 +802,8 @@ TEST_F(ListFilesReadInPart, EveryListDamagedAtOnceIsNamedWithWhatWasReadInTheBox
     for (size_t i = 0; i < files.size(); ++i) {
         const EventRecord& r = events.records[i];
         EXPECT_EQ(r.eventId, 1002u);
-        const bool named = r.text.rfind(ReadInPartHead(f + files[i]), 0) == 0;
-        EXPECT_EQ(r.type, named ? EVENTLOG_WARNING_TYPE : EVENTLOG_ERROR_TYPE) << r.text;
+        EXPECT_EQ(r.text.rfind(ReadInPartHead(f + files[i]), 0), 0u) << r.text;
+        EXPECT_EQ(r.type, EVENTLOG_WARNING_TYPE) << r.text;
         said += r.text + "\r\n";
     }
     expectWhatWasRead(PartsOf(said, files));
@@ -802,6 +837,86 @@ emit(frame("YqNvSched", 5, 3) + ks("Office") + struct.pack("<i", 40) + g + ks("S
     // Once the start-up is done, the lines go to the system log again.
     WriteDamagedListLog("after the start");
     EXPECT_EQ(logged, std::vector<std::string>{"after the start"});
+}
+
+// Older list files whose conversion copies cannot be made: schedule.lst of version 5 and actions.lst of
+// version 4 (Python's struct), on a desktop copied where the operator chooses a folder that does not
+// exist, in a service beside them where a folder stands under each copy's name. The start-up uses what
+// they hold, unconverted, leaves both byte for byte and names each in a warning that says the copy could
+// not be made, never as an error or as read in part; the first save over each keeps its bytes beside it
+// and says it was saved in the current format.
+TEST_F(ListFilesReadInPart, OlderListsWhoseCopyCannotBeMadeAreUsedUnconvertedWithAWarning) {
+    const std::string f = ProgramFolder();
+    const std::string schedules = f + "schedule.lst";
+    const std::string actions = f + "actions.lst";
+    const std::string oldSchedules = nvtest::PythonBytes(R"(
+g = b"1" * 192
+emit(frame("YqNvSched", 5, 2) + ks("Office") + struct.pack("<i", 40) + g + ks("Sunday") + struct.pack("<i", 41) + g)
+)");
+    const auto fx = nvtest::RunActionsFixture("v4");
+    ASSERT_FALSE(fx.Profiles.empty());
+    WriteFileAtomic(schedules, oldSchedules);
+    WriteFileAtomic(actions, fx.File);
+    std::filesystem::create_directory(f + "schedule.~ls");
+    std::filesystem::create_directory(f + "actions.~ls");
+    const auto warning = [](const std::string& path) {
+        return "Warning: The file \"" + path + "\" was not converted: no backup copy of it could be kept (";
+    };
+    const std::string used = ")\r\nThe list is used as the file holds it; the next save keeps its bytes beside it.";
+    const auto expectUsedUnconverted = [&] {
+        EXPECT_EQ(ReadWholeFile(schedules), oldSchedules);
+        EXPECT_EQ(ReadWholeFile(actions), fx.File);
+        ASSERT_EQ(SchedulesList->Count(), 2);
+        EXPECT_EQ(SchedulesList->Item(0)->Name, "Office");
+        EXPECT_EQ(SchedulesList->Item(1)->Name, "Sunday");
+        ASSERT_EQ(ActionsList->Count(), static_cast<int>(fx.Profiles.size()));
+        for (size_t i = 0; i < fx.Profiles.size(); ++i) EXPECT_EQ(ActionsList->Item(static_cast<int>(i))->Name, fx.Profiles[i].Name);
+    };
+
+    // On a desktop the operator is asked for each copy and chooses a place where none can be written.
+    boxes.answers = {mrYes, mrYes};
+    boxes.saveAnswers = {f + "no such folder/schedule.~ls", f + "no such folder/actions.~ls"};
+    LoadListFiles();
+    ASSERT_EQ(boxes.asked.size(), 3u) << ::testing::PrintToString(AskedTexts());
+    EXPECT_EQ(boxes.asked[0].text, "File " + schedules + " will be converted into the new format.\r\nDo you want to create a backup copy?");
+    EXPECT_EQ(boxes.asked[1].text, "File " + actions + " will be converted into the new format.\r\nDo you want to create a backup copy?");
+    EXPECT_EQ(boxes.asked[2].type, TMsgDlgType::mtWarning);
+    const std::string box = boxes.asked[2].text;
+    EXPECT_EQ(box.rfind(warning(schedules), 0), 0u) << box;
+    EXPECT_NE(box.find(used + "\r\n" + warning(actions)), std::string::npos) << box;
+    EXPECT_EQ(box.substr(box.size() - used.size()), used) << box;
+    EXPECT_EQ(box.find("Error: "), std::string::npos) << box;
+    EXPECT_EQ(box.find("was read in part"), std::string::npos) << box;
+    expectUsedUnconverted();
+
+    boxes.asked.clear();
+    ServiceMode = true;
+    LoadListFiles();
+    EXPECT_TRUE(boxes.asked.empty());
+    ASSERT_EQ(events.records.size(), 2u) << ::testing::PrintToString(events.Texts());
+    for (const auto& [record, path] : {std::pair{events.records[0], schedules}, std::pair{events.records[1], actions}}) {
+        EXPECT_EQ(record.type, EVENTLOG_WARNING_TYPE);
+        EXPECT_EQ(record.text.rfind(warning(path), 0), 0u) << record.text;
+        EXPECT_EQ(record.text.substr(record.text.size() - used.size()), used) << record.text;
+    }
+    EXPECT_TRUE(logged.empty()) << ::testing::PrintToString(logged);
+    expectUsedUnconverted();
+
+    SchedulesList->SaveToFile(schedules);
+    ActionsList->SaveActionsFile(actions);
+    const auto savedLine = [](const std::string& path, const std::string& copy) {
+        return "The list file \"" + path + "\" was saved in the current format; its former bytes are kept in \"" + copy + "\"";
+    };
+    EXPECT_EQ(logged, (std::vector<std::string>{savedLine(schedules, f + "schedule.damaged.~nv"),
+                                                savedLine(actions, f + "actions.damaged.~nv")}));
+    EXPECT_EQ(ReadWholeFile(f + "schedule.damaged.~nv"), oldSchedules);
+    EXPECT_EQ(ReadWholeFile(f + "actions.damaged.~nv"), fx.File);
+    // Saved in the current format, both are read whole at the next start: nothing is said.
+    events.records.clear();
+    LoadListFiles();
+    EXPECT_TRUE(events.records.empty()) << ::testing::PrintToString(events.Texts());
+    EXPECT_EQ(SchedulesList->Count(), 2);
+    EXPECT_EQ(ActionsList->Count(), static_cast<int>(fx.Profiles.size()));
 }
 
 // A list read whole, or one that is missing, is not named as read in part; a list read in part alone

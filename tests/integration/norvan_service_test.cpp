@@ -750,11 +750,11 @@ TEST_F(NorvanService, PauseAndContinueArriveAsSignals) {
     EXPECT_EQ(StopWithSigterm(), 0);
 }
 
-// Every list file of the program folder damaged at once (tests/support/damaged_list_folder.h): the
-// service starts with what it read, and each file is named in its event log with what was read of it, a
-// list whose load failed under its error text, one whose load kept what it read without a word (the
-// schedules) by its path. None of these texts reaches the system log. Without a journal or a syslog the
-// event log is the service's output.
+// Every list file of the program folder damaged at once (tests/support/damaged_list_folder.h: bytes after
+// the records, the schedules' count -1): every record announced is there, so the service starts with
+// what it read, and each file is named in its event log by its path as read in part, with what was read
+// of it, never under its list's error text. None of these texts reaches the system log. Without a
+// journal or a syslog the event log is the service's output.
 TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheEventLog) {
     WriteSettings(false, 1);
     const auto files = nvtest::WriteEveryListDamaged(home.File(""));
@@ -774,9 +774,138 @@ TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheEventLog
         EXPECT_EQ(log.find(path), std::string::npos) << log;
         EXPECT_EQ(log.find(f.whatWasRead), std::string::npos) << log;
         if (!eventsSeen) continue;
-        const size_t named = f.name == "schedule.lst" ? events.find(path) : events.find(f.error);
+        const size_t named = events.find("Warning: " + path);
         ASSERT_NE(named, std::string::npos) << events;
         EXPECT_NE(events.find(f.whatWasRead, named), std::string::npos) << events;
+        EXPECT_EQ(events.find(f.error), std::string::npos) << events;
+    }
+}
+
+namespace {
+
+// A ping of this computer every 10 seconds under the schedule of the id given, every result in the
+// common log (Logs/nvmonitor.txt).
+void WriteScheduledPingList(const std::string& list, int32_t scheduleId) {
+    nv::TFoldersList folders;
+    nv::TTestList tests;
+    nv::NewTestList(folders, tests);
+    auto t = std::make_unique<nv::TPingTest>();
+    t->Title = "scheduled-ping";
+    t->Rec.Host = "127.0.0.1";
+    t->Interval = 10.0 / 86400.0;
+    t->ScheduleId = scheduleId;
+    t->AlertProfileId = -1;
+    t->AgentId = -1;
+    t->UseCommonLog = true;
+    t->CommLogMode = 2;  // every result, not only changes
+    tests.AddTest(std::move(t), false);
+    nv::SaveTestListFile(list, folders, tests);
+}
+
+}  // namespace
+
+// holidays.lst with bytes after its three records (yesterday, today and tomorrow; Python's struct) and a
+// schedule active on holidays only: every holiday announced is there, so the start names the file as read
+// in part with what was read (a warning, not "Error: Cannot load list of holidays") and the holidays are
+// used: the scheduled ping runs. With three other days in the same damaged file, the ping is out of
+// schedule. The file stays byte for byte: nothing saves it.
+TEST_F(NorvanService, HolidaysWithBytesAfterThemAreNamedAsReadInPartAndUsed) {
+    WriteSettings(false, 0);
+    WriteScheduledPingList(list, 1);
+    const auto today = static_cast<int32_t>(nv::DateOf(nv::Now()));
+    const auto files = nvtest::PythonFiles(R"(
+today = )" + std::to_string(today) + R"(
+tail = b"\x07\x00\x00\x00tail"
+emit(frame("YqNvDList", 5, 3) + struct.pack("<iii", today - 1, today, today + 1) + tail, "around_today")
+emit(frame("YqNvDList", 5, 3) + struct.pack("<iii", today - 30, today + 30, today + 60) + tail, "other_days")
+emit(frame("YqNvSched", 7, 1, 1) + ks("Holidays only") + struct.pack("<i", 1) + bytes(16) + struct.pack("<i", 1) +
+     struct.pack("<BHH", 8, 0, 1439) + bytes(16), "schedules")
+)");
+    nv::WriteFileAtomic(home.File("schedule.lst"), files.at("schedules"));
+    const std::string holidays = home.File("holidays.lst");
+    const std::string common = home.File("Logs/nvmonitor.txt");
+    const bool eventsSeen = ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    for (const bool holiday : {true, false}) {
+        SCOPED_TRACE(holiday ? "today a holiday" : "other days");
+        const std::string bytes = files.at(holiday ? "around_today" : "other_days");
+        ASSERT_EQ(bytes.size(), 39u);  // the signature (13 bytes), the version (2), the count (4), 3 days (12), the tail (8)
+        nv::WriteFileAtomic(holidays, bytes);
+        std::filesystem::remove(common);
+        Start();
+        const pid_t started = pid;
+        const auto pingLines = [&] {
+            std::vector<std::string> out;
+            std::istringstream lines(nv::FileExists(common) ? nv::ReadWholeFile(common) : "");
+            for (std::string line; std::getline(lines, line);)
+                if (line.find("\tscheduled-ping") != std::string::npos) out.push_back(line);
+            return out;
+        };
+        for (auto end = std::chrono::steady_clock::now() + 30s; pingLines().empty() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(StopWithSigterm(), 0) << Output();
+        const std::vector<std::string> lines = pingLines();
+        ASSERT_FALSE(lines.empty()) << (nv::FileExists(common) ? nv::ReadWholeFile(common) : "<no common log>");
+        for (const std::string& line : lines) {
+            if (holiday) {
+                EXPECT_EQ(line.find("Out of schedule"), std::string::npos) << line;
+            } else {
+                EXPECT_NE(line.find("Out of schedule"), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(nv::ReadWholeFile(holidays), bytes);
+        EXPECT_FALSE(nv::FileExists(home.File("holidays.damaged.~nv")));
+        std::string events = Output();
+        if (::access("/run/systemd/journal/socket", F_OK) == 0)
+            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+        if (!eventsSeen) continue;
+        EXPECT_NE(events.find("Warning: The list file \"" + holidays + "\" was read in part\nRead: 3 of 3 records, the first " +
+                              std::to_string(bytes.size() - 8) + " of " + std::to_string(bytes.size()) +
+                              " bytes. Not read: the rest of the file; the next save keeps its bytes beside it."),
+                  std::string::npos)
+            << events;
+        EXPECT_EQ(events.find("Error: Cannot load list of holidays"), std::string::npos) << events;
+    }
+}
+
+// schedule.lst of version 5 (Python's struct) whose conversion copy cannot be made: a folder stands
+// under the copy's name (the service runs as root, which file modes would not stop). The start says the
+// copy could not be made (a warning, not "Error: Cannot load schedules"), the schedule is used
+// unconverted (its empty grid keeps the scheduled ping out of schedule) and the file stays byte for byte.
+TEST_F(NorvanService, AVersionFiveScheduleWhoseCopyCannotBeMadeIsUsedUnconverted) {
+    WriteSettings(false, 0);
+    WriteScheduledPingList(list, 1);  // the converted schedule's new id
+    const std::string v5 = nvtest::PythonBytes(R"(
+emit(frame("YqNvSched", 5, 1) + ks("Never") + struct.pack("<i", 40) + b"0" * 192)
+)");
+    const std::string schedules = home.File("schedule.lst");
+    nv::WriteFileAtomic(schedules, v5);
+    std::filesystem::create_directory(home.File("schedule.~ls"));
+    const std::string common = home.File("Logs/nvmonitor.txt");
+    Start();
+    const pid_t started = pid;
+    const auto read = [&] { return nv::FileExists(common) ? nv::ReadWholeFile(common) : std::string(); };
+    for (auto end = std::chrono::steady_clock::now() + 30s;
+         read().find("\tscheduled-ping") == std::string::npos && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    EXPECT_EQ(nv::ReadWholeFile(schedules), v5);
+    EXPECT_TRUE(std::filesystem::is_directory(home.File("schedule.~ls")));
+    EXPECT_FALSE(nv::FileExists(home.File("schedule-2.~ls")));
+    const std::string log = read();
+    const size_t ping = log.find("\tscheduled-ping");
+    ASSERT_NE(ping, std::string::npos) << log;
+    EXPECT_NE(log.find("Out of schedule", ping), std::string::npos) << log;
+    std::string events = Output();
+    if (::access("/run/systemd/journal/socket", F_OK) == 0)
+        events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+    if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0) {
+        const size_t said = events.find("Warning: The file \"" + schedules +
+                                        "\" was not converted: no backup copy of it could be kept (");
+        ASSERT_NE(said, std::string::npos) << events;
+        EXPECT_NE(events.find(")\nThe list is used as the file holds it; the next save keeps its bytes beside it.", said),
+                  std::string::npos)
+            << events;
+        EXPECT_EQ(events.find("Cannot load schedules"), std::string::npos) << events;
     }
 }
 

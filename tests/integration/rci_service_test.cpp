@@ -1401,8 +1401,9 @@ emit(frame("YqNvUdv", 5, 3) + ks("udv_a", K) + ks("1", K), "count")
 
 // Variables lists whose header and bytes disagree (built with Python's struct): a list of four cut after
 // its second record is in place at start; its two variables are there, as they are after
-// loaduservariables of it. A count one below the three records, -1, 0x80000000, and bytes after the
-// last record: loaduservariables keeps the variables read and says what was read and what was not, and
+// loaduservariables of it, which answers 300 with what was read and what was not (variables announced
+// are missing). A count one below the three records, -1, 0x80000000, and bytes after the last record
+// lack no variable announced: loaduservariables answers 200 and keeps the variables read. Either way
 // saveuservariables keeps the file's former bytes beside it byte for byte and names them in the log.
 TEST_F(RciService, AVariablesListReadInPartKeepsItsVariablesAndItsBytes) {
     const auto files = nvtest::PythonFiles(R"(
@@ -1419,29 +1420,19 @@ emit(frame("YqNvUdv", 5, 3) + b"".join(recs[:3]) + b"\x07\x00\x00\x00tail", "app
     const std::string two = "200\nudv_a\t1%0D%0Audv_b\t2%0D%0A\n\r";
     const std::string three = "200\nudv_a\t1%0D%0Audv_b\t2%0D%0Audv_c\t3%0D%0A\n\r";
     const auto size = [&](const char* name) { return std::to_string(files.at(name).size()); };
-    const std::string notRead = ". Not read: the rest of the file; the next save keeps its bytes beside it.";
     const struct {
         const char* file;
-        std::string note;  // after "Read: "
+        std::string note;  // after "Read: " in the 300 answer; empty: the answer is 200
         std::string shown;
     } cases[] = {
         {"cut",
          "all " + size("cut") + " bytes of the file, which hold 2 of the 4 records it announces. The next save keeps "
                                 "its bytes beside it.",
          two},
-        {"lower", "2 of 2 records, the first " + size("cut") + " of " + size("lower") + " bytes" + notRead, two},
-        {"minus1",
-         "3 records of a file whose header announces -1 records, all " + size("minus1") +
-             " bytes of it. The next save keeps its bytes beside it.",
-         three},
-        {"lowest",
-         "3 records of a file whose header announces -2147483648 records, all " + size("lowest") +
-             " bytes of it. The next save keeps its bytes beside it.",
-         three},
-        {"append",
-         "3 of 3 records, the first " + std::to_string(files.at("append").size() - 8) + " of " + size("append") +
-             " bytes" + notRead,
-         three},
+        {"lower", "", two},
+        {"minus1", "", three},
+        {"lowest", "", three},
+        {"append", "", three},
     };
 
     nv::WriteFileAtomic(list, files.at("cut"));
@@ -1461,8 +1452,9 @@ emit(frame("YqNvUdv", 5, 3) + b"".join(recs[:3]) + b"\x07\x00\x00\x00tail", "app
                                   Request("saveuservariables"), Request("loaduservariables"),
                                   Request("showuservariables")});
         ASSERT_EQ(run.replies.size(), 5u);
-        EXPECT_EQ(run.replies[0], "300\nCannot load UDV list. Cannot read UDV list. File may be corrupt%0D%0ARead: " +
-                                      c.note + "\n\r");
+        EXPECT_EQ(run.replies[0], c.note.empty() ? std::string("200\n\n\r")
+                                                 : "300\nCannot load UDV list. Cannot read UDV list. File may be corrupt%0D%0ARead: " +
+                                                       c.note + "\n\r");
         EXPECT_EQ(run.replies[1], c.shown);
         EXPECT_EQ(run.replies[2], "200\n\n\r");
         EXPECT_EQ(nv::ReadWholeFile(copy), bytes);

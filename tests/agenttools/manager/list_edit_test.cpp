@@ -2,7 +2,11 @@
 // letters is its own), the list file written after each change.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/agenttools/manager/manager_fixture.h"
+#include "core/base/atomic_file.h"
 
 using namespace nv;
 using nvtest::ManagerFixture;
@@ -54,4 +58,47 @@ TEST(AgentListEdits, DamagedFileShowsTheReadersMessage) {
     ASSERT_EQ(fx.prompt.asked.size(), 1u);
     EXPECT_FALSE(fx.prompt.asked[0].text.empty());
     EXPECT_EQ(fx.list.Count(), 0);
+}
+
+// agents.lst whose every announced agent is there, with bytes after them or a count below them: the
+// manager shows the agents counted and no box. One whose count runs past its agents shows the reader's
+// message with what was read, the agents read kept.
+TEST(AgentListEdits, AListReadInPartWithoutAnErrorShowsItsAgentsWithoutABox) {
+    ManagerFixture fx;
+    fx.Add("Alpha", 1055);
+    fx.Add("Beta", 1056);
+    ASSERT_TRUE(fx.manager.Save());
+    const std::string whole = ReadWholeFile(fx.manager.FileName());
+    ASSERT_EQ(whole.substr(4, 9), "YqOxaList");
+    const auto withCount = [&whole](char count) {
+        std::string bytes = whole;
+        bytes[15] = count;  // the count's low byte, after the signature and the version
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> agents;
+        const char* box;  // how the box begins; nullptr: no box
+    } cases[] = {
+        {"bytes after the agents", whole + std::string("\x07\x00\x00\x00tail", 8), {"Alpha", "Beta"}, nullptr},
+        {"a count below the agents", withCount(1), {"Alpha"}, nullptr},
+        {"a count above the agents", withCount(3), {"Alpha", "Beta"},
+         "Cannot read OXA List. File may be corrupt\r\nRead: all "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFileAtomic(fx.manager.FileName(), c.bytes);
+        fx.prompt.asked.clear();
+        fx.manager.LoadAgentList();
+        std::vector<std::string> names;
+        for (int i = 0; i < fx.list.Count(); ++i) names.push_back(fx.list.Item(i)->Name);
+        EXPECT_EQ(names, c.agents);
+        if (!c.box) {
+            EXPECT_TRUE(fx.prompt.asked.empty()) << ::testing::PrintToString(fx.Asked());
+        } else {
+            ASSERT_EQ(fx.prompt.asked.size(), 1u);
+            EXPECT_EQ(fx.prompt.asked[0].text.rfind(c.box, 0), 0u) << fx.prompt.asked[0].text;
+        }
+    }
 }

@@ -686,7 +686,15 @@ TEST_F(TestListFile, AnOlderListWhoseCopyCannotBeMadeIsUsedUnconverted) {
         EXPECT_EQ(note.find("was read in part"), std::string::npos) << note;
         EXPECT_EQ(ReadAll(path), v7);
         EXPECT_EQ(RecordsReadInPart(path), 38);
+        EXPECT_FALSE(ListDamaged(path));
+        // The save's line says what happened: the file was in an older format, not damaged.
+        std::vector<std::string> logged;
+        const auto before = SetDamagedListLog([&logged](const std::string& line) { logged.push_back(line); });
         SaveTestListFile(path, f, t);
+        SetDamagedListLog(before);
+        EXPECT_EQ(logged, std::vector<std::string>{"The list file \"" + path +
+                                                   "\" was saved in the current format; its former bytes are kept in \"" +
+                                                   stem + ".damaged.~nv\""});
         EXPECT_EQ(ReadAll(stem + ".damaged.~nv"), v7);
         EXPECT_EQ(nvtest::ReadNvlWithPython(path).size(), 38u);
         EXPECT_FALSE(ListReadInPart(path));

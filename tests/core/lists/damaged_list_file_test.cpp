@@ -241,9 +241,11 @@ emit(frame("YqNvUdv", 5, 4) + ks("udv_a", U) + ks("1", U) + ks("  ", U) + ks("2"
     ASSERT_EQ(size("holidays"), "31");
     EXPECT_EQ(ReadInPartNote(holidays), "\r\nRead: all 31 bytes of the file, which hold the 3 records it announces" + repeat +
                                             ". The next save keeps its bytes beside it.");
+    // Bytes after the records are read without an error (every record announced is there).
     const std::string tail = write("holidays_tail");
-    EXPECT_EQ(LoadError(days, tail), "Cannot read DayList. File may be corrupt\r\nRead: 3 of 3 records, the first 31 of " +
-                                         size("holidays_tail") + " bytes" + repeat + NotRead());
+    EXPECT_EQ(LoadError(days, tail), "");
+    EXPECT_EQ(ReadInPartNote(tail), "\r\nRead: 3 of 3 records, the first 31 of " + size("holidays_tail") + " bytes" + repeat +
+                                        NotRead());
     EXPECT_EQ(days.Count(), 2);
 
     TMailsList mails;

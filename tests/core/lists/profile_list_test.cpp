@@ -153,28 +153,69 @@ TEST(ProfileList, ReadsAFileBuiltByPython) {
     EXPECT_EQ(ReadWholeFile(path), two);
 }
 
+// The frame's outcomes, over files built by Python: a header error loads nothing; records the count
+// announces that the file does not give (it ends first, or a record is cut) raise the list's text or the
+// record's own error after what was read; a count below the records, bytes after the counted ones, or a
+// count of 0 or below with records after it load without an error, noted with what was read.
 TEST(ProfileList, FrameFailures) {
     nvtest::TempHome home;
     const std::string path = home.File("probe.lst");
-    struct Case { std::string bytes; std::string message; int loaded; } cases[] = {
-        {PythonListFile("[(1, 'a', 1)]", 7, -1, "YqNvOther"), "File is corrupt, or is not a probe file", 0},
-        {PythonListFile("[(1, 'a', 1)]", 4), "Unsupported file version, please download the latest version of Norvane", 0},
-        {PythonListFile("[(1, 'a', 1)]", 8), "Unsupported file version, please download the latest version of Norvane", 0},
-        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 10), "Cannot read probe list. File may be corrupt", 3},
-        // Bytes after the records the count announces: the file is read in part, the two announced kept.
-        {PythonListFile("[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]", 7, 2), "Cannot read probe list. File may be corrupt", 2},
+    const std::string three = "[(1, 'a', 1), (2, 'b', 2), (3, 'c', 3)]";
+    const std::string tail("\x07\x00\x00\x00tail", 8);
+    const std::string whole3 = PythonListFile(three);
+    const std::string n3 = std::to_string(whole3.size());
+    // Each record: an id, a one-letter keyed string and a value, 13 bytes.
+    const std::string cut3 = whole3.substr(0, whole3.size() - 2);  // inside the third record's value
+    const std::string minus1 = PythonListFile(three, 7, 0).replace(15, 4, std::string(4, '\xFF'));
+    ASSERT_EQ(minus1.substr(0, 15), whole3.substr(0, 15));  // the count follows the 13-byte signature and the version
+    const std::string notRead = ". Not read: the rest of the file; the next save keeps its bytes beside it.";
+    const std::string keeps = ". The next save keeps its bytes beside it.";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;  // the error's fixed text; empty: none raised
+        int loaded;
+        std::string read;  // what the error or the note says was read; empty: the file was read whole
+    } cases[] = {
+        {"other signature", PythonListFile("[(1, 'a', 1)]", 7, -1, "YqNvOther"), "File is corrupt, or is not a probe file", 0, ""},
+        {"version 4", PythonListFile("[(1, 'a', 1)]", 4), "Unsupported file version, please download the latest version of Norvane", 0, ""},
+        {"version 8", PythonListFile("[(1, 'a', 1)]", 8), "Unsupported file version, please download the latest version of Norvane", 0, ""},
+        {"read whole", whole3, "", 3, ""},
+        {"count 10 holding 3", PythonListFile(three, 7, 10), "Cannot read probe list. File may be corrupt", 3,
+         "\r\nRead: all " + n3 + " bytes of the file, which hold 3 of the 10 records it announces" + keeps},
+        {"cut inside the third", cut3, "Unexpected end of file.", 2,
+         "\r\nRead: 2 of 3 records, the first " + std::to_string(whole3.size() - 13) + " of " +
+             std::to_string(cut3.size()) + " bytes" + notRead},
+        {"count 2 holding 3", PythonListFile(three, 7, 2), "", 2,
+         "\r\nRead: 2 of 2 records, the first " + std::to_string(whole3.size() - 13) + " of " + n3 + " bytes" + notRead},
+        {"bytes after the records", whole3 + tail, "", 3,
+         "\r\nRead: 3 of 3 records, the first " + n3 + " of " + std::to_string(whole3.size() + tail.size()) + " bytes" + notRead},
+        {"count 0 with records after it", PythonListFile(three, 7, 0), "", 0,
+         "\r\nRead: no record of the file's " + n3 + " bytes" + notRead},
+        {"count -1", minus1, "", 3,
+         "\r\nRead: 3 records of a file whose header announces -1 records, all " + n3 + " bytes of it" + keeps},
+        {"count -1, the third cut", minus1.substr(0, minus1.size() - 2), "", 2,
+         "\r\nUnexpected end of file.\r\nRead: 2 records of a file whose header announces -1 records, the first " +
+             std::to_string(whole3.size() - 13) + " of " + std::to_string(whole3.size() - 2) + " bytes" + notRead},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         WriteFileAtomic(path, c.bytes);
         ProbeList list;
         std::string message;
         try {
             list.LoadFromFile(path);
-        } catch (const EInOutError& e) {
-            message = nvtest::FixedLoadText(e.what());
+        } catch (const EInOutError& e) {  // the stream's errors among them
+            message = e.what();
         }
-        EXPECT_EQ(message, c.message);
-        EXPECT_EQ(list.Count(), c.loaded) << c.message;
+        EXPECT_EQ(nvtest::FixedLoadText(message), c.message);
+        EXPECT_EQ(list.Count(), c.loaded);
+        if (c.message.empty()) {
+            EXPECT_EQ(ReadInPartNote(path), c.read);
+            EXPECT_EQ(ListReadInPart(path), !c.read.empty());
+        } else if (!c.read.empty()) {
+            EXPECT_EQ(message, c.message + c.read);
+        }
     }
 }
 

@@ -57,6 +57,7 @@ emit(frame("YqNvSched", 5, -2**31), "v5_count_min")
 g1 = grid(hours(1, 9, 17) + hours(1, 20, 20) + hours(8, 0, 23))
 g2 = grid(hours(7, 0, 0))
 emit(frame("YqNvSched", 5, 2) + ks("Office") + struct.pack("<i", 40) + g1 + ks("Sunday") + struct.pack("<i", 41) + g2, "v5")
+emit(frame("YqNvSched", 5, -1) + ks("Office") + struct.pack("<i", 40) + g1 + ks("Sunday") + struct.pack("<i", 41) + g2, "v5_minus1")
 emit(v67(7, [("Office", 1, bytes(16), [(1, 540, 1079), (1, 1200, 1259), (8, 0, 1439)]),
              ("Sunday", 2, bytes(16), [(7, 0, 59)])], lastid=2), "v5_converted")
 def rec(name, g):
@@ -153,10 +154,12 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         {F("cut_intervals"), "", 2},
         // cut inside the second schedule's name
         {F("cut_name"), "", 1},
-        // interval and schedule counts below zero: damage, not a count to step down from
+        // interval counts below zero: a schedule that cannot be read
         {F("intervals_min"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
         {F("intervals_neg"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
-        {F("v5_count_min"), "Invalid number of schedules. File may be corrupt", 0},
+        // a version-5 count below zero announces none: the schedules the bytes hold are converted
+        {F("v5_count_min"), "", 0},
+        {F("v5_minus1"), "", 2},
         // the signature's length and a file that ends inside the signature: a damaged list
         {std::string("\x09\x00\x00\x00YqNv", 8), "Unexpected end of file.", 0},
     };
@@ -226,7 +229,9 @@ TEST(SchedulesFile, OldestFormatIsConvertedWithABackup) {
 
 // Old files converted in turn in one folder: each keeps its bytes, the first under the backup's name, a
 // later one with other bytes under the next free name; a file whose bytes are kept already gets no
-// second copy. With every name taken the conversion is refused and the file left as it was.
+// second copy. With every name taken the file is not converted: its schedules are used as it holds them,
+// the file left as it was, the load's note saying why; the first save keeps its bytes beside it and its
+// line says it was saved in the current format (it is not damaged).
 TEST(SchedulesFile, EachConvertedFileKeepsItsBytesAndNoneIsConvertedWithoutACopy) {
     nvtest::TempHome home;
     const std::string path = home.File("schedule.lst");
@@ -248,22 +253,45 @@ TEST(SchedulesFile, EachConvertedFileKeepsItsBytesAndNoneIsConvertedWithoutACopy
     EXPECT_FALSE(FileExists(home.File("schedule-4.~ls")));
 
     for (int n = 4; n <= 99; ++n) WriteFileAtomic(home.File("schedule-" + std::to_string(n) + ".~ls"), "taken");
-    for (const char* file : {"oldest_other", "v5"}) {
-        SCOPED_TRACE(file);
-        std::string changed = F(file);
+    std::vector<std::string> logged;
+    SetDamagedListLog([&logged](const std::string& line) { logged.push_back(line); });
+    const struct {
+        const char* file;
+        std::vector<std::string> names;
+        const char* copy;
+    } unconverted[] = {{"oldest_other", {"Nights"}, "schedule.damaged.~nv"},
+                       {"v5", {"Office", "Sunday"}, "schedule.damaged-2.~nv"}};
+    for (const auto& c : unconverted) {
+        SCOPED_TRACE(c.file);
+        logged.clear();
+        std::string changed = F(c.file);
         changed[changed.size() - 1] = '1';  // other bytes than the copies hold
         WriteFileAtomic(path, changed);
         TSchedulesList list;
         list.AddNew("in use");
-        EXPECT_EQ(LoadError(list, path), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
-                                             home.File("schedule.~ls") + " to " + home.File("schedule-99.~ls") + " are taken)");
+        EXPECT_EQ(LoadError(list, path), "");
+        std::vector<std::string> names;
+        for (int i = 0; i < list.Count(); ++i) names.push_back(list.Item(i)->Name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(UnconvertedNote(path), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
+                                             home.File("schedule.~ls") + " to " + home.File("schedule-99.~ls") +
+                                             " are taken)\r\nThe list is used as the file holds it; the next save keeps its bytes beside it.");
         EXPECT_EQ(ReadWholeFile(path), changed);
         EXPECT_FALSE(FileExists(home.File("schedule-100.~ls")));
         // Whoever saves over it next keeps its bytes first.
         EXPECT_TRUE(ListReadInPart(path));
+        EXPECT_FALSE(ListDamaged(path));
+        EXPECT_EQ(RecordsReadInPart(path), static_cast<int>(c.names.size()));
         list.SaveToFile(path);
-        EXPECT_EQ(ReadWholeFile(home.File(std::string(file) == "v5" ? "schedule.damaged-2.~nv" : "schedule.damaged.~nv")), changed);
+        EXPECT_EQ(ReadWholeFile(home.File(c.copy)), changed);
+        EXPECT_EQ(logged, std::vector<std::string>{"The list file \"" + path + "\" was saved in the current format; its former bytes are kept in \"" +
+                                                   home.File(c.copy) + "\""});
+        EXPECT_FALSE(ListReadInPart(path));
+        TSchedulesList reread;
+        EXPECT_EQ(LoadError(reread, path), "");
+        EXPECT_EQ(reread.Count(), static_cast<int>(c.names.size()));
     }
+    SetDamagedListLog({});
 }
 
 // Whole records of the oldest format with fewer bytes than a record after the last (Python's struct): the

@@ -125,11 +125,13 @@ TEST_F(UDVListTest, LoadsFilePythonBuilt) {
     EXPECT_EQ(p->Values[2], "");
     EXPECT_EQ(UDVList.ExpandVariables("%udv_HOST%"), "srv1");  // the first match wins
 
-    // Pairs beyond the count are never read: the file is read in part, the pair announced kept.
+    // Pairs beyond the count are never read: the file is read in part without an error, the pair
+    // announced kept and the load's note saying so.
     WriteUdvFile(path, "YqNvUdv", 5, 1, {"udv_a", "1", "udv_b", "2"});
-    EXPECT_EQ(ErrorOf(UDVList, path), "Cannot read UDV list. File may be corrupt");
+    EXPECT_EQ(ErrorOf(UDVList, path), "");
     EXPECT_EQ(UDVList.Count(), 1);
     EXPECT_EQ(UDVList.ExpandVariables("%udv_a%"), "1");
+    EXPECT_EQ(ReadInPartNote(path).rfind("\r\nRead: 1 of 1 records, the first ", 0), 0u) << ReadInPartNote(path);
 }
 
 // A file that gives no variable leaves the live list alone; one read in part that gives some replaces it

@@ -146,25 +146,32 @@ TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
 }
 
 // An old file whose backup copy cannot be kept (every name holds other bytes) is not converted: the load
-// says why, the profiles read are in use, and the first save over the file keeps its bytes beside it.
-TEST_F(ActionsFile, AnOldFileWithoutABackupCopyIsNotConverted) {
+// raises nothing, the profiles read are in use, the file stays byte for byte and the load's note says
+// why; the first save over the file keeps its bytes beside it, its line saying it was saved in the
+// current format (the file is not damaged).
+TEST_F(ActionsFile, AnOldFileWithoutABackupCopyIsUsedUnconverted) {
     const auto fx = RunActionsFixture("v4", 0);
     WriteFileAtomic(path, fx.File);
     WriteFileAtomic(home.File("actions.~ls"), "taken");
     for (int n = 2; n <= 99; ++n) WriteFileAtomic(home.File("actions-" + std::to_string(n) + ".~ls"), "taken");
     TActionsList loaded;
-    try {
-        loaded.LoadActionsFile(path, false);
-        ADD_FAILURE() << "no exception";
-    } catch (const EInOutError& e) {
-        EXPECT_EQ(std::string(e.what()), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
-                                             home.File("actions.~ls") + " to " + home.File("actions-99.~ls") + " are taken)");
-    }
+    ASSERT_NO_THROW(loaded.LoadActionsFile(path, false));
+    EXPECT_EQ(UnconvertedNote(path), "The file \"" + path + "\" was not converted: no backup copy of it could be kept (the names " +
+                                         home.File("actions.~ls") + " to " + home.File("actions-99.~ls") +
+                                         " are taken)\r\nThe list is used as the file holds it; the next save keeps its bytes beside it.");
+    EXPECT_TRUE(ListReadInPart(path));
+    EXPECT_FALSE(ListDamaged(path));
     EXPECT_EQ(ReadWholeFile(path), fx.File);
     nvtest::ExpectProfiles(loaded, fx);
+    std::vector<std::string> logged;
+    const auto before = SetDamagedListLog([&logged](const std::string& line) { logged.push_back(line); });
     loaded.SaveActionsFile(path);
+    SetDamagedListLog(before);
     EXPECT_EQ(ReadWholeFile(home.File("actions.damaged.~nv")), fx.File);
+    EXPECT_EQ(logged, std::vector<std::string>{"The list file \"" + path + "\" was saved in the current format; its former bytes are kept in \"" +
+                                               home.File("actions.damaged.~nv") + "\""});
     EXPECT_EQ(ReadWholeFile(path)[0], 7);
+    EXPECT_FALSE(ListReadInPart(path));
 }
 
 TEST_F(ActionsFile, OldestVersionWithoutMailTemplatesGivesMailTemplate0) {
@@ -231,7 +238,7 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
     std::string fewerAnnounced = fx.File;
     fewerAnnounced[2] = static_cast<char>(fewerAnnounced[2] - 1);
     struct Case {
-        std::string name, bytes, message;
+        std::string name, bytes, message;  // message empty: the load raises nothing, its note says what was read
         size_t read = 0;  // the profiles read whole before the fault, which then replace the list
     };
     const Case cases[] = {
@@ -243,9 +250,9 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
         {"cut short", fx.File.substr(0, fx.File.size() - 3), "Unexpected end of file.", fx.Profiles.size() - 1},
         // The file ends before a profile it announces, as a file cut between two profiles does.
         {"one more announced", moreAnnounced, "Unexpected end of file.", fx.Profiles.size()},
-        {"one fewer announced", fewerAnnounced, "Cannot read alert profiles. File may be corrupted", fx.Profiles.size() - 1},
-        {"a byte after the profiles", fx.File + std::string(1, '\0'), "Cannot read alert profiles. File may be corrupted",
-         fx.Profiles.size()},
+        // Every profile announced is there: the counted profiles are read without an error.
+        {"one fewer announced", fewerAnnounced, "", fx.Profiles.size() - 1},
+        {"a byte after the profiles", fx.File + std::string(1, '\0'), "", fx.Profiles.size()},
     };
     ASSERT_GE(fx.Profiles.size(), 2u);
     for (const Case& c : cases) {
@@ -255,9 +262,14 @@ TEST_F(ActionsFile, BrokenFilesRaiseTheirTextsAndKeepWhatWasReadWhole) {
         WriteFileAtomic(path, c.bytes);
         try {
             list.LoadActionsFile(path, false);
-            ADD_FAILURE() << "no exception";
+            EXPECT_EQ(c.message, "") << "no exception";
+            EXPECT_NE(ReadInPartNote(path).find("\r\nRead: " + std::to_string(c.read) + " of " + std::to_string(c.read) +
+                                                " records, the first "),
+                      std::string::npos)
+                << ReadInPartNote(path);
         } catch (const std::exception& e) {
             EXPECT_EQ(nvtest::FixedLoadText(e.what()), c.message);
+            EXPECT_NE(c.message, "");
         }
         if (c.read == 0) {
             // Nothing read whole: the list stays as it was.

@@ -311,8 +311,9 @@ TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorCho
 // Every list file damaged at once (tests/support/damaged_list_folder.h, and custmenu.lst with bytes after
 // its two items), through the monitor's real start-up on a virtual X display: the start-up's one box
 // says more lines than a box shows; "Show Details..." clicked as a user does shows every file's line,
-// the lists after the action profiles among them, each with what was read of it; OK closes it. The
-// system log holds none of these lines: they come before the test list is loaded.
+// the lists after the action profiles among them, each named as read in part (none of them lacks a
+// record it announces) with what was read of it; OK closes it. The system log holds none of these
+// lines: they come before the test list is loaded.
 TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheSystemLog) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
@@ -346,6 +347,7 @@ TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheS
             QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(w);
             if (!box) return Note("startup", "<not a message box>");
             Note("startup", box->text().toStdString());
+            Note("startup.icon", box->icon() == QMessageBox::Warning ? "warning" : "other");
             QTimer::singleShot(150, qApp, [box] {
                 if (!box) return;
                 nvtest::ActivateOnDisplay(*box);
@@ -376,6 +378,7 @@ TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheS
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_EQ(run.Note("details.button"), "Show Details...");
+    EXPECT_EQ(run.Note("startup.icon"), "warning");
     EXPECT_EQ(run.Note("startup.closed"), "yes");
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
 
@@ -385,9 +388,12 @@ TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheS
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const std::string path = "The list file \"" + home.File(f.name) + "\" was read in part";
-        const size_t named = !f.error.empty() && details.find(f.error) != std::string::npos ? details.find(f.error)
-                                                                                           : details.find(path);
+        // Every record announced is there: no load fails, each file is named as read in part.
+        const size_t named = details.find("Warning: " + path);
         ASSERT_NE(named, std::string::npos) << details;
+        if (!f.error.empty()) {
+            EXPECT_EQ(details.find(f.error), std::string::npos) << details;
+        }
         EXPECT_GE(named, last) << "named out of order";
         last = named;
         EXPECT_NE(details.find(f.whatWasRead, named), std::string::npos) << details;
@@ -398,5 +404,7 @@ TEST(NorvanStartUnderX, EveryListDamagedAtOnceIsNamedInTheStartBoxDetailsNotTheS
         EXPECT_EQ(log.find(f.whatWasRead), std::string::npos) << log;
     }
     // The box itself stays short: it shows the first of them.
-    EXPECT_NE(run.Note("startup").find(files.front().error), std::string::npos);
+    EXPECT_NE(run.Note("startup").find("Warning: The list file \"" + home.File(files.front().name) + "\" was read in part"),
+              std::string::npos)
+        << run.Note("startup");
 }
