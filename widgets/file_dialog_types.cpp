@@ -1,8 +1,10 @@
 #include "widgets/file_dialog_types.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QRegularExpression>
 
 #include "core/settings/settings_helpers.h"
@@ -77,6 +79,20 @@ void StartFileDialogAt(QFileDialog& dialog, const QString& name) {
     const bool inFolder = name.contains(QLatin1Char('/')) && file.absoluteDir().exists();
     dialog.setDirectory(inFolder ? file.absolutePath() : QString::fromStdString(ProgramFolder()));
     if (!file.fileName().isEmpty()) dialog.selectFile(file.fileName());
+}
+
+QString ChosenFile(const QFileDialog& dialog) {
+    const QStringList files = dialog.selectedFiles();
+    if (files.size() <= 1) return files.value(0);
+    if (const auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        const QString typed = box->text().trimmed();
+        if (!typed.isEmpty()) {
+            const QString wanted = QDir::cleanPath(dialog.directory().absoluteFilePath(typed));
+            for (const QString& file : files)
+                if (QDir::cleanPath(file) == wanted) return file;
+        }
+    }
+    return files.front();
 }
 
 }  // namespace nv

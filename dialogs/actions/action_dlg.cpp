@@ -388,8 +388,8 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
                 StartFileDialogAt(dialog, e->text().trimmed());
                 dialog.setFileMode(QFileDialog::ExistingFile);
                 SetFileDialogTypes(dialog, filter, 1);
-                if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-                    e->setText(dialog.selectedFiles().front());
+                if (dialog.exec() == QDialog::Accepted && !ChosenFile(dialog).isEmpty())
+                    e->setText(ChosenFile(dialog));
             });
             control = e;
             shown = box;

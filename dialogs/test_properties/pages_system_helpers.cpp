@@ -103,8 +103,8 @@ std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, c
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setObjectName("OpenDialog");
     SetFileDialogTypes(dialog, filter, preselected);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return {};
+    return ChosenFile(dialog).toStdString();
 }
 
 std::string LastPathElement(const std::string& path) {
