@@ -22,8 +22,10 @@ public:
         if (pid_ == 0) {
             ::close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
+            // -noreset: a server that resets whenever its last client leaves rebuilds its keyboard map
+            // each time, and a program connecting meanwhile on a busy machine may not be answered in time.
             ::execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                    "tcp", static_cast<char*>(nullptr));
+                    "tcp", "-noreset", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

@@ -12,7 +12,10 @@ dir=$(mktemp -d) || exit 1
 for attempt in 1 2 3; do
     rm -f "$dir/number"
     mkfifo "$dir/number" || exit 1
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/number" >"$dir/server.log" 2>&1 &
+    # -noreset: the check below is the server's first client; when it leaves, a server that resets
+    # compiles its keyboard map again, which on a busy machine can outlast the program's own check that
+    # the display answers, and the program then finds no display.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/number" >"$dir/server.log" 2>&1 &
     server=$!
     # The number and its newline come in two writes; read the whole line, or the server's end.
     number=
