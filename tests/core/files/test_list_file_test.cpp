@@ -263,6 +263,15 @@ protected:
     FixedClock clock{EncodeDate(2026, 12, 13)};
     TFoldersList folders;
     TTestList tests;
+
+    // Loads the file at path into f and t as a list read whole: no error, no warning, nothing noted as
+    // read in part.
+    void ExpectLoadedWhole(const std::string& path, TFoldersList& f, TTestList& t) {
+        prompt.asked.clear();
+        EXPECT_EQ(LoadTestListFile(path, f, t, false), "");
+        EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
+        EXPECT_FALSE(ListReadInPart(path));
+    }
 };
 
 TEST_F(TestListFile, EveryVersionReadsEveryField) {
@@ -808,12 +817,9 @@ TEST_F(TestListFile, AFileWithoutARootGetsItsRootBackAndLoadsWholeOnceSaved) {
 
         SaveTestListFile(path, f, t);
         EXPECT_EQ(ReadAll(stem + ".damaged.~nv"), original);
-        prompt.asked.clear();
         TFoldersList f2;
         TTestList t2;
-        EXPECT_EQ(LoadTestListFile(path, f2, t2, false), "");
-        EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
-        EXPECT_FALSE(ListReadInPart(path));
+        ExpectLoadedWhole(path, f2, t2);
         EXPECT_EQ(t2.Count(), 38);
         EXPECT_EQ(f2.Count(), c.folders);
         ExpectOneRootAboveAll(f2);
@@ -936,12 +942,9 @@ TEST_F(TestListFile, ARepairUnderARootOfAnotherIdLoadsWholeOnceSaved) {
     EXPECT_EQ(t.GetTest(0)->FolderId, lostFound);
     SaveTestListFile(path, f, t);
 
-    prompt.asked.clear();
     TFoldersList f2;
     TTestList t2;
-    EXPECT_EQ(LoadTestListFile(path, f2, t2, false), "");
-    EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
-    EXPECT_FALSE(ListReadInPart(path));
+    ExpectLoadedWhole(path, f2, t2);
     ASSERT_EQ(f2.Count(), 3);
     EXPECT_EQ(f2.FindById(lostFound)->ParentId, 127);
     EXPECT_EQ(f2.FindById(3)->ParentId, lostFound);
