@@ -13,6 +13,20 @@ using nv::mgr::TAgentSettingsEditor;
 using nvtest::FakeAgent;
 using nvtest::ManagerFixture;
 
+namespace {
+
+// Two agent stand-ins, "a" and "b", that take the password "secret1", in the manager's list, and a
+// settings editor of that manager, not yet opened.
+struct TwoAgentsAndAnEditor {
+    ManagerFixture fx;
+    FakeAgent a{"secret1"}, b{"secret1"};
+    const int32_t ia = fx.Add("a", a.Port());
+    const int32_t ib = fx.Add("b", b.Port());
+    TAgentSettingsEditor editor{fx.manager};
+};
+
+}  // namespace
+
 TEST(SettingsEditor, GetSettingsFillsTheValues) {
     ManagerFixture fx;
     FakeAgent agent("secret1"), other("secret1");
@@ -53,11 +67,8 @@ TEST(SettingsEditor, GetSettingsFillsTheValues) {
 }
 
 TEST(SettingsEditor, ApplyToTwoAgentsSendsTheSetSettingsText) {
-    ManagerFixture fx;
-    FakeAgent a("secret1"), b("secret1");
-    const int32_t ia = fx.Add("a", a.Port());
-    const int32_t ib = fx.Add("b", b.Port());
-    TAgentSettingsEditor editor(fx.manager);
+    TwoAgentsAndAnEditor two;
+    auto& [fx, a, b, ia, ib, editor] = two;
     ASSERT_TRUE(editor.Execute({ia, ib}));
     mgr::TAgentSettings& s = editor.Settings;
     s.TimeoutSec = 5;
@@ -153,11 +164,8 @@ TEST(SettingsEditor, PasswordOfFiveIsRefusedSixAccepted) {
 // holds is refused naming the bound before any ticked agent is asked, the text kept; one at the bound
 // reaches both agents and the list file, which reads back whole.
 TEST(SettingsEditor, APasswordLongerThanTheAgentsListHoldsIsRefusedBeforeAnyAgent) {
-    ManagerFixture fx;
-    FakeAgent a("secret1"), b("secret1");
-    const int32_t ia = fx.Add("a", a.Port());
-    const int32_t ib = fx.Add("b", b.Port());
-    TAgentSettingsEditor editor(fx.manager);
+    TwoAgentsAndAnEditor two;
+    auto& [fx, a, b, ia, ib, editor] = two;
     ASSERT_TRUE(editor.Execute({ia, ib}));
     const std::string over(65536, 'p');
     editor.Settings.Password = over;
