@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agenttools/manager/agent_manager.h"
@@ -12,6 +13,23 @@
 #include "tests/support/temp_home.h"
 
 namespace nvtest {
+
+// agents.lst at path listing the agents (name, port) on loopback, each with the password "secret1" and the
+// time-out given.
+inline void WriteAgentsList(const std::string& path, const std::vector<std::pair<std::string, int>>& agents,
+                            int timeoutMs) {
+    nv::TOxaList file;
+    for (const auto& [name, port] : agents) {
+        nv::TOXARec r;
+        r.Name = name;
+        r.Address = "127.0.0.1";
+        r.Port = port;
+        r.Timeout = timeoutMs;
+        r.Password = "secret1";
+        file.Add(r, false);
+    }
+    file.SaveToFile(path);
+}
 
 struct ManagerFixture {
     TempHome home;

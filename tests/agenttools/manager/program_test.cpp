@@ -17,7 +17,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
-#include "core/lists/agent_list.h"
+#include "tests/agenttools/manager/manager_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
@@ -31,15 +31,7 @@ using namespace nv;
 TEST(OxaMgrProgram, StartsOverTheProgramFolderAndClosesOnSigterm) {
     nvtest::TempHome home;
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    TOxaList agents;
-    TOXARec r;
-    r.Name = "lab";
-    r.Address = "127.0.0.1";
-    r.Port = 1055;
-    r.Timeout = 1000;
-    r.Password = "secret1";
-    agents.Add(r, false);
-    agents.SaveToFile(home.File("agents.lst"));
+    nvtest::WriteAgentsList(home.File("agents.lst"), {{"lab", 1055}}, 1000);
     {
         TIniFile ini(home.File("oxa_mgr.ini"));
         ini.WriteInteger("ColumnsWidths", "MainWin0", 177);
@@ -176,19 +168,7 @@ TEST(OxaMgrProgram, APastedPasswordLongerThanTheAgentsListHoldsIsRefusedBeforeAn
         if (!std::ifstream(tool).good()) GTEST_SKIP() << tool << " missing";
     nvtest::TempHome home;
     nvtest::FakeAgent a("secret1"), b("secret1");
-    {
-        TOxaList agents;
-        for (const auto& [name, port] : {std::pair{"a", a.Port()}, std::pair{"b", b.Port()}}) {
-            TOXARec r;
-            r.Name = name;
-            r.Address = "127.0.0.1";
-            r.Port = port;
-            r.Timeout = 5000;
-            r.Password = "secret1";
-            agents.Add(r, false);
-        }
-        agents.SaveToFile(home.File("agents.lst"));
-    }
+    nvtest::WriteAgentsList(home.File("agents.lst"), {{"a", a.Port()}, {"b", b.Port()}}, 5000);
     const std::string before = ReadWholeFile(home.File("agents.lst"));
     std::ofstream(home.File("pasted.txt"), std::ios::binary) << std::string(70000, 'p');
     const char* shots = std::getenv("NORVANE_UI_SHOTS");

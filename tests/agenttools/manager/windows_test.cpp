@@ -35,6 +35,7 @@
 #include "widgets/display_text.h"
 #include "widgets/oxa_params_dlg.h"
 #include "widgets/qt_prompt.h"
+#include "tests/agenttools/manager/manager_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/paste_keys.h"
 #include "tests/support/qt_app.h"
@@ -62,17 +63,7 @@ struct WindowFixture {
     ~WindowFixture() { SetPrompt(nullptr); }
     std::string Folder() const { return home.Path() + "/"; }
     void WriteAgents(const std::vector<std::pair<std::string, int>>& agents) {
-        TOxaList file;
-        for (const auto& [name, port] : agents) {
-            TOXARec r;
-            r.Name = name;
-            r.Address = "127.0.0.1";
-            r.Port = port;
-            r.Timeout = 2000;
-            r.Password = "secret1";
-            file.Add(r, false);
-        }
-        file.SaveToFile(home.File("agents.lst"));
+        nvtest::WriteAgentsList(home.File("agents.lst"), agents, 2000);
     }
     std::vector<std::string> Asked() const {
         std::vector<std::string> out;
