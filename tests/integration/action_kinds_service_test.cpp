@@ -44,6 +44,24 @@ std::unique_ptr<Kind> BadAction(const std::string& name) {
     return a;
 }
 
+// record.sh in the program folder: writes its arguments, a line each, to args.txt beside it.
+void WriteRecordScript(const nvtest::TempHome& home) {
+    std::ofstream(home.File("record.sh")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
+    std::filesystem::permissions(home.File("record.sh"), std::filesystem::perms::owner_all);
+}
+
+// The program folder's actions.lst holding actions, and watch.nvl with the failing TCP test "web" whose
+// alert profile is profileId, loaded at the service's start, which logs failed actions too.
+void WriteFailingWebWithActions(const nvtest::TempHome& home, const nv::TActionsList& actions, int32_t profileId) {
+    actions.SaveActionsFile(home.File("actions.lst"));
+    const std::string list = home.File("watch.nvl");
+    nvtest::SaveFailingTcpTestList(list, "web", profileId);
+    nv::TIniFile ini(home.File("norvan.ini"));
+    nvtest::WriteServiceStartSettings(ini, list);
+    ini.WriteInteger("Logging", "LogFailedActions", 1);
+    ini.UpdateFile();
+}
+
 }  // namespace
 
 TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
@@ -57,8 +75,7 @@ TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
     const std::string db = home.File("alerts.db");
     ASSERT_EQ(nvtest::RunProgram({"/usr/bin/sqlite3", db, "create table t(name text, status text)"}).ExitCode, 0);
     odbc.AddSqlite("alerts", db);
-    std::ofstream(home.File("record.sh")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
-    std::filesystem::permissions(home.File("record.sh"), std::filesystem::perms::owner_all);
+    WriteRecordScript(home);
 
     nv::TActionsList actions;
     const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
@@ -76,16 +93,8 @@ TEST(ActionKindsService, ABadResultRunsTheProgramTheServiceRestartAndTheQuery) {
         sql->Rec.Timeout = 10;
         p.AddAction(std::move(sql));
     }
-    actions.SaveActionsFile(home.File("actions.lst"));
+    WriteFailingWebWithActions(home, actions, profileId);
 
-    const std::string list = home.File("watch.nvl");
-    nvtest::SaveFailingTcpTestList(list, "web", profileId);
-    {
-        nv::TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteServiceStartSettings(ini, list);
-        ini.WriteInteger("Logging", "LogFailedActions", 1);
-        ini.UpdateFile();
-    }
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
     ASSERT_TRUE(norvan.WaitForLog("Service \"cron\" restarted")) << norvan.SystemLog() << norvan.Output();
@@ -119,8 +128,7 @@ TEST(ActionKindsService, AScriptActionOnWhatIsNoRegularFileIsRefusedAtOnce) {
     const nvtest::UnopenedFifos fifos({fifo});
     ASSERT_TRUE(fifos.Ok());
     std::filesystem::create_symlink("/dev/zero", zero);
-    std::ofstream(home.File("record.sh")) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args.txt\"\n";
-    std::filesystem::permissions(home.File("record.sh"), std::filesystem::perms::owner_all);
+    WriteRecordScript(home);
 
     nv::TActionsList actions;
     const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
@@ -135,15 +143,7 @@ TEST(ActionKindsService, AScriptActionOnWhatIsNoRegularFileIsRefusedAtOnce) {
         run->Rec.CommandLine = home.File("record.sh") + " %TestName%";
         p.AddAction(std::move(run));
     }
-    actions.SaveActionsFile(home.File("actions.lst"));
-    const std::string list = home.File("watch.nvl");
-    nvtest::SaveFailingTcpTestList(list, "web", profileId);
-    {
-        nv::TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteServiceStartSettings(ini, list);
-        ini.WriteInteger("Logging", "LogFailedActions", 1);
-        ini.UpdateFile();
-    }
+    WriteFailingWebWithActions(home, actions, profileId);
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
     const bool ran = norvan.WaitForLog("Command \"" + home.File("record.sh") + " web\" executed");

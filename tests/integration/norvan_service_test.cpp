@@ -16,11 +16,14 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <filesystem>
 #include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
@@ -132,6 +135,43 @@ protected:
         return -1;
     }
     std::string Output() const { return nv::ReadWholeFile(home.File("out.txt")); }
+    // Whether the service's events can be read here: they go to the journal, else to syslog (not read
+    // here), else to the service's output.
+    static bool EventsSeen() {
+        return ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    }
+    // What the service of process started said: its output, then its entries in the journal where a
+    // journal runs.
+    std::string EventsOf(pid_t started) const {
+        std::string events = Output();
+        if (::access("/run/systemd/journal/socket", F_OK) == 0)
+            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+        return events;
+    }
+    // A list file at path with one test (method 0) in the root, set as set makes it.
+    static void WriteOneTestList(const std::string& path, const std::function<void(nv::TCustomTest&)>& set) {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        auto t = nv::CreateTestByMethod(0);
+        set(*t);
+        tests.AddTest(std::move(t), false);
+        nv::SaveTestListFile(path, folders, tests);
+    }
+    // The lines of the text log at path that hold text (none while there is no such file).
+    static std::vector<std::string> LinesHolding(const std::string& path, const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream lines(nv::FileExists(path) ? nv::ReadWholeFile(path) : "");
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(text) != std::string::npos) out.push_back(line);
+        return out;
+    }
+    // Waits until a line of the text log at path holds text, 30 s at most.
+    static void WaitForLineHolding(const std::string& path, const std::string& text) {
+        for (auto end = std::chrono::steady_clock::now() + 30s;
+             LinesHolding(path, text).empty() && std::chrono::steady_clock::now() < end;)
+            std::this_thread::sleep_for(100ms);
+    }
 
     nvtest::TempHome home;
     std::string list;
@@ -175,36 +215,22 @@ TEST_F(NorvanService, StartsLoadsMonitorsAndStopsOnSigtermSavingStatistics) {
 // fields, the name in the third with blanks and "<cr> " in their place, so every reader of the log (the
 // viewer, tessaly, velmora) finds the test, its status and its reply where they belong.
 TEST_F(NorvanService, ANameWithATabKeepsEveryRecordsFieldsInTheCommonLog) {
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = nv::CreateTestByMethod(0);
-        t->Title = "tab\there\r\nnext";
-        t->Interval = 10.0 / 86400.0;
-        t->ScheduleId = -1;
-        t->AlertProfileId = -1;
-        t->AgentId = -1;
-        t->UseCommonLog = true;
-        t->CommLogMode = 2;  // every result, not only changes
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    WriteOneTestList(list, [](nv::TCustomTest& t) {
+        t.Title = "tab\there\r\nnext";
+        t.Interval = 10.0 / 86400.0;
+        t.ScheduleId = -1;
+        t.AlertProfileId = -1;
+        t.AgentId = -1;
+        t.UseCommonLog = true;
+        t.CommLogMode = 2;  // every result, not only changes
+    });
     WriteSettings(true, 1);
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     const std::string common = home.File("Logs/nvmonitor.txt");
-    const auto records = [&] {
-        std::vector<std::string> out;
-        std::istringstream lines(nv::FileExists(common) ? nv::ReadWholeFile(common) : "");
-        for (std::string line; std::getline(lines, line);)
-            if (line.find("\t   \t") != std::string::npos) out.push_back(line);
-        return out;
-    };
-    for (auto end = std::chrono::steady_clock::now() + 30s; records().empty() && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(100ms);
+    WaitForLineHolding(common, "\t   \t");
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
-    const std::vector<std::string> found = records();
+    const std::vector<std::string> found = LinesHolding(common, "\t   \t");
     ASSERT_FALSE(found.empty()) << (nv::FileExists(common) ? nv::ReadWholeFile(common) : "<no common log>");
     for (const std::string& line : found) {
         SCOPED_TRACE(line);
@@ -380,8 +406,7 @@ emit(rec("Dawn", range(5, 7)) + rec("Dusk", range(19, 21)) + bytes(range(100)), 
 emit(bytes(range(100, 200)), "short")
 )");
     const std::string schedules = home.File("schedule.lst");
-    // The service's events go to the journal, else to syslog (not read here), else to standard error.
-    const bool eventsSeen = ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    const bool eventsSeen = EventsSeen();
     const std::string wrongSignature = "File is corrupt, or is not a schedule file\nRead: no record of the file's ";
     const struct {
         const char* file;
@@ -405,9 +430,7 @@ emit(bytes(range(100, 200)), "short")
         const pid_t started = pid;
         ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
         EXPECT_EQ(StopWithSigterm(), 0) << Output();
-        std::string events = Output();
-        if (::access("/run/systemd/journal/socket", F_OK) == 0)
-            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+        const std::string events = EventsOf(started);
         const std::string refused = "Error: Cannot load schedules\n" + step.refused;
         if (!step.copy) {
             EXPECT_EQ(nv::ReadWholeFile(schedules), bytes);
@@ -458,16 +481,8 @@ TEST_F(NorvanService, AFileChangedByOthersWhileRunningIsNotOverwritten) {
 TEST_F(NorvanService, ARestoredOlderCopyIsNotOverwritten) {
     WriteSettings(true, 1);
     const std::string backup = home.File("old.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = nv::CreateTestByMethod(0);
-        t->Title = "restored";
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(backup, folders, tests);
-        SetFileTime(backup, 1500000000);  // older than the list loaded (1600000000)
-    }
+    WriteOneTestList(backup, [](nv::TCustomTest& t) { t.Title = "restored"; });
+    SetFileTime(backup, 1500000000);  // older than the list loaded (1600000000)
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     nvtest::RunTool("cd '" + home.Path() + "' && cp -p old.nvl x && mv x watch.nvl");
@@ -763,10 +778,8 @@ TEST_F(NorvanService, EveryListFileReadInPartIsNamedWithWhatWasReadInTheEventLog
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
     const std::string log = SystemLog();
-    const bool journal = ::access("/run/systemd/journal/socket", F_OK) == 0;
-    const bool eventsSeen = journal || ::access("/dev/log", F_OK) != 0;
-    std::string events = Output();
-    if (journal) events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+    const bool eventsSeen = EventsSeen();
+    const std::string events = EventsOf(started);
     for (const auto& f : files) {
         SCOPED_TRACE(f.name);
         const std::string path = "The list file \"" + home.File(f.name) + "\" was read in part";
@@ -824,7 +837,7 @@ emit(frame("YqNvSched", 7, 1, 1) + ks("Holidays only") + struct.pack("<i", 1) + 
     nv::WriteFileAtomic(home.File("schedule.lst"), files.at("schedules"));
     const std::string holidays = home.File("holidays.lst");
     const std::string common = home.File("Logs/nvmonitor.txt");
-    const bool eventsSeen = ::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0;
+    const bool eventsSeen = EventsSeen();
     for (const bool holiday : {true, false}) {
         SCOPED_TRACE(holiday ? "today a holiday" : "other days");
         const std::string bytes = files.at(holiday ? "around_today" : "other_days");
@@ -833,17 +846,9 @@ emit(frame("YqNvSched", 7, 1, 1) + ks("Holidays only") + struct.pack("<i", 1) + 
         std::filesystem::remove(common);
         Start();
         const pid_t started = pid;
-        const auto pingLines = [&] {
-            std::vector<std::string> out;
-            std::istringstream lines(nv::FileExists(common) ? nv::ReadWholeFile(common) : "");
-            for (std::string line; std::getline(lines, line);)
-                if (line.find("\tscheduled-ping") != std::string::npos) out.push_back(line);
-            return out;
-        };
-        for (auto end = std::chrono::steady_clock::now() + 30s; pingLines().empty() && std::chrono::steady_clock::now() < end;)
-            std::this_thread::sleep_for(100ms);
+        WaitForLineHolding(common, "\tscheduled-ping");
         EXPECT_EQ(StopWithSigterm(), 0) << Output();
-        const std::vector<std::string> lines = pingLines();
+        const std::vector<std::string> lines = LinesHolding(common, "\tscheduled-ping");
         ASSERT_FALSE(lines.empty()) << (nv::FileExists(common) ? nv::ReadWholeFile(common) : "<no common log>");
         for (const std::string& line : lines) {
             if (holiday) {
@@ -854,9 +859,7 @@ emit(frame("YqNvSched", 7, 1, 1) + ks("Holidays only") + struct.pack("<i", 1) + 
         }
         EXPECT_EQ(nv::ReadWholeFile(holidays), bytes);
         EXPECT_FALSE(nv::FileExists(home.File("holidays.damaged.~nv")));
-        std::string events = Output();
-        if (::access("/run/systemd/journal/socket", F_OK) == 0)
-            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
+        const std::string events = EventsOf(started);
         if (!eventsSeen) continue;
         EXPECT_NE(events.find("Warning: The list file \"" + holidays + "\" was read in part\nRead: 3 of 3 records, the first " +
                               std::to_string(bytes.size() - 8) + " of " + std::to_string(bytes.size()) +
@@ -884,9 +887,7 @@ emit(frame("YqNvSched", 5, 1) + ks("Never") + struct.pack("<i", 40) + b"0" * 192
     Start();
     const pid_t started = pid;
     const auto read = [&] { return nv::FileExists(common) ? nv::ReadWholeFile(common) : std::string(); };
-    for (auto end = std::chrono::steady_clock::now() + 30s;
-         read().find("\tscheduled-ping") == std::string::npos && std::chrono::steady_clock::now() < end;)
-        std::this_thread::sleep_for(100ms);
+    WaitForLineHolding(common, "\tscheduled-ping");
     EXPECT_EQ(StopWithSigterm(), 0) << Output();
     EXPECT_EQ(nv::ReadWholeFile(schedules), v5);
     EXPECT_TRUE(std::filesystem::is_directory(home.File("schedule.~ls")));
@@ -895,10 +896,8 @@ emit(frame("YqNvSched", 5, 1) + ks("Never") + struct.pack("<i", 40) + b"0" * 192
     const size_t ping = log.find("\tscheduled-ping");
     ASSERT_NE(ping, std::string::npos) << log;
     EXPECT_NE(log.find("Out of schedule", ping), std::string::npos) << log;
-    std::string events = Output();
-    if (::access("/run/systemd/journal/socket", F_OK) == 0)
-        events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
-    if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0) {
+    const std::string events = EventsOf(started);
+    if (EventsSeen()) {
         const size_t said = events.find("Warning: The file \"" + schedules +
                                         "\" was not converted: no backup copy of it could be kept (");
         ASSERT_NE(said, std::string::npos) << events;
@@ -915,20 +914,14 @@ emit(frame("YqNvSched", 5, 1) + ks("Never") + struct.pack("<i", 40) + b"0" * 192
 // log; the start of monitoring creates the common log, which begins with that record followed by the
 // test's state.
 TEST_F(NorvanService, ACommonLogWithTheSystemMessagesStartsWithItsCreatingRecordAndTheTestsStates) {
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto t = nv::CreateTestByMethod(0);
-        t->Title = "stored-bad";
-        t->Interval = 1.0;
-        t->UseCommonLog = true;
-        t->Status = 8;
-        t->LastStatus = 8;
-        t->LastTestTime = nv::Now();
-        tests.AddTest(std::move(t), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
+    WriteOneTestList(list, [](nv::TCustomTest& t) {
+        t.Title = "stored-bad";
+        t.Interval = 1.0;
+        t.UseCommonLog = true;
+        t.Status = 8;
+        t.LastStatus = 8;
+        t.LastTestTime = nv::Now();
+    });
     const std::string common = home.File("Logs/common.txt");
     {
         nv::TIniFile ini(home.File("norvan.ini"));
@@ -957,10 +950,8 @@ TEST_F(NorvanService, ACommonLogWithTheSystemMessagesStartsWithItsCreatingRecord
     EXPECT_EQ(read().find("Cannot open file"), std::string::npos) << read();
     EXPECT_EQ(read().find("Cannot load"), std::string::npos) << read();
     // The texts went to the event log: the journal, else syslog (not read here), else the output.
-    std::string events = Output();
-    if (::access("/run/systemd/journal/socket", F_OK) == 0)
-        events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(started) + " 2>/dev/null");
-    if (::access("/run/systemd/journal/socket", F_OK) == 0 || ::access("/dev/log", F_OK) != 0) {
+    const std::string events = EventsOf(started);
+    if (EventsSeen()) {
         const size_t said = events.find("Error: Cannot load list of holidays\n");
         ASSERT_NE(said, std::string::npos) << events;
         EXPECT_NE(events.find("Cannot open file", said), std::string::npos) << events;
@@ -989,8 +980,7 @@ TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
         {"agents.lst", "Error: Cannot load OXA list"},
         {"custmenu.lst", nullptr},
     };
-    const bool journal = ::access("/run/systemd/journal/socket", F_OK) == 0;
-    const bool eventsSeen = journal || ::access("/dev/log", F_OK) != 0;
+    const bool eventsSeen = EventsSeen();
     for (const bool fifo : {true, false}) {
         SCOPED_TRACE(fifo ? "FIFOs" : "links to /dev/zero");
         std::filesystem::remove_all(home.File("Logs"));
@@ -1016,9 +1006,7 @@ TEST_F(NorvanService, ListFilesThatAreNoRegularFilesAreNamedAndNeverRead) {
         ASSERT_TRUE(running) << Output() << SystemLog();
         EXPECT_EQ(status, 0) << Output();
         const std::string log = SystemLog();
-        std::string events = Output();
-        if (journal)
-            events += nvtest::RunTool("journalctl --no-pager -o cat _PID=" + std::to_string(service) + " 2>/dev/null");
+        const std::string events = EventsOf(service);
         for (const auto& [name, text] : lists) {
             SCOPED_TRACE(name);
             const std::string why = nv::NotRegularFileText(home.File(name));

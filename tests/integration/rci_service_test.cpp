@@ -39,6 +39,7 @@
 #include "tests/integration/norvan_process.h"
 #include "tests/integration/unprivileged_run.h"
 #include "tests/support/child_process.h"
+#include "tests/support/first_tests_end.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/loopback_client.h"
 #include "tests/support/loopback_servers.h"
@@ -261,6 +262,11 @@ struct RciService : ::testing::Test {
         ini.WriteInteger("Logging", "LogSuccessActions", 1);
         ini.WriteInteger("Logging", "LogFailedActions", 1);
         ini.UpdateFile();
+    }
+    // The same with a script of one command followed by a program that makes the file flag: a request
+    // "+" Hex(flag) waits until the command has been run.
+    void FailingTestRunsThenMarks(const std::string& command, const std::string& flag, const RefusingPort& refusing) {
+        FailingTestRunsScript(command + "\r\nexecuteprogram 10000 /usr/bin/touch " + flag + "\r\n", refusing);
     }
 
     // What the service of process pid said in its event log: the journal's entries of the process where
@@ -819,17 +825,13 @@ TEST_F(RciService, AScriptsAppendOfAListWithTestsMissingAddsNothing) {
         }
         SaveTestListFile(cut, folders, tests);
         const std::string ten = ReadWholeFile(cut);
-        while (tests.Count() > 6) tests.Delete(tests.Count() - 1, true);
-        SaveTestListFile(cut, folders, tests);
-        const size_t sixEnd = ReadWholeFile(cut).size();
-        tests.Delete(5, true);
-        SaveTestListFile(cut, folders, tests);
-        const size_t fiveEnd = ReadWholeFile(cut).size();
+        const size_t sixEnd = nvtest::FirstTestsEnd(cut, folders, tests, 6);
+        const size_t fiveEnd = nvtest::FirstTestsEnd(cut, folders, tests, 5);
         WriteFileAtomic(cut, ten.substr(0, (fiveEnd + sixEnd) / 2));
     }
     const std::string bytes = ReadWholeFile(cut);
     const RefusingPort refusing;
-    FailingTestRunsScript("appendhostlist " + cut + "\r\nexecuteprogram 10000 /usr/bin/touch " + ran + "\r\n", refusing);
+    FailingTestRunsThenMarks("appendhostlist " + cut, ran, refusing);
     Start();
     const PerlRun run = Perl("admin", "adm1n", {Request("start_monitoring"), "+" + Hex(ran), Request("getstatus")});
     ASSERT_TRUE(FileExists(ran)) << "the script did not run\n" << norvan.SystemLog() << norvan.Output();
@@ -948,8 +950,7 @@ TEST_F(RciService, AScriptThatLoadsTheFolderAwayIsNoticedByTheNextGetstatus) {
         SaveTestListFile(other, folders, tests);
     }
     const RefusingPort refusing;
-    FailingTestRunsScript("loadhostlist " + other + "\r\nexecuteprogram 10000 /usr/bin/touch " + loaded + "\r\n",
-                          refusing);
+    FailingTestRunsThenMarks("loadhostlist " + other, loaded, refusing);
     Start();
     const PerlRun run = Perl("admin", "adm1n",
                              {Request("cd", {"desktops"}), Request("start_monitoring"), "+" + Hex(loaded),

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,5 +50,15 @@ private:
     std::atomic<bool> done_{false};
     std::thread rescuer_;
 };
+
+// Puts at path what is no regular file: with fifo a FIFO that no writer opens, held by the object returned
+// (see its Ok()); else a link to /dev/zero, and no object.
+inline std::optional<UnopenedFifos> NoRegularFileAt(const std::string& path, bool fifo) {
+    if (!fifo) {
+        std::filesystem::create_symlink("/dev/zero", path);
+        return std::nullopt;
+    }
+    return std::optional<UnopenedFifos>(std::in_place, std::vector<std::string>{path});
+}
 
 }  // namespace nvtest

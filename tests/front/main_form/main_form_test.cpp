@@ -18,6 +18,7 @@
 #include "platform/app_exceptions.h"
 #include "engine/probes/process_list.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/first_tests_end.h"
 #include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 
@@ -190,12 +191,8 @@ TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
         SaveTestListFile(five, f, t);
         const std::string ten = ReadWholeFile(five);
         // The first five and six tests alone, under the same header: where the fifth and the sixth end.
-        while (t.Count() > 6) t.Delete(t.Count() - 1, true);
-        SaveTestListFile(six, f, t);
-        const size_t sixEnd = ReadWholeFile(six).size();
-        t.Delete(5, true);
-        SaveTestListFile(five, f, t);
-        const size_t fiveEnd = ReadWholeFile(five).size();
+        const size_t sixEnd = nvtest::FirstTestsEnd(six, f, t, 6);
+        const size_t fiveEnd = nvtest::FirstTestsEnd(five, f, t, 5);
         WriteFileAtomic(six, ten.substr(0, (fiveEnd + sixEnd) / 2));
         WriteFileAtomic(five, ten.substr(0, fiveEnd));
     }

@@ -37,7 +37,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nvtest::DamagedListSavedLine;
 using nvtest::Note;
+using nvtest::SystemLogOf;
 using nvtest::WaitUntil;
 
 // In the child: the editor's title noted under key, then a real click on its OK button once the driver's
@@ -57,17 +59,6 @@ nvtest::ModalDriver::Step ClickOk(const std::string& key) {
             Note(key + ".ok", editor && editor->isVisible() ? "open" : "closed");
         });
     };
-}
-
-std::string SystemLogOf(const nvtest::TempHome& home) {
-    for (const auto& e : fs::recursive_directory_iterator(home.Path()))
-        if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
-    return {};
-}
-
-// what: what the save wrote, as the line says it.
-std::string SavedLine(const std::string& file, const std::string& what, const std::string& copy) {
-    return "The damaged list file \"" + file + "\" was saved " + what + "; its former bytes are kept in \"" + copy + "\"";
 }
 
 }  // namespace
@@ -138,9 +129,11 @@ TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTh
     EXPECT_EQ(nv::ReadWholeFile(reports), files.at("reports_saved"));
     EXPECT_EQ(nv::ReadWholeFile(home.File("RepPList.damaged.~nv")), files.at("reports"));
     const std::string log = SystemLogOf(home);
-    EXPECT_NE(log.find(SavedLine(users, "with the 4 records read", home.File("users.damaged.~nv"))), std::string::npos)
+    EXPECT_NE(log.find(DamagedListSavedLine(users, "with the 4 records read", home.File("users.damaged.~nv"))),
+              std::string::npos)
         << log;
-    EXPECT_NE(log.find(SavedLine(reports, "with no records, as none was read", home.File("RepPList.damaged.~nv"))),
+    EXPECT_NE(log.find(DamagedListSavedLine(reports, "with no records, as none was read",
+                                            home.File("RepPList.damaged.~nv"))),
               std::string::npos)
         << log;
 }
@@ -222,9 +215,7 @@ TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorCho
         SCOPED_TRACE(keep ? "Yes" : "No");
         nvtest::TempHome home;
         const std::string list = home.File("cut.nvl");
-        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                        "' 8 12");
-        const std::string original = nv::ReadWholeFile(list);
+        const std::string original = nvtest::WriteListCutAfterItsTwelfthTest(list);
         nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
                                    {"Environ", "LoadFileName", list},
                                    {"Misc", "PromptBeforeExit", "0"},
@@ -258,11 +249,7 @@ TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorCho
         run.OnMainWindow = [keep](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
             nvtest::ActivateOnDisplay(w);
             Note("title", w.windowTitle().toStdString());
-            // The rows of tests (a folder's row ends with its path's backslash).
-            int rows = 0;
-            for (int row = 0; row < w.ListModel().rowCount(); ++row)
-                if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
-            Note("rows", std::to_string(rows));
+            Note("rows", std::to_string(nvtest::TestRowsOf(w)));
             nvtest::Screenshot(keep ? "test-list-cut-kept" : "test-list-cut-refused");
             if (!keep) return;
             QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
@@ -278,32 +265,20 @@ TEST(NorvanStartUnderX, ATestListCutInsideItsTestsAsksAndKeepsWhatTheOperatorCho
         ASSERT_TRUE(ended);
         EXPECT_EQ(run.ExitCode, 0);
         // The notes show a line break as the characters \r\n.
-        EXPECT_EQ(run.Note("question"), "Error|Cannot load TestList from file \"" + list +
-                                            "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " +
-                                            std::to_string(original.size()) +
-                                            " bytes of the file, which hold 12 of the 38 records it announces. The "
-                                            "next save keeps its bytes beside it.\\r\\n\\r\\nOnly 12 tests was "
-                                            "loaded\\r\\nDo you want to see saved tests");
+        EXPECT_EQ(run.Note("question"), nvtest::CutListQuestionNote(list, original.size()));
         EXPECT_NE(run.Note("buttons").find("Yes|"), std::string::npos) << run.Note("buttons");
         EXPECT_NE(run.Note("buttons").find("No|"), std::string::npos) << run.Note("buttons");
         EXPECT_EQ(run.Note("question.closed"), "yes");
         EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
         if (keep) {
-            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
-            EXPECT_EQ(run.Note("rows"), "12");
-            EXPECT_EQ(run.Note("save before"), "enabled");
+            nvtest::ExpectCutListKept(run, list, original);
             EXPECT_EQ(run.Note("clicked"), "yes");
             EXPECT_EQ(run.Note("save after"), "disabled");
-            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
-            EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
-            EXPECT_NE(SystemLogOf(home).find(SavedLine(list, "with the 12 tests read", home.File("cut.damaged.~nv"))),
-                      std::string::npos)
-                << SystemLogOf(home);
+            const std::string saved =
+                DamagedListSavedLine(list, "with the 12 tests read", home.File("cut.damaged.~nv"));
+            EXPECT_NE(SystemLogOf(home).find(saved), std::string::npos) << SystemLogOf(home);
         } else {
-            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
-            EXPECT_EQ(run.Note("rows"), "0");
-            EXPECT_EQ(nv::ReadWholeFile(list), original);
-            EXPECT_FALSE(fs::exists(home.File("cut.damaged.~nv")));
+            nvtest::ExpectCutListRefused(run, list, original);
         }
     }
 }

@@ -48,7 +48,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nvtest::DamagedListSavedLine;
 using nvtest::Note;
+using nvtest::SystemLogOf;
 
 // A list of one ping test in the root folder.
 void WriteList(const std::string& path, const std::string& title = "gateway") {
@@ -163,9 +165,7 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
         SCOPED_TRACE(keep ? "Yes" : "No");
         nvtest::TempHome home;
         const std::string list = home.File("cut.nvl");
-        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                        "' 8 12");
-        const std::string original = nv::ReadWholeFile(list);
+        const std::string original = nvtest::WriteListCutAfterItsTwelfthTest(list);
         nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"}, {"Environ", "LoadFileName", list}});
         nvtest::NorvanWindowRun run(home);
         run.ModalSteps = [keep](nvtest::ModalDriver& d) {
@@ -173,11 +173,7 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
         };
         run.OnMainWindow = [keep](nv::ui::TMainWindow& w, nvtest::ModalDriver&) {
             Note("title", w.windowTitle().toStdString());
-            // The rows of tests (a folder's row ends with its path's backslash).
-            int rows = 0;
-            for (int row = 0; row < w.ListModel().rowCount(); ++row)
-                if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
-            Note("rows", std::to_string(rows));
+            Note("rows", std::to_string(nvtest::TestRowsOf(w)));
             if (!keep) return;
             // A change, then the File menu's Save as a user gives it.
             QAction* save = nv::ui::FindMenuItem(*w.menuBar(), "Save1");
@@ -190,35 +186,15 @@ TEST(NorvanStart, AListCutAfterItsTwelfthTestIsOfferedAtStartUp) {
         ASSERT_TRUE(run.Run({}));
         EXPECT_EQ(run.ExitCode, 0);
         // The notes show a line break as the characters \r\n.
-        EXPECT_EQ(run.Note("question"), "Error|Cannot load TestList from file \"" + list +
-                                            "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " +
-                                            std::to_string(original.size()) +
-                                            " bytes of the file, which hold 12 of the 38 records it announces. The "
-                                            "next save keeps its bytes beside it.\\r\\n\\r\\nOnly 12 tests was "
-                                            "loaded\\r\\nDo you want to see saved tests")
-            << run.Note("question");
+        EXPECT_EQ(run.Note("question"), nvtest::CutListQuestionNote(list, original.size())) << run.Note("question");
         EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
         if (keep) {
-            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + list + "]");
-            EXPECT_EQ(run.Note("rows"), "12");
-            EXPECT_EQ(run.Note("save before"), "enabled");
+            nvtest::ExpectCutListKept(run, list, original);
             EXPECT_EQ(run.Note("save"), "enabled");
-            EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), original);
-            EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
         } else {
-            EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
-            EXPECT_EQ(run.Note("rows"), "0");
-            EXPECT_EQ(nv::ReadWholeFile(list), original);
-            EXPECT_FALSE(fs::exists(home.File("cut.damaged.~nv")));
+            nvtest::ExpectCutListRefused(run, list, original);
         }
     }
-}
-
-// The system log's text in the program folder (wherever the settings put it there), empty without one.
-std::string SystemLogOf(const nvtest::TempHome& home) {
-    for (const auto& e : fs::recursive_directory_iterator(home.Path()))
-        if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
-    return {};
 }
 
 // The monitor keeps a damaged list's bytes at its save; the list manager, started after it with "Create
@@ -228,9 +204,7 @@ std::string SystemLogOf(const nvtest::TempHome& home) {
 TEST(NorvanStart, TheListManagersBackupLeavesTheDamagedBytesTheMonitorKept) {
     nvtest::TempHome home;
     const std::string list = home.File("cut.nvl");
-    nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                    "' 8 12");
-    const std::string damaged = nv::ReadWholeFile(list);
+    const std::string damaged = nvtest::WriteListCutAfterItsTwelfthTest(list);
     nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
                                {"Environ", "LoadFileName", list},
                                {"Logging", "SysLogSameFile", "0"},
@@ -279,11 +253,8 @@ TEST(NorvanStart, TheListManagersBackupLeavesTheDamagedBytesTheMonitorKept) {
     EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 11u);
     EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), savedByMonitor);
     EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), damaged);
-    EXPECT_NE(SystemLogOf(home).find("The damaged list file \"" + list +
-                                     "\" was saved with the 12 tests read; its former bytes are kept in \"" +
-                                     home.File("cut.damaged.~nv") + "\""),
-              std::string::npos)
-        << SystemLogOf(home);
+    const std::string saved = DamagedListSavedLine(list, "with the 12 tests read", home.File("cut.damaged.~nv"));
+    EXPECT_NE(SystemLogOf(home).find(saved), std::string::npos) << SystemLogOf(home);
 }
 
 // The same list on a real window system (a virtual X display): after Yes the list, unchanged, is saved
@@ -297,9 +268,7 @@ TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
         SCOPED_TRACE(byKeys ? "Ctrl+S" : "File > Save");
         nvtest::TempHome home;
         const std::string list = home.File("cut.nvl");
-        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list +
-                        "' 8 12");
-        const std::string damaged = nv::ReadWholeFile(list);
+        const std::string damaged = nvtest::WriteListCutAfterItsTwelfthTest(list);
         const std::string olderBackup = "the operator's own older backup\n";
         nv::WriteFileAtomic(home.File("cut.~nv"), olderBackup);
         nvtest::PrepareHome(home, {{"Environ", "FileLoadMode", "1"},
@@ -336,11 +305,8 @@ TEST(NorvanStartUnderX, ADamagedListKeptIsSavedByFileSaveAndByCtrlS) {
         EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 12u);
         EXPECT_EQ(nv::ReadWholeFile(home.File("cut.~nv")), olderBackup);
         EXPECT_EQ(nv::ReadWholeFile(home.File("cut.damaged.~nv")), damaged);
-        EXPECT_NE(SystemLogOf(home).find("The damaged list file \"" + list +
-                                         "\" was saved with the 12 tests read; its former bytes are kept in \"" +
-                                         home.File("cut.damaged.~nv") + "\""),
-                  std::string::npos)
-            << SystemLogOf(home);
+        const std::string saved = DamagedListSavedLine(list, "with the 12 tests read", home.File("cut.damaged.~nv"));
+        EXPECT_NE(SystemLogOf(home).find(saved), std::string::npos) << SystemLogOf(home);
 
         // The next start loads the list without a question.
         nvtest::NorvanWindowRun again(home);

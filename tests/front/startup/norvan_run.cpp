@@ -1,5 +1,6 @@
 #include "tests/front/startup/norvan_run.h"
 
+#include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "dialogs/install_editor_slots.h"
 #include "front/startup.h"
 #include "front/ui/main_window.h"
@@ -25,6 +27,7 @@
 #include "front/ui/test_list_model.h"
 #include "core/model/test_classes.h"
 #include "front/ui/main_menu.h"
+#include "tests/support/nvl_reader.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/virtual_display.h"
 #include "tests/support/x_input.h"
@@ -107,6 +110,59 @@ NorvanWindowRun XcbRunOfList(const TempHome& home, const std::string& list) {
     NorvanWindowRun run(home);
     run.Platform = "xcb";
     return run;
+}
+
+std::string SystemLogOf(const TempHome& home) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(home.Path()))
+        if (e.is_regular_file() && e.path().filename() == "system.txt") return nv::ReadWholeFile(e.path().string());
+    return {};
+}
+
+std::string DamagedListSavedLine(const std::string& file, const std::string& what, const std::string& copy) {
+    return "The damaged list file \"" + file + "\" was saved " + what + "; its former bytes are kept in \"" + copy +
+           "\"";
+}
+
+std::string WriteListCutAfterItsTwelfthTest(const std::string& path) {
+    RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + path + "' 8 12");
+    return nv::ReadWholeFile(path);
+}
+
+std::string CutListQuestionNote(const std::string& path, size_t bytes) {
+    return "Error|Cannot load TestList from file \"" + path +
+           "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " + std::to_string(bytes) +
+           " bytes of the file, which hold 12 of the 38 records it announces. The next save keeps its bytes beside "
+           "it.\\r\\n\\r\\nOnly 12 tests was loaded\\r\\nDo you want to see saved tests";
+}
+
+int TestRowsOf(nv::ui::TMainWindow& w) {
+    int rows = 0;
+    for (int row = 0; row < w.ListModel().rowCount(); ++row)
+        if (!w.ListModel().index(row, 0).data().toString().endsWith('\\')) ++rows;
+    return rows;
+}
+
+namespace {
+
+std::string DamagedCopyOf(const std::string& path) {
+    return std::filesystem::path(path).replace_extension(".damaged.~nv").string();
+}
+
+}  // namespace
+
+void ExpectCutListKept(const NorvanWindowRun& run, const std::string& path, const std::string& original) {
+    EXPECT_EQ(run.Note("title"), "YQ-Norvane  [" + path + "]");
+    EXPECT_EQ(run.Note("rows"), "12");
+    EXPECT_EQ(run.Note("save before"), "enabled");
+    EXPECT_EQ(nv::ReadWholeFile(DamagedCopyOf(path)), original);
+    EXPECT_EQ(ReadNvlWithPython(path).size(), 12u);
+}
+
+void ExpectCutListRefused(const NorvanWindowRun& run, const std::string& path, const std::string& original) {
+    EXPECT_EQ(run.Note("title"), "YQ-Norvane  [new list]");
+    EXPECT_EQ(run.Note("rows"), "0");
+    EXPECT_EQ(nv::ReadWholeFile(path), original);
+    EXPECT_FALSE(std::filesystem::exists(DamagedCopyOf(path)));
 }
 
 void HandOverHome(const TempHome& home) {

@@ -119,4 +119,32 @@ void PrepareHome(const TempHome& home, const std::vector<IniEntry>& settings);
 // list file at start-up and ends without asking.
 NorvanWindowRun XcbRunOfList(const TempHome& home, const std::string& list);
 
+// The system log's text in the program folder (wherever the settings put it there), empty without one.
+std::string SystemLogOf(const TempHome& home);
+
+// The system log's line of a damaged list's save: what the save wrote, as the line says it ("with the 12
+// tests read"), and the copy that keeps the file's former bytes.
+std::string DamagedListSavedLine(const std::string& file, const std::string& what, const std::string& copy);
+
+// The independent generator's list of 38 tests broken off after its twelfth test, written at path;
+// returns its bytes.
+std::string WriteListCutAfterItsTwelfthTest(const std::string& path);
+
+// The question the start-up asks about that list at path, bytes long, as a note shows it: the box's
+// caption, "|", and its text (a line break as the characters \r\n).
+std::string CutListQuestionNote(const std::string& path, size_t bytes);
+
+// In the child: how many of the main window's rows are tests (a folder's row ends with its path's
+// backslash).
+int TestRowsOf(nv::ui::TMainWindow& w);
+
+// What a run that noted the main window's title ("title") and its rows of tests ("rows", TestRowsOf)
+// shows after the answer to that question about the list at path, its bytes before the run original.
+// Yes: the twelve under the file's name, the File menu's Save enabled before anything changed ("save
+// before"), and once saved, the former bytes kept beside the list in "<name>.damaged.~nv" and the twelve
+// on disk (read by the independent reader).
+void ExpectCutListKept(const NorvanWindowRun& run, const std::string& path, const std::string& original);
+// No: a new list without tests, the file as it was and no copy of it beside it.
+void ExpectCutListRefused(const NorvanWindowRun& run, const std::string& path, const std::string& original);
+
 }  // namespace nvtest

@@ -252,12 +252,9 @@ TEST_F(PortList, AnUnreadableFileWarnsAndKeepsTheBuiltInLines) {
         TPortListForm::Discard();
         prompt.asked.clear();
         std::filesystem::remove_all(home.File("services.lst"));
-        std::optional<UnopenedFifos> pipe;
+        const std::optional<UnopenedFifos> pipe = NoRegularFileAt(home.File("services.lst"), fifo);
         if (fifo) {
-            pipe.emplace(std::vector<std::string>{home.File("services.lst")});
             ASSERT_TRUE(pipe->Ok());
-        } else {
-            std::filesystem::create_symlink("/dev/zero", home.File("services.lst"));
         }
         EXPECT_EQ(TPortListForm::GetPortDescription(80), "WorldWideWeb HTTP");
         ASSERT_EQ(prompt.asked.size(), 1u);

@@ -289,12 +289,9 @@ TEST_F(TraceWindow, DomainListSettingsAndOptions) {
         SCOPED_TRACE(fifo ? "FIFO" : "link to /dev/zero");
         prompt.asked.clear();
         std::filesystem::remove(home.File("HostName.lst"));
-        std::optional<UnopenedFifos> pipe;
+        const std::optional<UnopenedFifos> pipe = NoRegularFileAt(home.File("HostName.lst"), fifo);
         if (fifo) {
-            pipe.emplace(std::vector<std::string>{home.File("HostName.lst")});
             ASSERT_TRUE(pipe->Ok());
-        } else {
-            std::filesystem::create_symlink("/dev/zero", home.File("HostName.lst"));
         }
         TTraceForm refused;
         ASSERT_EQ(prompt.asked.size(), 1u);
