@@ -160,7 +160,7 @@ bool TReportsList::LoadFromStream(TFileStreamEx& s) {
     });
     // Profiles still missing when the file ends are a file that cannot be loaded; bytes after the counted
     // profiles, or a count below 0, leave the profiles read in use, with the load's note.
-    if (frame_.Announced() > frame_.RecordsRead())
+    if (frame_.Missing())
         throw EInOutError("Cannot read list of report profiles. File may be corrupt");
     return agrees && whole;
 }

@@ -81,7 +81,8 @@ void StartFileDialogAt(QFileDialog& dialog, const QString& name) {
     if (!file.fileName().isEmpty()) dialog.selectFile(file.fileName());
 }
 
-QString ChosenFile(const QFileDialog& dialog) {
+QString ExecForFile(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return {};
     const QStringList files = dialog.selectedFiles();
     if (files.size() <= 1) return files.value(0);
     if (const auto* box = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {

@@ -34,9 +34,10 @@ void SetFileDialogTypes(QFileDialog& dialog, const std::string& filter, int sele
 // opens in a folder of its own choosing this way, never in one another dialog was last browsed to.
 void StartFileDialogAt(QFileDialog& dialog, const QString& name);
 
-// The one file an accepted single-file dialog gives (empty when none). A file left selected in the list
-// while a name was typed into the name box comes along with the typed one when the box's pop-up of
-// names held the focus; the name typed is what the user chose, so that one is given.
-QString ChosenFile(const QFileDialog& dialog);
+// Runs a single-file dialog; the one file it gives, empty when it was cancelled or gave none. A file
+// left selected in the list while a name was typed into the name box comes along with the typed one
+// when the box's pop-up of names held the focus; the name typed is what the user chose, so that one is
+// given.
+QString ExecForFile(QFileDialog& dialog);
 
 }  // namespace nv

@@ -139,8 +139,9 @@ bool QtPrompt::SaveDialog(const SaveDialogRequest& request, std::string& chosen)
     dialog.setDefaultSuffix(ext);
     // A bare name typed in the box lands in the folder the dialog shows.
     StartAt(dialog, request.initialDir, request.fileName);
-    if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return false;
-    chosen = ChosenFile(dialog).toStdString();
+    const QString name = ExecForFile(dialog);
+    if (name.isEmpty()) return false;
+    chosen = name.toStdString();
     return true;
 }
 
@@ -156,8 +157,9 @@ bool QtPrompt::OpenDialog(const OpenDialogRequest& request, std::string& chosen)
     if (ext.startsWith(QLatin1Char('.'))) ext.remove(0, 1);
     dialog.setDefaultSuffix(ext);
     StartAt(dialog, request.initialDir, request.fileName);
-    if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return false;
-    chosen = ChosenFile(dialog).toStdString();
+    const QString name = ExecForFile(dialog);
+    if (name.isEmpty()) return false;
+    chosen = name.toStdString();
     return true;
 }
 

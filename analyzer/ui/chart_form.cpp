@@ -97,8 +97,8 @@ void TChartForm::BuildMenu() {
         StartFileDialogAt(dialog, lastBitmap);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         SetFileDialogTypes(dialog, "Bitmap Files (*.bmp)|*.bmp|All files (*.*)|*.*", 1);
-        if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return;
-        QString name = ChosenFile(dialog);
+        QString name = ExecForFile(dialog);
+        if (name.isEmpty()) return;
         // The default extension goes to a name without one; a dot in a folder's name is no extension.
         if (QFileInfo(name).suffix().isEmpty()) name += ".bmp";
         if (SaveBitmap(name.toStdString())) lastBitmap = name;

@@ -377,8 +377,8 @@ void TLogForm::OpenLog(bool append) {
     dialog.setFileMode(QFileDialog::ExistingFile);
     // The log kinds of the log viewer's file field, in their order, the first one chosen.
     SetFileDialogTypes(dialog, LogFileFilter, 1);
-    if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return;
-    const QString name = ChosenFile(dialog);
+    const QString name = ExecForFile(dialog);
+    if (name.isEmpty()) return;
     if (append)
         AppendFile(name.toStdString());
     else

@@ -267,14 +267,12 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
     int64_t left = count < 0 ? INT64_MAX : count;
     while (left > 0 && !s.AtEnd()) {
         --left;
-        if (count < 0) {
-            try {
-                if (!read()) return false;
-            } catch (const std::exception& e) {
-                fault_ = e.what();
-                return false;
-            }
-        } else if (!read()) {
+        try {
+            if (!read()) return false;
+        } catch (const std::exception& e) {
+            // Records a count announces are missing: the load fails. A count below 0 announced none.
+            if (count >= 0) throw;
+            fault_ = e.what();
             return false;
         }
         ++read_;

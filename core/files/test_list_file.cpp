@@ -50,13 +50,6 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
     std::string note;
     // Why an older file whose backup copy could not be made is used as it is, unconverted.
     std::string unconverted;
-    const auto offerBackupCopy = [&] {
-        try {
-            OfferBackupCopy(fileName, kBackupExtension, interactive);
-        } catch (const EInOutError& e) {
-            unconverted = e.what();
-        }
-    };
     // What the test block's load said it read (kept with the file's note when the block raises).
     std::string whatWasRead;
     try {
@@ -65,7 +58,7 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
         if (s.Size() == 0) throw EInOutError("File is empty");
         const uint8_t first = s.ReadByte();
         if (first <= 3) {
-            offerBackupCopy();
+            unconverted = BackupCopyRefusal(fileName, kBackupExtension, interactive);
             version = first;
             stage = kTests;  // the legacy reader makes its root folder before the first record
             LoadOldTestListFile(s.Bytes(), newFolders, newTests);
@@ -82,7 +75,8 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
             version = s.ReadWord();
             if (version > kTestListFileVersion)
                 throw EInOutError("Unsupported file version, please download the latest version of Norvane");
-            if (version < kTestListFileVersion) offerBackupCopy();
+            if (version < kTestListFileVersion)
+                unconverted = BackupCopyRefusal(fileName, kBackupExtension, interactive);
             stage = kFolders;
             newFolders.LoadFromStream(s, version);
             repaired = RepairOrphanFolders(newFolders);

@@ -73,4 +73,13 @@ void OfferBackupCopy(const std::string& fileName, const std::string& extension, 
     KeepBackupCopy(fileName, extension);
 }
 
+std::string BackupCopyRefusal(const std::string& fileName, const std::string& extension, bool ask) {
+    try {
+        OfferBackupCopy(fileName, extension, ask);
+    } catch (const EInOutError& e) {
+        return e.what();
+    }
+    return {};
+}
+
 }  // namespace nv

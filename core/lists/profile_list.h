@@ -212,6 +212,9 @@ private:
 // never overwrites an older backup (KeepBackupCopy). A copy that cannot be made raises an input/output
 // error, and the caller then leaves the file as it is.
 void OfferBackupCopy(const std::string& fileName, const std::string& extension, bool ask);
+// The same for a load that goes on without the conversion when the copy cannot be made: why it could
+// not be made, empty when it was (or the operator chose to have none).
+std::string BackupCopyRefusal(const std::string& fileName, const std::string& extension, bool ask);
 
 // The file name with its extension (from the last dot of the last path component) replaced.
 std::string ChangeFileExt(const std::string& fileName, const std::string& extension);

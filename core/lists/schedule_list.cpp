@@ -125,17 +125,6 @@ auto ReadInPartNoted(const std::string& fileName, F&& read) {
         throw;
     }
 }
-
-// The backup copy before a conversion; why it could not be made, empty when it was (or the operator
-// chose to have none). Without it the file is not converted: its schedules are used as it holds them.
-std::string BackupCopyRefusal(const std::string& fileName, bool interactive) {
-    try {
-        OfferBackupCopy(fileName, ".~ls", interactive);
-    } catch (const EInOutError& e) {
-        return e.what();
-    }
-    return {};
-}
 }  // namespace
 
 void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive) {
@@ -173,7 +162,7 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
         }
         // Its whole records are converted; the copy keeps the former bytes, a tail shorter than a record
         // among them.
-        const std::string unconverted = BackupCopyRefusal(fileName, interactive);
+        const std::string unconverted = BackupCopyRefusal(fileName, ".~ls", interactive);
         ReadOldestFormat(s.Bytes());
         NoteListReadWhole(fileName);
         if (!unconverted.empty()) {
@@ -185,7 +174,7 @@ void TSchedulesList::LoadFromFile(const std::string& fileName, bool interactive)
     }
     const uint16_t version = ReadInPartNoted(fileName, [&] { return s.ReadWord(); });
     if (version == 5) {
-        const std::string unconverted = BackupCopyRefusal(fileName, interactive);
+        const std::string unconverted = BackupCopyRefusal(fileName, ".~ls", interactive);
         // A file whose count and bytes disagree is converted too; its bytes are kept beside it.
         TListFrame frame;
         if (ReadInPartNoted(fileName, [&] { return ReadVersion5(s, frame); }))

@@ -142,7 +142,7 @@ bool TTestList::LoadFromStream(TFileStreamEx& s, int version, TListFrame& frame)
     if (count >= 0) {
         // The tests end the file; a test record that cannot be read raises here, as tests still missing do.
         const bool agrees = frame.Read(s, count, true, readTest);
-        if (frame.RecordsRead() < count) throw EInOutError("Cannot read list of tests. File may be damaged");
+        if (frame.Missing()) throw EInOutError("Cannot read list of tests. File may be damaged");
         return agrees;
     }
     // A count below 0 reads no test and raises nothing; the tests its bytes hold are read all the same,

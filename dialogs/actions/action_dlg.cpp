@@ -388,8 +388,7 @@ QWidget* TActionDlg::MakeRowControl(const TFieldRow& row, QWidget* page) {
                 StartFileDialogAt(dialog, e->text().trimmed());
                 dialog.setFileMode(QFileDialog::ExistingFile);
                 SetFileDialogTypes(dialog, filter, 1);
-                if (dialog.exec() == QDialog::Accepted && !ChosenFile(dialog).isEmpty())
-                    e->setText(ChosenFile(dialog));
+                if (const QString name = ExecForFile(dialog); !name.isEmpty()) e->setText(name);
             });
             control = e;
             shown = box;

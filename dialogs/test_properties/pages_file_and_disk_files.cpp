@@ -51,7 +51,7 @@ void ChooseFile(TPageBinder& b, const char* edit, const char* caption) {
     StartFileDialogAt(dialog, QString::fromStdString(Unquoted(line->text().trimmed().toStdString())));
     dialog.setFileMode(QFileDialog::ExistingFile);
     SetFileDialogTypes(dialog, "All files|*", 1);
-    if (dialog.exec() == QDialog::Accepted && !ChosenFile(dialog).isEmpty()) line->setText(ChosenFile(dialog));
+    if (const QString name = ExecForFile(dialog); !name.isEmpty()) line->setText(name);
 }
 
 }  // namespace

@@ -103,8 +103,7 @@ std::string ChooseExistingFile(const TPageBinder& b, const std::string& title, c
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setObjectName("OpenDialog");
     SetFileDialogTypes(dialog, filter, preselected);
-    if (dialog.exec() != QDialog::Accepted || ChosenFile(dialog).isEmpty()) return {};
-    return ChosenFile(dialog).toStdString();
+    return ExecForFile(dialog).toStdString();
 }
 
 std::string LastPathElement(const std::string& path) {

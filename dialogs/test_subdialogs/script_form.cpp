@@ -215,8 +215,8 @@ TScriptForm::TScriptForm(QWidget* parent) : QDialog(parent) {
         dialog.setFileMode(QFileDialog::ExistingFile);
         // The scripts of every language are offered first.
         SetFileDialogTypes(dialog, kFilters, 5);
-        if (dialog.exec() == QDialog::Accepted && !ChosenFile(dialog).isEmpty()) {
-            file_->setText(ChosenFile(dialog));
+        if (const QString name = ExecForFile(dialog); !name.isEmpty()) {
+            file_->setText(name);
             FileNameChanged();
         }
     });

@@ -173,12 +173,10 @@ void TActionsList::LoadActionsFile(const std::string& fileName, bool interactive
         },
         [&] { return frame.ReadInPart(kept, s.Size()); }, [&] { return kept; });
     if (version <= kLastLegacyVersion) {
-        try {
-            OfferBackupCopy(fileName, ".~ls", interactive);
-        } catch (const EInOutError& e) {
+        if (const std::string why = BackupCopyRefusal(fileName, ".~ls", interactive); !why.empty()) {
             // Not converted: the profiles read stay in use, the file as it is, and whoever saves over it
             // next keeps its bytes beside it first.
-            NoteListUnconverted(fileName, Count(), e.what());
+            NoteListUnconverted(fileName, Count(), why);
             return;
         }
         SaveActionsFile(fileName);
