@@ -1,14 +1,18 @@
 // The file types every file dialog gets from a filter text: what the dialog filters by and what its type
 // box shows, for the filter texts of the programs' dialogs; and a real dialog (offscreen) listing a
-// folder under each type chosen from its type box with keys.
+// folder under each type chosen from its type box with keys; where a dialog starts, and the one file a
+// single-file dialog gives.
 #include "widgets/file_dialog_types.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -215,6 +219,67 @@ TEST(FileDialogTypes, ADialogStartsInTheFolderOfItsFileElseInTheProgramFolder) {
         auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->text(), c.selected);
+    }
+}
+
+// What a single-file dialog gives once accepted: the file in its box; when a file left selected in its
+// list comes along with the name typed into the box, the typed one, whichever the list has first; nothing
+// when cancelled.
+TEST(FileDialogTypes, ASingleFileDialogGivesTheNameTypedOverOneLeftSelected) {
+    nvtest::QtApp();
+    nvtest::TempHome home;
+    for (const char* name : {"alpha.txt", "beta.txt"}) std::ofstream(home.File(name)) << "x";
+    const QString folder = QString::fromStdString(home.Path());
+    struct Case {
+        const char* selected;  // left selected in the list; nullptr: none
+        const char* typed;     // then typed into the box
+        bool accept;
+        const char* given;  // what the dialog gives; "" for nothing
+    } cases[] = {
+        {"alpha.txt", nullptr, true, "alpha.txt"},
+        {nullptr, "beta.txt", true, "beta.txt"},
+        {"alpha.txt", "beta.txt", true, "beta.txt"},
+        {"beta.txt", "alpha.txt", true, "alpha.txt"},
+        {"alpha.txt", "beta.txt", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.selected ? c.selected : "-") + " / " + (c.typed ? c.typed : "-"));
+        QFileDialog dialog(nullptr, "Open", folder);
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.show();
+        EXPECT_EQ(Listed(dialog), (QStringList{"alpha.txt", "beta.txt"}));
+        auto* list = dialog.findChild<QAbstractItemView*>("listView");
+        auto* box = dialog.findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(box, nullptr);
+        // The row of a name in the list.
+        const auto row = [&](const char* name) {
+            for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r) {
+                const QModelIndex at = list->model()->index(r, 0, list->rootIndex());
+                if (at.data().toString() == name) return at;
+            }
+            return QModelIndex();
+        };
+        if (c.selected)
+            list->selectionModel()->select(row(c.selected), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // A name typed while the box does not hold the focus (its pop-up of names does) is selected beside
+        // the file left selected, after it, and the box shows the name as typed.
+        if (c.typed) {
+            box->clearFocus();
+            box->setText(c.typed);
+            const QSignalBlocker quiet(box);
+            box->setText(c.typed);
+        }
+        if (c.selected && c.typed) {
+            ASSERT_EQ(dialog.selectedFiles().size(), 2);
+        }
+        QTimer::singleShot(0, &dialog, [&] { QMetaObject::invokeMethod(&dialog, c.accept ? "accept" : "reject"); });
+        // A dialog that refused to close would hang the test: it is cancelled then, and gives nothing.
+        QTimer::singleShot(5000, &dialog, &QDialog::reject);
+        const QString given = nv::ExecForFile(dialog);
+        EXPECT_EQ(given.isEmpty() ? std::string() : QFileInfo(given).fileName().toStdString(), c.given)
+            << dialog.selectedFiles().join(", ").toStdString();
     }
 }
 
