@@ -11,8 +11,6 @@
 #include <random>
 
 #include "core/base/datetime.h"
-#include "core/base/atomic_file.h"
-#include "core/base/file_helpers.h"
 #include "core/base/strings.h"
 #include "core/settings/settings.h"
 #include "engine/actions/action_host.h"
@@ -204,17 +202,10 @@ std::string TSMTPForm::BuildMessage() const {
     if (Attachments.empty()) return m + textPart;
     const std::string boundary = "=_norvane_" + MessageId().substr(1, 16);
     m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n--" + boundary + "\r\n" + textPart;
-    for (const std::string& file : Attachments) {
-        const std::string name = file.substr(file.rfind('/') + 1);
-        std::string data;
-        try {
-            data = ReadWholeFile(file);
-        } catch (const std::exception&) {
-            continue;
-        }
-        m += "--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"" + name +
-             "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" + name +
-             "\"\r\n\r\n" + Base64Lines(data);
+    for (const TMailAttachment& file : Attachments) {
+        m += "--" + boundary + "\r\nContent-Type: application/octet-stream; name=\"" + file.Name +
+             "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"" +
+             file.Name + "\"\r\n\r\n" + Base64Lines(file.Data);
     }
     return m + "--" + boundary + "--\r\n";
 }
@@ -408,11 +399,11 @@ void SendActionMail(const TFolderRec* folder, const TCustomTest* test, const TMa
         fillBody();
     } else if (action.AttachMode == 2) {
         fillBody();
-        const std::string found = FindFirstMatchingFile(action.AttachFile);
-        if (!found.empty()) {
-            form->Attachments.push_back(found);
+        TMailAttachment file;
+        const std::string line = LoadMailAttachment(action.AttachFile, file);
+        if (line.empty()) {
+            form->Attachments.push_back(std::move(file));
         } else {
-            const std::string line = "Error: Attachment file not found (" + action.AttachFile + ")";
             form->Body.push_back(line);
             LogActionFailure(line);
         }

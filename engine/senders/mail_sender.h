@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/senders/mail_attachment.h"
 #include "engine/senders/mail_clients.h"
 
 namespace nv {
@@ -49,7 +50,7 @@ public:
     std::string Status;
     bool StopVisible = false, CancelVisible = false, SendVisible = true, CloseVisible = true;
     std::string Charset;                    // empty: UTF-8
-    std::vector<std::string> Attachments;
+    std::vector<TMailAttachment> Attachments;  // read when the mail was made, sent with every attempt
     bool Visible = false;                   // a window draws it
 
     int Attempt = 0;

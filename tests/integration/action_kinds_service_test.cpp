@@ -212,6 +212,76 @@ TEST(ActionKindsService, ABadResultSendsTheMailAndTheData) {
     EXPECT_EQ(nv::ReadWholeFile(home.File("data.bin")), "web\r\n");
 }
 
+// Mail actions whose attachment is a FIFO that no writer opens and a folder: the running program sends
+// both mails without them, each body and the system log saying why, and ends at SIGTERM at once. A FIFO
+// waited on would hold the main thread, and with it the mail and the stop; its writer comes after 15 s,
+// and the mail would then carry an empty file.
+TEST(ActionKindsService, AMailWhoseAttachmentIsNoRegularFileGoesWithoutIt) {
+    if (!nvtest::MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    nvtest::MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const std::string fifo = home.File("pipe.log"), folder = home.File("reports");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_directories(folder);
+
+    nv::TActionsList actions;
+    const int32_t profileId = actions.Item(actions.AddNew("Alerts"))->Id;
+    for (const auto& [what, file] : {std::pair<std::string, std::string>{"fifo", fifo}, {"folder", folder}}) {
+        auto mail = BadAction<nv::TMailAction>("mail " + what);
+        mail->Rec.From = "nv@x.test";
+        mail->Rec.To = "ops@x.test";
+        mail->Rec.Subject = what;
+        mail->Rec.MailTemplateId = -1;
+        mail->Rec.AttachMode = 2;
+        mail->Rec.AttachFile = file;
+        actions.Item(0)->AddAction(std::move(mail));
+    }
+    WriteFailingWebWithActions(home, actions, profileId);
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        ini.WriteString("SMTP", "SMTPServer", "127.0.0.1");
+        ini.WriteInteger("SMTP", "SMTPPort", receiver.Port());
+        ini.WriteInteger("SMTP", "ShowMailWin", 0);
+        ini.UpdateFile();
+    }
+    const auto lineFor = [](const std::string& file) {
+        return "Error: Attachment file not readable (" + file + "): " + nv::NotRegularFileText(file);
+    };
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    const bool sent = receiver.WaitForMail(2, 10000);
+    ASSERT_EQ(::kill(norvan.Pid(), SIGTERM), 0);
+    const auto stopAt = std::chrono::steady_clock::now();
+    const bool ended = norvan.Ended(5000);
+    const auto stopMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - stopAt).count();
+    ::unsetenv("NORVANE_REGISTRY");
+    RecordProperty("stop_ms", static_cast<int>(stopMs));
+    const std::string log = norvan.SystemLog();
+    ASSERT_TRUE(sent) << log << norvan.Output();
+    EXPECT_TRUE(ended) << "SIGTERM was not served within 5 s";
+    EXPECT_EQ(norvan.ExitCode(), 0) << norvan.Output();
+    for (const std::string& file : {fifo, folder}) EXPECT_NE(log.find(lineFor(file)), std::string::npos) << log;
+    EXPECT_EQ(norvan.LogCount("E-mail to ops@x.test has been sent (via 127.0.0.1)"), 2) << log;
+
+    // Each mail as Python's email package reads it: its subject, how many files it carries, its last body line.
+    const std::string mails = nvtest::RunPython(R"PY(
+import email, email.policy, sys
+seen = []
+for path in sys.argv[1:]:
+    msg = email.message_from_binary_file(open(path, 'rb'), policy=email.policy.default)
+    body = msg.get_body(('plain',)).get_content()
+    seen.append('%s|%d|%s' % (msg['Subject'], len(list(msg.iter_attachments())), body.splitlines()[-1]))
+print('\n'.join(sorted(seen)))
+)PY",
+                                                {receiver.Folder() + "/1.eml", receiver.Folder() + "/2.eml"});
+    EXPECT_EQ(mails, "fifo|0|" + lineFor(fifo) + "\nfolder|0|" + lineFor(folder));
+}
+
 // The pager in the running program: "norvan /service" pages the modem and terminal on a pty pair named by
 // [Misc] FixedPagingPort, with no window, and logs the outcome.
 TEST(ActionKindsService, ABadResultPagesThroughTheModem) {

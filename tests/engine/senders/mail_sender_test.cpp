@@ -8,11 +8,15 @@
 #include <sstream>
 #include <thread>
 #include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/socket.h>
 
+#include "core/base/atomic_file.h"
 #include "core/lists/mail_list.h"
 #include "core/model/test_methods.h"
 #include "core/text/message_macros.h"
+#include "engine/senders/mail_attachment.h"
 #include "engine/senders/mail_sender.h"
 #include "tests/engine/actions/action_kinds_fixture.h"
 #include "tests/support/loopback_servers.h"
@@ -20,6 +24,7 @@
 #include "tests/support/private_loopback.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -171,6 +176,88 @@ TEST_F(MailSender, TheMailAsTheReceiverParsesIt) {
     EXPECT_TRUE(body == unixBody(builtInBefore) || body == unixBody(builtInAfter)) << body;
     EXPECT_EQ(Field(n, "charset"), "'utf-8'");
     EXPECT_EQ(Field(n, "To"), "'a@x.test'");
+}
+
+// An attachment that is no regular file, cannot be opened or is too large is said in the body and the
+// system log as a missing one is, with the reason, and the mail goes without it: never read, never waited
+// on (should the FIFO be waited on, its writer comes after 15 s and the mail would carry an empty file).
+TEST_F(MailSender, AnAttachmentThatCannotBeReadIsSaidAndTheMailGoesWithoutIt) {
+    MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    Slot(1, receiver.Port());
+    TMailRec tpl;
+    tpl.Name = "alert";
+    tpl.Body = "%TestName% is down";
+    const int32_t tplId = mails.Item(mails.Add(tpl, false))->ID;
+
+    const std::string fifo = home.File("pipe.log"), folder = home.File("logs"), zero = home.File("zero.log");
+    const std::string dangling = home.File("gone.log"), locked = home.File("locked.log"), big = home.File("big.log");
+    std::filesystem::create_directories(home.File("first"));
+    const std::string firstFifo = home.File("first/report-1.txt");
+    const UnopenedFifos fifos({fifo, firstFifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::ofstream(home.File("first/report-2.txt")) << "a later match is not taken";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_symlink(home.File("nowhere.log"), dangling);
+    std::ofstream(locked) << "secret";
+    ::chmod(locked.c_str(), 0);
+    // Sparse: one byte past the bound costs no disk.
+    std::ofstream(big).close();
+    std::filesystem::resize_file(big, kMaxMailAttachmentBytes + 1);
+
+    const auto notReadable = [](const std::string& pattern, const std::string& reason) {
+        return "Error: Attachment file not readable (" + pattern + "): " + reason;
+    };
+    const struct {
+        std::string pattern, line;
+        bool needsNonRoot = false;
+    } cases[] = {
+        {fifo, notReadable(fifo, NotRegularFileText(fifo))},
+        {folder, notReadable(folder, NotRegularFileText(folder))},
+        {zero, notReadable(zero, NotRegularFileText(zero))},
+        // The first match counts, also when it cannot be read.
+        {home.File("first/report-*.txt"), notReadable(home.File("first/report-*.txt"), NotRegularFileText(firstFifo))},
+        {dangling, "Error: Attachment file not found (" + dangling + ")"},
+        {big, notReadable(big, "File \"" + big + "\" is larger than 64 MB")},
+        {locked, notReadable(locked, "Cannot open file \"" + locked + "\": Permission denied"), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        if (c.needsNonRoot && ::geteuid() == 0) continue;  // root opens a file of mode 000
+        log.Lines.clear();
+        TMailActionRec a = Action("a@x.test");
+        a.MailTemplateId = tplId;
+        a.AttachMode = 2;
+        a.AttachFile = c.pattern;
+        const auto started = std::chrono::steady_clock::now();
+        Send(a, 2);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(log.Lines, (std::vector<std::string>{c.line, "E-mail to a@x.test has been sent (via 127.0.0.1)"}));
+        ASSERT_TRUE(receiver.WaitForMail(++n));
+        const std::string m = Read(receiver, n);
+        EXPECT_EQ(Field(m, "body"), PyRepr("web is down\n" + c.line + "\n"));
+        EXPECT_EQ(Field(m, "attachment"), "<missing>");
+    }
+}
+
+// The bound itself: a file of exactly the bound is attached whole, one byte more is not.
+TEST(MailAttachment, AFileOfTheBoundIsTakenOneByteMoreIsNot) {
+    TempHome home;
+    const std::string file = home.File("exact.bin");
+    std::ofstream(file) << "head";
+    std::filesystem::resize_file(file, kMaxMailAttachmentBytes);
+    TMailAttachment got;
+    EXPECT_EQ(LoadMailAttachment(file, got), "");
+    EXPECT_EQ(got.Name, "exact.bin");
+    ASSERT_EQ(got.Data.size(), kMaxMailAttachmentBytes);
+    EXPECT_EQ(got.Data.substr(0, 5), std::string("head\0", 5));
+    std::ofstream(file, std::ios::app) << "x";
+    TMailAttachment none;
+    EXPECT_EQ(LoadMailAttachment(file, none),
+              "Error: Attachment file not readable (" + file + "): File \"" + file + "\" is larger than 64 MB");
+    EXPECT_TRUE(none.Data.empty());
 }
 
 TEST_F(MailSender, AuthenticationsOneToThree) {

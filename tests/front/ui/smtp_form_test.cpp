@@ -10,7 +10,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
+#include "core/base/atomic_file.h"
 #include "core/model/custom_test.h"
 #include "core/model/test_methods.h"
 #include "core/settings/settings.h"
@@ -18,9 +22,11 @@
 #include "engine/actions/action_records.h"
 #include "front/ui/smtp_form.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/run_tool.h"
 #include "tests/support/mail_receiver.h"
 #include "tests/support/temp_home.h"
 #include "tests/support/x_clipboard.h"
+#include "tests/support/x_input.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -145,6 +151,87 @@ TEST(SmtpForm, ShowsTheExchangeAndClosesAfterTheCountdown) {
     SetActionHost(nullptr);
     PublishSettings(saved);
     SetMailWindowFactory({});
+}
+
+// On the virtual X display: the window of a mail whose attachment is a device or a folder. Its body ends
+// with the line that says so, the system log has it before the sent line, and the mail arrives without a
+// file. Sent again with real clicks on the window's Stop and Send, the mail is the same: the line once, no
+// file.
+TEST(SmtpForm, AnAttachmentThatIsNoRegularFileIsSaidInTheBodyOnTheVirtualDisplay) {
+    if (!std::getenv("NVTEST_X_CHILD")) GTEST_SKIP() << "runs in the second run of SmtpFormUnderX only";
+    QtApp();
+    if (!MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    TempHome home;
+    MailReceiver receiver(home, "bob", "s3cret");
+    ASSERT_TRUE(receiver.Ok());
+    const TSettings saved = *Settings();
+    TSettings s = MailWindowSettings(saved, receiver, true);
+    s.Logging.LogFailedActions = true;
+    s.SMTP.MailWinCloseAfter = 60;
+    PublishSettings(s);
+    SystemLog syslog;
+    SetActionHost(&syslog);
+    InstallMailWindow();
+    const std::string folder = home.File("reports");
+    std::filesystem::create_directories(folder);
+    auto test = DownWebTest();
+    const auto waitFor = [&](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done() && std::chrono::steady_clock::now() < until)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    // Each mail as Python's email package reads it: how many files it carries and its last body line.
+    const auto arrived = [&](int n) {
+        return RunPython("import email, email.policy, sys\n"
+                         "m = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)\n"
+                         "body = m.get_body(('plain',)).get_content()\n"
+                         "print(len(list(m.iter_attachments())), body.splitlines()[-1])\n",
+                         {receiver.Folder() + "/" + std::to_string(n) + ".eml"});
+    };
+    const std::string sentLine = "E-mail to ops@x.test has been sent (via 127.0.0.1)";
+    int n = 0;
+    for (const std::string& file : {std::string("/dev/null"), folder}) {
+        SCOPED_TRACE(file);
+        syslog.Lines.clear();
+        const std::string line = "Error: Attachment file not readable (" + file + "): " + NotRegularFileText(file);
+        TMailActionRec a = StatusMailToOps();
+        a.AttachMode = 2;
+        a.AttachFile = file;
+        SendActionMail(nullptr, test.get(), a);
+        QPointer<TSmtpWindow> window = OpenWindow();
+        ASSERT_TRUE(window);
+        EXPECT_TRUE(window->BodyMemo->toPlainText().endsWith(QString::fromStdString("\n" + line)))
+            << window->BodyMemo->toPlainText().toStdString();
+        ASSERT_TRUE(waitFor([&] { return syslog.Lines.size() >= 2; }));
+        EXPECT_EQ(syslog.Lines, (std::vector<std::string>{line, sentLine}));
+        ASSERT_TRUE(receiver.WaitForMail(++n));
+        EXPECT_EQ(arrived(n), "0 " + line);
+
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        ASSERT_TRUE(window->StopBtn->isVisible());
+        const auto click = [](QWidget* button) { XClick(button->mapToGlobal(button->rect().center())); };
+        click(window->StopBtn);
+        ASSERT_TRUE(waitFor([&] { return window && window->SendBtn->isVisible(); }));
+        click(window->SendBtn);
+        ASSERT_TRUE(waitFor([&] { return syslog.Lines.size() >= 3; }));
+        EXPECT_EQ(syslog.Lines.back(), sentLine);
+        ASSERT_TRUE(receiver.WaitForMail(++n));
+        EXPECT_EQ(arrived(n), "0 " + line);
+        EXPECT_EQ(window->BodyMemo->toPlainText().count(QString::fromStdString(line)), 1);
+        window->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    SetActionHost(nullptr);
+    PublishSettings(saved);
+    SetMailWindowFactory({});
+}
+
+TEST(SmtpFormUnderX, AnAttachmentThatIsNoRegularFileIsSaidInTheBody) {
+    if (!MailReceiver::Available()) GTEST_SKIP() << "python3-aiosmtpd is not installed";
+    if (!ExpectCasePassesOnVirtualDisplay("SmtpForm.AnAttachmentThatIsNoRegularFileIsSaidInTheBodyOnTheVirtualDisplay"))
+        GTEST_SKIP() << "no xdotool or virtual X display (Xvfb)";
 }
 
 // On the virtual X display: the mail of a test whose comment holds a TAB; the window's body shows the
