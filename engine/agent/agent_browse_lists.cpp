@@ -278,7 +278,7 @@ bool GetFileCrcValue(const TOXARec* agent, std::string& fileField, std::string& 
         return true;
     }
     try {
-        crcField = std::to_string(FileCrc32(fileField, progress));
+        crcField = std::to_string(FileCrc32(fileField, progress, stopped));
         return true;
     } catch (const std::exception& e) {
         Tell(messages, e.what());

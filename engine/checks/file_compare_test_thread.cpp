@@ -28,7 +28,8 @@ void TFileCompareTestThread::DoLocalTest() {
     const std::string name2 = ExpandFilePath(rec_.File2, rec_.UseMacros2);
     Status = 3;
     try {
-        TFileAccess files;
+        // The program's stop ends a long read between blocks.
+        TFileAccess files([this] { return Terminated(); });
         struct stat st1 {}, st2 {};
         if (!files.Stat(name1, st1)) {
             Reply = NotFoundText(name1);

@@ -1,5 +1,6 @@
 #include "engine/checks/file_crc_test_thread.h"
 
+#include <functional>
 #include <vector>
 
 #include "core/base/crc.h"
@@ -15,8 +16,8 @@ namespace nv {
 namespace {
 
 // FileCrc32 for a file on a share, read through the share layer.
-int64_t ShareFileCrc32(const std::string& name) {
-    TFileAccess files;
+int64_t ShareFileCrc32(const std::string& name, const std::function<bool()>& stopped) {
+    TFileAccess files(stopped);
     files.Open(name);
     uint32_t crc = 0;
     CrcInit(crc);
@@ -34,7 +35,10 @@ void TFileCRCTestThread::DoLocalTest() {
     Reply.clear();
     Status = 3;
     try {
-        const int64_t crc = IsSharePath(rec_.File) ? ShareFileCrc32(rec_.File) : FileCrc32(rec_.File);
+        // The program's stop ends a long read between blocks.
+        const auto stopped = [this] { return Terminated(); };
+        const int64_t crc =
+            IsSharePath(rec_.File) ? ShareFileCrc32(rec_.File, stopped) : FileCrc32(rec_.File, {}, stopped);
         Status = crc == rec_.CRC ? 7 : 10;
     } catch (const std::exception&) {
         Status = 3;  // unreadable: no verdict

@@ -1,9 +1,5 @@
 #include "engine/checks/script_test_thread.h"
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
 #include "core/base/product_basics.h"
 #include "core/base/system_helpers.h"
 #include "core/model/test_classes.h"
@@ -38,14 +34,11 @@ void TScriptTestThread::DoAgentTest() {
     Reply.clear();
     std::string text;
     if (rec_.ExternalFile) {
-        std::ifstream in(rec_.ScriptFile, std::ios::binary);
-        if (!in) {
-            Reply = "Error: Cannot open file \"" + rec_.ScriptFile + "\". " + SystemErrorText(errno);
+        std::string error;
+        if (!ReadScriptFile(rec_.ScriptFile, text, error)) {
+            Reply = "Error: " + error;
             return;
         }
-        std::ostringstream out;
-        out << in.rdbuf();
-        text = out.str();
     } else {
         text = rec_.Script;
     }

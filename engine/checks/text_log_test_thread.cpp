@@ -79,8 +79,10 @@ void TTextLogTestThread::DoLocalTest() {
     TTextLogPosition& state = clone_.RunTime;
     std::string line, error;
     int64_t sizeAtMatch = 0;
-    const int64_t found =
-        TextLogSearch(file, lookFor, state, expression, findAll, r.MatchCase, r.WholeWord, line, error, sizeAtMatch);
+    // The program's stop ends a long scan between blocks.
+    const auto stopped = [this] { return Terminated(); };
+    const int64_t found = TextLogSearch(file, lookFor, state, expression, findAll, r.MatchCase, r.WholeWord, line,
+                                        error, sizeAtMatch, stopped);
     if (found < 0) {
         Reply = error;
         return;
@@ -96,8 +98,8 @@ void TTextLogTestThread::DoLocalTest() {
     TTextLogPosition next = state;
     std::string nextLine, nextError;
     int64_t nextSize = 0;
-    const int64_t more =
-        TextLogSearch(file, lookFor, next, expression, false, r.MatchCase, r.WholeWord, nextLine, nextError, nextSize);
+    const int64_t more = TextLogSearch(file, lookFor, next, expression, false, r.MatchCase, r.WholeWord, nextLine,
+                                       nextError, nextSize, stopped);
     if (more > 0) clone_.RefreshNow.SetWithoutNotice(true);
     else state = next;
 }

@@ -8,9 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/base/system_helpers.h"
 #include "engine/probes/path_access.h"
+#include "engine/probes/share_access.h"
 
 namespace nv {
 
@@ -26,9 +28,13 @@ void LowerInPlace(char* p, size_t n) {
         if (p[i] >= 'A' && p[i] <= 'Z') p[i] = static_cast<char>(p[i] + 32);
 }
 
-int64_t StatSize(TFileAccess& files, const std::string& name) {
+// The size of a file whose contents are to be read. A local name that leads to a FIFO, device, socket or
+// folder is refused before its size says anything: such a size (0, or a folder's) would otherwise pass
+// for a file's and decide the comparison unread.
+int64_t ContentSize(TFileAccess& files, const std::string& name) {
     struct stat st {};
     if (!files.Stat(name, st)) throw EInOutError("Cannot open file \"" + name + "\". " + SystemErrorText(errno));
+    if (!IsSharePath(name) && !S_ISREG(st.st_mode)) throw ENotRegularFile(NotRegularFileText(name));
     return st.st_size;
 }
 
@@ -47,10 +53,11 @@ size_t ReadFull(TFileAccess& files, char* buffer, size_t size) {
 
 int64_t SearchInFile(TFileAccess& files, const std::string& fileName, const std::string& rawText, bool caseSensitive,
                      bool wholeWord) {
+    // The file first, as its open would: an empty text does not make a FIFO or a folder searchable.
+    const int64_t fileSize = ContentSize(files, fileName);
     if (rawText.empty()) return -1;
     std::string text = rawText;
     if (!caseSensitive) LowerInPlace(text.data(), text.size());
-    const int64_t fileSize = StatSize(files, fileName);
     const size_t len = text.size();
     if (fileSize < static_cast<int64_t>(len)) return -1;
     size_t window = len * 3 >= kWindow + 1 ? len * 3 : kWindow;
@@ -62,10 +69,14 @@ int64_t SearchInFile(TFileAccess& files, const std::string& fileName, const std:
     size_t carried = 0;      // bytes kept at the buffer's start from the previous window
     int64_t bufStart = 0;    // file offset of buf[0]
     int prevByte = -1;       // the byte before buf[0]; -1 at the file's start
+    // No further than the file was long: one written as fast as it is read would never end.
+    int64_t left = fileSize;
     for (;;) {
-        const size_t got = ReadFull(files, buf.data() + carried, window - carried);
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(window - carried), left));
+        const size_t got = ReadFull(files, buf.data() + carried, want);
+        left -= static_cast<int64_t>(got);
         const size_t n = carried + got;
-        const bool atEnd = carried + got < window;  // the file ended inside this window
+        const bool atEnd = got < want || left == 0;  // the file ended inside this window
         if (got > 0 && !caseSensitive) LowerInPlace(buf.data() + carried, got);
         const std::string_view view(buf.data(), n);
         bool undecided = false;
@@ -101,7 +112,7 @@ int64_t SearchInFile(const std::string& fileName, const std::string& text, bool 
 }
 
 int64_t FileContainsFile(TFileAccess& files, const std::string& fileName, const std::string& secondFileName) {
-    const int64_t size = StatSize(files, secondFileName);
+    const int64_t size = ContentSize(files, secondFileName);
     if (size > kContainedFileLimit) throw EInOutError("The size of the second file cannot exceed 8Mb");
     std::string contents(static_cast<size_t>(size), '\0');
     files.Open(secondFileName);
@@ -116,20 +127,25 @@ int64_t FileContainsFile(const std::string& fileName, const std::string& secondF
 }
 
 bool FilesEqual(TFileAccess& files, const std::string& fileName, const std::string& secondFileName) {
-    if (StatSize(files, fileName) != StatSize(files, secondFileName)) return false;
-    TFileAccess other;
+    const int64_t size = ContentSize(files, fileName);
+    if (size != ContentSize(files, secondFileName)) return false;
+    TFileAccess other(files.Stopped());
     files.Open(fileName);
     other.Open(secondFileName);
     std::vector<char> a(kCompareBlock), b(kCompareBlock);
-    for (;;) {
-        const size_t na = ReadFull(files, a.data(), a.size());
-        const size_t nb = ReadFull(other, b.data(), b.size());
+    // As far as the files were long: two names of one file written as fast as it is read would never end.
+    for (int64_t left = size; left > 0;) {
+        const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kCompareBlock), left));
+        const size_t na = ReadFull(files, a.data(), want);
+        const size_t nb = ReadFull(other, b.data(), want);
         const size_t common = std::min(na, nb);
         if (std::memcmp(a.data(), b.data(), common) != 0) return false;
-        // A file that changed length while being read is not equal to the other.
+        // A file that became shorter while being read is not equal to the other.
         if (na != nb) return false;
-        if (na < a.size()) return true;
+        if (na < want) return true;
+        left -= static_cast<int64_t>(na);
     }
+    return true;
 }
 
 bool FilesEqual(const std::string& fileName, const std::string& secondFileName) {

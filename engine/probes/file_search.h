@@ -1,6 +1,9 @@
 #pragma once
 // Searching and comparing file contents for the file-compare test. Files may be local or on a share
-// (share_access.h). Read errors raise EInOutError with the system's text.
+// (share_access.h). Read errors raise EInOutError with the system's text; a local name that leads to a
+// FIFO, device, socket or folder raises ENotRegularFile before anything is read or compared. A file is
+// read no further than it was long when its size was taken, and the stop of the TFileAccess given ends
+// the read.
 #include <cstdint>
 #include <string>
 

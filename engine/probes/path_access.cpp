@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/base/system_helpers.h"
 #include "engine/probes/share_access.h"
@@ -27,7 +29,7 @@ std::string LocalPath(const std::string& path) {
 
 }  // namespace
 
-TFileAccess::TFileAccess() = default;
+TFileAccess::TFileAccess(std::function<bool()> stopped) : stopped_(std::move(stopped)) {}
 TFileAccess::~TFileAccess() { Close(); }
 
 TShareSession& TFileAccess::Share() {
@@ -79,11 +81,16 @@ void TFileAccess::Open(const std::string& path) {
         shareOpen_ = true;
         return;
     }
-    fd_ = ::open(LocalPath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    try {
+        fd_ = OpenRegularFile(LocalPath(path), O_RDONLY);
+    } catch (const ENotRegularFile&) {
+        throw ENotRegularFile(NotRegularFileText(path));  // the name as the test gives it
+    }
     if (fd_ < 0) ThrowFileError("Cannot open file", path, errno);
 }
 
 size_t TFileAccess::Read(void* buffer, size_t size) {
+    if (stopped_ && stopped_()) throw EInOutError("Reading file \"" + openName_ + "\" was stopped");
     if (shareOpen_) {
         const int64_t n = share_->Read(buffer, size);
         if (n < 0) ThrowFileError("Read error on", openName_, errno);

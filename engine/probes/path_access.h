@@ -15,7 +15,9 @@ class TShareSession;
 
 class TFileAccess {
 public:
-    TFileAccess();
+    // stopped, when given, is asked before every read: once it says so, Read raises instead (the program
+    // is stopping, and a long read must not hold it).
+    explicit TFileAccess(std::function<bool()> stopped = {});
     ~TFileAccess();
     TFileAccess(const TFileAccess&) = delete;
     TFileAccess& operator=(const TFileAccess&) = delete;
@@ -27,11 +29,14 @@ public:
     // set when the folder cannot be listed. Names come in the order the system gives them.
     bool List(const std::string& folder, const std::function<void(const std::string& name, const struct stat&)>& entry);
 
-    // Reading: Open throws EInOutError with the system's text; Read returns 0 at the end and throws on an
-    // error.
+    // Reading: Open throws EInOutError with the system's text, ENotRegularFile at once for a local name
+    // that leads to a FIFO, device, socket or folder (never waited on or read); Read returns 0 at the end
+    // and throws on an error or a stop.
     void Open(const std::string& path);
     size_t Read(void* buffer, size_t size);
     void Close();
+
+    const std::function<bool()>& Stopped() const { return stopped_; }
 
     // The separator to append names with ("/" locally, "\" kept for share paths written with it).
     static std::string Join(const std::string& folder, const std::string& name);
@@ -39,6 +44,7 @@ public:
 private:
     TShareSession& Share();
 
+    std::function<bool()> stopped_;
     std::unique_ptr<TShareSession> share_;
     int fd_ = -1;
     bool shareOpen_ = false;

@@ -5,13 +5,17 @@
 #include <QJSValue>
 #include <QString>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <sstream>
+#include <utility>
 
+#include "core/base/atomic_file.h"
 #include "core/base/product_basics.h"
 #include "core/base/strings.h"
 #include "core/base/system_helpers.h"
@@ -102,20 +106,6 @@ private:
     std::thread thread_;
 };
 
-// Reads the script file (a name in double quotes loses them); false with the reason in error.
-bool ReadScriptFile(std::string name, std::string& text, std::string& error) {
-    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-    std::ifstream in(name, std::ios::binary);
-    if (!in) {
-        error = "Cannot open file \"" + name + "\". " + SystemErrorText(errno);
-        return false;
-    }
-    std::ostringstream out;
-    out << in.rdbuf();
-    text = out.str();
-    return true;
-}
-
 }  // namespace
 
 namespace {
@@ -124,6 +114,45 @@ void RunLocked(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, 
                std::string& errorText, const ScriptStopFunction& stop);
 
 }  // namespace
+
+bool ReadScriptFile(const std::string& name, std::string& text, std::string& error) {
+    // A FIFO would hold the open or the read until a writer came, and a device such as /dev/zero never
+    // ends: either would keep the test past its time-out, which bounds only the script's run.
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(name, O_RDONLY);
+    } catch (const ENotRegularFile& e) {
+        error = "Cannot open file \"" + name + "\". " + e.what();
+        return false;
+    }
+    if (fd < 0) {
+        error = "Cannot open file \"" + name + "\". " + SystemErrorText(errno);
+        return false;
+    }
+    std::string data;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = "Cannot read file \"" + name + "\". " + SystemErrorText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        // Past the bound whatever the file said its size was: it may grow while it is read.
+        if (static_cast<int64_t>(data.size()) + n > kMaxScriptFileSize) {
+            error = "Cannot read file \"" + name + "\". A script file larger than " +
+                    std::to_string(kMaxScriptFileSize >> 20) + " MB is not read";
+            ::close(fd);
+            return false;
+        }
+        data.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    text = std::move(data);
+    return true;
+}
 
 void RunTestScript(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, std::string& reply,
                    std::string& errorText, const ScriptStopFunction& stop) {
@@ -162,7 +191,10 @@ void RunLocked(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, 
     }
     std::string text;
     if (rec.ExternalFile) {
-        if (!ReadScriptFile(rec.ScriptFile, text, errorText)) return;
+        std::string name = rec.ScriptFile;
+        // A name in double quotes loses them.
+        if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+        if (!ReadScriptFile(name, text, errorText)) return;
     } else {
         text = rec.Script;
     }

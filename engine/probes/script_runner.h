@@ -24,6 +24,16 @@ using ScriptStopFunction = std::function<bool()>;
 void RunTestScript(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, std::string& reply,
                    std::string& errorText, const ScriptStopFunction& stop = {});
 
+// A script is a page of text typed by someone: a file larger than this is no script, and reading it would
+// hold the test past its time-out for nothing.
+inline constexpr int64_t kMaxScriptFileSize = 16 * 1024 * 1024;
+
+// The text of the script file name, for a run here or one sent to an agent. False with the reason in
+// error: "Cannot open file "<name>". " with the system's reason, or with "File "<name>" is not a regular
+// file" at once, unread, for a FIFO, device, socket or folder; "Cannot read file "<name>". ..." for a read
+// error or a file larger than kMaxScriptFileSize.
+bool ReadScriptFile(const std::string& name, std::string& text, std::string& error);
+
 // Runs RunTestScript in a thread of its own and waits for it in 100 ms steps (for the editor's trial run
 // from the main thread).
 void RunTestScriptWait(const TCustomTest* test, const TScriptRec& rec, uint8_t& status, std::string& reply,

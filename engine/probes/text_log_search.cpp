@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "core/base/system_helpers.h"
 #include "core/text/expressions.h"
@@ -75,7 +77,8 @@ size_t FindInLine(std::string_view line, std::string_view pat, bool wholeWord) {
 }  // namespace
 
 int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogScanState& state,
-                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, TTextLogMatch& match) {
+                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, TTextLogMatch& match,
+                      const std::function<bool()>& stopped) {
     match = TTextLogMatch{};
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -91,10 +94,12 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
 
     int64_t result = 0;
     try {
+        // A FIFO would hold the open until a writer came, and a device such as /dev/zero never ends: what
+        // is no regular file is refused at once (ENotRegularFile names it), without the tries below.
         int fd = -1;
         for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
             if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+            fd = OpenRegularFile(fileName, O_RDONLY);
         }
         if (fd < 0) throw EInOutError("Cannot open file");
         const TFd file(fd);
@@ -123,13 +128,19 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
             std::vector<char> buf, low;
             size_t have = 0;  // bytes in buf, buf[0] being at state.Position
             bool stop = false;
-            for (;;) {
+            // What the log held when opened: one written as fast as it is read would never end. The rest
+            // is the next call's (the saved size below is this one).
+            int64_t unread = size - state.Position;
+            while (unread > 0) {
+                if (stopped && stopped()) throw EInOutError("Reading file \"" + fileName + "\" was stopped");
                 if (buf.size() < have + kBlock) buf.resize(have + kBlock);
+                const size_t want = static_cast<size_t>(std::min<int64_t>(unread, static_cast<int64_t>(kBlock)));
                 ssize_t got;
-                do got = ::read(fd, buf.data() + have, kBlock);
+                do got = ::read(fd, buf.data() + have, want);
                 while (got < 0 && errno == EINTR);
                 if (got < 0) throw EInOutError(SystemErrorText(errno));
                 if (got == 0) break;
+                unread -= got;
                 const size_t oldHave = have;
                 have += static_cast<size_t>(got);
                 const char* data = buf.data();
@@ -201,7 +212,7 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
 
 int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogPosition& position,
                       bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, std::string& matchedLine,
-                      std::string& errorText, int64_t& sizeAtMatch) {
+                      std::string& errorText, int64_t& sizeAtMatch, const std::function<bool()>& stopped) {
     TTextLogScanState state;
     state.Position = position.Position;
     state.SavedSize = position.Size;
@@ -211,7 +222,7 @@ int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, T
     state.Started = position.Started;
     TTextLogMatch match;
     const int64_t result =
-        TextLogSearch(fileName, pattern, state, useExpression, findAll, caseSensitive, wholeWord, match);
+        TextLogSearch(fileName, pattern, state, useExpression, findAll, caseSensitive, wholeWord, match, stopped);
     position.Position = state.Position;
     position.Size = state.SavedSize;
     position.Stamp = state.SavedStamp;

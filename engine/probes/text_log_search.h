@@ -2,6 +2,7 @@
 // The scan of a growing text log for new matching lines. The caller (the text-log test) keeps the scan
 // state between calls and passes it in and out each time.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/model/test_classes.h"
@@ -31,13 +32,18 @@ struct TTextLogMatch {
 // in the line, 1 for an expression). Without findAll it stops at the first match and the next call goes on
 // after it; with findAll the result is the last match. The first call for a log only notes where it ends
 // (an empty log: its start). A line is read only once its line end has been written. Never raises.
+// A name that leads to a FIFO, device or socket is refused at once, unread, with "File "<name>" is not a
+// regular file" (a folder is not found, as before). A call reads no further than the log was long when
+// opened, what is written meanwhile being left to the next call; stopped, when given, is asked before
+// every block and ends the call with -1.
 int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogScanState& state,
-                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, TTextLogMatch& match);
+                      bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, TTextLogMatch& match,
+                      const std::function<bool()>& stopped = {});
 
 // The same over the text-log test's run-time position (started, position, size, stamp, file identity).
 // Once started, a call never takes itself for the first one, even when nothing was noted yet.
 int64_t TextLogSearch(const std::string& fileName, const std::string& pattern, TTextLogPosition& position,
                       bool useExpression, bool findAll, bool caseSensitive, bool wholeWord, std::string& matchedLine,
-                      std::string& errorText, int64_t& sizeAtMatch);
+                      std::string& errorText, int64_t& sizeAtMatch, const std::function<bool()>& stopped = {});
 
 }  // namespace nv

@@ -2,9 +2,11 @@
 // test-thread frame, judged beside monitoring-plugins (check_disk, check_file_age), stat -f and Python.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/model/test_classes.h"
 #include "core/settings/settings.h"
 #include "engine/probes/size_text.h"
@@ -12,6 +14,7 @@
 #include "tests/support/frame_runner.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -229,6 +232,66 @@ TEST(FileCompareTest, ModesAndNotFoundTexts) {
     const auto r = RunThroughFrame(*t);
     EXPECT_EQ(r.Status, 8);
     EXPECT_EQ(r.Reply, "Error: The size of the second file cannot exceed 8Mb");
+}
+
+// A FIFO that no writer opens and a link to /dev/zero end each test at once: the checksum test Unknown
+// with its empty reply, a compare test that reads contents Bad with the reason naming the file; the
+// checks that only look at a name (its size and date, its existence, a folder's size) answer as for any.
+TEST(FileTests, WhatIsNoRegularFileEndsEachTestAtOnce) {
+    TempHome home;
+    const auto fifo = NoRegularFileAt(home.File("fifo"), true);
+    ASSERT_TRUE(fifo->Ok());
+    NoRegularFileAt(home.File("zero"), false);
+    const std::string empty = home.File("empty.txt"), text = home.File("text.txt");
+    Write(empty, "");
+    Write(text, "some text");
+    for (const std::string& odd : {home.File("fifo"), home.File("zero")}) {
+        SCOPED_TRACE(odd);
+        const std::string reason = "Error: " + NotRegularFileText(odd);
+        auto crc = NewTest<TFileCRCTest>();
+        crc->Rec.File = odd;
+        crc->Rec.CRC = 0xFFFFFFFF;  // what nothing read would give
+        const struct Compare {
+            int mode;
+            std::string f1, f2;
+            bool size, content;
+            uint8_t status;
+            std::string reply;
+        } compares[] = {
+            {0, odd, empty, false, true, 8, reason},   // equal sizes (0): the contents decide, unread
+            {1, empty, odd, false, true, 8, reason},
+            {0, odd, empty, true, false, 7, ""},      // the sizes alone: no content is read
+            {2, text, odd, false, false, 8, reason},  // the second file's contents
+            {3, odd, empty, false, false, 8, reason},
+            {4, odd, "x", false, false, 8, reason},
+        };
+        auto exists = NewTest<TFileExistsTest>();
+        exists->Rec.File = odd;
+        exists->Rec.OkIfExists = true;
+        auto size = NewTest<TFolderSizeTest>();
+        size->Rec.File = odd;
+        size->Rec.MaxSize = 10;
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto crcResult = RunThroughFrame(*crc);
+        EXPECT_EQ(crcResult.Status, 3);
+        EXPECT_EQ(crcResult.Reply, "");
+        for (const Compare& c : compares) {
+            auto t = NewTest<TFileCompareTest>();
+            t->Rec.AlertMode = c.mode;
+            t->Rec.File1 = c.f1;
+            t->Rec.File2 = c.f2;
+            t->Rec.CheckSize = c.size;
+            t->Rec.CheckContent = c.content;
+            const auto r = RunThroughFrame(*t);
+            EXPECT_EQ(r.Status, c.status) << "mode " << c.mode << " " << c.f1 << " " << c.f2;
+            EXPECT_EQ(r.Reply, c.reply) << "mode " << c.mode << " " << c.f1 << " " << c.f2;
+        }
+        EXPECT_EQ(RunThroughFrame(*exists).Status, 7);
+        const auto sized = RunThroughFrame(*size);
+        EXPECT_EQ(sized.Status, 7);
+        EXPECT_EQ(sized.Reply, SizeText(0));
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 3.0);
+    }
 }
 
 TEST(CountFilesTest, LimitMasksAndMissingFolder) {

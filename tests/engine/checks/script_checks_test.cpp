@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "core/model/test_classes.h"
 #include "engine/agent/agent_protocol.h"
 #include "engine/probes/script_runner.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using namespace nvtest;
@@ -103,6 +106,40 @@ TEST(ScriptRunner, ScriptFileInQuotesAndMacros) {
     const auto o = RunScript(rec, &test);
     EXPECT_EQ(o.status, 3);
     EXPECT_NE(o.error.find("missing.js"), std::string::npos) << o.error;
+}
+
+// The time-out bounds the script's run, not the reading of its file: a FIFO that no writer opens, a link
+// to /dev/zero or a folder is refused at once by name, and a file larger than any script is not read.
+TEST(ScriptRunner, ScriptFilesThatAreNoRegularFileOrTooLargeEndAtOnce) {
+    TempHome home;
+    const auto fifo = NoRegularFileAt(home.File("fifo.js"), true);
+    ASSERT_TRUE(fifo->Ok());
+    NoRegularFileAt(home.File("zero.js"), false);
+    std::filesystem::create_directory(home.File("folder.js"));
+    TScriptRec rec = JScript("", 3000);
+    rec.ExternalFile = true;
+    for (const std::string& name : {home.File("fifo.js"), home.File("zero.js"), home.File("folder.js")}) {
+        rec.ScriptFile = "\"" + name + "\"";
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto o = RunScript(rec);
+        EXPECT_LT(SecondsSince(t0), 1.0) << name;
+        EXPECT_EQ(o.status, 3) << name;
+        EXPECT_EQ(o.reply, "") << name;
+        EXPECT_EQ(o.error, "Cannot open file \"" + name + "\". " + NotRegularFileText(name));
+    }
+    // A script of exactly the largest size runs; one byte more is refused.
+    const std::string script = Returning("ok:big");
+    const std::string big = home.File("big.js");
+    std::ofstream(big, std::ios::binary) << std::string(static_cast<size_t>(kMaxScriptFileSize) - script.size(), ' ')
+                                         << script;
+    rec.ScriptFile = big;
+    auto o = RunScript(rec);
+    EXPECT_EQ(o.status, 7) << o.error;
+    EXPECT_EQ(o.reply, "big");
+    std::ofstream(big, std::ios::binary | std::ios::app) << ' ';
+    o = RunScript(rec);
+    EXPECT_EQ(o.status, 3);
+    EXPECT_EQ(o.error, "Cannot read file \"" + big + "\". A script file larger than 16 MB is not read");
 }
 
 TEST(ScriptRunner, HasNoFileOrProcessObjects) {
@@ -221,6 +258,17 @@ TEST(ScriptTest, ThroughTheAgent) {
     const auto r = RunThroughFrame(t, agents);
     EXPECT_EQ(r.Status, 3);
     EXPECT_EQ(r.Reply.rfind("Error: ", 0), 0u) << r.Reply;
+    EXPECT_EQ(agent.Requests().size(), n);
+    // Nor is one that is no regular file: refused at once by name, never waited on.
+    const auto fifo = NoRegularFileAt(home.File("fifo.js"), true);
+    ASSERT_TRUE(fifo->Ok());
+    t.Rec.ScriptFile = home.File("fifo.js");
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto refused = RunThroughFrame(t, agents);
+    EXPECT_LT(SecondsSince(t0), 1.0);
+    EXPECT_EQ(refused.Status, 3);
+    EXPECT_EQ(refused.Reply,
+              "Error: Cannot open file \"" + t.Rec.ScriptFile + "\". " + NotRegularFileText(t.Rec.ScriptFile));
     EXPECT_EQ(agent.Requests().size(), n);
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
+#include "core/base/atomic_file.h"
 #include "core/lists/user_variables_list.h"
 #include "core/model/test_classes.h"
 #include "engine/agent/agent_protocol.h"
@@ -19,6 +21,7 @@
 #include "tests/support/fake_agent.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 
@@ -302,6 +305,23 @@ TEST_F(TextLogFrame, VariablesDatedNamesAndMissingFiles) {
     const auto m = nvtest::RunThroughFrame(missing);
     EXPECT_EQ(m.Status, 3);
     EXPECT_EQ(m.Reply, "File \"gone.log\" not found");
+
+    // A FIFO that no writer opens and a link to /dev/zero: Unknown at once, the reply naming the file.
+    const auto fifo = nvtest::NoRegularFileAt(home.File("fifo.log"), true);
+    ASSERT_TRUE(fifo->Ok());
+    nvtest::NoRegularFileAt(home.File("zero.log"), false);
+    for (const std::string& odd : {home.File("fifo.log"), home.File("zero.log")}) {
+        TTextLogTest t;
+        Prepare(t, "error");
+        t.Rec.File = odd;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int run = 0; run < 2; ++run) {
+            const auto o = nvtest::RunThroughFrame(t);
+            EXPECT_EQ(o.Status, 3) << odd;
+            EXPECT_EQ(o.Reply, NotRegularFileText(odd));
+        }
+        EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0) << odd;
+    }
 }
 
 TEST(TextLogAgent, RequestLinesAndReplies) {

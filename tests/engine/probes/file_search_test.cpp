@@ -1,11 +1,18 @@
-// Searching a file for a text or for another file's contents, and comparing two files.
+// Searching a file for a text or for another file's contents, and comparing two files; what is no
+// regular file, files that grow while they are read, and a stop.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
+#include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
 #include "engine/probes/file_search.h"
+#include "engine/probes/path_access.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 
@@ -111,4 +118,90 @@ TEST(FilesEqual, LengthsAndBytes) {
     EXPECT_FALSE(FilesEqual(a, diff));
     EXPECT_TRUE(FilesEqual(e1, e2));
     EXPECT_THROW(FilesEqual(a, home.File("none")), EInOutError);
+}
+
+// A FIFO that no writer opens, a link to /dev/zero and a folder, on either side: each probe refuses it at
+// once by its name, before its size (0, or a folder's) can decide anything unread.
+TEST(FileProbes, WhatIsNoRegularFileIsRefusedAtOnceOnEitherSide) {
+    nvtest::TempHome home;
+    const auto fifo = nvtest::NoRegularFileAt(home.File("fifo"), true);
+    ASSERT_TRUE(fifo->Ok());
+    nvtest::NoRegularFileAt(home.File("zero"), false);
+    std::filesystem::create_directory(home.File("folder"));
+    const std::string empty = Write(home, "empty.txt", "");
+    const std::string text = Write(home, "text.txt", "some text");
+    using Probe = std::function<void(const std::string& odd)>;
+    const struct {
+        const char* what;
+        Probe probe;
+    } probes[] = {
+        {"search", [](const std::string& odd) { SearchInFile(odd, "x", true, false); }},
+        {"contains, first", [&](const std::string& odd) { FileContainsFile(odd, empty); }},
+        {"contains, second", [&](const std::string& odd) { FileContainsFile(text, odd); }},
+        {"equal, first", [&](const std::string& odd) { FilesEqual(odd, empty); }},
+        {"equal, second", [&](const std::string& odd) { FilesEqual(empty, odd); }},
+        {"equal, both", [](const std::string& odd) { FilesEqual(odd, odd); }},
+    };
+    for (const std::string& odd : {home.File("fifo"), home.File("zero"), home.File("folder")}) {
+        for (const auto& p : probes) {
+            SCOPED_TRACE(std::string(p.what) + " " + odd);
+            const auto t0 = std::chrono::steady_clock::now();
+            try {
+                p.probe(odd);
+                ADD_FAILURE() << "no error";
+            } catch (const ENotRegularFile& e) {
+                EXPECT_EQ(e.what(), NotRegularFileText(odd));
+            }
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+        }
+    }
+}
+
+// A file written as fast as it is read: each probe reads as far as the file was long when it looked and
+// ends. The writer (asked before every read) stops at 64 MB, so a read that followed it ends too, late.
+TEST(FileProbes, AFileThatGrowsWhileReadEndsWhereItWas) {
+    nvtest::TempHome home;
+    const std::string path = Write(home, "growing.log", std::string(100000, 'a') + "tail");
+    int64_t written = 0;
+    const auto growing = [&] {
+        if (written < 64 << 20) {
+            std::ofstream(path, std::ios::binary | std::ios::app) << std::string(16384, 'n') << "needle";
+            written += 16384 + 6;
+        }
+        return false;
+    };
+    {
+        TFileAccess files(growing);
+        EXPECT_EQ(SearchInFile(files, path, "needle", true, false), -1);
+    }
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 1 << 20);
+    written = 0;
+    {
+        // Two names of the one file: equal as far as it went when measured.
+        TFileAccess files(growing);
+        EXPECT_TRUE(FilesEqual(files, path, path));
+    }
+    EXPECT_LT(written, 1 << 20);
+}
+
+TEST(FileProbes, AStopEndsTheRead) {
+    nvtest::TempHome home;
+    const std::string a = Write(home, "a.bin", std::string(300000, 'a'));
+    const std::string b = Write(home, "b.bin", std::string(300000, 'a'));
+    int asked = 0;
+    TFileAccess files([&] { return ++asked > 2; });
+    try {
+        FilesEqual(files, a, b);
+        ADD_FAILURE() << "not stopped";
+    } catch (const EInOutError& e) {
+        EXPECT_NE(std::string(e.what()).find(" was stopped"), std::string::npos) << e.what();
+    }
+    asked = 0;
+    try {
+        SearchInFile(files, a, "b", true, false);
+        ADD_FAILURE() << "not stopped";
+    } catch (const EInOutError& e) {
+        EXPECT_EQ(std::string(e.what()), "Reading file \"" + a + "\" was stopped");
+    }
 }

@@ -1,15 +1,20 @@
 // The scan of a growing text log: first call, appended and unfinished lines, one match per call or all,
-// cleared, rotated and missing logs, and a random log against a Python reading of the rules.
+// cleared, rotated and missing logs, what is no regular file, a log written faster than it is read, a
+// stop, and a random log against a Python reading of the rules.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "core/base/atomic_file.h"
 #include "engine/probes/text_log_search.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 
@@ -112,6 +117,69 @@ TEST_F(TextLog, MissingFileAndSearchOptions) {
     Append("disk full\nerror only\nerror on disk\n");
     EXPECT_EQ(Scan("'error' and 'disk'", false, true, false, true), 48 + 10 + 11 + 1);
     EXPECT_EQ(match_.Line, "error on disk");
+}
+
+// A FIFO that no writer opens and a link to /dev/zero are refused at once by name, on the first call and
+// on a later one, without the tries a file that cannot be opened gets; a folder is not found, as before.
+TEST_F(TextLog, WhatIsNoRegularFileIsRefusedAtOnceByName) {
+    const auto fifo = nvtest::NoRegularFileAt(home_.File("fifo.log"), true);
+    ASSERT_TRUE(fifo->Ok());
+    nvtest::NoRegularFileAt(home_.File("zero.log"), false);
+    for (const std::string& name : {home_.File("fifo.log"), home_.File("zero.log")}) {
+        for (const bool started : {false, true}) {
+            SCOPED_TRACE(name + (started ? " started" : " first"));
+            TTextLogScanState state;
+            state.Started = started;
+            state.Position = 5;
+            state.SavedSize = started ? 10 : 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            EXPECT_EQ(TextLogSearch(name, "x", state, false, false, true, false, match_), -1);
+            EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 0.3);
+            EXPECT_EQ(match_.ErrorText, NotRegularFileText(name));
+        }
+    }
+    std::filesystem::create_directory(home_.File("folder.log"));
+    TTextLogScanState state;
+    EXPECT_EQ(TextLogSearch(home_.File("folder.log"), "x", state, false, false, true, false, match_), -1);
+    EXPECT_EQ(match_.ErrorText, "File \"folder.log\" not found");
+}
+
+// The writer, asked before every block, adds a block with a matching line each time, up to 64 MB: a scan
+// that followed it would end late and find one. This one reads what the log held when opened; the next
+// call goes on from there.
+TEST_F(TextLog, ALogWrittenFasterThanReadEndsWhereItWasWhenOpened) {
+    Append("start\n");
+    Scan("match");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "line " + std::to_string(i) + "\n";
+    Append(lines);
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(path_));
+    int64_t written = 0;
+    const auto growing = [&] {
+        if (written < 64 << 20) {
+            Append(std::string(256 * 1024, '.') + " match here\n");
+            written += 256 * 1024 + 12;
+        }
+        return false;
+    };
+    EXPECT_EQ(TextLogSearch(path_, "match", state_, false, false, true, false, match_, growing), 0);
+    EXPECT_EQ(state_.Position, size);
+    EXPECT_EQ(state_.SavedSize, size);
+    EXPECT_LT(written, 1 << 20);
+    // The lines written meanwhile are the next call's.
+    EXPECT_EQ(Scan("match"), size + 256 * 1024 + 2);
+    EXPECT_EQ(match_.Line, std::string(256 * 1024, '.') + " match here");
+}
+
+TEST_F(TextLog, AStopEndsTheScanWithItsReason) {
+    Append("start\n");
+    Scan("x");
+    Append("x marks\n");
+    const TTextLogScanState before = state_;
+    EXPECT_EQ(TextLogSearch(path_, "x", state_, false, false, true, false, match_, [] { return true; }), -1);
+    EXPECT_EQ(match_.ErrorText, "Reading file \"" + path_ + "\" was stopped");
+    EXPECT_EQ(state_.Position, before.Position);
+    EXPECT_EQ(Scan("x"), 5 + 1);
 }
 
 TEST_F(TextLog, RandomLogBesideAPythonReading) {
