@@ -192,7 +192,11 @@ std::string ReadInPartNote(const std::string& fileName) {
 
 namespace {
 
-std::string Records(int n) { return n == 1 ? std::string("1 record") : std::to_string(n) + " records"; }
+// n records of the kind record: "no test", "1 test", "4 tests".
+std::string Records(int n, const std::string& record) {
+    if (n <= 0) return "no " + record;
+    return std::to_string(n) + " " + record + (n == 1 ? "" : "s");
+}
 
 // Why records read whole were left out, put after what was read: the file holds them, so they are
 // neither missing nor unread. Nothing when none was.
@@ -208,32 +212,44 @@ std::string LeftOutText(int repeats, int blanks) {
     return text;
 }
 
+// What the file gave before its records, joined to what is said of them.
+std::string AfterBefore(const TReadInPartWords& words) { return words.before.empty() ? "" : words.before + " and "; }
+
+// How the text ends: the file read to its end, or not.
+std::string Ending(bool wholeFile, const TReadInPartWords& words) {
+    if (wholeFile) return words.namesSave ? ". The next save keeps its bytes beside it." : ".";
+    return words.namesSave ? ". Not read: the rest of the file; the next save keeps its bytes beside it."
+                           : ". Not read: the rest of the file.";
+}
+
 }  // namespace
 
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes, int repeats,
-                           int blanks) {
+                           int blanks, const TReadInPartWords& words) {
     if (fileBytes <= 0) return {};  // an empty file holds nothing that could be lost
     // The records the file gave whole, those the list left out among them.
     const int held = std::max(recordsRead, 0) + repeats + blanks;
     const std::string leftOut = LeftOutText(repeats, blanks);
+    const std::string announced = std::to_string(recordsInFile) + " " + words.record + "s it announces";
     std::string text = "\r\nRead: ";
     if (recordsInFile >= 0 && bytesRead >= fileBytes) {
         // The file ends cleanly: nothing was left unread.
-        text += "all " + std::to_string(fileBytes) + " bytes of the file, which hold ";
+        text += "all " + std::to_string(fileBytes) + " bytes of the file, which hold " + AfterBefore(words);
         if (held >= recordsInFile && recordsInFile > 0)
-            text += "the " + Records(recordsInFile) + " it announces";
+            text += recordsInFile == 1 ? "the 1 " + words.record + " it announces" : "the " + announced;
         else
-            text += (held <= 0 ? std::string("none") : std::to_string(held)) + " of the " +
-                    std::to_string(recordsInFile) + " records it announces";
-        return text + leftOut + ". The next save keeps its bytes beside it.";
+            text += (held <= 0 ? std::string("none") : std::to_string(held)) + " of the " + announced;
+        return text + leftOut + Ending(true, words);
     }
-    if (held <= 0)
-        text += "no record of the file's " + std::to_string(fileBytes) + " bytes";
+    if (held <= 0 && words.before.empty())
+        text += "no " + words.record + " of the file's " + std::to_string(fileBytes) + " bytes";
     else
-        text += std::to_string(held) + " of " + std::to_string(recordsInFile) + " records, the first " +
-                std::to_string(bytesRead) + " of " + std::to_string(fileBytes) + " bytes" + leftOut;
-    text += ". Not read: the rest of the file; the next save keeps its bytes beside it.";
-    return text;
+        // What came before the records was read even where none of them was: the bytes read say how far.
+        text += AfterBefore(words) +
+                (held <= 0 ? "no " + words.record : std::to_string(held) + " of " + std::to_string(recordsInFile) +
+                                                         " " + words.record + "s") +
+                ", the first " + std::to_string(bytesRead) + " of " + std::to_string(fileBytes) + " bytes" + leftOut;
+    return text + Ending(false, words);
 }
 
 std::string LoadListFile(const std::string& fileName, const std::function<bool()>& load,
@@ -282,21 +298,21 @@ bool TListFrame::Read(TFileStreamEx& s, int32_t count, bool last, const std::fun
     return !last || s.AtEnd();
 }
 
-std::string TListFrame::ReadInPart(int kept, int64_t fileBytes, int64_t start) const {
-    if (!started_) return ReadInPartText(kept, -1, start, fileBytes);
-    if (announced_ >= 0 || fileBytes <= 0) return ReadInPartText(kept, announced_, end_, fileBytes, repeats_, blanks_);
+std::string TListFrame::ReadInPart(int kept, int64_t fileBytes, int64_t start, const TReadInPartWords& words) const {
+    if (!started_) return ReadInPartText(kept, -1, start, fileBytes, 0, 0, words);
+    if (announced_ >= 0 || fileBytes <= 0)
+        return ReadInPartText(kept, announced_, end_, fileBytes, repeats_, blanks_, words);
     // A count below 0 announces nothing: the text says what the bytes held, after the fault of a record
     // that ended them.
     const int held = std::max(kept, 0) + repeats_ + blanks_;
     const std::string leftOut = LeftOutText(repeats_, blanks_);
-    std::string text = (fault_.empty() ? "" : "\r\n" + fault_) + "\r\nRead: ";
-    text += held <= 0 ? std::string("no record") : Records(held);
-    text += " of a file whose header announces " + std::to_string(announced_) + " records, ";
+    std::string text = (fault_.empty() ? "" : "\r\n" + fault_) + "\r\nRead: " + AfterBefore(words);
+    text += Records(held, words.record);
+    text += " of a file whose header announces " + std::to_string(announced_) + " " + words.record + "s, ";
     if (end_ >= fileBytes)
-        return text + "all " + std::to_string(fileBytes) + " bytes of it" + leftOut +
-               ". The next save keeps its bytes beside it.";
+        return text + "all " + std::to_string(fileBytes) + " bytes of it" + leftOut + Ending(true, words);
     return text + "the first " + std::to_string(end_) + " of " + std::to_string(fileBytes) + " bytes" + leftOut +
-           ". Not read: the rest of the file; the next save keeps its bytes beside it.";
+           Ending(false, words);
 }
 
 std::string DamagedListSavedLine(const std::string& fileName, const std::string& copy, int written, int read,

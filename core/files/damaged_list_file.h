@@ -53,6 +53,16 @@ std::string UnconvertedNote(const std::string& fileName);
 // Whether the file's load read it in part (NoteListReadInPart), not only left it unconverted.
 bool ListDamaged(const std::string& fileName);
 
+// How a load's text names what it read: records of the kind record ("record", "test"), after what the
+// file gave before them (the test list's folders: "4 folders"; empty: nothing before them), and whether
+// it names the save that keeps the file's bytes beside it. A refused load whose caller keeps nothing of
+// it for a save of this file (the test list's: a service runs without it, Append adds nothing) names none.
+struct TReadInPartWords {
+    std::string record = "record";
+    std::string before;
+    bool namesSave = true;
+};
+
 // What a load that stopped part-way adds to its error: what was read and what was not. recordsRead is
 // what the list kept; repeats and blanks are the records read whole but left out, because their name or
 // id repeats another record's or their name is blank: the file holds them, and the text says why they
@@ -60,7 +70,7 @@ bool ListDamaged(const std::string& fileName);
 // cleanly after fewer records than its header announces is said to be so (nothing of it was left
 // unread). Nothing for an empty file.
 std::string ReadInPartText(int recordsRead, int recordsInFile, int64_t bytesRead, int64_t fileBytes, int repeats = 0,
-                           int blanks = 0);
+                           int blanks = 0, const TReadInPartWords& words = {});
 
 // One load of a list file, noted: load() reads the file and returns whether it read it whole (false when
 // it kept what it read of a file it could not read whole). A load that raises is refused: it notes the
@@ -107,8 +117,8 @@ public:
     int64_t RecordsEnd() const { return end_; }
     // What a load that stopped or disagreed adds to its error or says as its note (ReadInPartText, after
     // the fault that ended a count below 0), kept being the records the list kept of it; start is where
-    // the load began, for a file whose header was not read.
-    std::string ReadInPart(int kept, int64_t fileBytes, int64_t start = 0) const;
+    // the load began, for a file whose header was not read; words name them.
+    std::string ReadInPart(int kept, int64_t fileBytes, int64_t start = 0, const TReadInPartWords& words = {}) const;
 
 private:
     bool started_ = false;

@@ -79,6 +79,7 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
                 unconverted = BackupCopyRefusal(fileName, kBackupExtension, interactive);
             stage = kFolders;
             newFolders.LoadFromStream(s, version);
+            const int foldersRead = newFolders.Count();
             repaired = RepairOrphanFolders(newFolders);
             stage = kTests;
             // Tests still missing raise, with what was read after the error's text. A block read without
@@ -86,9 +87,26 @@ std::string LoadTestListFile(const std::string& fileName, TFoldersList& folders,
             // below 0) is used as it was read, and the note says what was read: a record that stopped a
             // count below 0 heads it.
             TListFrame frame;
+            bool refused = true;  // until the test block's load returns
             const std::string read = LoadListFile(
-                fileName, [&] { return newTests.LoadFromStream(s, version, frame); },
-                [&] { return whatWasRead = frame.ReadInPart(newTests.Count(), s.Size()); },
+                fileName,
+                [&] {
+                    const bool whole = newTests.LoadFromStream(s, version, frame);
+                    refused = false;
+                    return whole;
+                },
+                [&] {
+                    // The folders were read whatever became of the tests: a list of folders alone is named
+                    // by them. A refused load names no save: whether anything of it is kept is the caller's
+                    // (the window asks; a service, Append and the list manager go on without it).
+                    TReadInPartWords words;
+                    words.record = "test";
+                    words.before = foldersRead <= 0   ? std::string("no folder")
+                                   : foldersRead == 1 ? std::string("1 folder")
+                                                      : std::to_string(foldersRead) + " folders";
+                    words.namesSave = !refused;
+                    return whatWasRead = frame.ReadInPart(newTests.Count(), s.Size(), 0, words);
+                },
                 [&] { return newTests.Count(); });
             // The frame's text starts a line of its own.
             if (!read.empty())

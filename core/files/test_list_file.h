@@ -21,11 +21,13 @@ extern const char* const kTestListSignature;  // "YQNVL"
 // fault inside the folders, tests still missing from the test block (the file ends, or a test record
 // cannot be read, before its count is reached; what was read follows the error's text), or a fault in
 // a legacy file raises and leaves in the lists what was read before it (a caller that wants all or
-// nothing reads into lists of its own). A test block read without an error but not as its bytes stand
-// (a count below its tests, bytes after the counted tests, a count below 0 with bytes after it) is read
-// in part: the tests read are loaded (every test the bytes hold for a count below 0, up to a record
-// that cannot be read) and the returned note says so ("TestList from file "<name>" was read in part"
-// and what was read). Nothing is returned for a file read whole. Older files are backed up (asking when
+// nothing reads into lists of its own); what the test block's error says was read names the folders and
+// the tests, and no save (whether one keeps anything of it is the caller's). A test block read without
+// an error but not as its bytes stand (a count below its tests, bytes after the counted tests, a count
+// below 0 with bytes after it) is read in part: the tests read are loaded (every test the bytes hold
+// for a count below 0, up to a record that cannot be read) and the returned note says so ("TestList
+// from file "<name>" was read in part" and, on a line of its own, what was read: "Read: 4 folders and 6
+// of 6 tests, ..."). Nothing is returned for a file read whole. Older files are backed up (asking when
 // interactive and a user can answer) and rewritten in the current version; one whose backup copy
 // cannot be made is used unconverted, the file left as it is, and the note says why. A load read in
 // part, refused part-way, left unconverted or that had to repair what it read (its root restored,

@@ -35,16 +35,6 @@ private:
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
 
-// A message box's text on one line of a log: its line breaks become blanks.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n' && !line.empty() && line.back() == ' ') continue;  // CR LF: one blank
-        line += c == '\r' || c == '\n' ? ' ' : c;
-    }
-    return line;
-}
-
 }  // namespace
 
 void TMainForm::StampListFile() {
@@ -101,7 +91,11 @@ void TMainForm::LoadList(const std::string& fileName) {
                 const std::string head = "Cannot load TestList from file \"" + fileName + "\"\r" + e.what();
                 bool keep = false;
                 if (ServiceMode) {
-                    ReportMessage(head, EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
+                    // The service goes on with a new empty list and never saves it over the file (the
+                    // settings keep naming the file, so the next start tries it again).
+                    ReportMessage(head + "\r\nThe service runs with no tests" +
+                                      (FileExists(fileName) ? " and leaves the file as it is." : "."),
+                                  EVENTLOG_ERROR_TYPE, 0, kNorvanEventId);
                 } else if (tests.Count() == 0) {
                     CurrentPrompt().MessageDlg(head + "\r\n\r\n" + "0 tests was loaded", TMsgDlgType::mtError, mbOK);
                 } else {
@@ -135,9 +129,8 @@ void TMainForm::LoadList(const std::string& fileName) {
     }
     if (!note.empty()) {
         // The tests read are in use (the box comes once the views show them): the operator (the event
-        // log, for a service) and the system log learn what of the file was read, or why it is not
-        // converted.
-        WriteLog(OneLine(note));
+        // log, for a service) learns what of the file was read, or why it is not converted, where a
+        // failed load of it is told, and where every list's load at start is: not in the system log.
         ReportMessage(note, EVENTLOG_WARNING_TYPE, 0, kNorvanEventId);
     }
 }
@@ -231,7 +224,8 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
         const std::string counts =
             std::to_string(testCount) + " test(s) and " + std::to_string(folderCount) + " folder(s)";
         if (silent)
-            WriteLog("Append: added " + counts + (note.empty() ? "" : " " + OneLine(note)));
+            // The note's lines stay lines of their own: the log marks where each begins.
+            WriteLog("Append: added " + counts + (note.empty() ? "" : "\r\n" + note));
         else
             CurrentPrompt().ShowMessage("Added " + counts + (note.empty() ? "" : "\r\n" + note));
     } catch (const std::exception& e) {

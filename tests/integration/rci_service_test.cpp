@@ -658,7 +658,8 @@ TEST_F(RciService, ALegacyListKeepsItsScheduleAndProfileByName) {
 // Test lists whose header and bytes disagree at the start of "norvan /service": the list's count one
 // below its six tests, -1, or one byte after its last test; and one (built by the independent generator)
 // whose folder "Mail" names a missing parent, repaired into "Lost&Found". The service runs the tests
-// read and names the file read in part in its system log; with no change made and StoreStatistics on,
+// read and names the file read in part, with the folders and tests it read, in its event log (not its
+// system log); with no change made and StoreStatistics on,
 // its stop saves the statistics after keeping the former bytes beside the list byte for byte, names the
 // copy in the system log, and the settings keep naming the list.
 TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
@@ -683,15 +684,16 @@ TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
         const char* damage;
         std::string bytes;  // empty: the generator's
         int tests;          // what getstatus counts
-        std::string read;   // what the system log says was read ("" for the repair)
+        std::string read;   // what the event log says was read ("" for the repair)
     } cases[] = {
-        {"lower", withCount(5), 5, "Read: 5 of 5 records, the first "},
+        {"lower", withCount(5), 5, "Read: 4 folders and 5 of 5 tests, the first "},
         {"-1", withCount(-1), 6,
-         "Read: 6 records of a file whose header announces -1 records, all " + std::to_string(good.size()) +
-             " bytes of it."},
+         "Read: 4 folders and 6 tests of a file whose header announces -1 tests, all " + std::to_string(good.size()) +
+             " bytes of it. The next save keeps its bytes beside it."},
         {"append", good + '\0', 6,
-         "Read: 6 of 6 records, the first " + std::to_string(good.size()) + " of " + std::to_string(good.size() + 1) +
-             " bytes."},
+         "Read: 4 folders and 6 of 6 tests, the first " + std::to_string(good.size()) + " of " +
+             std::to_string(good.size() + 1) + " bytes. Not read: the rest of the file; the next save keeps its bytes "
+             "beside it."},
         {"orphan", "", 38, ""},
     };
     for (const auto& c : cases) {
@@ -707,16 +709,18 @@ TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
                                       std::to_string(c.tests) + " tests read; its former bytes are kept in \"" +
                                       copy + "\"";
         const int saved = norvan.LogCount(savedLine);
-        const std::string noted = "TestList from file \"" + list + "\" was read in part " + c.read;
-        const int notes = norvan.LogCount(noted);
+        // The event log shows each line break as one.
+        const std::string noted = "TestList from file \"" + list + "\" was read in part\n" + c.read;
         Start();
+        const pid_t pid = norvan.Pid();
         const PerlRun run = Perl("viewer", "v", {Request("getstatus")});
         ASSERT_EQ(run.replies.size(), 1u) << run.login;
         EXPECT_NE(run.replies[0].find("\ntests=" + std::to_string(c.tests) + "\n"), std::string::npos) << run.replies[0];
-        if (!c.read.empty()) {
-            EXPECT_EQ(norvan.LogCount(noted), notes + 1) << norvan.SystemLog();
-        }
         EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        if (!c.read.empty() && EventsReadable()) {
+            EXPECT_NE(ServiceEvents(pid).find(noted), std::string::npos) << ServiceEvents(pid);
+        }
+        EXPECT_EQ(norvan.LogCount("read in part"), 0) << norvan.SystemLog();
         EXPECT_EQ(ReadWholeFile(copy), original);
         EXPECT_EQ(norvan.LogCount(savedLine), saved + 1) << norvan.SystemLog();
         EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), static_cast<size_t>(c.tests));
@@ -766,8 +770,10 @@ size_t TestCountAt(const std::string& list, const std::string& scratch) {
 // Test lists whose tests are missing at the start of "norvan /service", saving changes at stop: the list
 // cut at 60% of its tests' bytes (inside a test record), and the list whose count announces one test
 // more than it holds. The load is refused: the event log says "Cannot load TestList from file" with the
-// error, the service runs a new empty list, and after a change through the remote control and the stop
-// the file holds its bytes, no copy was needed, and the settings keep naming it as the list last used.
+// error, the folders and tests read, and that the service runs with no tests and leaves the file as it is,
+// naming no save; the service runs a new empty list, and after a change through the remote control and
+// the stop the file holds its bytes, no copy was needed, and the settings keep naming it as the list last
+// used.
 TEST_F(RciService, AListWithTestsMissingIsRefusedAtStartAndNeverWrittenOver) {
     saveMode = 0;
     const std::string good = ReadWholeFile(list);
@@ -784,6 +790,7 @@ TEST_F(RciService, AListWithTestsMissingIsRefusedAtStartAndNeverWrittenOver) {
         {"cut at 60% of its tests", good.substr(0, testsAt + (good.size() - testsAt) * 6 / 10), "Unexpected end of file."},
         {"count one above", countAbove, "Cannot read list of tests. File may be damaged"},
     };
+    const std::string runsEmpty = "The service runs with no tests and leaves the file as it is.";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
         WriteFileAtomic(list, c.bytes);
@@ -801,18 +808,32 @@ TEST_F(RciService, AListWithTestsMissingIsRefusedAtStartAndNeverWrittenOver) {
         EXPECT_EQ(TIniFile(home.File("norvan.ini")).ReadString("Norvane", "FileList", ""), list);
         if (EventsReadable()) {
             const std::string events = ServiceEvents(pid);
-            EXPECT_NE(events.find("Cannot load TestList from file \"" + list + "\"\n" + c.error + "\n"), std::string::npos)
-                << events;
+            const std::string head = "Cannot load TestList from file \"" + list + "\"\n" + c.error + "\nRead: ";
+            const size_t at = events.find(head);
+            ASSERT_NE(at, std::string::npos) << events;
+            const size_t end = events.find("\n" + runsEmpty + "\n", at);
+            ASSERT_NE(end, std::string::npos) << events;
+            // What was read, on its line between them, ends there: no save is named.
+            const std::string read = events.substr(at + head.size(), end - at - head.size());
+            EXPECT_EQ(read.find('\n'), std::string::npos) << read;
+            EXPECT_NE(read.find("4 folders and "), std::string::npos) << read;
+            EXPECT_EQ(read.find("save"), std::string::npos) << read;
+            EXPECT_TRUE(read.ends_with("tests it announces.") || read.ends_with(". Not read: the rest of the file."))
+                << read;
         }
     }
 }
 
 // A script's "appendhostlist" of a list cut inside its sixth test adds nothing to the running service's
-// list: the system log says "Error: Cannot append data from file" with the load's error, and no
-// "Append: added" line comes.
+// list: the system log says "Error: Cannot append data from file" with the load's error and what was
+// read, naming no save, and no "Append: added" line comes for it. The same script's append of the list
+// with a byte after its tenth test adds the ten, its line in the system log followed by the load's note,
+// each of its lines marked as one ("<cr> "), never run together.
 TEST_F(RciService, AScriptsAppendOfAListWithTestsMissingAddsNothing) {
     const std::string cut = home.File("cut.nvl");
+    const std::string tail = home.File("tail.nvl");
     const std::string ran = home.File("ran.flag");
+    size_t tenBytes = 0;
     {
         // Ten tests, the file cut inside the sixth.
         TFoldersList folders;
@@ -825,30 +846,44 @@ TEST_F(RciService, AScriptsAppendOfAListWithTestsMissingAddsNothing) {
         }
         SaveTestListFile(cut, folders, tests);
         const std::string ten = ReadWholeFile(cut);
+        tenBytes = ten.size();
+        WriteFileAtomic(tail, ten + '\x01');
         const size_t sixEnd = nvtest::FirstTestsEnd(cut, folders, tests, 6);
         const size_t fiveEnd = nvtest::FirstTestsEnd(cut, folders, tests, 5);
         WriteFileAtomic(cut, ten.substr(0, (fiveEnd + sixEnd) / 2));
     }
     const std::string bytes = ReadWholeFile(cut);
     const RefusingPort refusing;
-    FailingTestRunsThenMarks("appendhostlist " + cut, ran, refusing);
+    FailingTestRunsThenMarks("appendhostlist " + cut + "\r\nappendhostlist " + tail, ran, refusing);
     Start();
     const PerlRun run = Perl("admin", "adm1n", {Request("start_monitoring"), "+" + Hex(ran), Request("getstatus")});
     ASSERT_TRUE(FileExists(ran)) << "the script did not run\n" << norvan.SystemLog() << norvan.Output();
     ASSERT_EQ(run.replies.size(), 2u) << run.login;
-    // The list's four folders and seven tests, nothing appended.
-    EXPECT_NE(run.replies[1].find("\nfolders=4\ntests=7\n"), std::string::npos) << run.replies[1];
-    EXPECT_EQ(norvan.LogCount("\tError: Cannot append data from file \"" + cut + "\" (Unexpected end of file."), 1)
-        << norvan.SystemLog();
-    EXPECT_EQ(norvan.LogCount("Append: added"), 0) << norvan.SystemLog();
+    // The list's four folders and seven tests, and the tail's folder and ten tests; nothing of the cut list.
+    EXPECT_NE(run.replies[1].find("\nfolders=5\ntests=17\n"), std::string::npos) << run.replies[1];
+    const std::string log = norvan.SystemLog();
+    const std::string refused = "\tError: Cannot append data from file \"" + cut +
+                                "\" (Unexpected end of file.<cr> Read: 1 folder and 5 of 10 tests, the first ";
+    EXPECT_EQ(norvan.LogCount(refused), 1) << log;
+    const size_t refusedAt = log.find(refused);
+    ASSERT_NE(refusedAt, std::string::npos) << log;
+    const std::string refusedLine = log.substr(refusedAt, log.find("\r\n", refusedAt) - refusedAt);
+    EXPECT_TRUE(refusedLine.ends_with(" bytes. Not read: the rest of the file.)")) << refusedLine;
+    EXPECT_EQ(norvan.LogCount("Append: added"), 1) << log;
+    EXPECT_EQ(norvan.LogCount("\tAppend: added 10 test(s) and 1 folder(s)<cr> TestList from file \"" + tail +
+                              "\" was read in part<cr> Read: 1 folder and 10 of 10 tests, the first " +
+                              std::to_string(tenBytes) + " of " + std::to_string(tenBytes + 1) +
+                              " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\r\n"),
+              1)
+        << log;
     EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
     EXPECT_EQ(ReadWholeFile(cut), bytes);
 }
 
 // Lists of folders and no test at the start of "norvan /service": the count -1 with nothing after it
 // loads the four folders as a list read whole (nothing said, no copy at the stop's save); the count 0
-// with bytes after it loads them too, its system log naming it read in part, and the stop's save keeps
-// its former bytes beside it.
+// with bytes after it loads them too, its event log (not its system log) naming it read in part with the
+// four folders read and no test, and the stop's save keeps its former bytes beside it.
 TEST_F(RciService, AListOfFoldersOnlyLoadsItsFolders) {
     const std::string good = ReadWholeFile(list);
     const size_t countAt = TestCountAt(list, home.File("folders.nvl"));
@@ -866,22 +901,25 @@ TEST_F(RciService, AListOfFoldersOnlyLoadsItsFolders) {
         {"count -1", foldersOnly(-1, ""), false},
         {"count 0, bytes after it", foldersOnly(0, std::string("\x07trailer", 8)), true},
     };
+    const std::string noted = "TestList from file \"" + list + "\" was read in part\nRead: 4 folders and no test, the first " +
+                              std::to_string(countAt + 8) + " of " + std::to_string(countAt + 16) +
+                              " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.\n";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(copy);
         WriteFileAtomic(list, c.bytes);
-        const int notes = norvan.LogCount("TestList from file \"" + list + "\" was read in part");
         Start();
         const pid_t pid = norvan.Pid();
         const std::string status = Perl("viewer", "v", {Request("getstatus")}).replies.at(0);
         EXPECT_NE(status.find("\nfile loaded=" + list + "\nfolders=4\ntests=0\n"), std::string::npos) << status;
         EXPECT_EQ(Perl("viewer", "v", {Request("cd", {"servers"})}).replies.at(0),
                   "200\nCurrent folder is Root\\Servers\\\n\r");
-        EXPECT_EQ(norvan.LogCount("TestList from file \"" + list + "\" was read in part"), notes + (c.readInPart ? 1 : 0))
-            << norvan.SystemLog();
         EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+        EXPECT_EQ(norvan.LogCount("read in part"), 0) << norvan.SystemLog();
         if (EventsReadable()) {
-            EXPECT_EQ(ServiceEvents(pid).find("Cannot load TestList"), std::string::npos) << ServiceEvents(pid);
+            const std::string events = ServiceEvents(pid);
+            EXPECT_EQ(events.find("Cannot load TestList"), std::string::npos) << events;
+            EXPECT_EQ(events.find(noted) != std::string::npos, c.readInPart) << events;
         }
         EXPECT_EQ(std::filesystem::exists(copy), c.readInPart);
         if (c.readInPart) {

@@ -540,9 +540,10 @@ TEST_F(TestListFile, FailuresKeepTheListsOrWhatWasReadBeforeTheFault) {
 // - a count of 0 or below and no test after it: the folders alone, with the note when bytes follow;
 // - tests missing (the file ends, or a test record cannot be read, before the count is reached): the
 //   error ("Cannot read list of tests. File may be damaged", or the record's own), what was read
-//   after its text, and the lists as far as they were filled.
-// Whatever was not read as its bytes stand is noted for its first save to keep its bytes; no load
-// rewrites the file, nor converts an older one.
+//   after its text, naming no save, and the lists as far as they were filled.
+// What was read names the four folders and the tests. Whatever was not read as its bytes stand is
+// noted for its first save to keep its bytes (a note of tests in use says so); no load rewrites the
+// file, nor converts an older one.
 TEST_F(TestListFile, TheTestBlockGivesItsTestsWithANoteOrRaisesWhenTestsAreMissing) {
     const std::string goodPath = home.File("good.nvl");
     Generate(goodPath, "8");
@@ -568,50 +569,62 @@ TEST_F(TestListFile, TheTestBlockGivesItsTestsWithANoteOrRaisesWhenTestsAreMissi
     const std::string sixTests = generated("8 6");
     const std::string cutInTheSixth = sixTests.substr(0, (fiveTests.size() + sixTests.size()) / 2);
     const std::string size = std::to_string(good.size());
+    const std::string notRead = ". Not read: the rest of the file";
+    const std::string saveKeeps = "next save keeps its bytes beside it.";
     const struct {
         const char* name;
         std::string bytes;
         int tests;          // the tests loaded, or left in the lists by the error
         const char* error;  // the error's text; nullptr: no error
-        std::string read;   // what the note, or the error after its text, says was read ("": no note)
+        std::string read;   // what the note, or the error after its text, says was read ("": no note);
+                            // a refused load's error ends with it
         bool older = false;
     } cases[] = {
         // Counted tests, no error.
-        {"count one below", generated("8 - lower"), 37, nullptr, "Read: 37 of 37 records, the first "},
-        {"version 7, count one below", generated("7 - lower"), 37, nullptr, "Read: 37 of 37 records, the first ",
-         true},
+        {"count one below", generated("8 - lower"), 37, nullptr, "Read: 4 folders and 37 of 37 tests, the first "},
+        {"version 7, count one below", generated("7 - lower"), 37, nullptr,
+         "Read: 4 folders and 37 of 37 tests, the first ", true},
         {"a byte after the last test", good + '\x01', 38, nullptr,
-         "Read: 38 of 38 records, the first " + size + " of " + std::to_string(good.size() + 1) + " bytes."},
-        {"count 0, the tests after it", withCount(good, 0), 0, nullptr, "Read: no record of the file's " + size + " bytes"},
+         "Read: 4 folders and 38 of 38 tests, the first " + size + " of " + std::to_string(good.size() + 1) +
+             " bytes" + notRead + "; the " + saveKeeps},
+        // The folders were read, and the bytes as far as the count: the note says so.
+        {"count 0, the tests after it", withCount(good, 0), 0, nullptr,
+         "Read: 4 folders and no test, the first " + std::to_string(countAt + 8) + " of " + size + " bytes" + notRead +
+             "; the " + saveKeeps},
         // A count below 0 with tests after it.
         {"count -1", generated("8 - -1"), 38, nullptr,
-         "Read: 38 records of a file whose header announces -1 records, all " + size + " bytes of it."},
+         "Read: 4 folders and 38 tests of a file whose header announces -1 tests, all " + size + " bytes of it. The " +
+             saveKeeps},
         {"count 0x80000000", generated("8 - 0x80000000"), 38, nullptr,
-         "Read: 38 records of a file whose header announces -2147483648 records, all "},
+         "Read: 4 folders and 38 tests of a file whose header announces -2147483648 tests, all "},
         {"count -1, cut in the sixth test", withCount(cutInTheSixth, -1), 5, nullptr,
-         "Unexpected end of file.\r\nRead: 5 records of a file whose header announces -1 records, the first " +
+         "Unexpected end of file.\r\nRead: 4 folders and 5 tests of a file whose header announces -1 tests, the "
+         "first " +
              std::to_string(fiveTests.size()) + " of " + std::to_string(cutInTheSixth.size()) + " bytes."},
         // A count of 0 or below, no test after it.
         {"count 0, nothing after it", withCount(foldersOnly, 0), 0, nullptr, ""},
         {"count -1, nothing after it", withCount(foldersOnly, -1), 0, nullptr, ""},
         {"count 0, bytes after it", withCount(foldersOnly, 0) + "\x07trailer", 0, nullptr,
-         "Read: no record of the file's " + std::to_string(foldersOnly.size() + 8) + " bytes"},
+         "Read: 4 folders and no test, the first " + std::to_string(foldersOnly.size()) + " of " +
+             std::to_string(foldersOnly.size() + 8) + " bytes" + notRead + "; the " + saveKeeps},
         {"count -1, a byte after it", withCount(foldersOnly, -1) + '\x01', 0, nullptr,
-         "Unexpected end of file.\r\nRead: no record of a file whose header announces -1 records, the first " +
+         "Unexpected end of file.\r\nRead: 4 folders and no test of a file whose header announces -1 tests, the "
+         "first " +
              std::to_string(foldersOnly.size()) + " of " + std::to_string(foldersOnly.size() + 1) + " bytes."},
-        // Tests missing.
+        // Tests missing: refused, what was read said in full and no save named.
         {"cut after the twelfth test", generated("8 12"), 12, "Cannot read list of tests. File may be damaged",
          "Read: all " + std::to_string(generated("8 12").size()) +
-             " bytes of the file, which hold 12 of the 38 records it announces."},
+             " bytes of the file, which hold 4 folders and 12 of the 38 tests it announces."},
         {"count one above", withCount(good, 39), 38, "Cannot read list of tests. File may be damaged",
-         "Read: all " + size + " bytes of the file, which hold 38 of the 39 records it announces."},
+         "Read: all " + size + " bytes of the file, which hold 4 folders and 38 of the 39 tests it announces."},
         {"cut in the sixth test", cutInTheSixth, 5, "Unexpected end of file.",
-         "Read: 5 of 38 records, the first " + std::to_string(fiveTests.size()) + " of " +
-             std::to_string(cutInTheSixth.size()) + " bytes."},
+         "Read: 4 folders and 5 of 38 tests, the first " + std::to_string(fiveTests.size()) + " of " +
+             std::to_string(cutInTheSixth.size()) + " bytes" + notRead + "."},
         {"version 7, cut after the twelfth test", generated("7 12"), 12, "Cannot read list of tests. File may be damaged",
-         "which hold 12 of the 38 records it announces.", true},
+         "which hold 4 folders and 12 of the 38 tests it announces.", true},
         {"count 2, no test", withCount(foldersOnly, 2), 0, "Cannot read list of tests. File may be damaged",
-         "Read: all " + std::to_string(foldersOnly.size()) + " bytes of the file, which hold none of the 2 records"},
+         "Read: all " + std::to_string(foldersOnly.size()) +
+             " bytes of the file, which hold 4 folders and none of the 2 tests it announces."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -631,9 +644,10 @@ TEST_F(TestListFile, TheTestBlockGivesItsTestsWithANoteOrRaisesWhenTestsAreMissi
         const std::string head = "TestList from file \"" + path + "\" was read in part\r\n";
         if (c.error) {
             EXPECT_EQ(note, "");
-            // The error's own text, then what was read.
+            // The error's own text, then what was read, and nothing of a save that nobody may make.
             EXPECT_EQ(error.rfind(std::string(c.error) + "\r\nRead: ", 0), 0u) << error;
-            EXPECT_NE(error.find(c.read), std::string::npos) << error;
+            EXPECT_TRUE(error.ends_with(c.read)) << error;
+            EXPECT_EQ(error.find("save"), std::string::npos) << error;
         } else {
             EXPECT_EQ(error, "");
             if (c.read.empty()) {
@@ -641,6 +655,8 @@ TEST_F(TestListFile, TheTestBlockGivesItsTestsWithANoteOrRaisesWhenTestsAreMissi
             } else {
                 EXPECT_EQ(note.rfind(head, 0), 0u) << note;
                 EXPECT_NE(note.find(c.read, head.size()), std::string::npos) << note;
+                // The tests read are used: their list's first save keeps the file's bytes, and says so.
+                EXPECT_TRUE(note.ends_with(saveKeeps)) << note;
                 // A record's fault heads what was read.
                 if (c.read.rfind("Read: ", 0) == 0) {
                     EXPECT_EQ(note.find("Read: "), head.size()) << note;

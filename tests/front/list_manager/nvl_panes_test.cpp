@@ -193,7 +193,7 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
             // The load's note, or the repair's warning.
             ASSERT_EQ(prompt.asked.size(), 1u);
             if (damage != "orphan") {
-                EXPECT_EQ(prompt.asked[0].text.rfind("TestList from file \"" + file + "\" was read in part\r\nRead: " +
+                EXPECT_EQ(prompt.asked[0].text.rfind("TestList from file \"" + file + "\" was read in part\r\nRead: 4 folders and " +
                                                          std::to_string(read) + " ",
                                                      0),
                           0u)
@@ -210,9 +210,14 @@ TEST_F(NVLPanesTest, ASaveOverAListReadInPartKeepsItsFormerBytes) {
             EXPECT_EQ(prompt.asked[0].text.rfind("Cannot load TestList from file \"" + file + "\"\r", 0), 0u)
                 << prompt.asked[0].text;
             if (cut) {
-                EXPECT_NE(prompt.asked[0].text.find("\rCannot read list of tests. File may be damaged\r\nRead: "),
+                EXPECT_NE(prompt.asked[0].text.find("\rCannot read list of tests. File may be damaged\r\nRead: all " +
+                                                    std::to_string(original.size()) +
+                                                    " bytes of the file, which hold 4 folders and 12 of the 38 tests it "
+                                                    "announces."),
                           std::string::npos)
                     << prompt.asked[0].text;
+                // The pane stays empty: no save of what was read is named.
+                EXPECT_EQ(prompt.asked[0].text.find("save"), std::string::npos) << prompt.asked[0].text;
             }
             // File > New over the refused file, its replacement confirmed in the dialog.
             prompt.saveAnswers = {file};

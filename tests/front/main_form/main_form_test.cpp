@@ -156,12 +156,13 @@ TEST_F(MainFormTest, AppendFailureIsToldAndTheListStays) {
 
 // Append takes a file read in part (its count one below its 38 tests) as loaded: the 37 tests read are
 // added, and the counts are followed by the load's note (the file read in part, what was read), in the
-// box or the system log.
+// box or the system log, each on a line of its own.
 TEST_F(MainFormTest, AppendAddsTheTestsOfAFileReadInPart) {
     const std::string file = Path("lower.nvl");
     nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + file +
                     "' 8 - lower");
-    const std::string read = "TestList from file \"" + file + "\" was read in part\r\nRead: 37 of 37 records, the first ";
+    const std::string read =
+        "TestList from file \"" + file + "\" was read in part\r\nRead: 4 folders and 37 of 37 tests, the first ";
     form->AppendList(file, false);
     EXPECT_EQ(tests.Count(), 37);
     ASSERT_EQ(prompt.asked.size(), 1u);
@@ -171,15 +172,14 @@ TEST_F(MainFormTest, AppendAddsTheTestsOfAFileReadInPart) {
     EXPECT_EQ(tests.Count(), 74);
     ASSERT_EQ(systemLog.size(), 1u);
     EXPECT_EQ(systemLog[0].rfind("Append: added 37 test(s) and ", 0), 0u) << systemLog[0];
-    EXPECT_NE(systemLog[0].find(" folder(s) TestList from file \"" + file + "\" was read in part Read: 37 of 37 records"),
-              std::string::npos)
-        << systemLog[0];
+    EXPECT_NE(systemLog[0].find(" folder(s)\r\n" + read), std::string::npos) << systemLog[0];
     EXPECT_TRUE(form->FModified);
 }
 
 // Append of a file whose tests are missing (a 10-test list cut in its sixth test, or ending after its
 // fifth while its count says 10) adds nothing: "Cannot append data from file" with the load's error
-// and what was read, in a box from the menu, in the system log from a script.
+// and what was read (the folders and the tests, no save named: nothing of the file is kept), in a box
+// from the menu, in the system log from a script.
 TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
     const std::string five = Path("five.nvl");
     const std::string six = Path("six.nvl");
@@ -201,8 +201,9 @@ TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
         std::string file;
         const char* error;
         const char* read;  // what the error says was read
-    } cases[] = {{six, "Unexpected end of file.", "Read: 5 of 10 records, the first "},
-                 {five, "Cannot read list of tests. File may be damaged", "which hold 5 of the 10 records it announces"}};
+    } cases[] = {{six, "Unexpected end of file.", "Read: 1 folder and 5 of 10 tests, the first "},
+                 {five, "Cannot read list of tests. File may be damaged",
+                  "which hold 1 folder and 5 of the 10 tests it announces."}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         prompt.asked.clear();
@@ -215,6 +216,7 @@ TEST_F(MainFormTest, AppendOfAListWithTestsMissingAddsNothing) {
                   0u)
             << prompt.asked[0].text;
         EXPECT_NE(prompt.asked[0].text.find(c.read), std::string::npos) << prompt.asked[0].text;
+        EXPECT_EQ(prompt.asked[0].text.find("save"), std::string::npos) << prompt.asked[0].text;
         form->AppendList(c.file, true);
         ASSERT_EQ(systemLog.size(), 1u);
         EXPECT_EQ(systemLog[0].rfind("Error: Cannot append data from file \"" + c.file + "\" (" + c.error, 0), 0u)
@@ -319,14 +321,16 @@ TEST_F(MainFormTest, FailedLoadsTellHowManyTestsWereRead) {
     ASSERT_EQ(events.records.size(), 1u);
     EXPECT_EQ(events.records[0].text.rfind("Cannot load TestList from file \"" + Path("nothing-here.nvl") + "\"\r", 0),
               0u);
+    // No file: none is left as it is.
+    EXPECT_TRUE(events.records[0].text.ends_with("\r\nThe service runs with no tests.")) << events.records[0].text;
     EXPECT_EQ(form->Caption(), "YQ-Norvane  [new list]       started as service");
 }
 
 // A list file broken off after its twelfth test (written by the independent generator), read by the real
 // reader: the load raises, and the question offers the twelve; No gives an empty list; Yes keeps them
 // under the file's name, and a save keeps the damaged file's bytes in "cut.damaged.~nv" before it writes
-// the twelve; a service says it in the event log, starts empty and never writes over the file, whose name
-// the settings keep.
+// the twelve; a service says it in the event log with that it runs with no tests and leaves the file as
+// it is (no save named), starts empty and never writes over the file, whose name the settings keep.
 TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABackup) {
     const std::string file = Path("cut.nvl");
     const std::string backup = Path("cut.damaged.~nv");
@@ -337,8 +341,7 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
     const std::string head = "Cannot load TestList from file \"" + file +
                              "\"\rCannot read list of tests. File may be damaged\r\nRead: all " +
                              std::to_string(original.size()) +
-                             " bytes of the file, which hold 12 of the 38 records it announces. The next save keeps "
-                             "its bytes beside it.";
+                             " bytes of the file, which hold 4 folders and 12 of the 38 tests it announces.";
 
     prompt.answers = {mrNo};
     form->LoadList(file);
@@ -383,7 +386,8 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
     form->LoadList(file);
     EXPECT_TRUE(prompt.asked.empty());
     ASSERT_FALSE(events.records.empty());
-    EXPECT_EQ(events.records.back().text, head);
+    EXPECT_EQ(events.records.back().text,
+              head + "\r\nThe service runs with no tests and leaves the file as it is.");
     EXPECT_EQ(events.records.back().type, EVENTLOG_ERROR_TYPE);
     EXPECT_EQ(tests.Count(), 0);
     EXPECT_EQ(form->FListFileName, "");
@@ -395,8 +399,9 @@ TEST_F(MainFormTest, AListCutAfterItsTwelfthTestIsOfferedAndSavedOnlyAfterABacku
 // A list whose header and bytes disagree, built by the independent generator: the test count one below
 // the tests written, -1 or 0x80000000, bytes after the last test; and a folder whose parent is missing,
 // which the load repairs into "Lost&Found". Each loads the tests read (none past a lowered count) with
-// one box, the load's note or the repair's warning; the quiet statistics save at exit keeps the file's
-// former bytes byte for byte in "cut.damaged.~nv" and says so in the log.
+// one box, the load's note (naming the four folders and the tests) or the repair's warning, and nothing in
+// the system log; the quiet statistics save at exit keeps the file's former bytes byte for byte in
+// "cut.damaged.~nv" and says so in the log.
 TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
     const std::string file = Path("cut.nvl");
     const std::string copy = Path("cut.damaged.~nv");
@@ -405,10 +410,10 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
         int tests;         // the tests kept
         const char* told;  // what the load says
     } cases[] = {
-        {"lower", 37, "\r\nRead: 37 of 37 records, the first "},
-        {"-1", 38, "\r\nRead: 38 records of a file whose header announces -1 records, all "},
-        {"0x80000000", 38, "\r\nRead: 38 records of a file whose header announces -2147483648 records, all "},
-        {"append", 38, "\r\nRead: 38 of 38 records, the first "},
+        {"lower", 37, "\r\nRead: 4 folders and 37 of 37 tests, the first "},
+        {"-1", 38, "\r\nRead: 4 folders and 38 tests of a file whose header announces -1 tests, all "},
+        {"0x80000000", 38, "\r\nRead: 4 folders and 38 tests of a file whose header announces -2147483648 tests, all "},
+        {"append", 38, "\r\nRead: 4 folders and 38 of 38 tests, the first "},
         {"orphan", 38, "following subfolder(s) do not belong to any parent folder"},
     };
     for (const auto& c : cases) {
@@ -428,6 +433,8 @@ TEST_F(MainFormTest, AListWhoseCountAndBytesDisagreeKeepsItsTestsAndItsBytes) {
                 << prompt.asked[0].text;
         }
         ASSERT_EQ(tests.Count(), c.tests);
+        // The box says it, as a failed load's would; the system log does not.
+        EXPECT_TRUE(systemLog.empty()) << ::testing::PrintToString(systemLog);
         EXPECT_EQ(form->FListFileName, file);
         EXPECT_TRUE(form->HoldsDamagedList());
         EXPECT_GT(form->FListFileTime, 0.0);

@@ -138,10 +138,11 @@ TEST(NorvanStartUnderX, OperatorsAndReportProfilesReadInPartKeepTheirBytesWhenTh
         << log;
 }
 
-// A test list with one byte after its last test, loaded at the monitor's real start on a virtual X
-// display: the main window shows the four tests read and the start-up's one box, a warning, says the
-// file was read in part and what was read. Closed, the window's quiet statistics save writes the list
-// after keeping its former bytes beside it.
+// A test list with one byte after its last test, named by "/list=" and loaded at the monitor's real
+// start on a virtual X display: the main window shows the four tests read and the start-up's one box, a
+// warning, says the file was read in part and what was read, the folder and the tests. The system log
+// does not: the load's texts go where a failed load's go. Closed, the window's quiet statistics save
+// writes the list after keeping its former bytes beside it, and the system log names the copy.
 TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
@@ -161,7 +162,12 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
     }
     const std::string damaged = nv::ReadWholeFile(list) + '\x01';
     nv::WriteFileAtomic(list, damaged);
-    nvtest::NorvanWindowRun run = nvtest::XcbRunOfList(home, list);
+    // No list in the settings: the switch alone names it.
+    nvtest::PrepareHome(home, {{"Misc", "PromptBeforeExit", "0"},
+                               {"Logging", "SysLogSameFile", "0"},
+                               {"Logging", "SysLogFileName", "system.txt"}});
+    nvtest::NorvanWindowRun run(home);
+    run.Platform = "xcb";
     run.ModalSteps = [](nvtest::ModalDriver& d) {
         d.Then([](QWidget* w) {
             auto* box = qobject_cast<QMessageBox*>(w);
@@ -187,12 +193,13 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
         Note("titles", titles);
         nvtest::Screenshot("test-list-read-in-part");
     };
-    const bool ended = run.Run({});
+    const bool ended = run.Run({"/list=" + list});
     for (const auto& [key, value] : run.Notes) std::cout << key << "\t" << value.substr(0, 300) << "\n";
     ASSERT_TRUE(ended);
     EXPECT_EQ(run.ExitCode, 0);
     // The notes show a line break as the characters \r\n.
-    EXPECT_EQ(run.Note("box"), "TestList from file \"" + list + "\" was read in part\\r\\nRead: 4 of 4 records, the first " +
+    EXPECT_EQ(run.Note("box"), "TestList from file \"" + list +
+                                   "\" was read in part\\r\\nRead: 1 folder and 4 of 4 tests, the first " +
                                    std::to_string(damaged.size() - 1) + " of " + std::to_string(damaged.size()) +
                                    " bytes. Not read: the rest of the file; the next save keeps its bytes beside it.");
     EXPECT_EQ(run.Note("icon"), "warning");
@@ -201,6 +208,12 @@ TEST(NorvanStartUnderX, ATestListReadInPartShowsItsTestsAndTheBoxSaysWhatWasRead
     EXPECT_EQ(run.Note("modal.unexpected"), "") << run.Note("modal.unexpectedTexts");
     EXPECT_EQ(nv::ReadWholeFile(home.File("hosts.damaged.~nv")), damaged);
     EXPECT_EQ(nvtest::ReadNvlWithPython(list).size(), 4u);
+    const std::string log = SystemLogOf(home);
+    EXPECT_NE(log.find(DamagedListSavedLine(list, "with the 4 tests read", home.File("hosts.damaged.~nv"))),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("read in part"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Read: "), std::string::npos) << log;
 }
 
 // A test list broken off after its twelfth test (the independent generator's), loaded at the monitor's

@@ -131,8 +131,8 @@ std::string WriteListCutAfterItsTwelfthTest(const std::string& path) {
 std::string CutListQuestionNote(const std::string& path, size_t bytes) {
     return "Error|Cannot load TestList from file \"" + path +
            "\"\\rCannot read list of tests. File may be damaged\\r\\nRead: all " + std::to_string(bytes) +
-           " bytes of the file, which hold 12 of the 38 records it announces. The next save keeps its bytes beside "
-           "it.\\r\\n\\r\\nOnly 12 tests was loaded\\r\\nDo you want to see saved tests";
+           " bytes of the file, which hold 4 folders and 12 of the 38 tests it announces.\\r\\n\\r\\nOnly 12 tests "
+           "was loaded\\r\\nDo you want to see saved tests";
 }
 
 int TestRowsOf(nv::ui::TMainWindow& w) {
