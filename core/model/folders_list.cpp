@@ -608,8 +608,12 @@ int32_t RestoreRootFolder(TFoldersList& folders, bool& restored) {
     }
     if (folders.GetFolder(0) != root) {
         restored = true;
-        for (int i = 0; i < folders.Count(); ++i)
-            if (folders.GetFolder(i) == root) folders.Move(i, 0);
+        // Found by record, not by id: another folder may repeat the root's id.
+        for (int i = 1; i < folders.Count(); ++i)
+            if (folders.GetFolder(i) == root) {
+                folders.Move(i, 0);
+                break;
+            }
     }
     return root->Id;
 }
