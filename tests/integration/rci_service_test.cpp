@@ -724,7 +724,8 @@ TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
     }
 }
 
-// The list with its root folder's id damaged (0x7FFFFFFF over bytes 36 to 39), started and stopped twice:
+// The list with its root folder's id damaged (0x7FFFFFFF over bytes 36 to 39: the length of the root's
+// last reserved text turns below 0, read as empty, and the root's id becomes 127), started and stopped twice:
 // the first start repairs it, "Lost&Found" under the root whatever its id, and the first stop saves it
 // after keeping its bytes beside it; the second start loads it whole (no warning, no other "Lost&Found")
 // and the second stop adds no copy.
