@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/model/deferred_free.h"
+#include "core/base/next_id.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
 
@@ -116,12 +118,41 @@ int TFoldersList::AddRec(TFolderRec* folder, bool keepId) {
     if (keepId) {
         LastId = std::max(LastId, folder->Id);
     } else {
-        folder->Id = ++LastId;
+        folder->Id = NewId([this](int32_t id) { return FindById(id) != nullptr; });
     }
     items_.push_back(folder);
     IndexAdd(folder);
     if (OnAddFolder) OnAddFolder(*this, *folder);
     return Count() - 1;
+}
+
+int32_t TFoldersList::NewId(const std::function<bool(int32_t)>& taken) {
+    // A last id read from a damaged file may be below 0: a new id is never the root's 0, nor below it.
+    LastId = std::max(LastId, 0);
+    int32_t id = 0;
+    // LastId is at least every id kept, unless a caller lowered it: step over an id held all the same.
+    do id = NextFreeId(LastId, taken);
+    while (taken(id));
+    return id;
+}
+
+bool TFoldersList::RenumberRepeatedIds() {
+    std::unordered_set<int32_t> held;
+    held.reserve(items_.size());
+    for (const TFolderRec* f : items_) held.insert(f->Id);
+    // -1 is what a root names as its parent: a folder holding it could have no subfolder.
+    std::unordered_set<int32_t> kept{-1};
+    kept.reserve(items_.size() + 1);
+    bool renumbered = false;
+    for (TFolderRec* f : items_) {
+        if (kept.insert(f->Id).second) continue;
+        f->Id = NewId([&](int32_t id) { return held.count(id) != 0; });
+        held.insert(f->Id);
+        kept.insert(f->Id);
+        renumbered = true;
+    }
+    if (renumbered) RebuildIndex();
+    return renumbered;
 }
 
 int TFoldersList::AddCopy(const TFolderRec& folder, bool keepId) {
@@ -543,34 +574,47 @@ void TFoldersList::SaveToStream(TFileStreamEx& s) const {
 
 namespace {
 
-// The id of the list's root: the first folder without a parent. A damaged file may have none (the
-// root's parent id changed, or no folder read at all): then the folder the others hang under becomes
-// the root again (id 0 when there is one, else the first folder), or a new "Root" is made, after a
-// warning. Without this, "Lost&Found" would hang under a folder that is not the root, or under no
-// folder at all, and the root moved under it would make a loop that every later load repairs again.
+// The id of the list's root: the first folder without a parent, which goes first in the list, since
+// every view and the remote control show the tree from the list's first folder down. A damaged file may
+// have none (the root's parent id changed, or no folder read at all): then the folder the others hang
+// under becomes the root again (id 0 when there is one, else the first folder), or a new "Root" is
+// made, after a warning. Without this, "Lost&Found" would hang under a folder that is not the root, or
+// under no folder at all, and the root moved under it would make a loop that every later load repairs
+// again.
 int32_t RestoreRootFolder(TFoldersList& folders, bool& restored) {
-    for (int i = 0; i < folders.Count(); ++i)
-        if (folders.GetFolder(i)->ParentId == -1) return folders.GetFolder(i)->Id;
-    restored = true;
-    if (folders.Count() == 0) {
+    TFolderRec* root = nullptr;
+    for (int i = 0; i < folders.Count() && !root; ++i)
+        if (folders.GetFolder(i)->ParentId == -1) root = folders.GetFolder(i);
+    if (!root && folders.Count() == 0) {
+        restored = true;
         CurrentPrompt().MessageDlg("Error detected in NVL file. No folder could be read.\r\n\r\nA new \"Root\" "
                                    "folder is made.",
                                    TMsgDlgType::mtWarning, mbOK);
-        TFolderRec root;
-        InitRootFolder(root);
-        folders.AddCopy(root, true);
-        return root.Id;
+        TFolderRec made;
+        InitRootFolder(made);
+        folders.AddCopy(made, true);
+        return made.Id;
     }
-    TFolderRec* root = folders.FindById(0);
-    if (!root) root = folders.GetFolder(0);
-    CurrentPrompt().MessageDlg("Error detected in NVL file. No folder is the root of the list.\r\n\r\nFolder \"" +
-                                   root->Name + "\" becomes the root folder.",
-                               TMsgDlgType::mtWarning, mbOK);
-    root->ParentId = -1;
-    // What the load gives a root whose statistics block was never set.
-    if (root->StatReset.ResetDayOfWeek == 0) root->InheritStatistics = false;
-    // Every view shows the list's first folder as its top: the root goes first.
-    folders.Move(folders.IndexOfId(root->Id), 0);
+    if (!root) {
+        restored = true;
+        root = folders.FindById(0);
+        if (!root) root = folders.GetFolder(0);
+        CurrentPrompt().MessageDlg("Error detected in NVL file. No folder is the root of the list.\r\n\r\nFolder \"" +
+                                       root->Name + "\" becomes the root folder.",
+                                   TMsgDlgType::mtWarning, mbOK);
+        root->ParentId = -1;
+        // What the load gives a root whose statistics block was never set.
+        if (root->StatReset.ResetDayOfWeek == 0) root->InheritStatistics = false;
+    }
+    if (folders.GetFolder(0) != root) {
+        restored = true;
+        // Found by record, not by id: another folder may repeat the root's id.
+        for (int i = 1; i < folders.Count(); ++i)
+            if (folders.GetFolder(i) == root) {
+                folders.Move(i, 0);
+                break;
+            }
+    }
     return root->Id;
 }
 
@@ -604,12 +648,17 @@ std::string OrphansWarningText(const std::string& head, const std::vector<std::s
 }
 
 bool RepairOrphanFolders(TFoldersList& folders) {
-    bool restored = false;
-    RestoreRootFolder(folders, restored);
-    // Each folder is on a path up to the root (kept), on a loop of parents, or below a missing
-    // parent. Folders on a loop and folders whose own parent is missing move; the folders below
-    // them come along. Every folder is visited once: a walk stops at the first folder already
-    // settled, so the repair stays linear however deep the tree.
+    bool repaired = false;
+    RestoreRootFolder(folders, repaired);
+    // A folder whose id repeats another's could not be told from it: whatever names the id stays with
+    // the first, and the repeat, with a new id, keeps its own parent (a repeat of the root's id that
+    // names the root as its parent, its own parent as read, hangs under the root).
+    repaired = folders.RenumberRepeatedIds() || repaired;
+    const TFolderRec* root = folders.GetFolder(0);
+    // Each folder is on a path up to the root (kept), on a loop of parents, below a missing parent or
+    // below a second folder without a parent. Folders on a loop, folders whose own parent is missing and
+    // second roots move; the folders below them come along. Every folder is visited once: a walk stops
+    // at the first folder already settled, so the repair stays linear however deep the tree.
     const int n = folders.Count();
     std::unordered_map<const TFolderRec*, int> walkOf;  // folder -> the walk that reached it first
     walkOf.reserve(static_cast<size_t>(n));
@@ -625,7 +674,10 @@ bool RepairOrphanFolders(TFoldersList& folders) {
         while (f && !walkOf.count(f)) {
             walkOf.emplace(f, i);
             path.push_back(f);
-            if (f->ParentId == -1) break;
+            if (f->ParentId == -1) {
+                if (f != root) orphan[static_cast<size_t>(indexOf[f])] = 1;
+                break;
+            }
             const TFolderRec* parent = folders.FindById(f->ParentId);
             if (!parent) orphan[static_cast<size_t>(indexOf[f])] = 1;
             f = parent;
@@ -639,7 +691,7 @@ bool RepairOrphanFolders(TFoldersList& folders) {
     std::vector<TFolderRec*> orphans;
     for (int i = 0; i < n; ++i)
         if (orphan[static_cast<size_t>(i)]) orphans.push_back(folders.GetFolder(i));
-    if (orphans.empty()) return restored;
+    if (orphans.empty()) return repaired;
     std::vector<std::string> names;
     for (const TFolderRec* f : orphans) names.push_back(f->Name);
     CurrentPrompt().MessageDlg(
@@ -648,7 +700,12 @@ bool RepairOrphanFolders(TFoldersList& folders) {
                            names, std::string("These subfolders will be added into \"") + kLostFound + "\" folder."),
         TMsgDlgType::mtWarning, mbOK);
     const int32_t lostFound = GetLostFoundFolderId(folders);
-    for (TFolderRec* f : orphans) f->ParentId = lostFound;
+    for (TFolderRec* f : orphans) {
+        // A second root read its statistics as a root does; given a parent, it reads as the next load
+        // will read it.
+        if (f->ParentId == -1 && f->StatReset.ResetDayOfWeek == 0) f->InheritStatistics = true;
+        f->ParentId = lostFound;
+    }
     return true;
 }
 

@@ -122,7 +122,8 @@ public:
     TFolderRec* FindById(int32_t id) const;
     int IndexOfId(int32_t id) const;
 
-    // Takes over a heap record (allocated with new); the list frees it.
+    // Takes over a heap record (allocated with new); the list frees it. Without keepId the record gets
+    // the id after LastId, or, once that would pass 2^31-1, the lowest id from 1 up that no folder holds.
     int AddRec(TFolderRec* folder, bool keepId);
     int AddCopy(const TFolderRec& folder, bool keepId);
     void Delete(int index, bool dispose);
@@ -131,6 +132,10 @@ public:
     void Exchange(int i, int j);
     // Takes the contents of other (its records and LastId); other ends empty. No events fire.
     void TakeFrom(TFoldersList& other);
+    // Every folder whose id repeats that of a folder before it in the list (or is -1, which names no
+    // folder) gets a new id, as AddRec gives one; the first keeps the id, and so whatever names that id
+    // (subfolders, tests). Returns whether any folder was renumbered.
+    bool RenumberRepeatedIds();
 
     std::string GetFolderPath(int32_t id) const;
     int FindByPath(const std::string& path) const;
@@ -169,6 +174,7 @@ private:
     // The folder whose own setting applies when inherit(f) says to look at the parent.
     template <class Inherits>
     const TFolderRec* Source(const TFolderRec& folder, Inherits inherits) const;
+    int32_t NewId(const std::function<bool(int32_t)>& taken);
     void IndexAdd(TFolderRec* folder);
     void IndexRemove(TFolderRec* folder);
     void RebuildIndex() const;
@@ -188,10 +194,12 @@ void LayoutToFolderColumns(const TColumnLayout& layout, std::array<TFolderColumn
 // made when missing. A list without a root gets its root back first, as RepairOrphanFolders does.
 int32_t GetLostFoundFolderId(TFoldersList& folders);
 // A list in which no folder is without a parent gets its root back after a warning: the folder with id
-// 0 (else the first folder) loses its parent and goes first, or, in a list without folders, a new
-// "Root" is made. Then folders whose parent is missing (or whose parents form a loop) move under
-// "Lost&Found" after a warning. Linear in the number of folders, however deep the tree. Returns
-// whether the root was restored or any folder moved.
+// 0 (else the first folder) loses its parent, or, in a list without folders, a new "Root" is made. The
+// root goes first. A folder whose id repeats one before it gets a new id (RenumberRepeatedIds). Then
+// folders whose parent is missing, whose parents form a loop (their own parent included) or that are a
+// second folder without a parent move under "Lost&Found" after a warning. Afterwards every folder has a
+// path of parents up to the root. Linear in the number of folders, however deep the tree. Returns
+// whether the root was restored or moved, any folder renumbered or any folder moved.
 bool RepairOrphanFolders(TFoldersList& folders);
 
 // The warning shown for orphans: head (with the count), up to ten names, tail.

@@ -728,7 +728,8 @@ TEST_F(RciService, AListReadInPartAtStartRunsItsTestsAndItsStopKeepsItsBytes) {
     }
 }
 
-// The list with its root folder's id damaged (0x7FFFFFFF over bytes 36 to 39), started and stopped twice:
+// The list with its root folder's id damaged (0x7FFFFFFF over bytes 36 to 39: the length of the root's
+// last reserved text turns below 0, read as empty, and the root's id becomes 127), started and stopped twice:
 // the first start repairs it, "Lost&Found" under the root whatever its id, and the first stop saves it
 // after keeping its bytes beside it; the second start loads it whole (no warning, no other "Lost&Found")
 // and the second stop adds no copy.
@@ -756,6 +757,90 @@ TEST_F(RciService, AListWhoseRootIdIsDamagedLoadsWholeOnceSaved) {
     }
     const auto tests = nvtest::ReadNvlWithPython(list);
     EXPECT_EQ(tests.size(), 6u);
+}
+
+// The lines of a "fl" reply's listing, one per folder, each CR LF of the reply written "%0D%0A".
+std::vector<std::string> ListedFolders(const std::string& reply) {
+    const std::string head = "Subfolders:%0D%0A%0D%0A";
+    std::vector<std::string> lines;
+    const size_t at = reply.find(head);
+    if (at == std::string::npos) return lines;
+    std::string rest = reply.substr(at + head.size());
+    for (size_t end; (end = rest.find("%0D%0A")) != std::string::npos; rest.erase(0, end + 6))
+        lines.push_back(rest.substr(0, end));
+    return lines;
+}
+
+// Test lists built by the independent generator whose folders repeat an id or are misread, at the start
+// of "norvan /service", stopped and started again: "Servers" stored with the root's id 0 (its parent the
+// root, so itself as read), the root's id stored as 0x7FFFFFFF, and a list as the program saves it with
+// the second byte of the root name's length 01 (the three folders after the root are read from the zeros
+// of the records: id 0, parent 0 each). At each start "fl -r" from the root lists every other folder of
+// the service's list once; after each stop the saved list, read by the independent reader, holds those
+// folders: the root first, each id once and none below 1 but the root's, no folder its own parent, every
+// folder on a path up to the root. Both stops leave the list the same size, and the damaged bytes are
+// kept in one copy.
+TEST_F(RciService, FoldersThatRepeatAnIdOrAreMisreadAreAllUnderTheRootAfterEachStop) {
+    const std::string copy = home.File("watch.damaged.~nv");
+    for (const char* fixture : {"8 - dupzero", "8 - rootmax", "bare - rootname"}) {
+        SCOPED_TRACE(fixture);
+        std::filesystem::remove(copy);
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + list + "' " +
+                        fixture);
+        const std::string original = ReadWholeFile(list);
+        std::vector<size_t> sizes;
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            Start();
+            const PerlRun asked = Perl("viewer", "v", {Request("getstatus"), Request("fl", {"-r"})});
+            ASSERT_EQ(asked.replies.size(), 2u) << asked.login;
+            const std::string& status = asked.replies[0];
+            const size_t countAt = status.find("\nfolders=");
+            ASSERT_NE(countAt, std::string::npos) << status;
+            const size_t held = std::stoul(status.substr(countAt + 9));
+            const std::vector<std::string> listed = ListedFolders(asked.replies[1]);
+            EXPECT_EQ(listed.size() + 1, held) << asked.replies[1];
+            EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+
+            const nvtest::TNvlFile saved = nvtest::ReadNvlFileWithPython(list);
+            ASSERT_EQ(saved.Folders.size(), held);
+            const auto field = [&](size_t i, const char* name) { return saved.Folders[i].Fields.at(name); };
+            EXPECT_EQ(field(0, "ParentId"), "-1");
+            std::map<std::string, size_t> byId;
+            for (size_t i = 0; i < held; ++i) EXPECT_TRUE(byId.emplace(field(i, "Id"), i).second) << field(i, "Id");
+            for (size_t i = 1; i < held; ++i) {
+                SCOPED_TRACE(field(i, "Name"));
+                EXPECT_GT(std::stol(field(i, "Id")), 0);
+                EXPECT_NE(field(i, "ParentId"), field(i, "Id"));
+                size_t at = i;
+                for (size_t steps = 0; at != 0 && steps <= held; ++steps) {
+                    const auto parent = byId.find(field(at, "ParentId"));
+                    if (parent == byId.end()) break;
+                    at = parent->second;
+                }
+                EXPECT_EQ(at, 0u) << "no path up to the root";
+            }
+            if (std::string(fixture) == "8 - dupzero") {
+                // "Servers" is listed right under the root, its comment kept, under an id of its own.
+                EXPECT_EQ(std::count_if(listed.begin(), listed.end(),
+                                        [](const std::string& l) { return l.rfind("Servers ", 0) == 0; }),
+                          1)
+                    << asked.replies[1];
+                bool found = false;
+                for (size_t i = 1; i < held; ++i)
+                    if (field(i, "Name") == "Servers") {
+                        found = true;
+                        EXPECT_EQ(field(i, "ParentId"), "0");
+                        EXPECT_EQ(field(i, "Comment"), "comment of Servers\r\nline 2");
+                    }
+                EXPECT_TRUE(found);
+            }
+            sizes.push_back(ReadWholeFile(list).size());
+            EXPECT_EQ(ReadWholeFile(copy), original);
+            EXPECT_FALSE(std::filesystem::exists(home.File("watch.damaged-2.~nv")));
+        }
+        EXPECT_EQ(sizes[0], sizes[1]);
+    }
 }
 
 // Where a test list's test count starts (after the folders), from the same folders saved without tests.

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 # Builds whole test-list files with struct, independently of the C++ writer: signature, version,
 # folder block and test block for versions 5, 6, 7 and 8, or legacy fixed records.
-# Usage: test_list_fixture.py <out file> <version 5..8 | legacy> [cut after n tests | -] [damage]
+# Usage: test_list_fixture.py <out file> <version 5..8 | legacy | bare> [cut after n tests | -] [damage]
 # With a cut the file ends after the n-th test record while its count still announces all of them,
 # as a copy broken off part way leaves it. A damage of versions 5..8 changes the whole file: "lower"
 # stores the test count one below the tests written, "-1" and "0x80000000" store that count instead,
 # "append" puts bytes after the last test, "orphan" gives the folder "Mail" a parent that is not there,
 # "rootparent" stores the root's parent id -1 with its first byte 00 (00 FF FF FF), "nofolders" stores a
-# folder count of 0 and no folder record (the tests as always).
+# folder count of 0 and no folder record (the tests as always), "dupzero" stores the folder "Servers" with
+# the root's id 0 (its parent the root, so it names itself), "rootmax" stores the root's id as 0x7FFFFFFF.
+# "bare" is a small list of version 8 as the program saves one it made (four folders and six ping tests,
+# every field not set zero or empty); its damage "rootname" stores the root name's length with its second
+# byte 01 (4 becomes 260: the name takes the next 256 bytes, and the folders after it are read from there).
 # Writes the file and prints what a reader must find, one value per line:
 #   L <name> <value>                       list values (counts, last ids)
 #   D <folder> <name> <kind> <value>       folder fields
@@ -52,9 +56,45 @@ def default_column(pos):
     return pos, width, visible, centred
 
 
-def folder(version, index, name, fid, parent, stored_parent=None):
+def bare_folder(name, fid, parent):
+    """A folder of version 8 as the program saves one it made: the root inheriting columns, colours and
+    reports, any other folder nothing; every other field zero or empty."""
+    inherit = 1 if parent == -1 else 0
+    b = s(name) + s("") * 3 + struct.pack("<ii", fid, parent) + bytes(17) + bytes([inherit] * 3) + bytes(576)
+    b += bytes(4 + 20 + 4 + 1 + 4) + (bytes(5) + s("")) * 6 + bytes(1 + 4 + 1 + 15 + 65 + 22 + 5)
+    return b
+
+
+def bare_ping(title, tid, folder_id):
+    """A ping test of version 8 as the program saves a new one: its title, host, interval and time-out,
+    every other field zero or empty."""
+    b = struct.pack("<i", 0) + s(title) + s("") * 5 + struct.pack("<Bddii", 0, 60 / 86400.0, 0.0, 0, 0)
+    b += struct.pack("<BHiidd", 0, 0, tid, folder_id, 0.0, 0.0) + bytes(2 + 4 + 160 + 7 + 8 + 16 + 52)
+    b += struct.pack("<Bdi", 0, 0.0, 0) + struct.pack("<B", 0) + s("") + s("")
+    b += bytes(4 + 1 + 16 + 4 + 8 + 12 + 32 + 8 + 8 + 16) + struct.pack("<B", 0) + s("") + s("") + bytes(16 + 1)
+    b += s("127.0.0.1") + struct.pack("<iHBiBH", 1000, 0, 0, 0, 0, 0) + bytes(15)
+    return b
+
+
+def bare_nvl():
+    """A list of version 8 as the program saves the one it made: Root > Servers > Web, Root > Desktops,
+    six ping tests."""
+    folders = [("Root", 0, -1), ("Servers", 1, 0), ("Web", 2, 1), ("Desktops", 3, 0)]
+    out = s("YQNVL") + struct.pack("<Hii", 8, len(folders), 3)
+    for name, fid, parent in folders:
+        out += bare_folder(name, fid, parent)
+    tests = [("gateway", 0), ("web1", 1), ("db1", 1), ("web1", 2), ("web2", 2), ("pc1", 3)]
+    out += struct.pack("<ii", len(tests), len(tests))
+    for tid, (title, folder_id) in enumerate(tests, 1):
+        out += bare_ping(title, tid, folder_id)
+    emit("L", "FolderCount", len(folders))
+    emit("L", "TestCount", len(tests))
+    return out
+
+
+def folder(version, index, name, fid, parent, stored_parent=None, stored_id=None):
     b = s(name) + s("comment of %s\r\nline 2" % name) + s("res-a %d" % fid) + s("res-b %d" % fid)
-    b += struct.pack("<ii", fid, parent if stored_parent is None else stored_parent)
+    b += struct.pack("<ii", fid if stored_id is None else stored_id, parent if stored_parent is None else stored_parent)
     b += struct.pack("<B", 40 + fid)                       # reserved byte
     b += bytes((fid * 3 + i) % 256 for i in range(16))     # reserved
     inh_cols, inh_colors, inh_reports = (fid % 2, (fid + 1) % 2, 1 if parent != -1 else 0)
@@ -239,9 +279,11 @@ def nvl(version):
     out += struct.pack("<i", 0 if DAMAGE == "nofolders" else len(folders))
     if version >= 8:
         out += struct.pack("<i", 9)
+    stored_ids = {"dupzero": {"Servers": 0}, "rootmax": {"Root": 0x7FFFFFFF}}.get(DAMAGE, {})
     for i, (name, fid, parent) in enumerate(folders):
         record = folder(version, i, name, fid, parent,
-                        struct.unpack("<i", b"\x00\xff\xff\xff")[0] if DAMAGE == "rootparent" and parent == -1 else None)
+                        struct.unpack("<i", b"\x00\xff\xff\xff")[0] if DAMAGE == "rootparent" and parent == -1 else None,
+                        stored_ids.get(name))
         if DAMAGE != "nofolders":
             out += record
     emit("L", "FolderCount", len(folders))
@@ -424,7 +466,9 @@ def legacy():
     return out
 
 
-data = legacy() if MODE == "legacy" else nvl(int(MODE))
+data = legacy() if MODE == "legacy" else bare_nvl() if MODE == "bare" else nvl(int(MODE))
+if DAMAGE == "rootname" and MODE == "bare":
+    data = data[:20] + b"\x01" + data[21:]                # the second byte of the root name's length
 with open(OUT, "wb") as f:
     f.write(data)
 print("\n".join(lines))

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -895,6 +896,113 @@ TEST_F(TestListFile, AFileWhoseRootIsNotReadIsRefusedWithoutALoop) {
             EXPECT_TRUE(prompt.asked.empty()) << prompt.asked.front().text;
         }
         EXPECT_EQ(ReadAll(path), c.bytes);
+    }
+}
+
+// What a load hands over is a tree: the root first and alone without a parent, every id held once, no
+// folder its own parent, every folder on a path up to the root and every test in a folder of the list.
+void ExpectATree(const TFoldersList& f, const TTestList& t) {
+    ExpectOneRootAboveAll(f);
+    std::set<int32_t> ids;
+    for (int i = 0; i < f.Count(); ++i) {
+        const TFolderRec& r = *f.GetFolder(i);
+        EXPECT_TRUE(ids.insert(r.Id).second) << r.Name << " repeats id " << r.Id;
+        EXPECT_EQ(f.FindById(r.Id), &r) << r.Name;
+        EXPECT_NE(r.ParentId, r.Id) << r.Name;
+    }
+    for (int i = 0; i < t.Count(); ++i) EXPECT_NE(f.FindById(t.GetTest(i)->FolderId), nullptr) << t.GetTest(i)->Title;
+}
+
+// Files built by the independent generator whose folders repeat an id or reach no root: "Servers" stored
+// with the root's id 0 (its parent the root, so itself as read), the root's id stored as 0x7FFFFFFF, and
+// a list as the program saves it with the root name's length's second byte 01 (the name takes the next
+// 256 bytes; the three folders after it are read from the zeros of the records, id 0 and parent 0 each,
+// and the test block from where that leaves: a count of 0 with bytes after it). Each loads as a tree,
+// noted read in part, the file left as it is; a folder added afterwards gets an id above 0 that no other
+// folder holds. The first save keeps the former bytes beside it, and what it wrote loads whole, the same
+// folders under the same ids and the tests in the same folders.
+TEST_F(TestListFile, FoldersThatRepeatAnIdOrAreMisreadLoadAsATreeThatSavesWhole) {
+    const struct {
+        const char* version;
+        const char* damage;
+        int tests;
+        std::function<void(const TFoldersList&, const TTestList&)> check;
+    } cases[] = {
+        {"8", "dupzero", 38,
+         [](const TFoldersList& f, const TTestList& t) {
+             // "Servers" keeps its place and its own comment under an id of its own; its subfolder and
+             // tests, stored under an id no folder holds now, are in "Lost&Found". The root's tests stay.
+             const int at = f.FindByPath("Root\\Servers");
+             ASSERT_GE(at, 0);
+             const TFolderRec& servers = *f.GetFolder(at);
+             EXPECT_NE(servers.Id, 0);
+             EXPECT_EQ(servers.Comment, "comment of Servers\r\nline 2");
+             EXPECT_EQ(f.GetFolder(0)->Id, 0);
+             EXPECT_EQ(f.GetFolder(0)->Comment, "comment of Root\r\nline 2");
+             EXPECT_GE(f.FindByPath("Root\\Lost&Found\\Web"), 0);
+             int inRoot = 0;
+             for (int i = 0; i < t.Count(); ++i) inRoot += t.GetTest(i)->FolderId == 0;
+             EXPECT_EQ(inRoot, 10);  // tests 0, 4, ..., 36
+         }},
+        {"7", "dupzero", 38,
+         [](const TFoldersList& f, const TTestList&) {
+             EXPECT_GE(f.FindByPath("Root\\Servers"), 0);
+             EXPECT_GE(f.FindByPath("Root\\Lost&Found\\Web"), 0);
+         }},
+        {"8", "rootmax", 38,
+         [](const TFoldersList& f, const TTestList& t) {
+             EXPECT_EQ(f.GetFolder(0)->Id, 0x7FFFFFFF);
+             const int lostFound = f.FindByPath("Root\\Lost&Found");
+             ASSERT_GE(lostFound, 0);
+             EXPECT_EQ(f.GetFolder(lostFound)->Id, 3);  // the lowest id no folder holds
+             EXPECT_GE(f.FindByPath("Root\\Lost&Found\\Servers\\Web"), 0);
+             EXPECT_GE(f.FindByPath("Root\\Lost&Found\\Mail"), 0);
+             for (int i = 0; i < t.Count(); ++i) EXPECT_NE(t.GetTest(i)->FolderId, 0);
+         }},
+        {"bare", "rootname", 0,
+         [](const TFoldersList& f, const TTestList&) {
+             ASSERT_EQ(f.Count(), 4);
+             EXPECT_EQ(f.GetFolder(0)->Name.size(), 260u);
+             EXPECT_EQ(f.GetFolder(0)->Name.substr(0, 4), "Root");
+             for (int i = 1; i < 4; ++i) EXPECT_EQ(f.GetFolder(i)->ParentId, 0);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.damage) + " " + c.version);
+        const std::string stem = home.File(std::string(c.damage) + c.version);
+        const std::string path = stem + ".nvl";
+        Generate(path, std::string(c.version) + " - " + c.damage);
+        const std::string original = ReadAll(path);
+        TFoldersList f;
+        TTestList t;
+        LoadTestListFile(path, f, t, false);
+        ASSERT_EQ(t.Count(), c.tests);
+        ExpectATree(f, t);
+        c.check(f, t);
+        EXPECT_TRUE(ListReadInPart(path));
+        EXPECT_EQ(ReadAll(path), original);
+
+        TFolderRec added{};
+        added.Name = "added";
+        added.ParentId = f.GetFolder(0)->Id;
+        const int32_t addedId = f.GetFolder(f.AddCopy(added, false))->Id;
+        EXPECT_GT(addedId, 0);
+        ExpectATree(f, t);
+
+        SaveTestListFile(path, f, t);
+        EXPECT_EQ(ReadAll(stem + ".damaged.~nv"), original);
+        TFoldersList f2;
+        TTestList t2;
+        ExpectLoadedWhole(path, f2, t2);
+        ASSERT_EQ(t2.Count(), c.tests);
+        ASSERT_EQ(f2.Count(), f.Count());
+        for (int i = 0; i < f.Count(); ++i) {
+            EXPECT_EQ(f2.GetFolder(i)->Id, f.GetFolder(i)->Id);
+            EXPECT_EQ(f2.GetFolder(i)->ParentId, f.GetFolder(i)->ParentId);
+            EXPECT_EQ(f2.GetFolder(i)->Name, f.GetFolder(i)->Name);
+        }
+        EXPECT_EQ(f2.FindById(addedId)->Name, "added");
+        for (int i = 0; i < t.Count(); ++i) EXPECT_EQ(t2.GetTest(i)->FolderId, t.GetTest(i)->FolderId);
     }
 }
 

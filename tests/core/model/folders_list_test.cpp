@@ -2,6 +2,7 @@
 // parent is missing or whose parents form a loop.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -319,6 +320,141 @@ TEST(FoldersList, LostFoundOfAListWithoutARootHangsUnderItsRestoredRoot) {
         EXPECT_EQ(l.FindById(id)->Name, "Lost&Found");
         EXPECT_EQ(l.FindById(id)->ParentId, 0);
         EXPECT_EQ(l.Count(), empty ? 2 : 3);
+    }
+}
+
+// After a repair: the root first and alone without a parent, every id held once, no folder its own
+// parent, and every folder on a path of parents up to the root.
+void ExpectATree(const TFoldersList& l) {
+    ASSERT_GT(l.Count(), 0);
+    const TFolderRec& root = *l.GetFolder(0);
+    EXPECT_EQ(root.ParentId, -1);
+    std::set<int32_t> ids;
+    for (int i = 0; i < l.Count(); ++i) {
+        const TFolderRec& f = *l.GetFolder(i);
+        EXPECT_TRUE(ids.insert(f.Id).second) << f.Name << " repeats id " << f.Id;
+        EXPECT_NE(f.Id, -1) << f.Name;
+        if (i == 0) continue;
+        EXPECT_NE(f.ParentId, f.Id) << f.Name;
+        EXPECT_TRUE(l.IsSubfolderOf(f.Id, root.Id)) << f.Name;
+    }
+}
+
+// Folders whose id repeats another's (the root's included), that are their own parent or a second
+// folder without a parent, a root that is not first, ids of -1, and ids at the top of the range. The
+// first holder of an id keeps it (and so what names it), a repeat gets a new id and keeps its parent;
+// folders that reach no root move into "Lost&Found". Each row gives, per folder, its id and its parent's
+// name after the repair ("" for the root, "L&F" for the "Lost&Found" the repair made), and whether a
+// warning came. A second repair finds nothing to do.
+TEST(FoldersList, RepeatedIdsSelfParentsAndSecondRootsEndInOneTree) {
+    constexpr int32_t kMax = 0x7FFFFFFF;
+    struct Want {
+        const char* name;
+        int32_t id;
+        const char* parent;
+    };
+    const struct {
+        const char* name;
+        std::vector<TFolderRec> folders;
+        bool warned;
+        std::vector<Want> want;
+    } cases[] = {
+        {"a repeat of the root's id naming the root",
+         {Folder("Root", 0, -1), Folder("Servers", 0, 0), Folder("Web", 2, 0)},
+         false,
+         {{"Root", 0, ""}, {"Servers", 3, "Root"}, {"Web", 2, "Root"}}},
+        {"a repeat of another folder's id",
+         {Folder("Root", 0, -1), Folder("A", 1, 0), Folder("B", 1, 0), Folder("C", 2, 1)},
+         false,
+         {{"Root", 0, ""}, {"A", 1, "Root"}, {"B", 3, "Root"}, {"C", 2, "A"}}},
+        {"the root's id repeated before the root",
+         {Folder("Early", 0, 0), Folder("Root", 0, -1), Folder("A", 1, 0)},
+         false,
+         {{"Root", 0, ""}, {"Early", 2, "Root"}, {"A", 1, "Root"}}},
+        {"a root that is not first", {Folder("A", 1, 0), Folder("Root", 0, -1)}, false,
+         {{"Root", 0, ""}, {"A", 1, "Root"}}},
+        {"its own parent",
+         {Folder("Root", 0, -1), Folder("Self", 1, 1), Folder("Below", 2, 1)},
+         true,
+         {{"Root", 0, ""}, {"Self", 1, "L&F"}, {"Below", 2, "Self"}, {"Lost&Found", 3, "Root"}}},
+        {"a second folder without a parent",
+         {Folder("Root", 0, -1), Folder("Second", 1, -1), Folder("Below", 2, 1)},
+         true,
+         {{"Root", 0, ""}, {"Second", 1, "L&F"}, {"Below", 2, "Second"}, {"Lost&Found", 3, "Root"}}},
+        {"an id of -1",
+         {Folder("Root", 0, -1), Folder("Minus", -1, 0), Folder("Below", 2, -1)},
+         true,
+         {{"Root", 0, ""}, {"Minus", 3, "Root"}, {"Below", 2, "L&F"}, {"Lost&Found", 4, "Root"}}},
+        {"the root's id 0x7FFFFFFF",
+         {Folder("Root", kMax, -1), Folder("A", 1, 0), Folder("B", 3, 1)},
+         true,
+         {{"Root", kMax, ""}, {"A", 1, "L&F"}, {"B", 3, "A"}, {"Lost&Found", 2, "Root"}}},
+        {"repeats past 0x7FFFFFFF take the lowest free ids",
+         {Folder("Root", kMax, -1), Folder("A", 2, kMax), Folder("B", 2, kMax), Folder("C", 2, kMax)},
+         false,
+         {{"Root", kMax, ""}, {"A", 2, "Root"}, {"B", 1, "Root"}, {"C", 3, "Root"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PromptScope prompt;
+        TFoldersList l;
+        for (const TFolderRec& f : c.folders) l.AddCopy(f, true);
+        EXPECT_TRUE(RepairOrphanFolders(l));
+        EXPECT_EQ(!prompt.prompt.asked.empty(), c.warned);
+        ExpectATree(l);
+        ASSERT_EQ(l.Count(), static_cast<int>(c.want.size()));
+        const int32_t lostFound = c.warned ? GetLostFoundFolderId(l) : -2;
+        for (size_t i = 0; i < c.want.size(); ++i) {
+            const Want& w = c.want[i];
+            SCOPED_TRACE(w.name);
+            const TFolderRec* f = l.GetFolder(static_cast<int>(i));
+            EXPECT_EQ(f->Name, w.name);
+            EXPECT_EQ(f->Id, w.id);
+            EXPECT_EQ(l.FindById(w.id), f);
+            const std::string parent = w.parent;
+            if (parent.empty()) {
+                EXPECT_EQ(f->ParentId, -1);
+            } else if (parent == "L&F") {
+                EXPECT_EQ(f->ParentId, lostFound);
+            } else {
+                ASSERT_NE(l.FindById(f->ParentId), nullptr);
+                EXPECT_EQ(l.FindById(f->ParentId)->Name, parent);
+            }
+        }
+        const size_t warnings = prompt.prompt.asked.size();
+        EXPECT_FALSE(RepairOrphanFolders(l));
+        EXPECT_EQ(prompt.prompt.asked.size(), warnings);
+    }
+}
+
+// A new folder takes the id after the last one given; once that would pass 0x7FFFFFFF, the lowest id
+// from 1 up that no folder holds, so no id ever turns negative. A last id below 0 (as a damaged file may
+// store it) never gives the root's 0 or an id below it.
+TEST(FoldersList, NewIdsStayWithinTheRangeOfAnInt32) {
+    constexpr int32_t kMax = 0x7FFFFFFF;
+    const struct {
+        const char* name;
+        std::vector<int32_t> held;  // ids kept, in order
+        int32_t lastId;             // set after them
+        std::vector<int32_t> given;  // the ids of the next folders added
+    } cases[] = {
+        {"below the top", {0, 5}, 5, {6, 7}},
+        {"one below the top", {0, kMax - 1}, kMax - 1, {kMax, 1, 2}},
+        {"at the top with gaps", {0, kMax, 1, 3}, kMax, {2, 4, 5}},
+        {"a last id below 0", {}, -5, {1, 2}},
+        {"a last id of -1 beside the root", {0}, -1, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFoldersList l;
+        for (int32_t id : c.held) l.AddCopy(Folder("kept", id, 0), true);
+        l.LastId = c.lastId;
+        for (int32_t want : c.given) {
+            const TFolderRec& f = *l.GetFolder(l.AddCopy(Folder("new", 0, 0), false));
+            EXPECT_EQ(f.Id, want);
+            EXPECT_EQ(l.FindById(want), &f);
+        }
+        EXPECT_GE(l.LastId, 0);
     }
 }
 

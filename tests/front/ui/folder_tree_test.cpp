@@ -4,12 +4,16 @@
 #include <QMimeData>
 #include <QTreeWidget>
 
+#include <set>
+
+#include "core/files/test_list_file.h"
 #include "core/lists/palette_list.h"
 #include "front/ui/folder_tree_view.h"
 #include "front/ui/folders_dlg.h"
 #include "front/ui/test_list_model.h"
 #include "front/ui/ui_colors.h"
 #include "tests/front/ui/main_window_fixture.h"
+#include "tests/support/run_tool.h"
 
 namespace nv::testing {
 namespace {
@@ -212,6 +216,34 @@ TEST_F(FolderTreeTest, FolderChooserStartsOnTheGivenFolderAndReturnsTheChoice) {
     dlg.Tree().clearSelection();
     EXPECT_EQ(dlg.SelectedFolder(), -1);
     EXPECT_EQ(ui::TFoldersDlg(folders, -1, "Move to").windowTitle(), "Move to");
+}
+
+// Lists whose folders repeat the root's id, whose root's id is 0x7FFFFFFF, or whose root name's length
+// is damaged (the folders after it misread with id 0 and parent 0), built by the independent generator:
+// once loaded, each folder is one node of the tree, the root its top.
+TEST_F(FolderTreeTest, EveryFolderOfARepairedListIsOneNodeOfTheTree) {
+    for (const char* fixture : {"8 - dupzero", "8 - rootmax", "bare - rootname"}) {
+        SCOPED_TRACE(fixture);
+        const std::string path = home_->File("damaged.nvl");
+        nvtest::RunTool(std::string("python3 ") + NV_SOURCE_DIR + "/tests/support/test_list_fixture.py '" + path +
+                        "' " + fixture);
+        try {
+            LoadTestListFile(path, folders, tests, false);
+        } catch (const Exception& e) {
+            ADD_FAILURE() << e.what();
+        }
+        form->FCurrentFolderId = folders.GetFolder(0)->Id;
+        OpenWindow();
+        const QTreeWidget& tree = window->FoldersTree();
+        ASSERT_EQ(tree.topLevelItemCount(), 1);
+        EXPECT_EQ(tree.topLevelItem(0)->data(0, ui::kFolderIdRole).toInt(), folders.GetFolder(0)->Id);
+        std::set<int> shown;
+        for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&tree)); *it; ++it)
+            EXPECT_TRUE(shown.insert((*it)->data(0, ui::kFolderIdRole).toInt()).second);
+        EXPECT_EQ(shown.size(), static_cast<size_t>(folders.Count()));
+        for (int i = 0; i < folders.Count(); ++i) EXPECT_EQ(shown.count(folders.GetFolder(i)->Id), 1u) << i;
+        window.reset();
+    }
 }
 
 TEST_F(FolderTreeTest, TheTreeFollowsTheCurrentFolderAndNewFoldersAreNotForTheRoot) {
