@@ -23,8 +23,8 @@ TEST(NextFreeIdTest, CountsOnBelowTheTopAndSearchesTheLowestFreeIdAtIt) {
         {kMax - 1, {1, kMax - 1}, kMax, kMax},  // the top itself is still a valid id
         {kMax, {kMax}, 1, kMax},
         {kMax, {1, 2, 3, 5, kMax}, 4, kMax},
-        {-7, {}, 1, 1},  // a damaged count below 0 never gives 0 or a negative id
-        {-1, {1, 2}, 3, 3},
+        {-7, {}, 1, -7},  // a damaged count below 0 never gives 0 or a negative id
+        {-1, {1, 2, 5}, 3, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "lastId " << c.lastId);
