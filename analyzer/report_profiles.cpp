@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/exceptions.h"
+#include "core/base/next_id.h"
 #include "core/base/strings.h"
 #include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
@@ -114,11 +115,13 @@ int TReportsList::IndexOfName(const std::string& name) const {
 
 int TReportsList::Add(const TReportProfile& profile, bool keepId) {
     if ((keepId && FindByID(profile.Id) >= 0) || IndexOfName(profile.Name) >= 0) return -1;
-    items_.push_back(profile);
     if (keepId) {
+        items_.push_back(profile);
         LastID = std::max(LastID, profile.Id);
     } else {
-        items_.back().Id = ++LastID;
+        const int32_t id = NextFreeId(LastID, [this](int32_t taken) { return FindByID(taken) >= 0; });
+        items_.push_back(profile);
+        items_.back().Id = id;
     }
     return Count() - 1;
 }
@@ -127,18 +130,22 @@ void TReportsList::Delete(int index) { items_.erase(items_.begin() + index); }
 
 void TReportsList::Clear() { items_.clear(); }
 
-std::string TReportsList::LoadFromFile(const std::string& fileName) {
+TReportsLoad TReportsList::LoadFromFile(const std::string& fileName) {
     TFileStreamEx stream(fileName, TFileStreamEx::fmOpenRead);
     // The profiles before the damage stay; the first save over the file keeps its bytes aside.
-    return LoadListFile(
+    TReportsLoad load;
+    load.Note = LoadListFile(
         fileName, [&] { return LoadFromStream(stream); },
         [&] { return frame_.ReadInPart(Count(), stream.Size(), loadStart_); }, [&] { return Count(); });
+    load.RepeatsOnly = repeatsOnly_;
+    return load;
 }
 
 bool TReportsList::LoadFromStream(TFileStreamEx& s) {
     TKeyGuard guard(s);
     Clear();
     frame_ = TListFrame{};
+    repeatsOnly_ = false;
     loadStart_ = s.Position();
     s.key.clear();
     if (s.ReadString() != kReportListSignature) throw EInOutError("File is corrupt, or is not a report profile file");
@@ -162,6 +169,7 @@ bool TReportsList::LoadFromStream(TFileStreamEx& s) {
     // profiles, or a count below 0, leave the profiles read in use, with the load's note.
     if (frame_.Missing())
         throw EInOutError("Cannot read list of report profiles. File may be corrupt");
+    repeatsOnly_ = agrees && !whole;
     return agrees && whole;
 }
 

@@ -57,6 +57,16 @@ struct TReportProfile {
     bool ShowsColumn(int j) const { return j >= 0 && j < 8 && (Columns >> j & 1) != 0; }
 };
 
+// What a load of a profile file says of it.
+struct TReportsLoad {
+    // What was read of a file the load did not read whole (ReadInPartText); empty for a file read whole.
+    std::string Note;
+    // The file was read to its end as its header counts it, and the only profiles left out repeat another
+    // one's name or id. The program drops those without a word; the note still says what was read, and
+    // the file is still noted so that the first save over it keeps its bytes beside it.
+    bool RepeatsOnly = false;
+};
+
 class TReportsList {
 public:
     int32_t LastID = 0;
@@ -69,9 +79,9 @@ public:
     int Add(const TReportProfile& profile, bool keepId);
     void Delete(int index);
     void Clear();
-    // Returns what the load says was read of a file it did not read whole (empty for a file read whole);
-    // raises as LoadFromStream does, with what was read put after the error.
-    std::string LoadFromFile(const std::string& fileName);
+    // Returns what the load says of a file it did not read whole (nothing for a file read whole); raises
+    // as LoadFromStream does, with what was read put after the error.
+    TReportsLoad LoadFromFile(const std::string& fileName);
     // Returns whether the file was read whole: false when a profile repeating a name or id was dropped,
     // bytes follow the counted profiles, or the count is below 0 (the profiles its bytes hold are read).
     // Raises when the file ends before the profiles it counts, or inside one, keeping the profiles read.
@@ -84,6 +94,8 @@ private:
     // The last load from a stream: its profiles held against its header, and where it began.
     TListFrame frame_;
     int64_t loadStart_ = 0;
+    // The last load agreed with its bytes and left out repeated profiles only.
+    bool repeatsOnly_ = false;
 };
 
 // The one list of the program.

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "core/base/exceptions.h"
+#include "core/base/next_id.h"
 #include "core/base/system_helpers.h"
 #include "core/files/list_file_stream.h"
 #include "core/files/list_keys.h"
@@ -99,7 +100,7 @@ int TMenuList::Add(const TMenuRec& rec, bool keepID) {
     if (keepID) {
         LastID = std::max(LastID, copy->ID);
     } else {
-        copy->ID = ++LastID;
+        copy->ID = NextFreeId(LastID, [this](int32_t id) { return IndexOfID(id) >= 0; });
     }
     items_.push_back(std::move(copy));
     return Count() - 1;

@@ -49,7 +49,8 @@ public:
     // The index of the item named exactly so, or -1.
     int IndexOfName(const std::string& name) const;
     // Stores a copy. With keepID an id already present refuses it (-1) and LastID rises to the copy's id;
-    // without, the copy gets LastID + 1. Names are not checked here: the editor refuses duplicates, and
+    // without, the copy gets LastID + 1 (NextFreeId: the lowest free id once LastID is at the top of its
+    // range). Names are not checked here: the editor refuses duplicates, and
     // a file holding names that differ only in letter case keeps them all.
     int Add(const TMenuRec& rec, bool keepID);
     void Delete(int index);

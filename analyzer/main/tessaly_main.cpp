@@ -75,9 +75,12 @@ bool ProfilesPresent() {
     return ::lstat(ReportProfilesPath().c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }
 
-// What a load of the report profiles that kept what it read says, naming the file.
-std::string ProfilesReadInPartText(const std::string& note) {
-    return "Report profiles read in part from \"" + ReportProfilesPath() + "\"" + note;
+// Loads the program's profile file; a file read in part is named with what was read of it. Profiles
+// that only repeat another's name or id are dropped without a word: the others are all there.
+void LoadReportProfiles() {
+    const TReportsLoad load = ReportProfiles().LoadFromFile(ReportProfilesPath());
+    if (!load.Note.empty() && !load.RepeatsOnly)
+        WriteScriptLog("Report profiles read in part from \"" + ReportProfilesPath() + "\"" + load.Note);
 }
 
 // Normal mode: the main window; the log of the command line (else the one of the last run) is loaded
@@ -106,8 +109,7 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     // error; one read in part is named with what was read of it.
     if (ProfilesPresent()) {
         try {
-            const std::string note = ReportProfiles().LoadFromFile(ReportProfilesPath());
-            if (!note.empty()) WriteScriptLog(ProfilesReadInPartText(note));
+            LoadReportProfiles();
         } catch (const std::exception& e) {
             WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
         }
@@ -152,11 +154,10 @@ int main(int argc, char** argv) {
     // A missing profile file is an empty list: a first run has none yet. A file that cannot be loaded
     // (it ends before the profiles it counts, or inside one) ends the run before any report is made. A
     // file read in part (bytes after its profiles, a count below them) runs the script with the profiles
-    // read, and the log says which file and what of it was read.
+    // read, and the log says which file and what of it was read; a repeated profile is dropped silently.
     if (ProfilesPresent()) {
         try {
-            const std::string note = ReportProfiles().LoadFromFile(ReportProfilesPath());
-            if (!note.empty()) WriteScriptLog(ProfilesReadInPartText(note));
+            LoadReportProfiles();
         } catch (const std::exception& e) {
             WriteScriptLog(std::string("Error: Cannot load report profiles\r\n") + e.what());
             return 1;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/next_id.h"
 #include "core/files/damaged_list_file.h"
 #include "core/files/list_file_stream.h"
 
@@ -93,7 +94,7 @@ public:
         if (keepID) {
             if (counter < copy->ID) counter = copy->ID;
         } else {
-            copy->ID = ++counter;
+            copy->ID = NextFreeId(counter, [this](int32_t id) { return IndexOfID(id) >= 0; });
         }
         if (index < 0 || index > Count()) index = Count();
         items_.insert(items_.begin() + index, std::move(copy));

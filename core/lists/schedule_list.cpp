@@ -44,7 +44,13 @@ void TSchedulesList::ReadRecord(TFileStreamEx& s, TSchedule& rec, uint16_t) {
     rec.ID = s.ReadInt32();
     s.ReadBuffer(rec.Reserved.data(), rec.Reserved.size());
     const int32_t count = s.ReadInt32();
-    if (count < 0) throw EInOutError("Invalid number of intervals in schedule \"" + rec.Name + "\". File may be corrupt");
+    // A count below 0 announces no interval: the schedule has none, and the schedules after it are read
+    // on from the next byte. The file is no longer what a save would write, so it counts as read in part
+    // and its first save keeps the bytes beside it.
+    if (count < 0) {
+        NoteCutRecord();
+        return;
+    }
     // A file cut inside the interval list keeps the intervals read so far.
     int32_t left = count;
     for (; left > 0 && !s.AtEnd(); --left) {

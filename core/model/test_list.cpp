@@ -6,9 +6,11 @@
 
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "core/model/deferred_free.h"
+#include "core/base/next_id.h"
 #include "core/base/product_basics.h"
 #include "core/base/prompt.h"
 #include "core/model/test_methods.h"
@@ -71,7 +73,7 @@ int TTestList::AddTest(std::unique_ptr<TCustomTest> test, bool keepId) {
     if (keepId) {
         LastId = std::max(LastId, test->TestId);
     } else {
-        test->TestId = ++LastId;
+        test->TestId = NextFreeId(LastId, [this](int32_t id) { return FindById(id) != nullptr; });
     }
     test->OnChange = onTestChange_;
     test->Owner = this;
@@ -211,6 +213,15 @@ void CountFolderTests(TFolderRec& folder, const TTestList& tests) {
         }
     }
     folder.CountsValid = true;
+}
+
+int32_t ImportLastId(const TTestList& into) {
+    return into.LastId < std::numeric_limits<int32_t>::max() ? into.LastId + 1 : into.LastId;
+}
+
+int TTestList::AddImported(std::unique_ptr<TCustomTest> test) {
+    const bool free = FindById(test->TestId) == nullptr;
+    return AddTest(std::move(test), free);
 }
 
 }  // namespace nv

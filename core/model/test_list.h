@@ -43,6 +43,10 @@ public:
 
     // The list owns the test from then on.
     int AddTest(std::unique_ptr<TCustomTest> test, bool keepId);
+    // A test read for import into this list (counted from ImportLastId): it keeps its id unless this list
+    // holds that id already, which happens only once the ids reached the top of their range and the
+    // import counted its own from 1; then it gets a new one.
+    int AddImported(std::unique_ptr<TCustomTest> test);
     void NotifyTestEdited(TCustomTest& test);
     // Without free the caller takes the test over (it was handed out by GetTest).
     void Delete(int index, bool free);
@@ -78,6 +82,10 @@ private:
 
 // Clears both lists and adds the root folder.
 void NewTestList(TFoldersList& folders, TTestList& tests);
+
+// The LastId of the list that tests imported into `into` are read into: their ids then count on above
+// every id `into` holds, as long as the range lasts.
+int32_t ImportLastId(const TTestList& into);
 
 // Counts the tests of one folder (not its subfolders) by status group into the folder's counts.
 void CountFolderTests(TFolderRec& folder, const TTestList& tests);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/exceptions.h"
+#include "core/base/next_id.h"
 #include "core/files/damaged_list_file.h"
 #include "core/lists/mail_list.h"
 #include "core/lists/profile_list.h"
@@ -53,7 +54,7 @@ int TActionsList::Add(std::unique_ptr<TActionsProfile>&& profile, bool keepId) {
     if (keepId) {
         if (profile->Id > LastId) LastId = profile->Id;
     } else {
-        profile->Id = ++LastId;
+        profile->Id = NextFreeId(LastId, [this](int32_t id) { return IndexOfID(id) >= 0; });
     }
     Profiles.push_back(std::move(profile));
     return Count() - 1;

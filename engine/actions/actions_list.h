@@ -29,9 +29,10 @@ public:
 
     // Appends the profile and takes it over (moved from only on success). Refused with -1 when the
     // name is taken or, keeping ids, the id is taken. Keeping ids, LastId rises to the profile's id;
-    // otherwise the profile gets LastId + 1. Returns the new position.
+    // otherwise the profile gets LastId + 1 (NextFreeId: the lowest free id once LastId is at the top of
+    // its range). Returns the new position.
     int Add(std::unique_ptr<TActionsProfile>&& profile, bool keepId);
-    // A new empty profile with id LastId + 1; -1 when the name is taken.
+    // A new empty profile with a new id, as Add gives it; -1 when the name is taken.
     int AddNew(const std::string& name);
     void Delete(int index);
     void Clear();  // from the last profile to the first

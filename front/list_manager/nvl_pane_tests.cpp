@@ -250,7 +250,7 @@ void TNVLForm::ImportFromTextFile() {
     const int32_t folderId = p.CurrentFolder;
     if (!ConfirmImport(fileName, folderId, *p.Folders)) return;
     TTestList imported;
-    imported.LastId = p.Tests->LastId + 1;
+    imported.LastId = ImportLastId(*p.Tests);
     auto savedAdd = std::move(p.Tests->OnAddTest);
     p.Tests->OnAddTest = nullptr;
     int added = 0;
@@ -268,7 +268,7 @@ void TNVLForm::ImportFromTextFile() {
             imported.Clear(false);
             for (TCustomTest* t : moved) {
                 if (t->FolderId == -1) t->FolderId = folderId;
-                p.Tests->AddTest(std::unique_ptr<TCustomTest>(t), true);
+                p.Tests->AddImported(std::unique_ptr<TCustomTest>(t));
             }
             added = static_cast<int>(moved.size());
             p.Modified = true;

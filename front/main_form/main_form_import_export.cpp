@@ -47,7 +47,7 @@ int TMainForm::ImportFromText(const std::string& fileName, int32_t folderId, boo
     };
     AddEventOff eventOff(tests_);
     TTestList imported;
-    imported.LastId = tests_.LastId + 1;
+    imported.LastId = ImportLastId(tests_);
     int added = 0;
     try {
         const int32_t errors = ImportTestsFromFile(fileName, imported, tests_, onMessage, folders_);
@@ -59,7 +59,7 @@ int TMainForm::ImportFromText(const std::string& fileName, int32_t folderId, boo
             imported.Clear(false);
             for (TCustomTest* t : moved) {
                 if (t->FolderId == -1) t->FolderId = folderId;
-                tests_.AddTest(std::unique_ptr<TCustomTest>(t), true);
+                tests_.AddImported(std::unique_ptr<TCustomTest>(t));
             }
             added = static_cast<int>(moved.size());
             NotifyListReplaced();

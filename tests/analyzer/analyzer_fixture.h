@@ -23,6 +23,20 @@
 
 namespace nvtest {
 
+// Python's builder of tessaly's profile file, run after list_file_py.h's prelude: profile(name, id,
+// chart kind, target, template flag, template file, particular-file flag).
+inline const char* const kProfilesPy = R"PY(
+QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
+def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150):
+    k = QKEY
+    d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 0, 0, tbl]) + ks("", k) + ks("", k) + ks(tfile, k)
+    d += ((1 << 38) - 1).to_bytes(5, "little") + bytes([0xFF]) + ks("", k) + bytes([kind])
+    d += struct.pack("<ii", w, h) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
+    return d
+def profiles(*items):
+    return frame("YqNvQlReport", 7, len(items), len(items)) + b"".join(items)
+)PY";
+
 // One record of a log to write: a system message when Name is empty.
 struct TLogEntry {
     nv::TDateTime Time;

@@ -80,22 +80,59 @@ emit(frame("YqNvQlReport", 7, 2, 5) + profile("Daily", 3, excl="a\nPing\n") + pr
     EXPECT_EQ(list.Add(TReportProfile::NewProfile("DAILY"), false), -1);
 }
 
+// qlrep.lst whose LastID is at the top of the id range (Python's struct): new profiles take the lowest
+// ids no profile holds, never a negative one, and a save and a load keep every id.
+TEST_F(ReportProfilesTest, NewProfilesPastTheTopOfTheIdsTakeTheLowestFreeIdsAndKeepThem) {
+    auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
+emit(frame("YqNvQlReport", 7, 3, 0x7FFFFFFF) + profile("Low", 1) + profile("Top", 0x7FFFFFFF) + profile("Three", 3), "top")
+)PY");
+    const std::string path = Write("qlrep.lst", files["top"]);
+    TReportsList list;
+    EXPECT_EQ(list.LoadFromFile(path).Note, "");
+    ASSERT_EQ(list.LastID, INT32_MAX);
+    ASSERT_EQ(list.Add(TReportProfile::NewProfile("New 1"), false), 3);
+    ASSERT_EQ(list.Add(TReportProfile::NewProfile("New 2"), false), 4);
+    const std::vector<int32_t> ids = {1, INT32_MAX, 3, 2, 4};
+    const auto idsOf = [](const TReportsList& l) {
+        std::vector<int32_t> held;
+        for (int i = 0; i < l.Count(); ++i) held.push_back(l.Item(i).Id);
+        return held;
+    };
+    EXPECT_EQ(idsOf(list), ids);
+    EXPECT_EQ(list.LastID, INT32_MAX);
+    list.SaveToFile(path);
+    TReportsList reread;
+    EXPECT_EQ(reread.LoadFromFile(path).Note, "");
+    EXPECT_EQ(idsOf(reread), ids);
+    EXPECT_EQ(reread.LastID, INT32_MAX);
+}
+
 TEST_F(ReportProfilesTest, DuplicatesAreDroppedAndCutFilesKeepWhatWasRead) {
     auto files = nvtest::PythonFiles(std::string(kProfilePy) + R"PY(
 emit(frame("YqNvQlReport", 7, 3, 3) + profile("Daily", 1) + profile("daily", 2) + profile("Other", 1), "dups")
+emit(frame("YqNvQlReport", 7, 2, 3) + profile("Daily", 1) + profile("daily", 2) + b"\0", "dups_byte_after")
 emit(frame("YqNvQlReport", 7, 3, 3) + profile("One", 1) + profile("Two", 2), "cut")
 emit(frame("YqNvQlReport", 7, 2, 3) + profile("One", 1) + profile("Two", 2)[:20], "mid")
 emit(frame("YqNvQlReportX", 7, 0, 0), "sig")
 emit(frame("YqNvQlReport", 8, 0, 0), "ver")
 )PY");
     TReportsList list;
-    // The file holds the three profiles it counts: the load says why two of them were left out.
-    EXPECT_EQ(list.LoadFromFile(Write("dups.lst", files["dups"])),
-              "\r\nRead: all " + std::to_string(files["dups"].size()) +
-                  " bytes of the file, which hold the 3 records it announces; 2 of them were left out: the name or "
-                  "id of each repeats another record's. The next save keeps its bytes beside it.");
+    // The file holds the three profiles it counts: the load says why two of them were left out, and that
+    // nothing else was amiss (the program drops repeats silently); the file is noted all the same.
+    const std::string dups = Write("dups.lst", files["dups"]);
+    const nv::tessaly::TReportsLoad load = list.LoadFromFile(dups);
+    EXPECT_EQ(load.Note, "\r\nRead: all " + std::to_string(files["dups"].size()) +
+                             " bytes of the file, which hold the 3 records it announces; 2 of them were left out: the "
+                             "name or id of each repeats another record's. The next save keeps its bytes beside it.");
+    EXPECT_TRUE(load.RepeatsOnly);
+    EXPECT_TRUE(nv::ListReadInPart(dups));
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.Item(0).Name, "Daily");
+    // A repeat in a file read in part for another reason too: not repeats only.
+    const nv::tessaly::TReportsLoad both = list.LoadFromFile(Write("dups2.lst", files["dups_byte_after"]));
+    EXPECT_NE(both.Note.find("1 of them was left out"), std::string::npos) << both.Note;
+    EXPECT_FALSE(both.RepeatsOnly);
+    EXPECT_EQ(list.Count(), 1);
 
     try {
         list.LoadFromFile(Write("cut.lst", files["cut"]));
@@ -193,7 +230,9 @@ emit(str(len(frame("YqNvQlReport", 7, 1, 3) + two)).encode(), "two")
         logged.clear();
         const std::string path = Write(std::string(c.file) + ".lst", files[c.file]);
         TReportsList list;
-        EXPECT_EQ(list.LoadFromFile(path), "\r\nRead: " + c.read);
+        const nv::tessaly::TReportsLoad load = list.LoadFromFile(path);
+        EXPECT_EQ(load.Note, "\r\nRead: " + c.read);
+        EXPECT_FALSE(load.RepeatsOnly);
         EXPECT_TRUE(nv::ListReadInPart(path));
         ASSERT_EQ(list.Count(), c.kept);
         EXPECT_EQ(list.Item(c.kept - 1).Name, c.kept == 1 ? "One" : "Two");

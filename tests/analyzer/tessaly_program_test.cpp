@@ -22,6 +22,7 @@
 namespace {
 
 using nvtest::At;
+using nvtest::kProfilesPy;
 
 class TessalyProgramTest : public nvtest::AnalyzerFixture {
 protected:
@@ -242,20 +243,6 @@ std::string PyText(const std::string& text) {
     }
     return "bytes.fromhex('" + hex + "').decode()";
 }
-
-// Python's builder of tessaly's profile file: profile(name, id, chart kind, target, template flag,
-// template file, particular-file flag).
-const char* const kProfilesPy = R"PY(
-QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
-def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150):
-    k = QKEY
-    d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 0, 0, tbl]) + ks("", k) + ks("", k) + ks(tfile, k)
-    d += ((1 << 38) - 1).to_bytes(5, "little") + bytes([0xFF]) + ks("", k) + bytes([kind])
-    d += struct.pack("<ii", w, h) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
-    return d
-def profiles(*items):
-    return frame("YqNvQlReport", 7, len(items), len(items)) + b"".join(items)
-)PY";
 
 // The reply figures of a report, in its table cells and through the macros of a table template, are the
 // log's exact numbers as decimal integers, sizes in Kb included: 231 Gb of free space is 242221056, as
@@ -559,6 +546,37 @@ TEST_F(TessalyProgramTest, ProfilesReadInPartRunTheScriptAndProfilesMissingStopI
         }
         EXPECT_EQ(nv::ReadWholeFile(path), bytes);
     }
+}
+
+// qlrep.lst of seven profiles whose fifth repeats the second's name in other letter case (Python's
+// struct): the script drops it without a word, so its report is not made, the six others are, the status
+// is 0, nothing is said on standard error or in the script log, and the file is left as it was.
+TEST_F(TessalyProgramTest, AProfileRepeatingAnothersNameIsDroppedSilently) {
+    WriteFixedFormats();
+    std::filesystem::create_directory(home.File("Logs"));
+    const std::string log = Write("Logs/Common Log.txt", nvtest::TextLogOf(kLog));
+    const char* names[] = {"Daily", "Weekly", "Monthly", "Hosts", "WEEKLY", "Web", "Yearly"};
+    std::string items;
+    for (int i = 0; i < 7; ++i)
+        items += std::string(i ? ", " : "") + "profile('" + names[i] + "', " + std::to_string(i + 1) + ", 0, '" +
+                 home.File("r/p" + std::to_string(i + 1) + ".htm") + "')";
+    const std::string bytes = nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(" + items + "))\n");
+    const std::string path = Write("qlrep.lst", bytes);
+    const std::string script = Write("s.scr", "load " + log + "\ncreateallreport\n");
+    std::string out;
+    EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 0) << Stderr();
+    EXPECT_EQ(Stderr(), "");
+    const std::string logged = nv::FileExists(home.File("s.log")) ? nv::ReadWholeFile(home.File("s.log")) : "";
+    EXPECT_EQ(logged.find("Report profiles"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("left out"), std::string::npos) << logged;
+    EXPECT_NE(out.find("createallreport"), std::string::npos) << out;
+    for (int i = 1; i <= 7; ++i) {
+        SCOPED_TRACE(names[i - 1]);
+        EXPECT_EQ(std::filesystem::exists(home.File("r/p" + std::to_string(i) + ".htm")), i != 5);
+    }
+    EXPECT_NE(Py("report_check.py", home.File("r/p7.htm")).find("row gateway | "), std::string::npos);
+    EXPECT_EQ(nv::ReadWholeFile(path), bytes);
+    EXPECT_FALSE(nv::FileExists(home.File("qlrep.damaged.~nv")));
 }
 
 // Every kind of report, and a detailed page, as html5lib reads them from their bytes: the only

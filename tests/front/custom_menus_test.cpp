@@ -47,6 +47,7 @@ emit(menu(three, version=4), "v4")
 emit(menu(three, version=8), "v8")
 emit(menu(three[:2], count=3), "short")
 emit(menu(three, sig="YqNvMail"), "wrongsig")
+emit(menu(three, lastid=0x7FFFFFFF), "top")
 )";
 
 class CustomMenus : public FrontTest {
@@ -131,6 +132,32 @@ TEST_F(CustomMenus, NewItemsTakeTheNextIdAfterDeletionsAndKeptIdsAreUnique) {
     r.ID = 40;
     EXPECT_EQ(list.Add(r, true), 2);
     EXPECT_EQ(list.LastID, 40);
+}
+
+// A file whose LastID is at the top of the id range: new items take the lowest ids no item holds,
+// never a negative one, and a save and a load keep every id.
+TEST_F(CustomMenus, NewItemsPastTheTopOfTheIdsTakeTheLowestFreeIdsAndKeepThem) {
+    TMenuList list;
+    list.LoadFromFile(Fixture("top"));
+    ASSERT_EQ(list.LastID, INT32_MAX);
+    TMenuRec r;
+    for (const char* name : {"New 1", "New 2", "New 3"}) {
+        r.Name = name;
+        ASSERT_GE(list.Add(r, false), 0);
+    }
+    const std::vector<int32_t> ids = {3, 5, 9, 1, 2, 4};
+    std::vector<int32_t> held;
+    for (int i = 0; i < list.Count(); ++i) held.push_back(list.Item(i).ID);
+    EXPECT_EQ(held, ids);
+    EXPECT_EQ(list.LastID, INT32_MAX);
+    const std::string out = Path("saved.lst");
+    list.SaveToFile(out);
+    TMenuList reread;
+    reread.LoadFromFile(out);
+    held.clear();
+    for (int i = 0; i < reread.Count(); ++i) held.push_back(reread.Item(i).ID);
+    EXPECT_EQ(held, ids);
+    EXPECT_EQ(reread.LastID, INT32_MAX);
 }
 
 TEST_F(CustomMenus, StartUpLoadsTheProgramFoldersFile) {

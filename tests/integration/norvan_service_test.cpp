@@ -908,6 +908,45 @@ emit(frame("YqNvSched", 5, 1) + ks("Never") + struct.pack("<i", 40) + b"0" * 192
     }
 }
 
+// schedule.lst of three schedules whose second's interval count is -1 (Python's struct): the start names
+// the file as read in part (a warning, not "Error: Cannot load schedules") and the schedules after the
+// damaged one are used: a ping tied to the third, whose only interval is a whole day three days off, is
+// out of schedule. Nothing saves the schedules, so the file stays byte for byte and no copy is made.
+TEST_F(NorvanService, AScheduleWithANegativeIntervalCountIsReadOnPastAndTheStartNamesTheFile) {
+    WriteSettings(false, 0);
+    WriteScheduledPingList(list, 12);
+    const int farDay = (nv::DayOfWeek(nv::DateOf(nv::Now())) + 5 + 3) % 7 + 1;  // Monday = 1, three days on
+    const std::string bytes = nvtest::PythonBytes(R"(
+def sched(name, sid, ivs, count=None):
+    return ks(name) + struct.pack("<i", sid) + bytes(16) + struct.pack("<i", len(ivs) if count is None else count) + \
+        b"".join(struct.pack("<BHH", d, s, e) + bytes(16) for (d, s, e) in ivs)
+emit(frame("YqNvSched", 7, 3, 12) + sched("Always", 5, [(d, 0, 1439) for d in range(1, 9)]) +
+     sched("Broken", 7, [], count=-1) + sched("Far day", 12, [()" + std::to_string(farDay) + R"(, 0, 1439)]))
+)");
+    const std::string schedules = home.File("schedule.lst");
+    nv::WriteFileAtomic(schedules, bytes);
+    const std::string common = home.File("Logs/nvmonitor.txt");
+    Start();
+    const pid_t started = pid;
+    WaitForLineHolding(common, "\tscheduled-ping");
+    EXPECT_EQ(StopWithSigterm(), 0) << Output();
+    const std::vector<std::string> lines = LinesHolding(common, "\tscheduled-ping");
+    ASSERT_FALSE(lines.empty()) << (nv::FileExists(common) ? nv::ReadWholeFile(common) : "<no common log>");
+    for (const std::string& line : lines) EXPECT_NE(line.find("Out of schedule"), std::string::npos) << line;
+    EXPECT_EQ(nv::ReadWholeFile(schedules), bytes);
+    EXPECT_FALSE(nv::FileExists(home.File("schedule.damaged.~nv")));
+    const std::string events = EventsOf(started);
+    if (EventsSeen()) {
+        EXPECT_NE(events.find("Warning: The list file \"" + schedules + "\" was read in part\nRead: all " +
+                              std::to_string(bytes.size()) +
+                              " bytes of the file, which hold the 3 records it announces. The next save keeps its "
+                              "bytes beside it."),
+                  std::string::npos)
+            << events;
+        EXPECT_EQ(events.find("Cannot load schedules"), std::string::npos) << events;
+    }
+}
+
 // A program folder without its list files, the system messages in the common log (as by default) and a
 // test whose stored status ("Bad") does not run while the service does (tested a moment ago, once a
 // day). The start-up's "Cannot open file" texts go to the service's event log and none to the common

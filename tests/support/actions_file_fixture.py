@@ -2,7 +2,8 @@
 # Builds actions.lst files with struct, independently of the C++ reader and writer.
 #   argv: key mode; mode is v5, v6, v7 (profiles holding every action kind, every stored field set to
 #   a distinct non-zero value, reserved bytes and strings included), dups (a version 7 file whose
-#   later profiles repeat a name or an id), v3 or v4 (the oldest layout: bit-mask records with
+#   later profiles repeat a name or an id), top (a version 7 file whose LastID and one profile's id are
+#   0x7FFFFFFF), v3 or v4 (the oldest layout: bit-mask records with
 #   separators, strings without a key), edit (a version 7 file like v7 whose every field holds a value
 #   its control in the action editor can show: existing template, folder and schedule ids, list indexes
 #   in range, flags 0 or 1, full file names), or read (argv[3] a folder: each *.lst file in it read back,
@@ -137,7 +138,7 @@ def profile(name, pid, bad_kinds, good_kinds, expected=True):
     saved = OUT
     if not expected:
         OUT = []
-    reserved = bytes(range(100 + pid, 116 + pid))
+    reserved = bytes((100 + pid + i) % 256 for i in range(16))
     OUT.append("P %d %s %d %d" % (pid, name.encode().hex(), len(bad_kinds), len(good_kinds)))
     rec = string(name) + struct.pack("<i", pid) + reserved
     rec += struct.pack("<ii", len(bad_kinds), len(good_kinds))
@@ -171,6 +172,15 @@ def dups():
         profile("Delta", 7, [], [18]),
     ]
     return struct.pack("<HHi", 7, len(profiles), 2) + b"".join(profiles), 7
+
+
+def top():
+    profiles = [
+        profile("Low", 1, [4], []),
+        profile("Top", 0x7FFFFFFF, [], [1]),
+        profile("Three", 3, [], []),
+    ]
+    return struct.pack("<HHi", 7, len(profiles), 0x7FFFFFFF) + b"".join(profiles), 0x7FFFFFFF
 
 
 # --- the oldest layout -------------------------------------------------------------------------
@@ -493,6 +503,8 @@ elif MODE in ("v5", "v6", "v7"):
     data, last = current(int(MODE[1]))
 elif MODE == "dups":
     data, last = dups()
+elif MODE == "top":
+    data, last = top()
 elif MODE in ("v3", "v4"):
     data, last = legacy(int(MODE[1]))
 else:

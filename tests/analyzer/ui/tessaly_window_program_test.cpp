@@ -24,6 +24,7 @@
 #include "core/base/ini_file.h"
 #include "tests/analyzer/analyzer_fixture.h"
 #include "tests/support/child_process.h"
+#include "tests/support/list_file_py.h"
 
 namespace {
 
@@ -643,15 +644,19 @@ namespace {
 // in part (a byte after the profile) or cut short (a count of 3 over the one profile): before the main
 // window a box says so (its picture: the note naming the file and what was read, or "Error: Cannot load
 // report profiles" with the load's error, the texts the script tests check word for word); once it is
-// closed with Enter, the Reports menu's first item makes the report of the profile read.
+// closed with Enter, the Reports menu's first item makes the report of the profile read. A qlrep.lst
+// whose second profile repeats the first one's name in capitals (Python's struct) shows no box: the
+// repeat is dropped silently, the main window comes first, and the profile read makes its report.
 TEST(TessalyWindowProgram, AProfileFileReadInPartOrCutShortIsSaidAndItsProfileKept) {
     if (!Have("xvfb-run") || !Have("xdotool") || !Have("import")) GTEST_SKIP() << "xvfb-run, xdotool or import missing";
+    enum class Damage { ByteAfter, CountAbove, Repeat };
     const struct {
         const char* what;
-        bool byteAfter;  // else the count says 3
+        Damage damage;
     } cases[] = {
-        {"a byte after the profile", true},
-        {"a count of 3 over 1 profile", false},
+        {"a byte after the profile", Damage::ByteAfter},
+        {"a count of 3 over 1 profile", Damage::CountAbove},
+        {"a profile repeating the first one's name", Damage::Repeat},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -666,33 +671,50 @@ TEST(TessalyWindowProgram, AProfileFileReadInPartOrCutShortIsSaidAndItsProfileKe
         const std::string path = home.File("qlrep.lst");
         profiles.SaveToFile(path);
         std::string bytes = nv::ReadWholeFile(path);
-        if (c.byteAfter) {
+        if (c.damage == Damage::ByteAfter) {
             bytes += '\0';
-        } else {
+        } else if (c.damage == Damage::CountAbove) {
             const size_t count = 4 + std::strlen(nv::tessaly::kReportListSignature) + 2;  // after the signature and version
             ASSERT_EQ(bytes[count], '\x01');
             bytes[count] = '\x03';
+        } else {
+            bytes = nvtest::PythonBytes(std::string(nvtest::kProfilesPy) + "emit(profiles(profile('Daily', 1, 0, '" +
+                                        home.File("r/d.htm") + "'), profile('DAILY', 2, 0, '" + home.File("r/D2.htm") +
+                                        "')))\n");
         }
         nv::WriteFileAtomic(path, bytes);
+        // Without a box the main window comes first; a box would hold it back until it is closed.
+        const std::string untilWindow =
+            c.damage == Damage::Repeat
+                ? "w=$(x_window 30 --name '^Quillet - ')\n"
+                  "[ -n \"$w\" ] && echo window shown\n"
+                  "sleep 0.5; x_search --name '^Quillet$' >/dev/null && echo box shown\n"
+                : "b=$(x_window 30 --name '^Quillet$')\n"
+                  "[ -n \"$b\" ] && echo box shown\n"
+                  "sleep 0.5; import -window root \"$3/box.png\"\n"
+                  "xdotool windowfocus --sync \"$b\"; xdotool key Return\n"
+                  "w=$(x_window 30 --name '^Quillet - ')\n"
+                  "[ -n \"$w\" ] && echo window shown\n";
         const std::string drive =
             "unset QT_QPA_PLATFORM\n"
             ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
             "\"$1\" \"$2\" > \"$3/tessaly.out\" 2>&1 &\n"
-            "pid=$!\n"
-            "b=$(x_window 30 --name '^Quillet$')\n"
-            "[ -n \"$b\" ] && echo box shown\n"
-            "sleep 0.5; import -window root \"$3/box.png\"\n"
-            "xdotool windowfocus --sync \"$b\"; xdotool key Return\n"
-            "w=$(x_window 30 --name '^Quillet - ')\n"
-            "[ -n \"$w\" ] && echo window shown\n"
+            "pid=$!\n" +
+            untilWindow +
             "xdotool windowfocus --sync \"$w\"\n"
             "xdotool key alt+r; sleep 0.5; xdotool key Return\n"
             "for i in $(seq 200); do [ -s \"$3/r/d.htm\" ] && break; sleep 0.1; done\n"
             "[ -s \"$3/r/d.htm\" ] && echo report made\n"
             "kill -TERM $pid; wait $pid; echo rc=$?\n";
         const std::string out = DriveUnderX(home, drive, {log, home.Path()});
+        if (c.damage == Damage::Repeat) {
+            EXPECT_EQ(out, "window shown\nreport made\nrc=0\n") << out << TessalyOutput(home);
+            EXPECT_EQ(nv::ReadWholeFile(path), bytes);
+            continue;
+        }
         EXPECT_EQ(out, "box shown\nwindow shown\nreport made\nrc=0\n") << out << TessalyOutput(home);
-        KeepShot(home, "box.png", std::string("tessaly_profiles_") + (c.byteAfter ? "read_in_part" : "cut_short") + "_x.png");
+        KeepShot(home, "box.png",
+                 std::string("tessaly_profiles_") + (c.damage == Damage::ByteAfter ? "read_in_part" : "cut_short") + "_x.png");
     }
 }
 

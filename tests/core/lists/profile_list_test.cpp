@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/base/atomic_file.h"
 #include "core/base/prompt.h"
 #include "core/files/test_list_file.h"
@@ -50,7 +52,9 @@ protected:
 };
 
 // Builds a list file with Python's struct, independently of our writer.
-std::string PythonListFile(const std::string& records, int version = 7, int count = -1, const char* sig = "YqNvProbe") {
+// lastId: the LastID stored (a Python expression); empty, the highest id of the records.
+std::string PythonListFile(const std::string& records, int version = 7, int count = -1, const char* sig = "YqNvProbe",
+                           const std::string& lastId = "") {
     const std::string code = R"(
 import struct, sys
 key = b"K3y!"
@@ -63,7 +67,7 @@ version = )" + std::to_string(version) + R"(
 count = )" + std::to_string(count) + R"(
 if count < 0: count = len(recs)
 data = ks(")" + sig + R"(", b"") + struct.pack("<Hi", version, count)
-if version >= 7: data += struct.pack("<i", max([r[0] for r in recs] + [0]))
+if version >= 7: data += struct.pack("<i", )" + (lastId.empty() ? "max([r[0] for r in recs] + [0])" : lastId) + R"()
 for (i, n, v) in recs:
     data += struct.pack("<i", i) + ks(n, key) + struct.pack("<i", v)
 sys.stdout.write(data.hex())
@@ -151,6 +155,53 @@ TEST(ProfileList, ReadsAFileBuiltByPython) {
     reread.LoadFromFile(path);
     reread.SaveToFile(path);
     EXPECT_EQ(ReadWholeFile(path), two);
+}
+
+// Lists whose stored LastID is at the top of the id range or below 0 (Python's struct): every profile
+// added gets an id above 0 that no other record holds, the lowest free one, and never a negative one;
+// what is saved loads again with every id, and LastID stays where it was.
+TEST(ProfileList, NewIdsPastTheTopOfTheRangeTakeTheLowestFreeIdAndSurviveASave) {
+    nvtest::TempHome home;
+    const std::string path = home.File("probe.lst");
+    const struct {
+        const char* records;
+        const char* lastId;
+        std::vector<int32_t> newIds;
+        int32_t lastAfter;
+    } cases[] = {
+        {"[(1, 'a', 0), (2, 'b', 0), (4, 'c', 0), (0x7FFFFFFF, 'top', 0)]", "0x7FFFFFFF", {3, 5, 6}, INT32_MAX},
+        {"[(3, 'a', 0)]", "0x7FFFFFFF", {1, 2, 4}, INT32_MAX},           // no record holds the top id itself
+        {"[(0x7FFFFFFE, 'a', 0)]", "0x7FFFFFFE", {INT32_MAX, 1, 2}, INT32_MAX},  // the top id is still given once
+        {"[(-5, 'a', 0)]", "-1", {1, 2, 3}, -1},                         // a damaged count below 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.records);
+        WriteFileAtomic(path, PythonListFile(c.records, 7, -1, "YqNvProbe", c.lastId));
+        ProbeList list;
+        list.LoadFromFile(path);
+        std::vector<int32_t> held;
+        for (int i = 0; i < list.Count(); ++i) held.push_back(list.Item(i)->ID);
+        std::vector<int32_t> given;
+        for (size_t n = 0; n < c.newIds.size(); ++n) {
+            ProbeRec r;
+            r.Name = "new" + std::to_string(n);
+            ASSERT_GE(list.Add(r, false), 0);
+            given.push_back(list.Item(list.Count() - 1)->ID);
+        }
+        EXPECT_EQ(given, c.newIds);
+        EXPECT_EQ(list.LastID, c.lastAfter);
+        held.insert(held.end(), given.begin(), given.end());
+
+        list.SaveToFile(path);
+        ProbeList reread;
+        reread.LoadFromFile(path);
+        EXPECT_FALSE(ListReadInPart(path));
+        std::vector<int32_t> reloaded;
+        for (int i = 0; i < reread.Count(); ++i) reloaded.push_back(reread.Item(i)->ID);
+        EXPECT_EQ(reloaded, held);
+        // A load raises LastID to the highest id read.
+        EXPECT_EQ(reread.LastID, std::max(c.lastAfter, *std::max_element(held.begin(), held.end())));
+    }
 }
 
 // The frame's outcomes, over files built by Python: a header error loads nothing; records the count

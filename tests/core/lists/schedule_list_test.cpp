@@ -53,6 +53,16 @@ emit(v67(7, [("A", 1, bytes(16), []), ("B", 2, bytes(16), [(1, 0, 1), (2, 3, 4)]
 emit(v67(7, [("A", 1, bytes(16), []), ("Bravo", 2, bytes(16), [])], lastid=2)[:-26], "cut_name")
 emit(frame("YqNvSched", 7, 1, 1) + ks("A") + struct.pack("<i", 1) + bytes(16) + struct.pack("<i", -2**31), "intervals_min")
 emit(frame("YqNvSched", 7, 1, 1) + ks("A") + struct.pack("<i", 1) + bytes(16) + struct.pack("<i", -1), "intervals_neg")
+def sched(name, sid, ivs, count=None):
+    n = len(ivs) if count is None else count
+    return ks(name) + struct.pack("<i", sid) + bytes(16) + struct.pack("<i", n) + \
+        b"".join(struct.pack("<BHH", d, s, e) + bytes(16) for (d, s, e) in ivs)
+# The second schedule's interval count is -1 and no interval follows it.
+for version in (6, 7):
+    emit(frame("YqNvSched", version, 3, 12 if version >= 7 else None) + sched("Mornings", 5, [(1, 480, 719), (2, 480, 719)]) +
+         sched("Broken", 7, [], count=-1) + sched("Sundays", 12, [(7, 0, 1439)]), "negative_second_v%d" % version)
+emit(frame("YqNvSched", 7, 3, 12) + sched("Mornings", 5, [(1, 480, 719), (2, 480, 719)]) + sched("Broken", 7, []) +
+     sched("Sundays", 12, [(7, 0, 1439)]), "negative_second_saved")
 emit(frame("YqNvSched", 5, -2**31), "v5_count_min")
 g1 = grid(hours(1, 9, 17) + hours(1, 20, 20) + hours(8, 0, 23))
 g2 = grid(hours(7, 0, 0))
@@ -154,9 +164,9 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
         {F("cut_intervals"), "", 2},
         // cut inside the second schedule's name
         {F("cut_name"), "", 1},
-        // interval counts below zero: a schedule that cannot be read
-        {F("intervals_min"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
-        {F("intervals_neg"), "Invalid number of intervals in schedule \"A\". File may be corrupt", 0},
+        // interval counts below zero announce no interval: the schedule is kept with none
+        {F("intervals_min"), "", 1},
+        {F("intervals_neg"), "", 1},
         // a version-5 count below zero announces none: the schedules the bytes hold are converted
         {F("v5_count_min"), "", 0},
         {F("v5_minus1"), "", 2},
@@ -174,6 +184,55 @@ TEST(SchedulesFile, FailuresAndShortFiles) {
     TSchedulesList list;
     LoadError(list, path);
     EXPECT_EQ(Of(*list.FindByID(2)), (Intervals{{1, 0, 1}}));
+}
+
+// A schedule whose interval count is below 0 (Python's struct) is read with no interval, and the schedules
+// after it load with theirs; the load says what it read and notes the file, so that the first save keeps
+// the former bytes beside it before it writes the schedules as they are now.
+TEST(SchedulesFile, ANegativeIntervalCountGivesNoIntervalsAndTheLoadReadsOn) {
+    nvtest::TempHome home;
+    const std::string path = home.File("schedule.lst");
+    std::vector<std::string> logged;
+    SetDamagedListLog([&logged](const std::string& line) { logged.push_back(line); });
+    for (const char* file : {"negative_second_v6", "negative_second_v7"}) {
+        SCOPED_TRACE(file);
+        logged.clear();
+        std::filesystem::remove(home.File("schedule.damaged.~nv"));
+        const std::string bytes = F(file);
+        WriteFileAtomic(path, bytes);
+        TSchedulesList list;
+        EXPECT_EQ(LoadError(list, path), "");
+        ASSERT_EQ(list.Count(), 3);
+        EXPECT_EQ(list.Item(0)->Name, "Mornings");
+        EXPECT_EQ(Of(*list.Item(0)), (Intervals{{1, 480, 719}, {2, 480, 719}}));
+        EXPECT_EQ(list.Item(1)->Name, "Broken");
+        EXPECT_EQ(list.Item(1)->ID, 7);
+        EXPECT_EQ(list.Item(1)->Count(), 0);
+        EXPECT_EQ(list.Item(2)->Name, "Sundays");
+        EXPECT_EQ(list.Item(2)->ID, 12);
+        EXPECT_EQ(Of(*list.Item(2)), (Intervals{{7, 0, 1439}}));
+        EXPECT_EQ(list.LastID, 12);
+
+        EXPECT_TRUE(ListDamaged(path));
+        EXPECT_EQ(RecordsReadInPart(path), 3);
+        EXPECT_EQ(ReadInPartNote(path), "\r\nRead: all " + std::to_string(bytes.size()) +
+                                            " bytes of the file, which hold the 3 records it announces. The next save "
+                                            "keeps its bytes beside it.");
+        EXPECT_EQ(ReadWholeFile(path), bytes);  // loading writes nothing
+
+        list.SaveToFile(path);
+        EXPECT_EQ(ReadWholeFile(home.File("schedule.damaged.~nv")), bytes);
+        EXPECT_EQ(ReadWholeFile(path), F("negative_second_saved"));
+        EXPECT_EQ(logged, std::vector<std::string>{"The damaged list file \"" + path +
+                                                   "\" was saved with the 3 records read; its former bytes are kept in \"" +
+                                                   home.File("schedule.damaged.~nv") + "\""});
+        EXPECT_FALSE(ListReadInPart(path));
+        TSchedulesList reread;
+        EXPECT_EQ(LoadError(reread, path), "");
+        EXPECT_EQ(reread.Count(), 3);
+        EXPECT_FALSE(ListReadInPart(path));
+    }
+    SetDamagedListLog({});
 }
 
 TEST(SchedulesFile, VersionFiveIsConvertedWithABackup) {

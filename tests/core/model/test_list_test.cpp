@@ -2,6 +2,7 @@
 // counts and the repair of tests whose folder is missing.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,44 @@ TEST(TestList, IdsOwnerHandlerAndEvents) {
     l.AddTest(NewTest("again"), false);
     EXPECT_EQ(l.GetTest(0)->TestId, 1);
     SetClock(nullptr);
+}
+
+// A list whose last id is at the top of the range (a damaged or much-used file): new tests take the
+// lowest id no test holds, never a negative one; tests read for import count from ImportLastId and keep
+// their ids when they are free here, else take new ones.
+TEST(TestList, IdsAtTheTopOfTheRangeTakeTheLowestFreeIdAndImportsStayUnique) {
+    TTestList l;
+    for (int32_t id : {1, 3, INT32_MAX}) l.AddTest(NewTest("t" + std::to_string(id), id), true);
+    ASSERT_EQ(l.LastId, INT32_MAX);
+    l.AddTest(NewTest("a"), false);
+    l.AddTest(NewTest("b"), false);
+    EXPECT_EQ(l.FindById(2)->Title, "a");
+    EXPECT_EQ(l.FindById(4)->Title, "b");
+    EXPECT_EQ(l.LastId, INT32_MAX);
+
+    // Below the top an import counts on above every id held, and its tests keep those ids.
+    TTestList low;
+    low.AddTest(NewTest("x", 10), true);
+    TTestList lowImport;
+    lowImport.LastId = ImportLastId(low);
+    lowImport.AddTest(NewTest("i"), false);
+    EXPECT_EQ(lowImport.GetTest(0)->TestId, 12);
+
+    TTestList imported;
+    imported.LastId = ImportLastId(l);
+    EXPECT_EQ(imported.LastId, INT32_MAX);
+    for (const char* n : {"i1", "i2", "i3"}) imported.AddTest(NewTest(n), false);
+    std::vector<TCustomTest*> moved;
+    for (int i = 0; i < imported.Count(); ++i) moved.push_back(imported.GetTest(i));
+    imported.Clear(false);
+    for (TCustomTest* t : moved) l.AddImported(std::unique_ptr<TCustomTest>(t));
+    std::set<int32_t> ids;
+    for (int i = 0; i < l.Count(); ++i) {
+        EXPECT_GT(l.GetTest(i)->TestId, 0) << l.GetTest(i)->Title;
+        ids.insert(l.GetTest(i)->TestId);
+    }
+    EXPECT_EQ(ids.size(), 8u);
+    EXPECT_EQ(l.FindById(INT32_MAX)->Title, "t2147483647");
 }
 
 // Look-ups by id after every kind of change: the answer is always the one the list holds now, never a

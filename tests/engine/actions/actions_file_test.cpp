@@ -92,6 +92,30 @@ TEST_F(ActionsFile, ProfilesRepeatingANameOrAnIdAreDropped) {
     EXPECT_EQ(list.LastId, 7);  // the stored 2 rises to the highest id kept
 }
 
+// A file whose LastID is at the top of the id range: new profiles take the lowest ids no profile holds,
+// never a negative one, and a save and a load keep every id.
+TEST_F(ActionsFile, NewProfilesPastTheTopOfTheIdsTakeTheLowestFreeIdsAndKeepThem) {
+    const auto fx = RunActionsFixture("top");
+    WriteFileAtomic(path, fx.File);
+    list.LoadActionsFile(path, false);
+    nvtest::ExpectProfiles(list, fx);
+    ASSERT_EQ(list.LastId, INT32_MAX);
+    ASSERT_GE(list.AddNew("First new"), 0);
+    ASSERT_GE(list.AddNew("Second new"), 0);
+    const std::vector<int32_t> ids = {1, INT32_MAX, 3, 2, 4};
+    std::vector<int32_t> held;
+    for (int i = 0; i < list.Count(); ++i) held.push_back(list.Profiles[static_cast<size_t>(i)]->Id);
+    EXPECT_EQ(held, ids);
+    EXPECT_EQ(list.LastId, INT32_MAX);
+    list.SaveActionsFile(path);
+    TActionsList reread;
+    reread.LoadActionsFile(path, false);
+    held.clear();
+    for (int i = 0; i < reread.Count(); ++i) held.push_back(reread.Profiles[static_cast<size_t>(i)]->Id);
+    EXPECT_EQ(held, ids);
+    EXPECT_EQ(reread.LastId, INT32_MAX);
+}
+
 TEST_F(ActionsFile, OldestVersionsAreConvertedWithASilentBackup) {
     for (const char* mode : {"v3", "v4"}) {
         SCOPED_TRACE(mode);

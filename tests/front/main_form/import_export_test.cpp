@@ -316,6 +316,26 @@ TEST_F(ImportExportTest, DuplicatesAnsweredYesNoThenYesToAll) {
     EXPECT_EQ(ids.size(), 10u);
 }
 
+// A list whose test ids reached the top of their range: the imported tests get ids above 0 that no
+// other test holds, and the tests already there keep theirs.
+TEST_F(ImportExportTest, ImportsIntoAListAtTheTopOfItsIdsGiveUniqueIdsAboveZero) {
+    for (int32_t id : {1, 2, INT32_MAX}) {
+        auto t = CreateTestByMethod(0);
+        t->Title = "held" + std::to_string(id);
+        t->TestId = id;
+        tests.AddTest(std::move(t), true);
+    }
+    WriteFile(Path("top.nvi"), ImportFile({"n1", "n2", "n3"}));
+    EXPECT_EQ(form->ImportFromText(Path("top.nvi"), 0, false, false, true), 3);
+    std::set<int32_t> ids;
+    for (int i = 0; i < tests.Count(); ++i) {
+        EXPECT_GT(tests.GetTest(i)->TestId, 0) << tests.GetTest(i)->Title;
+        ids.insert(tests.GetTest(i)->TestId);
+    }
+    EXPECT_EQ(ids.size(), 6u);
+    for (int32_t id : {1, 2, INT32_MAX}) EXPECT_EQ(tests.FindById(id)->Title, "held" + std::to_string(id));
+}
+
 TEST_F(ImportExportTest, ScriptModeAsksNothingAndLogs) {
     Test("dup", 0);
     WriteFile(Path("s.nvi"), ImportFile({"dup", "new"}) + "Method = NoSuchMethod\r\n");

@@ -23,7 +23,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
+#include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
 #include "core/files/test_list_file.h"
 #include "core/model/folders_list.h"
@@ -367,12 +369,18 @@ TEST(NorvanStartUnderX, NewFolderIsDisabledAtTheRootByRealClicks) {
 // On a real window system, with the keys a user presses: Options > Schedules... of the started program
 // opens the schedules editor; Alt+N asks for a new schedule's name and adds it, Alt+O saves the list and
 // closes the editor. The saved schedule.lst, as Python reads it, holds the new schedule active at every
-// hour of all eight days.
+// hour of all eight days. The schedule.lst started with (Python's struct) has its last id at the top of
+// the id range: the new schedule takes the lowest id no other holds, and the others keep theirs.
 TEST(NorvanStartUnderX, TheSchedulesEditorsAltNAndAltOCreateAndSave) {
     nvtest::VirtualDisplayForRuns display;
     if (!display.Usable()) GTEST_SKIP() << "no xdotool or no virtual X display (Xvfb)";
     nvtest::TempHome home;
     nvtest::PrepareHome(home, {});
+    nv::WriteFileAtomic(home.File("schedule.lst"), nvtest::PythonBytes(R"(
+def sched(name, sid):
+    return ks(name) + struct.pack("<i", sid) + bytes(16) + struct.pack("<i", 1) + struct.pack("<BHH", 1, 540, 1079) + bytes(16)
+emit(frame("YqNvSched", 7, 2, 0x7FFFFFFF) + sched("Weekdays", 1) + sched("Top", 0x7FFFFFFF))
+)"));
     nvtest::NorvanWindowRun run(home);
     run.Platform = "xcb";
     run.OnMainWindow = [](nv::ui::TMainWindow& w, nvtest::ModalDriver& driver) {
@@ -437,8 +445,13 @@ TEST(NorvanStartUnderX, TheSchedulesEditorsAltNAndAltOCreateAndSave) {
         QJsonDocument::fromJson(QByteArray::fromStdString(nvtest::ReadListFileJson("read_schedules", home.File("schedule.lst"))))
             .object();
     QJsonArray night;
-    for (const QJsonValue s : file["schedules"].toArray())
+    std::map<std::string, int64_t> ids;
+    for (const QJsonValue s : file["schedules"].toArray()) {
+        ids[s.toObject()["name"].toString().toStdString()] = s.toObject()["id"].toInteger();
         if (s.toObject()["name"].toString() == "Night") night = s.toObject()["intervals"].toArray();
+    }
+    EXPECT_EQ(ids, (std::map<std::string, int64_t>{{"Weekdays", 1}, {"Top", INT32_MAX}, {"Night", 2}}));
+    EXPECT_EQ(file["lastid"].toInteger(), INT32_MAX);
     ASSERT_EQ(night.size(), 8) << nvtest::ReadListFileJson("read_schedules", home.File("schedule.lst"));
     for (int day = 1; day <= 8; ++day)
         EXPECT_EQ(night[day - 1].toArray(), (QJsonArray{day, 0, 1439})) << day;
