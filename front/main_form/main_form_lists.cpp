@@ -1,10 +1,15 @@
 // The controller's list-file operations: new, load, save, save as, append.
 #include <filesystem>
+#include <functional>
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/settings/settings_helpers.h"
 #include "core/model/custom_test.h"
 #include "core/base/atomic_file.h"
 #include "core/base/exceptions.h"
+#include "core/base/next_id.h"
 #include "core/model/folders_list.h"
 #include "core/base/prompt.h"
 #include "core/settings/settings.h"
@@ -34,6 +39,38 @@ private:
 };
 
 TDateTime FileTimeOrZero(const std::string& name) { return FileExists(name) ? GetFileModificationTime(name) : 0.0; }
+
+// Where the ids of an appended list go: moved past the live list's last id, as they always are. Where that
+// would take one of them out of 1..2^31-1 (a live list whose ids reach the top of the range, or a damaged
+// file's), each id of the file takes instead the lowest id that neither the live list nor an id given
+// before holds, so no id wraps round to a negative one or lands on a live one. Every id of the file is
+// looked at first: one rule holds for all of them, so references between them stay whole.
+class TAppendedIds {
+public:
+    TAppendedIds(int32_t last, std::function<bool(int32_t)> held) : shift_(int64_t{last} + 1), held_(std::move(held)) {}
+
+    void See(int32_t id) {
+        const int64_t moved = id + shift_;
+        if (moved < 1 || moved > std::numeric_limits<int32_t>::max()) shifting_ = false;
+    }
+    int32_t operator()(int32_t id) {
+        if (shifting_) return static_cast<int32_t>(id + shift_);
+        auto [it, added] = given_.try_emplace(id, 0);
+        if (added) {
+            it->second = NextFreeId(counter_, [this](int32_t c) { return held_(c) || taken_.count(c) != 0; });
+            taken_.insert(it->second);
+        }
+        return it->second;
+    }
+
+private:
+    int64_t shift_;
+    std::function<bool(int32_t)> held_;
+    bool shifting_ = true;
+    int32_t counter_ = std::numeric_limits<int32_t>::max();
+    std::unordered_map<int32_t, int32_t> given_;
+    std::unordered_set<int32_t> taken_;
+};
 
 }  // namespace
 
@@ -186,27 +223,39 @@ void TMainForm::AppendList(const std::string& fileName, bool silent) {
         // A file read in part appends the tests read (one left unconverted, all of them); its note follows
         // the counts.
         const std::string note = TestListFileIO().Load(fileName, folders, tests, !silent);
-        const int32_t lastFolder = folders_.LastId;
-        const int32_t lastTest = tests_.LastId;
         if (folders_.Count() == 0) NewTestList(folders_, tests_);
+        TAppendedIds folderIds(folders_.LastId, [this](int32_t id) { return folders_.FindById(id) != nullptr; });
+        TAppendedIds testIds(tests_.LastId, [this](int32_t id) { return tests_.FindById(id) != nullptr; });
+        for (int i = 0; i < folders.Count(); ++i) {
+            const TFolderRec& f = *folders.GetFolder(i);
+            folderIds.See(f.Id);
+            if (f.ParentId != -1) folderIds.See(f.ParentId);
+        }
+        for (int i = 0; i < tests.Count(); ++i) {
+            const TCustomTest& t = *tests.GetTest(i);
+            testIds.See(t.TestId);
+            folderIds.See(t.FolderId);
+            for (int m = 0; m < t.MasterCount && m < kMaxMasters; ++m) testIds.See(t.Masters[m].MasterId);
+        }
         const TFolderRec& top = *folders_.GetFolder(0);
         int32_t appendedTop = -1;
         for (int i = 0; i < folders.Count(); ++i) {
             TFolderRec& f = *folders.GetFolder(i);
             const bool isTop = f.ParentId == -1;
-            f.Id += lastFolder + 1;
-            f.ParentId += lastFolder + 1;
+            f.Id = folderIds(f.Id);
             if (isTop) {
                 f.ParentId = top.Id;
                 if (f.Name == top.Name || f.Name == "Root") f.Name = std::filesystem::path(fileName).filename().string();
                 if (appendedTop < 0) appendedTop = f.Id;
+            } else {
+                f.ParentId = folderIds(f.ParentId);
             }
         }
         for (int i = 0; i < tests.Count(); ++i) {
             TCustomTest& t = *tests.GetTest(i);
-            t.TestId += lastTest + 1;
-            t.FolderId += lastFolder + 1;
-            for (int m = 0; m < t.MasterCount && m < kMaxMasters; ++m) t.Masters[m].MasterId += lastTest + 1;
+            t.TestId = testIds(t.TestId);
+            t.FolderId = folderIds(t.FolderId);
+            for (int m = 0; m < t.MasterCount && m < kMaxMasters; ++m) t.Masters[m].MasterId = testIds(t.Masters[m].MasterId);
         }
         const int folderCount = folders.Count();
         const int testCount = tests.Count();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
+#include <set>
 
 #include "core/base/atomic_file.h"
 #include "core/model/folders_list.h"
@@ -139,6 +141,64 @@ TEST_F(MainFormTest, AppendKeepsMasterLinksUnderTheNewIds) {
     EXPECT_EQ(servers->ParentId, top->Id);
     EXPECT_EQ(tests.GetTest(tests.IndexOfName("gateway", 0))->FolderId, top->Id);
     EXPECT_TRUE(form->FModified);
+}
+
+// A live list whose last ids are at the top of the range: the appended folders and tests cannot move past
+// them, so they take the lowest free ids instead, each once, with their links to each other kept.
+TEST_F(MainFormTest, AppendToAListWhoseIdsReachTheTopGivesFreeIdsAboveZero) {
+    constexpr int32_t kTop = std::numeric_limits<int32_t>::max();
+    TFolderRec high;
+    high.Name = "High";
+    high.ParentId = 0;
+    high.Id = kTop;
+    folders.AddCopy(high, true);
+    auto top = CreateTestByMethod(kPing);
+    top->Title = "top";
+    top->TestId = kTop;
+    top->FolderId = kTop;
+    tests.AddTest(std::move(top), true);
+    AddTest(tests, "low", 0);  // takes id 1, the lowest free one
+    const std::string file = WriteSampleList("branch.nvl");
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        form->AppendList(file, true);
+        ASSERT_EQ(tests.Count(), 2 + 3 * round);
+        std::set<int32_t> testIds, folderIds;
+        for (int i = 0; i < tests.Count(); ++i) {
+            const TCustomTest& t = *tests.GetTest(i);
+            EXPECT_GT(t.TestId, 0) << t.Title;
+            testIds.insert(t.TestId);
+            EXPECT_NE(folders.FindById(t.FolderId), nullptr) << t.Title;
+        }
+        EXPECT_EQ(testIds.size(), static_cast<size_t>(tests.Count()));
+        for (int i = 0; i < folders.Count(); ++i) {
+            const TFolderRec& f = *folders.GetFolder(i);
+            if (i > 0) {
+                EXPECT_GT(f.Id, 0) << f.Name;
+                EXPECT_TRUE(folders.IsSubfolderOf(f.Id, 0)) << f.Name;
+            }
+            folderIds.insert(f.Id);
+        }
+        EXPECT_EQ(folderIds.size(), static_cast<size_t>(folders.Count()));
+        // The last append's folders and tests hang together as in the file.
+        const TFolderRec* appended = folders.FindById(form->FCurrentFolderId);
+        ASSERT_NE(appended, nullptr);
+        EXPECT_EQ(appended->Name, "branch.nvl");
+        EXPECT_EQ(appended->ParentId, 0);
+        const TCustomTest& web = *tests.GetTest(tests.Count() - 2);
+        const TCustomTest& db = *tests.GetTest(tests.Count() - 3);
+        ASSERT_EQ(web.Title, "web");
+        ASSERT_EQ(web.MasterCount, 1);
+        EXPECT_EQ(tests.FindById(web.Masters[0].MasterId), &db);
+        const TFolderRec* servers = folders.FindById(db.FolderId);
+        ASSERT_NE(servers, nullptr);
+        EXPECT_EQ(servers->Name, "Servers");
+        EXPECT_EQ(servers->ParentId, appended->Id);
+        EXPECT_EQ(tests.GetTest(tests.Count() - 1)->FolderId, appended->Id);
+    }
+    EXPECT_EQ(tests.LastId, kTop);
+    EXPECT_EQ(folders.LastId, kTop);
 }
 
 TEST_F(MainFormTest, AppendFailureIsToldAndTheListStays) {
