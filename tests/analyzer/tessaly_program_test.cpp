@@ -979,9 +979,9 @@ TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
 }
 
 // A script named by what is no regular file - a FIFO no writer opens, a link to it, /dev/zero, a link to
-// it, a folder - ends the run with status 1 and no command run, never waited on or read; standard error
-// and the -log: file say why. Should the run ever wait on the FIFO, a writer opens it after a while: the
-// run then finds an empty script, and the status shows it.
+// it, a folder - or one larger than any script, ends the run with status 1 and no command run, never
+// waited on or read; standard error and the -log: file say why. Should the run ever wait on the FIFO, a
+// writer opens it after a while: the run then finds an empty script, and the status shows it.
 TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
     const std::string fifo = home.File("pipe.scr");
     const nvtest::UnopenedFifos fifos({fifo});
@@ -989,14 +989,18 @@ TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
     std::filesystem::create_symlink(fifo, home.File("pipelink.scr"));
     std::filesystem::create_symlink("/dev/zero", home.File("zerolink.scr"));
     std::filesystem::create_directory(home.File("folder.scr"));
+    // One past the bound of a script is refused unread too, named with the bound.
+    const std::string huge = Write("huge.scr", "bogus\n" + std::string(16 * 1024 * 1024, ';'));
     for (const std::string& script : {fifo, home.File("pipelink.scr"), std::string("/dev/zero"), home.File("zerolink.scr"),
-                                      home.File("folder.scr")}) {
+                                      home.File("folder.scr"), huge}) {
         SCOPED_TRACE(script);
         std::filesystem::remove(home.File("s.log"));
         std::string out;
         EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 1);
         EXPECT_EQ(out, "");
-        const std::string said = "Cannot open script file \"" + script + "\r\nFile \"" + script + "\" is not a regular file";
+        const std::string said = "Cannot open script file \"" + script + "\r\n" +
+                                 (script == huge ? "Cannot read file \"" + huge + "\": it is larger than 16 MB"
+                                                 : nv::NotRegularFileText(script));
         EXPECT_EQ(Stderr(), nv::ReplaceAll("\r\n", "\n", said, true) + "\n");
         const std::string logged = nv::ReadWholeFile(home.File("s.log"));
         EXPECT_NE(logged.find("]  Script: " + script + "  " + said + "\n"), std::string::npos) << logged;
