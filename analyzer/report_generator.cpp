@@ -176,9 +176,15 @@ bool ShareValue(const std::string& text, double& out) {
     return end == t.c_str() + t.size();
 }
 
+// A header, footer or table template is a piece of HTML: one past this size is no template, and is not
+// read into memory to find that out.
+constexpr size_t kTemplateFileBound = 16 * 1024 * 1024;
+
 std::string ReadHtmlTemplate(const std::string& fileName, const std::string& what, const TReportContext& ctx) {
     try {
-        std::string text = ReadWholeFile(fileName);
+        // A FIFO would hold the report until a writer came, and /dev/zero never ends: what is no regular
+        // file is refused unread, and the reason follows the warning.
+        std::string text = ReadWholeFile(fileName, kTemplateFileBound);
         if (text.empty()) throw EInOutError("File is empty");
         const TAnalyzerSettings& s = ctx.Settings;
         const TDateTime now = Now();
@@ -191,8 +197,11 @@ std::string ReadHtmlTemplate(const std::string& fileName, const std::string& wha
         text = ReplaceAll("%VLinkColor%", ColorFg(s, 4), text, false);
         text = ReplaceAll("%ALinkColor%", ColorFg(s, 5), text, false);
         return text;
-    } catch (const std::exception&) {
-        ReportGenerationError(ctx.ScriptMode, "(warning) Cannot read HTML " + what + ". File \"" + fileName + "\"");
+    } catch (const std::exception& e) {
+        std::string warning = "(warning) Cannot read HTML " + what + ". File \"" + fileName + "\"";
+        if (dynamic_cast<const ENotRegularFile*>(&e) || dynamic_cast<const EFileTooLarge*>(&e))
+            warning += std::string("\r\n") + e.what();
+        ReportGenerationError(ctx.ScriptMode, warning);
         return {};
     }
 }

@@ -9,7 +9,9 @@ namespace nv::tessaly {
 
 // Script mode: the message on standard error and, with a log file, appended to it as "[" date and
 // time "]  Script: " script file "  " message. The file is created when missing; when it cannot be
-// opened or written nothing is written to it. Window mode: a message box.
+// opened or written nothing is written to it. Only a regular file is written: a FIFO, device or folder
+// of that name is never opened to be written or waited on, and standard error says so once. Window
+// mode: a message box.
 void WriteScriptLog(const std::string& message);
 
 // The prompt of script mode: nobody is there to answer, so every box becomes a line of the script log

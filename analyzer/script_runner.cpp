@@ -13,13 +13,25 @@
 
 namespace nv::tessaly {
 
+namespace {
+
+// A script is a list of commands an operator writes, a line each: one past this size is no script, and
+// is not read into memory to find that out.
+constexpr size_t kScriptFileBound = 16 * 1024 * 1024;
+
+}  // namespace
+
 bool TScriptRunner::Run(const std::string& scriptFile) {
     std::string bytes;
     try {
         // A FIFO would hold the run until a writer came, and a device such as /dev/zero never ends: what
-        // is no regular file is refused unread, and the reason follows the usual text.
-        bytes = ReadRegularFile(scriptFile);
+        // is no regular file is refused unread, as is one past the bound of a script, and the reason
+        // follows the usual text.
+        bytes = ReadRegularFile(scriptFile, kScriptFileBound);
     } catch (const ENotRegularFile& e) {
+        CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile + "\r\n" + e.what());
+        return false;
+    } catch (const EFileTooLarge& e) {
         CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile + "\r\n" + e.what());
         return false;
     } catch (const std::exception&) {

@@ -312,14 +312,14 @@ const std::string& PythonLog(int tests) {
 
 // A field of /proc/<pid>/status in kB ("VmHWM", "VmRSS"); -1 when gone.
 long StatusKb(pid_t pid, const char* field) {
-    const std::string text = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/status");
+    const std::string text = nv::ReadSystemFile("/proc/" + std::to_string(pid) + "/status");
     const size_t at = text.find(std::string(field) + ":");
     return at == std::string::npos ? -1 : std::atol(text.c_str() + at + std::strlen(field) + 1);
 }
 
 // The processor time of a process in clock ticks.
 long CpuTicks(pid_t pid) {
-    const std::string text = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text = nv::ReadSystemFile("/proc/" + std::to_string(pid) + "/stat");
     const size_t close = text.rfind(')');
     if (close == std::string::npos) return -1;
     long utime = 0, stime = 0;

@@ -109,10 +109,12 @@ std::string GetDesktopFolder() {
     const std::string home = HomeFolder();
     std::string folder;
     try {
-        folder = DesktopDirFromUserDirs(ReadWholeFile(BaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs"),
-                                        home);
+        // The user's own file: a FIFO or a device in its place is taken for none rather than waited on or
+        // read for ever, and one past a megabyte holds no list of a dozen folders.
+        folder = DesktopDirFromUserDirs(
+            ReadWholeFile(BaseFolder("XDG_CONFIG_HOME", ".config") + "/user-dirs.dirs", 1024 * 1024), home);
     } catch (const EInOutError&) {
-        // No user-dirs file: the usual desktop folder.
+        // No user-dirs file that can be read: the usual desktop folder.
     }
     if (folder.empty()) folder = home + "/Desktop";
     return WithSlash(folder);

@@ -4,8 +4,16 @@
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <system_error>
+#include <thread>
 
 #include "platform/service_signals.h"
 
@@ -18,6 +26,22 @@ std::atomic<bool> gStopRequested{false};
 // progress) before that loop is ended.
 constexpr std::chrono::milliseconds kGrace{2000};
 constexpr int kSweepIntervalMs = 100;
+
+// Ends the process as sig does by default (SIGTERM, SIGINT: it terminates), from any thread.
+[[noreturn]] void EndAsBySignal(int sig) {
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    ::sigaction(sig, &fallback, nullptr);
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, sig);
+    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+    ::kill(::getpid(), sig);
+    // Delivered to this thread or another at once; should nothing take it, the end all the same.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ::_exit(128 + sig);
+}
 
 }  // namespace
 
@@ -32,8 +56,14 @@ struct StopSignal::Impl {
     QTimer sweep;
     std::unique_ptr<ServiceSignals> caught;
     std::unique_ptr<QSocketNotifier> notifier;  // declared after caught: gone before the pipe closes
+    // The watch over a stop nothing takes (EndUnheededStopAfter): set by the main thread, seen by the
+    // watch's thread, which the wake pipe ends.
+    std::atomic<bool> taken{false};
+    int wake[2] = {-1, -1};
+    std::thread watch;
 
     void OnStop() {
+        taken = true;
         gStopRequested = true;
         requested = true;
         QueueClose();
@@ -64,6 +94,46 @@ struct StopSignal::Impl {
         QCoreApplication::exit(0);
     }
 
+    // Whether the wake pipe ended the watch before the time given.
+    bool Woken(std::chrono::steady_clock::time_point until) const {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0) return false;
+            pollfd p{wake[0], POLLIN, 0};
+            const int rc = ::poll(&p, 1, static_cast<int>(left.count()));
+            if (rc > 0) return true;
+            if (rc < 0 && errno != EINTR) return false;
+        }
+    }
+
+    // The watch's thread: waits for a signal to arrive in the pipe; gives the main thread `within` to
+    // take it, and the close then `within` plus its grace to end the program; else ends the process.
+    void Watch(std::chrono::milliseconds within) {
+        const int signals = caught->Fd();
+        for (;;) {
+            pollfd p[2] = {{signals, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            const int rc = ::poll(p, 2, -1);
+            if (rc < 0 && errno == EINTR) continue;
+            if (rc < 0 || p[1].revents != 0) return;
+            if ((p[0].revents & POLLIN) == 0) return;
+            const auto arrived = std::chrono::steady_clock::now();
+            // Taken when the event loop dispatched it; looked at in small steps so the end comes soon.
+            while (!taken) {
+                if (std::chrono::steady_clock::now() - arrived >= within) {
+                    unsigned char sig = SIGTERM;
+                    // Which of the two arrived; the main thread, held, reads nothing of the pipe meanwhile.
+                    if (::read(signals, &sig, 1) != 1 || (sig != SIGTERM && sig != SIGINT)) sig = SIGTERM;
+                    if (!taken) EndAsBySignal(sig);
+                    break;
+                }
+                pollfd w{wake[0], POLLIN, 0};
+                if (::poll(&w, 1, 10) > 0) return;
+            }
+            if (Woken(arrived + within + kGrace)) return;
+            EndAsBySignal(SIGTERM);
+        }
+    }
+
     // An event loop running after the close: one the start-up went on to after the stop, or a dialog
     // opened past the prompt. A loop of the close itself (a save showing its progress) gets its time.
     void Sweep() {
@@ -83,7 +153,29 @@ StopSignal::StopSignal(std::function<void()> close) : impl_(std::make_unique<Imp
     QObject::connect(&impl_->sweep, &QTimer::timeout, &impl_->context, [impl] { impl->Sweep(); });
 }
 
-StopSignal::~StopSignal() = default;
+StopSignal::~StopSignal() {
+    if (impl_->watch.joinable()) {
+        const char byte = 0;
+        [[maybe_unused]] ssize_t n = ::write(impl_->wake[1], &byte, 1);
+        impl_->watch.join();
+    }
+    for (int& fd : impl_->wake)
+        if (fd >= 0) ::close(fd);
+}
+
+void StopSignal::EndUnheededStopAfter(std::chrono::milliseconds within) {
+    if (impl_->watch.joinable() || ::pipe2(impl_->wake, O_CLOEXEC) != 0) return;
+    // The thread takes no signal: each goes to the program's own handling, as before.
+    sigset_t all, before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    try {
+        impl_->watch = std::thread([impl = impl_.get(), within] { impl->Watch(within); });
+    } catch (const std::system_error&) {
+        // No thread to spare: the stop is handled as before.
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 void StopSignal::SetClose(std::function<void()> close) {
     impl_->close = std::move(close);

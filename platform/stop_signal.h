@@ -10,6 +10,7 @@
 // exit path. Event loops that run or start after that (the main loop when the stop came during the
 // start-up, a dialog opened past the prompt) are ended within a tenth of a second; one that the close
 // itself runs, after two seconds.
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,6 +33,13 @@ public:
     bool Requested() const;
     // Readable while a signal waits to be handled (for code that waits without an event loop).
     int Fd() const;
+
+    // From now on a stop is never lost on a program that cannot get to it: one that no event loop has
+    // taken within `within` (the main thread is held in a call that waits, on a FIFO, a device or a
+    // file system that does not answer), or whose close has not ended the program within `within` plus
+    // the close's two seconds, ends the process as the signal does by default. For programs whose
+    // close keeps nothing a killed process would lose.
+    void EndUnheededStopAfter(std::chrono::milliseconds within);
 
 private:
     struct Impl;

@@ -13,6 +13,7 @@
 
 #include "agenttools/manager/agent_manager.h"
 #include "agenttools/manager/operation_log.h"
+#include "core/base/atomic_file.h"
 #include "core/base/datetime.h"
 #include "core/base/exceptions.h"
 #include "core/base/prompt.h"
@@ -29,7 +30,14 @@ constexpr size_t kBlockSize = 1024;
 class TUpgradeFile {
 public:
     explicit TUpgradeFile(const std::string& path) : path_(path) {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a regular file has the size announced to the agents: a FIFO would hold the window until a
+        // writer came, and a device such as /dev/zero has no size and never ends. Either is refused
+        // unread, with the reason.
+        try {
+            fd_ = OpenRegularFile(path, O_RDONLY);
+        } catch (const ENotRegularFile& e) {
+            throw EInOutError("Cannot open file " + path + "\r\n" + e.what());
+        }
         if (fd_ < 0) throw EInOutError("Cannot open file " + path + "\r\n" + std::strerror(errno));
         struct stat st{};
         if (::fstat(fd_, &st) != 0) throw EInOutError("Cannot open file " + path + "\r\n" + std::strerror(errno));

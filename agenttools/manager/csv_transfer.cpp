@@ -11,6 +11,10 @@ namespace {
 
 constexpr char kCsvFilter[] = "CSV files|*.csv|All files|*.*";
 
+// An agent takes one line of a few hundred bytes: a million agents stay below this, and a file past it
+// is no agents list, not read into memory to find that out.
+constexpr size_t kAgentsCsvBound = 256 * 1024 * 1024;
+
 void ShowError(const std::string& text) { CurrentPrompt().MessageDlg(text, TMsgDlgType::mtError, mbOK); }
 
 }  // namespace
@@ -49,7 +53,9 @@ void TAgentManager::ImportCsv() {
 void TAgentManager::ImportCsvFrom(const std::string& fileName) {
     TAgentsCsvFile file;
     try {
-        file = ParseAgentsCsv(ReadWholeFile(fileName));
+        // A FIFO would hold the window until a writer came, and /dev/zero never ends: what is no regular
+        // file is refused unread, with the reason.
+        file = ParseAgentsCsv(ReadWholeFile(fileName, kAgentsCsvBound));
     } catch (const std::exception& e) {
         ShowError(e.what());
         return;

@@ -44,6 +44,10 @@ namespace {
 // Script mode's application, kept to the end of the process.
 QGuiApplication* volatile keptApplication = nullptr;
 
+// How long a stop may wait for the main thread: one held in a call that waits (a file system that does
+// not answer, a report written into a FIFO) would otherwise never take it, and the program never end.
+constexpr std::chrono::milliseconds kStopTakenWithin{1000};
+
 // The progress of script mode goes nowhere: nobody can press "Cancel".
 class TScriptProgress : public TReportProgress {};
 
@@ -97,8 +101,10 @@ int RunWindows(int argc, char** argv, const TCommandLine& cmd) {
     // operator as its errors are.
     SetDamagedListLog(&WriteScriptLog);
     // A stop request (SIGTERM, SIGINT) from the start: a message box open closes, and the main window
-    // closes as the Exit command does, so the layout and the latest log are saved.
+    // closes as the Exit command does, so the layout and the latest log are saved. A stop the program
+    // cannot get to ends it all the same.
     StopSignal stop;
+    stop.EndUnheededStopAfter(kStopTakenWithin);
     try {
         LoadAnalyzerSettings();
     } catch (const std::exception& e) {
@@ -169,12 +175,15 @@ int main(int argc, char** argv) {
         session.Store.Progress = &loading;
         TProgressForm progress;
         TScriptForm window(session, ReportProfiles(), progress, ScriptFileName);
-        const StopSignal stop([&window] { window.close(); });
+        StopSignal stop([&window] { window.close(); });
+        stop.EndUnheededStopAfter(kStopTakenWithin);
         window.show();
         app->exec();
         session.Store.Progress = nullptr;
         return window.Succeeded() ? 0 : 1;
     }
+    // Without a window nothing is kept at the end that a stop would lose: SIGTERM and SIGINT keep their
+    // own action and end the run at once, wherever it is.
     TScriptProgress progress;
     TScriptRunner runner(session, ReportProfiles(), progress);
     const bool ran = runner.Run(ScriptFileName);

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/file.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -41,15 +43,25 @@ bool StillNamed(int fd, const std::string& name) {
 
 constexpr size_t kRandomPart = 6;  // the XXXXXX of mkostemp
 
-// The rest of an open file, read to its end; the handle is closed.
-std::string ReadToEnd(int fd, const std::string& path) {
+// The rest of an open file, read to its end, or to one byte past bound, which raises EFileTooLarge;
+// the handle is closed.
+std::string ReadToEnd(int fd, const std::string& path, size_t bound) {
     std::string data;
-    // One allocation for the whole file instead of growing in read-sized steps.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) data.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (static_cast<uintmax_t>(st.st_size) > bound) {
+            ::close(fd);
+            throw EFileTooLarge(TooLargeFileText(path, bound));
+        }
+        // One allocation for the whole file instead of growing in read-sized steps.
+        data.reserve(static_cast<size_t>(st.st_size));
+    }
     char buf[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        // A file that grows while it is read is read no further than its bound allows.
+        const size_t room = bound - std::min(bound, data.size());
+        const size_t want = room < sizeof buf ? room + 1 : sizeof buf;
+        const ssize_t n = ::read(fd, buf, want);
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;
@@ -57,18 +69,41 @@ std::string ReadToEnd(int fd, const std::string& path) {
             throw EInOutError(Reason("Cannot read file", path, err));
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > room) {
+            ::close(fd);
+            throw EFileTooLarge(TooLargeFileText(path, bound));
+        }
         data.append(buf, static_cast<size_t>(n));
     }
     ::close(fd);
     return data;
 }
 
+std::string SizeText(size_t bytes) {
+    constexpr size_t kKb = 1024, kMb = 1024 * 1024;
+    if (bytes >= kMb && bytes % kMb == 0) return std::to_string(bytes / kMb) + " MB";
+    if (bytes >= kKb && bytes % kKb == 0) return std::to_string(bytes / kKb) + " KB";
+    return std::to_string(bytes) + " bytes";
+}
+
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
+std::string TooLargeFileText(const std::string& path, size_t bound) {
+    return "Cannot read file \"" + path + "\": it is larger than " + SizeText(bound);
+}
+
+std::string ReadWholeFile(const std::string& path, size_t bound) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
+    return ReadToEnd(fd, path, bound);
+}
+
+std::string ReadRegularFile(const std::string& path, size_t bound) { return ReadWholeFile(path, bound); }
+
+std::string ReadSystemFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
-    return ReadToEnd(fd, path);
+    return ReadToEnd(fd, path, kWholeFile);
 }
 
 std::string NotRegularFileText(const std::string& path) { return "File \"" + path + "\" is not a regular file"; }
@@ -90,12 +125,6 @@ int OpenRegularFile(const std::string& path, int flags) {
     }
     if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
-}
-
-std::string ReadRegularFile(const std::string& path) {
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) throw EInOutError(Reason("Cannot open file", path, errno));
-    return ReadToEnd(fd, path);
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::string& path, mode_t mode, bool forceMode) : path_(path) {

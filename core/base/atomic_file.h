@@ -10,9 +10,6 @@
 
 namespace nv {
 
-// Reads the whole file; throws EInOutError with the system's reason when it cannot be opened or read.
-std::string ReadWholeFile(const std::string& path);
-
 // A name that leads to something other than a regular file: a folder, a FIFO, a device, a socket. A
 // reader of logs, tables and the like takes none of them: a FIFO would hold the open or the read until
 // a writer came, and a device such as /dev/zero never ends.
@@ -35,8 +32,33 @@ void CheckRegularFile(const std::string& path);
 // The handle returned blocks as usual.
 int OpenRegularFile(const std::string& path, int flags);
 
-// ReadWholeFile of a regular file only: anything else raises ENotRegularFile without being read.
-std::string ReadRegularFile(const std::string& path);
+// What a reader takes without a bound of its own: the whole file, however large.
+inline constexpr size_t kWholeFile = static_cast<size_t>(-1);
+
+// A file larger than its reader's bound: whatever it holds, it cannot be what the reader reads (a
+// settings file, a script, a template), and reading on would only fill the memory.
+class EFileTooLarge : public EInOutError {
+public:
+    using EInOutError::EInOutError;
+};
+
+// The reason given for such a file: "Cannot read file \"<path>\": it is larger than <bound>", the bound
+// in MB or KB where it is a whole number of them, else in bytes.
+std::string TooLargeFileText(const std::string& path, size_t bound);
+
+// Reads the whole of a regular file (a link to one counts), opened as OpenRegularFile opens it: a FIFO,
+// device, socket or folder raises ENotRegularFile unread and unwaited for. A file of more than bound
+// bytes raises EFileTooLarge, found from its size before anything is read, or from the bytes read when
+// it grows meanwhile. Any other failure raises EInOutError with the system's reason.
+std::string ReadWholeFile(const std::string& path, size_t bound = kWholeFile);
+
+// The same reader, by the name some callers give it.
+std::string ReadRegularFile(const std::string& path, size_t bound = kWholeFile);
+
+// Reads a file the program takes on purpose from the system (under /proc or /sys, the system's services
+// file): opened and read to its end as it is, with no look at what it is. Never for a name that comes
+// from settings, a list, a dialog or the command line.
+std::string ReadSystemFile(const std::string& path);
 
 // Replaces the file's contents atomically. mode applies to a newly created file; an existing file keeps
 // its permission bits unless forceMode is set (files that hold passwords force 0600).

@@ -13,6 +13,10 @@ namespace {
 
 constexpr size_t npos = static_cast<size_t>(-1);
 
+// A settings file holds sections of short lines: the largest the programs write stay far below a
+// megabyte, so one past this bound is no settings file, and is not read into memory to find that out.
+constexpr size_t kSettingsFileBound = 16 * 1024 * 1024;
+
 std::string Trim(const std::string& s) {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -61,7 +65,9 @@ TIniFile::TIniFile(std::string fileName, TUnreadable unreadable) : fileName_(std
     if (::stat(fileName_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) return;
     std::string text;
     try {
-        text = ReadWholeFile(fileName_);
+        // A FIFO, a device or a folder in the file's place is refused unread: the open waits for no
+        // writer, and /dev/zero is never read until the memory runs out.
+        text = ReadWholeFile(fileName_, kSettingsFileBound);
         // Binary bytes: another kind of file, or one damaged beyond repair. Its lines are not taken for
         // settings, and keys are never appended to it.
         if (!IsSettingsText(text))

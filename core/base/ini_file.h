@@ -15,8 +15,9 @@ namespace nv {
 
 class TIniFile {
 public:
-    // What a file that exists but cannot be read (no permission, a folder in its place), or that holds
-    // bytes no settings file holds (NUL and the other control characters but tab, CR and LF), does.
+    // What a file that exists but cannot be read (no permission, a folder, FIFO or device in its place,
+    // more bytes than any settings file holds), or that holds bytes no settings file holds (NUL and the
+    // other control characters but tab, CR and LF), does.
     enum class TUnreadable {
         Raise,    // the constructor raises EInOutError with the reason
         AsEmpty,  // it reads as empty, and UpdateFile raises that reason instead of writing over it

@@ -39,6 +39,10 @@ namespace {
 // The settings file's section that keeps the window's place and size.
 constexpr char kScriptFormPlacement[] = "ScriptForm";
 
+// A script is text an operator writes: one past this size is no script, and is not read into the editor
+// to find that out.
+constexpr size_t kEditedScriptBound = 16 * 1024 * 1024;
+
 }  // namespace
 
 
@@ -260,10 +264,10 @@ void TScriptForm::SetFileField(const std::string& name) {
 void TScriptForm::LoadFile(const std::string& name) {
     struct stat st {};
     if (::stat(name.c_str(), &st) == 0 || errno != ENOENT) {
-        // A folder is no script: refused, not shown as an empty one that Save would try to write.
-        if (S_ISDIR(st.st_mode)) throw EInOutError("Cannot open file \"" + name + "\": " + std::strerror(EISDIR));
-        // Read whole before the memo changes: a file that cannot be read leaves the memo as it was.
-        SetMemoText(memo_, ReadWholeFile(name));
+        // Read whole before the memo changes: a file that cannot be read leaves the memo as it was. A
+        // folder, a FIFO or a device is no script: refused unread (a FIFO would hold the window until a
+        // writer came, /dev/zero never ends), not shown as an empty one that Save would try to write.
+        SetMemoText(memo_, ReadWholeFile(name, kEditedScriptBound));
         return;
     }
     SetMemoText(memo_, ScriptTemplateOf(language_->currentText().toStdString()));

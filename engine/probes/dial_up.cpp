@@ -21,6 +21,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/base/atomic_file.h"
 #include "core/settings/settings_helpers.h"
 
 extern char** environ;
@@ -127,7 +128,15 @@ std::string DialParamsFile(const std::string& entry) { return ProgramFolder() + 
 
 TDialParams ReadDialParams(const std::string& entry) {
     TDialParams p;
-    std::ifstream in(DialParamsFile(entry));
+    std::string text;
+    try {
+        // Two short lines: what is no regular file, or far larger, is taken for no saved parameters
+        // rather than waited on or read for ever.
+        text = ReadWholeFile(DialParamsFile(entry), 64 * 1024);
+    } catch (const EInOutError&) {
+        return p;
+    }
+    std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("User=", 0) == 0) p.User = line.substr(5);

@@ -34,6 +34,10 @@ bool UnknownKind(int32_t, int, const TReportProfile& profile, bool silent, const
 constexpr std::array<TReportWriter, 6> kWriters{WriteHTMLReport, WriteWMLReport, WriteDBFReport, WriteTextReport,
                                                 WriteCompactHTMLReport, WriteCustomHTMLReport};
 
+// A header or footer is a page's top or bottom of HTML: one past this size is no template, and is not
+// read into memory (in the main thread) to find that out.
+constexpr size_t kTemplateFileBound = 16 * 1024 * 1024;
+
 std::string WithProgramFolder(const std::string& name) {
     return !name.empty() && name[0] != '/' ? ProgramFolder() + name : name;
 }
@@ -88,7 +92,9 @@ std::array<int, 7> CountReportTests(int32_t folderId, int recursionMode, const T
 std::string ReadReportTemplateFile(const std::string& fileName, const std::string& word,
                                    const TReportProfile& profile, int32_t folderId, int recursionMode, bool silent) {
     try {
-        std::string text = ReadWholeFile(WithProgramFolder(fileName));
+        // A FIFO would hold the main thread until a writer came, and /dev/zero never ends: what is no
+        // regular file is refused unread, and the reason follows the warning.
+        std::string text = ReadWholeFile(WithProgramFolder(fileName), kTemplateFileBound);
         if (text.empty()) throw EInOutError("File is empty");
         TMacroText macros(text, TMacroQuoting::None);
         std::optional<std::array<int, 7>> totals;
@@ -98,8 +104,10 @@ std::string ReadReportTemplateFile(const std::string& fileName, const std::strin
         });
         text = macros.Str();
         return text;
-    } catch (const std::exception&) {
-        const std::string warning = "Warning: Cannot read HTML " + word + " file \"" + fileName + "\"";
+    } catch (const std::exception& e) {
+        std::string warning = "Warning: Cannot read HTML " + word + " file \"" + fileName + "\"";
+        if (dynamic_cast<const ENotRegularFile*>(&e) || dynamic_cast<const EFileTooLarge*>(&e))
+            warning += std::string("\r\n") + e.what();
         if (silent) {
             if (TActionHost* host = CurrentActionHost()) host->WriteLog(warning);
             else WriteLog(warning);

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        nv::WriteFileAtomic(argv[2], nv::ServicesListText(nv::ServicesListFromSystem(nv::ReadWholeFile(argv[1]))));
+        nv::WriteFileAtomic(argv[2], nv::ServicesListText(nv::ServicesListFromSystem(nv::ReadSystemFile(argv[1]))));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

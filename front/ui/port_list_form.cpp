@@ -80,7 +80,7 @@ void TPortListForm::Load() {
     // file once, rather than a warning at every start; a file that cannot be written is still used.
     if (!std::filesystem::exists(file)) {
         try {
-            std::vector<std::string> made = ServicesListFromSystem(ReadWholeFile(kSystemServicesFile));
+            std::vector<std::string> made = ServicesListFromSystem(ReadSystemFile(kSystemServicesFile));
             if (!made.empty()) {
                 try {
                     WriteFileAtomic(file, ServicesListText(made));

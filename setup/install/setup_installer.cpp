@@ -49,12 +49,20 @@ std::string RunningProgramFile() {
 // nullopt). The new file is written beside the target and renamed over it, so a program that is running
 // from the target (an upgrade) keeps its old file. Empty when it was copied, else why not.
 std::string CopyFileTo(const std::string& from, const std::string& to, std::optional<mode_t> mode = std::nullopt) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // A distribution holds files: a FIFO in one's place would hold the installation until a writer came,
+    // and a device such as /dev/zero would fill the disk. Either is refused unread.
+    int in = -1;
+    try {
+        in = OpenRegularFile(from, O_RDONLY);
+    } catch (const ENotRegularFile& e) {
+        return e.what();
+    }
     if (in < 0) return "Cannot open file \"" + from + "\": " + SystemErrorText(errno);
     struct stat st {};
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(in, &st) != 0) {
+        const std::string why = "Cannot open file \"" + from + "\": " + SystemErrorText(errno);
         ::close(in);
-        return "Cannot open file \"" + from + "\": it is no file";
+        return why;
     }
     try {
         TAtomicFileWriter out(to, mode ? *mode : (st.st_mode & 07777), true);

@@ -11,6 +11,10 @@ namespace nv::setup {
 
 namespace {
 
+// The script takes at most kMaxSetupEntries lines of a file name and a few words each; comments and
+// blank lines beside them stay far below this.
+constexpr size_t kSetupScriptBound = 16 * 1024 * 1024;
+
 bool MatchesAt(const std::string& text, size_t pos, const char* macro) {
     for (size_t i = 0; macro[i]; ++i) {
         if (pos + i >= text.size()) return false;
@@ -76,7 +80,9 @@ std::vector<TSetupEntry> SetupScript(const std::string& text, const std::string&
 
 std::vector<TSetupEntry> ReadSetupScript(const std::string& fileName, const std::string& destination,
                                          const std::string& source) {
-    return SetupScript(ReadWholeFile(fileName), destination, source);
+    // A FIFO would hold the installer until a writer came, and /dev/zero never ends: what is no regular
+    // file is refused unread, and a file past the bound is no setup script.
+    return SetupScript(ReadWholeFile(fileName, kSetupScriptBound), destination, source);
 }
 
 bool SetupNameLeavesFolder(const std::string& name) {

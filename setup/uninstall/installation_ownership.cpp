@@ -9,25 +9,23 @@
 #include <cerrno>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
+
+#include "core/base/atomic_file.h"
 
 namespace nv::setup {
 
 namespace {
 
-// The text of a small regular file (a link to one counts); nothing when there is none or it cannot be
-// read.
+// The text of a small regular file (a link to one counts); nothing when there is none, it is something
+// else (a FIFO is never waited on), it is larger than a megabyte, or it cannot be read.
 std::optional<std::string> SmallFileText(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return text.str();
+    try {
+        return ReadWholeFile(path, 1 << 20);
+    } catch (const EInOutError&) {
+        return std::nullopt;
+    }
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }

@@ -24,12 +24,14 @@
 namespace nvtest {
 
 // Python's builder of tessaly's profile file, run after list_file_py.h's prelude: profile(name, id,
-// chart kind, target, template flag, template file, particular-file flag).
+// chart kind, target, template flag, template file, particular-file flag, chart size, header file, footer
+// file); a header or footer file named is used.
 inline const char* const kProfilesPy = R"PY(
 QKEY = b"7xhpRUewsvZcRbYm1OEPE77vTaT460d9kHaAbkwpC2khgPHNaUgroPuUpW"
-def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150):
+def profile(name, pid, kind, target, tbl=0, tfile="", part=1, w=200, h=150, hfile="", ffile=""):
     k = QKEY
-    d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 0, 0, tbl]) + ks("", k) + ks("", k) + ks(tfile, k)
+    d = ks(name, k) + struct.pack("<i", pid) + bytes([1, 1 if hfile else 0, 1 if ffile else 0, tbl])
+    d += ks(hfile, k) + ks(ffile, k) + ks(tfile, k)
     d += ((1 << 38) - 1).to_bytes(5, "little") + bytes([0xFF]) + ks("", k) + bytes([kind])
     d += struct.pack("<ii", w, h) + bytes([1]) + ks(target, k) + bytes([part, 0, 0]) + ks("", k) + ks("", k) + bytes(37)
     return d

@@ -4,18 +4,25 @@
 // to the pixels of the same chart drawn here; a block walker checks each GIF's layout; the failures of
 // the script stand in the -log: file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "analyzer/chart_data.h"
 #include "analyzer/test_list_model.h"
 #include "core/base/ini_file.h"
 #include "core/base/strings.h"
 #include "tests/analyzer/analyzer_fixture.h"
+#include "tests/support/child_process.h"
 #include "tests/support/list_file_py.h"
 #include "tests/support/unopened_fifos.h"
 
@@ -485,6 +492,130 @@ TEST_F(TessalyProgramTest, WhatIsNoRegularFileIsNamedSoAndNeverRead) {
     }
 }
 
+// A profile's header, footer or table template that is no regular file - a FIFO no writer opens,
+// /dev/zero through a link, a folder - or that is larger than any template, is refused at once and
+// unread: the report is made with the built-in part in its place (the design's answer to a template that
+// cannot be read), and standard error and the -log: file give the warning, the reason on a line of its
+// own. Should the run ever wait on the FIFO, a writer opens it after 15 s, which the time shows.
+TEST_F(TessalyProgramTest, ATemplateThatIsNoRegularFileOrTooLargeIsRefusedAtOnce) {
+    WriteFixedFormats();
+    const std::string log = Write("common.txt", nvtest::TextLogOf(kLog));
+    const std::string fifo = home.File("pipe.htm"), zero = home.File("zero.htm"), folder = home.File("folder.htm"),
+                      huge = home.File("huge.htm");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder);
+    Write("huge.htm", "<p>%Date%</p>" + std::string(16 * 1024 * 1024, ' '));
+    const struct {
+        const char* what;
+        std::string args;  // of profile() after the target
+        const char* word;
+        std::string file, reason;
+    } rows[] = {
+        {"a header that is a FIFO", "hfile='" + fifo + "'", "header", fifo, nv::NotRegularFileText(fifo)},
+        {"a footer that is a link to /dev/zero", "ffile='" + zero + "'", "footer", zero, nv::NotRegularFileText(zero)},
+        {"a table template that is a folder", "1, '" + folder + "'", "table template", folder, nv::NotRegularFileText(folder)},
+        {"a header past the bound", "hfile='" + huge + "'", "header", huge,
+         "Cannot read file \"" + huge + "\": it is larger than 16 MB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Daily', 1, 0, '" +
+                                               home.File("r/d.htm") + "', " + row.args + ")))\n"));
+        std::filesystem::remove_all(home.File("r"));
+        std::filesystem::remove(home.File("s.log"));
+        const std::string script = Write("s.scr", "load " + log + "\ncreatereport daily\n");
+        std::string out;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 0);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(out, "load " + log + "\ncreatereport daily.. report generated. Destination file: " + home.File("r/d.htm") + "\n");
+        const std::string said = "Report generation error: (warning) Cannot read HTML " + std::string(row.word) + ". File \"" +
+                                 row.file + "\"\r\n" + row.reason;
+        EXPECT_EQ(Stderr(), nv::ReplaceAll("\r\n", "\n", said, true) + "\n");
+        const std::string logged = nv::ReadWholeFile(home.File("s.log"));
+        EXPECT_NE(logged.find("]  Script: " + script + "  " + said + "\n"), std::string::npos) << logged;
+        // The built-in part stands in: the report reads as a whole, with the log's rows.
+        const std::string report = Py("report_check.py", home.File("r/d.htm"));
+        EXPECT_NE(report.find("row gateway | "), std::string::npos) << report;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+}
+
+// tessaly's -log: file is written only when it is a regular file or a new one. A FIFO - with no reader,
+// or with one (a writer could then open it without waiting) -, /dev/null through a link and a folder get
+// no line and hold nothing up: the script's messages still reach standard error, which names the file
+// once, and the run ends with the status its commands give.
+TEST_F(TessalyProgramTest, AScriptLogThatIsNoRegularFileGetsNoLineAndHoldsNothingUp) {
+    const std::string lonely = home.File("lonely.log"), read = home.File("read.log"), null = home.File("null.log"),
+                      folder = home.File("folder.log");
+    const nvtest::UnopenedFifos fifos({lonely, read});
+    ASSERT_TRUE(fifos.Ok());
+    const int reader = ::open(read.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    std::filesystem::create_symlink("/dev/null", null);
+    std::filesystem::create_directory(folder);
+    const std::string script = Write("s.scr", "bogus\nload " + home.File("none.txt") + "\n");
+    for (const std::string& file : {lonely, read, null, folder}) {
+        SCOPED_TRACE(file);
+        std::string out;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Run({"-script:" + script, "-log:" + file}, out), 1);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(out, "bogus .. Invalid command!\nload " + home.File("none.txt") + " .. file doesn`t exist\n");
+        EXPECT_EQ(Stderr(), "Invalid command in line 1: bogus\n" + nv::NotRegularFileText(file) +
+                                "\nNon-existent file specified in line 2: load " + home.File("none.txt") + "\n");
+    }
+    // No writer has it open and nothing waits in it: a line written and left would be read here.
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "written into the FIFO";
+    ::close(reader);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A stop request (SIGTERM) ends a script run at once wherever the run is held: here the report's first
+// chart is to be written where a FIFO stands, whose open waits for a reader that never comes. The run is
+// ended by the signal itself, within the second.
+TEST_F(TessalyProgramTest, AStopEndsAScriptRunAtOnceWhereverItIsHeld) {
+    WriteFixedFormats();
+    const std::string log = Write("common.txt", nvtest::TextLogOf(kLog));
+    Write("qlrep.lst", nvtest::PythonBytes(std::string(kProfilesPy) + "emit(profiles(profile('Charts', 1, 2, '" +
+                                           home.File("r/c.htm") + "')))\n"));
+    std::filesystem::create_directory(home.File("r"));
+    ASSERT_EQ(::mkfifo(home.File("r/c-1.gif").c_str(), 0600), 0);
+    const std::string script = Write("s.scr", "load " + log + "\ncreatereport charts\ncreatereport charts\n");
+    const std::string scriptArg = "-script:" + script, outFile = home.File("out.txt");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) ::unsetenv(v);
+        ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
+        if (::chdir(home.Path().c_str()) != 0) ::_exit(126);
+        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (out >= 0) ::dup2(out, STDOUT_FILENO);
+        ::execl(NV_TESSALY_PROGRAM, "tessaly", scriptArg.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const bool held = nvtest::WaitForFifoOpenHeld(pid);
+    const auto stop = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto took = std::chrono::steady_clock::now() - stop;
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(held) << "the run never reached the FIFO";
+    EXPECT_EQ(done, pid) << "tessaly outlived the stop";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_TRUE(std::filesystem::is_fifo(home.File("r/c-1.gif")));
+}
+
 // qlrep.lst whose header and bytes disagree (Python's struct). A byte after its profiles, or a count
 // below them: the script runs with the profiles read and its report is written, the status is 0, and the
 // script log names the file and what of it was read. A count of 3 over 1 profile, or a file cut inside
@@ -864,9 +995,9 @@ TEST_F(TessalyProgramTest, MissingScriptAndDamagedProfiles) {
 }
 
 // A script named by what is no regular file - a FIFO no writer opens, a link to it, /dev/zero, a link to
-// it, a folder - ends the run with status 1 and no command run, never waited on or read; standard error
-// and the -log: file say why. Should the run ever wait on the FIFO, a writer opens it after a while: the
-// run then finds an empty script, and the status shows it.
+// it, a folder - or one larger than any script, ends the run with status 1 and no command run, never
+// waited on or read; standard error and the -log: file say why. Should the run ever wait on the FIFO, a
+// writer opens it after a while: the run then finds an empty script, and the status shows it.
 TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
     const std::string fifo = home.File("pipe.scr");
     const nvtest::UnopenedFifos fifos({fifo});
@@ -874,14 +1005,18 @@ TEST_F(TessalyProgramTest, AScriptThatIsNoRegularFileEndsTheRunAtOnce) {
     std::filesystem::create_symlink(fifo, home.File("pipelink.scr"));
     std::filesystem::create_symlink("/dev/zero", home.File("zerolink.scr"));
     std::filesystem::create_directory(home.File("folder.scr"));
+    // One past the bound of a script is refused unread too, named with the bound.
+    const std::string huge = Write("huge.scr", "bogus\n" + std::string(16 * 1024 * 1024, ';'));
     for (const std::string& script : {fifo, home.File("pipelink.scr"), std::string("/dev/zero"), home.File("zerolink.scr"),
-                                      home.File("folder.scr")}) {
+                                      home.File("folder.scr"), huge}) {
         SCOPED_TRACE(script);
         std::filesystem::remove(home.File("s.log"));
         std::string out;
         EXPECT_EQ(Run({"-script:" + script, "-log:" + home.File("s.log")}, out), 1);
         EXPECT_EQ(out, "");
-        const std::string said = "Cannot open script file \"" + script + "\r\nFile \"" + script + "\" is not a regular file";
+        const std::string said = "Cannot open script file \"" + script + "\r\n" +
+                                 (script == huge ? "Cannot read file \"" + huge + "\": it is larger than 16 MB"
+                                                 : nv::NotRegularFileText(script));
         EXPECT_EQ(Stderr(), nv::ReplaceAll("\r\n", "\n", said, true) + "\n");
         const std::string logged = nv::ReadWholeFile(home.File("s.log"));
         EXPECT_NE(logged.find("]  Script: " + script + "  " + said + "\n"), std::string::npos) << logged;

@@ -636,7 +636,7 @@ TEST_F(NorvanService, StartsAndMonitorsWithoutTheShareLibraryLoaded) {
     Start();
     ASSERT_TRUE(WaitForLog("\tSys\tMonitor started")) << Output();
     std::this_thread::sleep_for(1500ms);  // a tick or two of checks
-    const std::string maps = nv::ReadWholeFile("/proc/" + std::to_string(pid) + "/maps");
+    const std::string maps = nv::ReadSystemFile("/proc/" + std::to_string(pid) + "/maps");
     ASSERT_NE(maps.find("libc.so"), std::string::npos);
     EXPECT_EQ(maps.find("libsmbclient"), std::string::npos);
     EXPECT_EQ(StopWithSigterm(), 0) << Output();

@@ -387,7 +387,7 @@ TEST(OutsideNumbersInPrograms, AMessageAfterAStopIsWrittenOnce) {
                                 " >/dev/null; echo $?";
     nvtest::RunTool(command);
     const std::string errors = nv::ReadWholeFile(home.File("stderr.txt"));
-    const std::string said = "Error: Cannot load settings\nCannot read file \"" + home.File("NVL_Mgr.ini") + "\": Is a directory\n";
+    const std::string said = "Error: Cannot load settings\n" + nv::NotRegularFileText(home.File("NVL_Mgr.ini")) + "\n";
     const size_t first = errors.find(said);
     ASSERT_NE(first, std::string::npos) << errors;
     EXPECT_EQ(errors.find(said, first + 1), std::string::npos) << "said twice:\n" << errors;

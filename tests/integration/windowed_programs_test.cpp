@@ -88,19 +88,28 @@ const char kJunk[] = "\x00\xff\xfe[\x01]\r\n=\x00=x\n[[[\n\x7f\x80junk";
 const std::string kJunkBytes = std::string(kJunk, sizeof kJunk - 1) + std::string(3000, '\xee');
 const std::string kSettings = "[Section]\r\nKey=1\r\n";
 
-enum class TBad { Folder, Unreadable, Junk };
+enum class TBad { Folder, Unreadable, Junk, Fifo, ZeroLink };
 
 struct TBadKind {
     TBad kind;
     const char* name;
-    const char* reason;  // in the program's message
+    const char* reason;  // in the program's message, "<file>" for the file
 };
 
+// A FIFO no writer opens would hold a program that waited on it at its start, and /dev/zero would fill
+// its memory: both are named as no regular file, as a folder is.
 const TBadKind kBadKinds[] = {
-    {TBad::Folder, "folder", "Is a directory"},
-    {TBad::Unreadable, "unreadable", "Permission denied"},
-    {TBad::Junk, "junk", "it is not a settings file"},
+    {TBad::Folder, "folder", "File \"<file>\" is not a regular file"},
+    {TBad::Unreadable, "unreadable", "file \"<file>\": Permission denied"},
+    {TBad::Junk, "junk", "file \"<file>\": it is not a settings file"},
+    {TBad::Fifo, "FIFO", "File \"<file>\" is not a regular file"},
+    {TBad::ZeroLink, "link to /dev/zero", "File \"<file>\" is not a regular file"},
 };
+
+std::string WithFile(const std::string& text, const std::string& file) {
+    const size_t at = text.find("<file>");
+    return at == std::string::npos ? text : text.substr(0, at) + file + text.substr(at + 6);
+}
 
 // A program as the test starts it on a fresh program folder.
 struct TProgramRow {
@@ -158,6 +167,8 @@ void MakeBadFile(TBad kind, const std::string& path) {
             ::chmod(path.c_str(), 0);
             break;
         case TBad::Junk: nv::WriteFileAtomic(path, kJunkBytes); break;
+        case TBad::Fifo: ::mkfifo(path.c_str(), 0600); break;
+        case TBad::ZeroLink: fs::create_symlink("/dev/zero", path); break;
     }
 }
 
@@ -183,6 +194,14 @@ void ExpectFileAsMade(TBad kind, const std::string& path, ino_t inode) {
         case TBad::Junk:
             EXPECT_EQ(st.st_ino, inode);
             EXPECT_TRUE(nv::ReadWholeFile(path) == kJunkBytes) << "the junk was changed";
+            break;
+        case TBad::Fifo:
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+            EXPECT_EQ(st.st_ino, inode);
+            break;
+        case TBad::ZeroLink:
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(fs::read_symlink(path), "/dev/zero");
             break;
     }
 }
@@ -214,7 +233,7 @@ TEST(ProgramSettingsFiles, NoProgramAbortsAndTheFileItCannotReadStaysAsItWas) {
                 const std::string out = process.Output();
                 const size_t at = out.find(said);
                 ASSERT_NE(at, std::string::npos) << out;
-                EXPECT_NE(out.find("file \"" + file + "\": " + bad.reason, at), std::string::npos) << out;
+                EXPECT_NE(out.find(WithFile(bad.reason, file), at), std::string::npos) << out;
                 EXPECT_NE(out.find("The program runs on its default settings and leaves the file as it is.", at),
                           std::string::npos)
                     << out;

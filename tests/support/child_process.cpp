@@ -168,6 +168,27 @@ bool WaitForSignalCaught(pid_t pid, int sig, int timeoutMs) {
     return false;
 }
 
+bool WaitForFifoOpenHeld(pid_t pid, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    do {
+        DIR* dir = opendir(tasks.c_str());
+        if (!dir) return false;
+        bool held = false;
+        while (const dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream wchan(tasks + "/" + e->d_name + "/wchan");
+            std::string where;
+            std::getline(wchan, where);
+            held = held || where == "wait_for_partner";
+        }
+        closedir(dir);
+        if (held) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    return false;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

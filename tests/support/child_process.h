@@ -46,6 +46,10 @@ bool WaitForLoopbackPort(const std::string& proto, int port);
 // signal before that would die of it instead of closing as it should.
 bool WaitForSignalCaught(pid_t pid, int sig, int timeoutMs = 30000);
 
+// Waits (up to timeoutMs) until a thread of process pid waits in the open of a FIFO for its other end
+// (read from /proc/<pid>/task/*/wchan); false when none did in time or the process is gone.
+bool WaitForFifoOpenHeld(pid_t pid, int timeoutMs = 30000);
+
 struct ProgramResult {
     int ExitCode = -1;   // -1 when it did not end normally
     std::string Output;  // standard output and error together

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 
 #include "core/base/atomic_file.h"
 #include "tests/agenttools/manager/manager_fixture.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using nvtest::ManagerFixture;
@@ -124,4 +127,43 @@ TEST(CsvTransfer, ExistingNamesAsAnswered) {
         EXPECT_EQ(fx.list.Count(), 3);
         fx.ExpectFileEqualsList();
     }
+}
+
+// What the import dialog may hand over that is no file to import - a FIFO no writer opens, /dev/zero and
+// a link to it, a folder - is refused at once and unread with its reason, as is a file past the bound of
+// an agents list: the box names the file, no line is imported, and the list file is not written. Should
+// the import ever wait on the FIFO, a writer opens it after 15 s, which the time shows.
+TEST(CsvTransfer, WhatIsNoFileToImportIsRefusedAtOnceAndUnread) {
+    ManagerFixture fx;
+    const std::string fifo = fx.home.File("pipe.csv"), zero = fx.home.File("zero.csv"),
+                      folder = fx.home.File("folder.csv"), huge = fx.home.File("huge.csv");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder);
+    {
+        // Sparse: past the bound without a byte written.
+        std::ofstream(huge, std::ios::binary) << "Address,Name,Port,Timeout,Password\r\n";
+        std::filesystem::resize_file(huge, 256ull * 1024 * 1024 + 1);
+    }
+    const struct {
+        std::string path, why;
+    } rows[] = {
+        {fifo, NotRegularFileText(fifo)},
+        {zero, NotRegularFileText(zero)},
+        {"/dev/zero", NotRegularFileText("/dev/zero")},
+        {folder, NotRegularFileText(folder)},
+        {huge, "Cannot read file \"" + huge + "\": it is larger than 256 MB"},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        fx.prompt.asked.clear();
+        fx.manager.ImportCsvFrom(row.path);
+        EXPECT_EQ(fx.Asked(), std::vector<std::string>{row.why});
+        EXPECT_EQ(fx.list.Count(), 0);
+        EXPECT_EQ(fx.log.Opened, 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_FALSE(FileExists(fx.manager.FileName()));
 }

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -23,6 +24,7 @@
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/temp_home.h"
+#include "tests/support/unopened_fifos.h"
 
 extern char** environ;
 
@@ -238,5 +240,81 @@ TEST(OxaMgrProgram, APastedPasswordLongerThanTheAgentsListHoldsIsRefusedBeforeAn
     EXPECT_EQ(a.Requests()[0].Command, "GetSettings");
     EXPECT_TRUE(b.Requests().empty());
     EXPECT_EQ(a.Settings().Password, "secret1");
+    EXPECT_EQ(ReadWholeFile(home.File("agents.lst")), before);
+}
+
+// oxa_mgr under a virtual X display: File > Import..., and in the file dialog the name of a FIFO no
+// writer opens, then of a link to /dev/zero (the dialog adds ".csv" to a name typed without it), typed
+// and taken with Enter. Each time the "Error" box comes at once
+// naming the file as no regular file (its text copied out with Ctrl+A, Ctrl+C and read back with xclip);
+// after it the window answers: Ins opens the connection dialog. The program ends on SIGTERM with status
+// 0, and agents.lst keeps its bytes. Should the import ever wait on the FIFO, a writer opens it after
+// 30 s, which the times show.
+TEST(OxaMgrProgram, ImportOfAFifoOrADeviceIsRefusedAtOnceAndTheWindowAnswers) {
+    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xclip", "/usr/bin/Xvfb"})
+        if (!std::ifstream(tool).good()) GTEST_SKIP() << tool << " missing";
+    nvtest::TempHome home;
+    nvtest::WriteAgentsList(home.File("agents.lst"), {{"lab", 1055}}, 1000);
+    const std::string before = ReadWholeFile(home.File("agents.lst"));
+    const std::string fifo = home.File("agents.csv"), zero = home.File("zero.csv");
+    const nvtest::UnopenedFifos fifos({fifo}, std::chrono::seconds(30));
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", zero);
+    const char* shots = std::getenv("NORVANE_UI_SHOTS");
+    const std::string drive =
+        "unset QT_QPA_PLATFORM\n"
+        "out=\"$2\"; shots=\"$3\"\n"
+        ". '" NV_SOURCE_DIR "/tests/support/x_windows.sh'\n"
+        "export NORVANE_HOME=\"$out\"\n"
+        "\"$1\" > \"$out/x.out\" 2>&1 &\n"
+        "pid=$!\n"
+        "w=$(x_window 20 --name '^OXA Manager$')\n"
+        // $1: the file to import, $2: the name of the case.
+        "import_file() {\n"
+        "  xdotool windowfocus --sync \"$w\"; sleep 0.3; xdotool key alt+f; sleep 0.3; xdotool key i\n"
+        "  d=$(x_window 10 --name '^Import from$') || { echo \"no dialog\" >> \"$out/x.log\"; return; }\n"
+        "  xdotool windowfocus --sync \"$d\"; sleep 0.3; xdotool type --delay 20 \"$1\"\n"
+        "  start=$(date +%s%N); xdotool key Return\n"
+        "  b=$(x_window 10 --name '^Error$') || { echo \"no box\" >> \"$out/x.log\"; return; }\n"
+        "  echo $((($(date +%s%N) - start) / 1000000)) > \"$out/$2.ms\"\n"
+        "  xdotool windowfocus --sync \"$b\"; sleep 0.3\n"
+        "  [ -n \"$shots\" ] && import -window root \"$shots/oxa_mgr_x_import_$2.png\"\n"
+        "  eval \"$(xdotool getwindowgeometry --shell \"$b\")\"\n"
+        "  xdotool mousemove --window \"$b\" $((WIDTH / 2)) 20 click 1; sleep 0.2\n"
+        "  xdotool key ctrl+a ctrl+c\n"
+        "  for i in $(seq 50); do xclip -selection clipboard -out -target UTF8_STRING > \"$out/$2.txt\" 2>/dev/null &&\n"
+        "    grep -q regular \"$out/$2.txt\" && break; sleep 0.1; done\n"
+        "  xdotool key Return; x_window_gone 10 --name '^Error$'\n"
+        "}\n"
+        "import_file \"$4\" fifo\n"
+        "import_file \"$5\" zero\n"
+        // The window answers: Ins opens the connection dialog, Escape leaves it.
+        "xdotool windowfocus --sync \"$w\"; sleep 0.3; xdotool key Insert\n"
+        "p=$(x_window 10 --name 'Agent Connection Parameters') && echo answers > \"$out/x.answers\"\n"
+        "xdotool windowfocus --sync \"$p\"; xdotool key Escape; sleep 0.3\n"
+        "kill -TERM $pid\n"
+        "for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done\n"
+        "wait $pid; echo $? > \"$out/x.status\"\n";
+    std::ofstream(home.File("drive.sh")) << drive;
+    std::string log;
+    try {
+        log = nvtest::RunTool("timeout 120 bash '" NV_SOURCE_DIR "/tests/support/x_display_run.sh' 1024x768x24 bash '" +
+                              home.File("drive.sh") + "' '" NV_OXA_MGR "' '" + home.Path() + "' '" +
+                              std::string(shots ? shots : "") + "' '" + fifo + "' '" + zero + "' 2>&1");
+    } catch (const std::exception& e) {
+        log = e.what();
+    }
+    const auto file = [&home](const std::string& name) {
+        std::ifstream in(home.File(name), std::ios::binary);
+        return in ? std::string((std::istreambuf_iterator<char>(in)), {}) : std::string("(none)");
+    };
+    log += file("x.out") + file("x.log");
+    for (const auto& [name, path] : {std::pair<std::string, std::string>{"fifo", fifo}, {"zero", zero}}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(file(name + ".txt").find(NotRegularFileText(path)), std::string::npos) << file(name + ".txt") << log;
+        EXPECT_LT(std::atol(file(name + ".ms").c_str()), 5000) << file(name + ".ms");
+    }
+    EXPECT_EQ(file("x.answers"), "answers\n") << log;
+    EXPECT_EQ(file("x.status"), "0\n") << log;
     EXPECT_EQ(ReadWholeFile(home.File("agents.lst")), before);
 }

@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <thread>
+
+#include "core/base/atomic_file.h"
 
 #include "engine/agent/agent_protocol.h"
 #include "tests/agenttools/manager/manager_fixture.h"
 #include "tests/support/fake_agent.h"
 #include "tests/support/loopback_servers.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 using nvtest::FakeAgent;
@@ -96,15 +101,38 @@ TEST(Upgrade, TheDigestIsComputedOnce) {
     EXPECT_EQ(nvtest::ToHex(c.Upgrades().at(0).Digest), nvtest::RunTool("md5sum '" + file + "' | cut -c1-32").substr(0, 32));
 }
 
+// A file that cannot be opened, and what is no program file - a FIFO no writer opens, /dev/zero and a
+// link to it, a folder - end the run at once, unread, before any agent is asked, with the reason. Should
+// the upgrade ever wait on the FIFO, a writer opens it after 15 s, which the time shows.
 TEST(Upgrade, UnreadableFileEndsBeforeAnyAgent) {
     ManagerFixture fx;
     FakeAgent a("secret1");
     const int32_t id = fx.Add("a", a.Port());
-    const std::string missing = fx.home.File("missing.exe");
-    fx.manager.Upgrade({id}, missing);
-    EXPECT_EQ(fx.Asked(), std::vector<std::string>{"Cannot open file " + missing + "\r\nNo such file or directory"});
-    EXPECT_TRUE(a.Requests().empty());
-    EXPECT_EQ(fx.log.Opened, 0);
+    const std::string missing = fx.home.File("missing.exe"), fifo = fx.home.File("pipe"), zero = fx.home.File("zero"),
+                      folder = fx.home.File("folder");
+    const nvtest::UnopenedFifos fifos({fifo});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::filesystem::create_directory(folder);
+    const struct {
+        std::string path, why;
+    } rows[] = {
+        {missing, "No such file or directory"},
+        {fifo, NotRegularFileText(fifo)},
+        {zero, NotRegularFileText(zero)},
+        {"/dev/zero", NotRegularFileText("/dev/zero")},
+        {folder, NotRegularFileText(folder)},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        fx.prompt.asked.clear();
+        fx.manager.Upgrade({id}, row.path);
+        EXPECT_EQ(fx.Asked(), std::vector<std::string>{"Cannot open file " + row.path + "\r\n" + row.why});
+        EXPECT_TRUE(a.Requests().empty());
+        EXPECT_EQ(fx.log.Opened, 0);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
 TEST(Upgrade, AFileThatShrinksIsAFatalReadError) {

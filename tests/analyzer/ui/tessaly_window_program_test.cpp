@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -396,6 +397,56 @@ TEST(TessalyWindowProgram, AStopDuringTheLoadOfALogOfTwoMillionTestsEndsTheProgr
 }  // namespace
 
 namespace {
+
+// The script window, with its stop caught, held where it cannot get to the stop: the report's first chart
+// is to be written where a FIFO stands, whose open waits for a reader that never comes. The stop ends the
+// program all the same, by the signal, within a second and a little.
+TEST(TessalyWindowProgram, AStopTheScriptWindowCannotGetToEndsItAllTheSame) {
+    nvtest::TempHome home;
+    const std::string log = home.File("night.txt");
+    nv::WriteFileAtomic(log, nvtest::TextLogOf({{At(2026, 3, 2, 10, 0, 5), "gateway", "Ok", "15 ms", "Ping", ""},
+                                                {At(2026, 3, 2, 10, 5, 5), "gateway", "Ok", "17 ms", "Ping", ""}}));
+    nv::tessaly::TReportProfile charts = nv::tessaly::TReportProfile::NewProfile("Charts");
+    charts.ChartKind = 2;  // inserted into the report
+    charts.ChartWidth = 200;
+    charts.ChartHeight = 150;
+    charts.ParticularFile = true;
+    charts.TargetFile = home.File("r/c.htm");
+    nv::tessaly::TReportsList profiles;
+    profiles.Add(charts, false);
+    profiles.SaveToFile(home.File("qlrep.lst"));
+    std::filesystem::create_directory(home.File("r"));
+    ASSERT_EQ(::mkfifo(home.File("r/c-1.gif").c_str(), 0600), 0);
+    const std::string script = home.File("night.scr");
+    nv::WriteFileAtomic(script, "load " + log + "\ncreatereport charts\n");
+    const std::string scriptArg = "-script:" + script;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("NORVANE_HOME", home.Path().c_str(), 1);
+        ::execl(NV_TESSALY_PROGRAM, "tessaly", scriptArg.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const bool caught = nvtest::WaitForSignalCaught(pid, SIGTERM);
+    const bool held = caught && nvtest::WaitForFifoOpenHeld(pid);
+    const auto stop = std::chrono::steady_clock::now();
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    while ((done = ::waitpid(pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() - stop < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stop).count();
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(caught) << "tessaly does not catch SIGTERM";
+    ASSERT_TRUE(held) << "the run never reached the FIFO";
+    EXPECT_EQ(done, pid) << "tessaly outlived the stop";
+    EXPECT_LT(seconds, 3.0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+}
 
 // The lines of a text.
 std::vector<std::string> LinesOf(const std::string& text) {

@@ -116,11 +116,12 @@ TEST_F(AtomicFile, CleanUpsDuringSavesNeverBreakASave) {
     EXPECT_EQ(Names(), std::set<std::string>{"list.nvl"});
 }
 
-// Every kind a name may lead to, through ReadRegularFile and OpenRegularFile: a regular file and a link
-// to one are read; a FIFO (no writer ever comes), a folder, /dev/zero, a socket and links to a FIFO and
-// to /dev/zero are refused with the reason "not a regular file" and the type that says so; a name that
-// leads nowhere gets the system's reason. Should a refusal ever wait on the FIFO, a writer opens it after a while and the wait
-// ends in a failure instead of a hang.
+// Every kind a name may lead to, through the whole-file reader (under both its names) and
+// OpenRegularFile: a regular file and a link to one are read; a FIFO (no writer ever comes), a folder,
+// /dev/zero, a socket and links to a FIFO, to /dev/zero and to a folder are refused with the reason
+// "not a regular file" and the type that says so; a name that leads nowhere gets the system's reason.
+// Should a refusal ever wait on the FIFO, a writer opens it after a while and the wait ends in a
+// failure instead of a hang; one that read /dev/zero would never end.
 TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     WriteFile(Path("log.txt"), "line one\nline two\n");
     ASSERT_EQ(::mkfifo(Path("pipe.txt").c_str(), 0600), 0);
@@ -128,6 +129,7 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     std::filesystem::create_symlink(Path("log.txt"), Path("link.txt"));
     std::filesystem::create_symlink(Path("pipe.txt"), Path("pipelink.txt"));
     std::filesystem::create_symlink("/dev/zero", Path("zerolink.txt"));
+    std::filesystem::create_symlink(Path("folder.txt"), Path("folderlink.txt"));
     const int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(sock, 0);
     sockaddr_un at{};
@@ -156,12 +158,15 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         {"folder", Path("folder.txt"), nullptr},
         {"/dev/zero", "/dev/zero", nullptr},
         {"link to /dev/zero", Path("zerolink.txt"), nullptr},
+        {"link to a folder", Path("folderlink.txt"), nullptr},
         {"socket", socketPath, nullptr},
     };
+    const auto started = std::chrono::steady_clock::now();
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (row.contents) {
             EXPECT_NO_THROW(CheckRegularFile(row.path));
+            EXPECT_EQ(ReadWholeFile(row.path), row.contents);
             EXPECT_EQ(ReadRegularFile(row.path), row.contents);
             const int fd = OpenRegularFile(row.path, O_RDWR);
             ASSERT_GE(fd, 0);
@@ -173,11 +178,13 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         }
         const std::string why = "File \"" + row.path + "\" is not a regular file";
         EXPECT_EQ(NotRegularFileText(row.path), why);
-        try {
-            (void)ReadRegularFile(row.path);
-            ADD_FAILURE() << "read";
-        } catch (const ENotRegularFile& e) {
-            EXPECT_EQ(e.what(), why);
+        for (const auto read : {&ReadWholeFile, &ReadRegularFile}) {
+            try {
+                (void)read(row.path, kWholeFile);
+                ADD_FAILURE() << "read";
+            } catch (const ENotRegularFile& e) {
+                EXPECT_EQ(e.what(), why);
+            }
         }
         for (const int flags : {O_RDONLY, O_RDWR}) {
             try {
@@ -191,6 +198,8 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         }
         EXPECT_THROW(CheckRegularFile(row.path), ENotRegularFile);
     }
+    // Refused at once: the rescuer's open of the FIFO comes only after ten seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     done = true;
     rescuer.join();
     ::close(sock);
@@ -201,15 +210,59 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
     EXPECT_EQ(OpenRegularFile(Path("none.txt"), O_RDONLY), -1);
     EXPECT_EQ(errno, ENOENT);
     try {
-        (void)ReadRegularFile(Path("none.txt"));
+        (void)ReadWholeFile(Path("none.txt"));
         ADD_FAILURE();
     } catch (const ENotRegularFile&) {
         ADD_FAILURE() << "taken for no regular file";
     } catch (const EInOutError& e) {
         EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + Path("none.txt") + "\": No such file or directory");
     }
-    // ReadWholeFile stays what it was for the callers that read what is no regular file on purpose.
-    EXPECT_EQ(ReadWholeFile(Path("link.txt")), "line one\nline two\n");
+}
+
+// A reader's bound: a file of up to bound bytes is read whole; one byte more is refused with the file
+// and the bound named, before a byte is read, whether the name leads to the file or to a link to it. A
+// file whose size says nothing of what it holds (those of /proc tell 0) is read no further than one
+// byte past the bound. The reader of the system's own files reads them as they are.
+TEST_F(AtomicFile, AFileLargerThanItsReadersBoundIsRefusedWithBoth) {
+    const std::string big(3 * 1024 * 1024, 'x');
+    WriteFile(Path("big.ini"), big);
+    std::filesystem::create_symlink(Path("big.ini"), Path("biglink.ini"));
+    WriteFile(Path("empty.ini"), "");
+    const struct {
+        const char* name;
+        std::string path;
+        size_t bound;
+        const char* refusedAt;  // the bound as the text gives it; nullptr: read whole
+    } rows[] = {
+        {"under the bound", Path("big.ini"), big.size() + 1, nullptr},
+        {"at the bound", Path("big.ini"), big.size(), nullptr},
+        {"without a bound", Path("big.ini"), kWholeFile, nullptr},
+        {"an empty file under a bound of 0", Path("empty.ini"), 0, nullptr},
+        {"a byte over a bound in MB", Path("big.ini"), 2 * 1024 * 1024, "2 MB"},
+        {"a link to a file over a bound in KB", Path("biglink.ini"), 3 * 1024 * 1024 - 1024, "3071 KB"},
+        {"one byte over the bound", Path("big.ini"), big.size() - 1, "3145727 bytes"},
+        {"a file of /proc that tells no size", "/proc/self/status", 16, "16 bytes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!row.refusedAt) {
+            EXPECT_EQ(ReadWholeFile(row.path, row.bound).size(), std::filesystem::file_size(row.path));
+            continue;
+        }
+        const std::string why = "Cannot read file \"" + row.path + "\": it is larger than " + row.refusedAt;
+        EXPECT_EQ(TooLargeFileText(row.path, row.bound), why);
+        for (const auto read : {&ReadWholeFile, &ReadRegularFile}) {
+            try {
+                (void)read(row.path, row.bound);
+                ADD_FAILURE() << "read";
+            } catch (const EInOutError& e) {  // one of the input/output errors, of its own type
+                EXPECT_EQ(e.what(), why);
+                EXPECT_NE(dynamic_cast<const EFileTooLarge*>(&e), nullptr);
+            }
+        }
+    }
+    EXPECT_NE(ReadSystemFile("/proc/self/status").find("VmHWM:"), std::string::npos);
+    EXPECT_THROW((void)ReadSystemFile(Path("none.txt")), EInOutError);
 }
 
 // The FIFO refused is never opened at all: the kernel reports no open of it, as it does for the open that
@@ -228,6 +281,7 @@ TEST_F(AtomicFile, AFifoRefusedIsNeverOpened) {
                 count += (reinterpret_cast<inotify_event*>(p)->mask & IN_OPEN) != 0;
         return count;
     };
+    EXPECT_THROW((void)ReadWholeFile(fifo), ENotRegularFile);
     EXPECT_THROW((void)ReadRegularFile(fifo), ENotRegularFile);
     EXPECT_THROW((void)OpenRegularFile(fifo, O_RDWR), ENotRegularFile);
     EXPECT_EQ(opens(), 0);

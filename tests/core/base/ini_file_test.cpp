@@ -1,13 +1,16 @@
 #include "core/base/ini_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <vector>
 
 #include "core/base/exceptions.h"
 #include "tests/core/settings_test_home.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 
@@ -159,18 +162,53 @@ TEST_F(IniFile, AnIndependentReaderSeesTheSameValues) {
     EXPECT_EQ(Run("crudini --get " + Path("c.ini") + " Norvan Query"), "a = 'b'; c\n");
 }
 
-// A folder, or a file this user may not read, in the place of the settings file is reported, never
-// taken for an empty file and then written over.
-TEST_F(IniFile, AFolderInThePlaceOfTheFileIsNeverWrittenOver) {
+// What is no settings file in the place of one - a folder, a FIFO no writer opens, /dev/zero through a
+// link, a file larger than any settings file - is reported with the file named, at once and unread (a
+// FIFO would hold the program, /dev/zero would fill its memory), never taken for an empty file and then
+// written over.
+TEST_F(IniFile, WhatIsNoSettingsFileInItsPlaceIsNeverReadOrWrittenOver) {
     std::filesystem::create_directory(Path("folder.ini"));
-    EXPECT_THROW(TIniFile(Path("folder.ini")), EInOutError);
-    TIniFile asEmpty(Path("folder.ini"), TIniFile::TUnreadable::AsEmpty);
-    EXPECT_NE(asEmpty.ReadError().find("folder.ini"), std::string::npos) << asEmpty.ReadError();
-    EXPECT_NE(asEmpty.ReadError().find("Is a directory"), std::string::npos) << asEmpty.ReadError();
-    EXPECT_EQ(asEmpty.ReadInteger("S", "K", 7), 7);
-    asEmpty.WriteInteger("S", "K", 1);
-    EXPECT_THROW(asEmpty.UpdateFile(), EInOutError);
-    EXPECT_TRUE(std::filesystem::is_directory(Path("folder.ini")));
+    const nvtest::UnopenedFifos fifos({Path("pipe.ini")});
+    ASSERT_TRUE(fifos.Ok());
+    std::filesystem::create_symlink("/dev/zero", Path("zero.ini"));
+    WriteFile(Path("huge.ini"), "[S]\nK=1\n" + std::string(16 * 1024 * 1024, ';'));
+    const struct {
+        const char* name;
+        std::string path, why;
+    } rows[] = {
+        {"folder", Path("folder.ini"), "File \"" + Path("folder.ini") + "\" is not a regular file"},
+        {"FIFO", Path("pipe.ini"), "File \"" + Path("pipe.ini") + "\" is not a regular file"},
+        {"link to /dev/zero", Path("zero.ini"), "File \"" + Path("zero.ini") + "\" is not a regular file"},
+        {"over 16 MB", Path("huge.ini"), "Cannot read file \"" + Path("huge.ini") + "\": it is larger than 16 MB"},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        struct stat before {};
+        ::lstat(row.path.c_str(), &before);
+        try {
+            TIniFile raised(row.path);
+            ADD_FAILURE() << "read";
+        } catch (const EInOutError& e) {
+            EXPECT_EQ(e.what(), row.why);
+        }
+        TIniFile asEmpty(row.path, TIniFile::TUnreadable::AsEmpty);
+        EXPECT_EQ(asEmpty.ReadError(), row.why);
+        EXPECT_EQ(asEmpty.ReadInteger("S", "K", 7), 7);
+        asEmpty.WriteInteger("S", "K", 2);
+        EXPECT_THROW(asEmpty.UpdateFile(), EInOutError);
+        TIniFile kept(row.path, TIniFile::TUnreadable::Keep);
+        EXPECT_EQ(kept.ReadError(), row.why);
+        kept.WriteInteger("S", "K", 2);
+        kept.UpdateFile();  // nothing raised, nothing written
+        struct stat after {};
+        ::lstat(row.path.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+    // The rescuer of the FIFO would open it only after 15 seconds.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_TRUE(std::filesystem::is_empty(Path("folder.ini")));
 
     // A missing file is no error either way, and is created by a write.
     TIniFile missing(Path("new.ini"), TIniFile::TUnreadable::AsEmpty);
@@ -233,7 +271,7 @@ TEST_F(IniFile, ABinaryFileIsNoSettingsFileAndIsNeverWrittenOver) {
 TEST_F(IniFile, KeepLeavesAFileThatCannotBeReadWithoutRaising) {
     std::filesystem::create_directory(Path("folder.ini"));
     TIniFile ini(Path("folder.ini"), TIniFile::TUnreadable::Keep);
-    EXPECT_NE(ini.ReadError().find("Is a directory"), std::string::npos) << ini.ReadError();
+    EXPECT_EQ(ini.ReadError(), "File \"" + Path("folder.ini") + "\" is not a regular file");
     ini.WriteInteger("S", "K", 1);
     ini.UpdateFile();
     EXPECT_TRUE(std::filesystem::is_directory(Path("folder.ini")));

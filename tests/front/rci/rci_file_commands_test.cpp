@@ -1,11 +1,14 @@
 // The remote control's commands that read a file, on the real controller: a file that is missing, or
-// that cannot be read (a folder in its place; mode 000 where the test is not root), is answered with the
-// reason; the settings and variables in force stay and nothing escapes to end the program.
+// that cannot be read (a folder, a FIFO no writer opens or a link to /dev/zero in its place; mode 000
+// where the test is not root), is answered at once with the reason; the settings and variables in force
+// stay and nothing escapes to end the program.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "core/base/atomic_file.h"
 #include "core/lists/user_list.h"
@@ -16,6 +19,7 @@
 #include "front/main_form/main_form_rci_host.h"
 #include "front/rci/rci_commands.h"
 #include "tests/front/front_fixture.h"
+#include "tests/support/unopened_fifos.h"
 
 using namespace nv;
 
@@ -31,6 +35,12 @@ const std::vector<FileState>& States() {
     static const std::vector<FileState> states = {
         {"missing", [](const std::string&) { return true; }},
         {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }},
+        {"FIFO", [](const std::string&) { return true; }},  // made by the test, with its rescuer
+        {"link to /dev/zero",
+         [](const std::string& path) {
+             std::filesystem::create_symlink("/dev/zero", path);
+             return true;
+         }},
         {"mode 000",
          [](const std::string& path) {
              if (::geteuid() == 0) return false;  // root reads it anyway (the service test runs it unprivileged)
@@ -52,7 +62,7 @@ class RciFileCommands : public nv::testing::FrontTest {};
 
 TEST_F(RciFileCommands, AFileThatCannotBeReadIsAnsweredAndChangesNothing) {
     const std::vector<FileCommandRow> rows = {
-        {"reload_cfg", "norvan.ini", "200\nSettings reloaded\n\r", "300\nCannot reload settings. Cannot "},
+        {"reload_cfg", "norvan.ini", "200\nSettings reloaded\n\r", "300\nCannot reload settings. "},
         {"loaduservariables", "udvmacro.lst", nullptr, "300\nCannot load UDV list. "},
     };
     for (const FileCommandRow& row : rows) {
@@ -61,6 +71,10 @@ TEST_F(RciFileCommands, AFileThatCannotBeReadIsAnsweredAndChangesNothing) {
             const std::string path = Path(row.file);
             std::filesystem::remove_all(path);
             if (!state.make(path)) continue;
+            // Should the command ever wait on the FIFO, a writer opens it after 15 s, which the time shows.
+            std::optional<nvtest::UnopenedFifos> fifo;
+            if (std::string(state.name) == "FIFO") fifo.emplace(std::vector<std::string>{path});
+            const auto started = std::chrono::steady_clock::now();
             TFoldersList folders;
             TTestList tests;
             NewTestList(folders, tests);
@@ -83,8 +97,12 @@ TEST_F(RciFileCommands, AFileThatCannotBeReadIsAnsweredAndChangesNothing) {
                 }
                 continue;
             }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
             EXPECT_EQ(reply.Text.rfind(row.whenUnreadable, 0), 0u) << reply.Text;
             EXPECT_NE(reply.Text.find(path), std::string::npos) << reply.Text;
+            if (std::string(state.name) != "mode 000") {
+                EXPECT_NE(reply.Text.find("is not a regular file"), std::string::npos) << reply.Text;
+            }
             EXPECT_EQ(Settings()->Norvan.MaxThreads, 17);
             EXPECT_EQ(UDVList.ExpandVariables("%udv_kept%"), "yes");
             // The session goes on.

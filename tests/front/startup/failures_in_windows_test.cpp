@@ -342,7 +342,9 @@ const std::string kTypedInFile = "function performtest()\r\n{ return 'Ok:typed';
 
 const TEditorRow kEditorRows[] = {
     {"unreadable at Edit", "unreadable.js", TAct::Save, "Cannot open file \"<file>\": Permission denied", false},
-    {"a folder at Edit", "folder.js", TAct::Save, "Cannot open file \"<file>\": Is a directory", false},
+    {"a folder at Edit", "folder.js", TAct::Save, "File \"<file>\" is not a regular file", false},
+    {"a FIFO at Edit", "pipe.js", TAct::Save, "File \"<file>\" is not a regular file", false},
+    {"a link to /dev/zero at Edit", "zero.js", TAct::Save, "File \"<file>\" is not a regular file", false},
     {"read-only at Save", "readonly.js", TAct::Save, "Cannot write file \"<file>\": Permission denied"},
     {"in a folder that cannot be written", "locked/script.js", TAct::Save,
      "Cannot create file \"<file>\": Permission denied"},
@@ -364,6 +366,9 @@ void MakeRowFiles(const nvtest::TempHome& home) {
     nv::WriteFileAtomic(home.File("unreadable.js"), kOriginal);
     fs::create_directory(home.File("folder.js"));
     nv::WriteFileAtomic(home.File("folder.js/inside.txt"), "kept");
+    // No writer ever opens the FIFO: an editor that waited on it would hold the window for good.
+    ::mkfifo(home.File("pipe.js").c_str(), 0644);
+    fs::create_symlink("/dev/zero", home.File("zero.js"));
     nv::WriteFileAtomic(home.File("readonly.js"), kOriginal);
     fs::create_directory(home.File("locked"));
     nv::WriteFileAtomic(home.File("locked/script.js"), kOriginal);
@@ -528,6 +533,8 @@ TEST(ScriptEditorFiles, EachStateOfTheFileIsSaidAndTheEditorTheTextAndTheProgram
     }
     EXPECT_TRUE(fs::is_directory(home.File("folder.js")));
     EXPECT_EQ(nv::ReadWholeFile(home.File("folder.js/inside.txt")), "kept");
+    EXPECT_TRUE(fs::is_fifo(home.File("pipe.js")));
+    EXPECT_TRUE(fs::is_symlink(home.File("zero.js")));
     EXPECT_EQ(nv::ReadWholeFile(home.File("readonly.js")), kOriginal);
     EXPECT_EQ(ModeOf(home.File("readonly.js")), 0444u);
     EXPECT_EQ(nv::ReadWholeFile(home.File("locked/script.js")), kOriginal);

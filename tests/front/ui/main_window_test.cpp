@@ -8,7 +8,9 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QToolButton>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "core/base/ini_file.h"
 #include "core/lists/user_list.h"
@@ -17,6 +19,7 @@
 #include "front/ui/main_menu.h"
 #include "front/ui/quick_log_view.h"
 #include "tests/front/ui/main_window_fixture.h"
+#include "tests/support/unopened_fifos.h"
 
 namespace nv::testing {
 namespace {
@@ -73,11 +76,25 @@ TEST_F(MainWindowTest, LanguageFileRenamesMenuItemsByComponentName) {
     EXPECT_EQ(w.menuBar()->actions().front()->menu()->actions().front()->objectName(), "NewHostList1");
 }
 
+// language.ini that exists but cannot be read as a file - a folder, a FIFO no writer opens (the window
+// would wait on it for good), /dev/zero through a link - keeps the built-in captions; should the window
+// ever wait on the FIFO, a writer opens it after 15 s, which the time shows.
 TEST_F(MainWindowTest, UnreadableLanguageFileKeepsBuiltInCaptions) {
-    std::filesystem::create_directory(home_->File("language.ini"));  // exists, cannot be read as a file
-    const auto& w = OpenWindow();
-    EXPECT_EQ(Caption(w, "NewHostList1"), "&New TestList");
-    EXPECT_EQ(Caption(w, "Pingtest2"), "Ping test...");
+    const std::string ini = home_->File("language.ini");
+    for (const std::string kind : {"folder", "FIFO", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        std::filesystem::remove_all(ini);
+        std::optional<nvtest::UnopenedFifos> fifo;
+        if (kind == "folder") std::filesystem::create_directory(ini);
+        if (kind == "FIFO") fifo.emplace(std::vector<std::string>{ini});
+        if (kind == "link to /dev/zero") std::filesystem::create_symlink("/dev/zero", ini);
+        const auto started = std::chrono::steady_clock::now();
+        const auto& w = OpenWindow();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        EXPECT_EQ(Caption(w, "NewHostList1"), "&New TestList");
+        EXPECT_EQ(Caption(w, "Pingtest2"), "Ping test...");
+        window.reset();
+    }
 }
 
 TEST_F(MainWindowTest, ItemsWithoutTheirCommandArePresentAndDisabled) {

@@ -2,10 +2,12 @@
 // commands, the uninstaller and its entry, the links (judged by desktop-file-validate), and the failures
 // that must fail the installation.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -146,6 +148,12 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         {"missing source file", "1 Examples/missing.nvl",
          "copying file Examples/missing.nvl .. Error: Cannot open file \"" + dist + "Examples/missing.nvl\": " +
              nv::SystemErrorText(ENOENT)},
+        // What is no file - a FIFO no writer opens, /dev/zero through a link - is refused unread, never
+        // waited on nor copied on and on.
+        {"a FIFO for a source file", "1 Examples/pipe.nvl",
+         "copying file Examples/pipe.nvl .. Error: " + nv::NotRegularFileText(dist + "Examples/pipe.nvl")},
+        {"a link to /dev/zero for a source file", "1 Examples/zero.nvl",
+         "copying file Examples/zero.nvl .. Error: " + nv::NotRegularFileText(dist + "Examples/zero.nvl")},
         // A command's line names why it failed: what it said, else how it ended.
         {"command that runs and fails", "R false", "starting false .. Error: exit status 1"},
         {"command that cannot start", "R /nonexistent/program x",
@@ -162,6 +170,8 @@ TEST_F(SetupInstaller, FailuresAreLoggedAsErrorFailTheInstallationAndTheRestStil
         warnings.clear();
         sleeps.clear();
         Prepare(c.entry + "\n1 manual.pdf\n");
+        if (!fs::exists(dist + "Examples/pipe.nvl")) ::mkfifo((dist + "Examples/pipe.nvl").c_str(), 0600);
+        if (!fs::is_symlink(dist + "Examples/zero.nvl")) fs::create_symlink("/dev/zero", dist + "Examples/zero.nvl");
         EXPECT_FALSE(in.RunSetupScript(0));
         EXPECT_TRUE(Has(c.line)) << in.Log.front();
         EXPECT_TRUE(Has("copying file manual.pdf .. Ok"));
@@ -339,14 +349,36 @@ TEST_F(SetupInstaller, AnUnwrittenUninstallEntryIsAnError) {
     EXPECT_EQ(warnings.size(), 1u);
 }
 
+// A setup.ini that is missing, or that is no script - a FIFO no writer opens, /dev/zero through a link,
+// one past the bound of a script - installs nothing and says why, at once and unread.
 TEST_F(SetupInstaller, AMissingScriptInstallsNothingAndSaysWhy) {
-    Prepare("");
-    fs::remove(dist + "setup.ini");
-    EXPECT_FALSE(in.RunSetupScript(0));
-    ASSERT_EQ(in.Log.size(), 1u);
-    EXPECT_EQ(in.Log[0].rfind("reading " + dist + "setup.ini .. Error: ", 0), 0u) << in.Log[0];
-    EXPECT_FALSE(fs::exists(dest));
-    EXPECT_EQ(warnings.size(), 1u);
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        std::string why;  // after "Error: "; empty: any reason
+    } rows[] = {
+        {"missing", [](const std::string&) {}, ""},
+        {"a FIFO", [](const std::string& ini) { ::mkfifo(ini.c_str(), 0600); }, nv::NotRegularFileText(dist + "setup.ini")},
+        {"a link to /dev/zero", [](const std::string& ini) { fs::create_symlink("/dev/zero", ini); },
+         nv::NotRegularFileText(dist + "setup.ini")},
+        {"past the bound", [](const std::string& ini) { std::ofstream(ini) << std::string(16 * 1024 * 1024 + 1, ';'); },
+         "Cannot read file \"" + dist + "setup.ini\": it is larger than 16 MB"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        in.Log.clear();
+        warnings.clear();
+        Prepare("");
+        fs::remove(dist + "setup.ini");
+        row.make(dist + "setup.ini");
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(in.RunSetupScript(0));
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        ASSERT_EQ(in.Log.size(), 1u);
+        EXPECT_EQ(in.Log[0].rfind("reading " + dist + "setup.ini .. Error: " + row.why, 0), 0u) << in.Log[0];
+        EXPECT_FALSE(fs::exists(dest));
+        EXPECT_EQ(warnings.size(), 1u);
+    }
 }
 
 // Every desktop entry in the folders, each judged by desktop-file-validate.
