@@ -27,7 +27,7 @@ bool TScriptRunner::Run(const std::string& scriptFile) {
         // A FIFO would hold the run until a writer came, and a device such as /dev/zero never ends: what
         // is no regular file is refused unread, as is one past the bound of a script, and the reason
         // follows the usual text.
-        bytes = ReadRegularFile(scriptFile, kScriptFileBound);
+        bytes = ReadWholeFile(scriptFile, kScriptFileBound);
     } catch (const ENotRegularFile& e) {
         CurrentPrompt().ShowMessage("Cannot open script file \"" + scriptFile + "\r\n" + e.what());
         return false;

@@ -73,7 +73,7 @@ void DestroyActionsList() {
 }
 
 void LoadProxyBypassFile(const std::string& path) {
-    SetProxyBypassList(TextLines(ReadRegularFile(path)));
+    SetProxyBypassList(TextLines(ReadWholeFile(path)));
 }
 
 namespace {

@@ -338,7 +338,7 @@ bool TLogRowReader::Open(const std::string& fileName) {
     if (impl_->form == TLogViewForm::Dbf) return impl_->dbf.Open(fileName, notRegular_);
     // A plain read takes no lock: the monitor goes on appending while the viewer reads.
     try {
-        impl_->content = std::make_shared<const std::string>(ReadRegularFile(fileName));
+        impl_->content = std::make_shared<const std::string>(ReadWholeFile(fileName));
     } catch (const ENotRegularFile&) {
         notRegular_ = true;
         return false;

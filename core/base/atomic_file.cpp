@@ -98,7 +98,7 @@ std::string ReadWholeFile(const std::string& path, size_t bound) {
     return ReadToEnd(fd, path, bound);
 }
 
-std::string ReadRegularFile(const std::string& path, size_t bound) { return ReadWholeFile(path, bound); }
+std::string ReadOpenFile(int fd, const std::string& path, size_t bound) { return ReadToEnd(fd, path, bound); }
 
 std::string ReadSystemFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -52,8 +52,10 @@ std::string TooLargeFileText(const std::string& path, size_t bound);
 // it grows meanwhile. Any other failure raises EInOutError with the system's reason.
 std::string ReadWholeFile(const std::string& path, size_t bound = kWholeFile);
 
-// The same reader, by the name some callers give it.
-std::string ReadRegularFile(const std::string& path, size_t bound = kWholeFile);
+// The rest of a file the caller opened itself (with OpenRegularFile, to give its own texts for a failed
+// open), read as ReadWholeFile reads: up to bound, else EFileTooLarge; a read error raises EInOutError.
+// The handle is closed however the read ends.
+std::string ReadOpenFile(int fd, const std::string& path, size_t bound = kWholeFile);
 
 // Reads a file the program takes on purpose from the system (under /proc or /sys, the system's services
 // file): opened and read to its end as it is, with no look at what it is. Never for a name that comes

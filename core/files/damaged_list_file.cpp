@@ -88,7 +88,7 @@ std::string KeepBytesUnderAFreeName(const std::string& bytes, const std::functio
     for (int n = 1; n < kCopyNames; ++n) {
         const std::string at = name(n);
         if (FileExists(at)) {
-            if (ReadRegularFile(at) == bytes) return at;
+            if (ReadWholeFile(at) == bytes) return at;
             continue;
         }
         WriteFileAtomic(at, bytes, 0600, true);
@@ -101,7 +101,7 @@ std::string KeepBytesUnderAFreeName(const std::string& bytes, const std::functio
 std::string KeepDamagedFileCopy(const std::string& fileName) {
     if (!FileExists(fileName)) return {};
     // Read as the load read it: a FIFO put in the list's place meanwhile is refused, not waited on.
-    const std::string bytes = ReadRegularFile(fileName);
+    const std::string bytes = ReadWholeFile(fileName);
     if (bytes.empty()) return {};  // nothing to keep
     const std::string stem = ChangeFileExt(fileName, "");
     const std::string kept = KeepBytesUnderAFreeName(bytes, [&stem](int n) {
@@ -116,7 +116,7 @@ std::string KeepBackupCopy(const std::string& fileName, const std::string& exten
     const std::string refused = "The file \"" + fileName + "\" was not converted: no backup copy of it could be kept";
     std::string bytes;
     try {
-        bytes = ReadRegularFile(fileName);
+        bytes = ReadWholeFile(fileName);
     } catch (const std::exception& e) {
         throw EInOutError(refused + " (" + e.what() + ")");
     }

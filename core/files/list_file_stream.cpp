@@ -12,7 +12,7 @@ TFileStreamEx::TFileStreamEx(const std::string& fileName, Mode mode, mode_t crea
     if (mode == fmOpenRead) {
         // A list is a file: a FIFO would hold the load (and the program's start) until a writer came,
         // and a device such as /dev/zero would fill the memory. Both are refused unread.
-        data_ = ReadRegularFile(fileName);
+        data_ = ReadWholeFile(fileName);
     } else {
         writable_ = true;
         toFile_ = true;

@@ -297,7 +297,7 @@ int32_t TTextImporter::Run(const std::string& fileName) {
     std::string bytes;
     try {
         // A FIFO or a device is refused unread: it would hold the import, and the program, for ever.
-        bytes = ReadRegularFile(fileName);
+        bytes = ReadWholeFile(fileName);
     } catch (const EInOutError&) {
         Message("Error: cannot open input file \"" + fileName + "\"!", true);
         return 1;
@@ -808,7 +808,7 @@ bool ScanImportFile(const std::string& fileName, int32_t currentFolderId, const 
     int32_t destId = -1, defaultId = -1;
     auto destination = [&] { return hasDest ? destId : (hasDefault ? defaultId : currentFolderId); };
     try {
-        const std::vector<std::string> lines = SplitLines(ReadRegularFile(fileName));
+        const std::vector<std::string> lines = SplitLines(ReadWholeFile(fileName));
         int lineNo = 0;
         for (const std::string& raw : lines) {
             ++lineNo;

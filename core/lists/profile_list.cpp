@@ -63,7 +63,7 @@ void OfferBackupCopy(const std::string& fileName, const std::string& extension, 
         if (!prompt.SaveDialog(req, chosen) || chosen.empty()) return;
         // The operator asked for this copy: without it the file is not converted.
         try {
-            WriteFileAtomic(chosen, ReadRegularFile(fileName));
+            WriteFileAtomic(chosen, ReadWholeFile(fileName));
         } catch (const std::exception& e) {
             throw EInOutError("The file \"" + fileName + "\" was not converted: no backup copy of it could be kept (" +
                               e.what() + ")");

@@ -39,10 +39,6 @@ namespace {
 // The settings file's section that keeps the window's place and size.
 constexpr char kScriptFormPlacement[] = "ScriptForm";
 
-// A script is text an operator writes: one past this size is no script, and is not read into the editor
-// to find that out.
-constexpr size_t kEditedScriptBound = 16 * 1024 * 1024;
-
 }  // namespace
 
 
@@ -267,7 +263,7 @@ void TScriptForm::LoadFile(const std::string& name) {
         // Read whole before the memo changes: a file that cannot be read leaves the memo as it was. A
         // folder, a FIFO or a device is no script: refused unread (a FIFO would hold the window until a
         // writer came, /dev/zero never ends), not shown as an empty one that Save would try to write.
-        SetMemoText(memo_, ReadWholeFile(name, kEditedScriptBound));
+        SetMemoText(memo_, ReadWholeFile(name, static_cast<size_t>(kMaxScriptFileSize)));
         return;
     }
     SetMemoText(memo_, ScriptTemplateOf(language_->currentText().toStdString()));

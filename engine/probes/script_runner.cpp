@@ -129,28 +129,16 @@ bool ReadScriptFile(const std::string& name, std::string& text, std::string& err
         error = "Cannot open file \"" + name + "\". " + SystemErrorText(errno);
         return false;
     }
-    std::string data;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            error = "Cannot read file \"" + name + "\". " + SystemErrorText(errno);
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        // Past the bound whatever the file said its size was: it may grow while it is read.
-        if (static_cast<int64_t>(data.size()) + n > kMaxScriptFileSize) {
-            error = "Cannot read file \"" + name + "\". A script file larger than " +
-                    std::to_string(kMaxScriptFileSize >> 20) + " MB is not read";
-            ::close(fd);
-            return false;
-        }
-        data.append(buf, static_cast<size_t>(n));
+    try {
+        text = ReadOpenFile(fd, name, static_cast<size_t>(kMaxScriptFileSize));
+    } catch (const EFileTooLarge&) {
+        error = "Cannot read file \"" + name + "\". A script file larger than " +
+                std::to_string(kMaxScriptFileSize >> 20) + " MB is not read";
+        return false;
+    } catch (const EInOutError& e) {
+        error = e.what();
+        return false;
     }
-    ::close(fd);
-    text = std::move(data);
     return true;
 }
 

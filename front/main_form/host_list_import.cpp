@@ -123,7 +123,7 @@ void ParseLintoraLine(const std::string& line, TPingTest& test, int32_t folderId
 int ReadLintoraHostList(const std::string& fileName, TTestList& tests, int32_t folderId) {
     // Read whole first: a stream opens a folder and reads it as an empty list, "imported 0 tests". A FIFO
     // or a device is refused unread, as a folder is.
-    const std::string text = ReadRegularFile(fileName);
+    const std::string text = ReadWholeFile(fileName);
     AddEventOff eventOff(tests);
     int added = 0;
     int lineNo = 0;

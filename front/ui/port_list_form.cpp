@@ -95,7 +95,7 @@ void TPortListForm::Load() {
         }
     }
     try {
-        lines_ = TextLines(ReadRegularFile(file));
+        lines_ = TextLines(ReadWholeFile(file));
     } catch (const EInOutError&) {
         CurrentPrompt().ShowMessage("Warning: Cannot load file \"services.lst\"");
         lines_ = BuiltInLines();

@@ -99,7 +99,7 @@ TTraceForm::TTraceForm(QWidget* parent) : QWidget(parent, Qt::Window), route_(st
     };
 
     try {
-        domains_ = TextLines(ReadRegularFile(ProgramFolder() + "HostName.lst"));
+        domains_ = TextLines(ReadWholeFile(ProgramFolder() + "HostName.lst"));
     } catch (const EInOutError&) {
         CurrentPrompt().ShowMessage("Warning: Cannot load file \"HostName.lst\"");
         domains_.clear();

@@ -27,6 +27,13 @@ using namespace nv;
 
 namespace {
 
+// The open and the read of a caller that gives its own text for a failed open.
+std::string OpenThenRead(const std::string& path, size_t bound) {
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) throw EInOutError("Cannot open \"" + path + "\"");
+    return ReadOpenFile(fd, path, bound);
+}
+
 class AtomicFile : public nv::testing::TempHome {
 protected:
     std::set<std::string> Names() const {
@@ -167,7 +174,7 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         if (row.contents) {
             EXPECT_NO_THROW(CheckRegularFile(row.path));
             EXPECT_EQ(ReadWholeFile(row.path), row.contents);
-            EXPECT_EQ(ReadRegularFile(row.path), row.contents);
+            EXPECT_EQ(OpenThenRead(row.path, kWholeFile), row.contents);
             const int fd = OpenRegularFile(row.path, O_RDWR);
             ASSERT_GE(fd, 0);
             // The handle blocks as a plain open's does.
@@ -178,7 +185,7 @@ TEST_F(AtomicFile, OnlyARegularFileIsOpenedToBeRead) {
         }
         const std::string why = "File \"" + row.path + "\" is not a regular file";
         EXPECT_EQ(NotRegularFileText(row.path), why);
-        for (const auto read : {&ReadWholeFile, &ReadRegularFile}) {
+        for (const auto read : {&ReadWholeFile, &OpenThenRead}) {
             try {
                 (void)read(row.path, kWholeFile);
                 ADD_FAILURE() << "read";
@@ -251,7 +258,7 @@ TEST_F(AtomicFile, AFileLargerThanItsReadersBoundIsRefusedWithBoth) {
         }
         const std::string why = "Cannot read file \"" + row.path + "\": it is larger than " + row.refusedAt;
         EXPECT_EQ(TooLargeFileText(row.path, row.bound), why);
-        for (const auto read : {&ReadWholeFile, &ReadRegularFile}) {
+        for (const auto read : {&ReadWholeFile, &OpenThenRead}) {
             try {
                 (void)read(row.path, row.bound);
                 ADD_FAILURE() << "read";
@@ -282,7 +289,7 @@ TEST_F(AtomicFile, AFifoRefusedIsNeverOpened) {
         return count;
     };
     EXPECT_THROW((void)ReadWholeFile(fifo), ENotRegularFile);
-    EXPECT_THROW((void)ReadRegularFile(fifo), ENotRegularFile);
+    EXPECT_THROW((void)OpenThenRead(fifo, kWholeFile), ENotRegularFile);
     EXPECT_THROW((void)OpenRegularFile(fifo, O_RDWR), ENotRegularFile);
     EXPECT_EQ(opens(), 0);
     const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
