@@ -60,10 +60,16 @@ struct StopSignal::Impl {
     // watch's thread, which the wake pipe ends.
     std::atomic<bool> taken{false};
     int wake[2] = {-1, -1};
+    // Told when the main thread takes a stop: it may read the signal's byte before the watch sees it.
+    int told[2] = {-1, -1};
     std::thread watch;
 
     void OnStop() {
         taken = true;
+        if (told[1] >= 0) {
+            const char byte = 0;
+            [[maybe_unused]] ssize_t n = ::write(told[1], &byte, 1);
+        }
         gStopRequested = true;
         requested = true;
         QueueClose();
@@ -111,11 +117,11 @@ struct StopSignal::Impl {
     void Watch(std::chrono::milliseconds within) {
         const int signals = caught->Fd();
         for (;;) {
-            pollfd p[2] = {{signals, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            const int rc = ::poll(p, 2, -1);
+            pollfd p[3] = {{signals, POLLIN, 0}, {wake[0], POLLIN, 0}, {told[0], POLLIN, 0}};
+            const int rc = ::poll(p, 3, -1);
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0 || p[1].revents != 0) return;
-            if ((p[0].revents & POLLIN) == 0) return;
+            if ((p[0].revents & POLLIN) == 0 && (p[2].revents & POLLIN) == 0) return;
             const auto arrived = std::chrono::steady_clock::now();
             // Taken when the event loop dispatched it; looked at in small steps so the end comes soon.
             while (!taken) {
@@ -159,12 +165,14 @@ StopSignal::~StopSignal() {
         [[maybe_unused]] ssize_t n = ::write(impl_->wake[1], &byte, 1);
         impl_->watch.join();
     }
-    for (int& fd : impl_->wake)
-        if (fd >= 0) ::close(fd);
+    for (int* pipe : {impl_->wake, impl_->told})
+        for (int i : {0, 1})
+            if (pipe[i] >= 0) ::close(pipe[i]);
 }
 
 void StopSignal::EndUnheededStopAfter(std::chrono::milliseconds within) {
     if (impl_->watch.joinable() || ::pipe2(impl_->wake, O_CLOEXEC) != 0) return;
+    if (::pipe2(impl_->told, O_CLOEXEC | O_NONBLOCK) != 0) impl_->told[0] = impl_->told[1] = -1;
     // The thread takes no signal: each goes to the program's own handling, as before.
     sigset_t all, before;
     sigfillset(&all);
