@@ -115,9 +115,9 @@ struct StopSignal::Impl {
     // The watch's thread: waits for a signal to arrive in the pipe; gives the main thread `within` to
     // take it, and the close then `within` plus its grace to end the program; else ends the process.
     void Watch(std::chrono::milliseconds within) {
-        const int signals = caught->Fd();
+        const int signalFd = caught->Fd();
         for (;;) {
-            pollfd p[3] = {{signals, POLLIN, 0}, {wake[0], POLLIN, 0}, {told[0], POLLIN, 0}};
+            pollfd p[3] = {{signalFd, POLLIN, 0}, {wake[0], POLLIN, 0}, {told[0], POLLIN, 0}};
             const int rc = ::poll(p, 3, -1);
             if (rc < 0 && errno == EINTR) continue;
             if (rc < 0 || p[1].revents != 0) return;
@@ -128,7 +128,7 @@ struct StopSignal::Impl {
                 if (std::chrono::steady_clock::now() - arrived >= within) {
                     unsigned char sig = SIGTERM;
                     // Which of the two arrived; the main thread, held, reads nothing of the pipe meanwhile.
-                    if (::read(signals, &sig, 1) != 1 || (sig != SIGTERM && sig != SIGINT)) sig = SIGTERM;
+                    if (::read(signalFd, &sig, 1) != 1 || (sig != SIGTERM && sig != SIGINT)) sig = SIGTERM;
                     if (!taken) EndAsBySignal(sig);
                     break;
                 }
