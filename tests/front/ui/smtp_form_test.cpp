@@ -210,6 +210,7 @@ TEST(SmtpForm, AnAttachmentThatIsNoRegularFileIsSaidInTheBodyOnTheVirtualDisplay
 
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        if (n == 1) SaveShot(*window, "smtp_form_attachment_x");
         ASSERT_TRUE(window->StopBtn->isVisible());
         const auto click = [](QWidget* button) { XClick(button->mapToGlobal(button->rect().center())); };
         click(window->StopBtn);
