@@ -22,7 +22,7 @@ void TCountFilesTestThread::DoLocalTest() {
     settings.SubFolders = rec_.SubFolders;
     settings.CountMode = rec_.CountMode;
     settings.CountValue = rec_.CountValue;
-    TFileAccess files;
+    TFileAccess files([this] { return Terminated(); });
     struct stat st {};
     if (!files.Stat(folder, st) || !S_ISDIR(st.st_mode)) return;  // a missing folder: no verdict
     const int64_t n = CountMatchingFiles(files, folder, settings, Now());

@@ -24,7 +24,7 @@ TFolderTestThread::TFolderTestThread(TCustomTest& test)
 void TFolderTestThread::DoLocalTest() {
     Reply.clear();
     Status = 3;
-    TFileAccess files;
+    TFileAccess files([this] { return Terminated(); });
     const int64_t size = FolderSize(files, ExpandFilePath(rec_.File, rec_.UseMacros), rec_.SubFolders);
     if (size < 0) return;  // nothing of that name
     Judge(size, rec_.MaxSize, Status, Reply);

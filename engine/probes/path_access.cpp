@@ -57,12 +57,25 @@ bool TFileAccess::Stat(const std::string& path, struct stat& st) {
 
 bool TFileAccess::List(const std::string& folder,
                        const std::function<void(const std::string&, const struct stat&)>& entry) {
+    // A walk over a large tree lists folder after folder; once the program is stopping every listing
+    // ends, so the walk's stop is held by no more than the entry in hand.
+    const auto stopping = [this] {
+        if (!stopped_ || !stopped_()) return false;
+        errno = EINTR;
+        return true;
+    };
+    if (stopping()) return false;
     if (IsSharePath(folder)) return Share().List(folder, entry);
     const std::string p = LocalPath(folder);
     DIR* dir = ::opendir(p.empty() ? "." : p.c_str());
     if (!dir) return false;
     const int dfd = ::dirfd(dir);
     while (const dirent* d = ::readdir(dir)) {
+        if (stopping()) {
+            ::closedir(dir);
+            errno = EINTR;
+            return false;
+        }
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
         struct stat st {};

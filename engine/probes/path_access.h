@@ -15,8 +15,9 @@ class TShareSession;
 
 class TFileAccess {
 public:
-    // stopped, when given, is asked before every read: once it says so, Read raises instead (the program
-    // is stopping, and a long read must not hold it).
+    // stopped, when given, is asked before every read and every folder entry listed: once it says so, Read
+    // raises and List ends with false instead (the program is stopping, and a long read or walk must not
+    // hold it).
     explicit TFileAccess(std::function<bool()> stopped = {});
     ~TFileAccess();
     TFileAccess(const TFileAccess&) = delete;
@@ -26,7 +27,8 @@ public:
     // errno set when there is nothing of that name.
     bool Stat(const std::string& path, struct stat& st);
     // Every entry of folder but "." and ".." with its own status (links not followed); false with errno
-    // set when the folder cannot be listed. Names come in the order the system gives them.
+    // set when the folder cannot be listed, or stopped part way (EINTR). Names come in the order the
+    // system gives them.
     bool List(const std::string& folder, const std::function<void(const std::string& name, const struct stat&)>& entry);
 
     // Reading: Open throws EInOutError with the system's text, ENotRegularFile at once for a local name

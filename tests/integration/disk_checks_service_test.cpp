@@ -1,7 +1,7 @@
 // The disk and file tests in the running program: "norvan /service" on a temporary program folder loads a
 // list with a drive test, a file-exists test and a file-count test, runs them and keeps their results in
 // the list it writes back when stopped; tests whose own file is a FIFO or a link to /dev/zero give their
-// results at once and leave the service's stop and memory alone.
+// results at once and leave the service's stop and memory alone, as do walks over the whole tree.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -211,6 +211,64 @@ TEST(DiskChecksService, TestsOfFilesThatAreNoRegularFilesEndAtOnceAndLetTheServi
     const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
     std::cout << "; stop " << stopSeconds << " s" << std::endl;
     EXPECT_LT(stopSeconds, 2.0);
+    ::unsetenv("NORVANE_REGISTRY");
+}
+
+// Folder-size and file-count tests walking the whole tree from "/" with its subfolders: a stop in the
+// middle of the walks ends each at the folder entry in hand, so SIGTERM ends the service at once instead
+// of after the walks or the workers' deadline.
+TEST(DiskChecksService, WalksOverTheWholeTreeLetTheServiceStopAtOnce) {
+    nvtest::TempHome home;
+    std::filesystem::create_directories(home.File("Logs"));
+    ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
+    const std::string list = home.File("walks.nvl");
+    {
+        nv::TFoldersList folders;
+        nv::TTestList tests;
+        nv::NewTestList(folders, tests);
+        // Three of each, so that on a fast machine the walks still take seconds.
+        for (int n = 0; n < 3; ++n) {
+            auto size = std::make_unique<nv::TFolderSizeTest>();
+            size->Title = "whole-size-" + std::to_string(n);
+            size->Rec.File = "/";
+            size->Rec.SubFolders = true;
+            size->Rec.MaxSize = 1;
+            auto count = std::make_unique<nv::TCountFilesTest>();
+            count->Title = "whole-count-" + std::to_string(n);
+            count->Rec.Folder = "/";
+            count->Rec.Mask = "*.*";
+            count->Rec.SubFolders = true;
+            count->Rec.FilesLimit = 1;
+            for (auto* t : std::initializer_list<nv::TCustomTest*>{size.get(), count.get()}) {
+                t->Interval = 1.0 / 86400;
+                t->AgentId = -1;
+                t->UseCommonLog = true;
+                t->CommLogMode = 2;  // every result
+            }
+            tests.AddTest(std::move(size), false);
+            tests.AddTest(std::move(count), false);
+        }
+        nv::SaveTestListFile(list, folders, tests);
+    }
+    {
+        nv::TIniFile ini(home.File("norvan.ini"));
+        nvtest::WriteListLoadingServiceSettings(ini, list);
+        ini.UpdateFile();
+    }
+    nvtest::NorvanProcess norvan(home);
+    ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
+    ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
+    // The walks begin at the first tick, about a second after the start, and last seconds: stop amid them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const std::string commonLog = home.File("Logs/nvmonitor.txt");
+    const std::string log = nv::FileExists(commonLog) ? nv::ReadWholeFile(commonLog) : "";
+    const auto stopAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
+    std::cout << "[ measured ] stop " << stopSeconds << " s; walks done before the stop: size "
+              << (FirstResult(log, "whole-size-0").empty() ? "no" : "yes") << ", count "
+              << (FirstResult(log, "whole-count-0").empty() ? "no" : "yes") << std::endl;
+    EXPECT_LT(stopSeconds, 1.0);
     ::unsetenv("NORVANE_REGISTRY");
 }
 

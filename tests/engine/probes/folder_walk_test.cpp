@@ -154,3 +154,27 @@ TEST_F(FolderWalk, CountModesBesideFindAndTheWalker) {
     // Every folder below is counted once, in its parent's count.
     EXPECT_EQ(CountMatchingFiles(files, root_, {"*.*", true, 5, 0}, now), 5);
 }
+
+// A stop raised part way through a walk ends it at the entry in hand: no further entry of that folder or of
+// the folders still to come is counted or measured, and the stop is asked once per folder left at most.
+TEST_F(FolderWalk, AStopEndsAWalkAtTheEntryInHand) {
+    const std::string wide = home_.Path() + "/wide";
+    for (int f = 0; f < 4; ++f) {
+        std::filesystem::create_directories(wide + "/f" + std::to_string(f));
+        for (int i = 0; i < 50; ++i) MakeFile(wide + "/f" + std::to_string(f) + "/" + std::to_string(i), 1, 0);
+    }
+    constexpr int kStopAfter = 20;
+    for (const bool size : {false, true}) {
+        SCOPED_TRACE(size ? "folder size" : "file count");
+        int asked = 0;
+        TFileAccess files([&asked] { return ++asked > kStopAfter; });
+        const int64_t walked = size ? FolderSize(files, wide, true)
+                                    : CountMatchingFiles(files, wide, {"*.*", true, 0, 0}, Now());
+        TFileAccess unstopped;
+        // Unstopped, both walks take all 200 one-byte files.
+        EXPECT_EQ(size ? FolderSize(unstopped, wide, true) : CountMatchingFiles(unstopped, wide, {"*.*", true, 0, 0}, Now()),
+                  200);
+        EXPECT_LE(walked, kStopAfter);
+        EXPECT_LE(asked, kStopAfter + 1 + 4);
+    }
+}
