@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "core/base/atomic_file.h"
 #include "core/base/ini_file.h"
@@ -98,6 +99,33 @@ long PeakResidentKb(pid_t pid) {
     return -1;
 }
 
+// Saves tests as the list "norvan /service" loads at its start, with the settings that load it; each test
+// runs every second on this computer, every result in the common log.
+void WriteEverySecondServiceList(nvtest::TempHome& home, std::vector<std::unique_ptr<nv::TCustomTest>> tests) {
+    const std::string list = home.File("every-second.nvl");
+    nv::TFoldersList folders;
+    nv::TTestList saved;
+    nv::NewTestList(folders, saved);
+    for (auto& t : tests) {
+        t->Interval = 1.0 / 86400;
+        t->AgentId = -1;
+        t->UseCommonLog = true;
+        t->CommLogMode = 2;  // every result
+        saved.AddTest(std::move(t), false);
+    }
+    nv::SaveTestListFile(list, folders, saved);
+    nv::TIniFile ini(home.File("norvan.ini"));
+    nvtest::WriteListLoadingServiceSettings(ini, list);
+    ini.UpdateFile();
+}
+
+// Stops the service, expecting it to end well; the seconds the stop took.
+double TimedStop(nvtest::NorvanProcess& norvan) {
+    const auto stopAt = std::chrono::steady_clock::now();
+    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
+}
+
 // The first common-log record of a test: "<status>\t<reply>".
 std::string FirstResult(const std::string& log, const std::string& title) {
     std::istringstream lines(log);
@@ -126,47 +154,31 @@ TEST(DiskChecksService, TestsOfFilesThatAreNoRegularFilesEndAtOnceAndLetTheServi
     ASSERT_TRUE(fifos->Ok());
     nvtest::NoRegularFileAt(zero, false);
     std::ofstream(home.File("plain.txt")) << "";
-    const std::string list = home.File("odd.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        auto script = std::make_unique<nv::TScriptTest>();
-        script->Title = "zero-script";
-        script->Rec.Language = "JScript";
-        script->Rec.ExternalFile = true;
-        script->Rec.ScriptFile = zero;
-        script->Rec.Timeout = 3000;
-        auto crc = std::make_unique<nv::TFileCRCTest>();
-        crc->Title = "fifo-crc";
-        crc->Rec.File = fifo;
-        auto compare = std::make_unique<nv::TFileCompareTest>();
-        compare->Title = "fifo-compare";
-        compare->Rec.AlertMode = 1;
-        compare->Rec.File1 = fifo;
-        compare->Rec.File2 = home.File("plain.txt");
-        compare->Rec.CheckContent = true;
-        auto textLog = std::make_unique<nv::TTextLogTest>();
-        textLog->Title = "fifo-textlog";
-        textLog->Rec.File = fifo;
-        textLog->Rec.LookFor = "error";
-        for (auto* t : std::initializer_list<nv::TCustomTest*>{script.get(), crc.get(), compare.get(), textLog.get()}) {
-            t->Interval = 1.0 / 86400;
-            t->AgentId = -1;
-            t->UseCommonLog = true;
-            t->CommLogMode = 2;  // every result
-        }
-        tests.AddTest(std::move(script), false);
-        tests.AddTest(std::move(crc), false);
-        tests.AddTest(std::move(compare), false);
-        tests.AddTest(std::move(textLog), false);
-        nv::SaveTestListFile(list, folders, tests);
-    }
-    {
-        nv::TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteListLoadingServiceSettings(ini, list);
-        ini.UpdateFile();
-    }
+    auto script = std::make_unique<nv::TScriptTest>();
+    script->Title = "zero-script";
+    script->Rec.Language = "JScript";
+    script->Rec.ExternalFile = true;
+    script->Rec.ScriptFile = zero;
+    script->Rec.Timeout = 3000;
+    auto crc = std::make_unique<nv::TFileCRCTest>();
+    crc->Title = "fifo-crc";
+    crc->Rec.File = fifo;
+    auto compare = std::make_unique<nv::TFileCompareTest>();
+    compare->Title = "fifo-compare";
+    compare->Rec.AlertMode = 1;
+    compare->Rec.File1 = fifo;
+    compare->Rec.File2 = home.File("plain.txt");
+    compare->Rec.CheckContent = true;
+    auto textLog = std::make_unique<nv::TTextLogTest>();
+    textLog->Title = "fifo-textlog";
+    textLog->Rec.File = fifo;
+    textLog->Rec.LookFor = "error";
+    std::vector<std::unique_ptr<nv::TCustomTest>> tests;
+    tests.push_back(std::move(script));
+    tests.push_back(std::move(crc));
+    tests.push_back(std::move(compare));
+    tests.push_back(std::move(textLog));
+    WriteEverySecondServiceList(home, std::move(tests));
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
     ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
@@ -206,9 +218,7 @@ TEST(DiskChecksService, TestsOfFilesThatAreNoRegularFilesEndAtOnceAndLetTheServi
     if (nvtest::kMemoryFiguresHold) {
         EXPECT_LT(peakKb, 200 * 1024);
     }
-    const auto stopAt = std::chrono::steady_clock::now();
-    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
-    const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
+    const double stopSeconds = TimedStop(norvan);
     std::cout << "; stop " << stopSeconds << " s" << std::endl;
     EXPECT_LT(stopSeconds, 2.0);
     ::unsetenv("NORVANE_REGISTRY");
@@ -221,40 +231,24 @@ TEST(DiskChecksService, WalksOverTheWholeTreeLetTheServiceStopAtOnce) {
     nvtest::TempHome home;
     std::filesystem::create_directories(home.File("Logs"));
     ::setenv("NORVANE_REGISTRY", home.File("registry.ini").c_str(), 1);
-    const std::string list = home.File("walks.nvl");
-    {
-        nv::TFoldersList folders;
-        nv::TTestList tests;
-        nv::NewTestList(folders, tests);
-        // Three of each, so that on a fast machine the walks still take seconds.
-        for (int n = 0; n < 3; ++n) {
-            auto size = std::make_unique<nv::TFolderSizeTest>();
-            size->Title = "whole-size-" + std::to_string(n);
-            size->Rec.File = "/";
-            size->Rec.SubFolders = true;
-            size->Rec.MaxSize = 1;
-            auto count = std::make_unique<nv::TCountFilesTest>();
-            count->Title = "whole-count-" + std::to_string(n);
-            count->Rec.Folder = "/";
-            count->Rec.Mask = "*.*";
-            count->Rec.SubFolders = true;
-            count->Rec.FilesLimit = 1;
-            for (auto* t : std::initializer_list<nv::TCustomTest*>{size.get(), count.get()}) {
-                t->Interval = 1.0 / 86400;
-                t->AgentId = -1;
-                t->UseCommonLog = true;
-                t->CommLogMode = 2;  // every result
-            }
-            tests.AddTest(std::move(size), false);
-            tests.AddTest(std::move(count), false);
-        }
-        nv::SaveTestListFile(list, folders, tests);
+    // Three of each, so that on a fast machine the walks still take seconds.
+    std::vector<std::unique_ptr<nv::TCustomTest>> tests;
+    for (int n = 0; n < 3; ++n) {
+        auto size = std::make_unique<nv::TFolderSizeTest>();
+        size->Title = "whole-size-" + std::to_string(n);
+        size->Rec.File = "/";
+        size->Rec.SubFolders = true;
+        size->Rec.MaxSize = 1;
+        auto count = std::make_unique<nv::TCountFilesTest>();
+        count->Title = "whole-count-" + std::to_string(n);
+        count->Rec.Folder = "/";
+        count->Rec.Mask = "*.*";
+        count->Rec.SubFolders = true;
+        count->Rec.FilesLimit = 1;
+        tests.push_back(std::move(size));
+        tests.push_back(std::move(count));
     }
-    {
-        nv::TIniFile ini(home.File("norvan.ini"));
-        nvtest::WriteListLoadingServiceSettings(ini, list);
-        ini.UpdateFile();
-    }
+    WriteEverySecondServiceList(home, std::move(tests));
     nvtest::NorvanProcess norvan(home);
     ASSERT_TRUE(norvan.Start(NV_NORVAN_PROGRAM, {"/service"}));
     ASSERT_TRUE(norvan.WaitForLog("\tSys\tMonitor started")) << norvan.Output();
@@ -262,9 +256,7 @@ TEST(DiskChecksService, WalksOverTheWholeTreeLetTheServiceStopAtOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const std::string commonLog = home.File("Logs/nvmonitor.txt");
     const std::string log = nv::FileExists(commonLog) ? nv::ReadWholeFile(commonLog) : "";
-    const auto stopAt = std::chrono::steady_clock::now();
-    EXPECT_EQ(norvan.Stop(), 0) << norvan.Output();
-    const double stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - stopAt).count();
+    const double stopSeconds = TimedStop(norvan);
     std::cout << "[ measured ] stop " << stopSeconds << " s; walks done before the stop: size "
               << (FirstResult(log, "whole-size-0").empty() ? "no" : "yes") << ", count "
               << (FirstResult(log, "whole-count-0").empty() ? "no" : "yes") << std::endl;

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,23 +133,9 @@ struct TChildEnd {
 TChildEnd StopChild(const std::string& mode, bool watch, int sig, std::chrono::seconds wait) {
     int input[2];
     if (::pipe2(input, O_CLOEXEC) != 0) return {};
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("NV_STOP_CHILD=" + mode);
+    std::vector<std::string> env = {"NV_STOP_CHILD=" + mode};
     if (watch) env.push_back("NV_STOP_WATCH=1");
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=StopSignalChild.HoldsOrCloses"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = nvtest::StartThisTestProgram("StopSignalChild.HoldsOrCloses", env, input[0]);
     ::close(input[0]);
     TChildEnd end;
     if (pid > 0 && nvtest::WaitForSignalCaught(pid, sig)) {

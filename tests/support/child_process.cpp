@@ -189,6 +189,19 @@ bool WaitForFifoOpenHeld(pid_t pid, int timeoutMs) {
     return false;
 }
 
+pid_t StartThisTestProgram(const std::string& filter, const std::vector<std::string>& extraEnv, int stdinFd) {
+    const std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=" + filter};
+    std::vector<char*> argv = Argv(args), envp = EnvironmentWith(extraEnv);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdinFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdinFd, STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");

@@ -50,6 +50,12 @@ bool WaitForSignalCaught(pid_t pid, int sig, int timeoutMs = 30000);
 // (read from /proc/<pid>/task/*/wchan); false when none did in time or the process is gone.
 bool WaitForFifoOpenHeld(pid_t pid, int timeoutMs = 30000);
 
+// Starts this test program again as a child running only the test filter names, with this process's
+// environment and the entries of extraEnv after it, its standard output to /dev/null and its standard
+// input from stdinFd when one is given. The child's pid, -1 when it could not be started; the caller
+// reaps it.
+pid_t StartThisTestProgram(const std::string& filter, const std::vector<std::string>& extraEnv, int stdinFd = -1);
+
 struct ProgramResult {
     int ExitCode = -1;   // -1 when it did not end normally
     std::string Output;  // standard output and error together

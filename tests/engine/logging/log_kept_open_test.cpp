@@ -2,7 +2,6 @@
 // size limit reached while the file is held, and two monitor processes writing one common log at once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,12 +28,11 @@
 #include "core/base/exceptions.h"
 #include "engine/logging/log_file.h"
 #include "engine/logging/logging.h"
+#include "tests/support/child_process.h"
 #include "tests/support/frame_runner.h"
 #include "tests/support/log_fixture.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/small_disk.h"
-
-extern char** environ;
 
 namespace {
 
@@ -415,26 +413,11 @@ TEST_F(LogWriterChild, WritesItsRecords) {
 // Starts this program as a monitor writing kChildRecords records tagged tag into file.
 pid_t StartLogWriter(const std::string& file, const char* tag, nv::TLogKind kind, bool exitWithoutClosing,
                      bool fromEventLoop) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back(std::string("NV_SHARED_LOG=") + file);
-    env.push_back(std::string("NV_SHARED_LOG_TAG=") + tag);
-    env.push_back("NV_SHARED_LOG_KIND=" + std::to_string(int(kind)));
+    std::vector<std::string> env = {std::string("NV_SHARED_LOG=") + file, std::string("NV_SHARED_LOG_TAG=") + tag,
+                                    "NV_SHARED_LOG_KIND=" + std::to_string(int(kind))};
     if (exitWithoutClosing) env.push_back("NV_SHARED_LOG_EXIT=1");
     if (fromEventLoop) env.push_back("NV_SHARED_LOG_LOOP=1");
-    std::vector<std::string> args = {"/proc/self/exe", "--gtest_filter=LogWriterChild.WritesItsRecords"};
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return nvtest::StartThisTestProgram("LogWriterChild.WritesItsRecords", env);
 }
 
 void ExpectExitedWell(pid_t pid) {
